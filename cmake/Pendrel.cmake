@@ -1,0 +1,51 @@
+# Helpers shared by every folder of the tree.
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
+function(pendrel_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Collects the C++ sources of the given folders (relative to the current one) into OUT.
+function(pendrel_collect_sources OUT)
+  set(result)
+  foreach(folder IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h
+      ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.qrc)
+    list(APPEND result ${found})
+  endforeach()
+  set(${OUT} ${result} PARENT_SCOPE)
+endfunction()
+
+# pendrel_platform_library(NAME LIBS ...): a static library platform_NAME made of the
+# sources of the current folder, with the project root as its include root.
+function(pendrel_platform_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  pendrel_collect_sources(sources .)
+  add_library(platform_${name} STATIC ${sources})
+  target_include_directories(platform_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(platform_${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# pendrel_add_test(LIBS ...): one GoogleTest binary made of the .cpp files of the
+# current tests folder; its name is the folder's path below tests/ joined by "_".
+function(pendrel_add_test)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "test_${rel}")
+  pendrel_collect_sources(sources .)
+  add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE pendrel_testmain ${ARG_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600 LABELS ${rel})
+endfunction()

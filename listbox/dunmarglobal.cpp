@@ -1,0 +1,6 @@
+#include "listbox/dunmarglobal.h"
+
+const char *dunmarVersion()
+{
+    return "Dunmar 1.0.0";
+}

@@ -1,0 +1,101 @@
+#include "platform/errors/errorreporter.h"
+
+#include "platform/dialogs/systemmessagebox.h"
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/ole/componenterror.h"
+#include "platform/system/apppath.h"
+#include "platform/system/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace ErrorReporter {
+
+QString contextText(const QStringList &localVariables, const QStringList &moduleVariables,
+                    const QStringList &globalVariables, const QStringList &parameters)
+{
+    QStringList lines;
+    auto block = [&lines](const QString &tag, const QStringList &values) {
+        lines << u'<' + tag + u'>';
+        lines << values;
+        lines << QStringLiteral("</") + tag + u'>';
+    };
+    lines << QStringLiteral("<Variables>");
+    block(QStringLiteral("LocalVariables"), localVariables);
+    block(QStringLiteral("ModuleVariables"), moduleVariables);
+    block(QStringLiteral("GlobalVariables"), globalVariables);
+    lines << QStringLiteral("</Variables>");
+    block(QStringLiteral("Parameters"), parameters);
+    return lines.join(u'\n');
+}
+
+QString format(const ErrorReport &report)
+{
+    QString text;
+    QTextStream out(&text);
+    out << "Time: " << Clock::now().toString(Qt::ISODate) << '\n'
+        << "Number: " << report.number << '\n'
+        << "Project: " << report.project << '\n'
+        << "Module: " << report.module << '\n'
+        << "Procedure: " << report.procedure << '\n'
+        << "Description: " << report.description << '\n'
+        << "Line: " << report.line << '\n'
+        << "Version: " << report.version << '\n'
+        << "Context:\n" << report.context << '\n';
+    return text;
+}
+
+void report(const ErrorReport &report)
+{
+    if (report.number == ComponentError::AlreadyReported)
+        return;
+    const QString text = format(report);
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    const QString folder = AppPath::inProgramFolder(QStringLiteral("Log"));
+    if (QDir().mkpath(folder)) {
+        QFile log(folder + QStringLiteral("/Errors.log"));
+        if (log.open(QIODevice::Append))
+            log.write((text + u'\n').toUtf8());
+    }
+    SystemMessageBox::show(nullptr,
+                           QStringLiteral("An unexpected error occurred in %1.%2:\n\n%3 (%4)")
+                               .arg(report.module, report.procedure, report.description)
+                               .arg(report.number),
+                           MsgBoxStyle::Critical, report.project);
+}
+
+} // namespace ErrorReporter
+
+GuardedApplication::GuardedApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    ErrorReport error;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ComponentError &e) {
+        error.number = e.number();
+        error.description = e.description();
+        error.procedure = e.source();
+    } catch (const std::exception &e) {
+        error.number = 51; // internal error
+        error.description = QString::fromLocal8Bit(e.what());
+    }
+    error.project = applicationName();
+    error.version = applicationVersion();
+    if (receiver) {
+        error.module = QString::fromLatin1(receiver->metaObject()->className());
+        if (error.procedure.isEmpty())
+            error.procedure = receiver->objectName();
+    }
+    error.context = ErrorReporter::contextText();
+    ErrorReporter::report(error);
+    exit(1);
+    return false;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+// What the system knows of one mounted file system ("drive": the mount point).
+struct DriveInfo
+{
+    // The classic drive kinds, with their numbers.
+    enum Kind : int {
+        Unknown = 0,
+        NoRootDir = 1,
+        Removable = 2,
+        Fixed = 3,
+        Remote = 4,
+        CdRom = 5,
+        RamDisk = 6,
+    };
+
+    QString rootPath;     // the mount point, e.g. "/" or "/media/usb"
+    QString device;       // e.g. "/dev/sdb1"
+    QString fileSystemType;
+    qint64 bytesTotal = 0;
+    qint64 bytesAvailable = 0; // free space the user may use
+    qint64 bytesFree = 0;
+    bool removable = false; // the block device says it is removable
+    bool ready = true;
+    Kind kind = Unknown;
+};
+
+// The kind of a drive from its file-system type and removable flag.
+DriveInfo::Kind classifyDrive(const QString &fileSystemType, bool removable);
+
+// The source of drive information. The system's provider reads the mounted file
+// systems; tests install one with mounts of their own.
+class DriveInfoProvider
+{
+public:
+    virtual ~DriveInfoProvider() = default;
+
+    virtual QList<DriveInfo> drives() const = 0;
+
+    // The drive holding path: the mounted file system with the longest root that
+    // contains it. An invalid DriveInfo (empty rootPath, kind NoRootDir) when none does.
+    virtual DriveInfo driveFor(const QString &path) const;
+
+    // The provider in use (the system's unless a test installed another).
+    static const DriveInfoProvider &instance();
+    // Installs a provider; nullptr restores the system's.
+    static void setInstance(std::unique_ptr<DriveInfoProvider> provider);
+};
+
+// The system's provider: QStorageInfo and /sys/block/<device>/removable.
+class SystemDriveInfoProvider : public DriveInfoProvider
+{
+public:
+    QList<DriveInfo> drives() const override;
+    DriveInfo driveFor(const QString &path) const override;
+
+    // Whether the block device behind a device node (e.g. /dev/sdb1) is removable.
+    static bool isRemovableDevice(const QString &device);
+};

@@ -1,0 +1,86 @@
+#include "platform/system/fileattributes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace FileAttributes {
+
+namespace {
+
+constexpr char kArchivedAttribute[] = "user.pendrel.archived";
+
+// The modification time in nanoseconds as text, the mark kept when a file is archived.
+QByteArray modificationMark(const struct stat &st)
+{
+    const long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return QByteArray::number(ns);
+}
+
+bool changedSinceArchived(const QByteArray &native, const struct stat &st)
+{
+    char buffer[64];
+    const ssize_t length = getxattr(native.constData(), kArchivedAttribute, buffer, sizeof buffer - 1);
+    if (length < 0)
+        return true;
+    return QByteArray(buffer, length) != modificationMark(st);
+}
+
+} // namespace
+
+int get(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0)
+        return -1;
+    int attributes = Normal;
+    if ((st.st_mode & S_IWUSR) == 0)
+        attributes |= ReadOnly;
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral(".."))
+        attributes |= Hidden;
+    if (S_ISDIR(st.st_mode))
+        attributes |= Directory;
+    else if (changedSinceArchived(native, st))
+        attributes |= Archive;
+    return attributes;
+}
+
+bool setArchive(const QString &path, bool changed)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0)
+        return false;
+    if (changed) {
+        if (removexattr(native.constData(), kArchivedAttribute) == 0)
+            return true;
+        return errno == ENODATA || errno == ENOTSUP;
+    }
+    const QByteArray mark = modificationMark(st);
+    return setxattr(native.constData(), kArchivedAttribute, mark.constData(), mark.size(), 0) == 0;
+}
+
+bool set(const QString &path, int attributes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0)
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & ReadOnly)
+        mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    if (mode != (st.st_mode & 07777) && chmod(native.constData(), mode) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode))
+        return true;
+    return setArchive(path, (attributes & Archive) != 0);
+}
+
+} // namespace FileAttributes

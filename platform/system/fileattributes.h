@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// File attributes with their classic numbers, over what a Linux file system has:
+// read-only = the owner may not write; hidden = the name starts with "."; system =
+// never; directory; archive = the file changed since it was last marked backed up.
+// The mark is the file's modification time, kept in the extended attribute
+// "user.pendrel.archived"; where extended attributes are not supported, archive is
+// always set.
+namespace FileAttributes {
+
+enum : int {
+    Normal = 0,
+    ReadOnly = 1,
+    Hidden = 2,
+    System = 4,
+    Directory = 16,
+    Archive = 32,
+};
+
+// The attribute bits of path, or -1 when it does not exist.
+int get(const QString &path);
+
+// Sets the read-only and archive bits of path as given (the other bits are derived
+// from the file and cannot be set). False when the file does not exist or a change
+// was refused.
+bool set(const QString &path, int attributes);
+
+// Marks the file as backed up (clears archive) or as changed (sets archive).
+bool setArchive(const QString &path, bool changed);
+
+} // namespace FileAttributes

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what Pendrel needs to build and test on Debian 12, only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl-dev libxkbcommon-dev qt6-l10n-tools
+  qtkeychain-qt6-dev
+  libzip-dev zlib1g-dev libdeflate-dev libssl-dev
+  libburn-dev libisofs-dev libisoburn-dev
+  libgtest-dev libgmock-dev
+  # tools used only as test oracles
+  zip unzip p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils
+  shared-mime-info poppler-utils imagemagick file python3 util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,6 @@
+#include "shortcutbar/format/brenlowglobal.h"
+
+const char *brenlowVersion()
+{
+    return "Brenlow 1.0.0";
+}

@@ -1,0 +1,175 @@
+#include "platform/profile/inifile.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class ProfileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString file(const QString &name = QStringLiteral("a.ZVB")) const { return dir.filePath(name); }
+};
+
+TEST_F(ProfileTest, ReadsWithoutRegardToCaseAndStripsQuotes)
+{
+    const QString path = writeText(file(), "; comment\r\n[Backup]\r\nStatus=OK\r\n"
+                                           "  Quoted =  \"two words\"  \r\nSingle='x'\r\nHalf=\"x\r\n");
+    EXPECT_EQ(Profile::readString(path, "backup", "STATUS"), "OK");
+    EXPECT_EQ(Profile::readString(path, "BACKUP", "quoted"), "two words");
+    EXPECT_EQ(Profile::readString(path, "Backup", "Single"), "x");
+    EXPECT_EQ(Profile::readString(path, "Backup", "Half"), "\"x");
+}
+
+TEST_F(ProfileTest, MissingFileSectionOrKeyReadsEmptyAndZero)
+{
+    const QString path = writeText(file(), "[Backup]\nStatus=OK\nEmpty=\n");
+    EXPECT_EQ(Profile::readString(file("none.ZVB"), "Backup", "Status"), "");
+    EXPECT_EQ(Profile::readString(path, "Other", "Status"), "");
+    EXPECT_EQ(Profile::readString(path, "Backup", "Nothing"), "");
+    EXPECT_EQ(Profile::readNumber(path, "Backup", "Empty"), 0);
+    EXPECT_EQ(Profile::readNumber(path, "Backup", "Nothing"), 0);
+    EXPECT_EQ(Profile::readNumber(file("none.ZVB"), "Backup", "Nothing"), 0);
+}
+
+TEST_F(ProfileTest, NumbersReadInTheLocaleAndInTheCForm)
+{
+    const QString path = writeText(file(), "[N]\nA=12\nB=2.5\nC=abc\nD=-3\n");
+    EXPECT_EQ(Profile::readNumber(path, "N", "A"), 12);
+    EXPECT_EQ(Profile::readNumber(path, "N", "B"), 2.5);
+    EXPECT_EQ(Profile::readNumber(path, "N", "C"), 0);
+    EXPECT_EQ(Profile::readNumber(path, "N", "D"), -3);
+}
+
+TEST_F(ProfileTest, LongValuesReadWhole)
+{
+    const QString longValue = QString(300, u'x') + QStringLiteral("|*.tmp");
+    ASSERT_TRUE(Profile::writeString(file(), "FileOptions", "Exclude", longValue));
+    EXPECT_EQ(Profile::readString(file(), "FileOptions", "Exclude"), longValue);
+}
+
+TEST_F(ProfileTest, WritesKeepOrderAndChangeKeysInPlace)
+{
+    const QString path = file();
+    ASSERT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(Profile::writeString(path, "Backup", "Status", "OK"));
+    ASSERT_TRUE(Profile::writeString(path, "Destination", "FileName", "a.zip"));
+    ASSERT_TRUE(Profile::writeString(path, "Backup", "NotBefore", "0"));
+    ASSERT_TRUE(Profile::writeString(path, "BACKUP", "status", "Error"));
+    EXPECT_EQ(readBytes(path), "[Backup]\nStatus=Error\nNotBefore=0\n[Destination]\nFileName=a.zip\n");
+}
+
+TEST_F(ProfileTest, NewKeysGoBeforeTrailingBlankLinesAndCommentsAreKept)
+{
+    const QString path = writeText(file(), "; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
+    ASSERT_TRUE(Profile::writeString(path, "A", "z", "3"));
+    EXPECT_EQ(readBytes(path), "; keep me\n[A]\nx=1\nz=3\n\n[B]\ny=2\n");
+}
+
+TEST_F(ProfileTest, DeletesKeysAndSections)
+{
+    const QString path = writeText(file(), "[A]\nx=1\ny=2\n[B]\nz=3\n[C]\nw=4\n");
+    ASSERT_TRUE(Profile::deleteKey(path, "a", "X"));
+    ASSERT_TRUE(Profile::deleteSection(path, "b"));
+    EXPECT_EQ(readBytes(path), "[A]\ny=2\n[C]\nw=4\n");
+    EXPECT_TRUE(Profile::deleteKey(file("none.ZVB"), "A", "x"));
+    EXPECT_FALSE(QFile::exists(file("none.ZVB")));
+}
+
+TEST_F(ProfileTest, RefusesLineBreaksAndNamesThatWouldInjectStructure)
+{
+    const QString path = writeText(file(), "[A]\nx=1\n");
+    const QByteArray before = readBytes(path);
+    EXPECT_FALSE(Profile::writeString(path, "A", "x", "1\n[Evil]\ny=2"));
+    EXPECT_FALSE(Profile::writeString(path, "A", "x", "1\r\ny=2"));
+    EXPECT_FALSE(Profile::writeString(path, "A\n[B]", "x", "1"));
+    EXPECT_FALSE(Profile::writeString(path, "A]", "x", "1"));
+    EXPECT_FALSE(Profile::writeString(path, "A", "k=v", "1"));
+    EXPECT_FALSE(Profile::writeString(path, "A", "[k", "1"));
+    EXPECT_FALSE(Profile::writeString(path, "A", "", "1"));
+    EXPECT_EQ(readBytes(path), before);
+}
+
+TEST_F(ProfileTest, SaveIntoMissingFolderFailsAndKeepsNothing)
+{
+    EXPECT_FALSE(Profile::writeString(dir.filePath("missing/a.ZVB"), "A", "x", "1"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+}
+
+TEST_F(ProfileTest, Utf8RoundTrip)
+{
+    const QString value = QStringLiteral("/home/zoë/Dokumente/日本");
+    ASSERT_TRUE(Profile::writeString(file(), "Entries", "1", value));
+    EXPECT_EQ(Profile::readString(file(), "entries", "1"), value);
+    EXPECT_TRUE(readBytes(file()).contains(value.toUtf8()));
+}
+
+// What our writer produces must read the same in Python's configparser and in crudini.
+TEST_F(ProfileTest, OutsideReadersAgree)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    const QString crudini = QStandardPaths::findExecutable("crudini");
+    if (python.isEmpty() || crudini.isEmpty())
+        GTEST_SKIP() << "python3 or crudini missing";
+
+    const QString path = file();
+    struct Entry { const char *section, *key; QString value; };
+    const QList<Entry> entries = {
+        {"Backup", "Status", QStringLiteral("Never Run ")},
+        {"Backup", "NotBeforeDate", QStringLiteral("12/12/2026 10:00:00")},
+        {"Destination", "BaseDir", QStringLiteral("/media/backup disk/daily")},
+        {"Destination", "DateSeperator", QStringLiteral("-")},
+        {"FileOptions", "Include", QStringLiteral("*.doc|*.xls|a;b#c")},
+        {"FileOptions", "Percent", QStringLiteral("100% done %(x)s")},
+        {"Entries", "1", QStringLiteral("/home/zoë/a=b.txt")},
+        {"Entries", "2", QStringLiteral("/srv/data:x")},
+        {"GeneralOptions", "Empty", QString()},
+    };
+    for (const Entry &e : entries)
+        ASSERT_TRUE(Profile::writeString(path, e.section, e.key, e.value));
+
+    for (const Entry &e : entries) {
+        const QString ours = Profile::readString(path, e.section, e.key);
+        EXPECT_EQ(ours, e.value.trimmed()); // values are trimmed, as the profile functions do
+
+        QProcess py;
+        py.start(python, {"-c",
+                          "import configparser,sys\n"
+                          "c=configparser.ConfigParser(interpolation=None,delimiters=('=',),comment_prefixes=(';',))\n"
+                          "c.read(sys.argv[1],encoding='utf-8')\n"
+                          "sys.stdout.buffer.write(c.get(sys.argv[2],sys.argv[3]).encode('utf-8'))",
+                          path, e.section, e.key});
+        ASSERT_TRUE(py.waitForFinished());
+        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()), ours) << e.key;
+
+        QProcess cr;
+        cr.start(crudini, {"--get", path, e.section, e.key});
+        ASSERT_TRUE(cr.waitForFinished());
+        QString got = QString::fromUtf8(cr.readAllStandardOutput());
+        got.chop(1); // crudini ends the value with a line break
+        EXPECT_EQ(got, ours) << e.key;
+    }
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "platform/system/apppath.h"
+#include "platform/system/clock.h"
+#include "platform/system/driveinfo.h"
+#include "platform/system/fileattributes.h"
+#include "platform/system/processpriority.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(AppPath, ProgramFolderFollowsPendrelHome)
+{
+    EXPECT_EQ(AppPath::programFolder(), TestEnvironment::programFolder());
+    const QByteArray saved = qgetenv("PENDREL_HOME");
+    qputenv("PENDREL_HOME", saved + "/");
+    EXPECT_EQ(AppPath::programFolder(), TestEnvironment::programFolder());
+    EXPECT_EQ(AppPath::inProgramFolder("Log"), TestEnvironment::programFolder() + "/Log");
+    qunsetenv("PENDREL_HOME");
+    // The test binary's folder is writable, as in the build tree.
+    EXPECT_EQ(AppPath::programFolder(), AppPath::resourceFolder());
+    qputenv("PENDREL_HOME", saved);
+}
+
+TEST(Clock, FixedAndRestored)
+{
+    const QDateTime instant(QDate(2026, 2, 28), QTime(23, 59, 30));
+    Clock::setFixed(instant);
+    EXPECT_EQ(Clock::now(), instant);
+    Clock::setSource({});
+    EXPECT_LE(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())), 2);
+}
+
+TEST(FileAttributes, DerivedFromTheFileSystem)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.txt");
+    const QString hidden = dir.filePath(".hidden");
+    QFile(file).open(QIODevice::WriteOnly);
+    QFile(hidden).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkdir("sub");
+
+    EXPECT_EQ(FileAttributes::get(dir.filePath("none")), -1);
+    EXPECT_EQ(FileAttributes::get(dir.filePath("sub")), FileAttributes::Directory);
+    EXPECT_EQ(FileAttributes::get(file) & ~FileAttributes::Archive, FileAttributes::Normal);
+    EXPECT_TRUE(FileAttributes::get(hidden) & FileAttributes::Hidden);
+
+    ASSERT_TRUE(FileAttributes::set(file, FileAttributes::ReadOnly | FileAttributes::Archive));
+    EXPECT_TRUE(FileAttributes::get(file) & FileAttributes::ReadOnly);
+    ASSERT_TRUE(FileAttributes::set(file, FileAttributes::Archive));
+    EXPECT_FALSE(FileAttributes::get(file) & FileAttributes::ReadOnly);
+}
+
+TEST(FileAttributes, ArchiveClearedUntilTheFileChanges)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.txt");
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write("one");
+    }
+    EXPECT_TRUE(FileAttributes::get(file) & FileAttributes::Archive);
+    if (!FileAttributes::setArchive(file, false))
+        GTEST_SKIP() << "no extended attributes on " << dir.path().toStdString();
+    EXPECT_FALSE(FileAttributes::get(file) & FileAttributes::Archive);
+    {
+        QFile f(file);
+        f.open(QIODevice::Append);
+        f.write("two");
+        f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    EXPECT_TRUE(FileAttributes::get(file) & FileAttributes::Archive);
+    ASSERT_TRUE(FileAttributes::setArchive(file, false));
+    ASSERT_TRUE(FileAttributes::setArchive(file, true));
+    EXPECT_TRUE(FileAttributes::get(file) & FileAttributes::Archive);
+}
+
+TEST(DriveInfo, KindFollowsTheFileSystemType)
+{
+    struct Case { const char *type; bool removable; DriveInfo::Kind kind; };
+    const Case cases[] = {
+        {"ext4", false, DriveInfo::Fixed},     {"vfat", true, DriveInfo::Removable},
+        {"nfs", false, DriveInfo::Remote},     {"nfs4", false, DriveInfo::Remote},
+        {"cifs", false, DriveInfo::Remote},    {"fuse.sshfs", false, DriveInfo::Remote},
+        {"iso9660", true, DriveInfo::CdRom},   {"udf", false, DriveInfo::CdRom},
+        {"tmpfs", false, DriveInfo::RamDisk},  {"", false, DriveInfo::Unknown},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(classifyDrive(c.type, c.removable), c.kind) << c.type;
+}
+
+class FakeDrives : public DriveInfoProvider
+{
+public:
+    QList<DriveInfo> list;
+    QList<DriveInfo> drives() const override { return list; }
+};
+
+TEST(DriveInfo, PathBelongsToTheLongestContainingMount)
+{
+    auto fake = std::make_unique<FakeDrives>();
+    for (const char *root : {"/", "/media/usb", "/media/usb2"}) {
+        DriveInfo d;
+        d.rootPath = root;
+        fake->list.append(d);
+    }
+    DriveInfoProvider::setInstance(std::move(fake));
+    const auto &provider = DriveInfoProvider::instance();
+    EXPECT_EQ(provider.driveFor("/media/usb/a/b").rootPath, "/media/usb");
+    EXPECT_EQ(provider.driveFor("/media/usb2").rootPath, "/media/usb2");
+    EXPECT_EQ(provider.driveFor("/media/usbx").rootPath, "/");
+    DriveInfoProvider::setInstance(nullptr);
+}
+
+TEST(DriveInfo, SystemProviderAgreesWithDf)
+{
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(TestEnvironment::root() + "/not/yet");
+    QProcess df;
+    df.start("df", {"-B1", "--output=target,size", TestEnvironment::root()});
+    ASSERT_TRUE(df.waitForFinished());
+    const QStringList fields = QString::fromLocal8Bit(df.readAllStandardOutput()).split('\n').value(1).simplified().split(' ');
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(drive.rootPath, fields[0]);
+    EXPECT_EQ(drive.bytesTotal, fields[1].toLongLong());
+    EXPECT_NE(drive.kind, DriveInfo::NoRootDir);
+}
+
+TEST(ProcessPriority, WorkersTakeTheNiceValueOfTheClass)
+{
+    EXPECT_FALSE(ProcessPriority::setClass(12345));
+    EXPECT_EQ(ProcessPriority::currentClass(), ProcessPriority::Normal);
+    ASSERT_TRUE(ProcessPriority::setClass(ProcessPriority::Idle));
+    int nice = -100;
+    QThread *worker = QThread::create([&nice] {
+        ProcessPriority::applyToCurrentThread();
+        errno = 0;
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(nice, 19);
+    ProcessPriority::setClass(ProcessPriority::Normal);
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "program/store/systemhelpers.h"
+
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/system/powermanager.h"
+#include "platform/system/processpriority.h"
+#include "platform/system/shellopen.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingPowerManager : public PowerManager
+{
+public:
+    explicit RecordingPowerManager(QList<int> *log) : m_log(log) {}
+    bool exitSession(int flags) override
+    {
+        m_log->append(flags);
+        return true;
+    }
+
+private:
+    QList<int> *m_log;
+};
+
+TEST(modShutdown, ShutdownAndForcedShutdownFlags)
+{
+    QList<int> requests;
+    PowerManager::setInstance(std::make_unique<RecordingPowerManager>(&requests));
+    modShutdown::ShutDown();
+    modShutdown::ReStart();
+    PowerManager::setInstance(nullptr);
+    // A forced shutdown still shuts down; it is never a mere log-off.
+    EXPECT_EQ(requests, QList<int>({1, 1 | 4}));
+}
+
+TEST(modProcessPriority, RejectedClassShowsTheMessageAndKeepsThePriority)
+{
+    QStringList shown;
+    DialogRunner::setHandler([&shown](QDialog &dialog) {
+        auto &box = static_cast<QMessageBox &>(dialog);
+        shown << box.windowTitle() + ": " + box.text();
+        return int(QMessageBox::Ok);
+    });
+    modProcessPriority::ChangePriority(ProcessPriority::Normal);
+    modProcessPriority::ChangePriority(ProcessPriority::Idle);
+    EXPECT_EQ(ProcessPriority::currentClass(), ProcessPriority::Idle);
+    modProcessPriority::ChangePriority(7);
+    EXPECT_EQ(ProcessPriority::currentClass(), ProcessPriority::Idle);
+    modProcessPriority::ChangePriority(ProcessPriority::Normal);
+    DialogRunner::setHandler({});
+    EXPECT_EQ(shown, QStringList({"ChangePriority: Unable To close source handle"}));
+}
+
+TEST(modFVDeclares, StripNull)
+{
+    const QString nul(QChar(0));
+    EXPECT_EQ(modFVDeclares::StripNull("/tmp" + nul + nul), "/tmp");
+    EXPECT_EQ(modFVDeclares::StripNull(nul + "abc"), "");
+    EXPECT_EQ(modFVDeclares::StripNull("  /tmp  "), "/tmp");
+    EXPECT_EQ(modFVDeclares::StripNull(""), "");
+}
+
+TEST(modFVDeclares, ErrMsgBoxOffersRetryAndCancel)
+{
+    QString text;
+    DialogRunner::setHandler([&text](QDialog &dialog) {
+        auto &box = static_cast<QMessageBox &>(dialog);
+        text = box.windowTitle() + "|" + box.text();
+        box.button(QMessageBox::Retry)->click();
+        return 0;
+    });
+    EXPECT_EQ(modFVDeclares::ErrMsgBox("mDeclares.StripNull", 5, "Invalid procedure call"), 4);
+    DialogRunner::setHandler({});
+    EXPECT_EQ(text, "mDeclares.StripNull|Error: 5. Invalid procedure call");
+}
+
+TEST(modShell, OpenFileResults)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    QStringList opened;
+    ShellOpen::setOpener([&opened](const QString &path, const QString &folder) {
+        opened << path + "@" + folder;
+        return true;
+    });
+    EXPECT_GT(modShell::OpenFile(file, nullptr, dir.path(), 5), 32);
+    EXPECT_EQ(modShell::OpenFile(dir.filePath("none"), nullptr, dir.path(), 5), 2);
+    ShellOpen::setOpener([](const QString &, const QString &) { return false; });
+    EXPECT_LE(modShell::OpenFile(file, nullptr, dir.path(), 5), 32);
+    ShellOpen::setOpener({});
+    EXPECT_EQ(opened, QStringList({file + "@" + dir.path()}));
+}
+
+TEST(CStopWatch, CountsFromReset)
+{
+    CStopWatch watch;
+    EXPECT_LT(watch.Elapsed(), 1000u);
+    EXPECT_EQ(watch.MinimumResolution(), 1);
+    watch.Reset();
+    EXPECT_LT(watch.Elapsed(), 1000u);
+}
+
+} // namespace

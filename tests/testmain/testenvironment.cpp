@@ -1,0 +1,65 @@
+#include "tests/testmain/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace TestEnvironment {
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> &tempDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+void setFolder(const char *variable, const QString &path)
+{
+    QDir().mkpath(path);
+    qputenv(variable, QFile::encodeName(path));
+}
+
+} // namespace
+
+void setUp()
+{
+    tempDir() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pendrel-test-XXXXXX"));
+    const QString base = root();
+    setFolder("HOME", base + QStringLiteral("/home"));
+    setFolder("PENDREL_HOME", programFolder());
+    setFolder("XDG_CONFIG_HOME", base + QStringLiteral("/home/.config"));
+    setFolder("XDG_DATA_HOME", base + QStringLiteral("/home/.local/share"));
+    setFolder("XDG_CACHE_HOME", base + QStringLiteral("/home/.cache"));
+    setFolder("XDG_RUNTIME_DIR", base + QStringLiteral("/runtime"));
+    QFile::setPermissions(base + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QString root()
+{
+    return tempDir()->path();
+}
+
+QString programFolder()
+{
+    return root() + QStringLiteral("/program");
+}
+
+QString sourceDir()
+{
+    return QStringLiteral(PENDREL_SOURCE_DIR);
+}
+
+QString binaryDir()
+{
+    return QStringLiteral(PENDREL_BINARY_DIR);
+}
+
+} // namespace TestEnvironment
