@@ -14,24 +14,6 @@
 
 namespace ErrorReporter {
 
-QString contextText(const QStringList &localVariables, const QStringList &moduleVariables,
-                    const QStringList &globalVariables, const QStringList &parameters)
-{
-    QStringList lines;
-    auto block = [&lines](const QString &tag, const QStringList &values) {
-        lines << u'<' + tag + u'>';
-        lines << values;
-        lines << QStringLiteral("</") + tag + u'>';
-    };
-    lines << QStringLiteral("<Variables>");
-    block(QStringLiteral("LocalVariables"), localVariables);
-    block(QStringLiteral("ModuleVariables"), moduleVariables);
-    block(QStringLiteral("GlobalVariables"), globalVariables);
-    lines << QStringLiteral("</Variables>");
-    block(QStringLiteral("Parameters"), parameters);
-    return lines.join(u'\n');
-}
-
 QString format(const ErrorReport &report)
 {
     QString text;
@@ -72,6 +54,7 @@ void report(const ErrorReport &report)
 GuardedApplication::GuardedApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    ErrorObject::setHandler(&ErrorReporter::report);
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

@@ -1,28 +1,14 @@
 #pragma once
 
+#include "platform/ole/errorobject.h"
+
 #include <QApplication>
 #include <QString>
-#include <QStringList>
-
-// One unexpected error, as the reporter writes it.
-struct ErrorReport
-{
-    long number = 0;
-    QString project;
-    QString module;
-    QString procedure;
-    QString description;
-    int line = 0;
-    QString context;
-    QString version;
-};
 
 namespace ErrorReporter {
 
-// The context text: the fixed tags, each on its own line, with the rendered values
-// ("name = value" lines) between them.
-QString contextText(const QStringList &localVariables = {}, const QStringList &moduleVariables = {},
-                    const QStringList &globalVariables = {}, const QStringList &parameters = {});
+// The context text (shared with the libraries, which report through the error object).
+using ErrorObject::contextText;
 
 // The report as text, one "Field: value" line each.
 QString format(const ErrorReport &report);
@@ -36,7 +22,8 @@ void report(const ErrorReport &report);
 
 // The application object of the program: an exception that escapes an event handler
 // (a slot, a timer, an engine event) is reported as an unexpected error and the
-// program ends, as the program's error handling asks.
+// program ends, as the program's error handling asks. It also makes the reporter the
+// error object's handler, so the libraries' unexpected errors are reported the same way.
 class GuardedApplication : public QApplication
 {
 public:
