@@ -241,16 +241,24 @@ QString readString(const QString &file, const QString &section, const QString &k
     return IniFile::load(file).value(section, key);
 }
 
+double toNumber(const QString &text, bool *ok)
+{
+    const QString trimmed = text.trimmed();
+    bool parsed = false;
+    double number = 0;
+    if (!trimmed.isEmpty()) {
+        number = QLocale().toDouble(trimmed, &parsed);
+        if (!parsed)
+            number = QLocale::c().toDouble(trimmed, &parsed);
+    }
+    if (ok)
+        *ok = parsed;
+    return parsed ? number : 0;
+}
+
 double readNumber(const QString &file, const QString &section, const QString &key)
 {
-    const QString text = readString(file, section, key).trimmed();
-    if (text.isEmpty())
-        return 0;
-    bool ok = false;
-    double number = QLocale().toDouble(text, &ok);
-    if (!ok)
-        number = QLocale::c().toDouble(text, &ok);
-    return ok ? number : 0;
+    return toNumber(readString(file, section, key));
 }
 
 bool writeString(const QString &file, const QString &section, const QString &key,

@@ -70,8 +70,11 @@ namespace Profile {
 
 QString readString(const QString &file, const QString &section, const QString &key);
 
-// The value as a number: empty gives 0; otherwise the locale's number rules, then the
-// C locale's; text that is no number gives 0.
+// A stored text as a number: the locale's number rules, then the C locale's; surrounding
+// blanks are ignored. Empty text and text that is no number give 0 with *ok false.
+double toNumber(const QString &text, bool *ok = nullptr);
+
+// The value as a number by toNumber's rules: empty or no number gives 0.
 double readNumber(const QString &file, const QString &section, const QString &key);
 
 // Creates a missing file. False when the value cannot be stored or the file not written.

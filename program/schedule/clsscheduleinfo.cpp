@@ -1,0 +1,157 @@
+#include "program/schedule/clsscheduleinfo.h"
+
+#include "platform/profile/inifile.h"
+#include "platform/system/clock.h"
+#include "program/schedule/datetext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum class Unit { Months = 0, Weeks = 1, Days = 2, Hours = 3, Minutes = 4 };
+
+// The clock to the whole second.
+QDateTime currentSecond()
+{
+    return QDateTime::fromSecsSinceEpoch(Clock::now().toSecsSinceEpoch());
+}
+
+// The start-up delay in whole minutes. Anything that is not a positive number gives no
+// delay; the delay is capped at a year.
+qint64 delayMinutes(const QString &requiredDelay)
+{
+    constexpr double MinutesInYear = 365.0 * 24 * 60;
+    const double minutes = Profile::toNumber(requiredDelay);
+    return qint64(std::trunc(std::clamp(minutes, 0.0, MinutesInYear)));
+}
+
+// Weekday 1 Sunday ... 7 Saturday.
+int weekdayNumber(const QDate &day)
+{
+    return day.dayOfWeek() % 7 + 1;
+}
+
+QDateTime runTimeOn(const QDate &day, const QTime &at)
+{
+    return DateText::localInstant(day, at);
+}
+
+} // namespace
+
+QString clsScheduleInfo::CalcNextBackup(const QString &requiredDelay) const
+{
+    if (mvarOptManual)
+        return QStringLiteral("Manual");
+    const QDateTime now = currentSecond();
+    const QDateTime catchUp = now.addSecs(60 * delayMinutes(requiredDelay));
+    const std::optional<QDateTime> next =
+        mvaroptAlways ? nextAtTimeOfDay(now, catchUp) : nextAtInterval(now, catchUp);
+    return next ? DateText::runTime(*next) : QString();
+}
+
+std::optional<QDateTime> clsScheduleInfo::lastRun() const
+{
+    return DateText::read(mvarLastSuccessful);
+}
+
+std::optional<QDateTime> clsScheduleInfo::nextAtTimeOfDay(const QDateTime &now,
+                                                          const QDateTime &catchUp) const
+{
+    // Without a readable run time there is nothing to schedule.
+    const std::optional<QDateTime> alwaysAt = DateText::read(mvarAlwaysAt);
+    if (!alwaysAt)
+        return std::nullopt;
+    const QTime at = alwaysAt->time();
+    if (Profile::toNumber(mvarDaily) != 0)
+        return nextDaily(now, catchUp, at);
+    return nextOnWeekdays(now, catchUp, at);
+}
+
+// Daily: today's run time while it is still ahead (or exactly now), else tomorrow's. A
+// required schedule is caught up when the most recent run time that has gone by passed
+// without a successful run.
+std::optional<QDateTime> clsScheduleInfo::nextDaily(const QDateTime &now, const QDateTime &catchUp,
+                                                    const QTime &at) const
+{
+    const QDate today = now.date();
+    const bool todayPassed = now > runTimeOn(today, at);
+    const QDateTime mostRecent = runTimeOn(todayPassed ? today : today.addDays(-1), at);
+    const std::optional<QDateTime> last = lastRun();
+    if (mvarRequired && (!last || *last < mostRecent))
+        return catchUp;
+    return runTimeOn(todayPassed ? today.addDays(1) : today, at);
+}
+
+bool clsScheduleInfo::isChosenWeekday(const QDate &day) const
+{
+    // Only the seven weekday bits of a value 0 to 255 count.
+    const int bits = (mvarDays >= 0 && mvarDays <= 255) ? mvarDays : 0;
+    return bits & (1 << (weekdayNumber(day) - 1));
+}
+
+// On the chosen weekdays: the first chosen day from today (while today's run time is
+// still ahead) or from tomorrow. A required schedule is caught up when the most recent
+// chosen run time that has gone by passed without a successful run; one that never ran
+// is caught up once today's run time has passed.
+std::optional<QDateTime> clsScheduleInfo::nextOnWeekdays(const QDateTime &now, const QDateTime &catchUp,
+                                                         const QTime &at) const
+{
+    const QDate today = now.date();
+    const bool todayPassed = now > runTimeOn(today, at);
+    const int firstOffset = todayPassed ? 1 : 0;
+    if (mvarRequired) {
+        const std::optional<QDateTime> last = lastRun();
+        if (!last && todayPassed)
+            return catchUp;
+        if (last) {
+            for (int back = 1 - firstOffset; back <= 7; ++back) {
+                const QDate day = today.addDays(-back);
+                if (isChosenWeekday(day)) {
+                    if (*last < runTimeOn(day, at))
+                        return catchUp;
+                    break;
+                }
+            }
+        }
+    }
+    for (int ahead = firstOffset; ahead <= 7; ++ahead) {
+        const QDate day = today.addDays(ahead);
+        if (isChosenWeekday(day))
+            return runTimeOn(day, at);
+    }
+    // No weekday chosen.
+    return runTimeOn(today.addDays(8), at);
+}
+
+// At an interval: Every units after the last successful run (or after now when none is on
+// record), not before the not-before date when it applies, and never before the delay
+// from now has passed.
+std::optional<QDateTime> clsScheduleInfo::nextAtInterval(const QDateTime &now,
+                                                         const QDateTime &catchUp) const
+{
+    if (mvarEvery <= 0)
+        return std::nullopt;
+    const QDateTime base = lastRun().value_or(now);
+    const qint64 every = mvarEvery;
+    QDateTime target;
+    switch (Unit(mvarEveryUnit)) {
+    case Unit::Months: target = base.addMonths(mvarEvery); break;
+    case Unit::Weeks: target = base.addDays(7 * every); break;
+    case Unit::Days: target = base.addDays(every); break;
+    case Unit::Hours: target = base.addSecs(3600 * every); break;
+    case Unit::Minutes: target = base.addSecs(60 * every); break;
+    default: target = DateText::localInstant(QDate(1899, 12, 30), QTime(0, 0)); break;
+    }
+    // A target past the end of the calendar never comes.
+    const bool knownUnit = mvarEveryUnit >= qint16(Unit::Months) && mvarEveryUnit <= qint16(Unit::Minutes);
+    if (knownUnit && (!target.isValid() || target <= base || target.date().year() > 9999))
+        return std::nullopt;
+    QDateTime candidate = target;
+    if (mvarNotBefore != 0) {
+        const std::optional<QDateTime> notBefore = DateText::read(mvarNotBeforeDate);
+        if (notBefore && *notBefore > target)
+            candidate = *notBefore;
+    }
+    return candidate < catchUp ? catchUp : candidate;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// The schedule of one backup configuration, held for one calculation of its next run.
+// A new record holds false flags, zero numbers and empty texts.
+class clsScheduleInfo
+{
+public:
+    // A configuration whose last run failed stays eligible for scheduled runs.
+    void setRetryAfterError(bool value) { mvarRetryAfterError = value; }
+    bool RetryAfterError() const { return mvarRetryAfterError; }
+
+    // The chosen weekdays: bit w-1 for weekday w (1 Sunday ... 7 Saturday).
+    void setDays(qint16 value) { mvarDays = value; }
+    qint16 Days() const { return mvarDays; }
+
+    // True: at a time of day (daily or on chosen weekdays); false: at an interval.
+    void setOptAlways(bool value) { mvaroptAlways = value; }
+    bool optAlways() const { return mvaroptAlways; }
+
+    // The next run: "d-mmm-yyyy hh:nn:ss", "Manual", or empty when there is none.
+    // requiredDelay is the start-up delay for required runs as the application options
+    // hold it: a text giving whole minutes.
+    QString CalcNextBackup(const QString &requiredDelay) const;
+
+    // A missed run at a time of day is caught up.
+    void setRequired(bool value) { mvarRequired = value; }
+    bool Required() const { return mvarRequired; }
+
+    void setNotBeforeDate(const QString &value) { mvarNotBeforeDate = value; }
+    const QString &NotBeforeDate() const { return mvarNotBeforeDate; }
+
+    // Nonzero: an interval schedule does not run before NotBeforeDate.
+    void setNotBefore(qint16 value) { mvarNotBefore = value; }
+    qint16 NotBefore() const { return mvarNotBefore; }
+
+    void setIncremental(qint16 value) { mvarIncremental = value; }
+    qint16 Incremental() const { return mvarIncremental; }
+
+    // The text of a number: nonzero runs every day, zero on the chosen weekdays.
+    void setDaily(const QString &value) { mvarDaily = value; }
+    const QString &Daily() const { return mvarDaily; }
+
+    void setIsDefault(bool value) { mvarIsDefault = value; }
+    bool IsDefault() const { return mvarIsDefault; }
+
+    // The interval: Every units of EveryUnit (0 months, 1 weeks, 2 days, 3 hours, 4 minutes).
+    void setEvery(qint32 value) { mvarEvery = value; }
+    qint32 Every() const { return mvarEvery; }
+    void setEveryUnit(qint16 value) { mvarEveryUnit = value; }
+    qint16 EveryUnit() const { return mvarEveryUnit; }
+
+    // A date-and-time text whose time of day is the run time.
+    void setAlwaysAt(const QString &value) { mvarAlwaysAt = value; }
+    const QString &AlwaysAt() const { return mvarAlwaysAt; }
+
+    // Run only by hand: there is no next run.
+    void setOptManual(bool value) { mvarOptManual = value; }
+    bool OptManual() const { return mvarOptManual; }
+
+    // The time of the last successful run as text, or "Never Run".
+    void setLastSuccessful(const QString &value) { mvarLastSuccessful = value; }
+    const QString &LastSuccessful() const { return mvarLastSuccessful; }
+
+    bool operator==(const clsScheduleInfo &) const = default;
+
+private:
+    std::optional<QDateTime> nextAtTimeOfDay(const QDateTime &now, const QDateTime &catchUp) const;
+    std::optional<QDateTime> nextDaily(const QDateTime &now, const QDateTime &catchUp, const QTime &at) const;
+    std::optional<QDateTime> nextOnWeekdays(const QDateTime &now, const QDateTime &catchUp, const QTime &at) const;
+    std::optional<QDateTime> nextAtInterval(const QDateTime &now, const QDateTime &catchUp) const;
+    // The moment of the last successful run; nothing when none is on record.
+    std::optional<QDateTime> lastRun() const;
+    bool isChosenWeekday(const QDate &day) const;
+
+    bool mvarRetryAfterError = false;
+    qint16 mvarDays = 0;
+    bool mvaroptAlways = false;
+    bool mvarRequired = false;
+    QString mvarNotBeforeDate;
+    qint16 mvarNotBefore = 0;
+    qint16 mvarIncremental = 0;
+    QString mvarDaily;
+    bool mvarIsDefault = false;
+    qint32 mvarEvery = 0;
+    qint16 mvarEveryUnit = 0;
+    QString mvarAlwaysAt;
+    bool mvarOptManual = false;
+    QString mvarLastSuccessful;
+};

@@ -1,0 +1,278 @@
+#include "program/schedule/modschedule.h"
+
+#include "platform/profile/inifile.h"
+#include "program/run/destinationpaths.h"
+#include "program/schedule/datetext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace modSchedule {
+
+const QString QuickBackupFileName = QStringLiteral("QuickBackup.ZVB");
+
+namespace {
+
+const QString When = QStringLiteral("When");
+const QString Backup = QStringLiteral("Backup");
+const QString NeverRun = QStringLiteral("Never Run");
+const QString MainWindowName = QStringLiteral("frmMain");
+constexpr int WeekdayCount = 7;
+constexpr int DaysUnit = 2; // the interval unit saved when none is chosen
+
+std::optional<clsScheduleInfo> &record()
+{
+    static std::optional<clsScheduleInfo> current;
+    return current;
+}
+
+QPointer<QWidget> &form()
+{
+    static QPointer<QWidget> current;
+    return current;
+}
+
+bool isQuickBackupFile(const QString &path)
+{
+    return modCommon::ReturnFileName(path).compare(QuickBackupFileName, Qt::CaseInsensitive) == 0;
+}
+
+// A stored number as a whole number of type Whole, rounded half to even and kept
+// within the type's range.
+template <class Whole>
+Whole toWhole(double number)
+{
+    const double rounded = std::nearbyint(number);
+    return Whole(std::clamp(rounded, double(std::numeric_limits<Whole>::min()),
+                            double(std::numeric_limits<Whole>::max())));
+}
+
+QString trueFalse(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString zeroOne(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The keys this module owns, in the order they are written.
+const QList<std::pair<QString, QString>> &scheduleKeys()
+{
+    static const QList<std::pair<QString, QString>> keys{
+        {When, QStringLiteral("LastSuccessful")}, {When, QStringLiteral("OptManual")},
+        {When, QStringLiteral("OptAlways")},      {When, QStringLiteral("AlwaysAt")},
+        {When, QStringLiteral("Every")},          {When, QStringLiteral("EveryUnit")},
+        {When, QStringLiteral("Default")},        {When, QStringLiteral("Required")},
+        {When, QStringLiteral("RetryAfterError")}, {When, QStringLiteral("Days")},
+        {When, QStringLiteral("Daily")},          {Backup, QStringLiteral("NotBefore")},
+        {Backup, QStringLiteral("NotBeforeDate")}};
+    return keys;
+}
+
+clsScheduleInfo readRecord(const IniFile &ini)
+{
+    clsScheduleInfo info;
+    const QString lastSuccessful = ini.value(When, QStringLiteral("LastSuccessful"));
+    info.setLastSuccessful(lastSuccessful.isEmpty() ? NeverRun : lastSuccessful);
+    info.setOptManual(ini.value(When, QStringLiteral("OptManual")) != QStringLiteral("False"));
+    const QString alwaysAt = ini.value(When, QStringLiteral("AlwaysAt"));
+    if (!alwaysAt.isEmpty())
+        info.setAlwaysAt(alwaysAt);
+    info.setOptAlways(ini.value(When, QStringLiteral("OptAlways")) == QStringLiteral("True"));
+    bool numeric = false;
+    const double every = Profile::toNumber(ini.value(When, QStringLiteral("Every")), &numeric);
+    if (numeric)
+        info.setEvery(toWhole<qint32>(every));
+    const double unit = Profile::toNumber(ini.value(When, QStringLiteral("EveryUnit")), &numeric);
+    if (numeric)
+        info.setEveryUnit(toWhole<qint16>(unit));
+    const QString isDefault = ini.value(When, QStringLiteral("Default"));
+    if (!isDefault.isEmpty())
+        info.setIsDefault(isDefault != QStringLiteral("False"));
+    info.setDaily(QString::number(Profile::toNumber(ini.value(When, QStringLiteral("Daily")))));
+    info.setDays(toWhole<qint16>(Profile::toNumber(ini.value(When, QStringLiteral("Days")))));
+    info.setNotBefore(toWhole<qint16>(Profile::toNumber(ini.value(Backup, QStringLiteral("NotBefore")))));
+    info.setRequired(Profile::toNumber(ini.value(When, QStringLiteral("Required"))) != 0);
+    info.setRetryAfterError(Profile::toNumber(ini.value(When, QStringLiteral("RetryAfterError"))) != 0);
+    const QString notBeforeDate = ini.value(Backup, QStringLiteral("NotBeforeDate"));
+    if (!notBeforeDate.isEmpty())
+        info.setNotBeforeDate(notBeforeDate);
+    return info;
+}
+
+// Selects one of two option buttons and clears the other.
+void choose(QRadioButton *selected, QRadioButton *other)
+{
+    selected->setChecked(true);
+    other->setChecked(false);
+}
+
+void setDate(QDateTimeEdit *picker, const QString &stored)
+{
+    if (const std::optional<QDateTime> value = DateText::read(stored))
+        picker->setDateTime(*value);
+}
+
+// Shows exactly the weekdays whose bits are set; a value outside 0 to 127 ticks none.
+void showWeekdays(const QWidget *window, double days)
+{
+    for (int index = 1; index <= WeekdayCount; ++index)
+        NamedControls::find<QCheckBox>(window, QStringLiteral("chkDays"), index)->setChecked(false);
+    if (days < 0 || days >= 1 << WeekdayCount)
+        return;
+    const int bits = int(days);
+    for (int index = WeekdayCount; index >= 1; --index) {
+        if (bits & (1 << (index - 1)))
+            NamedControls::find<QCheckBox>(window, QStringLiteral("chkDays"), index)->setChecked(true);
+    }
+}
+
+// Sets the controls in the order the schedule panel expects: each assignment runs the
+// panel's reactions, and the weekdays come after Daily so that they survive.
+void showSchedule(const IniFile &ini, const QWidget *window)
+{
+    const auto lineEdit = [window](const QString &name) { return NamedControls::find<QLineEdit>(window, name); };
+    const auto checkBox = [window](const QString &name) { return NamedControls::find<QCheckBox>(window, name); };
+    const auto radio = [window](const QString &name, int index = -1) {
+        return index < 0 ? NamedControls::find<QRadioButton>(window, name)
+                         : NamedControls::find<QRadioButton>(window, name, index);
+    };
+    const auto number = [&ini](const QString &section, const QString &key) {
+        return Profile::toNumber(ini.value(section, key));
+    };
+
+    const QString lastSuccessful = ini.value(When, QStringLiteral("LastSuccessful"));
+    lineEdit(QStringLiteral("LastSuccessful"))->setText(lastSuccessful.isEmpty() ? NeverRun : lastSuccessful);
+
+    const bool manual = ini.value(When, QStringLiteral("OptManual")) != QStringLiteral("False");
+    QRadioButton *manualButton = radio(QStringLiteral("OptManual"), 0);
+    QRadioButton *scheduledButton = radio(QStringLiteral("OptManual"), 1);
+    manual ? choose(manualButton, scheduledButton) : choose(scheduledButton, manualButton);
+
+    const QString alwaysAt = ini.value(When, QStringLiteral("AlwaysAt"));
+    if (!alwaysAt.isEmpty())
+        setDate(NamedControls::find<QDateTimeEdit>(window, QStringLiteral("dtAlwaysAt")), alwaysAt);
+
+    const bool always = ini.value(When, QStringLiteral("OptAlways")) == QStringLiteral("True");
+    always ? choose(radio(QStringLiteral("optAlways")), radio(QStringLiteral("optEach")))
+           : choose(radio(QStringLiteral("optEach")), radio(QStringLiteral("optAlways")));
+
+    const QString every = ini.value(When, QStringLiteral("Every"));
+    if (!every.isEmpty())
+        lineEdit(QStringLiteral("txEvery"))->setText(every);
+
+    bool numeric = false;
+    const double unit = Profile::toNumber(ini.value(When, QStringLiteral("EveryUnit")), &numeric);
+    auto *unitList = NamedControls::find<QComboBox>(window, QStringLiteral("cmbEvery"));
+    if (numeric && unit >= -1 && unit < unitList->count())
+        unitList->setCurrentIndex(int(unit));
+
+    checkBox(QStringLiteral("chkDaily"))->setChecked(number(When, QStringLiteral("Daily")) != 0);
+    showWeekdays(window, number(When, QStringLiteral("Days")));
+    checkBox(QStringLiteral("chkNotBefore"))->setChecked(number(Backup, QStringLiteral("NotBefore")) != 0);
+    checkBox(QStringLiteral("chkRequired"))->setChecked(number(When, QStringLiteral("Required")) != 0);
+    checkBox(QStringLiteral("chkRetryAfterError"))->setChecked(number(When, QStringLiteral("RetryAfterError")) != 0);
+
+    const QString notBeforeDate = ini.value(Backup, QStringLiteral("NotBeforeDate"));
+    if (!notBeforeDate.isEmpty())
+        setDate(NamedControls::find<QDateTimeEdit>(window, QStringLiteral("dtNotBefore")), notBeforeDate);
+}
+
+} // namespace
+
+void LoadSchedule(const QString &sZVBFile, bool bToDisplay)
+{
+    if (isQuickBackupFile(sZVBFile))
+        return;
+    const IniFile ini = IniFile::load(sZVBFile);
+    if (!bToDisplay) {
+        record() = readRecord(ini);
+        return;
+    }
+    const QWidget *mainWindow = NamedControls::topLevelWindow(MainWindowName);
+    if (!mainWindow)
+        NamedControls::raiseNotFound(nullptr, MainWindowName);
+    showSchedule(ini, mainWindow);
+}
+
+bool SaveSchedule(IniFile &configuration, QWidget *pForm)
+{
+    form() = pForm;
+    for (const auto &[section, key] : scheduleKeys())
+        configuration.removeKey(section, key);
+
+    bool stored = true;
+    const auto write = [&configuration, &stored](const QString &section, const QString &key,
+                                                 const QString &value) {
+        stored = configuration.setValue(section, key, value) && stored;
+    };
+
+    if (pForm && pForm->objectName() == MainWindowName) {
+        const QString lastSuccessful = GetControl<QLineEdit>(QStringLiteral("LastSuccessful"))->text();
+        if (!lastSuccessful.isEmpty())
+            write(When, QStringLiteral("LastSuccessful"), lastSuccessful);
+    }
+    write(When, QStringLiteral("OptManual"), trueFalse(GetControl<QRadioButton>(QStringLiteral("OptManual"), 0)->isChecked()));
+    write(When, QStringLiteral("OptAlways"), trueFalse(GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
+    write(When, QStringLiteral("AlwaysAt"),
+          DateText::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
+    write(When, QStringLiteral("Every"), GetControl<QLineEdit>(QStringLiteral("txEvery"))->text());
+    const int unit = GetControl<QComboBox>(QStringLiteral("cmbEvery"))->currentIndex();
+    write(When, QStringLiteral("EveryUnit"), QString::number(unit == -1 ? DaysUnit : unit));
+    write(When, QStringLiteral("Default"), trueFalse(!GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
+    write(When, QStringLiteral("Required"), zeroOne(GetControl<QCheckBox>(QStringLiteral("chkRequired"))->isChecked()));
+    write(When, QStringLiteral("RetryAfterError"),
+          zeroOne(GetControl<QCheckBox>(QStringLiteral("chkRetryAfterError"))->isChecked()));
+    if (GetControl<QCheckBox>(QStringLiteral("chkDaily"))->isChecked()) {
+        write(When, QStringLiteral("Days"), QStringLiteral("0"));
+        write(When, QStringLiteral("Daily"), zeroOne(true));
+    } else {
+        int days = 0;
+        for (int i = 0; i < WeekdayCount; ++i) {
+            if (GetControl<QCheckBox>(QStringLiteral("chkDays"), i + 1)->isChecked())
+                days += 1 << i;
+        }
+        write(When, QStringLiteral("Days"), QString::number(days));
+    }
+    write(Backup, QStringLiteral("NotBefore"), zeroOne(GetControl<QCheckBox>(QStringLiteral("chkNotBefore"))->isChecked()));
+    write(Backup, QStringLiteral("NotBeforeDate"),
+          DateText::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));
+    return stored;
+}
+
+bool SaveSchedule(const QString &sZVBFile, QWidget *pForm)
+{
+    IniFile configuration = IniFile::load(sZVBFile);
+    return SaveSchedule(configuration, pForm) && configuration.save(sZVBFile);
+}
+
+QString CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay)
+{
+    // The quick backup is only ever run by hand.
+    if (isQuickBackupFile(sZVBFile))
+        return QStringLiteral("Manual");
+    LoadSchedule(sZVBFile, false);
+    return record()->CalcNextBackup(requiredDelay);
+}
+
+const clsScheduleInfo *SI()
+{
+    return record() ? &*record() : nullptr;
+}
+
+QWidget *m_Form()
+{
+    return form();
+}
+
+} // namespace modSchedule

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "program/schedule/clsscheduleinfo.h"
+#include "program/ui/namedcontrols.h"
+
+#include <QString>
+
+class IniFile;
+class QWidget;
+
+// Moves the schedule of one configuration between its configuration file (the keys of
+// section When, and NotBefore and NotBeforeDate of section Backup) and either the
+// schedule controls of a window or a schedule record.
+namespace modSchedule {
+
+// The quick backup's own file: its schedule is never loaded.
+extern const QString QuickBackupFileName;
+
+// With bToDisplay the schedule goes into the controls of the main window ("frmMain"),
+// otherwise into a new record that replaces SI(). Nothing happens for the quick backup's
+// file.
+void LoadSchedule(const QString &sZVBFile, bool bToDisplay);
+
+// Writes the schedule controls of pForm (the main window or the wizard) into the
+// configuration document, replacing the schedule keys it held. False when a value could
+// not be stored.
+bool SaveSchedule(IniFile &configuration, QWidget *pForm);
+
+// The same into the configuration file, which is replaced whole only when written.
+bool SaveSchedule(const QString &sZVBFile, QWidget *pForm);
+
+// Loads the file into a new record and returns its next run ("Manual" for the quick
+// backup's file). requiredDelay: the start-up delay of the application options.
+QString CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay);
+
+// The record of the last load that was not for display; nullptr before the first one.
+const clsScheduleInfo *SI();
+
+// The window handed to the last SaveSchedule.
+QWidget *m_Form();
+
+// The control named sName (member index of a control array) on m_Form(); an unknown
+// name raises ComponentError.
+template <class Control>
+Control *GetControl(const QString &sName)
+{
+    return NamedControls::find<Control>(m_Form(), sName);
+}
+
+template <class Control>
+Control *GetControl(const QString &sName, int index)
+{
+    return NamedControls::find<Control>(m_Form(), sName, index);
+}
+
+} // namespace modSchedule

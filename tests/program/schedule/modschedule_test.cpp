@@ -1,0 +1,473 @@
+#include "program/schedule/modschedule.h"
+
+#include "program/schedule/datetext.h"
+
+#include "platform/ole/componenterror.h"
+#include "platform/profile/inifile.h"
+#include "tests/program/schedule/scheduletestsupport.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimeEdit>
+
+namespace {
+
+// A window carrying the schedule controls of the When panel under their names, with the
+// panel's own reaction: Daily and the weekday boxes clear each other.
+class ScheduleHost : public QWidget
+{
+public:
+    explicit ScheduleHost(const char *name)
+    {
+        setObjectName(QString::fromLatin1(name));
+        auto *manualGroup = new QWidget(this);
+        auto *modeGroup = new QWidget(this);
+        LastSuccessful = add<QLineEdit>(this, "LastSuccessful");
+        OptManual[0] = add<QRadioButton>(manualGroup, "OptManual_0");
+        OptManual[1] = add<QRadioButton>(manualGroup, "OptManual_1");
+        OptManual[0]->setChecked(true);
+        optAlways = add<QRadioButton>(modeGroup, "optAlways");
+        optEach = add<QRadioButton>(modeGroup, "optEach");
+        optAlways->setChecked(true);
+        dtAlwaysAt = add<QTimeEdit>(this, "dtAlwaysAt");
+        txEvery = add<QLineEdit>(this, "txEvery");
+        cmbEvery = add<QComboBox>(this, "cmbEvery");
+        cmbEvery->setEditable(true);
+        cmbEvery->addItems({"Months", "Weeks", "Days", "Hours", "Minutes"});
+        cmbEvery->setCurrentIndex(2);
+        chkDaily = add<QCheckBox>(this, "chkDaily");
+        for (int k = 1; k <= 7; ++k)
+            chkDays[k] = add<QCheckBox>(this, ("chkDays_" + std::to_string(k)).c_str());
+        chkRequired = add<QCheckBox>(this, "chkRequired");
+        chkRetryAfterError = add<QCheckBox>(this, "chkRetryAfterError");
+        chkNotBefore = add<QCheckBox>(this, "chkNotBefore");
+        dtNotBefore = add<QDateEdit>(this, "dtNotBefore");
+
+        connect(chkDaily, &QCheckBox::toggled, this, [this] {
+            if (inWeekday)
+                return;
+            inDaily = true;
+            for (int k = 1; k <= 7; ++k)
+                chkDays[k]->setChecked(false);
+            inDaily = false;
+        });
+        for (int k = 1; k <= 7; ++k) {
+            connect(chkDays[k], &QCheckBox::toggled, this, [this] {
+                if (inDaily)
+                    return;
+                inWeekday = true;
+                chkDaily->setChecked(false);
+                inWeekday = false;
+            });
+        }
+    }
+
+    int weekdayBits() const
+    {
+        int bits = 0;
+        for (int k = 1; k <= 7; ++k)
+            bits |= chkDays[k]->isChecked() ? 1 << (k - 1) : 0;
+        return bits;
+    }
+
+    // Every schedule control's value, for comparing two windows.
+    QStringList values() const
+    {
+        return {"Manual=" + QString::number(OptManual[0]->isChecked()),
+                "Scheduled=" + QString::number(OptManual[1]->isChecked()),
+                "optAlways=" + QString::number(optAlways->isChecked()),
+                "optEach=" + QString::number(optEach->isChecked()),
+                "dtAlwaysAt=" + dtAlwaysAt->time().toString("HH:mm:ss"),
+                "txEvery=" + txEvery->text(),
+                "cmbEvery=" + QString::number(cmbEvery->currentIndex()),
+                "chkDaily=" + QString::number(chkDaily->isChecked()),
+                "chkDays=" + QString::number(weekdayBits()),
+                "chkRequired=" + QString::number(chkRequired->isChecked()),
+                "chkRetryAfterError=" + QString::number(chkRetryAfterError->isChecked()),
+                "chkNotBefore=" + QString::number(chkNotBefore->isChecked()),
+                "dtNotBefore=" + dtNotBefore->date().toString(Qt::ISODate)};
+    }
+
+    QLineEdit *LastSuccessful, *txEvery;
+    QRadioButton *OptManual[2], *optAlways, *optEach;
+    QDateTimeEdit *dtAlwaysAt, *dtNotBefore;
+    QComboBox *cmbEvery;
+    QCheckBox *chkDaily, *chkDays[8] = {}, *chkRequired, *chkRetryAfterError, *chkNotBefore;
+
+private:
+    template <class Control>
+    static Control *add(QWidget *parent, const char *name)
+    {
+        auto *control = new Control(parent);
+        control->setObjectName(QString::fromLatin1(name));
+        return control;
+    }
+
+    bool inDaily = false;
+    bool inWeekday = false;
+};
+
+class Schedules : public ScheduleTest
+{
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        setNow("2026-03-09 08:00:00");
+    }
+
+    static QString configuration(const char *name) { return TestEnvironment::root() + "/" + name; }
+
+    static QString write(const char *name, const QString &text)
+    {
+        const QString path = configuration(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    static QStringList keyValues(const IniFile &ini, const QString &section)
+    {
+        QStringList pairs;
+        for (const QString &key : ini.keys(section))
+            pairs << key + "=" + ini.value(section, key);
+        return pairs;
+    }
+
+    ScheduleHost main{"frmMain"};
+};
+
+TEST_F(Schedules, SaveWritesTheKeysInOrder)
+{
+    main.LastSuccessful->setText("7-Mar-2026 22:00:05");
+    main.OptManual[1]->setChecked(true);
+    main.dtAlwaysAt->setTime(QTime(22, 0));
+    main.txEvery->setText("3");
+    main.cmbEvery->setCurrentIndex(1);
+    main.chkRequired->setChecked(true);
+    main.chkDays[2]->setChecked(true);
+    main.chkDays[6]->setChecked(true);
+    main.chkNotBefore->setChecked(true);
+    main.dtNotBefore->setDate(QDate(2026, 3, 20));
+
+    IniFile document;
+    document.setValue("Backup", "Status", "OK");
+    ASSERT_TRUE(modSchedule::SaveSchedule(document, &main));
+    EXPECT_EQ(document.sections(), QStringList({"Backup", "When"}));
+    EXPECT_EQ(keyValues(document, "When"),
+              QStringList({"LastSuccessful=7-Mar-2026 22:00:05", "OptManual=False", "OptAlways=True",
+                           "AlwaysAt=01/01/2000 22:00:00", "Every=3", "EveryUnit=1", "Default=False", "Required=1",
+                           "RetryAfterError=0", "Days=34"}));
+    EXPECT_EQ(keyValues(document, "Backup"), QStringList({"Status=OK", "NotBefore=1", "NotBeforeDate=20/03/2026"}));
+    EXPECT_EQ(modSchedule::m_Form(), &main);
+
+    // Daily writes Days "0" and then Daily; all seven weekdays make 127.
+    main.chkDaily->setChecked(true);
+    main.optEach->setChecked(true);
+    main.cmbEvery->setCurrentIndex(-1);
+    ASSERT_TRUE(modSchedule::SaveSchedule(document, &main));
+    EXPECT_EQ(keyValues(document, "When").mid(1),
+              QStringList({"OptManual=False", "OptAlways=False", "AlwaysAt=01/01/2000 22:00:00", "Every=3",
+                           "EveryUnit=2", "Default=True", "Required=1", "RetryAfterError=0", "Days=0", "Daily=1"}));
+    for (int k = 1; k <= 7; ++k)
+        main.chkDays[k]->setChecked(true);
+    ASSERT_TRUE(modSchedule::SaveSchedule(document, &main));
+    EXPECT_EQ(document.value("When", "Days"), "127");
+    EXPECT_FALSE(document.contains("When", "Daily"));
+}
+
+TEST_F(Schedules, LastSuccessfulIsSavedOnlyFromTheMainWindow)
+{
+    ScheduleHost wizard("frmWizard");
+    wizard.LastSuccessful->setText("7-Mar-2026 22:00:05");
+    IniFile fromWizard;
+    modSchedule::SaveSchedule(fromWizard, &wizard);
+    EXPECT_FALSE(fromWizard.contains("When", "LastSuccessful"));
+
+    IniFile fromMain;
+    main.LastSuccessful->setText("Never Run");
+    modSchedule::SaveSchedule(fromMain, &main);
+    EXPECT_EQ(fromMain.value("When", "LastSuccessful"), "Never Run");
+    main.LastSuccessful->clear();
+    modSchedule::SaveSchedule(fromMain, &main);
+    EXPECT_FALSE(fromMain.contains("When", "LastSuccessful"));
+}
+
+// A schedule saved from one window and loaded back comes out the same, on the panel
+// and in a record, whatever the locale.
+TEST_F(Schedules, SavedAndLoadedBackThroughFileAndPanel)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(ScheduleHost &)> set;
+        std::function<void(clsScheduleInfo &)> expected;
+    };
+    const std::vector<Case> cases{
+        {"daily, required",
+         [](ScheduleHost &h) {
+             h.OptManual[1]->setChecked(true);
+             h.optAlways->setChecked(true);
+             h.dtAlwaysAt->setTime(QTime(21, 45, 30));
+             h.chkDaily->setChecked(true);
+             h.chkRequired->setChecked(true);
+             h.dtNotBefore->setDate(QDate(2026, 12, 31));
+         },
+         [](clsScheduleInfo &r) {
+             r.setOptManual(false);
+             r.setOptAlways(true);
+             r.setDaily("1");
+             r.setRequired(true);
+         }},
+        {"weekdays, retry after error",
+         [](ScheduleHost &h) {
+             h.OptManual[1]->setChecked(true);
+             h.dtAlwaysAt->setTime(QTime(6, 0));
+             h.chkDays[1]->setChecked(true);
+             h.chkDays[4]->setChecked(true);
+             h.chkDays[7]->setChecked(true);
+             h.chkRetryAfterError->setChecked(true);
+             h.dtNotBefore->setDate(QDate(2031, 1, 2));
+         },
+         [](clsScheduleInfo &r) {
+             r.setOptManual(false);
+             r.setOptAlways(true);
+             r.setDaily("0");
+             r.setDays(1 | 8 | 64);
+             r.setRetryAfterError(true);
+         }},
+        {"every 6 hours, not before a date",
+         [](ScheduleHost &h) {
+             h.OptManual[1]->setChecked(true);
+             h.optEach->setChecked(true);
+             h.txEvery->setText("6");
+             h.cmbEvery->setCurrentIndex(3);
+             h.chkNotBefore->setChecked(true);
+             h.dtNotBefore->setDate(QDate(2026, 4, 1));
+         },
+         [](clsScheduleInfo &r) {
+             r.setOptManual(false);
+             r.setIsDefault(true);
+             r.setEveryUnit(3);
+             r.setDaily("0");
+             r.setNotBefore(1);
+         }},
+        {"manual", [](ScheduleHost &h) { h.dtNotBefore->setDate(QDate(2026, 1, 1)); },
+         [](clsScheduleInfo &r) {
+             r.setOptManual(true);
+             r.setOptAlways(true);
+             r.setDaily("0");
+         }},
+    };
+    for (const char *locale : {"en_GB", "en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        for (const Case &c : cases) {
+            const std::string what = std::string(locale) + " " + c.what;
+            ScheduleHost wizard("frmWizard");
+            wizard.txEvery->setText("2");
+            c.set(wizard);
+            const QString path = configuration("Saved.ZVB");
+            QFile::remove(path);
+            ASSERT_TRUE(modSchedule::SaveSchedule(path, &wizard)) << what;
+
+            modSchedule::LoadSchedule(path, true);
+            EXPECT_EQ(main.values(), wizard.values()) << what;
+            EXPECT_EQ(main.LastSuccessful->text(), "Never Run") << what;
+
+            modSchedule::LoadSchedule(path, false);
+            ASSERT_NE(modSchedule::SI(), nullptr);
+            clsScheduleInfo expected;
+            expected.setLastSuccessful("Never Run");
+            expected.setEvery(wizard.txEvery->text().toInt());
+            expected.setEveryUnit(qint16(wizard.cmbEvery->currentIndex()));
+            expected.setIsDefault(!wizard.optAlways->isChecked());
+            expected.setAlwaysAt(IniFile::load(path).value("When", "AlwaysAt"));
+            expected.setNotBeforeDate(IniFile::load(path).value("Backup", "NotBeforeDate"));
+            c.expected(expected);
+            EXPECT_TRUE(*modSchedule::SI() == expected) << what;
+            EXPECT_EQ(DateText::read(modSchedule::SI()->AlwaysAt())->time(), wizard.dtAlwaysAt->time()) << what;
+            EXPECT_EQ(DateText::read(modSchedule::SI()->NotBeforeDate())->date(), wizard.dtNotBefore->date()) << what;
+
+            // Saved again from the main window, the file says the same.
+            const QString again = configuration("Again.ZVB");
+            QFile::remove(again);
+            main.LastSuccessful->clear();
+            ASSERT_TRUE(modSchedule::SaveSchedule(again, &main));
+            EXPECT_EQ(keyValues(IniFile::load(again), "When"), keyValues(IniFile::load(path), "When")) << what;
+            EXPECT_EQ(keyValues(IniFile::load(again), "Backup"), keyValues(IniFile::load(path), "Backup")) << what;
+        }
+    }
+}
+
+TEST_F(Schedules, FileWithoutScheduleKeysOnThePanel)
+{
+    main.LastSuccessful->setText("7-Mar-2026 22:00:05");
+    main.OptManual[1]->setChecked(true);
+    main.optAlways->setChecked(true);
+    main.dtAlwaysAt->setTime(QTime(5, 6, 7));
+    main.txEvery->setText("5");
+    main.cmbEvery->setCurrentIndex(4);
+    main.chkDays[3]->setChecked(true);
+    main.chkRequired->setChecked(true);
+    main.chkRetryAfterError->setChecked(true);
+    main.chkNotBefore->setChecked(true);
+    main.dtNotBefore->setDate(QDate(2026, 5, 5));
+
+    modSchedule::LoadSchedule(write("Empty.ZVB", "[Backup]\nStatus=OK\n"), true);
+    EXPECT_EQ(main.LastSuccessful->text(), "Never Run");
+    EXPECT_TRUE(main.OptManual[0]->isChecked());
+    EXPECT_FALSE(main.OptManual[1]->isChecked());
+    EXPECT_TRUE(main.optEach->isChecked());
+    EXPECT_FALSE(main.optAlways->isChecked());
+    EXPECT_FALSE(main.chkDaily->isChecked() || main.chkRequired->isChecked() || main.chkRetryAfterError->isChecked()
+                 || main.chkNotBefore->isChecked());
+    EXPECT_EQ(main.weekdayBits(), 0);
+    EXPECT_EQ(main.dtAlwaysAt->time(), QTime(5, 6, 7));
+    EXPECT_EQ(main.txEvery->text(), "5");
+    EXPECT_EQ(main.cmbEvery->currentIndex(), 4);
+    EXPECT_EQ(main.dtNotBefore->date(), QDate(2026, 5, 5));
+
+    // A missing file reads as one without keys.
+    modSchedule::LoadSchedule(configuration("Missing.ZVB"), false);
+    clsScheduleInfo defaults;
+    defaults.setLastSuccessful("Never Run");
+    defaults.setOptManual(true);
+    defaults.setDaily("0");
+    EXPECT_TRUE(*modSchedule::SI() == defaults);
+}
+
+TEST_F(Schedules, WeekdayBitsOnThePanel)
+{
+    const QList<std::pair<const char *, int>> cases{{"34", 2 | 32}, {"0", 0},    {"127", 127}, {"1", 1},
+                                                    {"64", 64},    {"128", 0}, {"255", 0},   {"-1", 0},
+                                                    {"", 0},       {"x", 0}};
+    for (const auto &[days, bits] : cases) {
+        // The boxes of the configuration shown before never stay ticked.
+        for (int k = 1; k <= 7; ++k)
+            main.chkDays[k]->setChecked(k == 6);
+        modSchedule::LoadSchedule(write("Days.ZVB", QString("[When]\nOptManual=False\nDays=%1\n").arg(days)), true);
+        EXPECT_EQ(main.weekdayBits(), bits) << days;
+    }
+    // Daily comes first, so the stored weekdays survive the panel's clearing.
+    main.chkDaily->setChecked(true);
+    modSchedule::LoadSchedule(write("Days.ZVB", "[When]\nDaily=0\nDays=4\n"), true);
+    EXPECT_EQ(main.weekdayBits(), 4);
+    modSchedule::LoadSchedule(write("Days.ZVB", "[When]\nDaily=1\nDays=0\n"), true);
+    EXPECT_TRUE(main.chkDaily->isChecked());
+    EXPECT_EQ(main.weekdayBits(), 0);
+}
+
+TEST_F(Schedules, StoredFlagsAreComparedExactly)
+{
+    struct Case
+    {
+        const char *keys;
+        bool manual, always;
+    };
+    const Case cases[] = {
+        {"OptManual=False\nOptAlways=True\n", false, true},
+        {"OptManual=false\nOptAlways=true\n", true, false},
+        {"OptManual=FALSE\n", true, false},
+        {"OptAlways=True\n", true, true},
+        {"OptManual=False\nOptAlways=False\n", false, false},
+    };
+    for (const Case &c : cases) {
+        const QString path = write("Flags.ZVB", QString("[When]\n") + c.keys);
+        modSchedule::LoadSchedule(path, true);
+        EXPECT_EQ(main.OptManual[0]->isChecked(), c.manual) << c.keys;
+        EXPECT_EQ(main.OptManual[1]->isChecked(), !c.manual) << c.keys;
+        EXPECT_EQ(main.optAlways->isChecked(), c.always) << c.keys;
+        EXPECT_EQ(main.optEach->isChecked(), !c.always) << c.keys;
+        modSchedule::LoadSchedule(path, false);
+        EXPECT_EQ(modSchedule::SI()->OptManual(), c.manual) << c.keys;
+        EXPECT_EQ(modSchedule::SI()->optAlways(), c.always) << c.keys;
+    }
+}
+
+TEST_F(Schedules, NumbersThatAreNotNumbers)
+{
+    main.cmbEvery->setCurrentIndex(1);
+    const QString path = write("Odd.ZVB", "[When]\nEvery=abc\nEveryUnit=9\nDefault=false\nRequired=yes\n");
+    modSchedule::LoadSchedule(path, true);
+    EXPECT_EQ(main.txEvery->text(), "abc");
+    EXPECT_EQ(main.cmbEvery->currentIndex(), 1);
+    EXPECT_FALSE(main.chkRequired->isChecked());
+
+    modSchedule::LoadSchedule(path, false);
+    EXPECT_EQ(modSchedule::SI()->Every(), 0);
+    EXPECT_EQ(modSchedule::SI()->EveryUnit(), 9);
+    EXPECT_TRUE(modSchedule::SI()->IsDefault());
+    EXPECT_FALSE(modSchedule::SI()->Required());
+
+    modSchedule::LoadSchedule(write("Odd.ZVB", "[When]\nEvery= 12 \nEveryUnit=4\nDays=99999\n"), false);
+    EXPECT_EQ(modSchedule::SI()->Every(), 12);
+    EXPECT_EQ(modSchedule::SI()->EveryUnit(), 4);
+    EXPECT_EQ(modSchedule::SI()->Days(), 32767);
+}
+
+TEST_F(Schedules, QuickBackupFileIsNeverLoaded)
+{
+    const QString scheduled = "[When]\nOptManual=False\nOptAlways=True\nDaily=1\nAlwaysAt=01/01/2000 22:00:00\n";
+    modSchedule::LoadSchedule(write("Other.ZVB", "[When]\nEvery=4\n"), false);
+    const clsScheduleInfo *before = modSchedule::SI();
+    const QStringList shown = main.values();
+    for (const char *name : {"QuickBackup.ZVB", "quickbackup.zvb", "QUICKBACKUP.Zvb"}) {
+        const QString path = write(name, scheduled);
+        modSchedule::LoadSchedule(path, true);
+        modSchedule::LoadSchedule(path, false);
+        EXPECT_EQ(main.values(), shown) << name;
+        EXPECT_EQ(modSchedule::SI(), before);
+        EXPECT_EQ(modSchedule::SI()->Every(), 4);
+        EXPECT_EQ(modSchedule::CalcNextBackup(path, "1"), "Manual") << name;
+    }
+    EXPECT_EQ(modSchedule::CalcNextBackup(write("QuickBackup.ZVB.old", scheduled), "1"), "9-Mar-2026 22:00:00");
+}
+
+TEST_F(Schedules, NextRunOfAConfigurationFile)
+{
+    const QString path = write("Nightly.ZVB", "[When]\nLastSuccessful=8-Mar-2026 21:00:00\nOptManual=False\n"
+                                              "OptAlways=True\nAlwaysAt=01/01/2000 22:00:00\nRequired=1\nDays=0\nDaily=1\n");
+    EXPECT_EQ(modSchedule::CalcNextBackup(path, "3"), "9-Mar-2026 08:03:00");
+    EXPECT_EQ(modSchedule::SI()->LastSuccessful(), "8-Mar-2026 21:00:00");
+    EXPECT_EQ(modSchedule::CalcNextBackup(write("Manual.ZVB", "[Backup]\nStatus=OK\n"), "3"), "Manual");
+}
+
+TEST_F(Schedules, SavingIntoAnExistingFileReplacesOnlyTheScheduleKeys)
+{
+    const QString path = write("Existing.ZVB", "[Backup]\nStatus=Deferred\nNotBefore=1\n[When]\nLastSuccessful=x\n"
+                                               "Daily=1\nDays=0\n[Destination]\nBaseDir=/b\n");
+    ScheduleHost wizard("frmWizard");
+    wizard.OptManual[1]->setChecked(true);
+    wizard.chkDays[2]->setChecked(true);
+    ASSERT_TRUE(modSchedule::SaveSchedule(path, &wizard));
+    const IniFile saved = IniFile::load(path);
+    EXPECT_EQ(saved.sections(), QStringList({"Backup", "When", "Destination"}));
+    EXPECT_EQ(saved.value("Backup", "Status"), "Deferred");
+    EXPECT_EQ(saved.value("Backup", "NotBefore"), "0");
+    EXPECT_EQ(saved.value("When", "Days"), "2");
+    EXPECT_FALSE(saved.contains("When", "Daily"));
+    EXPECT_FALSE(saved.contains("When", "LastSuccessful"));
+    EXPECT_EQ(saved.value("Destination", "BaseDir"), "/b");
+}
+
+TEST_F(Schedules, MissingControlsAreUnexpectedErrors)
+{
+    QWidget bare;
+    bare.setObjectName("frmWizard");
+    const QString path = write("Kept.ZVB", "[When]\nDays=8\n");
+    EXPECT_THROW(modSchedule::SaveSchedule(path, &bare), ComponentError);
+    EXPECT_EQ(IniFile::load(path).value("When", "Days"), "8");
+    EXPECT_THROW(modSchedule::GetControl<QCheckBox>("chkNoSuchBox"), ComponentError);
+    EXPECT_THROW(modSchedule::GetControl<QCheckBox>("chkDays", 8), ComponentError);
+
+    main.setObjectName("frmOther");
+    EXPECT_THROW(modSchedule::LoadSchedule(path, true), ComponentError);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/system/clock.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Every schedule test runs in London time (with its changes to and from summer time)
+// and a pinned locale, on a fixed clock.
+class ScheduleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("TZ", "Europe/London");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    void TearDown() override { Clock::setSource({}); }
+
+    // "2026-03-09 08:00:00" as London time.
+    static QDateTime at(const char *text)
+    {
+        return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    static void setNow(const char *text) { Clock::setFixed(at(text)); }
+};
