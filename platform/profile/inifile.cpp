@@ -241,9 +241,9 @@ QString readString(const QString &file, const QString &section, const QString &k
     return IniFile::load(file).value(section, key);
 }
 
-double readNumber(const QString &file, const QString &section, const QString &key)
+double toNumber(const QString &value)
 {
-    const QString text = readString(file, section, key).trimmed();
+    const QString text = value.trimmed();
     if (text.isEmpty())
         return 0;
     bool ok = false;
@@ -251,6 +251,11 @@ double readNumber(const QString &file, const QString &section, const QString &ke
     if (!ok)
         number = QLocale::c().toDouble(text, &ok);
     return ok ? number : 0;
+}
+
+double readNumber(const QString &file, const QString &section, const QString &key)
+{
+    return toNumber(readString(file, section, key));
 }
 
 bool writeString(const QString &file, const QString &section, const QString &key,

@@ -70,8 +70,10 @@ namespace Profile {
 
 QString readString(const QString &file, const QString &section, const QString &key);
 
-// The value as a number: empty gives 0; otherwise the locale's number rules, then the
+// A value as a number: empty gives 0; otherwise the locale's number rules, then the
 // C locale's; text that is no number gives 0.
+double toNumber(const QString &value);
+// The value of a key as a number (toNumber).
 double readNumber(const QString &file, const QString &section, const QString &key);
 
 // Creates a missing file. False when the value cannot be stored or the file not written.
