@@ -1,6 +1,7 @@
 #include "program/store/namedcontrols.h"
 
 #include "platform/ole/componenterror.h"
+#include "program/store/optionpage.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -47,11 +48,31 @@ QAbstractItemModel &modelOf(const QWidget &list)
 
 } // namespace
 
+namespace {
+void collect(const QWidget &parent, QList<QWidget *> &found)
+{
+    for (QObject *child : parent.children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        found.append(widget);
+        if (!qobject_cast<OptionPage *>(widget))
+            collect(*widget, found);
+    }
+}
+} // namespace
+
+QList<QWidget *> controls(const QWidget *form)
+{
+    QList<QWidget *> found;
+    if (form)
+        collect(*form, found);
+    return found;
+}
+
 QWidget *find(const QWidget *form, const QString &name)
 {
-    if (!form)
-        return nullptr;
-    const auto children = form->findChildren<QWidget *>();
+    const auto children = controls(form);
     for (QWidget *child : children) {
         if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return child;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -11,6 +12,11 @@ class QWidget;
 // (QComboBox), labels (QLabel, their caption) and list views (any QAbstractItemView, one row an item, column 0 its text).
 // A control of a kind that cannot take the value asked is an unexpected error.
 namespace NamedControls {
+
+// The window's controls, as its control collection holds them: every widget inside it,
+// those inside frames included, in the order of creation; not the controls inside an
+// option page (they are the page's own) nor those of another window it owns.
+QList<QWidget *> controls(const QWidget *form);
 
 // The control of that name on the window, names compared without regard to case as a
 // window's control collection does; nullptr when there is none.

@@ -1,13 +1,14 @@
 #include "program/store/optionpage.h"
 
+#include "program/store/namedcontrols.h"
+
 QList<OptionPage *> OptionPage::onHost(const QWidget *host)
 {
     QList<OptionPage *> pages;
-    if (!host)
-        return pages;
-    const auto found = host->findChildren<OptionPage *>();
-    for (OptionPage *page : found) {
-        if (page->objectName().endsWith(QStringLiteral("Options"), Qt::CaseSensitive))
+    const auto found = NamedControls::controls(host);
+    for (QWidget *control : found) {
+        auto *page = qobject_cast<OptionPage *>(control);
+        if (page && page->objectName().endsWith(QStringLiteral("Options"), Qt::CaseSensitive))
             pages.append(page);
     }
     return pages;

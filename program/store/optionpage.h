@@ -40,8 +40,8 @@ public:
 
     QWidget *hWnd() { return this; }
 
-    // The pages of a host in the order of its controls: every page whose name ends in
-    // "Options" (case counts).
+    // The pages of a host in the order of its controls (NamedControls::controls): every
+    // page whose name ends in "Options" (case counts).
     static QList<OptionPage *> onHost(const QWidget *host);
 
     // The configuration pages in the order the store loads and saves them.
