@@ -199,10 +199,27 @@ bool writeEntries(IniFile &document, const QWidget &form, QString *refused)
     return true;
 }
 
-void reportFailure(QWidget *form, const QString &text)
+// Builds the whole file from the window and writes it in place of the old one. Returns
+// what failed, or the empty text when the file was written.
+QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, bool exists)
 {
-    SystemMessageBox::show(form, text + QStringLiteral("\nThe configuration was not saved."),
-                           MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+    IniFile document;
+    if (isTemplate) {
+        document.setValue(Template, Description, NamedControls::text(control(form, "txtDescription")));
+    } else {
+        writeStatus(document, form, path, exists ? IniFile::load(path) : IniFile());
+        if (schedule().SaveSchedule)
+            schedule().SaveSchedule(document, &form);
+        writeDestination(document, form);
+        QString refused;
+        if (!writeEntries(document, form, &refused))
+            return QStringLiteral("Cannot save the entry \"") + refused + QStringLiteral("\".");
+    }
+    for (const QString &name : OptionPage::storeOrder())
+        page(m_Form.data(), name).SaveSettings(document);
+    if (!writeFile(document, path))
+        return QStringLiteral("Cannot write ") + path + u'.';
+    return {};
 }
 
 void selectConfiguration(const QString &name)
@@ -284,37 +301,19 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
         QDir().mkdir(QFileInfo(pZVBFile).path());
     }
 
-    bool saved = false;
+    QString failure;
     {
         CWaitCursor wait;
         wait.ShowCursor(Qt::WaitCursor);
-
-        IniFile document;
-        QString refused;
-        bool complete = true;
-        if (pTemplate) {
-            document.setValue(Template, Description, NamedControls::text(control(*pForm, "txtDescription")));
-        } else {
-            writeStatus(document, *pForm, pZVBFile, exists ? IniFile::load(pZVBFile) : IniFile());
-            if (schedule().SaveSchedule)
-                schedule().SaveSchedule(document, pForm);
-            writeDestination(document, *pForm);
-            complete = writeEntries(document, *pForm, &refused);
-        }
-        if (complete) {
-            for (const QString &name : OptionPage::storeOrder())
-                page(m_Form.data(), name).SaveSettings(document);
-        }
-
-        if (!complete)
-            reportFailure(pForm, QStringLiteral("Cannot save the entry \"") + refused + QStringLiteral("\"."));
-        else if (!(saved = writeFile(document, pZVBFile)))
-            reportFailure(pForm, QStringLiteral("Cannot write ") + pZVBFile + u'.');
+        failure = writeConfiguration(*pForm, pZVBFile, pTemplate, exists);
+    }
+    modCommon::ShowStatus(QStringLiteral("Ready..."));
+    if (!failure.isEmpty()) {
+        SystemMessageBox::show(pForm, failure + QStringLiteral("\nThe configuration was not saved."),
+                               MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+        return false;
     }
 
-    modCommon::ShowStatus(QStringLiteral("Ready..."));
-    if (!saved)
-        return false;
     RunState::ConfigChanged = false;
     // The saved configuration's row is selected before the list refreshes the selected
     // row, so that the row refreshed is the one just saved.
