@@ -1,6 +1,32 @@
 #include "platform/dialogs/msgboxstyle.h"
 
+#include <QEvent>
+#include <QKeyEvent>
+
 namespace MsgBoxStyle {
+
+namespace {
+
+// Keeps a box that has no escape button open against the window's close button and
+// Escape (Qt would answer them with No or Abort): only a choice answers it.
+class ChoiceOnly : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel);
+    }
+};
+
+} // namespace
 
 QList<QMessageBox::StandardButton> buttons(int style)
 {
@@ -92,6 +118,8 @@ void apply(QMessageBox &box, const QString &text, const QString &title, int styl
         box.setDefaultButton(chosen);
     if (const auto escape = escapeButton(style); escape != QMessageBox::NoButton)
         box.setEscapeButton(escape);
+    else
+        box.installEventFilter(new ChoiceOnly(&box));
 }
 
 } // namespace MsgBoxStyle

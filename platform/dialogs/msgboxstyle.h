@@ -47,6 +47,7 @@ QMessageBox::StandardButton escapeButton(int style);
 int result(QMessageBox::StandardButton button);
 
 // Sets up box with the text, caption, buttons, icon, default and escape buttons of style.
+// A box without an escape button cannot be closed from its window: only a choice answers it.
 void apply(QMessageBox &box, const QString &text, const QString &title, int style);
 
 } // namespace MsgBoxStyle

@@ -11,6 +11,11 @@ int show(QWidget *owner, const QString &text, int style, const QString &title)
 {
     QMessageBox box(owner);
     MsgBoxStyle::apply(box, text, title.isEmpty() ? QCoreApplication::applicationName() : title, style);
+    return run(box, style);
+}
+
+int run(QMessageBox &box, int style)
+{
     const int answer = DialogRunner::exec(box);
     if (auto *clicked = box.clickedButton())
         return MsgBoxStyle::result(box.standardButton(clicked));

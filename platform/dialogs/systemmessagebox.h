@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 // The plain system message box: a Qt message box with the classic style number,
@@ -10,5 +11,8 @@ namespace SystemMessageBox {
 
 // The caption when none is given: the application's name.
 int show(QWidget *owner, const QString &text, int style = 0, const QString &title = {});
+
+// Runs a box set up with MsgBoxStyle::apply for style and returns the classic result code.
+int run(QMessageBox &box, int style);
 
 } // namespace SystemMessageBox

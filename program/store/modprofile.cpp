@@ -1,0 +1,342 @@
+#include "program/store/modprofile.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/dialogs/systemmessagebox.h"
+#include "platform/ole/componenterror.h"
+#include "platform/profile/inifile.h"
+#include "program/store/mainwindowlink.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/optionpage.h"
+#include "program/store/programwindows.h"
+#include "program/store/runlog.h"
+#include "program/store/runstate.h"
+#include "program/store/systemhelpers.h"
+#include "program/ui/mmanipulatemsgbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+
+namespace modProfile {
+
+namespace {
+
+// The profile functions read through a buffer of 255 characters, the last one the
+// terminating zero.
+constexpr qsizetype ValueBuffer = 254;
+// Entry numbers are 16-bit.
+constexpr int MaxEntries = 32766;
+
+const QString source = QStringLiteral("modProfile");
+const QString Backup = QStringLiteral("Backup");
+const QString Destination = QStringLiteral("Destination");
+const QString Entries = QStringLiteral("Entries");
+const QString Template = QStringLiteral("Template");
+const QString Description = QStringLiteral("Description");
+const QString Status = QStringLiteral("Status");
+const QString NeverRun = QStringLiteral("Never Run ");
+
+QPointer<QWidget> m_Form;
+
+ScheduleStore &schedule()
+{
+    static ScheduleStore store;
+    return store;
+}
+
+FileWriter &writer()
+{
+    static FileWriter current;
+    return current;
+}
+
+bool writeFile(const IniFile &document, const QString &path)
+{
+    return writer() ? writer()(document, path) : document.save(path);
+}
+
+QString readValue(const IniFile &file, const QString &section, const QString &key)
+{
+    return file.value(section, key).left(ValueBuffer);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The configuration's name: the file name without its extension (the last four characters).
+QString configurationName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.left(qMax<qsizetype>(0, name.size() - 4));
+}
+
+OptionPage &page(const QWidget *form, const QString &name)
+{
+    QWidget &control = NamedControls::require(form, name);
+    if (auto *found = qobject_cast<OptionPage *>(&control))
+        return *found;
+    throw ComponentError(438, QStringLiteral("Object doesn't support this property or method (")
+                                  + name + u')', source);
+}
+
+QWidget &control(const QWidget &form, const char *name)
+{
+    return NamedControls::require(&form, QString::fromLatin1(name));
+}
+
+// Has the folder tree read its folders again.
+void enumerateFolders(QWidget &tree)
+{
+    if (!QMetaObject::invokeMethod(&tree, "Enumerate"))
+        throw ComponentError(438, QStringLiteral("Object doesn't support this property or method (Enumerate)"),
+                             source);
+}
+
+class InitializeScope
+{
+public:
+    InitializeScope() { InInitialize = true; }
+    ~InitializeScope() { InInitialize = false; }
+};
+
+void loadDestination(QWidget &form, const IniFile &file)
+{
+    using namespace NamedControls;
+    auto read = [&](const QString &key) { return readValue(file, Destination, key); };
+
+    if (const QString base = read(QStringLiteral("BaseDir")); !base.isEmpty())
+        setText(control(form, "txtDest"), base);
+    setText(control(form, "txtFileName"), read(QStringLiteral("FileName")));
+    const QString keepLast = read(QStringLiteral("KeepLast"));
+    setText(control(form, "KeepLast"), keepLast.isEmpty() ? QStringLiteral("0") : keepLast);
+    // A missing key reads as "0"; a key present but empty changes nothing.
+    const QString ifExist = file.contains(Destination, QStringLiteral("IfExist"))
+        ? read(QStringLiteral("IfExist")) : QStringLiteral("0");
+    if (!ifExist.isEmpty()) {
+        bool isNumber = false;
+        const int index = ifExist.trimmed().toInt(&isNumber);
+        if (isNumber)
+            setListIndex(control(form, "cmbIfExist"), index);
+    }
+    setCheckValue(control(form, "chkCustom"), int(Profile::toNumber(read(QStringLiteral("CustomDir")))));
+    if (const QString custom = read(QStringLiteral("CustomName")); !custom.isEmpty())
+        setText(control(form, "txtCusDir"), custom);
+    if (read(QStringLiteral("And")) == u"True")
+        selectOption(control(form, "optAnd"));
+    if (read(QStringLiteral("Or")) == u"True")
+        selectOption(control(form, "optOr"));
+    setCheckValue(control(form, "chkDated"), int(Profile::toNumber(read(QStringLiteral("DatedDirectories")))));
+    if (const QString separator = read(QStringLiteral("DateSeperator")); !separator.isEmpty())
+        selectListText(control(form, "cmbSep"), separator);
+}
+
+void loadEntries(QWidget &form, const IniFile &file)
+{
+    QWidget &list = control(form, "lstSource");
+    for (int number = 1; number <= MaxEntries; ++number) {
+        const QString entry = readValue(file, Entries, QString::number(number));
+        if (entry.isEmpty())
+            break;
+        NamedControls::addItem(list, entry);
+    }
+}
+
+// The status the saved configuration carries: from the main window, the status shown in
+// the configuration list for this configuration (kept from the old file when the list
+// does not show it); from the wizard, a configuration that never ran.
+void writeStatus(IniFile &document, const QWidget &form, const QString &path, const IniFile &old)
+{
+    if (form.objectName() == u"frmWizard") {
+        document.setValue(Backup, Status, NeverRun);
+        return;
+    }
+    if (form.objectName() != u"frmMain")
+        return;
+    QWidget &list = control(form, "lvConfig");
+    if (const int row = NamedControls::findItem(list, configurationName(path)); row >= 0)
+        document.setValue(Backup, Status, NamedControls::itemText(list, row, 1));
+    else if (old.contains(Backup, Status))
+        document.setValue(Backup, Status, old.value(Backup, Status));
+}
+
+void writeDestination(IniFile &document, const QWidget &form)
+{
+    using namespace NamedControls;
+    auto write = [&](const char *key, const QString &value) {
+        document.setValue(Destination, QString::fromLatin1(key), value);
+    };
+    const QString destination = text(control(form, "txtDest"));
+    write("Required", QString::number(checkValue(control(form, "chkRequired"))));
+    write("Destination", destination);
+    write("FileName", text(control(form, "txtFileName")));
+    write("KeepLast", text(control(form, "KeepLast")));
+    write("IfExist", QString::number(listIndex(control(form, "cmbIfExist"))));
+    write("CustomDir", QString::number(checkValue(control(form, "chkCustom"))));
+    write("CustomName", text(control(form, "txtCusDir")));
+    write("And", boolText(optionValue(control(form, "optAnd"))));
+    write("Or", boolText(optionValue(control(form, "optOr"))));
+    write("DateSeperator", text(control(form, "cmbSep")));
+    write("DatedDirectories", QString::number(checkValue(control(form, "chkDated"))));
+    write("BaseDir", destination);
+}
+
+// Writes the source list as the keys "1", "2", ...; the first entry that cannot be
+// stored is returned in refused.
+bool writeEntries(IniFile &document, const QWidget &form, QString *refused)
+{
+    const QWidget &list = control(form, "lstSource");
+    const int count = qMin(NamedControls::itemCount(list), MaxEntries);
+    for (int row = 0; row < count; ++row) {
+        const QString entry = NamedControls::itemText(list, row);
+        if (!document.setValue(Entries, QString::number(row + 1), entry)) {
+            *refused = entry;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Builds the whole file from the window and writes it in place of the old one. Returns
+// what failed, or the empty text when the file was written.
+QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, bool exists)
+{
+    IniFile document;
+    if (isTemplate) {
+        document.setValue(Template, Description, NamedControls::text(control(form, "txtDescription")));
+    } else {
+        writeStatus(document, form, path, exists ? IniFile::load(path) : IniFile());
+        if (schedule().SaveSchedule)
+            schedule().SaveSchedule(document, &form);
+        writeDestination(document, form);
+        QString refused;
+        if (!writeEntries(document, form, &refused))
+            return QStringLiteral("Cannot save the entry \"") + refused + QStringLiteral("\".");
+    }
+    for (const QString &name : OptionPage::storeOrder())
+        page(m_Form.data(), name).SaveSettings(document);
+    if (!writeFile(document, path))
+        return QStringLiteral("Cannot write ") + path + u'.';
+    return {};
+}
+
+void selectConfiguration(const QString &name)
+{
+    QWidget *list = NamedControls::find(ProgramWindows::mainWindow(), QStringLiteral("lvConfig"));
+    if (!list)
+        return;
+    if (const int row = NamedControls::findItem(*list, name); row >= 0)
+        NamedControls::selectItem(*list, row);
+}
+
+} // namespace
+
+QString GetProfileString(const QString &i_ApplicationName, const QString &i_KeyName, const QString &sZVBFile)
+{
+    return readValue(IniFile::load(sZVBFile), i_ApplicationName, i_KeyName);
+}
+
+double GetProfileValue(const QString &i_ApplicationName, const QString &i_KeyName, const QString &sZVBFile)
+{
+    return Profile::toNumber(GetProfileString(i_ApplicationName, i_KeyName, sZVBFile));
+}
+
+void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTemplate)
+{
+    InitializeScope scope;
+    modCommon::ShowStatus(QStringLiteral("Loading Configuration..."));
+    const bool isMain = pForm->objectName() == u"frmMain";
+    const IniFile file = IniFile::load(pZVBFile);
+
+    if (pTemplate) {
+        const QString description = readValue(file, Template, Description);
+        if (pForm->objectName() == u"frmTemplate")
+            NamedControls::setText(control(*pForm, "txtDescription"), description);
+    } else if (!pNoFiles) {
+        NamedControls::clearItems(control(*pForm, "lstSource"));
+        enumerateFolders(control(*pForm, "dirSource"));
+    }
+
+    if (!pTemplate) {
+        if (schedule().LoadSchedule)
+            schedule().LoadSchedule(pZVBFile, true);
+        const QString status = readValue(file, Backup, Status);
+        if (isMain && !status.isEmpty())
+            NamedControls::setCheckValue(control(*pForm, "chkDeferred"), status == u"Deferred" ? 1 : 0);
+        loadDestination(*pForm, file);
+    }
+
+    for (const QString &name : OptionPage::storeOrder())
+        page(pForm, name).LoadSettings(pZVBFile);
+
+    if (!pNoFiles && !pTemplate)
+        loadEntries(*pForm, file);
+
+    if (isMain) {
+        if (MainWindowLink *link = MainWindowLink::find()) {
+            link->SetWithIni();
+            link->SetCaption();
+        }
+    }
+    modCommon::ShowStatus(QStringLiteral("Ready..."));
+}
+
+bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
+{
+    if (pZVBFile.isEmpty())
+        return false;
+    m_Form = pForm;
+    modCommon::ShowStatus(QStringLiteral("Saving Configuration..."));
+
+    const bool exists = QFileInfo::exists(pZVBFile);
+    if (!exists) {
+        if (!pTemplate
+            && MManipulateMsgBox::MessageBox(pForm, pZVBFile + QStringLiteral(" does not exist.  Do you wish to create it?"),
+                                             MsgBoxStyle::YesNo, {}, true) != MsgBoxStyle::Yes) {
+            modCommon::ShowStatus(QStringLiteral("Ready..."));
+            return false;
+        }
+        QDir().mkdir(QFileInfo(pZVBFile).path());
+    }
+
+    QString failure;
+    {
+        CWaitCursor wait;
+        wait.ShowCursor(Qt::WaitCursor);
+        failure = writeConfiguration(*pForm, pZVBFile, pTemplate, exists);
+    }
+    modCommon::ShowStatus(QStringLiteral("Ready..."));
+    if (!failure.isEmpty()) {
+        SystemMessageBox::show(pForm, failure + QStringLiteral("\nThe configuration was not saved."),
+                               MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+        return false;
+    }
+
+    RunState::ConfigChanged = false;
+    // The saved configuration's row is selected before the list refreshes the selected
+    // row, so that the row refreshed is the one just saved.
+    if (!pTemplate)
+        selectConfiguration(configurationName(pZVBFile));
+    if (MainWindowLink *link = MainWindowLink::find())
+        link->ZVBFileList(true);
+    return true;
+}
+
+QWidget *GetControl(const QString &sName)
+{
+    return NamedControls::find(m_Form, sName);
+}
+
+void setScheduleStore(ScheduleStore store)
+{
+    schedule() = std::move(store);
+}
+
+void setFileWriter(FileWriter replacement)
+{
+    writer() = std::move(replacement);
+}
+
+} // namespace modProfile

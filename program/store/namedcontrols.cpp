@@ -1,0 +1,232 @@
+#include "program/store/namedcontrols.h"
+
+#include "platform/ole/componenterror.h"
+#include "program/store/optionpage.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace NamedControls {
+
+namespace {
+
+const QString source = QStringLiteral("NamedControls");
+
+[[noreturn]] void unsupported(const QWidget &control)
+{
+    throw ComponentError(438, QStringLiteral("Object doesn't support this property or method (")
+                                  + control.objectName() + u')', source);
+}
+
+template<typename T>
+T &as(QWidget &control)
+{
+    if (auto *typed = qobject_cast<T *>(&control))
+        return *typed;
+    unsupported(control);
+}
+
+template<typename T>
+const T &as(const QWidget &control)
+{
+    return as<T>(const_cast<QWidget &>(control));
+}
+
+QAbstractItemModel &modelOf(const QWidget &list)
+{
+    QAbstractItemModel *model = as<QAbstractItemView>(list).model();
+    if (!model)
+        unsupported(list);
+    return *model;
+}
+
+} // namespace
+
+namespace {
+void collect(const QWidget &parent, QList<QWidget *> &found)
+{
+    for (QObject *child : parent.children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        found.append(widget);
+        if (!qobject_cast<OptionPage *>(widget))
+            collect(*widget, found);
+    }
+}
+} // namespace
+
+QList<QWidget *> controls(const QWidget *form)
+{
+    QList<QWidget *> found;
+    if (form)
+        collect(*form, found);
+    return found;
+}
+
+QWidget *find(const QWidget *form, const QString &name)
+{
+    const auto children = controls(form);
+    for (QWidget *child : children) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+QWidget &require(const QWidget *form, const QString &name)
+{
+    if (QWidget *control = find(form, name))
+        return *control;
+    throw ComponentError(730, QStringLiteral("Control '") + name + QStringLiteral("' not found"), source);
+}
+
+QString text(const QWidget &control)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(&control))
+        return line->text();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(&control))
+        return plain->toPlainText();
+    if (auto *rich = qobject_cast<const QTextEdit *>(&control))
+        return rich->toPlainText();
+    if (auto *combo = qobject_cast<const QComboBox *>(&control))
+        return combo->currentText();
+    if (auto *label = qobject_cast<const QLabel *>(&control))
+        return label->text();
+    unsupported(control);
+}
+
+void setText(QWidget &control, const QString &value)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(&control))
+        line->setText(value);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(&control))
+        plain->setPlainText(value);
+    else if (auto *rich = qobject_cast<QTextEdit *>(&control))
+        rich->setPlainText(value);
+    else if (auto *combo = qobject_cast<QComboBox *>(&control); combo && combo->isEditable())
+        combo->setEditText(value);
+    else if (auto *label = qobject_cast<QLabel *>(&control))
+        label->setText(value);
+    else
+        unsupported(control);
+}
+
+int checkValue(const QWidget &control)
+{
+    if (auto *box = qobject_cast<const QCheckBox *>(&control))
+        return box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
+    return as<QAbstractButton>(control).isChecked() ? 1 : 0;
+}
+
+void setCheckValue(QWidget &control, int value)
+{
+    if (value < 0 || value > 2)
+        return;
+    if (auto *box = qobject_cast<QCheckBox *>(&control)) {
+        box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+        return;
+    }
+    as<QAbstractButton>(control).setChecked(value != 0);
+}
+
+bool optionValue(const QWidget &control)
+{
+    return as<QAbstractButton>(control).isChecked();
+}
+
+void selectOption(QWidget &control)
+{
+    as<QAbstractButton>(control).setChecked(true);
+}
+
+int listIndex(const QWidget &control)
+{
+    return as<QComboBox>(control).currentIndex();
+}
+
+bool setListIndex(QWidget &control, int index)
+{
+    auto &combo = as<QComboBox>(control);
+    if (index < 0 || index >= combo.count())
+        return false;
+    combo.setCurrentIndex(index);
+    return true;
+}
+
+bool selectListText(QWidget &control, const QString &value)
+{
+    auto &combo = as<QComboBox>(control);
+    return setListIndex(combo, combo.findText(value, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+}
+
+int itemCount(const QWidget &list)
+{
+    return modelOf(list).rowCount();
+}
+
+QString itemText(const QWidget &list, int row, int column)
+{
+    const QAbstractItemModel &model = modelOf(list);
+    return model.index(row, column).data(Qt::DisplayRole).toString();
+}
+
+int findItem(const QWidget &list, const QString &value)
+{
+    const int count = itemCount(list);
+    for (int row = 0; row < count; ++row) {
+        if (itemText(list, row) == value)
+            return row;
+    }
+    return -1;
+}
+
+int selectedItem(const QWidget &list)
+{
+    const auto &view = as<QAbstractItemView>(list);
+    const QModelIndex current = view.currentIndex();
+    if (current.isValid() && view.selectionModel()->isSelected(current))
+        return current.row();
+    const auto rows = view.selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void selectItem(QWidget &list, int row)
+{
+    auto &view = as<QAbstractItemView>(list);
+    const QModelIndex index = modelOf(list).index(row, 0);
+    if (index.isValid())
+        view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void clearItems(QWidget &list)
+{
+    QAbstractItemModel &model = modelOf(list);
+    model.removeRows(0, model.rowCount());
+}
+
+void addItem(QWidget &list, const QString &value, const QColor &colour)
+{
+    QAbstractItemModel &model = modelOf(list);
+    const int row = model.rowCount();
+    if (!model.insertRow(row))
+        unsupported(list);
+    const QModelIndex index = model.index(row, 0);
+    model.setData(index, value, Qt::DisplayRole);
+    if (colour.isValid())
+        model.setData(index, colour, Qt::ForegroundRole);
+}
+
+void scrollToItem(QWidget &list, int row)
+{
+    auto &view = as<QAbstractItemView>(list);
+    view.scrollTo(modelOf(list).index(row, 0));
+}
+
+} // namespace NamedControls

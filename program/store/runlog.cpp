@@ -1,0 +1,155 @@
+#include "program/store/runlog.h"
+
+#include "platform/system/apppath.h"
+#include "program/store/mainwindowlink.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+namespace {
+
+struct LogFiles
+{
+    QFile application;
+    QFile run;
+    bool open = false;
+};
+
+LogFiles &logFiles()
+{
+    static LogFiles files;
+    return files;
+}
+
+const RunLogOptions *generalPage()
+{
+    return dynamic_cast<const RunLogOptions *>(
+        NamedControls::find(ProgramWindows::mainWindow(), QStringLiteral("GeneralOptions")));
+}
+
+void writeLine(QFile &file, const QString &text, bool error)
+{
+    if (!file.isOpen())
+        return;
+    file.write(RunLog::formatLine(text, error));
+    file.flush();
+}
+
+QString openFailure(const QString &name)
+{
+    return QStringLiteral("Failed to open LogFile (") + name + QStringLiteral(")!");
+}
+
+} // namespace
+
+namespace RunLog {
+
+QString separator()
+{
+    return QString(52, u'_');
+}
+
+QString applicationLogPath()
+{
+    return AppPath::inProgramFolder(QStringLiteral("Log/PendrelApp.ZVL"));
+}
+
+QByteArray formatLine(const QString &text, bool error)
+{
+    return (text + (error ? QStringLiteral("|True\r\n") : QStringLiteral("|False\r\n"))).toUtf8();
+}
+
+Line parseLine(QStringView line)
+{
+    if (line.endsWith(u'\n'))
+        line.chop(1);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    const qsizetype bar = line.indexOf(u'|');
+    if (bar < 0)
+        return {line.toString(), false};
+    QStringView flag = line.mid(bar + 1);
+    if (const qsizetype next = flag.indexOf(u'|'); next >= 0)
+        flag = flag.left(next);
+    return {line.left(bar).toString(), flag == u"True"};
+}
+
+void open()
+{
+    LogFiles &files = logFiles();
+    if (files.open)
+        return;
+    QDir().mkpath(AppPath::inProgramFolder(QStringLiteral("Log")));
+    files.application.setFileName(applicationLogPath());
+    const bool applicationOpened = files.application.open(QIODevice::WriteOnly | QIODevice::Append);
+
+    QString runLogName;
+    bool runLogFailed = false;
+    const RunLogOptions *options = generalPage();
+    if (options && options->UseLog() == 1)
+        runLogName = options->LogFileName();
+    if (!runLogName.isEmpty()) {
+        files.run.setFileName(runLogName);
+        const QIODevice::OpenMode mode = options->AppendLog() ? QIODevice::Append : QIODevice::Truncate;
+        runLogFailed = !files.run.open(QIODevice::WriteOnly | mode);
+    }
+
+    modCommon::Trace(separator(), false, true);
+    if (!applicationOpened)
+        modCommon::Trace(openFailure(applicationLogPath()), true, false);
+    if (runLogFailed)
+        modCommon::Trace(openFailure(runLogName), true, true);
+    files.open = true;
+}
+
+void close()
+{
+    LogFiles &files = logFiles();
+    files.run.close();
+    files.application.close();
+    files.open = false;
+}
+
+bool LogFilesOpen()
+{
+    return logFiles().open;
+}
+
+} // namespace RunLog
+
+namespace modCommon {
+
+void Trace(const QString &sStatus, bool Error, bool AppLog)
+{
+    if (QWidget *main = ProgramWindows::mainWindow()) {
+        if (Error || AppLog) {
+            if (QWidget *trace = NamedControls::find(main, QStringLiteral("txTrace"))) {
+                NamedControls::addItem(*trace, sStatus, Error ? QColor(Qt::red) : QColor());
+                NamedControls::scrollToItem(*trace, NamedControls::itemCount(*trace) - 1);
+            }
+        }
+        if (QWidget *minor = NamedControls::find(main, QStringLiteral("lblMinorStatus")))
+            NamedControls::setText(*minor, sStatus);
+    }
+
+    LogFiles &files = logFiles();
+    const RunLogOptions *options = generalPage();
+    if (options && options->UseLog() != 0) {
+        const int level = options->LogLevel();
+        if (level == RunLog::Full || AppLog || (level > RunLog::Minimal && Error))
+            writeLine(files.run, sStatus, Error);
+    }
+    if (AppLog)
+        writeLine(files.application, sStatus, Error);
+}
+
+void ShowStatus(const QString &sStatus)
+{
+    if (MainWindowLink *link = MainWindowLink::find())
+        link->setStatusText(sStatus);
+}
+
+} // namespace modCommon

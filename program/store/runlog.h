@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// What the run log writer reads of the main window's General page; the General page
+// implements it.
+class RunLogOptions
+{
+public:
+    virtual ~RunLogOptions() = default;
+
+    // The value of the box "Write to log": 0 or 1.
+    virtual int UseLog() const = 0;
+    // The selected level (RunLog::Minimal, ErrorWarning, Full); -1 when none is selected.
+    virtual int LogLevel() const = 0;
+    // The path of the configuration's run log.
+    virtual QString LogFileName() const = 0;
+    // True to append to the run log, false to start it afresh each run.
+    virtual bool AppendLog() const = 0;
+};
+
+// The two log files of a run: the configuration's run log and the program's application
+// log. A line is the message, "|", "True" for an error line or "False", and CRLF.
+namespace RunLog {
+
+inline constexpr int Minimal = 0;
+inline constexpr int ErrorWarning = 1;
+inline constexpr int Full = 2;
+
+// The line that begins every run in both logs: 52 underscores.
+QString separator();
+
+// "Log/PendrelApp.ZVL" below the program folder.
+QString applicationLogPath();
+
+QByteArray formatLine(const QString &text, bool error);
+
+// A log line as the viewers read it back: the text before the first "|", an error line
+// when the part after it (up to a further "|") is exactly "True". A line without "|" is
+// a normal line, shown whole.
+struct Line
+{
+    QString text;
+    bool error = false;
+};
+Line parseLine(QStringView line);
+
+// Opens both files for a run, unless they are open: creates the Log folder, opens the
+// application log for appending and, when the General page asks for a run log and names
+// one, the run log for appending or afresh; then writes the separator and, when a log
+// could not be opened, a line saying so. The run goes on without a log it cannot open.
+void open();
+// Closes both files at the end of a run.
+void close();
+bool LogFilesOpen();
+
+} // namespace RunLog
+
+namespace modCommon {
+
+// Reports one step of a run: Error marks an error line (shown red), AppLog a line for
+// the application log and the run trace. Every line goes to the main window's minor
+// status; the run log takes the lines its level lets through: all at Full, application
+// lines at every level, error lines from ErrorWarning up. Failing writes are passed over.
+void Trace(const QString &sStatus, bool Error = false, bool AppLog = false);
+
+// Puts a status text ("Loading Configuration...", "Ready...") into the main window's
+// status bar.
+void ShowStatus(const QString &sStatus);
+
+} // namespace modCommon

@@ -1,0 +1,47 @@
+#include "program/ui/changemarking.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "program/store/modprofile.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/ui/mmanipulatemsgbox.h"
+
+#include <QString>
+
+namespace modCommon {
+
+namespace {
+ConfigurationCheck &configurationCheck()
+{
+    static ConfigurationCheck check;
+    return check;
+}
+} // namespace
+
+void setConfigurationCheck(ConfigurationCheck check)
+{
+    configurationCheck() = std::move(check);
+}
+
+void DoChanged(QWidget *pForm)
+{
+    if (RunState::OverrideChanged)
+        return;
+    RunState::ConfigChanged = true;
+    if (configurationCheck())
+        configurationCheck()(pForm, false, false);
+}
+
+} // namespace modCommon
+
+namespace modFunctions {
+
+int AskSave()
+{
+    return MManipulateMsgBox::MessageBox(
+        ProgramWindows::mainWindow(),
+        QStringLiteral("Do you wish to save changes to ") + modProfile::ZVBFile + u'?',
+        MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question, {}, true);
+}
+
+} // namespace modFunctions

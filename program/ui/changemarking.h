@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace modCommon {
+
+// The configuration check of a host window (pForm, ShowMessage, SetFocus; true when a
+// check fails). Installed by the owner of the checks; change marking re-runs it silently.
+using ConfigurationCheck = std::function<bool(QWidget *pForm, bool ShowMessage, bool SetFocus)>;
+void setConfigurationCheck(ConfigurationCheck check);
+
+// Marks the open configuration changed after an edit on the host window pForm and
+// re-checks that window silently, so that its red fields and tab marks follow the edit.
+// Does nothing while the program fills the controls itself (RunState::OverrideChanged).
+void DoChanged(QWidget *pForm);
+
+} // namespace modCommon
+
+namespace modFunctions {
+
+// Asks whether to save the open configuration (modProfile::ZVBFile) over the main
+// window; returns 6 Yes, 7 No or 2 Cancel. Saves nothing itself.
+int AskSave();
+
+} // namespace modFunctions
