@@ -16,7 +16,7 @@ const QString suffix = QStringLiteral(".desktop");
 // else the name as given. Empty for a name that would leave the folder.
 QString entryFile(const QString &name)
 {
-    if (!XdgFolders::isPlainFileName(name + suffix))
+    if (!XdgFolders::isPlainFileName(name))
         return {};
     const QDir dir(folder());
     const QStringList existing = dir.entryList({QStringLiteral("*") + suffix}, QDir::Files);

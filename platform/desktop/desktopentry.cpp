@@ -262,8 +262,8 @@ QString DesktopEntry::joinCommandLine(const QStringList &command)
     QStringList parts;
     parts.reserve(command.size());
     for (const QString &argument : command) {
-        if (argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t'))
-            parts.append(u'"' + argument + u'"');
+        if (argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t') || argument.contains(u'"'))
+            parts.append(u'"' + QString(argument).replace(u'"', QStringLiteral("\"\"\"")) + u'"');
         else
             parts.append(argument);
     }

@@ -196,9 +196,13 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
     if (!entry.save(desktopEntryPath()))
         return false;
 
+    // The program becomes the first choice; the applications after it stay as fallbacks.
     IniFile list = IniFile::load(mimeAppsPath());
-    return list.setValue(QStringLiteral("Default Applications"), mimeType(typeName), desktopEntryId() + u';')
-        && list.save(mimeAppsPath());
+    const QString section = QStringLiteral("Default Applications");
+    QStringList ids = list.value(section, mimeType(typeName)).split(u';', Qt::SkipEmptyParts);
+    ids.removeAll(desktopEntryId());
+    ids.prepend(desktopEntryId());
+    return list.setValue(section, mimeType(typeName), ids.join(u';') + u';') && list.save(mimeAppsPath());
 }
 
 bool setIcon(const QString &typeName, const QString &iconFile)
