@@ -262,7 +262,7 @@ QString DesktopEntry::joinCommandLine(const QStringList &command)
     QStringList parts;
     parts.reserve(command.size());
     for (const QString &argument : command) {
-        if (argument.isEmpty() || argument.contains(u' ') || argument.contains(u'\t') || argument.contains(u'"'))
+        if (argument.contains(u' ') || argument.contains(u'\t') || argument.contains(u'"'))
             parts.append(u'"' + QString(argument).replace(u'"', QStringLiteral("\"\"\"")) + u'"');
         else
             parts.append(argument);

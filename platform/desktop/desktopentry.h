@@ -39,8 +39,8 @@ public:
     // argument that holds blanks. An unquoted program path with blanks is the longest
     // leading run of words that names an existing file.
     static QStringList splitCommandLine(const QString &commandLine);
-    // The inverse of splitCommandLine: arguments that hold blanks or quotes (or are
-    // empty) in double quotes, a quote inside written as three.
+    // The inverse of splitCommandLine: arguments that hold blanks or quotes in double
+    // quotes, a quote inside written as three.
     static QString joinCommandLine(const QStringList &command);
 
 private:

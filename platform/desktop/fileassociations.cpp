@@ -197,6 +197,7 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
         return false;
 
     // The program becomes the first choice; the applications after it stay as fallbacks.
+    QDir().mkpath(XdgFolders::configHome());
     IniFile list = IniFile::load(mimeAppsPath());
     const QString section = QStringLiteral("Default Applications");
     QStringList ids = list.value(section, mimeType(typeName)).split(u';', Qt::SkipEmptyParts);

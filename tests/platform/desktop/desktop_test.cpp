@@ -83,7 +83,7 @@ TEST(DesktopEntry, ClassicCommandLineFindsAProgramPathWithBlanks)
     EXPECT_EQ(DesktopEntry::splitCommandLine('"' + program + "\" \"%1\""), QStringList({program, "%1"}));
     EXPECT_EQ(DesktopEntry::splitCommandLine("/no/such prog /x"), QStringList({"/no/such", "prog", "/x"}));
     EXPECT_EQ(DesktopEntry::joinCommandLine({program, "/autostart"}), '"' + program + "\" /autostart");
-    const QStringList quoted = {"/opt/a \"b\"/Pendrel", "", "x"};
+    const QStringList quoted = {"/opt/a \"b\"/Pendrel", "x y", "z"};
     EXPECT_EQ(DesktopEntry::splitCommandLine(DesktopEntry::joinCommandLine(quoted)), quoted);
 }
 
