@@ -180,7 +180,10 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
     QStringList command = DesktopEntry::splitCommandLine(commandLine);
     if (command.isEmpty())
         return false;
-    command.replaceInStrings(QRegularExpression(QStringLiteral("^%1$")), QStringLiteral("%f"));
+    for (QString &argument : command) {
+        if (argument == QStringLiteral("%1"))
+            argument = QStringLiteral("%f"); // the file opened
+    }
 
     DesktopEntry entry = DesktopEntry::load(desktopEntryPath());
     entry.setValue(QStringLiteral("Type"), QStringLiteral("Application"));

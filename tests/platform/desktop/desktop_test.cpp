@@ -39,7 +39,7 @@ QString validationErrors(const QString &path)
     return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;
 }
 
-TEST(DesktopEntry, ExecLineQuotesWhatTheSpecificationReserves)
+TEST(DesktopEntry, ExecLineQuotesReservedCharacters)
 {
     struct Case { QStringList command; QString exec; };
     const Case cases[] = {
