@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   # tools used only as test oracles
   zip unzip p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils
-  shared-mime-info poppler-utils imagemagick file python3 util-linux
+  shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux
 )
 
 missing=()

@@ -1,0 +1,278 @@
+#include "platform/desktop/fileassociations.h"
+
+#include "platform/desktop/desktopentry.h"
+#include "platform/desktop/xdgfolders.h"
+#include "platform/profile/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace FileAssociations {
+
+namespace {
+
+const QString mimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
+
+QString typeToken(const QString &typeName)
+{
+    QString token = typeName.toLower();
+    static const QRegularExpression invalid(QStringLiteral("[^a-z0-9+.-]"));
+    token.replace(invalid, QStringLiteral("-"));
+    return token;
+}
+
+QString glob(const QString &extension)
+{
+    const QString ext = extension.trimmed().toLower();
+    return ext.startsWith(u'.') ? u'*' + ext : QStringLiteral("*.") + ext;
+}
+
+QString iconName(const QString &typeName)
+{
+    return mimeType(typeName).replace(u'/', u'-');
+}
+
+QString iconThemeFolder()
+{
+    return XdgFolders::dataHome() + QStringLiteral("/icons/hicolor");
+}
+
+QString mimeAppsPath()
+{
+    return XdgFolders::configHome() + QStringLiteral("/mimeapps.list");
+}
+
+// One file type of a package: its description and globs.
+struct MimePackage
+{
+    QString comment;
+    QStringList globs;
+
+    static MimePackage load(const QString &path)
+    {
+        MimePackage package;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return package;
+        QXmlStreamReader xml(&file);
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QStringLiteral("mime-info") || xml.name() == QStringLiteral("mime-type"))
+                continue; // descend
+            if (xml.name() == QStringLiteral("comment") && xml.attributes().value(QStringLiteral("xml:lang")).isEmpty())
+                package.comment = xml.readElementText();
+            else if (xml.name() == QStringLiteral("glob"))
+                package.globs.append(xml.attributes().value(QStringLiteral("pattern")).toString());
+            xml.skipCurrentElement();
+        }
+        return package;
+    }
+
+    bool save(const QString &path, const QString &type) const
+    {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            return false;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        QXmlStreamWriter xml(&file);
+        xml.setAutoFormatting(true);
+        xml.writeStartDocument();
+        xml.writeDefaultNamespace(mimeNamespace);
+        xml.writeStartElement(mimeNamespace, QStringLiteral("mime-info"));
+        xml.writeStartElement(mimeNamespace, QStringLiteral("mime-type"));
+        xml.writeAttribute(QStringLiteral("type"), type);
+        xml.writeTextElement(mimeNamespace, QStringLiteral("comment"), comment);
+        for (const QString &pattern : globs) {
+            xml.writeEmptyElement(mimeNamespace, QStringLiteral("glob"));
+            xml.writeAttribute(QStringLiteral("pattern"), pattern);
+        }
+        xml.writeEndDocument();
+        return !xml.hasError() && file.commit();
+    }
+};
+
+// Removes the program's entry from the lists of a MIME type in mimeapps.list.
+void removeDefault(const QString &type)
+{
+    IniFile list = IniFile::load(mimeAppsPath());
+    bool changed = false;
+    for (const QString &section : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+        if (!list.contains(section, type))
+            continue;
+        QStringList ids = list.value(section, type).split(u';', Qt::SkipEmptyParts);
+        if (ids.removeAll(desktopEntryId()) == 0)
+            continue;
+        changed = true;
+        if (ids.isEmpty())
+            list.removeKey(section, type);
+        else
+            list.setValue(section, type, ids.join(u';') + u';');
+    }
+    if (changed)
+        list.save(mimeAppsPath());
+}
+
+void runTool(const QString &tool, const QString &folder)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty() || !QDir(folder).exists())
+        return;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, {folder});
+    process.waitForFinished(60000);
+}
+
+} // namespace
+
+QString mimeType(const QString &typeName)
+{
+    return QStringLiteral("application/x-") + typeToken(typeName);
+}
+
+QString desktopEntryId()
+{
+    return QCoreApplication::applicationName() + QStringLiteral(".desktop");
+}
+
+QString desktopEntryPath()
+{
+    return XdgFolders::dataHome() + QStringLiteral("/applications/") + desktopEntryId();
+}
+
+QString packagePath(const QString &typeName)
+{
+    return XdgFolders::dataHome() + QStringLiteral("/mime/packages/") + typeToken(typeName) + QStringLiteral(".xml");
+}
+
+bool typeExists(const QString &typeName)
+{
+    return QFileInfo::exists(packagePath(typeName));
+}
+
+bool createType(const QString &typeName, const QString &description)
+{
+    MimePackage package;
+    package.comment = description;
+    return package.save(packagePath(typeName), mimeType(typeName));
+}
+
+bool setExtension(const QString &typeName, const QString &extension)
+{
+    MimePackage package = MimePackage::load(packagePath(typeName));
+    if (!package.globs.contains(glob(extension)))
+        package.globs.append(glob(extension));
+    return package.save(packagePath(typeName), mimeType(typeName));
+}
+
+bool setOpenCommand(const QString &typeName, const QString &commandLine)
+{
+    QStringList command = DesktopEntry::splitCommandLine(commandLine);
+    if (command.isEmpty())
+        return false;
+    for (QString &argument : command) {
+        if (argument == QStringLiteral("%1"))
+            argument = QStringLiteral("%f"); // the file opened
+    }
+
+    DesktopEntry entry = DesktopEntry::load(desktopEntryPath());
+    entry.setValue(QStringLiteral("Type"), QStringLiteral("Application"));
+    entry.setValue(QStringLiteral("Name"), QCoreApplication::applicationName());
+    entry.setValue(QStringLiteral("Exec"), DesktopEntry::execLine(command));
+    entry.setValue(QStringLiteral("Terminal"), QStringLiteral("false"));
+    // The entry is there to open the program's files, not to show in menus.
+    entry.setValue(QStringLiteral("NoDisplay"), QStringLiteral("true"));
+    QStringList types = entry.list(QStringLiteral("MimeType"));
+    if (!types.contains(mimeType(typeName)))
+        types.append(mimeType(typeName));
+    entry.setList(QStringLiteral("MimeType"), types);
+    if (!entry.save(desktopEntryPath()))
+        return false;
+
+    // The program becomes the first choice; the applications after it stay as fallbacks.
+    QDir().mkpath(XdgFolders::configHome());
+    IniFile list = IniFile::load(mimeAppsPath());
+    const QString section = QStringLiteral("Default Applications");
+    QStringList ids = list.value(section, mimeType(typeName)).split(u';', Qt::SkipEmptyParts);
+    ids.removeAll(desktopEntryId());
+    ids.prepend(desktopEntryId());
+    return list.setValue(section, mimeType(typeName), ids.join(u';') + u';') && list.save(mimeAppsPath());
+}
+
+bool setIcon(const QString &typeName, const QString &iconFile)
+{
+    static const QRegularExpression index(QStringLiteral(",\\s*-?\\d+$"));
+    const QString file = QString(iconFile).remove(index).trimmed();
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return false;
+    const QString suffix = info.suffix().toLower();
+    QString sizeFolder = QStringLiteral("scalable");
+    if (suffix != QStringLiteral("svg")) {
+        const QSize size = QImageReader(file).size();
+        if (!size.isValid() || size.width() != size.height())
+            return false;
+        sizeFolder = QStringLiteral("%1x%1").arg(size.width());
+    }
+    removeIcon(typeName);
+    const QString target = QStringLiteral("%1/%2/mimetypes/%3.%4").arg(iconThemeFolder(), sizeFolder, iconName(typeName), suffix);
+    return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(file, target);
+}
+
+void removeExtension(const QString &typeName, const QString &extension)
+{
+    if (!typeExists(typeName))
+        return;
+    MimePackage package = MimePackage::load(packagePath(typeName));
+    if (package.globs.removeAll(glob(extension)) > 0)
+        package.save(packagePath(typeName), mimeType(typeName));
+}
+
+void removeIcon(const QString &typeName)
+{
+    const QDir theme(iconThemeFolder());
+    for (const QString &size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir folder(theme.filePath(size + QStringLiteral("/mimetypes")));
+        for (const QString &icon : folder.entryList({iconName(typeName) + QStringLiteral(".*")}, QDir::Files))
+            QFile::remove(folder.filePath(icon));
+    }
+}
+
+void removeOpenCommand(const QString &typeName)
+{
+    const QString type = mimeType(typeName);
+    removeDefault(type);
+    DesktopEntry entry = DesktopEntry::load(desktopEntryPath());
+    QStringList types = entry.list(QStringLiteral("MimeType"));
+    if (types.removeAll(type) == 0)
+        return;
+    if (types.isEmpty()) {
+        QFile::remove(desktopEntryPath());
+        return;
+    }
+    entry.setList(QStringLiteral("MimeType"), types);
+    entry.save(desktopEntryPath());
+}
+
+void removeType(const QString &typeName)
+{
+    QFile::remove(packagePath(typeName));
+}
+
+void refresh()
+{
+    runTool(QStringLiteral("update-mime-database"), XdgFolders::dataHome() + QStringLiteral("/mime"));
+    runTool(QStringLiteral("update-desktop-database"), XdgFolders::dataHome() + QStringLiteral("/applications"));
+}
+
+} // namespace FileAssociations

@@ -1,0 +1,111 @@
+#include "program/store/modfreespace.h"
+
+#include "platform/system/driveinfo.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QWidget>
+
+#include <cmath>
+#include <optional>
+
+namespace modFreeSpace {
+
+namespace {
+
+constexpr double Kilobyte = 1024.0;
+constexpr double Megabyte = 1024.0 * 1024.0;
+
+// The drive of a path, blanks around it ignored; nothing when it cannot be read.
+std::optional<DriveInfo> readableDrive(const QString &strPath)
+{
+    QString path = strPath.trimmed();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(path);
+    if (drive.rootPath.isEmpty() || !drive.ready)
+        return std::nullopt;
+    return drive;
+}
+
+bool belongsToDiscWriter(const DriveInfo &drive)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != QStringLiteral("frmMain"))
+            continue;
+        const auto *page = dynamic_cast<const CDRWDriveLetters *>(window->findChild<QWidget *>(QStringLiteral("CDRWOptions")));
+        return page && page->IsCDRWDriveLetter(drive.device);
+    }
+    return false;
+}
+
+} // namespace
+
+double GetCapacity(const QString &strPath)
+{
+    const auto drive = readableDrive(strPath);
+    return drive ? static_cast<double>(qMax<qint64>(0, drive->bytesTotal)) : 0.0;
+}
+
+double GetFreeSpace(const QString &strPath)
+{
+    const auto drive = readableDrive(strPath);
+    return drive ? static_cast<double>(qMax<qint64>(0, drive->bytesAvailable)) : 0.0;
+}
+
+QString FormatSpace(double dSpace)
+{
+    const bool inKilobytes = dSpace <= Megabyte;
+    const double quotient = std::round(dSpace / (inKilobytes ? Kilobyte : Megabyte));
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qint64>(quotient)) + (inKilobytes ? QStringLiteral(" Kb") : QStringLiteral(" MB"));
+}
+
+QString FormatCapacity(const QString &sdrive)
+{
+    return FormatSpace(GetCapacity(sdrive));
+}
+
+QString FormatFreeSpace(const QString &sdrive)
+{
+    return FormatSpace(GetFreeSpace(sdrive));
+}
+
+QString GetDriveDescription(const QString &strPath)
+{
+    if (strPath.size() < 2)
+        return {};
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(strPath);
+    const bool ready = drive.ready;
+    const auto sizes = [&drive](bool withCapacity) {
+        QString text;
+        if (withCapacity)
+            text = QStringLiteral(", Capacity ") + FormatCapacity(drive.rootPath);
+        return text + QStringLiteral(", Free Space ") + FormatFreeSpace(drive.rootPath);
+    };
+    switch (drive.kind) {
+    case DriveInfo::Removable:
+        return ready ? QStringLiteral("a floppy disk") + sizes(true)
+                     : QStringLiteral("a floppy disk, but there is no disk inserted.");
+    case DriveInfo::Fixed:
+        return ready ? QStringLiteral("a fixed disk") + sizes(true) : QStringLiteral("unavailable.");
+    case DriveInfo::Remote:
+        return ready ? QStringLiteral("a remote disk") + sizes(true) : QStringLiteral("unavailable.");
+    case DriveInfo::CdRom:
+        if (belongsToDiscWriter(drive))
+            return ready ? QStringLiteral("a CD-Writer") + sizes(true) : QStringLiteral("a CD-Writer.  Disk not writable");
+        return ready ? QStringLiteral("a CD-ROM") + sizes(true) : QStringLiteral("a CD-ROM.  Read Only");
+    case DriveInfo::RamDisk:
+        return ready ? QStringLiteral("a ramdisk") + sizes(false) : QStringLiteral("unavailable.");
+    default:
+        return {};
+    }
+}
+
+double CULong(quint8 Byte1, quint8 Byte2, quint8 Byte3, quint8 Byte4)
+{
+    return Byte1 + Byte2 * 256.0 + Byte3 * 65536.0 + Byte4 * 16777216.0;
+}
+
+} // namespace modFreeSpace

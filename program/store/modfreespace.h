@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// What the drive description asks of the CD options page ("CDRWOptions") of the main
+// window: whether a drive belongs to one of its disc writers. A drive is named by its
+// device node (e.g. "/dev/sr0"), which stands for the classic drive letter.
+class CDRWDriveLetters
+{
+public:
+    virtual ~CDRWDriveLetters() = default;
+    virtual bool IsCDRWDriveLetter(const QString &sDriveLetter) const = 0;
+};
+
+// Size, free space and kind of the drive behind a path. A path's drive is the mounted
+// file system that holds it.
+namespace modFreeSpace {
+
+// The drive's size in bytes; 0 when it cannot be read.
+double GetCapacity(const QString &strPath);
+// The bytes the user may still fill on the drive (quotas and reserved blocks
+// respected); 0 when it cannot be read.
+double GetFreeSpace(const QString &strPath);
+
+// A whole number with the user's digit grouping and " Kb" up to 1024 Kb, else " MB".
+QString FormatSpace(double dSpace);
+QString FormatCapacity(const QString &sdrive);
+QString FormatFreeSpace(const QString &sdrive);
+
+// A phrase for the user, e.g. "a fixed disk, Capacity 76,294 MB, Free Space 12,288 MB";
+// "" for a path of fewer than two characters or a drive of no known kind.
+QString GetDriveDescription(const QString &strPath);
+
+// The four bytes of a 32-bit value, lowest first, as an unsigned number.
+double CULong(quint8 Byte1, quint8 Byte2, quint8 Byte3, quint8 Byte4);
+
+} // namespace modFreeSpace

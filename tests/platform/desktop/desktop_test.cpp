@@ -1,0 +1,169 @@
+#include "platform/desktop/autostartentry.h"
+#include "platform/desktop/desktopentry.h"
+#include "platform/desktop/fileassociations.h"
+#include "platform/desktop/xdgfolders.h"
+#include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+// desktop-file-validate's complaints about the file; empty when it accepts it.
+QString validationErrors(const QString &path)
+{
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {path});
+    if (!validate.waitForFinished())
+        return QStringLiteral("desktop-file-validate did not run");
+    const QString output = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
+    return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;
+}
+
+TEST(DesktopEntry, ExecLineQuotesReservedCharacters)
+{
+    struct Case { QStringList command; QString exec; };
+    const Case cases[] = {
+        {{"/usr/bin/pendrel", "%f"}, R"(/usr/bin/pendrel %f)"},
+        {{"/opt/My Apps/Pendrel", "/autostart"}, R"("/opt/My Apps/Pendrel" /autostart)"},
+        {{"/opt/$x \"q\" `b` \\s/Pendrel", "%1"}, R"("/opt/\$x \"q\" \`b\` \\s/Pendrel" %%1)"},
+        {{"/opt/100%/Pendrel", ""}, R"(/opt/100%%/Pendrel "")"},
+        {{"/opt/it's/Pendrel"}, R"("/opt/it's/Pendrel")"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DesktopEntry::execLine(c.command), c.exec);
+        EXPECT_EQ(DesktopEntry::splitExec(c.exec), c.command) << c.exec.toStdString();
+    }
+}
+
+TEST(DesktopEntry, StringEscapesApplyOnTopOfExecQuoting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.desktop");
+    DesktopEntry entry;
+    entry.setValue("Exec", DesktopEntry::execLine({"/a\\b/x\ty"}));
+    entry.setList("MimeType", {"application/x-a", "application/x-b"});
+    ASSERT_TRUE(entry.save(path));
+    // A literal backslash inside a quoted argument takes four backslashes on disk.
+    EXPECT_TRUE(readText(path).contains(R"(Exec="/a\\\\b/x\ty")")) << readText(path).toStdString();
+    const DesktopEntry loaded = DesktopEntry::load(path);
+    EXPECT_EQ(DesktopEntry::splitExec(loaded.value("Exec")), QStringList({"/a\\b/x\ty"}));
+    EXPECT_EQ(loaded.list("MimeType"), QStringList({"application/x-a", "application/x-b"}));
+}
+
+TEST(DesktopEntry, ClassicCommandLineFindsAProgramPathWithBlanks)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("My Apps");
+    writeText(dir.filePath("My Apps/Pen drel"), "");
+    writeText(dir.filePath("My"), ""); // a shorter path that exists must not win
+    const QString program = dir.filePath("My Apps/Pen drel");
+
+    EXPECT_EQ(DesktopEntry::splitCommandLine(program + " /autostart"), QStringList({program, "/autostart"}));
+    EXPECT_EQ(DesktopEntry::splitCommandLine("  " + program + "  "), QStringList({program}));
+    EXPECT_EQ(DesktopEntry::splitCommandLine('"' + program + "\" \"%1\""), QStringList({program, "%1"}));
+    EXPECT_EQ(DesktopEntry::splitCommandLine("/no/such prog /x"), QStringList({"/no/such", "prog", "/x"}));
+    EXPECT_EQ(DesktopEntry::joinCommandLine({program, "/autostart"}), '"' + program + "\" /autostart");
+    const QStringList quoted = {"/opt/a \"b\"/Pendrel", "x y", "z"};
+    EXPECT_EQ(DesktopEntry::splitCommandLine(DesktopEntry::joinCommandLine(quoted)), quoted);
+}
+
+TEST(AutostartEntry, WrittenReadAndRemovedByNameWithoutRegardToCase)
+{
+    const QString program = QStringLiteral("/opt/My Apps/Pendrel");
+    ASSERT_TRUE(AutostartEntry::write("Pendrel", '"' + program + "\" /autostart"));
+    const QString file = XdgFolders::configHome() + "/autostart/Pendrel.desktop";
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(readText(file).contains("Exec=\"/opt/My Apps/Pendrel\" /autostart\n"));
+    EXPECT_EQ(validationErrors(file), QString());
+
+    EXPECT_EQ(AutostartEntry::command("PENDREL"), '"' + program + "\" /autostart");
+    ASSERT_TRUE(AutostartEntry::write("pendrel", "/usr/bin/pendrel /autostart"));
+    EXPECT_EQ(QDir(AutostartEntry::folder()).entryList(QDir::Files), QStringList({"Pendrel.desktop"}));
+
+    EXPECT_TRUE(AutostartEntry::remove("PenDrel"));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(AutostartEntry::command("Pendrel"), std::nullopt);
+}
+
+TEST(AutostartEntry, RefusesNamesThatLeaveTheFolderAndIgnoresHiddenEntries)
+{
+    EXPECT_FALSE(AutostartEntry::write("../escape", "/bin/true"));
+    EXPECT_FALSE(AutostartEntry::write("", "/bin/true"));
+    EXPECT_FALSE(QFile::exists(XdgFolders::configHome() + "/escape.desktop"));
+
+    writeText(AutostartEntry::folder() + "/Other.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/other\nHidden=true\n");
+    EXPECT_EQ(AutostartEntry::command("Other"), std::nullopt);
+    QFile::remove(AutostartEntry::folder() + "/Other.desktop");
+}
+
+class FileAssociationsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        QDir(XdgFolders::dataHome()).removeRecursively();
+        QFile::remove(XdgFolders::configHome() + "/mimeapps.list");
+    }
+};
+
+TEST_F(FileAssociationsTest, ProgramEntryIsValidForAwkwardProgramPaths)
+{
+    for (const QString &program : {QStringLiteral("/opt/Pendrel Backup/Pendrel"),
+                                   QStringLiteral("/opt/it's $HOME \"x\" 100%/Pen\\drel")}) {
+        ASSERT_TRUE(FileAssociations::createType("Pendrel", "Pendrel Configuration"));
+        ASSERT_TRUE(FileAssociations::setOpenCommand("Pendrel", DesktopEntry::joinCommandLine({program, "%1"})));
+        const QString path = FileAssociations::desktopEntryPath();
+        EXPECT_EQ(validationErrors(path), QString()) << program.toStdString();
+        const DesktopEntry entry = DesktopEntry::load(path);
+        EXPECT_EQ(DesktopEntry::splitExec(entry.value("Exec")), QStringList({program, "%f"}));
+        EXPECT_EQ(entry.list("MimeType"), QStringList({"application/x-pendrel"}));
+    }
+}
+
+TEST_F(FileAssociationsTest, OtherDefaultsInMimeappsListSurviveAddAndRemove)
+{
+    const QString list = XdgFolders::configHome() + "/mimeapps.list";
+    const QString original = "# mine\n[Default Applications]\ntext/plain=editor.desktop;\n"
+                             "application/x-pendrell=viewer.desktop;Pendrel.desktop;\n";
+    writeText(list, original);
+    ASSERT_TRUE(FileAssociations::setOpenCommand("PendrelT", "/usr/bin/pendrel %1"));
+    ASSERT_TRUE(FileAssociations::setOpenCommand("PendrelL", "/usr/bin/pendrel %1"));
+    EXPECT_TRUE(readText(list).contains("application/x-pendrelt=Pendrel.desktop;\n"));
+    EXPECT_TRUE(readText(list).contains("application/x-pendrell=Pendrel.desktop;viewer.desktop;\n"));
+    FileAssociations::removeOpenCommand("PendrelT");
+    FileAssociations::removeOpenCommand("PendrelL");
+    EXPECT_EQ(readText(list), "# mine\n[Default Applications]\ntext/plain=editor.desktop;\n"
+                              "application/x-pendrell=viewer.desktop;\n");
+    // The entry goes with the last type it opened.
+    EXPECT_FALSE(QFile::exists(FileAssociations::desktopEntryPath()));
+}
+
+TEST_F(FileAssociationsTest, TypeNamesBecomeSafeMimeTypesAndFileNames)
+{
+    EXPECT_EQ(FileAssociations::mimeType("PendrelT"), "application/x-pendrelt");
+    EXPECT_EQ(FileAssociations::mimeType("../My Type"), "application/x-..-my-type");
+    EXPECT_EQ(QFileInfo(FileAssociations::packagePath("../My Type")).absolutePath(),
+              XdgFolders::dataHome() + "/mime/packages");
+}
+
+} // namespace
