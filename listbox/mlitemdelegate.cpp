@@ -86,8 +86,8 @@ QString displayText(const QListWidgetItem &item)
 
 } // namespace
 
-MLItemDelegate::MLItemDelegate(const MLListBox &control, const QListWidget &list)
-    : QAbstractItemDelegate(const_cast<QListWidget *>(&list))
+MLItemDelegate::MLItemDelegate(const MLListBox &control, QListWidget &list)
+    : QAbstractItemDelegate(&list)
     , m_control(control)
     , m_list(list)
 {

@@ -15,7 +15,7 @@ class MLItemDelegate : public QAbstractItemDelegate
     Q_OBJECT
 
 public:
-    MLItemDelegate(const MLListBox &control, const QListWidget &list);
+    MLItemDelegate(const MLListBox &control, QListWidget &list);
 
     // The height the item needs: the larger of its text and (when asked) its picture,
     // the separator strip when the bar is shown, and twice the padding.
