@@ -45,41 +45,47 @@ void InnerListBox::asUserInput(Handler handler)
         emit userSelectionChanged();
 }
 
+// A key the list ignores (Enter, Escape) stays unaccepted, so the window it sits on can
+// act on it; a key that a handler swallowed counts as handled.
 void InnerListBox::keyPressEvent(QKeyEvent *event)
 {
-    event->accept();
+    bool handled = false;
     short keyCode = ControlInput::keyCode(event->key());
     if (keyCode != 0) {
         short shift = ControlInput::shiftState(event->modifiers());
         emit keyDown(keyCode, shift);
-        if (keyCode != 0) {
-            QKeyEvent key(QEvent::KeyPress, ControlInput::qtKey(keyCode), event->modifiers());
-            asUserInput([&] { QListWidget::keyPressEvent(&key); });
-        }
+        if (keyCode == 0)
+            return event->accept();
+        QKeyEvent key(QEvent::KeyPress, ControlInput::qtKey(keyCode), event->modifiers());
+        asUserInput([&] { QListWidget::keyPressEvent(&key); });
+        handled = key.isAccepted();
     }
     if (!event->text().isEmpty()) {
         short keyAscii = short(event->text().at(0).unicode());
         emit keyPress(keyAscii);
-        if (keyAscii != 0) {
-            QKeyEvent character(QEvent::KeyPress, Qt::Key_unknown, event->modifiers(),
-                                QString(QChar(ushort(keyAscii))));
+        if (keyAscii == 0) {
+            handled = true;
+        } else if (QChar(ushort(keyAscii)).isPrint()) {
+            QKeyEvent character(QEvent::KeyPress, Qt::Key_unknown, event->modifiers(), QString(QChar(ushort(keyAscii))));
             asUserInput([&] { QListWidget::keyPressEvent(&character); });
+            handled = handled || character.isAccepted();
         }
     }
+    event->setAccepted(handled);
 }
 
 void InnerListBox::keyReleaseEvent(QKeyEvent *event)
 {
-    event->accept();
     short keyCode = ControlInput::keyCode(event->key());
     if (keyCode == 0)
-        return;
+        return event->ignore();
     short shift = ControlInput::shiftState(event->modifiers());
     emit keyUp(keyCode, shift);
-    if (keyCode != 0) {
-        QKeyEvent key(QEvent::KeyRelease, ControlInput::qtKey(keyCode), event->modifiers());
-        QListWidget::keyReleaseEvent(&key);
-    }
+    if (keyCode == 0)
+        return event->accept();
+    QKeyEvent key(QEvent::KeyRelease, ControlInput::qtKey(keyCode), event->modifiers());
+    QListWidget::keyReleaseEvent(&key);
+    event->setAccepted(key.isAccepted());
 }
 
 void InnerListBox::mousePressEvent(QMouseEvent *event)

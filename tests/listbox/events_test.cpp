@@ -114,6 +114,20 @@ TEST_F(Events, TypedCharactersPassThroughKeyPressAndKeysUpThroughKeyUp)
     EXPECT_EQ(released, QList<short>({66, 66}));
 }
 
+TEST_F(Events, EnterAndEscapeReachTheWindowAfterTheKeyEvents)
+{
+    MLListBox &lst = showList(2);
+    QList<short> codes;
+    QObject::connect(&lst, &MLListBox::KeyDown, [&](short &keyCode, short &) { codes << keyCode; });
+    QObject::connect(&lst, &MLListBox::KeyPress, [&](short &keyAscii) { codes << keyAscii; });
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "\x1b");
+        QApplication::sendEvent(lst.hwnd(), &press);
+        EXPECT_FALSE(press.isAccepted()) << key;
+    }
+    EXPECT_EQ(codes, QList<short>({13, 13, 27, 27}));
+}
+
 TEST_F(Events, RButtonUpIsRaisedForTheRightButtonOnly)
 {
     MLListBox &lst = showList(2);
