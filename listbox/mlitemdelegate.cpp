@@ -130,7 +130,8 @@ int MLItemDelegate::pvItemHeight(const QListWidgetItem &item, bool withPicture) 
 QSize MLItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const QListWidgetItem *item = m_list.item(index.row());
-    return QSize(m_control.width(), item ? item->sizeHint().height() : 0);
+    // Items span the list's visible width (measuring uses the control's width).
+    return QSize(m_list.viewport()->width(), item ? item->sizeHint().height() : 0);
 }
 
 void MLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -121,9 +121,7 @@ void MLListBox::setDefaults()
 void MLListBox::pvCreateListBox()
 {
     m_LB->setGeometry(rect());
-    QPalette palette = m_LB->palette();
-    palette.setColor(QPalette::Base, OleColors::toColor(m_BackColor));
-    m_LB->setPalette(palette);
+    applyBackColor();
     m_Font_FontChanged();
     if (!userMode()) {
         ClearList();
@@ -287,10 +285,16 @@ void MLListBox::setBackColor(OleColor color)
 {
     m_BackColor = color;
     emit PropertyChanged(QStringLiteral("BackColor"));
+    applyBackColor();
+    pvCollapseAndRestore();
+}
+
+void MLListBox::applyBackColor()
+{
+    // The list's own background, below and between the items.
     QPalette palette = m_LB->palette();
     palette.setColor(QPalette::Base, OleColors::toColor(m_BackColor));
     m_LB->setPalette(palette);
-    pvCollapseAndRestore();
 }
 
 void MLListBox::setFont(const OleFontPtr &font)

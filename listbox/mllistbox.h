@@ -123,6 +123,7 @@ private:
     void setDefaults();
     void pvCreateListBox();
     void applyFont(const OleFontPtr &font);
+    void applyBackColor();
     void m_Font_FontChanged();
     void pvCollapseAndRestore();
     void requireDesignMode(const char *property) const;

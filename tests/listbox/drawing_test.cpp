@@ -203,6 +203,22 @@ TEST_F(Drawing, TextAlignmentFollowsTheHostDirection)
     }
 }
 
+TEST_F(Drawing, ItemsStopAtTheScrollBar)
+{
+    MLListBox &lst = makeList();
+    lst.setAlignment(MLListBox::RightJustify);
+    for (int i = 0; i < 40; ++i)
+        lst.AddItem(QStringLiteral("Item"));
+    host.show();
+    const int visible = inner().viewport()->width();
+    ASSERT_LT(visible, 200);
+    const QRect item = itemRect(0);
+    EXPECT_EQ(item.width(), visible);
+    const auto [first, last] = inkColumns(shot(), QRect(0, item.top(), visible, item.height() - 10));
+    EXPECT_LT(last, visible);
+    EXPECT_GT(last, visible - 6);
+}
+
 TEST_F(Drawing, PaddingMovesTheTextInAndAmpersandsStayText)
 {
     MLListBox &lst = makeList(MLListBox::Mode::Design);
