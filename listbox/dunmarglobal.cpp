@@ -2,5 +2,5 @@
 
 const char *dunmarVersion()
 {
-    return "Dunmar 1.0.0";
+    return "2.0.0";
 }

@@ -8,5 +8,5 @@
 #define DUNMAR_EXPORT Q_DECL_IMPORT
 #endif
 
-// The library's name and version, as its host reports them.
+// The library's version: major, minor and revision joined by ".".
 DUNMAR_EXPORT const char *dunmarVersion();
