@@ -56,6 +56,9 @@ ListView::ListView(QWidget *parent)
     setAllColumnsShowFocus(true);
     setColumnCount(0);
     setItemDelegate(new ColumnAlignedDelegate(this));
+    // A new list's header has button items that cannot be dragged.
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
 }
 

@@ -13,8 +13,6 @@ constexpr int PictureGap = 4;
 ListViewHeader::ListViewHeader(QWidget *parent)
     : QHeaderView(Qt::Horizontal, parent)
 {
-    setSectionsClickable(true);
-    setSectionsMovable(false);
     setSortIndicatorShown(false);
     setHighlightSections(false);
     connect(this, &QHeaderView::sectionCountChanged, this, &ListViewHeader::fitItems);

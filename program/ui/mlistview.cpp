@@ -25,6 +25,15 @@ QString wholePart(double value)
     return QString::number(std::floor(value), 'f', 0);
 }
 
+// "007" as "7", "000" as "0"; zeros that stand before a separator stay.
+QString withoutLeadingZeros(const QString &text)
+{
+    qsizetype zeros = 0;
+    while (zeros + 1 < text.size() && text[zeros] == u'0' && text[zeros + 1].isDigit())
+        ++zeros;
+    return text.mid(zeros);
+}
+
 QString plainNumber(double value)
 {
     QLocale locale;
@@ -53,7 +62,9 @@ void sortNumbers(ListView &list, int column, int order)
         }
     }
     list.setVisible(false);
-    // Cells that do not read as numbers keep their text throughout.
+    // Cells that do not read as numbers keep their text throughout. A number written
+    // with zeros in front is padded from its plain digits, so its own zeros do not
+    // count twice.
     rewriteColumn(list, column, [&widest](const QString &cell) {
         if (cell.isEmpty())
             return QStringLiteral("0");
@@ -61,7 +72,8 @@ void sortNumbers(ListView &list, int column, int order)
         if (!value)
             return cell;
         const qsizetype missing = widest.size() - wholePart(*value).size();
-        return missing > 0 ? QString(missing, u'0') + cell : cell;
+        const QString number = withoutLeadingZeros(cell);
+        return missing > 0 ? QString(missing, u'0') + number : number;
     });
     DoSort(list, order, column);
     rewriteColumn(list, column, [](const QString &cell) {
