@@ -228,6 +228,8 @@ void CDlg::ShowFont()
         m_Flags |= CF_LIMITSIZE;
 
     QFont initial = m_FontName.isEmpty() ? QApplication::font() : QFont(m_FontName);
+    // The dialog lists real families, not the names that stand for them.
+    initial.setFamily(QFontInfo(initial).family());
     if (m_FontSize > 0)
         initial.setPointSizeF(std::round(m_FontSize * 10) / 10.0);
     initial.setWeight(QFont::Normal);
