@@ -1,0 +1,264 @@
+#include "program/ui/listview.h"
+
+#include "program/store/clssort.h"
+#include "program/ui/listviewheader.h"
+
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+Qt::Alignment toQt(ListView::ColumnAlignment alignment)
+{
+    switch (alignment) {
+    case ListView::lvwColumnRight:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case ListView::lvwColumnCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+// Draws every cell with its column's alignment.
+class ColumnAlignedDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ColumnAlignedDelegate(ListView *list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = toQt(m_list->columnAlignment(index.column()));
+    }
+
+private:
+    ListView *m_list;
+};
+
+} // namespace
+
+ListView::ListView(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setHeader(new ListViewHeader(this));
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setColumnCount(0);
+    setItemDelegate(new ColumnAlignedDelegate(this));
+    // A new list's header has button items that cannot be dragged.
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+}
+
+ListViewHeader *ListView::headerControl() const
+{
+    return qobject_cast<ListViewHeader *>(header());
+}
+
+int ListView::addColumn(const QString &text, ColumnAlignment alignment)
+{
+    const int column = columnCount();
+    setColumnCount(column + 1);
+    headerItem()->setText(column, text);
+    m_alignments.resize(column + 1);
+    setColumnAlignment(column, alignment);
+    return column;
+}
+
+QString ListView::columnText(int column) const
+{
+    return headerItem()->text(column);
+}
+
+ListView::ColumnAlignment ListView::columnAlignment(int column) const
+{
+    return m_alignments.value(column, lvwColumnLeft);
+}
+
+void ListView::setColumnAlignment(int column, ColumnAlignment alignment)
+{
+    if (column < 0 || column >= m_alignments.size())
+        return;
+    m_alignments[column] = alignment;
+    if (auto *headerItems = headerControl()) {
+        const int format = headerItems->itemFormat(column) & ~ListViewHeader::HDF_JUSTIFYMASK;
+        headerItems->setItemFormat(column, format | int(alignment));
+    }
+    viewport()->update();
+}
+
+QList<int> ListView::columnOrder() const
+{
+    QList<int> order;
+    for (int position = 0; position < columnCount(); ++position)
+        order.append(header()->logicalIndex(position));
+    return order;
+}
+
+bool ListView::setColumnOrder(const QList<int> &order)
+{
+    if (order.size() != columnCount())
+        return false;
+    QList<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int column = 0; column < sorted.size(); ++column) {
+        if (sorted[column] != column)
+            return false;
+    }
+    for (int position = 0; position < order.size(); ++position)
+        header()->moveSection(header()->visualIndex(order[position]), position);
+    viewport()->update();
+    return true;
+}
+
+void ListView::fitColumn(int column, bool withHeader)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QModelIndex index = indexFromItem(topLevelItem(row), column);
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (withHeader)
+        width = std::max(width, header()->sectionSizeHint(column));
+    setColumnWidth(column, std::max(width, header()->minimumSectionSize()));
+}
+
+QTreeWidgetItem *ListView::addItem(const QString &text, const QStringList &subItems)
+{
+    auto *item = new QTreeWidgetItem(QStringList{text} + subItems);
+    addTopLevelItem(item);
+    return item;
+}
+
+QString ListView::cellText(int row, int column) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void ListView::setCellText(int row, int column, const QString &text)
+{
+    if (QTreeWidgetItem *item = topLevelItem(row))
+        item->setText(column, text);
+}
+
+int ListView::selectedRow() const
+{
+    QTreeWidgetItem *focused = currentItem();
+    if (focused && focused->isSelected())
+        return indexOfTopLevelItem(focused);
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    return std::min_element(rows.begin(), rows.end())->row();
+}
+
+int ListView::selectedCount() const
+{
+    return int(selectionModel()->selectedRows().size());
+}
+
+void ListView::setAllSelected(bool selected)
+{
+    if (!selected) {
+        clearSelection();
+        return;
+    }
+    if (rowCount() == 0)
+        return;
+    const QItemSelection all(model()->index(0, 0), model()->index(rowCount() - 1, 0));
+    selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void ListView::setView(View view)
+{
+    m_view = view;
+    setHeaderHidden(view != lvwReport);
+}
+
+int ListView::setExtendedStyle(int style)
+{
+    const int previous = m_extendedStyle;
+    m_extendedStyle = style;
+    header()->setSectionsMovable(style & LVS_EX_HEADERDRAGDROP);
+    return previous;
+}
+
+void ListView::setSortKey(int column)
+{
+    const bool changed = column != m_sortKey;
+    m_sortKey = column;
+    if (m_sorted && changed)
+        sortRows();
+}
+
+void ListView::setSortOrder(SortOrder order)
+{
+    const bool changed = order != m_sortOrder;
+    m_sortOrder = order;
+    if (m_sorted && changed)
+        sortRows();
+}
+
+void ListView::setSorted(bool sorted)
+{
+    m_sorted = sorted;
+    if (sorted)
+        sortRows();
+}
+
+void ListView::sortRows()
+{
+    const QList<QTreeWidgetItem *> selected = selectedItems();
+    QTreeWidgetItem *const focused = currentItem();
+
+    // Rows are taken out, ordered and put back; the selection and the focus go with
+    // their rows, so no selection change is reported.
+    const QSignalBlocker blockList(this);
+    const QSignalBlocker blockSelection(selectionModel());
+    QList<std::pair<QString, QTreeWidgetItem *>> rows;
+    const QList<QTreeWidgetItem *> taken = invisibleRootItem()->takeChildren();
+    rows.reserve(taken.size());
+    for (QTreeWidgetItem *item : taken)
+        rows.append({item->text(m_sortKey), item});
+    const bool descending = m_sortOrder == lvwDescending;
+    std::stable_sort(rows.begin(), rows.end(), [descending](const auto &a, const auto &b) {
+        return descending ? clsSort::lessThan(b.first, a.first) : clsSort::lessThan(a.first, b.first);
+    });
+    QList<QTreeWidgetItem *> ordered;
+    ordered.reserve(rows.size());
+    for (const auto &row : std::as_const(rows))
+        ordered.append(row.second);
+    addTopLevelItems(ordered);
+
+    QList<int> selectedRows;
+    for (QTreeWidgetItem *item : selected)
+        selectedRows.append(indexOfTopLevelItem(item));
+    std::sort(selectedRows.begin(), selectedRows.end());
+    QItemSelection selection;
+    for (qsizetype i = 0; i < selectedRows.size();) {
+        qsizetype last = i;
+        while (last + 1 < selectedRows.size() && selectedRows[last + 1] == selectedRows[last] + 1)
+            ++last;
+        selection.select(model()->index(selectedRows[i], 0), model()->index(selectedRows[last], 0));
+        i = last + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (focused)
+        selectionModel()->setCurrentIndex(indexFromItem(focused), QItemSelectionModel::NoUpdate);
+    viewport()->update();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QTreeWidget>
+
+class ListViewHeader;
+
+// The program's list view: rows of text cells under a header of columns, as in a
+// report-mode list. Rows are top-level QTreeWidgetItems: text(0) is the row's own text,
+// text(n) its subitem n. Columns are numbered from 0 in the order they were created;
+// the header may show them in another order. The list sorts its rows itself, without
+// regard to case, when sorting is switched on.
+class ListView : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    enum View { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };
+    enum SortOrder { lvwAscending = 0, lvwDescending = 1 };
+    enum ColumnAlignment { lvwColumnLeft = 0, lvwColumnRight = 1, lvwColumnCenter = 2 };
+
+    // Extended style bits.
+    static constexpr int LVS_EX_HEADERDRAGDROP = 0x10;
+
+    explicit ListView(QWidget *parent = nullptr);
+
+    ListViewHeader *headerControl() const;
+
+    // Columns -------------------------------------------------------------------
+    // Appends a column; its header item takes the alignment. Returns its index.
+    int addColumn(const QString &text, ColumnAlignment alignment = lvwColumnLeft);
+    QString columnText(int column) const;
+    ColumnAlignment columnAlignment(int column) const;
+    // Aligns the column's cells and its header text.
+    void setColumnAlignment(int column, ColumnAlignment alignment);
+
+    // Entry k is the creation index of the column shown at position k.
+    QList<int> columnOrder() const;
+    // Takes a new display order; false (and nothing changes) unless the order names
+    // every column exactly once.
+    bool setColumnOrder(const QList<int> &order);
+
+    // Fits a column to its widest cell, and to its header text too when withHeader.
+    void fitColumn(int column, bool withHeader);
+
+    // Rows ----------------------------------------------------------------------
+    QTreeWidgetItem *addItem(const QString &text, const QStringList &subItems = {});
+    int rowCount() const { return topLevelItemCount(); }
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString &text);
+
+    // The selected row that has the focus, else the first selected row; -1 for none.
+    int selectedRow() const;
+    int selectedCount() const;
+    // Selects or deselects every row.
+    void setAllSelected(bool selected);
+
+    // Modes ---------------------------------------------------------------------
+    // Only the report view shows the header.
+    View view() const { return m_view; }
+    void setView(View view);
+
+    // Returns the style before.
+    int extendedStyle() const { return m_extendedStyle; }
+    int setExtendedStyle(int style);
+
+    // Sorting: switching it on puts the rows in order by the text of the sort key's
+    // column; changing the key or the order of a sorted list sorts it again.
+    int sortKey() const { return m_sortKey; }
+    void setSortKey(int column);
+    SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(SortOrder order);
+    bool isSorted() const { return m_sorted; }
+    void setSorted(bool sorted);
+
+private:
+    void sortRows();
+
+    QList<ColumnAlignment> m_alignments;
+    View m_view = lvwReport;
+    int m_extendedStyle = 0;
+    int m_sortKey = 0;
+    SortOrder m_sortOrder = lvwAscending;
+    bool m_sorted = false;
+};

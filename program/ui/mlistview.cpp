@@ -1,0 +1,226 @@
+#include "program/ui/mlistview.h"
+
+#include "platform/ole/componenterror.h"
+#include "platform/system/regionalformat.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <optional>
+
+namespace MListView {
+
+namespace {
+
+std::optional<double> numberIn(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(text, &ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// The text of a number's whole part: the largest whole number not above it.
+QString wholePart(double value)
+{
+    return QString::number(std::floor(value), 'f', 0);
+}
+
+// "007" as "7", "000" as "0"; zeros that stand before a separator stay.
+QString withoutLeadingZeros(const QString &text)
+{
+    qsizetype zeros = 0;
+    while (zeros + 1 < text.size() && text[zeros] == u'0' && text[zeros + 1].isDigit())
+        ++zeros;
+    return text.mid(zeros);
+}
+
+QString plainNumber(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+// Each cell of the column, rewritten by the function.
+template<typename Rewrite>
+void rewriteColumn(ListView &list, int column, Rewrite rewrite)
+{
+    const int rows = list.rowCount();
+    for (int row = 0; row < rows; ++row)
+        list.setCellText(row, column, rewrite(list.cellText(row, column)));
+}
+
+void sortNumbers(ListView &list, int column, int order)
+{
+    QString widest;
+    const int rows = list.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (const auto value = numberIn(list.cellText(row, column))) {
+            const QString whole = wholePart(*value);
+            if (whole.size() > widest.size())
+                widest = whole;
+        }
+    }
+    list.setVisible(false);
+    // Cells that do not read as numbers keep their text throughout. A number written
+    // with zeros in front is padded from its plain digits, so its own zeros do not
+    // count twice.
+    rewriteColumn(list, column, [&widest](const QString &cell) {
+        if (cell.isEmpty())
+            return QStringLiteral("0");
+        const auto value = numberIn(cell);
+        if (!value)
+            return cell;
+        const qsizetype missing = widest.size() - wholePart(*value).size();
+        const QString number = withoutLeadingZeros(cell);
+        return missing > 0 ? QString(missing, u'0') + number : number;
+    });
+    DoSort(list, order, column);
+    rewriteColumn(list, column, [](const QString &cell) {
+        const auto value = numberIn(cell);
+        if (!value)
+            return cell;
+        return *value == 0 ? QString() : plainNumber(*value);
+    });
+    list.setVisible(true);
+}
+
+void sortDates(ListView &list, int column, int order)
+{
+    list.setVisible(false);
+    rewriteColumn(list, column, [](const QString &cell) {
+        const auto date = RegionalFormat::toDateTime(cell);
+        return date ? RegionalFormat::sortableDate(*date) : cell;
+    });
+    DoSort(list, order, column);
+    rewriteColumn(list, column, [](const QString &cell) {
+        const auto date = RegionalFormat::toDateTime(cell);
+        return date ? RegionalFormat::generalDate(*date) : cell;
+    });
+    list.setVisible(true);
+}
+
+bool matches(QString text, const QString &wanted, bool wholeWordOnly, bool ignoreCase)
+{
+    if (ignoreCase)
+        text = text.toUpper();
+    return wholeWordOnly ? text == wanted : text.contains(wanted);
+}
+
+} // namespace
+
+bool SortColumn(ListView &ListViewControl, int ColumnIndex, int SortType, int SortOrder)
+{
+    if (SortType != SortText && SortType != SortNumbers && SortType != SortDates)
+        return true;
+    if (ColumnIndex < 1 || ColumnIndex > ListViewControl.columnCount())
+        throw ComponentError(380, QStringLiteral("Invalid property value"), QStringLiteral("MListView"));
+    const int column = ColumnIndex - 1;
+    switch (SortType) {
+    case SortNumbers:
+        sortNumbers(ListViewControl, column, SortOrder);
+        break;
+    case SortDates:
+        sortDates(ListViewControl, column, SortOrder);
+        break;
+    default:
+        DoSort(ListViewControl, SortOrder, column);
+        break;
+    }
+    return true;
+}
+
+void DoSort(ListView &ListViewControl, int SortOrder, int SortKey)
+{
+    ListViewControl.setSortOrder(SortOrder == ListView::lvwDescending ? ListView::lvwDescending
+                                                                      : ListView::lvwAscending);
+    ListViewControl.setSortKey(SortKey);
+    ListViewControl.setSorted(true);
+}
+
+int LVFind(ListView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
+           bool bNoSubItems)
+{
+    if (bIgnoreCase)
+        strStringToFind = strStringToFind.toUpper();
+    const int rows = lstListName.rowCount();
+    const int columns = lstListName.columnCount();
+    for (int row = lstListName.selectedRow() + 1; row < rows; ++row) {
+        if (matches(lstListName.cellText(row, 0), strStringToFind, bWholeWordOnly, bIgnoreCase))
+            return row + 1;
+        if (bNoSubItems)
+            continue;
+        for (int column = 1; column < columns; ++column) {
+            if (matches(lstListName.cellText(row, column), strStringToFind, bWholeWordOnly, bIgnoreCase))
+                return row + 1;
+        }
+    }
+    return 0;
+}
+
+QList<int> LVGetColOrder(const ListView &lv)
+{
+    return lv.columnOrder();
+}
+
+bool LVSetColOrder(ListView &lv, const QList<int> &Cols)
+{
+    return lv.setColumnOrder(Cols);
+}
+
+int LVNumberSelected(const ListView &lv)
+{
+    return lv.selectedCount();
+}
+
+void LVSelectAll(ListView &lv, bool bSelected)
+{
+    lv.setAllSelected(bSelected);
+}
+
+void LVSetColWidth(ListView &lv, int ColumnIndex, int Style)
+{
+    if (lv.view() != ListView::lvwReport || ColumnIndex < 1 || ColumnIndex > lv.columnCount())
+        return;
+    const int column = ColumnIndex - 1;
+    if (Style == LVSCW_AUTOSIZE || Style == LVSCW_AUTOSIZE_USEHEADER)
+        lv.fitColumn(column, Style == LVSCW_AUTOSIZE_USEHEADER);
+    else if (Style >= 0)
+        lv.setColumnWidth(column, Style);
+}
+
+void LVSetAllColWidths(ListView &lv, int Style)
+{
+    for (int column = 1; column <= lv.columnCount(); ++column)
+        LVSetColWidth(lv, column, Style);
+}
+
+bool LVSetStyleEx(ListView &lv, int NewStyle, bool NewVal)
+{
+    const int style = lv.extendedStyle();
+    const int previous = lv.setExtendedStyle(NewVal ? style | NewStyle : style & ~NewStyle);
+    return previous != 0;
+}
+
+void LVSetStyleHeader(ListView &lv, int NewStyle)
+{
+    if (NewStyle != HeaderFlat && NewStyle != HeaderButtons)
+        return;
+    lv.headerControl()->setButtons(NewStyle == HeaderButtons);
+}
+
+void SetHeaderJustification(ListView &lv, int ColumnNumber, int Justification)
+{
+    lv.headerControl()->setItemFormat(ColumnNumber, ListViewHeader::HDF_STRING | Justification);
+}
+
+void SetupListView(ListView &pListView, bool bHeaderDrag, bool bHeaderFlat)
+{
+    if (bHeaderFlat)
+        LVSetStyleHeader(pListView, HeaderFlat);
+    if (bHeaderDrag)
+        LVSetStyleEx(pListView, LVS_EX_HEADERDRAGDROP, true);
+    LVSetAllColWidths(pListView, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+} // namespace MListView

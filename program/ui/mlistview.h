@@ -1,0 +1,73 @@
+#pragma once
+
+#include "program/ui/listview.h"
+#include "program/ui/listviewheader.h"
+
+#include <QList>
+#include <QString>
+
+// The routines the windows apply to their list views: sorting by a column as text,
+// numbers or dates, finding a row, selecting, column order and widths, header styles.
+// Rows and columns passed in and returned count from 1 unless a routine says otherwise.
+namespace MListView {
+
+// SortType
+inline constexpr int SortText = 0;
+inline constexpr int SortNumbers = 1;
+inline constexpr int SortDates = 2;
+
+// Style of LVSetColWidth and LVSetAllColWidths, besides a width in pixels.
+inline constexpr int LVSCW_AUTOSIZE = -1;
+inline constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+
+inline constexpr int LVS_EX_HEADERDRAGDROP = ListView::LVS_EX_HEADERDRAGDROP;
+
+// NewStyle of LVSetStyleHeader
+inline constexpr int HeaderFlat = 0;
+inline constexpr int HeaderButtons = 1;
+
+// Justification of SetHeaderJustification
+inline constexpr int HDF_LEFT = ListViewHeader::HDF_LEFT;
+inline constexpr int HDF_RIGHT = ListViewHeader::HDF_RIGHT;
+inline constexpr int HDF_CENTER = ListViewHeader::HDF_CENTER;
+
+// Sorts the rows by column ColumnIndex (1: the rows' own text, n: subitem n - 1).
+// Numbers and dates are rewritten as texts whose text order is the wanted order, sorted
+// and written back in the user's forms: numbers plainly (0 and empty cells as empty
+// cells), dates in the general date form. Other sort types do nothing. Always true.
+bool SortColumn(ListView &ListViewControl, int ColumnIndex, int SortType, int SortOrder);
+// Sets the sort order, then the sort key (0-based column), then switches sorting on.
+void DoSort(ListView &ListViewControl, int SortOrder, int SortKey);
+
+// The 1-based index of the first row after the selected row (after none: from the
+// first row) whose text, or with subitems any of its cells, matches; 0 when none.
+// The search does not wrap around. bIgnoreCase upper-cases strStringToFind in place.
+int LVFind(ListView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
+           bool bNoSubItems);
+
+// The display order of the columns: entry k is the 0-based creation index of the
+// column shown at position k.
+QList<int> LVGetColOrder(const ListView &lv);
+// False, changing nothing, unless Cols has one entry per column.
+bool LVSetColOrder(ListView &lv, const QList<int> &Cols);
+
+int LVNumberSelected(const ListView &lv);
+void LVSelectAll(ListView &lv, bool bSelected);
+
+// Report view only, and only for ColumnIndex 1 to the column count.
+void LVSetColWidth(ListView &lv, int ColumnIndex, int Style);
+void LVSetAllColWidths(ListView &lv, int Style);
+
+// Adds (NewVal true) or removes the extended style bits; true when the list had any
+// extended style bit set before.
+bool LVSetStyleEx(ListView &lv, int NewStyle, bool NewVal);
+// HeaderFlat or HeaderButtons; other values change nothing.
+void LVSetStyleHeader(ListView &lv, int NewStyle);
+// Aligns the text of header item ColumnNumber (0-based); the item loses its picture.
+void SetHeaderJustification(ListView &lv, int ColumnNumber, int Justification);
+
+// Optional flat header, optional header drag, then every column fitted to its cells
+// and header text. Windows call it after filling a list.
+void SetupListView(ListView &pListView, bool bHeaderDrag, bool bHeaderFlat);
+
+} // namespace MListView
