@@ -72,10 +72,10 @@ ControlFrame *ControlFrame::find(const QWidget *control)
 ControlFrame::ControlFrame(QWidget *control)
     : QObject(control)
 {
-    m_ownMargins = control->contentsMargins();
     if (const auto *frame = qobject_cast<const QFrame *>(control)) {
         m_ownFrameStyle = frame->frameStyle();
         m_ownLineWidth = frame->lineWidth();
+        m_ownMidLineWidth = frame->midLineWidth();
         if (frame->frameShape() != QFrame::NoFrame) {
             switch (frame->frameShadow()) {
             case QFrame::Sunken:
@@ -90,6 +90,7 @@ ControlFrame::ControlFrame(QWidget *control)
             }
         }
     } else {
+        m_ownMargins = control->contentsMargins();
         // Line edits, combo boxes and spin boxes draw a sunken frame of their own.
         const QVariant frameFlag = control->property("frame");
         m_ownFrameFlag = frameFlag.typeId() == QMetaType::Bool && frameFlag.toBool();
@@ -133,39 +134,24 @@ bool ControlFrame::ownFrameShows() const
     return m_style == m_ownStyle && m_exStyle == m_ownExStyle && !m_painter;
 }
 
+// Shows the control's own frame, or reserves the band of the styles: a QFrame keeps its
+// contents out of its own frame's width (a plain box as wide as the band, painted
+// over), any other control out of its contents margins.
 void ControlFrame::apply()
 {
-    const bool own = ownFrameShows();
-    showOwnFrame(own);
-    if (!own) {
-        const int band = bandWidth();
-        control()->setContentsMargins(m_ownMargins + QMargins(band, band, band, band));
-    }
-    control()->update();
-}
-
-void ControlFrame::showOwnFrame(bool show)
-{
-    if (m_ownFrameOff == !show)
-        return;
-    m_ownFrameOff = !show;
     QWidget *widget = control();
+    const bool own = ownFrameShows();
+    const int band = own ? 0 : bandWidth();
     if (auto *frame = qobject_cast<QFrame *>(widget)) {
-        // A QFrame's frame width is its contents margins: take the frame's margins out
-        // of those kept, and let the frame set them again when it comes back.
-        if (show) {
-            frame->setFrameStyle(m_ownFrameStyle);
-            frame->setLineWidth(m_ownLineWidth);
-        } else {
-            frame->setFrameStyle(QFrame::NoFrame);
-            m_ownMargins = QMargins();
-        }
-        return;
+        frame->setFrameStyle(own ? m_ownFrameStyle : band ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+        frame->setLineWidth(own ? m_ownLineWidth : band);
+        frame->setMidLineWidth(own ? m_ownMidLineWidth : 0);
+    } else {
+        if (m_ownFrameFlag)
+            widget->setProperty("frame", own);
+        widget->setContentsMargins(m_ownMargins + QMargins(band, band, band, band));
     }
-    if (m_ownFrameFlag)
-        widget->setProperty("frame", show);
-    if (show)
-        widget->setContentsMargins(m_ownMargins);
+    widget->update();
 }
 
 bool ControlFrame::eventFilter(QObject *watched, QEvent *event)

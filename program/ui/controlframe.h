@@ -10,9 +10,9 @@ class QWidget;
 
 // The frame of a control: the window styles that reserve a border band around it and
 // the edge painted into that band. Qt has no non-client area, so the band is the
-// control's own outer pixels: contents margins keep its contents out of the band and
-// the edge is painted over the band after the control has painted itself. The control
-// keeps its size; the band is taken from the inside.
+// control's own outer pixels, kept free of its contents, and the edge is painted over
+// the band after the control has painted itself. The control keeps its size; the band
+// is taken from the inside.
 //
 // A control's frame comes into being the first time its styles are asked for; the
 // control's own frame (a QFrame's shape, a line edit's frame) becomes the matching
@@ -72,7 +72,6 @@ private:
     QWidget *control() const;
     bool ownFrameShows() const;
     void apply();
-    void showOwnFrame(bool show);
     void paintStyles(QPainter &painter, const QRect &rect) const;
 
     quint32 m_style = 0;
@@ -81,8 +80,8 @@ private:
     quint32 m_ownStyle = 0;
     int m_ownFrameStyle = 0;
     int m_ownLineWidth = 0;
+    int m_ownMidLineWidth = 0;
     bool m_ownFrameFlag = false;
     QMargins m_ownMargins;
-    bool m_ownFrameOff = false;
     EdgePainter m_painter;
 };

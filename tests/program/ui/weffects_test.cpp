@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
+#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -243,7 +244,14 @@ TEST_F(wEffectsTest, ThinBorderAddsEdgesAndNeverTakesOneAway)
     list.setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     wEffects::ThinBorder(&list, true);
     EXPECT_EQ(ControlFrame::find(&list)->exStyle(), ControlFrame::WS_EX_STATICEDGE | ControlFrame::WS_EX_CLIENTEDGE);
-    EXPECT_EQ(list.frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(list.frameWidth(), 3);
+
+    // A list keeps its rows out of the band.
+    QListView view;
+    view.resize(100, 80);
+    view.show();
+    wEffects::ThinBorder(&view, true);
+    EXPECT_EQ(view.viewport()->geometry(), QRect(3, 3, 94, 74));
 }
 
 } // namespace
