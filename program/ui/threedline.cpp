@@ -96,26 +96,24 @@ QVariantMap ThreedLine::WriteProperties() const
     return bag;
 }
 
-QSize ThreedLine::sizeHint() const
-{
-    return m_Orientation == Vertical ? QSize(Thickness, height()) : QSize(width(), Thickness);
-}
-
 // Horizontal: the dark line on the first pixel row, the light one on the second, and
-// the height two pixels; vertical likewise in columns. Any other orientation leaves the
-// lines and the size as they are.
+// the height fixed at two pixels; vertical likewise in columns. Any other orientation
+// leaves the lines where they are and the size free.
 void ThreedLine::layoutLines()
 {
     if (m_Orientation == Horizontal) {
         m_DarkLine = QLine(0, 0, width(), 0);
         m_LightLine = QLine(0, 1, width(), 1);
-        if (height() != Thickness)
-            resize(width(), Thickness);
+        setMinimumSize(0, Thickness);
+        setMaximumSize(QWIDGETSIZE_MAX, Thickness);
     } else if (m_Orientation == Vertical) {
         m_DarkLine = QLine(0, 0, 0, height());
         m_LightLine = QLine(1, 0, 1, height());
-        if (width() != Thickness)
-            resize(Thickness, height());
+        setMinimumSize(Thickness, 0);
+        setMaximumSize(Thickness, QWIDGETSIZE_MAX);
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     update();
 }

@@ -51,8 +51,6 @@ public:
     QLine DarkLine() const { return m_DarkLine; }
     QLine LightLine() const { return m_LightLine; }
 
-    QSize sizeHint() const override;
-
 signals:
     // A stored property changed: the host's stored properties are out of date.
     void propertyChanged(const QString &name);
