@@ -71,9 +71,4 @@ QColor translate(quint32 color)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-quint32 fromColor(const QColor &color)
-{
-    return rgb(color.red(), color.green(), color.blue());
-}
-
 } // namespace SysColors

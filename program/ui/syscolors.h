@@ -31,7 +31,4 @@ quint32 GetSysColor(int index);
 // The colour a 32-bit colour stands for; one that does not translate gives black.
 QColor translate(quint32 color);
 
-// The 32-bit fixed colour of a QColor (0x00BBGGRR).
-quint32 fromColor(const QColor &color);
-
 } // namespace SysColors

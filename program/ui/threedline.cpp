@@ -80,6 +80,9 @@ void ThreedLine::ReadProperties(const QVariantMap &bag)
     m_BorderStyle = read<qint16>(bag, QStringLiteral("BorderStyle"), 0);
     m_Orientation = read<int>(bag, QStringLiteral("Orientation"), Horizontal);
     m_Reading = false;
+    // The thickness is a size limit, which must follow the orientation before the host
+    // gives the line its size.
+    layoutLines();
 }
 
 QVariantMap ThreedLine::WriteProperties() const

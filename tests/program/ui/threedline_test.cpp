@@ -98,6 +98,12 @@ TEST(ThreedLine, StoredPropertiesRoundTripWithoutDrawingAnythingElse)
     EXPECT_EQ(loaded.BorderStyle(), 1);
     EXPECT_EQ(loaded.Orientation(), ThreedLine::Horizontal); // no "Orientation" stored
     EXPECT_EQ(loaded.WriteProperties(), bag);
+
+    // A stored vertical line takes the size its host gives it.
+    ThreedLine vertical(&host);
+    vertical.ReadProperties({{QStringLiteral("Orientation"), 1}});
+    vertical.setGeometry(10, 10, 2, 339);
+    EXPECT_EQ(vertical.size(), QSize(2, 339));
 }
 
 } // namespace

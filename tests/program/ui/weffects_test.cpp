@@ -6,7 +6,8 @@
 #include "program/ui/controlframe.h"
 #include "program/ui/desktopscreen.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QFrame>
 #include <QListView>
@@ -252,6 +253,15 @@ TEST_F(wEffectsTest, ThinBorderAddsEdgesAndNeverTakesOneAway)
     view.show();
     wEffects::ThinBorder(&view, true);
     EXPECT_EQ(view.viewport()->geometry(), QRect(3, 3, 94, 74));
+}
+
+TEST(AnimatedRects, AnimationReturnsWhenItIsOver)
+{
+    QElapsedTimer timer;
+    timer.start();
+    AnimatedRects::draw(nullptr, QRect(0, 0, 100, 80), QRect(500, 400, 0, 20));
+    EXPECT_GE(timer.elapsed(), 150);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
 } // namespace
