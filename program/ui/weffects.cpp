@@ -17,7 +17,7 @@ namespace wEffects {
 
 namespace {
 
-// Right and bottom of a window rectangle, exclusive.
+// The right edge of a window rectangle, exclusive.
 int rightOf(const QRect &r)
 {
     return r.x() + r.width();
