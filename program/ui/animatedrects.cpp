@@ -1,0 +1,52 @@
+#include "program/ui/animatedrects.h"
+
+#include <QEventLoop>
+#include <QRubberBand>
+#include <QVariantAnimation>
+
+namespace AnimatedRects {
+
+namespace {
+
+constexpr int DurationMs = 200;
+
+Handler &installed()
+{
+    static Handler handler;
+    return handler;
+}
+
+// A frameless band that moves and resizes from one rectangle to the other.
+void animate(const QRect &from, const QRect &to)
+{
+    QRubberBand band(QRubberBand::Rectangle);
+    QVariantAnimation animation;
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.setDuration(DurationMs);
+    QObject::connect(&animation, &QVariantAnimation::valueChanged, &band,
+                     [&band](const QVariant &value) { band.setGeometry(value.toRect()); });
+    QEventLoop loop;
+    QObject::connect(&animation, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
+    band.setGeometry(from);
+    band.show();
+    animation.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+void draw(QWidget *window, const QRect &from, const QRect &to)
+{
+    if (installed())
+        installed()(window, from, to);
+    else
+        animate(from, to);
+}
+
+void setHandler(Handler handler)
+{
+    installed() = std::move(handler);
+}
+
+} // namespace AnimatedRects

@@ -1,0 +1,37 @@
+#include "program/ui/desktopscreen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace DesktopScreen {
+
+namespace {
+
+std::function<Areas()> &installed()
+{
+    static std::function<Areas()> source;
+    return source;
+}
+
+// Desktops give no program the place of their notification area: it stays empty.
+Areas primaryScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return {screen->geometry(), screen->availableGeometry(), QRect()};
+}
+
+} // namespace
+
+Areas areas()
+{
+    return installed() ? installed()() : primaryScreen();
+}
+
+void setSource(std::function<Areas()> source)
+{
+    installed() = std::move(source);
+}
+
+} // namespace DesktopScreen

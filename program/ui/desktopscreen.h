@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+#include <functional>
+
+// The desktop the program's windows stand on: the primary screen, its work area (the
+// screen less the taskbar) and the notification area, in screen pixels. Tests replace it.
+namespace DesktopScreen {
+
+struct Areas
+{
+    QRect screen;
+    QRect workArea;
+    // The notification area; empty when the desktop has none or does not tell.
+    QRect notificationArea;
+};
+
+Areas areas();
+
+// Replaces the source of the areas; an empty function restores the primary screen's.
+void setSource(std::function<Areas()> source);
+
+} // namespace DesktopScreen

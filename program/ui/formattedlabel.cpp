@@ -1,0 +1,196 @@
+#include "program/ui/formattedlabel.h"
+
+#include "program/ui/designproperties.h"
+#include "program/ui/syscolors.h"
+#include "program/ui/twips.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+// 150 twips.
+constexpr int MinimumSide = 150 / Twips::PerPixel;
+
+// The height of a text's lines: one line more than it has line breaks.
+int textHeight(const QString &text, const QFont &font)
+{
+    return int(text.count(QStringLiteral("\r\n")) + 1) * QFontMetrics(font).height();
+}
+
+} // namespace
+
+FormattedLabel::FormattedLabel(QWidget *parent)
+    : QWidget(parent)
+    , m_BackColor(SysColors::ButtonFace)
+    , m_ForeColor(SysColors::WindowText)
+{
+    setMinimumSize(MinimumSide, MinimumSide);
+}
+
+void FormattedLabel::changed(const char *name)
+{
+    if (m_Reading)
+        return;
+    emit propertyChanged(QString::fromLatin1(name));
+    Refresh();
+}
+
+void FormattedLabel::setBackColor(quint32 value)
+{
+    m_BackColor = value;
+    changed("BackColor");
+}
+
+void FormattedLabel::setForeColor(quint32 value)
+{
+    m_ForeColor = value;
+    changed("ForeColor");
+}
+
+void FormattedLabel::setCaption(const QString &value)
+{
+    m_Caption = FormattedLabelText::trimBlanks(value);
+    changed("Caption");
+}
+
+void FormattedLabel::setAutosize(bool value)
+{
+    m_Autosize = value;
+    changed("Autosize");
+}
+
+void FormattedLabel::setWordWrap(bool value)
+{
+    m_WordWrap = value;
+    changed("WordWrap");
+}
+
+void FormattedLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        changed("Font");
+    QWidget::changeEvent(event);
+}
+
+void FormattedLabel::InitProperties()
+{
+    m_Reading = true;
+    setFont(DesignProperties::ambientFont(*this));
+    m_Caption = objectName();
+    m_Reading = false;
+}
+
+void FormattedLabel::ReadProperties(const QVariantMap &bag)
+{
+    using DesignProperties::read;
+    m_Reading = true;
+    m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), SysColors::WindowText);
+    m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), SysColors::ButtonFace);
+    setFont(read<QFont>(bag, QStringLiteral("Font"), DesignProperties::ambientFont(*this)));
+    m_Caption = read<QString>(bag, QStringLiteral("Caption"), objectName());
+    m_Autosize = read<bool>(bag, QStringLiteral("Autosize"), false);
+    m_WordWrap = read<bool>(bag, QStringLiteral("WordWrap"), false);
+    m_Reading = false;
+}
+
+QVariantMap FormattedLabel::WriteProperties() const
+{
+    using DesignProperties::write;
+    QVariantMap bag;
+    write<quint32>(bag, QStringLiteral("ForeColor"), m_ForeColor, SysColors::WindowText);
+    write<quint32>(bag, QStringLiteral("BackColor"), m_BackColor, SysColors::ButtonFace);
+    write<QFont>(bag, QStringLiteral("Font"), font(), DesignProperties::ambientFont(*this));
+    write<QString>(bag, QStringLiteral("Caption"), m_Caption, objectName());
+    write<bool>(bag, QStringLiteral("Autosize"), m_Autosize, false);
+    write<bool>(bag, QStringLiteral("WordWrap"), m_WordWrap, false);
+    return bag;
+}
+
+// The fore colour with a system colour resolved to its fixed value.
+quint32 FormattedLabel::baseColor() const
+{
+    if (m_ForeColor & SysColors::SystemFlag)
+        return SysColors::GetSysColor(int(m_ForeColor & 0x00FFFFFFu));
+    return m_ForeColor;
+}
+
+QFont FormattedLabel::runFont(bool bold, bool italic, bool underline, bool strikethru) const
+{
+    QFont runFont = font();
+    runFont.setBold(bold);
+    runFont.setItalic(italic);
+    runFont.setUnderline(underline);
+    runFont.setStrikeOut(strikethru);
+    return runFont;
+}
+
+void FormattedLabel::CreateItems()
+{
+    const QFont own = font();
+    rsTextItem base;
+    base.IsBold = own.bold();
+    base.IsItalic = own.italic();
+    base.IsUnderline = own.underline();
+    base.IsStrikethru = own.strikeOut();
+    base.ItemColor = baseColor();
+    m_TextItems = FormattedLabelText::CreateItems(m_Caption, base);
+    if (!m_WordWrap)
+        return;
+    // Only bold and italic follow the run while measuring.
+    FormattedLabelText::WrapTextItems(m_TextItems, width(), [&](const QString &text, bool bold, bool italic) {
+        return QFontMetrics(runFont(bold, italic, own.underline(), own.strikeOut())).horizontalAdvance(text);
+    });
+}
+
+// Rebuilds the runs from the caption, takes the height of the text when Autosize is
+// set, and draws. A resize that the height change causes does not refresh again: the
+// drawing follows it here.
+void FormattedLabel::Refresh()
+{
+    if (m_InRefresh)
+        return;
+    m_InRefresh = true;
+    CreateItems();
+    if (m_Autosize) {
+        // Never below the minimum, so that the height settles at once.
+        const int height = qMax(textHeight(FormattedLabelText::GetTestString(m_TextItems), font()), MinimumSide);
+        if (height != this->height())
+            resize(width(), height);
+    }
+    draw();
+    m_InRefresh = false;
+}
+
+void FormattedLabel::draw()
+{
+    m_Picture = QImage(size(), QImage::Format_RGB32);
+    m_Picture.fill(SysColors::translate(m_BackColor));
+    QPainter painter(&m_Picture);
+    QPoint position(0, 0);
+    for (qsizetype i = 0; i < m_TextItems.size(); ++i) {
+        const rsTextItem &item = m_TextItems.at(i);
+        const QFont font = runFont(item.IsBold, item.IsItalic, item.IsUnderline, item.IsStrikethru);
+        const QFontMetrics metrics(font);
+        painter.setFont(font);
+        painter.setPen(SysColors::translate(item.ItemColor));
+        painter.drawText(position + QPoint(0, metrics.ascent()), item.RunText);
+        if (i + 1 < m_TextItems.size() && m_TextItems.at(i + 1).NewLine)
+            position = QPoint(0, position.y() + metrics.height());
+        else
+            position.rx() += metrics.horizontalAdvance(item.RunText);
+    }
+    update();
+}
+
+void FormattedLabel::resizeEvent(QResizeEvent *)
+{
+    Refresh();
+}
+
+void FormattedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_Picture);
+}

@@ -1,0 +1,63 @@
+#include "program/ui/modcredits.h"
+
+#include "program/ui/benchmark.h"
+#include "program/ui/twips.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+
+namespace modCredits {
+
+namespace {
+
+std::function<void(int)> &installedSleep()
+{
+    static std::function<void(int)> sleep;
+    return sleep;
+}
+
+void Sleep(int milliseconds)
+{
+    if (installedSleep())
+        installedSleep()(milliseconds);
+    else if (milliseconds > 0)
+        QThread::msleep(ulong(milliseconds));
+}
+
+} // namespace
+
+int ColumnPause(int benchmark)
+{
+    return Twips::round(benchmark / 2.0);
+}
+
+void DrawLogo(QWidget &form, QImage &canvas, QWidget &picLogo)
+{
+    const int s = ColumnPause(modFunctions::GetBenchmark());
+    const QRect place = picLogo.geometry();
+    // What the picture box shows: its picture on its background, pixel for pixel.
+    const QImage logo = picLogo.grab().toImage().scaled(place.size());
+    const QPoint from(place.left() + place.width(), place.top() + Twips::round(place.height() / 2.0));
+    for (int x = 0; x < place.width(); ++x) {
+        {
+            QPainter painter(&canvas);
+            for (int y = 0; y < place.height(); ++y) {
+                painter.setPen(QColor(logo.pixel(x, y)).toRgb());
+                painter.drawLine(from, QPoint(place.left() + x, place.top() + y));
+            }
+        }
+        form.update();
+        QCoreApplication::processEvents();
+        Sleep(s);
+    }
+}
+
+void setSleep(std::function<void(int)> sleep)
+{
+    installedSleep() = std::move(sleep);
+}
+
+} // namespace modCredits

@@ -1,0 +1,143 @@
+#include "program/ui/threedline.h"
+
+#include "program/ui/designproperties.h"
+#include "program/ui/syscolors.h"
+#include "program/ui/twips.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+// Two pixels: 30 twips.
+constexpr int Thickness = 30 / Twips::PerPixel;
+
+} // namespace
+
+ThreedLine::ThreedLine(QWidget *parent)
+    : QWidget(parent)
+{
+    layoutLines();
+}
+
+void ThreedLine::changed(const char *name)
+{
+    if (!m_Reading)
+        emit propertyChanged(QString::fromLatin1(name));
+}
+
+void ThreedLine::setBackColor(quint32 value)
+{
+    m_BackColor = value;
+    changed("BackColor");
+}
+
+void ThreedLine::setForeColor(quint32 value)
+{
+    m_ForeColor = value;
+    changed("ForeColor");
+}
+
+void ThreedLine::setEnabledValue(bool value)
+{
+    m_Enabled = value;
+    changed("Enabled");
+}
+
+void ThreedLine::setBackStyle(qint16 value)
+{
+    m_BackStyle = value;
+    changed("BackStyle");
+}
+
+void ThreedLine::setBorderStyle(qint16 value)
+{
+    m_BorderStyle = value;
+    changed("BorderStyle");
+}
+
+void ThreedLine::setOrientation(int value)
+{
+    m_Orientation = value;
+    changed("Orientation");
+    layoutLines();
+}
+
+void ThreedLine::InitProperties()
+{
+    ReadProperties({});
+}
+
+void ThreedLine::ReadProperties(const QVariantMap &bag)
+{
+    using DesignProperties::read;
+    m_Reading = true;
+    m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), 0);
+    m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), 0);
+    m_Enabled = read<bool>(bag, QStringLiteral("Enabled"), false);
+    setFont(read<QFont>(bag, QStringLiteral("Font"), DesignProperties::ambientFont(*this)));
+    m_BackStyle = read<qint16>(bag, QStringLiteral("BackStyle"), 0);
+    m_BorderStyle = read<qint16>(bag, QStringLiteral("BorderStyle"), 0);
+    m_Orientation = read<int>(bag, QStringLiteral("Orientation"), Horizontal);
+    m_Reading = false;
+    // The thickness is a size limit, which must follow the orientation before the host
+    // gives the line its size.
+    layoutLines();
+}
+
+QVariantMap ThreedLine::WriteProperties() const
+{
+    using DesignProperties::write;
+    QVariantMap bag;
+    write<quint32>(bag, QStringLiteral("BackColor"), m_BackColor, 0);
+    write<quint32>(bag, QStringLiteral("ForeColor"), m_ForeColor, 0);
+    write<bool>(bag, QStringLiteral("Enabled"), m_Enabled, false);
+    write<QFont>(bag, QStringLiteral("Font"), font(), DesignProperties::ambientFont(*this));
+    write<qint16>(bag, QStringLiteral("BackStyle"), m_BackStyle, 0);
+    write<qint16>(bag, QStringLiteral("BorderStyle"), m_BorderStyle, 0);
+    write<int>(bag, QStringLiteral("Orientation"), m_Orientation, Horizontal);
+    return bag;
+}
+
+// Horizontal: the dark line on the first pixel row, the light one on the second, and
+// the height fixed at two pixels; vertical likewise in columns. Any other orientation
+// leaves the lines where they are and the size free.
+void ThreedLine::layoutLines()
+{
+    if (m_Orientation == Horizontal) {
+        m_DarkLine = QLine(0, 0, width(), 0);
+        m_LightLine = QLine(0, 1, width(), 1);
+        setMinimumSize(0, Thickness);
+        setMaximumSize(QWIDGETSIZE_MAX, Thickness);
+    } else if (m_Orientation == Vertical) {
+        m_DarkLine = QLine(0, 0, 0, height());
+        m_LightLine = QLine(1, 0, 1, height());
+        setMinimumSize(Thickness, 0);
+        setMaximumSize(Thickness, QWIDGETSIZE_MAX);
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    update();
+}
+
+void ThreedLine::resizeEvent(QResizeEvent *)
+{
+    layoutLines();
+}
+
+void ThreedLine::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        changed("Font");
+    QWidget::changeEvent(event);
+}
+
+void ThreedLine::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(SysColors::translate(SysColors::ButtonShadow));
+    painter.drawLine(m_DarkLine);
+    painter.setPen(SysColors::translate(SysColors::Window));
+    painter.drawLine(m_LightLine);
+}
