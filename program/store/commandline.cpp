@@ -31,12 +31,14 @@ QString CommandLine(const QStringList &arguments)
 {
     QStringList parts;
     for (const QString &argument : arguments) {
-        QString part = argument.isEmpty() || QDir::isAbsolutePath(argument)
-                           ? argument
-                           : QDir::current().absoluteFilePath(argument);
-        if (part.contains(u' '))
-            part = u'"' + part + u'"';
-        parts << part;
+        if (argument.contains(u'"')) {
+            parts << argument;
+            continue;
+        }
+        const QString name = argument.isEmpty() || QDir::isAbsolutePath(argument)
+                                 ? argument
+                                 : QDir::current().absoluteFilePath(argument);
+        parts << (name.contains(u' ') ? u'"' + name + u'"' : name);
     }
     return parts.join(u' ');
 }

@@ -8,9 +8,9 @@ class QWidget;
 namespace modCommon {
 
 // The process's command line: its arguments after the program's path, joined by
-// blanks. An argument holding a blank stands in double quotes, and a relative one is
-// made absolute from the current folder, so that the text names the same files in the
-// instance it may be handed to.
+// blanks. A relative name is made absolute from the current folder, so that the text
+// names the same files in the instance it may be handed to, and a name holding a blank
+// stands in double quotes; an argument that holds double quotes stands as written.
 QString CommandLine();
 QString CommandLine(const QStringList &arguments);
 
