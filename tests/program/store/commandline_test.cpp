@@ -2,6 +2,7 @@
 #include "program/store/commandline.h"
 #include "program/wizard/templateeditor.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "tests/program/store/printing.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-
-// Readable failures.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
