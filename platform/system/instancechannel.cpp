@@ -102,19 +102,15 @@ bool InstanceServer::listen(const QString &path)
     return m_server->listen(path);
 }
 
-bool InstanceServer::isListening() const
-{
-    return m_server->isListening();
-}
-
 void InstanceServer::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsSameUser(socket->socketDescriptor())) {
             socket->abort();
+            socket->deleteLater();
             continue;
         }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
         readMessage(socket);
     }
@@ -130,6 +126,7 @@ void InstanceServer::readMessage(QLocalSocket *socket)
     const quint32 size = qFromLittleEndian<quint32>(header + 4);
     if (size > InstanceChannel::MaximumSize) {
         socket->abort();
+        socket->deleteLater();
         return;
     }
     if (socket->bytesAvailable() < HeaderSize + qint64(size))

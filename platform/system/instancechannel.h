@@ -37,7 +37,6 @@ public:
     // closing it is removed first. False when another instance answers there, when
     // something other than a socket stands there, or when the socket cannot be made.
     bool listen(const QString &path);
-    bool isListening() const;
 
 signals:
     // A message from a sender of the same user. The sender gets its answer after every

@@ -19,8 +19,7 @@ namespace modFolderBrowse {
 
 QString FolderBrowse(QWidget *hwndForm, const QString &szInstruction, int lFlags)
 {
-    // Typed paths are always validated, whether or not the caller's flags ask for it.
-    FolderBrowseDialog picker(hwndForm, szInstruction, lFlags | BIF_VALIDATE);
+    FolderBrowseDialog picker(hwndForm, szInstruction, lFlags);
     if (DialogRunner::exec(picker) != QDialog::Accepted)
         return {};
     return picker.CurrentSelection();

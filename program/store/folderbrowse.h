@@ -14,7 +14,7 @@ namespace modFolderBrowse {
 // The picker's flags.
 inline constexpr int BIF_STATUSTEXT = 4;     // a status line shows the folder under consideration
 inline constexpr int BIF_EDITBOX = 16;       // an edit box takes a typed path
-inline constexpr int BIF_VALIDATE = 32;      // a typed path that names no folder is questioned
+inline constexpr int BIF_VALIDATE = 32;      // a typed path that names no folder is questioned (always on)
 inline constexpr int BIF_NEWDIALOGSTYLE = 64; // the picker can be resized
 
 // Opens the folder picker modally over hwndForm, with szInstruction above the tree, and
@@ -24,9 +24,9 @@ QString FolderBrowse(QWidget *hwndForm, const QString &szInstruction, int lFlags
 } // namespace modFolderBrowse
 
 // The folder picker: the tree of the file system's folders, the edit box txtPath and the
-// status line lblStatus. A path typed into the edit box is taken from the selected
-// folder unless it is absolute; when it names no folder, the picker offers to create it,
-// selects it and stays open.
+// status line lblStatus, each shown when the flags ask for it. A path typed into the
+// edit box is taken from the selected folder unless it is absolute; when it names no
+// folder, the picker offers to create it, selects it and stays open.
 class FolderBrowseDialog : public QDialog
 {
     Q_OBJECT

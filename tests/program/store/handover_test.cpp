@@ -87,6 +87,19 @@ int secondStart(const QStringList &arguments, const QString &folder = TestEnviro
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
+TEST(HandOver, TextEndsAtTheFirstZeroByte)
+{
+    struct Case { QByteArray bytes; QString text; };
+    const Case cases[] = {
+        {QByteArray(1, '\0'), ""},
+        {QByteArray("/a.zvb\0/b.zvb", 13), "/a.zvb"},
+        {"\"/tmp/a b.zvb\"", "\"/tmp/a b.zvb\""},
+        {"/tmp/\xd1\x84.zvb", "/tmp/\u0444.zvb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(modCommon::HandedOverText(c.bytes), c.text) << c.bytes.toHex().toStdString();
+}
+
 TEST(HandOver, SecondStartHandsItsCommandLineToTheFirstAndEnds)
 {
     const QString trace = TestEnvironment::root() + "/trace";
