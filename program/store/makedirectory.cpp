@@ -1,0 +1,36 @@
+#include "program/store/makedirectory.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/dialogs/systemmessagebox.h"
+#include "program/store/pathlevels.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace modMakeDir {
+
+QString GetText(QWidget *hWnd)
+{
+    const auto *edit = hWnd->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    return edit ? edit->text() : QString();
+}
+
+bool MakeDirectory(const QString &szDirectory)
+{
+    for (const QString &level : PathLevels(szDirectory)) {
+        // Levels on a slow network share take time: timers go on meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (QFileInfo(level).isDir())
+            continue;
+        if (!QDir().mkdir(level) && !QFileInfo(level).isDir()) {
+            SystemMessageBox::show(nullptr, QStringLiteral("Could not Create Destination Folder."),
+                                   MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace modMakeDir

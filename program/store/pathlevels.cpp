@@ -1,0 +1,12 @@
+#include "program/store/pathlevels.h"
+
+QStringList PathLevels(const QString &path)
+{
+    QStringList levels;
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        const bool endOfName = i == path.size() || path.at(i) == u'/';
+        if (endOfName && path.at(i - 1) != u'/')
+            levels << path.left(i);
+    }
+    return levels;
+}

@@ -1,0 +1,220 @@
+#include "program/store/clsstringfunctions.h"
+#include "program/store/commandline.h"
+#include "program/wizard/templateeditor.h"
+#include "platform/dialogs/dialogrunner.h"
+#include "tests/program/store/printing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the text of every message box instead of showing it.
+class MessageRecorder
+{
+public:
+    MessageRecorder()
+    {
+        DialogRunner::setHandler([this](QDialog &dialog) {
+            auto &box = static_cast<QMessageBox &>(dialog);
+            texts << box.windowTitle() + "|" + box.text();
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~MessageRecorder() { DialogRunner::setHandler({}); }
+    QStringList texts;
+};
+
+// Files named on command lines, below a folder with a blank in its name.
+class Files
+{
+public:
+    Files()
+    {
+        QDir(dir.path()).mkpath("My Configs");
+        for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "t.zvt", "l.zvl",
+                                 "a.zip", "a.EXE", "doc.txt"})
+            QFile(path(name)).open(QIODevice::WriteOnly);
+    }
+    QString path(const QString &name) const { return dir.path() + "/" + name; }
+
+private:
+    QTemporaryDir dir;
+};
+
+TEST(clsStringFunctions, StripQuotes)
+{
+    const clsStringFunctions strings;
+    EXPECT_EQ(strings.StripQuotes("\"\"\""), "");
+    EXPECT_EQ(strings.StripQuotes(""), "");
+    EXPECT_EQ(strings.StripQuotes("\"/a b/c\"d"), "/a b/cd");
+}
+
+TEST(clsStringFunctions, LongFilenameGivesTheFullPathOfAnExistingName)
+{
+    const Files files;
+    const clsStringFunctions strings;
+    MessageRecorder messages;
+    const QString beta = files.path("My Configs/Beta.ZVB");
+    EXPECT_EQ(strings.LongFilename(beta), beta);
+    EXPECT_EQ(strings.LongFilename(files.path("My Configs//./Beta.ZVB")), beta);
+    EXPECT_EQ(strings.LongFilename(files.path("My Configs/")), files.path("My Configs"));
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(files.path("My Configs"));
+    EXPECT_EQ(strings.LongFilename("Beta.ZVB"), beta);
+    QDir::setCurrent(saved);
+    EXPECT_EQ(strings.LongFilename(""), "");
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST(clsStringFunctions, LongFilenameReportsAMissingLevel)
+{
+    const Files files;
+    const clsStringFunctions strings;
+    MessageRecorder messages;
+    // The file is there, one level above it is not.
+    EXPECT_EQ(strings.LongFilename(files.path("Missing/../Alpha.zvb")), "");
+    EXPECT_EQ(strings.LongFilename(files.path("nothing.zvb")), "");
+    EXPECT_EQ(messages.texts,
+              QStringList({"Pendrel|Error 0  modGeneral Error LongFileName() function  >"
+                               + files.path("Missing/../Alpha.zvb/"),
+                           "Pendrel|Error 0  modGeneral Error LongFileName() function  >"
+                               + files.path("nothing.zvb/")}));
+}
+
+TEST(modCommon, CommandLineFromArguments)
+{
+    const QString current = QDir::currentPath();
+    struct Case { QStringList arguments; QString text; };
+    const Case cases[] = {
+        {{}, ""},
+        {{"/autostart"}, "/autostart"},
+        {{"/tmp/a.zvb", "/tmp/b c/d.zvt"}, "/tmp/a.zvb \"/tmp/b c/d.zvt\""},
+        {{"\"/tmp/q.zvb\"", "\"/tmp/r s.zvb\""}, "\"/tmp/q.zvb\" \"/tmp/r s.zvb\""},
+        {{"rel dir/x.zvb"}, "\"" + current + "/rel dir/x.zvb\""},
+        {{"rel.zvl"}, current + "/rel.zvl"},
+        {{"/tmp/Ünïcødé/файл.zvb"}, "/tmp/Ünïcødé/файл.zvb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(modCommon::CommandLine(c.arguments), c.text) << c.arguments.join('|').toStdString();
+}
+
+// A main window of our own with the controls command processing works on.
+struct MainWindowHost
+{
+    MainWindowHost()
+    {
+        frmMain.setObjectName("frmMain");
+        lvConfig->setObjectName("lvConfig");
+        for (const char *name : {"Alpha", "Beta", "Gamma"})
+            new QTreeWidgetItem(lvConfig, QStringList(name));
+        for (QTimer *timer : {tmrViewLog, tmrZipViewer, tmrWizard}) {
+            timer->setSingleShot(true);
+            timer->setInterval(100);
+        }
+        tmrViewLog->setObjectName("tmrViewLog");
+        tmrZipViewer->setObjectName("tmrZipViewer");
+        tmrWizard->setObjectName("tmrWizard");
+    }
+
+    QString selectedRow() const
+    {
+        const auto items = lvConfig->selectedItems();
+        return items.isEmpty() ? QString() : items.first()->text(0);
+    }
+    // The timer started, with its tag: "" when none.
+    QString startedTimer() const
+    {
+        for (QTimer *timer : {tmrViewLog, tmrZipViewer, tmrWizard}) {
+            if (timer->isActive())
+                return timer->objectName() + " " + timer->property("Tag").toString();
+        }
+        return {};
+    }
+
+    QWidget frmMain;
+    QTreeWidget *lvConfig = new QTreeWidget(&frmMain);
+    QTimer *tmrViewLog = new QTimer(&frmMain);
+    QTimer *tmrZipViewer = new QTimer(&frmMain);
+    QTimer *tmrWizard = new QTimer(&frmMain);
+};
+
+TEST(modFunctions, ProcessCommandStringActsOnTheNames)
+{
+    const Files files;
+    const QString alpha = files.path("Alpha.zvb");
+    const QString beta = files.path("My Configs/Beta.ZVB");
+    const QString doc = files.path("doc.txt");
+    const QString log = files.path("l.zvl");
+    const QString missing = files.path("Missing/x.zvb");
+    const QString missingMessage = "Pendrel|Error 0  modGeneral Error LongFileName() function  >" + missing + "/";
+    enum Window { Hidden, Shown, Minimised };
+    struct Case {
+        QString command;
+        Window window;
+        QString selected;      // the row selected; LoadConfig is set exactly then
+        QString timer;         // the timer started and its tag
+        QStringList fileString;
+        QStringList messages;
+    };
+    const QStringList untouched{"untouched"};
+    const Case cases[] = {
+        {"", Hidden, "", "", untouched, {}},
+        {"/autostart", Minimised, "", "", untouched, {}},
+        {doc + " /autostart", Minimised, "", "", untouched, {}},
+        {alpha, Shown, "Alpha", "", {"Alpha.zvb"}, {}},
+        // A quoted name, and a name followed by a blank, count like the bare name.
+        {"\"" + beta + "\"", Shown, "Beta", "", {"Beta.ZVB"}, {}},
+        {alpha + " ", Shown, "Alpha", "", {"Alpha.zvb"}, {}},
+        {files.path("Unknown.zvb"), Shown, "", "", {"Unknown.zvb"}, {}},
+        {log, Shown, "", "tmrViewLog " + log, {log}, {}},
+        {"\"" + files.path("a.zip") + "\"", Shown, "", "tmrZipViewer " + files.path("a.zip"),
+         {files.path("a.zip")}, {}},
+        {files.path("a.EXE"), Shown, "", "tmrZipViewer " + files.path("a.EXE"), {files.path("a.EXE")}, {}},
+        {doc, Shown, "", "tmrWizard ", {doc}, {}},
+        {doc + " " + log, Shown, "", "tmrWizard ", {doc, log}, {}},
+        {"\"" + beta + "\" " + doc, Shown, "", "tmrWizard ", {beta, doc}, {}},
+        {" " + doc, Shown, "", "tmrWizard ", {"", doc}, {}},
+        {doc + "  " + log, Shown, "", "tmrWizard ", {doc, "", log}, {}},
+        // Case matters: this is a name, and no file has it.
+        {"/AUTOSTART", Shown, "", "tmrWizard ",
+         {""}, {"Pendrel|Error 0  modGeneral Error LongFileName() function  >/AUTOSTART/"}},
+        {missing, Shown, "", "tmrWizard ", {""}, {missingMessage}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        MainWindowHost host;
+        MessageRecorder messages;
+        modFunctions::FileString = untouched;
+        modFunctions::LoadConfig = false;
+        modFunctions::ProcessCommandString(&host.frmMain, c.command);
+        EXPECT_EQ(host.frmMain.isMinimized(), c.window == Minimised);
+        EXPECT_EQ(host.frmMain.isVisible(), c.window == Shown);
+        EXPECT_EQ(host.selectedRow(), c.selected);
+        EXPECT_EQ(modFunctions::LoadConfig, !c.selected.isEmpty());
+        EXPECT_EQ(host.startedTimer(), c.timer);
+        EXPECT_EQ(modFunctions::FileString, c.fileString);
+        EXPECT_EQ(messages.texts, c.messages);
+    }
+}
+
+TEST(modFunctions, TemplateOpensInTheEditorOverTheShownWindow)
+{
+    const Files files;
+    MainWindowHost host;
+    QStringList opened;
+    TemplateEditor::setEditor([&](const QString &sName, bool bNew) {
+        opened << QString("%1 new=%2 shown=%3").arg(sName).arg(bNew).arg(host.frmMain.isVisible());
+    });
+    modFunctions::ProcessCommandString(&host.frmMain, "\"" + files.path("t.zvt") + "\"");
+    TemplateEditor::setEditor({});
+    EXPECT_EQ(opened, QStringList({files.path("t.zvt") + " new=0 shown=1"}));
+    EXPECT_EQ(host.startedTimer(), "");
+}
+
+} // namespace

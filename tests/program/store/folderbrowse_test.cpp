@@ -1,0 +1,170 @@
+#include "program/store/folderbrowse.h"
+#include "platform/dialogs/dialogrunner.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace modFolderBrowse;
+
+const QString Instruction = "Select the folder that is to be used for the compressed file(s)";
+const QString Question = "The Path You Typed Does Not Exist!\r\nWould you like to create it?";
+
+// Drives the picker the way a user would: a script acts on the open picker, answers
+// the message boxes it raises, and the picker's result is what FolderBrowse returns.
+class PickerSession
+{
+public:
+    using Script = std::function<void(FolderBrowseDialog &picker)>;
+
+    explicit PickerSession(Script script, QMessageBox::StandardButton answer = QMessageBox::Yes)
+    {
+        DialogRunner::setHandler([this, script, answer](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+                messages << box->text();
+                return int(box->icon() == QMessageBox::Question ? answer : QMessageBox::Ok);
+            }
+            auto &picker = static_cast<FolderBrowseDialog &>(dialog);
+            script(picker);
+            return picker.result();
+        });
+    }
+    ~PickerSession() { DialogRunner::setHandler({}); }
+
+    QStringList messages;
+};
+
+void type(FolderBrowseDialog &picker, const QString &text)
+{
+    picker.findChild<QLineEdit *>("txtPath")->setText(text);
+}
+
+void press(FolderBrowseDialog &picker, QDialogButtonBox::StandardButton which)
+{
+    picker.findChild<QDialogButtonBox *>("buttonBox")->button(which)->click();
+}
+
+QString status(FolderBrowseDialog &picker)
+{
+    return picker.findChild<QLabel *>("lblStatus")->text();
+}
+
+TEST(modFolderBrowse, BothStylesHaveEditBoxAndStatusLineOnlyTheNewOneResizes)
+{
+    QWidget owner;
+    for (const int flags : {52, 116}) {
+        SCOPED_TRACE(flags);
+        bool resizable = false;
+        PickerSession session([&](FolderBrowseDialog &picker) {
+            EXPECT_EQ(picker.parentWidget(), &owner);
+            EXPECT_EQ(picker.findChild<QLabel *>("lblInstruction")->text(), Instruction);
+            EXPECT_NE(picker.findChild<QLineEdit *>("txtPath"), nullptr);
+            EXPECT_NE(picker.findChild<QLabel *>("lblStatus"), nullptr);
+            resizable = picker.isSizeGripEnabled() && picker.minimumSize() != picker.maximumSize();
+            press(picker, QDialogButtonBox::Cancel);
+        });
+        EXPECT_EQ(FolderBrowse(&owner, Instruction, flags), "");
+        EXPECT_EQ(resizable, bool(flags & BIF_NEWDIALOGSTYLE));
+    }
+}
+
+TEST(modFolderBrowse, ChosenFolderIsReturned)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("chosen");
+    const QString chosen = dir.filePath("chosen");
+    PickerSession session([&](FolderBrowseDialog &picker) {
+        picker.SetSelection(chosen);
+        EXPECT_EQ(status(picker), chosen);
+        press(picker, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(FolderBrowse(nullptr, Instruction, 116), chosen);
+    EXPECT_TRUE(session.messages.isEmpty());
+}
+
+TEST(modFolderBrowse, NothingChosenGivesAnEmptyPath)
+{
+    PickerSession session([](FolderBrowseDialog &picker) { press(picker, QDialogButtonBox::Ok); });
+    EXPECT_EQ(FolderBrowse(nullptr, Instruction, 52), "");
+}
+
+TEST(modFolderBrowse, TypedFolderIsOfferedCreatedAndSelectedWhileThePickerStaysOpen)
+{
+    QTemporaryDir dir;
+    const QString wanted = dir.filePath("parent/folder");
+    PickerSession session([&](FolderBrowseDialog &picker) {
+        type(picker, wanted);
+        press(picker, QDialogButtonBox::Ok);
+        EXPECT_EQ(picker.result(), 0) << "the picker closed";
+        EXPECT_TRUE(QFileInfo(wanted).isDir());
+        EXPECT_EQ(picker.CurrentSelection(), wanted);
+        EXPECT_EQ(status(picker), wanted);
+        press(picker, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(FolderBrowse(nullptr, Instruction, 116), wanted);
+    EXPECT_EQ(session.messages, QStringList({Question}));
+}
+
+TEST(modFolderBrowse, AnsweringNoCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString wanted = dir.filePath("not/wanted");
+    PickerSession session(
+        [&](FolderBrowseDialog &picker) {
+            type(picker, wanted);
+            press(picker, QDialogButtonBox::Ok);
+            EXPECT_EQ(picker.result(), 0) << "the picker closed";
+            press(picker, QDialogButtonBox::Cancel);
+        },
+        QMessageBox::No);
+    EXPECT_EQ(FolderBrowse(nullptr, Instruction, 52), "");
+    EXPECT_EQ(session.messages, QStringList({Question}));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("not")));
+}
+
+TEST(modFolderBrowse, RelativeTypedFolderIsMadeBelowTheSelectedFolder)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QDir(dir.path()).mkdir("base");
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    PickerSession session([&](FolderBrowseDialog &picker) {
+        picker.SetSelection(dir.filePath("base"));
+        type(picker, "rel/sub");
+        press(picker, QDialogButtonBox::Ok);
+        press(picker, QDialogButtonBox::Ok);
+    });
+    const QString chosen = FolderBrowse(nullptr, Instruction, 116);
+    QDir::setCurrent(saved);
+    EXPECT_EQ(chosen, dir.filePath("base/rel/sub"));
+    EXPECT_TRUE(QFileInfo(chosen).isDir());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+TEST(modFolderBrowse, FailedCreationIsShownAndThePickerStaysOpen)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("base");
+    QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+    PickerSession session([&](FolderBrowseDialog &picker) {
+        picker.SetSelection(dir.filePath("base"));
+        type(picker, dir.filePath("file/sub"));
+        press(picker, QDialogButtonBox::Ok);
+        EXPECT_EQ(picker.result(), 0) << "the picker closed";
+        EXPECT_EQ(picker.CurrentSelection(), dir.filePath("base"));
+        press(picker, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(FolderBrowse(nullptr, Instruction, 52), "");
+    EXPECT_EQ(session.messages, QStringList({Question, "Could not Create Destination Folder."}));
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "platform/system/instancechannel.h"
+#include "program/store/singleinstance.h"
+#include "tests/program/store/printing.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Two real Pendrel processes: the first one listens, the second hands over its
+// command line. The first one traces each hand-over it received ("number hex-bytes").
+namespace {
+
+QString program()
+{
+    return TestEnvironment::binaryDir() + "/bin/Pendrel";
+}
+
+QString socketPath()
+{
+    return InstanceChannel::socketPath(modCommon::ApplicationProperty());
+}
+
+QStringList traced(const QString &trace)
+{
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QString line(const QByteArray &bytes)
+{
+    return "0 " + QString::fromLatin1(bytes.toHex());
+}
+
+class RunningInstance
+{
+public:
+    explicit RunningInstance(const QString &trace)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PENDREL_HANDOVER_TRACE", trace);
+        process.setProcessEnvironment(environment);
+        process.start(program(), {});
+        process.waitForStarted();
+    }
+    ~RunningInstance()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    // True once the program answers as the running instance.
+    bool listening()
+    {
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            if (modCommon::EnumerateWindows())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QProcess process;
+};
+
+// Runs a second start to its end; its exit code, or -1 when it did not end by itself.
+int secondStart(const QStringList &arguments, const QString &folder = TestEnvironment::root())
+{
+    QProcess second;
+    second.setWorkingDirectory(folder);
+    second.start(program(), arguments);
+    if (!second.waitForFinished(20000)) {
+        second.kill();
+        second.waitForFinished();
+        return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+}
+
+TEST(HandOver, TextEndsAtTheFirstZeroByte)
+{
+    struct Case { QByteArray bytes; QString text; };
+    const Case cases[] = {
+        {QByteArray(1, '\0'), ""},
+        {QByteArray("/a.zvb\0/b.zvb", 13), "/a.zvb"},
+        {"\"/tmp/a b.zvb\"", "\"/tmp/a b.zvb\""},
+        {"/tmp/\xd1\x84.zvb", "/tmp/\u0444.zvb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(modCommon::HandedOverText(c.bytes), c.text) << c.bytes.toHex().toStdString();
+}
+
+TEST(HandOver, SecondStartHandsItsCommandLineToTheFirstAndEnds)
+{
+    const QString trace = TestEnvironment::root() + "/trace";
+    RunningInstance first(trace);
+    ASSERT_TRUE(first.listening());
+
+    const QString here = TestEnvironment::root();
+    struct Case { QStringList arguments; QByteArray bytes; };
+    const Case cases[] = {
+        {{}, QByteArray(1, '\0')},
+        {{"/autostart"}, "/autostart"},
+        {{"/tmp/x/Alpha.zvb"}, "/tmp/x/Alpha.zvb"},
+        {{"/tmp/My Files/a b.zvb", "/tmp/c.zvt"}, "\"/tmp/My Files/a b.zvb\" /tmp/c.zvt"},
+        {{"\"/tmp/q.zvb\""}, "\"/tmp/q.zvb\""},
+        {{"/tmp/Ünïcødé/файл.zvb"}, "/tmp/\xc3\x9c" "n\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.zvb"},
+        {{"rel.zvl"}, (here + "/rel.zvl").toUtf8()},
+    };
+    QStringList expected;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join('|').toStdString());
+        EXPECT_EQ(secondStart(c.arguments), 0);
+        expected << line(c.bytes);
+        // The second start ends only after the first one has handled the hand-over.
+        EXPECT_EQ(traced(trace), expected);
+    }
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST(HandOver, SocketOfACrashedInstanceDoesNotStopANewFirstInstance)
+{
+    {
+        RunningInstance crashed(TestEnvironment::root() + "/trace-crashed");
+        ASSERT_TRUE(crashed.listening());
+        crashed.process.kill();
+        ASSERT_TRUE(crashed.process.waitForFinished());
+    }
+    ASSERT_TRUE(QFileInfo::exists(socketPath()));
+    EXPECT_EQ(modCommon::EnumerateWindows(), nullptr);
+
+    const QString trace = TestEnvironment::root() + "/trace";
+    RunningInstance first(trace);
+    ASSERT_TRUE(first.listening());
+    EXPECT_EQ(secondStart({"/tmp/after.zvb"}), 0);
+    EXPECT_EQ(traced(trace), QStringList({line("/tmp/after.zvb")}));
+}
+
+// A client speaking the channel's bytes by hand: exit code 0 when the instance answered,
+// 2 when it could not connect, 3 when it was dropped unanswered.
+const char *RawClient = R"(
+import socket, struct, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+try:
+    s.connect(sys.argv[1])
+except OSError:
+    sys.exit(2)
+data = sys.argv[2].encode()
+try:
+    s.sendall(struct.pack('<II', 0, len(data)) + data)
+    answer = s.recv(1)
+except OSError:
+    answer = b''
+sys.exit(0 if answer == b'\x01' else 3)
+)";
+
+const QStringList AsNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
+
+int run(const QString &command, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(command, arguments);
+    if (!process.waitForFinished(20000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+TEST(HandOver, AnotherUserCannotDeliverAHandOver)
+{
+    const QString python = "/usr/bin/python3";
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty() || !QFileInfo(python).isExecutable())
+        GTEST_SKIP() << "needs root, setpriv and " << python.toStdString();
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (run(setpriv, AsNobody + QStringList{"test", "-x", program()}, environment) != 0)
+        GTEST_SKIP() << "the program cannot be run by another user here";
+
+    const QString trace = TestEnvironment::root() + "/trace";
+    RunningInstance first(trace);
+    ASSERT_TRUE(first.listening());
+
+    // Open every file-system barrier, so that only the check of the peer's user is left:
+    // the other user reaches the socket through a link in a runtime folder of its own.
+    const QString root = TestEnvironment::root();
+    const QString socket = socketPath();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "/runtime").constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
+    const QString other = root + "/other";
+    ASSERT_TRUE(QDir().mkdir(other));
+    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0700), 0);
+    const QString link = other + "/" + modCommon::ApplicationProperty();
+    ASSERT_TRUE(QFile::link(socket, link));
+    QProcessEnvironment otherEnvironment = environment;
+    for (const char *variable : {"HOME", "PENDREL_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                 "XDG_CACHE_HOME"})
+        otherEnvironment.insert(variable, other);
+
+    // Pendrel started by the other user does not hand its command line over; it goes on
+    // as an instance of its own, which is ended here.
+    QProcess pendrel;
+    pendrel.setProcessEnvironment(otherEnvironment);
+    pendrel.start(setpriv, AsNobody + QStringList{program(), "/tmp/secret.zvb"});
+    ASSERT_TRUE(pendrel.waitForStarted());
+    pendrel.waitForFinished(3000);
+    pendrel.kill();
+    pendrel.waitForFinished();
+
+    // Whoever connects as the other user is dropped unanswered.
+    EXPECT_EQ(run(setpriv, AsNobody + QStringList{python, "-c", RawClient, link, "/tmp/secret.zvb"},
+                  otherEnvironment),
+              3);
+    // The same bytes by the same way from the instance's own user arrive.
+    EXPECT_EQ(run(python, {"-c", RawClient, link, "/tmp/own.zvb"}, environment), 0);
+    EXPECT_EQ(traced(trace), QStringList({line("/tmp/own.zvb")}));
+}
+
+} // namespace
