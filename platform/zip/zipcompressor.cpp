@@ -49,7 +49,7 @@ ZipParallelCompressor::ZipParallelCompressor(QVector<ZipCompressionTask> tasks, 
             m_units.push_back({t, offset, std::min(ChunkSize, size - offset), offset + ChunkSize >= size});
     }
     threads = std::max(1, threads);
-    m_inflightLimit = std::max<qint64>(qint64(64) << 20, qint64(threads) * 3 * WholeLimit);
+    m_inflightLimit = qint64(threads) * 2 * WholeLimit;
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { work(); });
 }
@@ -147,8 +147,9 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     }
     if (task.encryptor) {
         const std::unique_ptr<ZipEncryptor> encryptor = task.encryptor(piece.crc);
+        const QByteArray header = encryptor->header(); // the header goes through the cipher first
         encryptor->encrypt(piece.data.data(), piece.data.size());
-        piece.data = encryptor->header() + piece.data + encryptor->trailer();
+        piece.data = header + piece.data + encryptor->trailer();
     }
     return piece;
 }

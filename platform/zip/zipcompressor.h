@@ -43,7 +43,7 @@ class ZipParallelCompressor
 {
 public:
     static constexpr qint64 ChunkSize = qint64(2) << 20;
-    static constexpr qint64 WholeLimit = qint64(8) << 20;
+    static constexpr qint64 WholeLimit = qint64(16) << 20;
     static bool isChunked(qint64 size) { return size > WholeLimit; }
 
     ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads, const std::atomic_bool &abort);

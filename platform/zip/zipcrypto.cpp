@@ -140,7 +140,7 @@ void ZipTraditionalEncryptor::update(quint8 plain)
 
 quint8 ZipTraditionalEncryptor::streamByte() const
 {
-    const quint16 temp = quint16(m_keys[2] | 2);
+    const quint32 temp = (m_keys[2] | 2) & 0xffff;
     return quint8((temp * (temp ^ 1)) >> 8);
 }
 

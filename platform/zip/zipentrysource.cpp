@@ -62,9 +62,12 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
         addSpec(spec.trimmed());
     }
     for (ZipSourceFile &file : m_files) {
-        if (!include.isEmpty() && !include.matches(file.sourcePath, QFileInfo(file.sourcePath).fileName()))
+        // A folder's path ends in "/", so that "*/name/*" leaves out the folder with its contents.
+        const QString path = file.directory ? file.sourcePath + u'/' : file.sourcePath;
+        const QString name = QFileInfo(file.sourcePath).fileName();
+        if (!include.isEmpty() && !include.matches(path, name))
             file.reason = ZipResult::SkipNotIncluded;
-        else if (exclude.matches(file.sourcePath, QFileInfo(file.sourcePath).fileName()))
+        else if (exclude.matches(path, name))
             file.reason = ZipResult::SkipExcluded;
         else
             file.reason = filterReason(file);

@@ -36,8 +36,10 @@ ZipMaskList::ZipMaskList(const QString &joined)
 {
     for (const QString &mask : joined.split(u'|', Qt::SkipEmptyParts)) {
         const QString trimmed = mask.trimmed();
-        if (!trimmed.isEmpty())
-            m_masks.append(trimmed.toCaseFolded());
+        if (!trimmed.isEmpty()) {
+            m_masks.append(trimmed);
+            m_folded.append(trimmed.toCaseFolded());
+        }
     }
 }
 
@@ -45,7 +47,7 @@ bool ZipMaskList::matches(const QString &path, const QString &name) const
 {
     const QString foldedName = name.toCaseFolded();
     const QString foldedPath = path.toCaseFolded();
-    for (const QString &mask : m_masks) {
+    for (const QString &mask : m_folded) {
         if (match(mask, mask.contains(u'/') ? foldedPath : foldedName))
             return true;
     }

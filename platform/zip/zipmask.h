@@ -22,4 +22,5 @@ public:
 
 private:
     QStringList m_masks;
+    QStringList m_folded;
 };
