@@ -24,7 +24,6 @@ public:
     static constexpr int SaltSize = 16;
     static constexpr int VerifierSize = 2;
     static constexpr int MacSize = 10;
-    static constexpr int Overhead = SaltSize + VerifierSize + MacSize;
 
     explicit ZipAesEncryptor(const QString &password);
     // With a given salt (tests check against the published vectors).

@@ -1,5 +1,7 @@
 #include "platform/zip/zipeventpump.h"
 
+#include "platform/system/processpriority.h"
+
 #include <QEventLoop>
 
 #include <thread>
@@ -23,6 +25,7 @@ void ZipEventPump::run(const std::function<void()> &job)
     m_loop = &loop;
     bool finished = false;
     std::thread worker([&] {
+        ProcessPriority::applyToCurrentThread();
         job();
         post([&] {
             finished = true;

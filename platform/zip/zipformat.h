@@ -76,7 +76,6 @@ public:
     QByteArray bytes(qsizetype n);
     void skip(qsizetype n);
     bool ok() const { return m_ok; }
-    qsizetype remaining() const { return m_size - m_pos; }
 
 private:
     bool take(qsizetype n);

@@ -54,20 +54,3 @@ private:
     quint64 m_position = 0;
     bool m_failed = false;
 };
-
-// Counts what an archive would take (preview).
-class ZipCountingSink : public ZipOutputSink
-{
-public:
-    bool write(const char *, qint64 size) override
-    {
-        m_position += quint64(size);
-        return true;
-    }
-    quint64 position() const override { return m_position; }
-    bool commit() override { return true; }
-    void discard() override {}
-
-private:
-    quint64 m_position = 0;
-};
