@@ -11,16 +11,6 @@
 
 namespace {
 
-quint32 low(qint64 v)
-{
-    return quint32(quint64(v) & 0xffffffffu);
-}
-
-quint32 high(qint64 v)
-{
-    return quint32(quint64(v) >> 32);
-}
-
 // An entry name as an archive may hold it: relative, with no empty, "." or ".." parts.
 QString normalisedName(const QString &name, bool directory)
 {
@@ -78,7 +68,7 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
     for (const ZipSourceFile &file : found) {
         const int reason = file.reason != ZipResult::SkipNone ? file.reason : skipRule(file);
         if (m_perFileEvents)
-            emit m_engine.PreviewingFile64(file.entryName, file.sourcePath, low(file.size), high(file.size), file.attributes,
+            emit m_engine.PreviewingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes,
                                            file.modified, file.accessed, file.created, reason != ZipResult::SkipNone, reason);
         if (m_abort)
             return finish(ZipResult::Aborted);
@@ -136,8 +126,8 @@ QVector<ZipSourceFile> ZipCreateOperation::preprocess(const QVector<ZipSourceFil
     for (ZipSourceFile file : found) {
         bool excluded = file.reason != ZipResult::SkipNone;
         if (m_perFileEvents)
-            emit m_engine.ZipPreprocessingFile64(file.entryName, file.comment, file.sourcePath, low(file.size),
-                                                 high(file.size), file.attributes, file.modified, file.accessed,
+            emit m_engine.ZipPreprocessingFile64(file.entryName, file.comment, file.sourcePath, lowHalf(file.size),
+                                                 highHalf(file.size), file.attributes, file.modified, file.accessed,
                                                  file.created, excluded, file.reason);
         if (m_abort)
             break;
@@ -259,7 +249,7 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
 void ZipCreateOperation::skipping(const ZipSourceFile &file, int reason)
 {
     if (m_perFileEvents)
-        emit m_engine.SkippingFile64(file.entryName, file.sourcePath, low(file.size), high(file.size), file.attributes, reason);
+        emit m_engine.SkippingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes, reason);
 }
 
 void ZipCreateOperation::countSkipped(const ZipSourceFile &file)

@@ -7,16 +7,6 @@
 
 namespace {
 
-quint32 low(quint64 v)
-{
-    return quint32(v & 0xffffffffu);
-}
-
-quint32 high(quint64 v)
-{
-    return quint32(v >> 32);
-}
-
 qint32 clamp32(quint64 v)
 {
     return qint32(std::min<quint64>(v, 0x7fffffff));
@@ -52,15 +42,15 @@ namespace ZipEvents {
 
 void fileStatus(ZipEngine &engine, const QString &name, quint64 size, quint64 compressed, quint64 processed, bool completed)
 {
-    emit engine.FileStatus64(name, low(size), high(size), low(compressed), high(compressed), low(processed), high(processed),
+    emit engine.FileStatus64(name, lowHalf(size), highHalf(size), lowHalf(compressed), highHalf(compressed), lowHalf(processed), highHalf(processed),
                              percent(processed, size), ZipCounts::ratio(processed, compressed), completed);
 }
 
 void globalStatus(ZipEngine &engine, const ZipCounts &c)
 {
-    emit engine.GlobalStatus64(c.filesTotal, c.filesProcessed, c.filesSkipped, c.filesPercent(), low(c.bytesTotal),
-                               high(c.bytesTotal), low(c.bytesProcessed), high(c.bytesProcessed), low(c.bytesSkipped),
-                               high(c.bytesSkipped), c.bytesPercent(), low(c.bytesOutput), high(c.bytesOutput),
+    emit engine.GlobalStatus64(c.filesTotal, c.filesProcessed, c.filesSkipped, c.filesPercent(), lowHalf(c.bytesTotal),
+                               highHalf(c.bytesTotal), lowHalf(c.bytesProcessed), highHalf(c.bytesProcessed), lowHalf(c.bytesSkipped),
+                               highHalf(c.bytesSkipped), c.bytesPercent(), lowHalf(c.bytesOutput), highHalf(c.bytesOutput),
                                c.compressionRatio());
 }
 
@@ -69,9 +59,9 @@ void completed(ZipEngine &engine, const ZipCounts &c, int result)
     emit engine.ProcessCompleted(c.filesTotal, c.filesProcessed, c.filesSkipped, clamp32(c.bytesTotal),
                                  clamp32(c.bytesProcessed), clamp32(c.bytesSkipped), clamp32(c.bytesOutput),
                                  c.compressionRatio(), result);
-    emit engine.ProcessCompleted64(c.filesTotal, c.filesProcessed, c.filesSkipped, low(c.bytesTotal), high(c.bytesTotal),
-                                   low(c.bytesProcessed), high(c.bytesProcessed), low(c.bytesSkipped),
-                                   high(c.bytesSkipped), low(c.bytesOutput), high(c.bytesOutput),
+    emit engine.ProcessCompleted64(c.filesTotal, c.filesProcessed, c.filesSkipped, lowHalf(c.bytesTotal), highHalf(c.bytesTotal),
+                                   lowHalf(c.bytesProcessed), highHalf(c.bytesProcessed), lowHalf(c.bytesSkipped),
+                                   highHalf(c.bytesSkipped), lowHalf(c.bytesOutput), highHalf(c.bytesOutput),
                                    c.compressionRatio(), result);
 }
 

@@ -5,6 +5,17 @@
 
 class ZipEngine;
 
+// The halves in which the events carry 64-bit counts.
+inline quint32 lowHalf(quint64 v)
+{
+    return quint32(v & 0xffffffffu);
+}
+
+inline quint32 highHalf(quint64 v)
+{
+    return quint32(v >> 32);
+}
+
 // The counts of one operation and the events that report them.
 struct ZipCounts
 {

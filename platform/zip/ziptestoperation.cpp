@@ -15,16 +15,6 @@ namespace {
 
 constexpr zip_uint64_t ReadBlock = 1 << 20;
 
-quint32 low(quint64 v)
-{
-    return quint32(v & 0xffffffffu);
-}
-
-quint32 high(quint64 v)
-{
-    return quint32(v >> 32);
-}
-
 int warningFor(int libzipError)
 {
     switch (libzipError) {
@@ -120,7 +110,7 @@ int ZipTestOperation::testEntries(zip_t *archive)
             const int method = st.comp_method;
             m_pump.post([=, this] {
                 if (m_perFileEvents)
-                    emit m_engine.TestingFile64(name, entryComment, low(size), high(size), low(compressed), high(compressed),
+                    emit m_engine.TestingFile64(name, entryComment, lowHalf(size), highHalf(size), lowHalf(compressed), highHalf(compressed),
                                                 ZipCounts::ratio(size, compressed), attributes, crc, modified, QDateTime(),
                                                 QDateTime(), method, encrypted, 0);
             });
