@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Times zipbench against Info-ZIP's zip and 7-Zip on one corpus, in one run, and
+# prints the ratios. Usage: compare.sh CORPUS [LEVEL] [WORKDIR]
+#   CORPUS   a folder to archive
+#   LEVEL    compression level for all three (default 6)
+#   WORKDIR  where the archives go (default: a fresh folder under /tmp)
+set -euo pipefail
+
+corpus=$(realpath "${1:?usage: compare.sh CORPUS [LEVEL] [WORKDIR]}")
+level=${2:-6}
+work=${3:-$(mktemp -d /tmp/zipbench-XXXXXX)}
+here=$(dirname "$(realpath "$0")")
+zipbench=${ZIPBENCH:-$here/../../build/bench/zipbench}
+[ -x "$zipbench" ] || { echo "zipbench not found at $zipbench (build first, or set ZIPBENCH)" >&2; exit 2; }
+mkdir -p "$work"
+rm -f "$work"/zip.zip "$work"/7z.zip "$work"/zipbench.zip
+
+# Warm the page cache so that every tool reads the corpus from memory.
+tar cf - "$corpus" 2>/dev/null | cat > /dev/null
+
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+
+t_zip=$(seconds bash -c "cd '$(dirname "$corpus")' && zip -q -r -$level '$work/zip.zip' '$(basename "$corpus")'")
+t_7z=$(seconds 7z a -tzip -mx=$level "$work/7z.zip" "$corpus")
+t_zb=$(seconds "$zipbench" zip "$corpus" "$work/zipbench.zip" --level "$level")
+"$zipbench" test "$work/zipbench.zip" > /dev/null 2>&1 || { echo "zipbench test failed" >&2; exit 1; }
+
+s_zip=$(stat -c %s "$work/zip.zip")
+s_7z=$(stat -c %s "$work/7z.zip")
+s_zb=$(stat -c %s "$work/zipbench.zip")
+
+printf '%-10s %10s %14s\n' tool seconds bytes
+printf '%-10s %10.3f %14d\n' "zip -$level" "$t_zip" "$s_zip" "7z -mx$level" "$t_7z" "$s_7z" zipbench "$t_zb" "$s_zb"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+echo "zipbench/zip: time $(ratio "$t_zb" "$t_zip")  size $(ratio "$s_zb" "$s_zip")"
+echo "zipbench/7z:  time $(ratio "$t_zb" "$t_7z")  size $(ratio "$s_zb" "$s_7z")"

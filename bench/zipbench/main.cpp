@@ -1,0 +1,101 @@
+// zipbench: the zip engine from the command line.
+//   zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P]
+//   zipbench test ARCHIVE [--password P]
+// Exits 0 on success (also with warnings for a zip), 1 on a failed result, 2 on bad usage.
+
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P]\n"
+               "       zipbench test ARCHIVE [--password P]\n",
+               stderr);
+    return 2;
+}
+
+struct Options
+{
+    QStringList positional;
+    int level = 6;
+    int threads = 0;
+    QString password;
+};
+
+bool parse(const QStringList &args, Options &options)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg.startsWith(QStringLiteral("--"))) {
+            if (i + 1 >= args.size())
+                return false;
+            const QString value = args[++i];
+            bool ok = true;
+            if (arg == QStringLiteral("--level"))
+                options.level = value.toInt(&ok);
+            else if (arg == QStringLiteral("--threads"))
+                options.threads = value.toInt(&ok);
+            else if (arg == QStringLiteral("--password"))
+                options.password = value;
+            else
+                return false;
+            if (!ok)
+                return false;
+        } else {
+            options.positional.append(arg);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    if (!parse(app.arguments().mid(1), options) || options.positional.isEmpty())
+        return usage();
+    const QString command = options.positional.takeFirst();
+
+    ZipEngine engine;
+    if (options.threads > 0)
+        engine.setWorkerThreads(options.threads);
+    engine.setPassword(options.password);
+    QObject::connect(&engine, &ZipEngine::Warning, [](const QString &name, int warning) {
+        std::fprintf(stderr, "warning: %s: %s\n", qPrintable(name), qPrintable(ZipEngine::CodeText(1, warning)));
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    int result = 0;
+    bool failed = false;
+    if (command == QStringLiteral("zip") && options.positional.size() == 2) {
+        engine.setCompressionStrength(options.level);
+        engine.setRecurseSubfolders(true);
+        engine.setStorePaths(true);
+        engine.AddFileSpec(QFileInfo(options.positional[0]).absoluteFilePath());
+        engine.setArchivePath(options.positional[1]);
+        result = engine.StartZip();
+        failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings
+            && result != ZipResult::CompletedWithErrors;
+    } else if (command == QStringLiteral("test") && options.positional.size() == 1) {
+        engine.setArchivePath(options.positional[0]);
+        result = engine.StartTest();
+        failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
+    } else {
+        return usage();
+    }
+    std::fprintf(stderr, "%s: %s (%d) in %.3f s\n", qPrintable(command), qPrintable(ZipEngine::CodeText(0, result)), result,
+                 double(timer.elapsed()) / 1000.0);
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/zip/zipcompressor.h"
+#include "platform/zip/zipcrypto.h"
+#include "platform/zip/zipdirectory.h"
+#include "platform/zip/zipentrysource.h"
+#include "platform/zip/zipformat.h"
+
+#include <QFile>
+#include <QVector>
+
+class ZipOutputSink;
+struct ZipSettings;
+
+// What the writer reports while it works (called on the writer's thread).
+class ZipWriterObserver
+{
+public:
+    virtual ~ZipWriterObserver() = default;
+    virtual void fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed) = 0;
+    // A problem with a file: `dropped` when it was left out of the archive.
+    virtual void fileWarning(const ZipSourceFile &file, int warning, bool dropped) = 0;
+};
+
+// Writes the entries of an archive in order to a sink, then its central directory:
+// new files from the compressor, folders, and entries of an earlier archive copied as
+// they are.
+class ZipArchiveWriter
+{
+public:
+    ZipArchiveWriter(ZipOutputSink &sink, const ZipSettings &settings, ZipWriterObserver &observer);
+
+    // The encryption of new entries (whole files are encrypted by the compressor).
+    const ZipEntryCipher &cipher() const { return m_cipher; }
+
+    // Each returns false when the sink failed or the operation was aborted.
+    bool copyEntry(QFile &archive, const ZipDirectory::Entry &entry);
+    bool writeDirectory(const ZipSourceFile &folder);
+    bool writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor);
+    // The central directory and end records; does not commit the sink.
+    bool finish(const QByteArray &comment);
+
+private:
+    ZipFormat::EntryRecord baseRecord(const ZipSourceFile &file) const;
+    QByteArray timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const;
+    bool writeStreamed(const ZipSourceFile &file, ZipFormat::EntryRecord record, ZipParallelCompressor &compressor,
+                       ZipCompressedPiece &first);
+
+    ZipOutputSink &m_sink;
+    const ZipSettings &m_settings;
+    ZipWriterObserver &m_observer;
+    ZipEntryCipher m_cipher;
+    QVector<ZipFormat::EntryRecord> m_records;
+};

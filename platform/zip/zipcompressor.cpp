@@ -1,0 +1,186 @@
+#include "platform/zip/zipcompressor.h"
+
+#include "platform/system/processpriority.h"
+#include "platform/zip/zipdeflate.h"
+#include "platform/zip/zipformat.h"
+
+#include <QFile>
+
+#include <libdeflate.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads up to size bytes at offset; fewer only at the end of the file. -1 on failure.
+qint64 readAt(int fd, char *buffer, qint64 size, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, buffer + done, size_t(size - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+} // namespace
+
+ZipParallelCompressor::ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads,
+                                             const std::atomic_bool &abort)
+    : m_tasks(std::move(tasks))
+    , m_level(level)
+    , m_abort(abort)
+{
+    for (int t = 0; t < m_tasks.size(); ++t) {
+        const qint64 size = m_tasks[t].size;
+        if (!isChunked(size)) {
+            m_units.push_back({t, 0, size, true});
+            continue;
+        }
+        for (qint64 offset = 0; offset < size; offset += ChunkSize)
+            m_units.push_back({t, offset, std::min(ChunkSize, size - offset), offset + ChunkSize >= size});
+    }
+    threads = std::max(1, threads);
+    m_inflightLimit = qint64(threads) * 2 * WholeLimit;
+    for (int i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] { work(); });
+}
+
+ZipParallelCompressor::~ZipParallelCompressor()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+void ZipParallelCompressor::work()
+{
+    ProcessPriority::applyToCurrentThread();
+    ZipDeflater deflater;
+    for (;;) {
+        size_t index;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] {
+                if (m_stopping || m_abort || m_nextUnit >= m_units.size())
+                    return true;
+                return m_inflight == 0 || m_inflight + m_units[m_nextUnit].length <= m_inflightLimit;
+            });
+            if (m_stopping || m_abort || m_nextUnit >= m_units.size())
+                return;
+            index = m_nextUnit++;
+            m_inflight += m_units[index].length;
+        }
+        ZipCompressedPiece piece = process(m_units[index], deflater);
+        {
+            std::lock_guard lock(m_mutex);
+            m_done.emplace(index, std::move(piece));
+        }
+        m_changed.notify_all();
+    }
+}
+
+bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_abort || m_nextOut >= m_units.size() || m_done.count(m_nextOut); });
+        if (m_abort || m_nextOut >= m_units.size())
+            return false;
+        auto found = m_done.find(m_nextOut);
+        piece = std::move(found->second);
+        m_done.erase(found);
+        m_inflight -= m_units[m_nextOut].length;
+        ++m_nextOut;
+        m_changed.notify_all();
+        if (piece.task == m_endedTask)
+            continue; // beyond the early end of a file that shrank
+        if (piece.last)
+            m_endedTask = piece.task;
+        return true;
+    }
+}
+
+ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater) const
+{
+    ZipCompressedPiece piece = isChunked(m_tasks[unit.task].size) ? processChunk(unit, deflater) : processWhole(unit, deflater);
+    piece.task = unit.task;
+    return piece;
+}
+
+ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDeflater &deflater) const
+{
+    const ZipCompressionTask &task = m_tasks[unit.task];
+    ZipCompressedPiece piece;
+    piece.last = true;
+    QFile file(task.sourcePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        piece.readFailed = true;
+        return piece;
+    }
+    const QByteArray input = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        piece.readFailed = true;
+        return piece;
+    }
+    piece.rawLength = input.size();
+    piece.crc = quint32(libdeflate_crc32(0, input.constData(), size_t(input.size())));
+    if (m_level > 0)
+        piece.data = deflater.deflateWhole(input.constData(), input.size(), m_level);
+    if (piece.data.isEmpty()) {
+        piece.data = input;
+        piece.method = ZipFormat::MethodStored;
+    } else {
+        piece.method = ZipFormat::MethodDeflated;
+    }
+    if (task.encryptor) {
+        const std::unique_ptr<ZipEncryptor> encryptor = task.encryptor(piece.crc);
+        const QByteArray header = encryptor->header(); // the header goes through the cipher first
+        encryptor->encrypt(piece.data.data(), piece.data.size());
+        piece.data = header + piece.data + encryptor->trailer();
+    }
+    return piece;
+}
+
+ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDeflater &deflater) const
+{
+    ZipCompressedPiece piece;
+    piece.method = m_level > 0 ? ZipFormat::MethodDeflated : ZipFormat::MethodStored;
+    const int fd = ::open(QFile::encodeName(m_tasks[unit.task].sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        piece.readFailed = true;
+        piece.last = true;
+        return piece;
+    }
+    const qint64 windowLength = m_level > 0 ? std::min<qint64>(unit.offset, ZipDeflater::WindowSize) : 0;
+    QByteArray buffer(windowLength + unit.length, Qt::Uninitialized);
+    const qint64 got = readAt(fd, buffer.data(), buffer.size(), unit.offset - windowLength);
+    ::close(fd);
+    if (got < 0) {
+        piece.readFailed = true;
+        piece.last = true;
+        return piece;
+    }
+    const qint64 length = std::max<qint64>(0, got - windowLength);
+    piece.last = unit.last || length < unit.length; // a file that shrank ends here
+    piece.rawLength = length;
+    const char *data = buffer.constData() + windowLength;
+    piece.crc = quint32(libdeflate_crc32(0, data, size_t(length)));
+    if (m_level == 0)
+        piece.data = QByteArray(data, length);
+    else
+        piece.data = deflater.deflateChunk(buffer.left(std::min(windowLength, got)), data, length, m_level, piece.last);
+    return piece;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/zip/zipcrypto.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// One file to compress.
+struct ZipCompressionTask
+{
+    QString sourcePath;
+    qint64 size = 0; // as found; a whole file is read to its end
+    // Whole files only: the encryption of the finished data, made once the CRC is known.
+    std::function<std::unique_ptr<ZipEncryptor>(quint32 crc)> encryptor;
+};
+
+// A piece of compressed data, handed out in archive order.
+struct ZipCompressedPiece
+{
+    int task = -1;
+    QByteArray data;
+    quint32 crc = 0; // of this piece's input
+    qint64 rawLength = 0;
+    quint16 method = 0; // whole files: stored or deflated (before encryption)
+    bool last = false; // the file's data ends with this piece
+    bool readFailed = false; // the file could not be read (completely)
+};
+
+// Compresses files on worker threads while handing the results out in order. Files up
+// to WholeLimit are read and compressed whole (and encrypted when asked); larger ones
+// are cut into chunks of ChunkSize whose deflate streams join into one.
+class ZipParallelCompressor
+{
+public:
+    static constexpr qint64 ChunkSize = qint64(2) << 20;
+    static constexpr qint64 WholeLimit = qint64(16) << 20;
+    static bool isChunked(qint64 size) { return size > WholeLimit; }
+
+    ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads, const std::atomic_bool &abort);
+    ~ZipParallelCompressor();
+    ZipParallelCompressor(const ZipParallelCompressor &) = delete;
+    ZipParallelCompressor &operator=(const ZipParallelCompressor &) = delete;
+
+    // The next piece in order, skipping what follows a file's early end. False when the
+    // operation was aborted or every piece was handed out.
+    bool next(ZipCompressedPiece &piece);
+
+private:
+    struct Unit
+    {
+        int task;
+        qint64 offset;
+        qint64 length;
+        bool last;
+    };
+
+    void work();
+    ZipCompressedPiece process(const Unit &unit, class ZipDeflater &deflater) const;
+    ZipCompressedPiece processWhole(const Unit &unit, ZipDeflater &deflater) const;
+    ZipCompressedPiece processChunk(const Unit &unit, ZipDeflater &deflater) const;
+
+    QVector<ZipCompressionTask> m_tasks;
+    int m_level;
+    const std::atomic_bool &m_abort;
+    std::vector<Unit> m_units;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_nextUnit = 0;
+    size_t m_nextOut = 0;
+    qint64 m_inflight = 0;
+    qint64 m_inflightLimit;
+    int m_endedTask = -1;
+    bool m_stopping = false;
+    std::map<size_t, ZipCompressedPiece> m_done;
+    std::vector<std::thread> m_threads;
+};

@@ -1,0 +1,307 @@
+#include "platform/zip/zipcreateoperation.h"
+
+#include "platform/zip/zipcompressor.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipoutput.h"
+#include "platform/zip/zipresult.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+// An entry name as an archive may hold it: relative, with no empty, "." or ".." parts.
+QString normalisedName(const QString &name, bool directory)
+{
+    QStringList parts;
+    for (const QString &part : name.split(u'/', Qt::SkipEmptyParts)) {
+        if (part != QStringLiteral(".") && part != QStringLiteral(".."))
+            parts.append(part);
+    }
+    QString result = parts.join(u'/');
+    if (directory && !result.isEmpty())
+        result += u'/';
+    return result;
+}
+
+} // namespace
+
+ZipCreateOperation::ZipCreateOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort,
+                                       int threads)
+    : m_engine(engine)
+    , m_settings(settings)
+    , m_abort(abort)
+    , m_threads(threads)
+    , m_perFileEvents(settings.runSwitch)
+{
+}
+
+int ZipCreateOperation::zip()
+{
+    if (m_settings.archivePath.isEmpty())
+        return finish(ZipResult::NoArchivePath);
+    const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
+    if (!readExisting(archive))
+        return finish(ZipResult::ArchiveUnreadable);
+    QVector<ZipSourceFile> found;
+    if (!scan(found, archive))
+        return finish(ZipResult::Aborted);
+    const QVector<ZipSourceFile> taken = preprocess(found);
+    if (m_abort)
+        return finish(ZipResult::Aborted);
+    if (taken.isEmpty() && !m_hasExisting)
+        return finish(ZipResult::NothingToDo);
+    QString comment = m_settings.comment.isEmpty() ? QString::fromUtf8(m_existing.comment()) : m_settings.comment;
+    emit m_engine.ZipComment(comment);
+    return finish(write(archive, taken, comment.toUtf8()));
+}
+
+int ZipCreateOperation::preview(bool computeCompressedSizes)
+{
+    const QString archive = m_settings.archivePath.isEmpty() ? QString() : QFileInfo(m_settings.archivePath).absoluteFilePath();
+    readExisting(archive); // an unreadable archive only takes the skip rules out of the picture
+    QVector<ZipSourceFile> found;
+    if (!scan(found, archive))
+        return finish(ZipResult::Aborted);
+    QVector<ZipSourceFile> taken;
+    for (const ZipSourceFile &file : found) {
+        const int reason = file.reason != ZipResult::SkipNone ? file.reason : skipRule(file);
+        if (m_perFileEvents)
+            emit m_engine.PreviewingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes,
+                                           file.modified, file.accessed, file.created, reason != ZipResult::SkipNone, reason);
+        if (m_abort)
+            return finish(ZipResult::Aborted);
+        if (file.reason != ZipResult::SkipNone)
+            continue;
+        ++m_counts.filesTotal;
+        m_counts.bytesTotal += quint64(file.size);
+        if (reason != ZipResult::SkipNone) {
+            countSkipped(file);
+            continue;
+        }
+        ++m_counts.filesProcessed;
+        m_counts.bytesProcessed += quint64(file.size);
+        taken.append(file);
+    }
+    if (computeCompressedSizes) {
+        const QVector<ZipCompressionTask> tasks = compressionTasks(taken, false);
+        quint64 output = 0;
+        m_pump.run([&] {
+            ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
+            ZipCompressedPiece piece;
+            while (compressor.next(piece))
+                output += quint64(piece.data.size());
+        });
+        if (m_abort)
+            return finish(ZipResult::Aborted);
+        m_counts.bytesOutput = output;
+    }
+    return finish(ZipResult::Success);
+}
+
+bool ZipCreateOperation::readExisting(const QString &archive)
+{
+    if (archive.isEmpty() || !QFileInfo::exists(archive))
+        return true;
+    m_hasExisting = m_existing.read(archive);
+    return m_hasExisting;
+}
+
+bool ZipCreateOperation::scan(QVector<ZipSourceFile> &found, const QString &archive)
+{
+    ZipEntrySource source(m_settings, m_abort);
+    if (!archive.isEmpty())
+        source.leaveOut(archive);
+    m_pump.run([&] { found = source.scan(); });
+    for (const ZipEntrySource::Problem &problem : source.problems())
+        warn(problem.path, problem.warning);
+    return !m_abort;
+}
+
+QVector<ZipSourceFile> ZipCreateOperation::preprocess(const QVector<ZipSourceFile> &found)
+{
+    QVector<ZipSourceFile> taken;
+    QSet<QString> names;
+    for (ZipSourceFile file : found) {
+        bool excluded = file.reason != ZipResult::SkipNone;
+        if (m_perFileEvents)
+            emit m_engine.ZipPreprocessingFile64(file.entryName, file.comment, file.sourcePath, lowHalf(file.size),
+                                                 highHalf(file.size), file.attributes, file.modified, file.accessed,
+                                                 file.created, excluded, file.reason);
+        if (m_abort)
+            break;
+        if (file.reason != ZipResult::SkipNone) {
+            skipping(file, file.reason);
+            continue;
+        }
+        ++m_counts.filesTotal;
+        m_counts.bytesTotal += quint64(file.size);
+        if (excluded) {
+            countSkipped(file);
+            continue;
+        }
+        file.entryName = normalisedName(file.entryName, file.directory);
+        if (file.entryName.isEmpty()) {
+            warn(file.sourcePath, ZipResult::WarnInvalidName);
+            countSkipped(file);
+        } else if (const int rule = skipRule(file)) {
+            skipping(file, rule);
+            countSkipped(file);
+        } else if (names.contains(file.entryName)) {
+            warn(file.sourcePath, ZipResult::WarnDuplicateName);
+            countSkipped(file);
+        } else {
+            names.insert(file.entryName);
+            taken.append(file);
+        }
+    }
+    return taken;
+}
+
+int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
+{
+    const int index = m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+    if (m_settings.skipWhenInArchive && index >= 0)
+        return ZipResult::SkipInArchive;
+    if (m_settings.skipWhenNotInArchive && index < 0)
+        return ZipResult::SkipNotInArchive;
+    if (m_settings.skipWhenOlderDate && index >= 0
+        && file.modified.toSecsSinceEpoch() < m_existing.entries()[index].modified.toSecsSinceEpoch())
+        return ZipResult::SkipOlderDate;
+    return ZipResult::SkipNone;
+}
+
+QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const
+{
+    const ZipEntryCipher cipher(m_settings.password, m_settings.encryptionMethod);
+    QVector<ZipCompressionTask> tasks;
+    for (const ZipSourceFile &file : files) {
+        if (file.directory)
+            continue;
+        ZipCompressionTask task{file.sourcePath, file.size, {}};
+        if (encrypt && cipher.enabled() && !ZipParallelCompressor::isChunked(file.size)) {
+            const quint32 dosTime = ZipFormat::dosDateTime(file.modified);
+            task.encryptor = [cipher, dosTime](quint32 crc) { return cipher.encryptor(crc, dosTime, false); };
+        }
+        tasks.append(task);
+    }
+    return tasks;
+}
+
+int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment)
+{
+    QSet<QString> replaced;
+    for (const ZipSourceFile &file : taken)
+        replaced.insert(file.entryName);
+    const QVector<ZipCompressionTask> tasks = compressionTasks(taken, true);
+    const QString tempFolder = !m_settings.useTempFile ? QString()
+        : m_settings.tempFileFolder.isEmpty()          ? QDir::tempPath()
+                                                       : m_settings.tempFileFolder;
+    int result = ZipResult::Success;
+    m_pump.run([&] {
+        ZipFileSink sink(archive, tempFolder, [this] {
+            // The finished archive is being copied into place.
+            m_pump.post([this] {
+                ZipCounts done = m_counts;
+                done.bytesProcessed = done.bytesTotal - done.bytesSkipped;
+                if (m_perFileEvents)
+                    ZipEvents::globalStatus(m_engine, done);
+            });
+        });
+        if (!sink.open()) {
+            result = ZipResult::CannotWriteArchive;
+            return;
+        }
+        ZipArchiveWriter writer(sink, m_settings, *this);
+        ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
+        bool ok = true;
+        if (m_hasExisting) {
+            QFile old(archive);
+            ok = old.open(QIODevice::ReadOnly);
+            for (const ZipDirectory::Entry &entry : m_existing.entries()) {
+                if (!ok || m_abort)
+                    break;
+                if (!replaced.contains(entry.name))
+                    ok = writer.copyEntry(old, entry);
+            }
+        }
+        for (const ZipSourceFile &file : taken) {
+            if (!ok || m_abort)
+                break;
+            ok = file.directory ? writer.writeDirectory(file) : writer.writeFile(file, compressor);
+        }
+        if (ok && !m_abort)
+            ok = writer.finish(comment);
+        if (m_abort || !ok) {
+            sink.discard();
+            result = m_abort ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
+            return;
+        }
+        if (!sink.commit())
+            result = ZipResult::CannotWriteArchive;
+    });
+    if (result == ZipResult::CannotWriteArchive)
+        warn(archive, ZipResult::WarnCannotWrite);
+    return result;
+}
+
+void ZipCreateOperation::skipping(const ZipSourceFile &file, int reason)
+{
+    if (m_perFileEvents)
+        emit m_engine.SkippingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes, reason);
+}
+
+void ZipCreateOperation::countSkipped(const ZipSourceFile &file)
+{
+    ++m_counts.filesSkipped;
+    m_counts.bytesSkipped += quint64(file.size);
+}
+
+void ZipCreateOperation::warn(const QString &path, int warning)
+{
+    m_warnings = true;
+    m_errors = m_errors || ZipResult::isError(warning);
+    if (m_perFileEvents)
+        emit m_engine.Warning(path, warning);
+}
+
+int ZipCreateOperation::finish(int failure)
+{
+    int result = failure;
+    if (result == ZipResult::Success)
+        result = m_errors ? ZipResult::CompletedWithErrors : m_warnings ? ZipResult::CompletedWithWarnings : ZipResult::Success;
+    ZipEvents::completed(m_engine, m_counts, result);
+    return result;
+}
+
+void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed)
+{
+    m_pump.post([this, file, processed, written, completed] {
+        ZipCounts shown = m_counts;
+        if (completed) {
+            ++m_counts.filesProcessed;
+            m_counts.bytesProcessed += processed;
+            m_counts.bytesOutput += written;
+            shown = m_counts;
+        } else {
+            shown.bytesProcessed += processed;
+            shown.bytesOutput += written;
+        }
+        if (!m_perFileEvents)
+            return;
+        ZipEvents::fileStatus(m_engine, file.entryName, quint64(file.size), written, processed, completed);
+        ZipEvents::globalStatus(m_engine, shown);
+    });
+}
+
+void ZipCreateOperation::fileWarning(const ZipSourceFile &file, int warning, bool dropped)
+{
+    m_pump.post([this, file, warning, dropped] {
+        warn(file.sourcePath, warning);
+        if (!dropped)
+            return;
+        skipping(file, ZipResult::SkipUnreadable);
+        countSkipped(file);
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/zip/ziparchivewriter.h"
+#include "platform/zip/zipdirectory.h"
+#include "platform/zip/zipentrysource.h"
+#include "platform/zip/zipeventpump.h"
+#include "platform/zip/zipprogress.h"
+#include "platform/zip/zipsettings.h"
+
+#include <atomic>
+
+class ZipEngine;
+
+// One zip or preview of the engine: finds the files, asks about each on the calling
+// thread, then compresses and writes on worker threads while raising the progress.
+class ZipCreateOperation : private ZipWriterObserver
+{
+public:
+    ZipCreateOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort, int threads);
+
+    // Each raises the operation's events and returns its result code.
+    int zip();
+    int preview(bool computeCompressedSizes);
+
+private:
+    bool readExisting(const QString &archive);
+    bool scan(QVector<ZipSourceFile> &found, const QString &archive);
+    QVector<ZipSourceFile> preprocess(const QVector<ZipSourceFile> &found);
+    int skipRule(const ZipSourceFile &file) const;
+    int write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment);
+    QVector<ZipCompressionTask> compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const;
+    void skipping(const ZipSourceFile &file, int reason);
+    void countSkipped(const ZipSourceFile &file);
+    void warn(const QString &path, int warning);
+    int finish(int failure);
+
+    void fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed) override;
+    void fileWarning(const ZipSourceFile &file, int warning, bool dropped) override;
+
+    ZipEngine &m_engine;
+    ZipSettings m_settings;
+    const std::atomic_bool &m_abort;
+    int m_threads;
+    bool m_perFileEvents;
+    ZipEventPump m_pump;
+    ZipCounts m_counts;
+    ZipDirectory m_existing;
+    bool m_hasExisting = false;
+    bool m_warnings = false;
+    bool m_errors = false;
+};

@@ -1,0 +1,202 @@
+#include "platform/zip/zipcrypto.h"
+
+#include "platform/ole/componenterror.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipsettings.h"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int KeySize = 32;
+constexpr int Iterations = 1000;
+constexpr int KeystreamBlocks = 256;
+
+[[noreturn]] void cryptoFailure(const char *what)
+{
+    throw ComponentError(51, QStringLiteral("Encryption failed: %1").arg(QLatin1String(what)),
+                         QStringLiteral("ZipEngine"));
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), size) != 1)
+        cryptoFailure("no random bytes");
+    return bytes;
+}
+
+} // namespace
+
+struct ZipAesEncryptor::State
+{
+    QByteArray salt;
+    QByteArray verifier;
+    EVP_CIPHER_CTX *cipher = nullptr;
+    EVP_MAC *macType = nullptr;
+    EVP_MAC_CTX *mac = nullptr;
+    quint64 counter = 0;
+    unsigned char keystream[16 * KeystreamBlocks];
+    int keystreamUsed = sizeof keystream;
+
+    void refill()
+    {
+        unsigned char counters[sizeof keystream];
+        std::memset(counters, 0, sizeof counters);
+        for (int i = 0; i < KeystreamBlocks; ++i) {
+            const quint64 value = ++counter;
+            for (int b = 0; b < 8; ++b)
+                counters[i * 16 + b] = static_cast<unsigned char>(value >> (8 * b));
+        }
+        int produced = 0;
+        if (EVP_EncryptUpdate(cipher, keystream, &produced, counters, sizeof counters) != 1 || produced != int(sizeof keystream))
+            cryptoFailure("AES");
+        keystreamUsed = 0;
+    }
+};
+
+ZipAesEncryptor::ZipAesEncryptor(const QString &password)
+    : ZipAesEncryptor(password, randomBytes(SaltSize))
+{
+}
+
+ZipAesEncryptor::ZipAesEncryptor(const QString &password, const QByteArray &salt)
+    : d(std::make_unique<State>())
+{
+    d->salt = salt;
+    const QByteArray pass = password.toUtf8();
+    unsigned char keys[2 * KeySize + VerifierSize];
+    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                               int(salt.size()), Iterations, sizeof keys, keys) != 1)
+        cryptoFailure("key derivation");
+    d->verifier = QByteArray(reinterpret_cast<const char *>(keys + 2 * KeySize), VerifierSize);
+
+    d->cipher = EVP_CIPHER_CTX_new();
+    if (!d->cipher || EVP_EncryptInit_ex(d->cipher, EVP_aes_256_ecb(), nullptr, keys, nullptr) != 1)
+        cryptoFailure("AES key");
+    EVP_CIPHER_CTX_set_padding(d->cipher, 0);
+
+    d->macType = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    d->mac = d->macType ? EVP_MAC_CTX_new(d->macType) : nullptr;
+    char digest[] = "SHA1";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    if (!d->mac || EVP_MAC_init(d->mac, keys + KeySize, KeySize, params) != 1)
+        cryptoFailure("HMAC key");
+}
+
+ZipAesEncryptor::~ZipAesEncryptor()
+{
+    EVP_MAC_CTX_free(d->mac);
+    EVP_MAC_free(d->macType);
+    EVP_CIPHER_CTX_free(d->cipher);
+}
+
+QByteArray ZipAesEncryptor::header()
+{
+    return d->salt + d->verifier;
+}
+
+void ZipAesEncryptor::encrypt(char *data, qsizetype size)
+{
+    auto *bytes = reinterpret_cast<unsigned char *>(data);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (d->keystreamUsed == int(sizeof d->keystream))
+            d->refill();
+        bytes[i] ^= d->keystream[d->keystreamUsed++];
+    }
+    if (size > 0 && EVP_MAC_update(d->mac, bytes, size_t(size)) != 1)
+        cryptoFailure("HMAC");
+}
+
+QByteArray ZipAesEncryptor::trailer()
+{
+    unsigned char code[EVP_MAX_MD_SIZE];
+    size_t length = 0;
+    if (EVP_MAC_final(d->mac, code, &length, sizeof code) != 1 || length < size_t(MacSize))
+        cryptoFailure("HMAC");
+    return QByteArray(reinterpret_cast<const char *>(code), MacSize);
+}
+
+ZipTraditionalEncryptor::ZipTraditionalEncryptor(const QString &password, quint8 checkByte)
+    : m_keys{0x12345678u, 0x23456789u, 0x34567890u}
+    , m_checkByte(checkByte)
+{
+    for (const char c : password.toUtf8())
+        update(quint8(c));
+}
+
+void ZipTraditionalEncryptor::update(quint8 plain)
+{
+    static const z_crc_t *table = get_crc_table();
+    m_keys[0] = table[(m_keys[0] ^ plain) & 0xff] ^ (m_keys[0] >> 8);
+    m_keys[1] = (m_keys[1] + (m_keys[0] & 0xff)) * 134775813u + 1;
+    m_keys[2] = table[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xff] ^ (m_keys[2] >> 8);
+}
+
+quint8 ZipTraditionalEncryptor::streamByte() const
+{
+    const quint32 temp = (m_keys[2] | 2) & 0xffff;
+    return quint8((temp * (temp ^ 1)) >> 8);
+}
+
+QByteArray ZipTraditionalEncryptor::header()
+{
+    QByteArray head = randomBytes(Overhead);
+    head[Overhead - 1] = char(m_checkByte);
+    encrypt(head.data(), head.size());
+    return head;
+}
+
+void ZipTraditionalEncryptor::encrypt(char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const quint8 plain = quint8(data[i]);
+        data[i] = char(plain ^ streamByte());
+        update(plain);
+    }
+}
+
+
+namespace {
+// WinZip's advice: AE-2 (no CRC, which could reveal a tiny file) below 20 bytes.
+constexpr qint64 SmallFileLimit = 20;
+constexpr quint16 AesVersion1 = 1;
+constexpr quint16 AesVersion2 = 2;
+constexpr quint8 AesStrength256 = 3;
+} // namespace
+
+ZipEntryCipher::ZipEntryCipher(const QString &password, int method)
+    : m_password(password)
+    , m_method(method)
+{
+}
+
+QByteArray ZipEntryCipher::describe(ZipFormat::EntryRecord &record, quint16 method, qint64 size, bool streamed) const
+{
+    using namespace ZipFormat;
+    record.flags |= FlagEncrypted;
+    if (m_method == ZipSettings::EncryptionTraditional) {
+        record.method = method;
+        return {};
+    }
+    const quint16 version = (!streamed && size < SmallFileLimit) ? AesVersion2 : AesVersion1;
+    if (version == AesVersion2)
+        record.crc = 0;
+    record.method = MethodAes;
+    record.versionNeeded = std::max(record.versionNeeded, VersionAes);
+    QByteArray data;
+    Writer(data).u16(version).u8('A').u8('E').u8(AesStrength256).u16(method);
+    return extraField(TagAes, data);
+}
+
+std::unique_ptr<ZipEncryptor> ZipEntryCipher::encryptor(quint32 crc, quint32 dosTime, bool streamed) const
+{
+    if (m_method == ZipSettings::EncryptionTraditional)
+        return std::make_unique<ZipTraditionalEncryptor>(m_password, quint8(streamed ? (dosTime >> 8) : (crc >> 24)));
+    return std::make_unique<ZipAesEncryptor>(m_password);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+struct libdeflate_compressor;
+
+// Raw deflate for one worker thread. Whole files go through libdeflate in one call;
+// large files are cut into chunks that zlib compresses on their own, each primed with
+// the window before it and ended by a sync flush (the last one by the final block), so
+// that the chunks joined in order form one deflate stream.
+class ZipDeflater
+{
+public:
+    // The window a chunk needs from the data before it.
+    static constexpr int WindowSize = 32768;
+
+    ZipDeflater();
+    ~ZipDeflater();
+    ZipDeflater(const ZipDeflater &) = delete;
+    ZipDeflater &operator=(const ZipDeflater &) = delete;
+
+    // The deflated data, or an empty array when it is not smaller than the input.
+    QByteArray deflateWhole(const char *data, qsizetype size, int level);
+
+    // One chunk of a stream: `window` is the data just before it (up to WindowSize
+    // bytes, empty for the first chunk). When deflating does not make the chunk smaller
+    // it is kept in stored blocks.
+    QByteArray deflateChunk(const QByteArray &window, const char *data, qsizetype size, int level, bool last);
+
+    // A chunk of stored blocks, and the empty final block that ends a stream early.
+    static QByteArray storedBlocks(const char *data, qsizetype size, bool last);
+    static QByteArray emptyFinalBlock();
+
+private:
+    libdeflate_compressor *compressorFor(int level);
+    libdeflate_compressor *m_compressor = nullptr;
+    int m_compressorLevel = -1;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/zip/zipformat.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+// The central directory of an existing archive, read so that an update can keep its
+// entries (copied without recompression) and compare them with the files on disk.
+class ZipDirectory
+{
+public:
+    struct Entry
+    {
+        ZipFormat::EntryRecord record;
+        QString name;
+        QDateTime modified;
+        quint64 recordLength = 0; // local header, data and data descriptor
+    };
+
+    // False when the file cannot be read or is not a zip archive we can update.
+    bool read(const QString &path);
+
+    const QVector<Entry> &entries() const { return m_entries; }
+    const QByteArray &comment() const { return m_comment; }
+    // The index of the entry with that name, or -1.
+    int indexOf(const QString &name) const { return m_index.value(name, -1); }
+
+private:
+    bool readRecords(class QFile &file);
+    QVector<Entry> m_entries;
+    QHash<QString, int> m_index;
+    QByteArray m_comment;
+};

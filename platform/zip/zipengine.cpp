@@ -1,0 +1,148 @@
+#include "platform/zip/zipengine.h"
+
+#include "platform/zip/zipcreateoperation.h"
+#include "platform/zip/zipresult.h"
+#include "platform/zip/ziptestoperation.h"
+
+#include <QMetaProperty>
+
+#include <thread>
+
+namespace {
+
+// The settings reached by number, by their property names.
+const char *propertyName(int number)
+{
+    switch (number) {
+    case ZipEngine::ArchivePathMember: return "ArchivePath";
+    case ZipEngine::SplitPieceSizeMember: return "SplitPieceSize";
+    case ZipEngine::SpanningModeMember: return "SpanningMode";
+    case ZipEngine::UseTempFileMember: return "UseTempFile";
+    case ZipEngine::TempFileFolderMember: return "TempFileFolder";
+    case ZipEngine::StorePathsMember: return "StorePaths";
+    case ZipEngine::RecurseSubfoldersMember: return "RecurseSubfolders";
+    case ZipEngine::IncludeFileMasksMember: return "IncludeFileMasks";
+    case ZipEngine::ExcludeFileMasksMember: return "ExcludeFileMasks";
+    case ZipEngine::FromFileDateMember: return "FromFileDate";
+    case ZipEngine::ToFileDateMember: return "ToFileDate";
+    case ZipEngine::MinFileBytesMember: return "MinFileBytes";
+    case ZipEngine::MaxFileBytesMember: return "MaxFileBytes";
+    case ZipEngine::MustHaveAttributesMember: return "MustHaveAttributes";
+    case ZipEngine::MustLackAttributesMember: return "MustLackAttributes";
+    case ZipEngine::SkipWhenInArchiveMember: return "SkipWhenInArchive";
+    case ZipEngine::SkipWhenNotInArchiveMember: return "SkipWhenNotInArchive";
+    case ZipEngine::SkipWhenOlderDateMember: return "SkipWhenOlderDate";
+    case ZipEngine::SkipWhenOlderVersionMember: return "SkipWhenOlderVersion";
+    case ZipEngine::CompressionStrengthMember: return "CompressionStrength";
+    case ZipEngine::ExtraHeaderFlagsMember: return "ExtraHeaderFlags";
+    case ZipEngine::TakeLockedFilesMember: return "TakeLockedFiles";
+    case ZipEngine::RunSwitchMember: return "RunSwitch";
+    case ZipEngine::SelfExtractorModuleMember: return "SelfExtractorModule";
+    case ZipEngine::SelfExtractorDefaultFolderMember: return "SelfExtractorDefaultFolder";
+    case ZipEngine::SelfExtractorReadmeMember: return "SelfExtractorReadme";
+    case ZipEngine::SelfExtractorIconMember: return "SelfExtractorIcon";
+    case ZipEngine::AbortRequestedMember: return "AbortRequested";
+    case ZipEngine::ActiveOperationMember: return "ActiveOperation";
+    default: return nullptr;
+    }
+}
+
+void setIndexed(QStringList &list, int index, const QString &value)
+{
+    if (index < 0)
+        return;
+    while (list.size() <= index)
+        list.append(QString());
+    list[index] = value;
+}
+
+} // namespace
+
+ZipEngine::ZipEngine(QObject *parent)
+    : QObject(parent)
+    , m_threads(int(std::max(1u, std::thread::hardware_concurrency())))
+{
+}
+
+ZipEngine::~ZipEngine() = default;
+
+QVariant ZipEngine::member(int number, int index) const
+{
+    if (number == SelfExtractorStringMember)
+        return SelfExtractorString(index);
+    if (number == SelfExtractorMessageMember)
+        return SelfExtractorMessage(index);
+    const char *name = propertyName(number);
+    return name ? property(name) : QVariant();
+}
+
+bool ZipEngine::setMember(int number, const QVariant &value, int index)
+{
+    if (number == SelfExtractorStringMember) {
+        setSelfExtractorString(index, value.toString());
+        return true;
+    }
+    if (number == SelfExtractorMessageMember) {
+        setSelfExtractorMessage(index, value.toString());
+        return true;
+    }
+    const char *name = propertyName(number);
+    return name && setProperty(name, value);
+}
+
+void ZipEngine::setSelfExtractorString(int index, const QString &v)
+{
+    setIndexed(m_settings.selfExtractorStrings, index, v);
+}
+
+void ZipEngine::setSelfExtractorMessage(int index, const QString &v)
+{
+    setIndexed(m_settings.selfExtractorMessages, index, v);
+}
+
+template<typename Run>
+int ZipEngine::runOperation(Operation operation, Run run)
+{
+    if (m_activeOperation != NoOperation)
+        return ZipResult::Busy;
+    m_activeOperation = operation;
+    m_abort = false;
+    const ZipSettings settings = m_settings;
+    if (operation != TestOperation)
+        m_settings.fileSpecs.clear(); // the sources serve one operation
+    int result = ZipResult::Success;
+    try {
+        result = run(settings);
+    } catch (...) {
+        m_activeOperation = NoOperation;
+        throw;
+    }
+    m_activeOperation = NoOperation;
+    return result;
+}
+
+int ZipEngine::StartZip()
+{
+    return runOperation(ZipOperation, [this](const ZipSettings &settings) {
+        return ZipCreateOperation(*this, settings, m_abort, m_threads).zip();
+    });
+}
+
+int ZipEngine::StartPreview(bool computeCompressedSizes)
+{
+    return runOperation(PreviewOperation, [this, computeCompressedSizes](const ZipSettings &settings) {
+        return ZipCreateOperation(*this, settings, m_abort, m_threads).preview(computeCompressedSizes);
+    });
+}
+
+int ZipEngine::StartTest()
+{
+    return runOperation(TestOperation, [this](const ZipSettings &settings) {
+        return ZipTestOperation(*this, settings, m_abort).run();
+    });
+}
+
+QString ZipEngine::CodeText(int kind, int code)
+{
+    return ZipResult::text(kind, code);
+}

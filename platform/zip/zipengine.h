@@ -1,0 +1,244 @@
+#pragma once
+
+#include "platform/zip/zipsettings.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+
+// The zip engine: settings that keep their values between operations, and operations
+// (zip, test, preview) that run inside the call. The work runs on worker threads; the
+// events are raised on the calling (user-interface) thread before the call returns,
+// `ProcessCompleted64` last, while window messages keep flowing. Handlers answer
+// through the arguments passed by reference (connect them directly).
+// 64-bit counts come as low and high halves.
+class ZipEngine : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ArchivePath READ ArchivePath WRITE setArchivePath)
+    Q_PROPERTY(qint64 SplitPieceSize READ SplitPieceSize WRITE setSplitPieceSize)
+    Q_PROPERTY(int SpanningMode READ SpanningMode WRITE setSpanningMode)
+    Q_PROPERTY(bool UseTempFile READ UseTempFile WRITE setUseTempFile)
+    Q_PROPERTY(QString TempFileFolder READ TempFileFolder WRITE setTempFileFolder)
+    Q_PROPERTY(bool StorePaths READ StorePaths WRITE setStorePaths)
+    Q_PROPERTY(bool RecurseSubfolders READ RecurseSubfolders WRITE setRecurseSubfolders)
+    Q_PROPERTY(QString IncludeFileMasks READ IncludeFileMasks WRITE setIncludeFileMasks)
+    Q_PROPERTY(QString ExcludeFileMasks READ ExcludeFileMasks WRITE setExcludeFileMasks)
+    Q_PROPERTY(QDateTime FromFileDate READ FromFileDate WRITE setFromFileDate)
+    Q_PROPERTY(QDateTime ToFileDate READ ToFileDate WRITE setToFileDate)
+    Q_PROPERTY(qint64 MinFileBytes READ MinFileBytes WRITE setMinFileBytes)
+    Q_PROPERTY(qint64 MaxFileBytes READ MaxFileBytes WRITE setMaxFileBytes)
+    Q_PROPERTY(int MustHaveAttributes READ MustHaveAttributes WRITE setMustHaveAttributes)
+    Q_PROPERTY(int MustLackAttributes READ MustLackAttributes WRITE setMustLackAttributes)
+    Q_PROPERTY(bool SkipWhenInArchive READ SkipWhenInArchive WRITE setSkipWhenInArchive)
+    Q_PROPERTY(bool SkipWhenNotInArchive READ SkipWhenNotInArchive WRITE setSkipWhenNotInArchive)
+    Q_PROPERTY(bool SkipWhenOlderDate READ SkipWhenOlderDate WRITE setSkipWhenOlderDate)
+    Q_PROPERTY(bool SkipWhenOlderVersion READ SkipWhenOlderVersion WRITE setSkipWhenOlderVersion)
+    Q_PROPERTY(int CompressionStrength READ CompressionStrength WRITE setCompressionStrength)
+    Q_PROPERTY(int ExtraHeaderFlags READ ExtraHeaderFlags WRITE setExtraHeaderFlags)
+    Q_PROPERTY(bool TakeLockedFiles READ TakeLockedFiles WRITE setTakeLockedFiles)
+    Q_PROPERTY(bool RunSwitch READ RunSwitch WRITE setRunSwitch)
+    Q_PROPERTY(QString SelfExtractorModule READ SelfExtractorModule WRITE setSelfExtractorModule)
+    Q_PROPERTY(QString SelfExtractorIcon READ SelfExtractorIcon WRITE setSelfExtractorIcon)
+    Q_PROPERTY(QString SelfExtractorDefaultFolder READ SelfExtractorDefaultFolder WRITE setSelfExtractorDefaultFolder)
+    Q_PROPERTY(QString SelfExtractorReadme READ SelfExtractorReadme WRITE setSelfExtractorReadme)
+    Q_PROPERTY(QString Comment READ Comment WRITE setComment)
+    Q_PROPERTY(QString Password READ Password WRITE setPassword)
+    Q_PROPERTY(int EncryptionMethod READ EncryptionMethod WRITE setEncryptionMethod)
+    Q_PROPERTY(bool AbortRequested READ AbortRequested WRITE setAbortRequested)
+    Q_PROPERTY(int ActiveOperation READ ActiveOperation)
+
+public:
+    // The members by number.
+    enum Member : int {
+        ArchivePathMember = 100,
+        SplitPieceSizeMember = 101,
+        SpanningModeMember = 102,
+        UseTempFileMember = 103,
+        TempFileFolderMember = 104,
+        StorePathsMember = 201,
+        RecurseSubfoldersMember = 202,
+        IncludeFileMasksMember = 300,
+        ExcludeFileMasksMember = 301,
+        FromFileDateMember = 302,
+        ToFileDateMember = 303,
+        MinFileBytesMember = 304,
+        MaxFileBytesMember = 305,
+        MustHaveAttributesMember = 306,
+        MustLackAttributesMember = 307,
+        SkipWhenInArchiveMember = 308,
+        SkipWhenNotInArchiveMember = 309,
+        SkipWhenOlderDateMember = 310,
+        SkipWhenOlderVersionMember = 311,
+        CompressionStrengthMember = 400,
+        ExtraHeaderFlagsMember = 401,
+        TakeLockedFilesMember = 403,
+        RunSwitchMember = 404,
+        SelfExtractorModuleMember = 501,
+        SelfExtractorMessageMember = 503,
+        SelfExtractorStringMember = 504,
+        SelfExtractorDefaultFolderMember = 506,
+        SelfExtractorReadmeMember = 508,
+        SelfExtractorIconMember = 514,
+        AbortRequestedMember = 2900,
+        ActiveOperationMember = 2901,
+        AddFileSpecMember = 3000,
+        StartPreviewMember = 3100,
+        StartZipMember = 3103,
+        StartTestMember = 3106,
+        CodeTextMember = 5000,
+    };
+
+    enum Operation : int {
+        NoOperation = 0,
+        PreviewOperation = 1,
+        ZipOperation = 3,
+        TestOperation = 6,
+    };
+
+    explicit ZipEngine(QObject *parent = nullptr);
+    ~ZipEngine() override;
+
+    // A setting by its number (index: the text's number for the indexed members).
+    // Reading an unknown number gives an invalid value; writing one returns false.
+    QVariant member(int number, int index = 0) const;
+    bool setMember(int number, const QVariant &value, int index = 0);
+
+    QString ArchivePath() const { return m_settings.archivePath; }
+    void setArchivePath(const QString &v) { m_settings.archivePath = v; }
+    qint64 SplitPieceSize() const { return m_settings.splitPieceSize; }
+    void setSplitPieceSize(qint64 v) { m_settings.splitPieceSize = v; }
+    int SpanningMode() const { return m_settings.spanningMode; }
+    void setSpanningMode(int v) { m_settings.spanningMode = v; }
+    bool UseTempFile() const { return m_settings.useTempFile; }
+    void setUseTempFile(bool v) { m_settings.useTempFile = v; }
+    QString TempFileFolder() const { return m_settings.tempFileFolder; }
+    void setTempFileFolder(const QString &v) { m_settings.tempFileFolder = v; }
+    bool StorePaths() const { return m_settings.storePaths; }
+    void setStorePaths(bool v) { m_settings.storePaths = v; }
+    bool RecurseSubfolders() const { return m_settings.recurseSubfolders; }
+    void setRecurseSubfolders(bool v) { m_settings.recurseSubfolders = v; }
+    QString IncludeFileMasks() const { return m_settings.includeFileMasks; }
+    void setIncludeFileMasks(const QString &v) { m_settings.includeFileMasks = v; }
+    QString ExcludeFileMasks() const { return m_settings.excludeFileMasks; }
+    void setExcludeFileMasks(const QString &v) { m_settings.excludeFileMasks = v; }
+    QDateTime FromFileDate() const { return m_settings.fromFileDate; }
+    void setFromFileDate(const QDateTime &v) { m_settings.fromFileDate = v; }
+    QDateTime ToFileDate() const { return m_settings.toFileDate; }
+    void setToFileDate(const QDateTime &v) { m_settings.toFileDate = v; }
+    qint64 MinFileBytes() const { return m_settings.minFileBytes; }
+    void setMinFileBytes(qint64 v) { m_settings.minFileBytes = v; }
+    qint64 MaxFileBytes() const { return m_settings.maxFileBytes; }
+    void setMaxFileBytes(qint64 v) { m_settings.maxFileBytes = v; }
+    int MustHaveAttributes() const { return m_settings.mustHaveAttributes; }
+    void setMustHaveAttributes(int v) { m_settings.mustHaveAttributes = v; }
+    int MustLackAttributes() const { return m_settings.mustLackAttributes; }
+    void setMustLackAttributes(int v) { m_settings.mustLackAttributes = v; }
+    bool SkipWhenInArchive() const { return m_settings.skipWhenInArchive; }
+    void setSkipWhenInArchive(bool v) { m_settings.skipWhenInArchive = v; }
+    bool SkipWhenNotInArchive() const { return m_settings.skipWhenNotInArchive; }
+    void setSkipWhenNotInArchive(bool v) { m_settings.skipWhenNotInArchive = v; }
+    bool SkipWhenOlderDate() const { return m_settings.skipWhenOlderDate; }
+    void setSkipWhenOlderDate(bool v) { m_settings.skipWhenOlderDate = v; }
+    bool SkipWhenOlderVersion() const { return m_settings.skipWhenOlderVersion; }
+    void setSkipWhenOlderVersion(bool v) { m_settings.skipWhenOlderVersion = v; }
+    // 9, 6, 1 or 0: higher is smaller and slower; 0 stores.
+    int CompressionStrength() const { return m_settings.compressionStrength; }
+    void setCompressionStrength(int v) { m_settings.compressionStrength = v; }
+    int ExtraHeaderFlags() const { return m_settings.extraHeaderFlags; }
+    void setExtraHeaderFlags(int v) { m_settings.extraHeaderFlags = v; }
+    bool TakeLockedFiles() const { return m_settings.takeLockedFiles; }
+    void setTakeLockedFiles(bool v) { m_settings.takeLockedFiles = v; }
+    bool RunSwitch() const { return m_settings.runSwitch; }
+    void setRunSwitch(bool v) { m_settings.runSwitch = v; }
+    QString SelfExtractorModule() const { return m_settings.selfExtractorModule; }
+    void setSelfExtractorModule(const QString &v) { m_settings.selfExtractorModule = v; }
+    QString SelfExtractorString(int index) const { return m_settings.selfExtractorStrings.value(index); }
+    void setSelfExtractorString(int index, const QString &v);
+    QString SelfExtractorMessage(int index) const { return m_settings.selfExtractorMessages.value(index); }
+    void setSelfExtractorMessage(int index, const QString &v);
+    QString SelfExtractorIcon() const { return m_settings.selfExtractorIcon; }
+    void setSelfExtractorIcon(const QString &v) { m_settings.selfExtractorIcon = v; }
+    QString SelfExtractorDefaultFolder() const { return m_settings.selfExtractorDefaultFolder; }
+    void setSelfExtractorDefaultFolder(const QString &v) { m_settings.selfExtractorDefaultFolder = v; }
+    QString SelfExtractorReadme() const { return m_settings.selfExtractorReadme; }
+    void setSelfExtractorReadme(const QString &v) { m_settings.selfExtractorReadme = v; }
+    QString Comment() const { return m_settings.comment; }
+    void setComment(const QString &v) { m_settings.comment = v; }
+    QString Password() const { return m_settings.password; }
+    void setPassword(const QString &v) { m_settings.password = v; }
+    // ZipSettings::Encryption: AES-256 unless the traditional cipher is asked for.
+    int EncryptionMethod() const { return m_settings.encryptionMethod; }
+    void setEncryptionMethod(int v) { m_settings.encryptionMethod = v; }
+
+    // True stops the running operation; stays readable until the next one starts.
+    bool AbortRequested() const { return m_abort; }
+    void setAbortRequested(bool v) { m_abort = v; }
+    // The running operation (Operation), still set while ProcessCompleted64 is raised.
+    int ActiveOperation() const { return m_activeOperation; }
+
+    // One source: a file, a folder, or a folder with a wildcard name ("/data/*.txt").
+    // The next zip or preview takes the sources added since the last one. Without any,
+    // the include masks that are full paths name what to take.
+    void AddFileSpec(const QString &spec) { m_settings.fileSpecs.append(spec); }
+
+    // Each returns the result code it reports in ProcessCompleted64.
+    int StartZip();
+    int StartTest();
+    int StartPreview(bool computeCompressedSizes);
+
+    // The text of a result (kind 0), a warning (1) or a skip reason (2).
+    static QString CodeText(int kind, int code);
+
+    // Worker threads of the compression (default: one per processor).
+    void setWorkerThreads(int threads) { m_threads = threads; }
+    int workerThreads() const { return m_threads; }
+
+signals:
+    void FileStatus64(const QString &sFilename, quint32 lSizeLow, quint32 lSizeHigh, quint32 lCompressedSizeLow,
+                      quint32 lCompressedSizeHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
+                      short nBytesPercent, short nCompressionRatio, bool bFileCompleted);
+    void GlobalStatus64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, short nFilesPercent,
+                        quint32 lBytesTotalLow, quint32 lBytesTotalHigh, quint32 lBytesProcessedLow,
+                        quint32 lBytesProcessedHigh, quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh,
+                        short nBytesPercent, quint32 lBytesOutputLow, quint32 lBytesOutputHigh, short nCompressionRatio);
+    // Before each file is taken; bExcluded may arrive true (the engine's own filters).
+    // The handler may exclude the file, rename its entry or give it a comment.
+    void ZipPreprocessingFile64(QString &sFilename, QString &sComment, const QString &sSourceFilename, quint32 lSizeLow,
+                                quint32 lSizeHigh, int xAttributes, const QDateTime &dtLastModified,
+                                const QDateTime &dtLastAccessed, const QDateTime &dtCreated, bool &bExcluded,
+                                int xReason);
+    void PreviewingFile64(const QString &sFilename, const QString &sSourceFilename, quint32 lSizeLow, quint32 lSizeHigh,
+                          int xAttributes, const QDateTime &dtLastModified, const QDateTime &dtLastAccessed,
+                          const QDateTime &dtCreated, bool bExcluded, int xReason);
+    void SkippingFile64(const QString &sFilename, const QString &sSourceFilename, quint32 lSizeLow, quint32 lSizeHigh,
+                        int xAttributes, int xReason);
+    void TestingFile64(const QString &sFilename, const QString &sComment, quint32 lSizeLow, quint32 lSizeHigh,
+                       quint32 lCompressedSizeLow, quint32 lCompressedSizeHigh, short nCompressionRatio,
+                       int xAttributes, quint32 lCRC, const QDateTime &dtLastModified, const QDateTime &dtLastAccessed,
+                       const QDateTime &dtCreated, int xMethod, bool bEncrypted, qint32 lDiskNumber);
+    void Warning(const QString &sFilename, int xWarning);
+    // The archive comment about to be written; the handler may replace it.
+    void ZipComment(QString &sComment);
+    // 32-bit counts, raised just before ProcessCompleted64.
+    void ProcessCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint32 lBytesTotal,
+                          qint32 lBytesProcessed, qint32 lBytesSkipped, qint32 lBytesOutput, short nCompressionRatio,
+                          int xResult);
+    void ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, quint32 lBytesTotalLow,
+                            quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
+                            quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh, quint32 lBytesOutputLow,
+                            quint32 lBytesOutputHigh, short nCompressionRatio, int xResult);
+
+private:
+    template<typename Run>
+    int runOperation(Operation operation, Run run);
+
+    ZipSettings m_settings;
+    std::atomic_bool m_abort{false};
+    int m_activeOperation = NoOperation;
+    int m_threads;
+};

@@ -1,0 +1,169 @@
+#include "platform/zip/zipentrysource.h"
+
+#include "platform/system/fileattributes.h"
+#include "platform/zip/zipmask.h"
+#include "platform/zip/zipresult.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+quint32 unixMode(const QFileInfo &info)
+{
+    const QFile::Permissions p = info.permissions();
+    quint32 mode = info.isDir() ? S_IFDIR : S_IFREG;
+    const std::pair<QFile::Permission, quint32> bits[] = {
+        {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
+        {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
+        {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01},
+    };
+    for (const auto &[permission, bit] : bits) {
+        if (p & permission)
+            mode |= bit;
+    }
+    return mode;
+}
+
+} // namespace
+
+ZipEntrySource::ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort)
+    : m_settings(settings)
+    , m_abort(abort)
+{
+}
+
+void ZipEntrySource::leaveOut(const QString &path)
+{
+    m_leaveOut.insert(QFileInfo(path).absoluteFilePath());
+}
+
+QString ZipEntrySource::entryNameFor(const QString &sourcePath, bool directory, bool storePaths)
+{
+    const QFileInfo info(sourcePath);
+    QString name = storePaths ? QDir::cleanPath(info.absoluteFilePath()) : info.fileName();
+    while (name.startsWith(u'/'))
+        name.remove(0, 1);
+    if (directory && !name.isEmpty())
+        name += u'/';
+    return name;
+}
+
+QVector<ZipSourceFile> ZipEntrySource::scan()
+{
+    const ZipMaskList include(m_settings.includeFileMasks);
+    const ZipMaskList exclude(m_settings.excludeFileMasks);
+    const QStringList specs = m_settings.fileSpecs.isEmpty() ? include.paths() : m_settings.fileSpecs;
+    for (const QString &spec : specs) {
+        if (m_abort)
+            break;
+        addSpec(spec.trimmed());
+    }
+    for (ZipSourceFile &file : m_files) {
+        // A folder's path ends in "/", so that "*/name/*" leaves out the folder with its contents.
+        const QString path = file.directory ? file.sourcePath + u'/' : file.sourcePath;
+        const QString name = QFileInfo(file.sourcePath).fileName();
+        if (!include.isEmpty() && !include.matches(path, name))
+            file.reason = ZipResult::SkipNotIncluded;
+        else if (exclude.matches(path, name))
+            file.reason = ZipResult::SkipExcluded;
+        else
+            file.reason = filterReason(file);
+    }
+    return m_files;
+}
+
+int ZipEntrySource::filterReason(const ZipSourceFile &file) const
+{
+    if (!file.directory) {
+        if ((m_settings.fromFileDate.isValid() && file.modified < m_settings.fromFileDate)
+            || (m_settings.toFileDate.isValid() && file.modified > m_settings.toFileDate))
+            return ZipResult::SkipDate;
+        if ((m_settings.minFileBytes > 0 && file.size < m_settings.minFileBytes)
+            || (m_settings.maxFileBytes > 0 && file.size > m_settings.maxFileBytes))
+            return ZipResult::SkipSize;
+    }
+    if ((file.attributes & m_settings.mustHaveAttributes) != m_settings.mustHaveAttributes
+        || (file.attributes & m_settings.mustLackAttributes) != 0)
+        return ZipResult::SkipAttributes;
+    return ZipResult::SkipNone;
+}
+
+void ZipEntrySource::addSpec(const QString &spec)
+{
+    if (spec.isEmpty())
+        return;
+    const QFileInfo info(spec);
+    if (info.isDir()) {
+        addEntry(info);
+        walk(info.absoluteFilePath(), {});
+    } else if (info.isFile()) {
+        addEntry(info);
+    } else if (ZipMaskList::hasWildcards(info.fileName()) && QFileInfo(info.absolutePath()).isDir()) {
+        walk(info.absolutePath(), info.fileName().toCaseFolded());
+    } else {
+        m_problems.append({spec, ZipResult::WarnSourceNotFound});
+    }
+}
+
+void ZipEntrySource::walk(const QString &folder, const QString &pattern)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (m_visitedFolders.contains(canonical))
+        return; // a link back into a folder already walked
+    m_visitedFolders.insert(canonical);
+
+    QDir dir(folder);
+    if (!dir.isReadable()) {
+        m_problems.append({folder, ZipResult::WarnCannotRead});
+        return;
+    }
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                    QDir::Name | QDir::DirsLast);
+    for (const QFileInfo &entry : entries) {
+        if (m_abort)
+            return;
+        if (entry.isDir()) {
+            if (!m_settings.recurseSubfolders)
+                continue;
+            if (pattern.isEmpty())
+                addEntry(entry);
+            walk(entry.absoluteFilePath(), pattern);
+        } else if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.fileName().toCaseFolded())) {
+            if (entry.isFile())
+                addEntry(entry);
+            else if (entry.isSymLink())
+                m_problems.append({entry.absoluteFilePath(), ZipResult::WarnCannotRead}); // dangling link
+        }
+    }
+}
+
+void ZipEntrySource::addEntry(const QFileInfo &info)
+{
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    if (m_leaveOut.contains(path) || m_seen.contains(path))
+        return;
+    const bool directory = info.isDir();
+    if (directory && !m_settings.storePaths)
+        return;
+    ZipSourceFile file;
+    file.sourcePath = path;
+    file.directory = directory;
+    file.entryName = entryNameFor(path, directory, m_settings.storePaths);
+    if (file.entryName.isEmpty())
+        return; // the root folder itself
+    file.size = directory ? 0 : info.size();
+    file.modified = info.lastModified();
+    file.accessed = info.lastRead();
+    file.created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+    file.attributes = FileAttributes::get(path);
+    file.mode = unixMode(info);
+    if (file.attributes < 0) {
+        m_problems.append({path, ZipResult::WarnCannotRead});
+        return;
+    }
+    m_seen.insert(path);
+    m_files.append(file);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/zip/zipsettings.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+
+// One file or folder found under the sources.
+struct ZipSourceFile
+{
+    QString sourcePath; // full path on disk
+    QString entryName; // name in the archive; folders end in "/"
+    QString comment;
+    bool directory = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QDateTime accessed;
+    QDateTime created;
+    int attributes = 0; // FileAttributes bits
+    quint32 mode = 0; // Unix type and permission bits
+    int reason = 0; // ZipResult::SkipReason the engine's own filters give, 0 when taken
+};
+
+// Walks the file specifications (or, when there is none, the include masks that are
+// full paths) and finds every file and folder they name, marking those that the masks
+// and filters leave out. Folders are taken only with stored paths; the date and size
+// filters apply to files.
+class ZipEntrySource
+{
+public:
+    struct Problem
+    {
+        QString path;
+        int warning;
+    };
+
+    ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort);
+
+    // Paths that are never taken (the archive itself and its temporary file).
+    void leaveOut(const QString &path);
+
+    QVector<ZipSourceFile> scan();
+    const QVector<Problem> &problems() const { return m_problems; }
+
+    // The entry name a source path is stored under.
+    static QString entryNameFor(const QString &sourcePath, bool directory, bool storePaths);
+
+private:
+    void addSpec(const QString &spec);
+    void walk(const QString &folder, const QString &pattern);
+    void addEntry(const class QFileInfo &info);
+    int filterReason(const ZipSourceFile &file) const;
+
+    const ZipSettings &m_settings;
+    const std::atomic_bool &m_abort;
+    QSet<QString> m_leaveOut;
+    QSet<QString> m_visitedFolders;
+    QSet<QString> m_seen;
+    QVector<ZipSourceFile> m_files;
+    QVector<Problem> m_problems;
+};

@@ -1,0 +1,284 @@
+#include "platform/zip/zipformat.h"
+
+#include <QtEndian>
+#include <algorithm>
+
+namespace ZipFormat {
+
+Writer &Writer::u8(quint8 v)
+{
+    m_out.append(char(v));
+    return *this;
+}
+
+Writer &Writer::u16(quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    m_out.append(b, 2);
+    return *this;
+}
+
+Writer &Writer::u32(quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    m_out.append(b, 4);
+    return *this;
+}
+
+Writer &Writer::u64(quint64 v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    m_out.append(b, 8);
+    return *this;
+}
+
+Writer &Writer::bytes(const QByteArray &b)
+{
+    m_out.append(b);
+    return *this;
+}
+
+bool Reader::take(qsizetype n)
+{
+    if (!m_ok || n < 0 || m_size - m_pos < n) {
+        m_ok = false;
+        return false;
+    }
+    return true;
+}
+
+quint8 Reader::u8()
+{
+    if (!take(1))
+        return 0;
+    return quint8(m_data[m_pos++]);
+}
+
+quint16 Reader::u16()
+{
+    if (!take(2))
+        return 0;
+    const quint16 v = qFromLittleEndian<quint16>(m_data + m_pos);
+    m_pos += 2;
+    return v;
+}
+
+quint32 Reader::u32()
+{
+    if (!take(4))
+        return 0;
+    const quint32 v = qFromLittleEndian<quint32>(m_data + m_pos);
+    m_pos += 4;
+    return v;
+}
+
+quint64 Reader::u64()
+{
+    if (!take(8))
+        return 0;
+    const quint64 v = qFromLittleEndian<quint64>(m_data + m_pos);
+    m_pos += 8;
+    return v;
+}
+
+QByteArray Reader::bytes(qsizetype n)
+{
+    if (!take(n))
+        return {};
+    QByteArray b(m_data + m_pos, n);
+    m_pos += n;
+    return b;
+}
+
+void Reader::skip(qsizetype n)
+{
+    if (take(n))
+        m_pos += n;
+}
+
+quint32 dosDateTime(const QDateTime &time)
+{
+    QDateTime local = time.toLocalTime();
+    const QDate date = local.date();
+    if (!local.isValid() || date.year() < 1980)
+        return (1u << 21) | (1u << 16); // 1 January 1980, 00:00
+    if (date.year() > 2107)
+        return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    const QTime t = local.time();
+    const quint32 d = (quint32(date.year() - 1980) << 9) | (quint32(date.month()) << 5) | quint32(date.day());
+    const quint32 h = (quint32(t.hour()) << 11) | (quint32(t.minute()) << 5) | quint32(t.second() / 2);
+    return (d << 16) | h;
+}
+
+QDateTime fromDosDateTime(quint32 dosTime)
+{
+    const quint32 d = dosTime >> 16;
+    const quint32 t = dosTime & 0xffff;
+    const QDate date(int((d >> 9) & 0x7f) + 1980, int((d >> 5) & 0x0f), int(d & 0x1f));
+    const QTime time(int((t >> 11) & 0x1f), int((t >> 5) & 0x3f), int((t & 0x1f) * 2));
+    return QDateTime(date, time);
+}
+
+namespace {
+
+// Calls visit(tag, data, start, end) for every well-formed field of an extra list.
+template<typename Visit>
+void forEachExtra(const QByteArray &extra, Visit visit)
+{
+    qsizetype pos = 0;
+    while (extra.size() - pos >= 4) {
+        const quint16 tag = qFromLittleEndian<quint16>(extra.constData() + pos);
+        const quint16 size = qFromLittleEndian<quint16>(extra.constData() + pos + 2);
+        if (extra.size() - pos - 4 < size)
+            return;
+        if (!visit(tag, extra.mid(pos + 4, size), pos, pos + 4 + size))
+            return;
+        pos += 4 + size;
+    }
+}
+
+} // namespace
+
+QByteArray findExtra(const QByteArray &extra, quint16 tag)
+{
+    QByteArray found;
+    forEachExtra(extra, [&](quint16 t, const QByteArray &data, qsizetype, qsizetype) {
+        if (t != tag)
+            return true;
+        found = data;
+        return false;
+    });
+    return found;
+}
+
+QByteArray removeExtra(const QByteArray &extra, quint16 tag)
+{
+    QByteArray kept;
+    forEachExtra(extra, [&](quint16 t, const QByteArray &, qsizetype start, qsizetype end) {
+        if (t != tag)
+            kept.append(extra.mid(start, end - start));
+        return true;
+    });
+    return kept;
+}
+
+QByteArray extraField(quint16 tag, const QByteArray &data)
+{
+    QByteArray out;
+    Writer(out).u16(tag).u16(quint16(data.size())).bytes(data);
+    return out;
+}
+
+QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64)
+{
+    QByteArray extra = localExtra;
+    const bool descriptor = entry.flags & FlagDataDescriptor;
+    if (zip64) {
+        QByteArray data;
+        Writer(data).u64(descriptor ? 0 : entry.size).u64(descriptor ? 0 : entry.compressedSize);
+        extra.prepend(extraField(TagZip64, data));
+    }
+    QByteArray out;
+    Writer w(out);
+    w.u32(LocalHeaderSignature)
+        .u16(zip64 ? std::max(entry.versionNeeded, VersionZip64) : entry.versionNeeded)
+        .u16(entry.flags)
+        .u16(entry.method)
+        .u32(entry.dosTime)
+        .u32(descriptor ? 0 : entry.crc);
+    if (zip64)
+        w.u32(Max32).u32(Max32);
+    else
+        w.u32(descriptor ? 0 : quint32(entry.compressedSize)).u32(descriptor ? 0 : quint32(entry.size));
+    w.u16(quint16(entry.name.size())).u16(quint16(extra.size())).bytes(entry.name).bytes(extra);
+    return out;
+}
+
+QByteArray dataDescriptor(quint32 crc, quint64 compressedSize, quint64 size, bool zip64)
+{
+    QByteArray out;
+    Writer w(out);
+    w.u32(DataDescriptorSignature).u32(crc);
+    if (zip64)
+        w.u64(compressedSize).u64(size);
+    else
+        w.u32(quint32(compressedSize)).u32(quint32(size));
+    return out;
+}
+
+QByteArray centralHeader(const EntryRecord &entry)
+{
+    const bool bigSizes = entry.zip64Sizes || entry.size >= Max32 || entry.compressedSize >= Max32;
+    const bool bigOffset = entry.localHeaderOffset >= Max32;
+    QByteArray zip64;
+    Writer z(zip64);
+    if (bigSizes)
+        z.u64(entry.size).u64(entry.compressedSize);
+    if (bigOffset)
+        z.u64(entry.localHeaderOffset);
+    QByteArray extra = entry.extra;
+    if (!zip64.isEmpty())
+        extra.prepend(extraField(TagZip64, zip64));
+    const QByteArray comment = entry.comment.left(Max16);
+
+    QByteArray out;
+    Writer w(out);
+    w.u32(CentralHeaderSignature)
+        .u16(entry.versionMadeBy)
+        .u16(zip64.isEmpty() ? entry.versionNeeded : std::max(entry.versionNeeded, VersionZip64))
+        .u16(entry.flags)
+        .u16(entry.method)
+        .u32(entry.dosTime)
+        .u32(entry.crc)
+        .u32(bigSizes ? Max32 : quint32(entry.compressedSize))
+        .u32(bigSizes ? Max32 : quint32(entry.size))
+        .u16(quint16(entry.name.size()))
+        .u16(quint16(extra.size()))
+        .u16(quint16(comment.size()))
+        .u16(quint16(std::min<quint32>(entry.diskStart, Max16)))
+        .u16(entry.internalAttributes)
+        .u32(entry.externalAttributes)
+        .u32(bigOffset ? Max32 : quint32(entry.localHeaderOffset))
+        .bytes(entry.name)
+        .bytes(extra)
+        .bytes(comment);
+    return out;
+}
+
+QByteArray endOfCentralDirectory(quint64 entries, quint64 directoryOffset, quint64 directorySize,
+                                 const QByteArray &comment, quint32 disk)
+{
+    QByteArray out;
+    Writer w(out);
+    const bool zip64 = entries >= Max16 || directoryOffset >= Max32 || directorySize >= Max32;
+    if (zip64) {
+        const quint64 zip64EndOffset = directoryOffset + directorySize;
+        w.u32(Zip64EndSignature)
+            .u64(Zip64EndSize - 12)
+            .u16(VersionMadeBy)
+            .u16(VersionZip64)
+            .u32(disk)
+            .u32(disk)
+            .u64(entries)
+            .u64(entries)
+            .u64(directorySize)
+            .u64(directoryOffset);
+        w.u32(Zip64LocatorSignature).u32(disk).u64(zip64EndOffset).u32(disk + 1);
+    }
+    const QByteArray text = comment.left(Max16);
+    w.u32(EndSignature)
+        .u16(quint16(std::min<quint32>(disk, Max16)))
+        .u16(quint16(std::min<quint32>(disk, Max16)))
+        .u16(quint16(std::min<quint64>(entries, Max16)))
+        .u16(quint16(std::min<quint64>(entries, Max16)))
+        .u32(quint32(std::min<quint64>(directorySize, Max32)))
+        .u32(quint32(std::min<quint64>(directoryOffset, Max32)))
+        .u16(quint16(text.size()))
+        .bytes(text);
+    return out;
+}
+
+} // namespace ZipFormat

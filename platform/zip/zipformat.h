@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QtGlobal>
+
+// The records of the zip format (little-endian), as our writer produces them and as
+// the update of an existing archive reads them back.
+namespace ZipFormat {
+
+constexpr quint32 LocalHeaderSignature = 0x04034b50;
+constexpr quint32 CentralHeaderSignature = 0x02014b50;
+constexpr quint32 DataDescriptorSignature = 0x08074b50;
+constexpr quint32 EndSignature = 0x06054b50;
+constexpr quint32 Zip64EndSignature = 0x06064b50;
+constexpr quint32 Zip64LocatorSignature = 0x07064b50;
+
+constexpr int LocalHeaderSize = 30;
+constexpr int CentralHeaderSize = 46;
+constexpr int EndSize = 22;
+constexpr int Zip64EndSize = 56;
+constexpr int Zip64LocatorSize = 20;
+
+constexpr quint32 Max32 = 0xffffffffu;
+constexpr quint16 Max16 = 0xffffu;
+
+// General purpose flags.
+constexpr quint16 FlagEncrypted = 0x0001;
+constexpr quint16 FlagDataDescriptor = 0x0008;
+constexpr quint16 FlagUtf8 = 0x0800;
+
+// Compression methods.
+constexpr quint16 MethodStored = 0;
+constexpr quint16 MethodDeflated = 8;
+constexpr quint16 MethodAes = 99;
+
+// Extra field tags.
+constexpr quint16 TagZip64 = 0x0001;
+constexpr quint16 TagNtfsTimes = 0x000a;
+constexpr quint16 TagExtendedTimestamp = 0x5455;
+constexpr quint16 TagUnicodePath = 0x7075;
+constexpr quint16 TagAes = 0x9901;
+
+// Made by Unix, specification version 6.3: external attributes carry the mode.
+constexpr quint16 VersionMadeBy = (3 << 8) | 63;
+constexpr quint16 VersionDefault = 20;
+constexpr quint16 VersionZip64 = 45;
+constexpr quint16 VersionAes = 51;
+
+// Appends little-endian numbers to a byte array.
+class Writer
+{
+public:
+    explicit Writer(QByteArray &out) : m_out(out) {}
+    Writer &u8(quint8 v);
+    Writer &u16(quint16 v);
+    Writer &u32(quint32 v);
+    Writer &u64(quint64 v);
+    Writer &bytes(const QByteArray &b);
+
+private:
+    QByteArray &m_out;
+};
+
+// Reads little-endian numbers from a byte range; reading past the end yields zeros
+// and clears ok().
+class Reader
+{
+public:
+    Reader(const char *data, qsizetype size) : m_data(data), m_size(size) {}
+    explicit Reader(const QByteArray &b) : Reader(b.constData(), b.size()) {}
+    quint8 u8();
+    quint16 u16();
+    quint32 u32();
+    quint64 u64();
+    QByteArray bytes(qsizetype n);
+    void skip(qsizetype n);
+    bool ok() const { return m_ok; }
+
+private:
+    bool take(qsizetype n);
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+    bool m_ok = true;
+};
+
+// Local time in the MS-DOS form (date in the high word), clamped to 1980..2107.
+quint32 dosDateTime(const QDateTime &time);
+QDateTime fromDosDateTime(quint32 dosTime);
+
+// The extra fields of a list: tag -> data (the first of each tag).
+QByteArray findExtra(const QByteArray &extra, quint16 tag);
+// The list without the fields of the given tag.
+QByteArray removeExtra(const QByteArray &extra, quint16 tag);
+QByteArray extraField(quint16 tag, const QByteArray &data);
+
+// What the central directory keeps of one entry. The ZIP64 extra field is never part
+// of `extra`: the writer adds it when a size or the offset needs it.
+struct EntryRecord
+{
+    QByteArray name; // UTF-8
+    QByteArray comment;
+    QByteArray extra; // central extra fields
+    quint16 versionMadeBy = VersionMadeBy;
+    quint16 versionNeeded = VersionDefault;
+    quint16 flags = 0;
+    quint16 method = MethodStored;
+    quint32 dosTime = 0;
+    quint32 crc = 0;
+    quint64 compressedSize = 0;
+    quint64 size = 0;
+    quint32 diskStart = 0;
+    quint16 internalAttributes = 0;
+    quint32 externalAttributes = 0;
+    quint64 localHeaderOffset = 0;
+    bool zip64Sizes = false; // the local header announced 64-bit sizes
+};
+
+// The local header; `zip64` writes the sizes in a ZIP64 extra field (needed when they
+// may not fit 32 bits, also when they follow in a data descriptor).
+QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64);
+QByteArray dataDescriptor(quint32 crc, quint64 compressedSize, quint64 size, bool zip64);
+QByteArray centralHeader(const EntryRecord &entry);
+
+// The end records: ZIP64 end and locator when needed, then the classic end record.
+QByteArray endOfCentralDirectory(quint64 entries, quint64 directoryOffset, quint64 directorySize,
+                                 const QByteArray &comment, quint32 disk = 0);
+
+} // namespace ZipFormat

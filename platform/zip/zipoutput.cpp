@@ -1,0 +1,95 @@
+#include "platform/zip/zipoutput.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace {
+constexpr qsizetype BufferSize = 4 << 20;
+}
+
+ZipFileSink::ZipFileSink(const QString &target, const QString &tempFolder, std::function<void()> beforeCopy)
+    : m_target(target)
+    , m_tempFolder(tempFolder)
+    , m_beforeCopy(std::move(beforeCopy))
+{
+}
+
+ZipFileSink::~ZipFileSink()
+{
+    discard();
+}
+
+bool ZipFileSink::open()
+{
+    m_save = std::make_unique<QSaveFile>(m_target);
+    const bool elsewhere = !m_tempFolder.isEmpty()
+        && QFileInfo(m_tempFolder).absoluteFilePath() != QFileInfo(m_target).absolutePath();
+    if (elsewhere) {
+        m_temp = std::make_unique<QTemporaryFile>(QDir(m_tempFolder).filePath(QStringLiteral("pendrel-XXXXXX.tmp")));
+        if (!m_temp->open())
+            return false;
+        m_out = m_temp.get();
+    } else {
+        if (!m_save->open(QIODevice::WriteOnly))
+            return false;
+        m_out = m_save.get();
+    }
+    m_buffer.reserve(BufferSize);
+    return true;
+}
+
+bool ZipFileSink::flushBuffer()
+{
+    if (!m_buffer.isEmpty() && !m_failed)
+        m_failed = m_out->write(m_buffer) != m_buffer.size();
+    m_buffer.clear();
+    return !m_failed;
+}
+
+bool ZipFileSink::write(const char *data, qint64 size)
+{
+    if (m_failed || !m_out)
+        return false;
+    m_position += quint64(size);
+    if (m_buffer.size() + size > BufferSize && !flushBuffer())
+        return false;
+    if (size >= BufferSize)
+        return !(m_failed = m_out->write(data, size) != size);
+    m_buffer.append(data, size);
+    return true;
+}
+
+bool ZipFileSink::commit()
+{
+    if (!m_out || !flushBuffer())
+        return false;
+    if (m_temp) {
+        if (m_beforeCopy)
+            m_beforeCopy();
+        if (!m_temp->flush() || !m_temp->seek(0) || !m_save->open(QIODevice::WriteOnly))
+            return false;
+        QByteArray block;
+        while (!(block = m_temp->read(BufferSize)).isEmpty()) {
+            if (m_save->write(block) != block.size())
+                return false;
+        }
+        if (m_temp->error() != QFileDevice::NoError)
+            return false;
+    }
+    const bool done = m_save->commit();
+    m_out = nullptr;
+    m_temp.reset();
+    m_save.reset();
+    return done;
+}
+
+void ZipFileSink::discard()
+{
+    if (m_save && m_save->isOpen())
+        m_save->cancelWriting();
+    m_out = nullptr;
+    m_temp.reset();
+    m_save.reset();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFileDevice;
+class QSaveFile;
+class QTemporaryFile;
+
+// Where the writer's bytes go, in order. The archive appears only when the sink is
+// committed; a discarded sink leaves the target as it was.
+class ZipOutputSink
+{
+public:
+    virtual ~ZipOutputSink() = default;
+    virtual bool write(const char *data, qint64 size) = 0;
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // The offset of the next byte within the archive.
+    virtual quint64 position() const = 0;
+    // The disk (piece) the next byte goes to; records name it.
+    virtual quint32 currentDisk() const { return 0; }
+    virtual bool commit() = 0;
+    virtual void discard() = 0;
+};
+
+// Writes a temporary file and puts it in place of the target when committed: beside
+// the target (renamed), or in a folder of its own and then copied beside the target
+// first (`beforeCopy` is called before that copy).
+class ZipFileSink : public ZipOutputSink
+{
+public:
+    ZipFileSink(const QString &target, const QString &tempFolder, std::function<void()> beforeCopy = {});
+    ~ZipFileSink() override;
+
+    // False when the temporary file cannot be created.
+    bool open();
+    bool write(const char *data, qint64 size) override;
+    quint64 position() const override { return m_position; }
+    bool commit() override;
+    void discard() override;
+
+private:
+    bool flushBuffer();
+    QString m_target;
+    QString m_tempFolder;
+    std::function<void()> m_beforeCopy;
+    std::unique_ptr<QSaveFile> m_save;
+    std::unique_ptr<QTemporaryFile> m_temp;
+    QFileDevice *m_out = nullptr;
+    QByteArray m_buffer;
+    quint64 m_position = 0;
+    bool m_failed = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class ZipEngine;
+
+// The halves in which the events carry 64-bit counts.
+inline quint32 lowHalf(quint64 v)
+{
+    return quint32(v & 0xffffffffu);
+}
+
+inline quint32 highHalf(quint64 v)
+{
+    return quint32(v >> 32);
+}
+
+// The counts of one operation and the events that report them.
+struct ZipCounts
+{
+    qint32 filesTotal = 0;
+    qint32 filesProcessed = 0;
+    qint32 filesSkipped = 0;
+    quint64 bytesTotal = 0;
+    quint64 bytesProcessed = 0;
+    quint64 bytesSkipped = 0;
+    quint64 bytesOutput = 0;
+
+    // The space saved, in percent of the processed bytes.
+    short compressionRatio() const { return ratio(bytesProcessed, bytesOutput); }
+    short filesPercent() const;
+    short bytesPercent() const;
+
+    static short ratio(quint64 size, quint64 compressed);
+};
+
+namespace ZipEvents {
+
+void fileStatus(ZipEngine &engine, const QString &name, quint64 size, quint64 compressed, quint64 processed, bool completed);
+void globalStatus(ZipEngine &engine, const ZipCounts &counts);
+// ProcessCompleted, then ProcessCompleted64.
+void completed(ZipEngine &engine, const ZipCounts &counts, int result);
+
+} // namespace ZipEvents

@@ -1,0 +1,118 @@
+#include "platform/zip/zipresult.h"
+
+namespace ZipResult {
+
+bool isError(int warning)
+{
+    switch (warning) {
+    case WarnCannotRead:
+    case WarnCrcError:
+    case WarnDataError:
+    case WarnWrongPassword:
+    case WarnUnsupported:
+    case WarnCannotWrite:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+QString resultText(int code)
+{
+    switch (code) {
+    case Success:
+        return QStringLiteral("Operation completed successfully.");
+    case Aborted:
+        return QStringLiteral("The operation was aborted.");
+    case NothingToDo:
+        return QStringLiteral("No files were found to process.");
+    case NoArchivePath:
+        return QStringLiteral("No archive file name was given.");
+    case ArchiveUnreadable:
+        return QStringLiteral("The archive cannot be opened or is not a valid zip file.");
+    case CannotWriteArchive:
+        return QStringLiteral("The archive could not be written.");
+    case Busy:
+        return QStringLiteral("Another operation is already running.");
+    case CompletedWithWarnings:
+        return QStringLiteral("Operation completed with warnings.");
+    case CompletedWithErrors:
+        return QStringLiteral("Operation completed, but some files could not be processed.");
+    default:
+        return QStringLiteral("Unknown result code %1.").arg(code);
+    }
+}
+
+QString warningText(int code)
+{
+    switch (code) {
+    case WarnCannotRead:
+        return QStringLiteral("The file could not be read and was not added.");
+    case WarnSourceNotFound:
+        return QStringLiteral("No file matches this specification.");
+    case WarnDuplicateName:
+        return QStringLiteral("Another file already has this name in the archive; the file was not added.");
+    case WarnFileChanged:
+        return QStringLiteral("The file changed while it was being compressed.");
+    case WarnInvalidName:
+        return QStringLiteral("The name is not valid in an archive; the file was not added.");
+    case WarnCrcError:
+        return QStringLiteral("The file is damaged: its CRC does not match.");
+    case WarnDataError:
+        return QStringLiteral("The file is damaged: its data cannot be read.");
+    case WarnWrongPassword:
+        return QStringLiteral("The password is missing or wrong.");
+    case WarnUnsupported:
+        return QStringLiteral("The file uses a compression or encryption method that is not supported.");
+    case WarnCannotWrite:
+        return QStringLiteral("The archive could not be written (disk full or no access).");
+    default:
+        return QStringLiteral("Unknown warning %1.").arg(code);
+    }
+}
+
+QString skipText(int code)
+{
+    switch (code) {
+    case SkipNotIncluded:
+        return QStringLiteral("Does not match the include masks");
+    case SkipExcluded:
+        return QStringLiteral("Matches the exclude masks");
+    case SkipDate:
+        return QStringLiteral("Outside the date range");
+    case SkipSize:
+        return QStringLiteral("Outside the size range");
+    case SkipAttributes:
+        return QStringLiteral("Attributes do not match");
+    case SkipInArchive:
+        return QStringLiteral("Already in the archive");
+    case SkipNotInArchive:
+        return QStringLiteral("Not in the archive");
+    case SkipOlderDate:
+        return QStringLiteral("Older than the copy in the archive");
+    case SkipUnreadable:
+        return QStringLiteral("Cannot be read");
+    default:
+        return QStringLiteral("Unknown reason %1").arg(code);
+    }
+}
+
+} // namespace
+
+QString text(int kind, int code)
+{
+    switch (kind) {
+    case KindResult:
+        return resultText(code);
+    case KindWarning:
+        return warningText(code);
+    case KindSkipReason:
+        return skipText(code);
+    default:
+        return {};
+    }
+}
+
+} // namespace ZipResult

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+// The numbers the engine reports: results of an operation, warnings about one file and
+// the reasons a file is skipped, with their texts (`ZipEngine::CodeText`).
+namespace ZipResult {
+
+enum Kind : int {
+    KindResult = 0,
+    KindWarning = 1,
+    KindSkipReason = 2,
+};
+
+enum Code : int {
+    Success = 0,
+    Aborted = 500,
+    NothingToDo = 501,
+    NoArchivePath = 502,
+    ArchiveUnreadable = 503,
+    CannotWriteArchive = 504,
+    Busy = 505,
+    // Complete, with warnings; a test takes the second as a failure.
+    CompletedWithWarnings = 526,
+    CompletedWithErrors = 527,
+};
+
+enum Warning : int {
+    WarnCannotRead = 1,
+    WarnSourceNotFound = 2,
+    WarnDuplicateName = 3,
+    WarnFileChanged = 4,
+    WarnInvalidName = 5,
+    WarnCrcError = 10,
+    WarnDataError = 11,
+    WarnWrongPassword = 12,
+    WarnUnsupported = 13,
+    WarnCannotWrite = 20,
+};
+
+// Warnings that mean a file was lost or is damaged (result 527); the others give 526.
+bool isError(int warning);
+
+enum SkipReason : int {
+    SkipNone = 0,
+    SkipNotIncluded = 1,
+    SkipExcluded = 2,
+    SkipDate = 3,
+    SkipSize = 4,
+    SkipAttributes = 5,
+    SkipInArchive = 6,
+    SkipNotInArchive = 7,
+    SkipOlderDate = 8,
+    SkipUnreadable = 9,
+};
+
+QString text(int kind, int code);
+
+} // namespace ZipResult

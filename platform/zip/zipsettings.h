@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The settings of the zip engine. Each reads back the value last written and keeps it
+// from one operation to the next; an operation works on a copy taken when it starts.
+struct ZipSettings
+{
+    enum Encryption : int {
+        EncryptionAes256 = 0, // WinZip AES, 256-bit key
+        EncryptionTraditional = 1, // the classic PKWARE stream cipher (weak)
+    };
+
+    enum ExtraHeader : int {
+        ExtraExtendedTimeStamp = 1,
+        ExtraFileTimes = 2,
+        ExtraSecurityDescriptor = 4, // Windows NT security: no counterpart here, ignored
+        ExtraUnicode = 8,
+    };
+
+    QString archivePath;
+    QStringList fileSpecs; // AddFileSpec, in order
+    QString includeFileMasks; // joined by "|"
+    QString excludeFileMasks;
+    bool recurseSubfolders = true;
+    bool storePaths = true;
+    bool useTempFile = false;
+    QString tempFileFolder;
+    bool runSwitch = true; // false: only the completion events are raised
+    QDateTime fromFileDate; // invalid: no bound
+    QDateTime toFileDate;
+    qint64 minFileBytes = 0; // 0: no bound
+    qint64 maxFileBytes = 0;
+    int mustHaveAttributes = 0;
+    int mustLackAttributes = 0;
+    bool skipWhenInArchive = false;
+    bool skipWhenNotInArchive = false;
+    bool skipWhenOlderDate = false;
+    bool skipWhenOlderVersion = false; // files here carry no version: never skips
+    int compressionStrength = 6; // 0 stores, 1 fast .. 9 smallest
+    int extraHeaderFlags = 0;
+    bool takeLockedFiles = false; // every readable file is taken; locks are advisory here
+    QString comment;
+    QString password; // empty: no encryption
+    int encryptionMethod = EncryptionAes256;
+    qint64 splitPieceSize = 0;
+    int spanningMode = 0;
+    QString selfExtractorModule;
+    QStringList selfExtractorStrings;
+    QStringList selfExtractorMessages;
+    QString selfExtractorIcon;
+    QString selfExtractorDefaultFolder;
+    QString selfExtractorReadme;
+};

@@ -1,0 +1,566 @@
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+const QDateTime Y2020(QDate(2020, 1, 10), QTime(12, 0));
+const QDateTime Y2021(QDate(2021, 6, 1), QTime(12, 0));
+const QDateTime Y2022(QDate(2022, 3, 1), QTime(12, 0));
+const QDateTime Y2023(QDate(2023, 8, 1), QTime(12, 0));
+const QDateTime Y2024(QDate(2024, 2, 1), QTime(12, 0));
+
+// A small tree with files of several kinds, sizes and dates.
+class ZipEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        writeFile(tree("a.txt"), sampleText(200, 1), Y2020);
+        writeFile(tree("b.log"), sampleText(50, 2), Y2021);
+        writeFile(tree("empty.txt"), {}, Y2022);
+        writeFile(tree(".hidden.txt"), "hidden\n", Y2023);
+        writeFile(tree("sub/d.txt"), sampleText(20, 3), Y2022);
+        QByteArray noise(5000, Qt::Uninitialized);
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + i / 13 * 104729) & 0xff);
+        writeFile(tree("sub/e.bin"), noise, Y2023);
+        writeFile(tree("sub/deep/f.txt"), sampleText(5, 4), Y2024);
+        writeFile(tree("sub/deep/g.log"), sampleText(300, 5), Y2024);
+        QDir(root()).mkpath(QStringLiteral("tree/emptydir"));
+    }
+
+    QString root() const { return m_dir.path(); }
+    QString tree(const QString &name = {}) const
+    {
+        return name.isEmpty() ? m_dir.filePath(QStringLiteral("tree")) : m_dir.filePath(QStringLiteral("tree/") + name);
+    }
+    QString archive(const QString &name = QStringLiteral("out.zip")) const { return m_dir.filePath(name); }
+    // Stored paths keep the full path without its leading "/".
+    QString stored(const QString &relative) const { return root().mid(1) + u'/' + relative; }
+    QStringList storedNames(const QStringList &relative) const
+    {
+        QStringList names;
+        for (const QString &name : relative)
+            names.append(stored(name));
+        names.sort();
+        return names;
+    }
+    // What Info-ZIP's zip selects from "tree" with the same rules, as our stored names.
+    QStringList zipSelects(const QStringList &options) const
+    {
+        const QString reference = archive(QStringLiteral("reference.zip"));
+        QFile::remove(reference);
+        run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), reference} + options, root());
+        return storedNames(listEntries(reference));
+    }
+
+    int zipTree(ZipEngine &engine, const QString &target)
+    {
+        engine.AddFileSpec(tree());
+        engine.setArchivePath(target);
+        return engine.StartZip();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST(ZipEngineSettings, ReadBackByNameAndNumber)
+{
+    ZipEngine engine;
+    engine.setIncludeFileMasks(QStringLiteral("*.doc"));
+    engine.setIncludeFileMasks(engine.IncludeFileMasks() + QStringLiteral("|*.xls"));
+    EXPECT_EQ(engine.member(ZipEngine::IncludeFileMasksMember).toString(), QStringLiteral("*.doc|*.xls"));
+
+    EXPECT_TRUE(engine.setMember(ZipEngine::CompressionStrengthMember, 9));
+    EXPECT_EQ(engine.CompressionStrength(), 9);
+    engine.setExtraHeaderFlags(0);
+    for (const int bit : {1, 2, 4, 8})
+        engine.setMember(ZipEngine::ExtraHeaderFlagsMember, engine.member(ZipEngine::ExtraHeaderFlagsMember).toInt() + bit);
+    EXPECT_EQ(engine.ExtraHeaderFlags(), 15);
+
+    const QDateTime from(QDate(1601, 1, 1), QTime(0, 0));
+    EXPECT_TRUE(engine.setMember(ZipEngine::FromFileDateMember, from));
+    EXPECT_EQ(engine.FromFileDate(), from);
+    EXPECT_TRUE(engine.setMember(ZipEngine::SplitPieceSizeMember, 1457664));
+    EXPECT_EQ(engine.member(ZipEngine::SplitPieceSizeMember).toLongLong(), 1457664);
+    EXPECT_TRUE(engine.setMember(ZipEngine::SelfExtractorModuleMember, QStringLiteral("/opt/Bin/Xcdsfx32.bin")));
+    EXPECT_EQ(engine.SelfExtractorModule(), QStringLiteral("/opt/Bin/Xcdsfx32.bin"));
+    engine.setMember(ZipEngine::SelfExtractorMessageMember, QStringLiteral("Intro"), 3);
+    engine.setMember(ZipEngine::SelfExtractorStringMember, QStringLiteral("Title"), 1);
+    EXPECT_EQ(engine.SelfExtractorMessage(3), QStringLiteral("Intro"));
+    EXPECT_EQ(engine.SelfExtractorMessage(0), QString());
+    EXPECT_EQ(engine.member(ZipEngine::SelfExtractorStringMember, 1).toString(), QStringLiteral("Title"));
+
+    EXPECT_FALSE(engine.setMember(999, 1));
+    EXPECT_FALSE(engine.member(999).isValid());
+    EXPECT_EQ(engine.member(ZipEngine::ActiveOperationMember).toInt(), ZipEngine::NoOperation);
+    EXPECT_FALSE(ZipEngine::CodeText(0, 0).isEmpty());
+    EXPECT_NE(ZipEngine::CodeText(2, ZipResult::SkipInArchive), ZipEngine::CodeText(2, ZipResult::SkipOlderDate));
+}
+
+// Every combination of recursion, stored paths and masks lists exactly what Info-ZIP's
+// zip selects with the same rules, and passes both outside testers.
+TEST_F(ZipEngineTest, SelectionMatchesInfoZip)
+{
+    struct Case
+    {
+        const char *include;
+        const char *exclude;
+        bool recurse;
+        bool paths;
+        QStringList zipOptions;
+    };
+    const QString t = QStringLiteral("tree");
+    const QList<Case> cases = {
+        {"", "", true, true, {QStringLiteral("-r"), t}},
+        {"*.txt", "", true, true, {QStringLiteral("-r"), t, QStringLiteral("-i"), QStringLiteral("*.txt")}},
+        {"", "*.log|*.bin", true, true, {QStringLiteral("-r"), t, QStringLiteral("-x"), QStringLiteral("*.log"), QStringLiteral("*.bin")}},
+        {"*.txt|*.log", "*/deep/*", true, true,
+         {QStringLiteral("-r"), t, QStringLiteral("-i"), QStringLiteral("*.txt"), QStringLiteral("*.log"), QStringLiteral("-x"),
+          QStringLiteral("*/deep/*")}},
+        {"", "", true, false, {QStringLiteral("-rj"), t}},
+        {"*.LOG", "", true, false, {QStringLiteral("-rj"), t, QStringLiteral("-i"), QStringLiteral("*.log")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("include %1 exclude %2 paths %3").arg(c.include, c.exclude).arg(c.paths).toStdString());
+        ZipEngine engine;
+        engine.setIncludeFileMasks(QString::fromLatin1(c.include));
+        engine.setExcludeFileMasks(QString::fromLatin1(c.exclude));
+        engine.setRecurseSubfolders(c.recurse);
+        engine.setStorePaths(c.paths);
+        QFile::remove(archive());
+        ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+        QStringList expected = zipSelects(c.zipOptions);
+        if (!c.paths) {
+            for (QString &name : expected)
+                name = QFileInfo(name).fileName();
+            expected.sort();
+        }
+        EXPECT_EQ(listEntries(archive()), expected);
+        EXPECT_TRUE(unzipTests(archive()));
+        EXPECT_TRUE(sevenZipTests(archive()));
+    }
+}
+
+TEST_F(ZipEngineTest, WithoutRecursionTakesTheFolderItself)
+{
+    ZipEngine engine;
+    engine.setRecurseSubfolders(false);
+    ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+    EXPECT_EQ(listEntries(archive()), storedNames({QStringLiteral("tree/"), QStringLiteral("tree/.hidden.txt"),
+                                                   QStringLiteral("tree/a.txt"), QStringLiteral("tree/b.log"),
+                                                   QStringLiteral("tree/empty.txt")}));
+    // A wildcard specification takes the matching files of its folder (and below when recursing).
+    ZipEngine wildcard;
+    wildcard.AddFileSpec(tree(QStringLiteral("*.txt")));
+    wildcard.setArchivePath(archive(QStringLiteral("w.zip")));
+    ASSERT_EQ(wildcard.StartZip(), ZipResult::Success);
+    EXPECT_EQ(listEntries(archive(QStringLiteral("w.zip"))),
+              storedNames({QStringLiteral("tree/.hidden.txt"), QStringLiteral("tree/a.txt"), QStringLiteral("tree/empty.txt"),
+                           QStringLiteral("tree/sub/d.txt"), QStringLiteral("tree/sub/deep/f.txt")}));
+}
+
+// Date, size and attribute filters select what find selects on the same tree.
+TEST_F(ZipEngineTest, FiltersMatchFind)
+{
+    struct Case
+    {
+        QDateTime from;
+        QDateTime to;
+        qint64 minBytes;
+        qint64 maxBytes;
+        int mustHave;
+        QStringList findOptions;
+    };
+    const QList<Case> cases = {
+        {QDateTime(QDate(2021, 1, 1), QTime()), {}, 0, 0, 0, {QStringLiteral("-newermt"), QStringLiteral("2021-01-01")}},
+        {QDateTime(QDate(2021, 1, 1), QTime()), QDateTime(QDate(2023, 1, 1), QTime()), 0, 0, 0,
+         {QStringLiteral("-newermt"), QStringLiteral("2021-01-01"), QStringLiteral("!"), QStringLiteral("-newermt"),
+          QStringLiteral("2023-01-01")}},
+        {{}, {}, 100, 6000, 0, {QStringLiteral("-size"), QStringLiteral("+99c"), QStringLiteral("-size"), QStringLiteral("-6001c")}},
+        {{}, {}, 0, 0, 2, {QStringLiteral("-name"), QStringLiteral(".*")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.findOptions.join(u' ').toStdString());
+        ZipEngine engine;
+        engine.setFromFileDate(c.from);
+        engine.setToFileDate(c.to);
+        engine.setMinFileBytes(c.minBytes);
+        engine.setMaxFileBytes(c.maxBytes);
+        engine.setMustHaveAttributes(c.mustHave);
+        engine.setMustLackAttributes(16); // no folder entries, as find -type f
+        QFile::remove(archive());
+        ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+        const ZipTestTools::Run found = run(QStringLiteral("find"), QStringList{QStringLiteral("tree"), QStringLiteral("-type"), QStringLiteral("f")} + c.findOptions, root());
+        EXPECT_EQ(listEntries(archive()), storedNames(found.output.split(u'\n', Qt::SkipEmptyParts)));
+        EXPECT_TRUE(unzipTests(archive()));
+    }
+}
+
+// Every level, with and without a comment and a password, gives archives that both
+// outside testers and our own test accept; the comment is the archive's.
+TEST_F(ZipEngineTest, LevelsCommentAndPasswordsPassOutsideTests)
+{
+    for (const int level : {0, 1, 6, 9}) {
+        for (const int encryption : {-1, int(ZipSettings::EncryptionAes256), int(ZipSettings::EncryptionTraditional)}) {
+            SCOPED_TRACE(QStringLiteral("level %1 encryption %2").arg(level).arg(encryption).toStdString());
+            const QString password = encryption < 0 ? QString() : QStringLiteral("s3cret pässword");
+            ZipEngine engine;
+            engine.setCompressionStrength(level);
+            engine.setComment(QStringLiteral("Backup of the tree"));
+            engine.setPassword(password);
+            engine.setEncryptionMethod(qMax(encryption, 0));
+            QFile::remove(archive());
+            ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+            EXPECT_TRUE(sevenZipTests(archive(), password));
+            if (encryption != ZipSettings::EncryptionAes256) { // Info-ZIP's unzip has no AES
+                EXPECT_TRUE(unzipTests(archive(), password));
+            }
+            EXPECT_EQ(listEntries(archive()), zipSelects({QStringLiteral("-r"), QStringLiteral("tree")}));
+            EXPECT_TRUE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), archive()}).output.contains(QStringLiteral("Backup of the tree")));
+            engine.setArchivePath(archive());
+            EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+            if (!password.isEmpty()) {
+                engine.setPassword(QStringLiteral("wrong"));
+                EXPECT_EQ(engine.StartTest(), ZipResult::CompletedWithErrors);
+            }
+        }
+    }
+}
+
+// Content survives byte for byte, also for files cut into chunks and for names
+// outside ASCII with every extra header.
+TEST_F(ZipEngineTest, ContentRoundTripsWithExtraHeaders)
+{
+    QByteArray large;
+    for (int i = 0; large.size() < 40 * 1024 * 1024; ++i)
+        large += sampleText(1000, i);
+    large += QByteArray(3 * 1024 * 1024, 'x');
+    writeFile(tree(QStringLiteral("sub/large.txt")), large, Y2021);
+    writeFile(tree(QStringLiteral("sub/Grüße.txt")), "Grüße\n", Y2021);
+    for (const QString &password : {QString(), QStringLiteral("pw")}) {
+        for (const int level : {0, 6}) {
+            SCOPED_TRACE(QStringLiteral("password '%1' level %2").arg(password).arg(level).toStdString());
+            ZipEngine engine;
+            engine.setCompressionStrength(level);
+            engine.setPassword(password);
+            engine.setExtraHeaderFlags(1 | 2 | 4 | 8);
+            QFile::remove(archive());
+            ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+            EXPECT_TRUE(sevenZipTests(archive(), password));
+            EXPECT_TRUE(listEntries(archive()).contains(stored(QStringLiteral("tree/sub/Grüße.txt"))));
+            const QString out = m_dir.filePath(QStringLiteral("x%1%2").arg(level).arg(password));
+            run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-p") + password,
+                                       QStringLiteral("-o") + out, archive()});
+            EXPECT_EQ(readFile(out + u'/' + stored(QStringLiteral("tree/sub/large.txt"))), large);
+            EXPECT_EQ(readFile(out + u'/' + stored(QStringLiteral("tree/sub/e.bin"))), readFile(tree(QStringLiteral("sub/e.bin"))));
+            EXPECT_EQ(QFileInfo(out + u'/' + stored(QStringLiteral("tree/b.log"))).lastModified(), Y2021);
+            engine.setArchivePath(archive());
+            EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+        }
+    }
+}
+
+TEST_F(ZipEngineTest, HandlersExcludeRenameAndCommentWithEventsInOrder)
+{
+    ZipEngine engine;
+    engine.setComment(QStringLiteral("from the settings"));
+    QStringList events;
+    QObject::connect(&engine, &ZipEngine::ZipPreprocessingFile64,
+                     [&](QString &name, QString &comment, const QString &source, quint32, quint32, int, const QDateTime &,
+                         const QDateTime &, const QDateTime &, bool &excluded, int) {
+                         events << QStringLiteral("pre");
+                         if (source.endsWith(QStringLiteral("b.log")))
+                             excluded = true;
+                         if (source.endsWith(QStringLiteral("a.txt"))) {
+                             name = QStringLiteral("/renamed/../a-renamed.txt");
+                             comment = QStringLiteral("entry note");
+                         }
+                     });
+    QObject::connect(&engine, &ZipEngine::ZipComment, [&](QString &comment) {
+        events << QStringLiteral("comment");
+        EXPECT_EQ(comment, QStringLiteral("from the settings"));
+        comment = QStringLiteral("from the handler");
+    });
+    QObject::connect(&engine, &ZipEngine::FileStatus64, [&] { events << QStringLiteral("file"); });
+    int operationAtEnd = -1;
+    qint32 total = 0, processed = 0, skipped = 0;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted64,
+                     [&](qint32 t, qint32 p, qint32 s, quint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32, short,
+                         int) {
+                         events << QStringLiteral("done");
+                         operationAtEnd = engine.ActiveOperation();
+                         total = t;
+                         processed = p;
+                         skipped = s;
+                     });
+    engine.setMustLackAttributes(16);
+    ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+
+    const QStringList names = listEntries(archive());
+    EXPECT_TRUE(names.contains(QStringLiteral("renamed/a-renamed.txt")));
+    EXPECT_FALSE(names.contains(stored(QStringLiteral("tree/b.log"))));
+    EXPECT_TRUE(run(QStringLiteral("unzip"), {QStringLiteral("-z"), archive()}).output.contains(QStringLiteral("from the handler")));
+    EXPECT_TRUE(run(QStringLiteral("zipinfo"), {QStringLiteral("-v"), archive()}).output.contains(QStringLiteral("entry note")));
+    EXPECT_EQ(operationAtEnd, ZipEngine::ZipOperation);
+    EXPECT_EQ(engine.ActiveOperation(), ZipEngine::NoOperation);
+    EXPECT_EQ(total, 8); // the files; the folders were left out by the engine's filter
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(processed, 7);
+    // Every file is asked about before any is reported, the comment comes next, completion last.
+    EXPECT_EQ(events.lastIndexOf(QStringLiteral("pre")) + 1, events.indexOf(QStringLiteral("comment")));
+    EXPECT_LT(events.indexOf(QStringLiteral("comment")), events.indexOf(QStringLiteral("file")));
+    EXPECT_EQ(events.last(), QStringLiteral("done"));
+}
+
+// A file that cannot be read is left out with a warning, never a plain success.
+TEST_F(ZipEngineTest, UnreadableFileGivesWarningNotSuccess)
+{
+    ZipEngine engine;
+    QObject::connect(&engine, &ZipEngine::ZipPreprocessingFile64,
+                     [&](QString &, QString &, const QString &source, quint32, quint32, int, const QDateTime &,
+                         const QDateTime &, const QDateTime &, bool &, int) {
+                         if (source.endsWith(QStringLiteral("d.txt")))
+                             QFile::remove(source); // gone before it is read
+                     });
+    QStringList warned;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << name; });
+    int completed = -1;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted64,
+                     [&](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32, short,
+                         int result) { completed = result; });
+    EXPECT_EQ(zipTree(engine, archive()), ZipResult::CompletedWithErrors);
+    EXPECT_EQ(completed, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(warned, QStringList{tree(QStringLiteral("sub/d.txt"))});
+    EXPECT_FALSE(listEntries(archive()).contains(stored(QStringLiteral("tree/sub/d.txt"))));
+    EXPECT_TRUE(unzipTests(archive()));
+
+    ZipEngine missing;
+    missing.AddFileSpec(tree(QStringLiteral("no-such-file")));
+    missing.AddFileSpec(tree(QStringLiteral("a.txt")));
+    missing.setArchivePath(archive(QStringLiteral("m.zip")));
+    EXPECT_EQ(missing.StartZip(), ZipResult::CompletedWithWarnings);
+
+    ZipEngine nothing;
+    nothing.AddFileSpec(tree(QStringLiteral("a.txt")));
+    nothing.setIncludeFileMasks(QStringLiteral("*.doc"));
+    nothing.setArchivePath(archive(QStringLiteral("n.zip")));
+    EXPECT_EQ(nothing.StartZip(), ZipResult::NothingToDo);
+    EXPECT_FALSE(QFile::exists(archive(QStringLiteral("n.zip"))));
+}
+
+// Aborting in the middle leaves the earlier archive byte for byte as it was, and no
+// other file behind.
+TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
+{
+    for (int i = 0; i < 60; ++i)
+        writeFile(tree(QStringLiteral("many/f%1.txt").arg(i)), sampleText(2000, i));
+    ZipEngine first;
+    first.AddFileSpec(tree(QStringLiteral("a.txt")));
+    first.setArchivePath(archive());
+    ASSERT_EQ(first.StartZip(), ZipResult::Success);
+    const QByteArray before = readFile(archive());
+
+    for (const bool useTemp : {false, true}) {
+        for (const bool duringPreprocessing : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("temp %1 early %2").arg(useTemp).arg(duringPreprocessing).toStdString());
+            ZipEngine engine;
+            engine.setUseTempFile(useTemp);
+            const QString tempFolder = m_dir.filePath(QStringLiteral("temp"));
+            QDir().mkpath(tempFolder);
+            engine.setTempFileFolder(tempFolder);
+            int files = 0;
+            if (duringPreprocessing) {
+                QObject::connect(&engine, &ZipEngine::ZipPreprocessingFile64, [&] {
+                    if (++files == 10)
+                        engine.setAbortRequested(true);
+                });
+            } else {
+                QObject::connect(&engine, &ZipEngine::FileStatus64, [&] {
+                    if (++files == 3)
+                        engine.setAbortRequested(true);
+                });
+            }
+            EXPECT_EQ(zipTree(engine, archive()), ZipResult::Aborted);
+            EXPECT_TRUE(engine.AbortRequested());
+            EXPECT_EQ(readFile(archive()), before);
+            EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.zip")});
+            EXPECT_TRUE(QDir(tempFolder).isEmpty());
+        }
+    }
+    ZipEngine fresh;
+    QObject::connect(&fresh, &ZipEngine::FileStatus64, [&] { fresh.setAbortRequested(true); });
+    EXPECT_EQ(zipTree(fresh, archive(QStringLiteral("new.zip"))), ZipResult::Aborted);
+    EXPECT_FALSE(QFile::exists(archive(QStringLiteral("new.zip"))));
+}
+
+// Updating an existing archive keeps the entries it does not replace (copied as they
+// are) and follows the skip rules.
+TEST_F(ZipEngineTest, RefreshKeepsEntriesAndFollowsSkipRules)
+{
+    ZipEngine engine;
+    engine.setStorePaths(false);
+    engine.setPassword(QStringLiteral("pw")); // copied entries keep their encryption
+    engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+    engine.AddFileSpec(tree(QStringLiteral("b.log")));
+    engine.setArchivePath(archive());
+    ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+
+    writeFile(tree(QStringLiteral("a.txt")), "newer a\n", Y2024);
+    writeFile(tree(QStringLiteral("b.log")), "older b\n", QDateTime(QDate(2019, 1, 1), QTime(8, 0)));
+    struct Case
+    {
+        bool inArchive, notInArchive, olderDate;
+        QByteArray expectA, expectB;
+        bool expectD;
+    };
+    const QByteArray oldA = sampleText(200, 1), oldB = sampleText(50, 2);
+    const QList<Case> cases = {
+        {true, false, false, oldA, oldB, true}, // only new names
+        {false, true, false, "newer a\n", "older b\n", false}, // only names already there
+        {false, false, true, "newer a\n", oldB, true}, // not when older
+    };
+    const QString original = archive(QStringLiteral("original.zip"));
+    QFile::copy(archive(), original);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.inArchive).arg(c.notInArchive).arg(c.olderDate).toStdString());
+        QFile::remove(archive());
+        QFile::copy(original, archive());
+        engine.setSkipWhenInArchive(c.inArchive);
+        engine.setSkipWhenNotInArchive(c.notInArchive);
+        engine.setSkipWhenOlderDate(c.olderDate);
+        QList<int> reasons;
+        const auto connection = QObject::connect(&engine, &ZipEngine::SkippingFile64,
+                                                 [&](const QString &, const QString &, quint32, quint32, int, int reason) { reasons << reason; });
+        engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+        engine.AddFileSpec(tree(QStringLiteral("b.log")));
+        engine.AddFileSpec(tree(QStringLiteral("sub/d.txt")));
+        const int result = engine.StartZip();
+        QObject::disconnect(connection);
+        EXPECT_EQ(result, ZipResult::Success);
+        EXPECT_FALSE(reasons.isEmpty());
+        EXPECT_TRUE(sevenZipTests(archive(), QStringLiteral("pw")));
+        for (const auto &[name, content] : {std::pair{QStringLiteral("a.txt"), c.expectA}, std::pair{QStringLiteral("b.log"), c.expectB}}) {
+            QProcess extract;
+            extract.start(QStringLiteral("7z"), {QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-ppw"), archive(), name});
+            extract.waitForFinished();
+            EXPECT_EQ(extract.readAllStandardOutput(), content) << name.toStdString();
+        }
+        EXPECT_EQ(listEntries(archive()).contains(QStringLiteral("d.txt")), c.expectD);
+    }
+}
+
+TEST_F(ZipEngineTest, TestNamesTheDamagedEntry)
+{
+    ZipEngine engine;
+    engine.setStorePaths(false);
+    engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+    engine.AddFileSpec(tree(QStringLiteral("sub/d.txt")));
+    engine.setArchivePath(archive());
+    ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+    QStringList tested;
+    QObject::connect(&engine, &ZipEngine::TestingFile64, [&](const QString &name) { tested << name; });
+    int operation = -1;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted64, [&] { operation = engine.ActiveOperation(); });
+    EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+    EXPECT_EQ(tested, (QStringList{QStringLiteral("a.txt"), QStringLiteral("d.txt")}));
+    EXPECT_EQ(operation, ZipEngine::TestOperation);
+
+    // Damage the middle of d.txt's data (the second entry).
+    QByteArray bytes = readFile(archive());
+    const qsizetype at = bytes.indexOf("d.txt") + 5 + 40;
+    bytes[at] = char(bytes[at] ^ 0x55);
+    writeFile(archive(), bytes);
+    QStringList warned;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << name; });
+    EXPECT_EQ(engine.StartTest(), ZipResult::CompletedWithErrors);
+    EXPECT_EQ(warned, QStringList{QStringLiteral("d.txt")});
+
+    engine.setArchivePath(tree(QStringLiteral("a.txt")));
+    EXPECT_EQ(engine.StartTest(), ZipResult::ArchiveUnreadable);
+}
+
+TEST_F(ZipEngineTest, PreviewCountsAndSizesWithoutWritingAnArchive)
+{
+    ZipEngine engine;
+    engine.setMustLackAttributes(16);
+    engine.setExcludeFileMasks(QStringLiteral("*.bin"));
+    QStringList excluded, taken;
+    QObject::connect(&engine, &ZipEngine::PreviewingFile64,
+                     [&](const QString &name, const QString &, quint32, quint32, int, const QDateTime &, const QDateTime &,
+                         const QDateTime &, bool isExcluded, int) { (isExcluded ? excluded : taken) << name; });
+    qint32 total = -1;
+    quint64 output = 1;
+    int operation = -1;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted64,
+                     [&](qint32 t, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32 outLow,
+                         quint32 outHigh, short, int) {
+                         total = t;
+                         output = (quint64(outHigh) << 32) | outLow;
+                         operation = engine.ActiveOperation();
+                     });
+    engine.AddFileSpec(tree());
+    engine.setArchivePath(archive());
+    EXPECT_EQ(engine.StartPreview(false), ZipResult::Success);
+    EXPECT_EQ(operation, ZipEngine::PreviewOperation);
+    EXPECT_EQ(total, 7);
+    EXPECT_EQ(taken.size(), 7);
+    EXPECT_TRUE(excluded.contains(stored(QStringLiteral("tree/sub/e.bin"))));
+    EXPECT_EQ(output, 0u);
+    EXPECT_FALSE(QFile::exists(archive()));
+
+    // The sources serve one operation: the next preview is given them again.
+    engine.AddFileSpec(tree());
+    EXPECT_EQ(engine.StartPreview(true), ZipResult::Success);
+    EXPECT_GT(output, 0u);
+    EXPECT_LT(output, quint64(QFileInfo(tree(QStringLiteral("a.txt"))).size()));
+
+    // A sizing engine: one full path as its include mask, no sources, no per-file events.
+    ZipEngine sizing;
+    sizing.setIncludeFileMasks(tree(QStringLiteral("a.txt")));
+    sizing.setRunSwitch(false);
+    int perFile = 0;
+    QObject::connect(&sizing, &ZipEngine::PreviewingFile64, [&] { ++perFile; });
+    quint32 sized = 0;
+    QObject::connect(&sizing, &ZipEngine::ProcessCompleted,
+                     [&](qint32, qint32, qint32, qint32, qint32, qint32, qint32 out, short, int) { sized = quint32(out); });
+    EXPECT_EQ(sizing.StartPreview(true), ZipResult::Success);
+    EXPECT_EQ(perFile, 0);
+    EXPECT_GT(sized, 0u);
+    EXPECT_LT(sized, quint32(QFileInfo(tree(QStringLiteral("a.txt"))).size()));
+}
+
+TEST_F(ZipEngineTest, TemporaryFolderAndMissingDestination)
+{
+    const QString tempFolder = m_dir.filePath(QStringLiteral("temp"));
+    QDir().mkpath(tempFolder);
+    ZipEngine engine;
+    engine.setUseTempFile(true);
+    engine.setTempFileFolder(tempFolder);
+    QList<short> percents;
+    QObject::connect(&engine, &ZipEngine::GlobalStatus64,
+                     [&](qint32, qint32, qint32, short, quint32, quint32, quint32, quint32, quint32, quint32, short bytesPercent) {
+                         percents << bytesPercent;
+                     });
+    ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+    EXPECT_TRUE(unzipTests(archive()));
+    EXPECT_TRUE(QDir(tempFolder).isEmpty());
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+
+    EXPECT_EQ(zipTree(engine, m_dir.filePath(QStringLiteral("missing/out.zip"))), ZipResult::CannotWriteArchive);
+    EXPECT_EQ(zipTree(engine, QString()), ZipResult::NoArchivePath);
+}
+
+} // namespace

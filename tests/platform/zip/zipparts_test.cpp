@@ -1,0 +1,109 @@
+#include "platform/zip/zipcrypto.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipmask.h"
+#include "platform/zip/zipresult.h"
+#include "ziptesttools.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+TEST(ZipMaskList, WildcardsCaseAndPaths)
+{
+    struct Case
+    {
+        const char *masks;
+        const char *path;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.txt", "/d/Report.TXT", true},
+        {"*.TXT", "/d/report.txt", true},
+        {"*.txt", "/d/report.txt.bak", false},
+        {"report.???", "/d/report.doc", true},
+        {"report.???", "/d/report.docx", false},
+        {"[a-c]*.log", "/d/b1.log", true},
+        {"[!a-c]*.log", "/d/b1.log", false},
+        {"[ab", "/d/[ab", true}, // an open bracket stands for itself
+        {"*.doc|*.xls", "/d/sheet.xls", true},
+        {"||", "/d/any", false}, // empty masks are no masks
+        {"/d/sub/*", "/d/sub/deep/x.txt", true}, // a path mask: "*" crosses folders
+        {"*/sub/*", "/d/other/x.txt", false},
+        {"sub", "/d/sub/x.txt", false}, // a name mask looks at the name only
+    };
+    for (const Case &c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        EXPECT_EQ(ZipMaskList(QString::fromUtf8(c.masks)).matches(path, path.section(u'/', -1)), c.matches)
+            << c.masks << " " << c.path;
+    }
+    EXPECT_TRUE(ZipMaskList(QStringLiteral("||")).isEmpty());
+    EXPECT_EQ(ZipMaskList(QStringLiteral("*.txt|/Data/One.txt")).paths(), QStringList{QStringLiteral("/Data/One.txt")});
+}
+
+// The salt and the verifier derived from the password lead the data; the key stream
+// does not depend on how the data is cut.
+TEST(ZipAesEncryptor, VerifierFromPasswordAndSalt)
+{
+    const QByteArray salt = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
+    ZipAesEncryptor a(QStringLiteral("password"), salt);
+    ZipAesEncryptor b(QStringLiteral("password"), salt);
+    ZipAesEncryptor other(QStringLiteral("passwore"), salt);
+    EXPECT_EQ(a.header().left(16), salt);
+    EXPECT_EQ(a.header().size(), ZipAesEncryptor::SaltSize + ZipAesEncryptor::VerifierSize);
+    EXPECT_NE(a.header(), other.header());
+    QByteArray whole(5000, 'z'), pieces(5000, 'z');
+    a.encrypt(whole.data(), whole.size());
+    b.encrypt(pieces.data(), 17);
+    b.encrypt(pieces.data() + 17, 4096);
+    b.encrypt(pieces.data() + 4113, 5000 - 4113);
+    EXPECT_EQ(whole, pieces);
+    EXPECT_NE(whole, QByteArray(5000, 'z'));
+    EXPECT_EQ(a.trailer(), b.trailer());
+}
+
+// A sparse file of 5 GiB needs ZIP64 for its sizes; both outside tools and our own
+// test read it back.
+TEST(ZipEngineZip64, SparseFiveGibibyteFileRoundTrips)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.img"));
+    constexpr qint64 Size = qint64(5) << 30;
+    {
+        const int fd = ::open(QFile::encodeName(big).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, Size), 0);
+        ASSERT_EQ(pwrite(fd, "head", 4, 0), 4);
+        ASSERT_EQ(pwrite(fd, "middle", 6, (qint64(4) << 30) + 12345), 6);
+        ASSERT_EQ(pwrite(fd, "tail", 4, Size - 4), 4);
+        ::close(fd);
+    }
+    writeFile(dir.filePath(QStringLiteral("small.txt")), sampleText(100, 9));
+    ZipEngine engine;
+    engine.setCompressionStrength(1);
+    engine.setStorePaths(false);
+    engine.AddFileSpec(big);
+    engine.AddFileSpec(dir.filePath(QStringLiteral("small.txt")));
+    const QString archive = dir.filePath(QStringLiteral("big.zip"));
+    engine.setArchivePath(archive);
+    quint64 total = 0;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted64,
+                     [&](qint32, qint32, qint32, quint32, quint32, quint32 low, quint32 high) { total = (quint64(high) << 32) | low; });
+    ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+    EXPECT_EQ(total, quint64(Size) + quint64(QFileInfo(dir.filePath(QStringLiteral("small.txt"))).size()));
+    EXPECT_LT(QFileInfo(archive).size(), qint64(64) << 20);
+
+    EXPECT_EQ(listEntries(archive), (QStringList{QStringLiteral("big.img"), QStringLiteral("small.txt")}));
+    EXPECT_TRUE(run(QStringLiteral("zipinfo"), {archive}).output.contains(QStringLiteral("5368709120")));
+    EXPECT_TRUE(unzipTests(archive));
+    EXPECT_TRUE(sevenZipTests(archive));
+    EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <utime.h>
+
+namespace ZipTestTools {
+
+Run run(const QString &program, const QStringList &args, const QString &workingDir)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(program, args);
+    process.waitForFinished(600000);
+    Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+QStringList listEntries(const QString &archive)
+{
+    const Run listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
+    if (listing.exitCode != 0)
+        return {QStringLiteral("<unzip -Z1 failed: %1>").arg(listing.output)};
+    QStringList names = listing.output.split(u'\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+bool unzipTests(const QString &archive, const QString &password)
+{
+    QStringList args{QStringLiteral("-t")};
+    if (!password.isEmpty())
+        args << QStringLiteral("-P") << password;
+    args << archive;
+    const Run test = run(QStringLiteral("unzip"), args);
+    return test.exitCode == 0 && test.output.contains(QStringLiteral("No errors detected"));
+}
+
+bool sevenZipTests(const QString &archive, const QString &password)
+{
+    const Run test = run(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-p") + password, archive});
+    return test.exitCode == 0 && test.output.contains(QStringLiteral("Everything is Ok"));
+}
+
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    file.close();
+    if (modified.isValid()) {
+        struct utimbuf times{modified.toSecsSinceEpoch(), modified.toSecsSinceEpoch()};
+        utime(QFile::encodeName(path).constData(), &times);
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QByteArray sampleText(int lines, int seed)
+{
+    QByteArray text;
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    static const char *words[] = {"backup", "archive", "folder", "schedule", "file", "disk", "zip", "copy", "restore", "log"};
+    for (int i = 0; i < lines; ++i) {
+        text += QByteArray::number(i) + ':';
+        for (int w = 0; w < 8; ++w) {
+            state = state * 1103515245u + 12345u;
+            text += ' ';
+            text += words[(state >> 16) % 10];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace ZipTestTools

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Outside tools as oracles, and small file fixtures.
+namespace ZipTestTools {
+
+struct Run
+{
+    int exitCode = -1;
+    QString output; // stdout and stderr
+};
+
+Run run(const QString &program, const QStringList &args, const QString &workingDir = {});
+
+// The entry names as `unzip -Z1` lists them, sorted.
+QStringList listEntries(const QString &archive);
+// `unzip -t` (traditional password with -P) and `7z t` (any password) both pass.
+bool unzipTests(const QString &archive, const QString &password = {});
+bool sevenZipTests(const QString &archive, const QString &password = {});
+
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = {});
+QByteArray readFile(const QString &path);
+// Text that compresses like ordinary documents.
+QByteArray sampleText(int lines, int seed);
+
+} // namespace ZipTestTools
