@@ -1,5 +1,5 @@
 // zipbench: the zip engine from the command line.
-//   zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P]
+//   zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx]
 //   zipbench test ARCHIVE [--password P]
 // Exits 0 on success (also with warnings for a zip), 1 on a failed result, 2 on bad usage.
 
@@ -17,7 +17,7 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P]\n"
+    std::fputs("usage: zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx]\n"
                "       zipbench test ARCHIVE [--password P]\n",
                stderr);
     return 2;
@@ -29,13 +29,17 @@ struct Options
     int level = 6;
     int threads = 0;
     QString password;
+    qint64 split = 0;
+    bool sfx = false;
 };
 
 bool parse(const QStringList &args, Options &options)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
-        if (arg.startsWith(QStringLiteral("--"))) {
+        if (arg == QStringLiteral("--sfx")) {
+            options.sfx = true;
+        } else if (arg.startsWith(QStringLiteral("--"))) {
             if (i + 1 >= args.size())
                 return false;
             const QString value = args[++i];
@@ -46,6 +50,8 @@ bool parse(const QStringList &args, Options &options)
                 options.threads = value.toInt(&ok);
             else if (arg == QStringLiteral("--password"))
                 options.password = value;
+            else if (arg == QStringLiteral("--split"))
+                options.split = value.toLongLong(&ok);
             else
                 return false;
             if (!ok)
@@ -85,6 +91,9 @@ int main(int argc, char **argv)
         engine.setStorePaths(true);
         engine.AddFileSpec(QFileInfo(options.positional[0]).absoluteFilePath());
         engine.setArchivePath(options.positional[1]);
+        engine.setSplitPieceSize(options.split);
+        if (options.sfx)
+            engine.setSelfExtractorModule(QStringLiteral(PENDREL_SFX_MODULE));
         result = engine.StartZip();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings
             && result != ZipResult::CompletedWithErrors;

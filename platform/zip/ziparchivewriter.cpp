@@ -22,6 +22,19 @@ quint64 fileTime(const QDateTime &time)
     return quint64(time.toMSecsSinceEpoch() + 11644473600000LL) * 10000u;
 }
 
+// The CRC of a whole file, read once before its data is written.
+bool fileCrc(const ZipSourceFile &file, quint32 &crc)
+{
+    QFile in(file.sourcePath);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    crc = 0;
+    QByteArray block;
+    while (!(block = in.read(CopyBlock)).isEmpty())
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size())));
+    return in.error() == QFileDevice::NoError;
+}
+
 bool isAscii(const QByteArray &bytes)
 {
     for (const char c : bytes) {
@@ -153,38 +166,58 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     record.method = piece.method;
     record.zip64Sizes = quint64(file.size) >= Zip64StreamLimit;
     QByteArray cipherExtra;
+    QByteArray cipherHeader;
     std::unique_ptr<ZipEncryptor> encryptor;
     if (m_cipher.enabled()) {
         cipherExtra = m_cipher.describe(record, piece.method, file.size, true);
         encryptor = m_cipher.encryptor(0, record.dosTime, true);
+        cipherHeader = encryptor->header();
     }
+    // Stored data has no end mark of its own. In a set of pieces, where the writer
+    // cannot go back to the header, its sizes and CRC (read ahead) go into the local
+    // header; the data descriptor repeats them.
+    const bool aheadInHeader = piece.method == MethodStored && m_sink.inPieces() && fileCrc(file, record.crc);
+    if (aheadInHeader) {
+        record.size = quint64(file.size);
+        record.compressedSize = record.size + quint64(cipherHeader.size()) + (encryptor ? encryptor->trailerSize() : 0);
+    }
+    const quint32 crcAhead = record.crc;
     record.extra = timeAndNameExtras(file, record.name, false) + cipherExtra;
-    if (!m_sink.write(localHeader(record, timeAndNameExtras(file, record.name, true) + cipherExtra, record.zip64Sizes)))
+    if (!m_sink.write(localHeader(record, timeAndNameExtras(file, record.name, true) + cipherExtra, record.zip64Sizes,
+                                  aheadInHeader)))
         return false;
     quint64 written = 0;
-    auto put = [&](QByteArray bytes) {
+    quint32 crc = 0;
+    quint64 size = 0;
+    auto put = [&](QByteArray bytes, const ZipCompressedPiece &raw) {
+        crc = quint32(crc32_combine(crc, raw.crc, z_off_t(raw.rawLength)));
+        size += quint64(raw.rawLength);
         if (encryptor)
             encryptor->encrypt(bytes.data(), bytes.size());
         written += quint64(bytes.size());
         return m_sink.write(bytes);
     };
     if (encryptor) {
-        const QByteArray header = encryptor->header();
-        written += quint64(header.size());
-        if (!m_sink.write(header))
+        written += quint64(cipherHeader.size());
+        if (!m_sink.write(cipherHeader))
             return false;
     }
-    quint32 crc = 0;
-    quint64 size = 0;
     for (;;) {
-        crc = quint32(crc32_combine(crc, piece.crc, z_off_t(piece.rawLength)));
-        size += quint64(piece.rawLength);
-        if (!put(piece.data))
+        if (!put(piece.data, piece))
             return false;
         if (piece.readFailed) {
-            // The file could not be read to its end: close the stream on what was read.
-            if (record.method == MethodDeflated && !put(ZipDeflater::emptyFinalBlock()))
+            // The file could not be read to its end: close the stream on what was read,
+            // or fill stored data up to the size its header announced.
+            if (record.method == MethodDeflated && !put(ZipDeflater::emptyFinalBlock(), ZipCompressedPiece()))
                 return false;
+            while (aheadInHeader && size < record.size) {
+                ZipCompressedPiece zeros;
+                zeros.rawLength = qint64(std::min<quint64>(record.size - size, CopyBlock));
+                zeros.data = QByteArray(zeros.rawLength, '\0');
+                zeros.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(zeros.data.constData()), uInt(zeros.data.size())));
+                if (!put(zeros.data, zeros))
+                    return false;
+            }
             m_observer.fileWarning(file, ZipResult::WarnCannotRead, false);
         }
         if (piece.last)
@@ -199,6 +232,8 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
         if (!m_sink.write(trailer))
             return false;
     }
+    if (aheadInHeader && crc != crcAhead)
+        m_observer.fileWarning(file, ZipResult::WarnFileChanged, false);
     record.crc = crc;
     record.size = size;
     record.compressedSize = written;
@@ -211,19 +246,39 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
 
 bool ZipArchiveWriter::finish(const QByteArray &comment)
 {
-    const quint64 directoryOffset = m_sink.position();
-    const quint32 disk = m_sink.currentDisk();
-    QByteArray directory;
+    DirectoryPlace place;
+    place.entries = quint64(m_records.size());
+    place.directoryDisk = m_sink.currentDisk();
+    place.directoryOffset = m_sink.position();
+    const quint64 start = m_sink.written();
+    quint32 countedDisk = place.directoryDisk;
+    quint64 onCountedDisk = 0;
     for (const EntryRecord &record : m_records) {
-        directory += centralHeader(record);
-        if (directory.size() >= CopyBlock) {
-            if (!m_sink.write(directory))
-                return false;
-            directory.clear();
+        if (m_sink.currentDisk() != countedDisk) {
+            countedDisk = m_sink.currentDisk();
+            onCountedDisk = 0;
         }
+        ++onCountedDisk;
+        if (!m_sink.write(centralHeader(record)))
+            return false;
     }
-    if (!m_sink.write(directory))
-        return false;
-    const quint64 directorySize = m_sink.position() - directoryOffset;
-    return m_sink.write(endOfCentralDirectory(quint64(m_records.size()), directoryOffset, directorySize, comment, disk));
+    place.directorySize = m_sink.written() - start;
+
+    // The end records must not straddle two disks: the locator and the classic end
+    // record start a disk of their own when they would, after a lengthened ZIP64 end.
+    const quint64 endSize = quint64(EndSize + std::min<qsizetype>(comment.size(), Max16));
+    const quint64 space = m_sink.spaceLeft();
+    place.lastDisk = m_sink.currentDisk();
+    place.entriesOnLastDisk = countedDisk == place.lastDisk ? onCountedDisk : 0;
+    if (!needsZip64End(place) && space >= endSize)
+        return m_sink.write(endRecord(place, comment));
+
+    const quint32 zip64Disk = m_sink.currentDisk();
+    const quint64 zip64Offset = m_sink.position();
+    const quint64 tailSize = Zip64LocatorSize + endSize;
+    const quint64 padding = space > Zip64EndSize && space - Zip64EndSize < tailSize ? space - Zip64EndSize : 0;
+    place.lastDisk = zip64Disk + (space <= Zip64EndSize + padding ? 1 : 0);
+    place.entriesOnLastDisk = countedDisk == place.lastDisk ? onCountedDisk : 0;
+    return m_sink.write(zip64End(place, padding)) && m_sink.write(zip64Locator(place, zip64Disk, zip64Offset))
+        && m_sink.write(endRecord(place, comment));
 }

@@ -4,6 +4,8 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipselfextractor.h"
+#include "platform/system/driveinfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,19 @@ QString normalisedName(const QString &name, bool directory)
     if (directory && !result.isEmpty())
         result += u'/';
     return result;
+}
+
+// Whoever may read the file may run it.
+void makeExecutable(const QString &path)
+{
+    QFile::Permissions permissions = QFile::permissions(path);
+    if (permissions & QFile::ReadOwner)
+        permissions |= QFile::ExeOwner | QFile::ExeUser;
+    if (permissions & QFile::ReadGroup)
+        permissions |= QFile::ExeGroup;
+    if (permissions & QFile::ReadOther)
+        permissions |= QFile::ExeOther;
+    QFile::setPermissions(path, permissions);
 }
 
 } // namespace
@@ -189,34 +204,93 @@ QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<Z
     return tasks;
 }
 
+std::optional<ZipPieceSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
+{
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath());
+    const bool removable = drive.kind == DriveInfo::Removable || drive.removable;
+    if (m_settings.spanningMode == 1 || (m_settings.spanningMode == 2 && removable))
+        return removable ? ZipPieceSink::SpannedRemovable : ZipPieceSink::SpannedFixed;
+    if (m_settings.splitPieceSize > 0)
+        return ZipPieceSink::Split;
+    return std::nullopt;
+}
+
+bool ZipCreateOperation::selfExtractorPrefix(QByteArray &prefix)
+{
+    QFile module(m_settings.selfExtractorModule);
+    if (!module.open(QIODevice::ReadOnly))
+        return false;
+    prefix = module.readAll();
+    if (module.error() != QFileDevice::NoError || prefix.isEmpty())
+        return false;
+    ZipSelfExtractor::Texts texts;
+    texts.title = m_settings.selfExtractorStrings.value(1);
+    texts.success = m_settings.selfExtractorMessages.value(0);
+    texts.introduction = m_settings.selfExtractorMessages.value(3);
+    texts.defaultFolder = m_settings.selfExtractorDefaultFolder;
+    if (!m_settings.selfExtractorReadme.isEmpty()) {
+        QFile readme(m_settings.selfExtractorReadme);
+        if (readme.open(QIODevice::ReadOnly))
+            texts.readme = QString::fromUtf8(readme.readAll());
+        else
+            warn(m_settings.selfExtractorReadme, ZipResult::WarnCannotRead);
+    }
+    prefix += ZipSelfExtractor::block(texts);
+    return true;
+}
+
+std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archive, int &result)
+{
+    if (const auto layout = pieceLayout(archive)) {
+        ZipDiskChanger &changer = *this;
+        auto pieces = std::make_unique<ZipPieceSink>(archive, m_settings.splitPieceSize, *layout, changer);
+        if (pieces->open())
+            return pieces;
+        result = pieces->stopped() ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
+        return nullptr;
+    }
+    const QString tempFolder = !m_settings.useTempFile ? QString()
+        : m_settings.tempFileFolder.isEmpty()          ? QDir::tempPath()
+                                                       : m_settings.tempFileFolder;
+    auto file = std::make_unique<ZipFileSink>(archive, tempFolder, [this] {
+        // The finished archive is being copied into place.
+        m_pump.post([this] {
+            ZipCounts done = m_counts;
+            done.bytesProcessed = done.bytesTotal - done.bytesSkipped;
+            if (m_perFileEvents)
+                ZipEvents::globalStatus(m_engine, done);
+        });
+    });
+    if (file->open())
+        return file;
+    result = ZipResult::CannotWriteArchive;
+    return nullptr;
+}
+
 int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment)
 {
     QSet<QString> replaced;
     for (const ZipSourceFile &file : taken)
         replaced.insert(file.entryName);
     const QVector<ZipCompressionTask> tasks = compressionTasks(taken, true);
-    const QString tempFolder = !m_settings.useTempFile ? QString()
-        : m_settings.tempFileFolder.isEmpty()          ? QDir::tempPath()
-                                                       : m_settings.tempFileFolder;
+    QByteArray prefix;
+    if (!m_settings.selfExtractorModule.isEmpty()) {
+        // Readers take a set of pieces as one stream from the first piece on: nothing
+        // may come before it.
+        if (pieceLayout(archive))
+            warn(archive, ZipResult::WarnNoSelfExtractor);
+        else if (!selfExtractorPrefix(prefix))
+            return ZipResult::SelfExtractorUnreadable;
+    }
     int result = ZipResult::Success;
     m_pump.run([&] {
-        ZipFileSink sink(archive, tempFolder, [this] {
-            // The finished archive is being copied into place.
-            m_pump.post([this] {
-                ZipCounts done = m_counts;
-                done.bytesProcessed = done.bytesTotal - done.bytesSkipped;
-                if (m_perFileEvents)
-                    ZipEvents::globalStatus(m_engine, done);
-            });
-        });
-        if (!sink.open()) {
-            result = ZipResult::CannotWriteArchive;
+        const std::unique_ptr<ZipOutputSink> sink = openSink(archive, result);
+        if (!sink)
             return;
-        }
-        ZipArchiveWriter writer(sink, m_settings, *this);
+        ZipArchiveWriter writer(*sink, m_settings, *this);
         ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
-        bool ok = true;
-        if (m_hasExisting) {
+        bool ok = sink->write(prefix);
+        if (ok && m_hasExisting) {
             QFile old(archive);
             ok = old.open(QIODevice::ReadOnly);
             for (const ZipDirectory::Entry &entry : m_existing.entries()) {
@@ -233,13 +307,16 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
+        const auto *pieces = dynamic_cast<const ZipPieceSink *>(sink.get());
         if (m_abort || !ok) {
-            sink.discard();
-            result = m_abort ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
+            sink->discard();
+            result = m_abort || (pieces && pieces->stopped()) ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
             return;
         }
-        if (!sink.commit())
+        if (!sink->commit())
             result = ZipResult::CannotWriteArchive;
+        else if (!prefix.isEmpty())
+            makeExecutable(archive);
     });
     if (result == ZipResult::CannotWriteArchive)
         warn(archive, ZipResult::WarnCannotWrite);
@@ -273,6 +350,20 @@ int ZipCreateOperation::finish(int failure)
         result = m_errors ? ZipResult::CompletedWithErrors : m_warnings ? ZipResult::CompletedWithWarnings : ZipResult::Success;
     ZipEvents::completed(m_engine, m_counts, result);
     return result;
+}
+
+int ZipCreateOperation::diskNotEmpty()
+{
+    int action = DiskAppend;
+    m_pump.call([&] { emit m_engine.DiskNotEmpty(action); });
+    return action;
+}
+
+bool ZipCreateOperation::insertDisk(qint32 number)
+{
+    bool inserted = false;
+    m_pump.call([&] { emit m_engine.InsertDisk(number, inserted); });
+    return inserted;
 }
 
 void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed)

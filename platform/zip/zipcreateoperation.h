@@ -4,16 +4,19 @@
 #include "platform/zip/zipdirectory.h"
 #include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipeventpump.h"
+#include "platform/zip/zippiecesink.h"
 #include "platform/zip/zipprogress.h"
 #include "platform/zip/zipsettings.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 class ZipEngine;
 
 // One zip or preview of the engine: finds the files, asks about each on the calling
 // thread, then compresses and writes on worker threads while raising the progress.
-class ZipCreateOperation : private ZipWriterObserver
+class ZipCreateOperation : private ZipWriterObserver, private ZipDiskChanger
 {
 public:
     ZipCreateOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort, int threads);
@@ -28,6 +31,9 @@ private:
     QVector<ZipSourceFile> preprocess(const QVector<ZipSourceFile> &found);
     int skipRule(const ZipSourceFile &file) const;
     int write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment);
+    std::optional<ZipPieceSink::Layout> pieceLayout(const QString &archive) const;
+    bool selfExtractorPrefix(QByteArray &prefix);
+    std::unique_ptr<ZipOutputSink> openSink(const QString &archive, int &result);
     QVector<ZipCompressionTask> compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const;
     void skipping(const ZipSourceFile &file, int reason);
     void countSkipped(const ZipSourceFile &file);
@@ -36,6 +42,8 @@ private:
 
     void fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed) override;
     void fileWarning(const ZipSourceFile &file, int warning, bool dropped) override;
+    int diskNotEmpty() override;
+    bool insertDisk(qint32 number) override;
 
     ZipEngine &m_engine;
     ZipSettings m_settings;

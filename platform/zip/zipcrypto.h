@@ -14,6 +14,7 @@ public:
     virtual QByteArray header() = 0;
     virtual void encrypt(char *data, qsizetype size) = 0;
     virtual QByteArray trailer() = 0;
+    virtual int trailerSize() const = 0;
 };
 
 // WinZip AES with a 256-bit key: a random salt and the password verifier before the
@@ -33,6 +34,7 @@ public:
     QByteArray header() override;
     void encrypt(char *data, qsizetype size) override;
     QByteArray trailer() override;
+    int trailerSize() const override { return MacSize; }
 
 private:
     struct State;
@@ -52,6 +54,7 @@ public:
     QByteArray header() override;
     void encrypt(char *data, qsizetype size) override;
     QByteArray trailer() override { return {}; }
+    int trailerSize() const override { return 0; }
 
 private:
     void update(quint8 plain);

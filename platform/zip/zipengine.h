@@ -228,6 +228,13 @@ signals:
     void ProcessCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint32 lBytesTotal,
                           qint32 lBytesProcessed, qint32 lBytesSkipped, qint32 lBytesOutput, short nCompressionRatio,
                           int xResult);
+    // A disk of a spanned set about to be written already holds files. The handler
+    // answers in xAction (ZipDiskChanger::DiskAction): 0 emptied, 1 append, 2 exchange
+    // the disk, 3 cancel. Unanswered, the engine goes on beside the files.
+    void DiskNotEmpty(int &xAction);
+    // Disk lDiskNumber (from 1; 0 the last disk of a set being read) is needed. The
+    // handler answers true once it is in place, false to stop (the default).
+    void InsertDisk(qint32 lDiskNumber, bool &bDiskInserted);
     void ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, quint32 lBytesTotalLow,
                             quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
                             quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh, quint32 lBytesOutputLow,

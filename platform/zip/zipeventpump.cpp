@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 
+#include <condition_variable>
 #include <thread>
 
 void ZipEventPump::post(std::function<void()> event)
@@ -17,6 +18,30 @@ void ZipEventPump::post(std::function<void()> event)
     }
     if (wake)
         QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+}
+
+void ZipEventPump::call(const std::function<void()> &event)
+{
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+    post([&] {
+        struct Done
+        {
+            std::mutex &mutex;
+            std::condition_variable &ran;
+            bool &done;
+            ~Done()
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+                ran.notify_one();
+            }
+        } signal{mutex, ran, done}; // also when the handler throws
+        event();
+    });
+    std::unique_lock lock(mutex);
+    ran.wait(lock, [&] { return done; });
 }
 
 void ZipEventPump::run(const std::function<void()> &job)

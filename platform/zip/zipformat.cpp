@@ -172,13 +172,14 @@ QByteArray extraField(quint16 tag, const QByteArray &data)
     return out;
 }
 
-QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64)
+QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64, bool sizesKnown)
 {
     QByteArray extra = localExtra;
-    const bool descriptor = entry.flags & FlagDataDescriptor;
+    const bool noSizes = (entry.flags & FlagDataDescriptor) && !sizesKnown;
+    const bool noCrc = entry.flags & FlagDataDescriptor;
     if (zip64) {
         QByteArray data;
-        Writer(data).u64(descriptor ? 0 : entry.size).u64(descriptor ? 0 : entry.compressedSize);
+        Writer(data).u64(noSizes ? 0 : entry.size).u64(noSizes ? 0 : entry.compressedSize);
         extra.prepend(extraField(TagZip64, data));
     }
     QByteArray out;
@@ -188,11 +189,11 @@ QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, b
         .u16(entry.flags)
         .u16(entry.method)
         .u32(entry.dosTime)
-        .u32(descriptor ? 0 : entry.crc);
+        .u32(noCrc ? 0 : entry.crc);
     if (zip64)
         w.u32(Max32).u32(Max32);
     else
-        w.u32(descriptor ? 0 : quint32(entry.compressedSize)).u32(descriptor ? 0 : quint32(entry.size));
+        w.u32(noSizes ? 0 : quint32(entry.compressedSize)).u32(noSizes ? 0 : quint32(entry.size));
     w.u16(quint16(entry.name.size())).u16(quint16(extra.size())).bytes(entry.name).bytes(extra);
     return out;
 }
@@ -248,34 +249,49 @@ QByteArray centralHeader(const EntryRecord &entry)
     return out;
 }
 
-QByteArray endOfCentralDirectory(quint64 entries, quint64 directoryOffset, quint64 directorySize,
-                                 const QByteArray &comment, quint32 disk)
+bool needsZip64End(const DirectoryPlace &place)
+{
+    return place.entries >= Max16 || place.directoryOffset >= Max32 || place.directorySize >= Max32
+        || place.lastDisk >= Max16;
+}
+
+QByteArray zip64End(const DirectoryPlace &place, quint64 padding)
 {
     QByteArray out;
-    Writer w(out);
-    const bool zip64 = entries >= Max16 || directoryOffset >= Max32 || directorySize >= Max32;
-    if (zip64) {
-        const quint64 zip64EndOffset = directoryOffset + directorySize;
-        w.u32(Zip64EndSignature)
-            .u64(Zip64EndSize - 12)
-            .u16(VersionMadeBy)
-            .u16(VersionZip64)
-            .u32(disk)
-            .u32(disk)
-            .u64(entries)
-            .u64(entries)
-            .u64(directorySize)
-            .u64(directoryOffset);
-        w.u32(Zip64LocatorSignature).u32(disk).u64(zip64EndOffset).u32(disk + 1);
-    }
+    Writer(out)
+        .u32(Zip64EndSignature)
+        .u64(Zip64EndSize - 12 + padding)
+        .u16(VersionMadeBy)
+        .u16(VersionZip64)
+        .u32(place.lastDisk)
+        .u32(place.directoryDisk)
+        .u64(place.entriesOnLastDisk)
+        .u64(place.entries)
+        .u64(place.directorySize)
+        .u64(place.directoryOffset);
+    out.append(QByteArray(qsizetype(padding), '\0'));
+    return out;
+}
+
+QByteArray zip64Locator(const DirectoryPlace &place, quint32 zip64EndDisk, quint64 zip64EndOffset)
+{
+    QByteArray out;
+    Writer(out).u32(Zip64LocatorSignature).u32(zip64EndDisk).u64(zip64EndOffset).u32(place.lastDisk + 1);
+    return out;
+}
+
+QByteArray endRecord(const DirectoryPlace &place, const QByteArray &comment)
+{
     const QByteArray text = comment.left(Max16);
-    w.u32(EndSignature)
-        .u16(quint16(std::min<quint32>(disk, Max16)))
-        .u16(quint16(std::min<quint32>(disk, Max16)))
-        .u16(quint16(std::min<quint64>(entries, Max16)))
-        .u16(quint16(std::min<quint64>(entries, Max16)))
-        .u32(quint32(std::min<quint64>(directorySize, Max32)))
-        .u32(quint32(std::min<quint64>(directoryOffset, Max32)))
+    QByteArray out;
+    Writer(out)
+        .u32(EndSignature)
+        .u16(quint16(std::min<quint32>(place.lastDisk, Max16)))
+        .u16(quint16(std::min<quint32>(place.directoryDisk, Max16)))
+        .u16(quint16(std::min<quint64>(place.entriesOnLastDisk, Max16)))
+        .u16(quint16(std::min<quint64>(place.entries, Max16)))
+        .u32(quint32(std::min<quint64>(place.directorySize, Max32)))
+        .u32(quint32(std::min<quint64>(place.directoryOffset, Max32)))
         .u16(quint16(text.size()))
         .bytes(text);
     return out;

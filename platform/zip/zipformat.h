@@ -14,6 +14,10 @@ constexpr quint32 DataDescriptorSignature = 0x08074b50;
 constexpr quint32 EndSignature = 0x06054b50;
 constexpr quint32 Zip64EndSignature = 0x06064b50;
 constexpr quint32 Zip64LocatorSignature = 0x07064b50;
+// The first four bytes of the first piece of a split or spanned set.
+constexpr quint32 SpanningSignature = 0x08074b50;
+// In its place when the set took one piece only.
+constexpr quint32 SingleSegmentSignature = 0x30304b50;
 
 constexpr int LocalHeaderSize = 30;
 constexpr int CentralHeaderSize = 46;
@@ -118,13 +122,32 @@ struct EntryRecord
 };
 
 // The local header; `zip64` writes the sizes in a ZIP64 extra field (needed when they
-// may not fit 32 bits, also when they follow in a data descriptor).
-QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64);
+// may not fit 32 bits, also when they follow in a data descriptor). When a data
+// descriptor follows, the sizes are left zero unless `sizesKnown` (stored data, whose
+// end a reader must find without the central directory); the CRC always follows.
+QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64, bool sizesKnown = false);
 QByteArray dataDescriptor(quint32 crc, quint64 compressedSize, quint64 size, bool zip64);
 QByteArray centralHeader(const EntryRecord &entry);
 
-// The end records: ZIP64 end and locator when needed, then the classic end record.
-QByteArray endOfCentralDirectory(quint64 entries, quint64 directoryOffset, quint64 directorySize,
-                                 const QByteArray &comment, quint32 disk = 0);
+// Where the central directory lies in an archive of one or more disks (pieces); offsets
+// count from the start of their own disk.
+struct DirectoryPlace
+{
+    quint64 entries = 0;
+    quint64 entriesOnLastDisk = 0; // central headers that start on the last disk
+    quint64 directorySize = 0;
+    quint64 directoryOffset = 0;
+    quint32 directoryDisk = 0;
+    quint32 lastDisk = 0; // the disk of the end records
+};
+
+// Whether the classic end record cannot hold the place.
+bool needsZip64End(const DirectoryPlace &place);
+// The ZIP64 end record; `padding` bytes of extensible data make it longer.
+QByteArray zip64End(const DirectoryPlace &place, quint64 padding = 0);
+// The ZIP64 locator (when the ZIP64 end record lies at `zip64EndOffset` of disk
+// `zip64EndDisk`) and the classic end record, which stay together on the last disk.
+QByteArray zip64Locator(const DirectoryPlace &place, quint32 zip64EndDisk, quint64 zip64EndOffset);
+QByteArray endRecord(const DirectoryPlace &place, const QByteArray &comment);
 
 } // namespace ZipFormat

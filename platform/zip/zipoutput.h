@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QFileDevice;
@@ -18,10 +19,16 @@ public:
     virtual ~ZipOutputSink() = default;
     virtual bool write(const char *data, qint64 size) = 0;
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
-    // The offset of the next byte within the archive.
+    // The offset of the next byte within its disk (piece).
     virtual quint64 position() const = 0;
-    // The disk (piece) the next byte goes to; records name it.
+    // The disk (piece) the next byte goes to, from 0; records name it.
     virtual quint32 currentDisk() const { return 0; }
+    // Every byte written so far, over all disks.
+    virtual quint64 written() const { return position(); }
+    // How many more bytes the current disk takes (at least 1).
+    virtual quint64 spaceLeft() const { return std::numeric_limits<quint64>::max(); }
+    // Whether the archive goes out in pieces (finished pieces cannot be changed).
+    virtual bool inPieces() const { return false; }
     virtual bool commit() = 0;
     virtual void discard() = 0;
 };

@@ -36,6 +36,8 @@ QString resultText(int code)
         return QStringLiteral("The archive could not be written.");
     case Busy:
         return QStringLiteral("Another operation is already running.");
+    case SelfExtractorUnreadable:
+        return QStringLiteral("The self-extractor module cannot be read.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:
@@ -68,6 +70,8 @@ QString warningText(int code)
         return QStringLiteral("The file uses a compression or encryption method that is not supported.");
     case WarnCannotWrite:
         return QStringLiteral("The archive could not be written (disk full or no access).");
+    case WarnNoSelfExtractor:
+        return QStringLiteral("An archive in pieces cannot extract itself; it was written as an ordinary zip file.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

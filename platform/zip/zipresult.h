@@ -20,6 +20,7 @@ enum Code : int {
     ArchiveUnreadable = 503,
     CannotWriteArchive = 504,
     Busy = 505,
+    SelfExtractorUnreadable = 506,
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -36,6 +37,7 @@ enum Warning : int {
     WarnWrongPassword = 12,
     WarnUnsupported = 13,
     WarnCannotWrite = 20,
+    WarnNoSelfExtractor = 21,
 };
 
 // Warnings that mean a file was lost or is damaged (result 527); the others give 526.

@@ -1,0 +1,197 @@
+#include "platform/zip/zippiecesink.h"
+
+#include "platform/system/driveinfo.h"
+#include "platform/zip/zipformat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <cstdio>
+
+namespace {
+
+QString twoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+ZipPieceSink::ZipPieceSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer)
+    : m_archive(QFileInfo(archive).absoluteFilePath())
+    , m_pieceSize(pieceSize > 0 ? std::max(pieceSize, MinimumPieceSize) : 0)
+    , m_layout(layout)
+    , m_changer(changer)
+{
+}
+
+ZipPieceSink::~ZipPieceSink()
+{
+    discard();
+}
+
+QString ZipPieceSink::splitPieceName(const QString &archive, int number)
+{
+    const QString suffix = QFileInfo(archive).suffix();
+    const QString base = suffix.isEmpty() ? archive : archive.left(archive.size() - suffix.size() - 1);
+    return base + QStringLiteral(".z") + twoDigits(number);
+}
+
+QString ZipPieceSink::fixedPartName(const QString &archive, int number)
+{
+    return number <= 1 ? archive : archive.left(archive.size() - 2) + twoDigits(number);
+}
+
+bool ZipPieceSink::open()
+{
+    QByteArray signature;
+    ZipFormat::Writer(signature).u32(ZipFormat::SpanningSignature);
+    return startPiece() && write(signature);
+}
+
+quint64 ZipPieceSink::position() const
+{
+    return full() ? 0 : quint64(m_used);
+}
+
+quint32 ZipPieceSink::currentDisk() const
+{
+    return quint32(m_index + (full() ? 1 : 0));
+}
+
+quint64 ZipPieceSink::spaceLeft() const
+{
+    if (full())
+        return quint64(m_pieceSize > 0 ? m_pieceSize : m_limit);
+    return quint64(m_limit - m_used);
+}
+
+bool ZipPieceSink::write(const char *data, qint64 size)
+{
+    while (size > 0 && !m_failed) {
+        if (!m_out && !startPiece())
+            break;
+        const qint64 n = std::min(size, m_limit - m_used);
+        if (m_out->write(data, n) != n) {
+            m_failed = true;
+            break;
+        }
+        m_used += n;
+        m_written += quint64(n);
+        data += n;
+        size -= n;
+        // A full piece is finished at once, so that it is in place before the next
+        // disk is asked for.
+        if (full() && !endPiece())
+            break;
+    }
+    return !m_failed;
+}
+
+bool ZipPieceSink::startPiece()
+{
+    ++m_index;
+    m_used = 0;
+    if (m_layout == Split) {
+        auto piece = std::make_unique<QTemporaryFile>(m_archive + QStringLiteral(".XXXXXX"));
+        if (!piece->open())
+            return !(m_failed = true);
+        m_out = piece.get();
+        m_pieces.push_back(std::move(piece));
+        m_limit = m_pieceSize;
+        return true;
+    }
+    if (!diskReady(m_index + 1))
+        return !(m_failed = true);
+    const QString path = partPath();
+    m_part = std::make_unique<QSaveFile>(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !m_part->open(QIODevice::WriteOnly))
+        return !(m_failed = true);
+    m_out = m_part.get();
+    return true;
+}
+
+bool ZipPieceSink::endPiece()
+{
+    if (m_layout == Split) {
+        m_failed = !m_out->flush();
+        m_out->close();
+    } else {
+        m_failed = !m_part->commit();
+        m_part.reset();
+    }
+    m_out = nullptr;
+    return !m_failed;
+}
+
+bool ZipPieceSink::diskReady(qint32 number)
+{
+    const QString folder = QFileInfo(m_archive).absolutePath();
+    bool ask = number > 1;
+    for (;;) {
+        if (ask && !m_changer.insertDisk(number))
+            return !(m_stopped = true);
+        ask = true;
+        const DriveInfo drive = DriveInfoProvider::instance().driveFor(folder);
+        if (m_layout == SpannedRemovable && !drive.rootPath.isEmpty()) {
+            QStringList held = QDir(drive.rootPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            held.removeAll(QStringLiteral("lost+found"));
+            if (!held.isEmpty()) {
+                const int action = m_changer.diskNotEmpty();
+                if (action == ZipDiskChanger::DiskExchange)
+                    continue;
+                if (action != ZipDiskChanger::DiskEmptied && action != ZipDiskChanger::DiskAppend)
+                    return !(m_stopped = true);
+            }
+        }
+        // The disk's free space, read again: it may just have been emptied.
+        qint64 limit = DriveInfoProvider::instance().driveFor(folder).bytesAvailable - DiskReserve;
+        if (m_pieceSize > 0)
+            limit = std::min(limit, m_pieceSize);
+        if (limit >= MinimumPieceSize) {
+            m_limit = limit;
+            return true;
+        }
+        // Too full for a part: another disk is needed.
+    }
+}
+
+QString ZipPieceSink::partPath() const
+{
+    return m_layout == SpannedFixed ? fixedPartName(m_archive, m_index + 1) : m_archive;
+}
+
+bool ZipPieceSink::commit()
+{
+    if (m_failed || (m_out && !endPiece()))
+        return false;
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
+        const QString target = i + 1 < m_pieces.size() ? splitPieceName(m_archive, int(i) + 1) : m_archive;
+        // Temporary files are private to their owner; a piece is an ordinary file.
+        m_pieces[i]->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                    | QFile::ReadGroup | QFile::ReadOther);
+        if (std::rename(QFile::encodeName(m_pieces[i]->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+            return false;
+        m_pieces[i]->setAutoRemove(false);
+    }
+    m_pieces.clear();
+    if (m_index > 0)
+        return true;
+    // A set of one piece is an ordinary archive: its mark says so.
+    QFile only(m_archive);
+    char marker[4];
+    qToLittleEndian(ZipFormat::SingleSegmentSignature, marker);
+    return only.open(QIODevice::ReadWrite) && only.write(marker, 4) == 4 && only.flush();
+}
+
+void ZipPieceSink::discard()
+{
+    m_pieces.clear();
+    if (m_part)
+        m_part->cancelWriting();
+    m_part.reset();
+    m_out = nullptr;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/zip/zipoutput.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QFileDevice;
+class QSaveFile;
+class QTemporaryFile;
+
+// Answers the questions of a set spanned over disks. Called on the writer's thread;
+// the answers come from the user-interface thread.
+class ZipDiskChanger
+{
+public:
+    // What to do with a disk that already holds files.
+    enum DiskAction : int {
+        DiskEmptied = 0, // emptied just now: go on
+        DiskAppend = 1, // go on beside the files it holds
+        DiskExchange = 2, // ask for another disk
+        DiskCancel = 3, // stop
+    };
+
+    virtual ~ZipDiskChanger() = default;
+    virtual int diskNotEmpty() = 0;
+    // True when disk `number` (from 1) is in place.
+    virtual bool insertDisk(qint32 number) = 0;
+};
+
+// Writes an archive in pieces of at most a given size, as the PKZIP format splits
+// them: the spanning signature opens the first piece, records name the piece they
+// start on. Three layouts:
+// - Split: pieces in the archive's folder, ".z01", ".z02", … and the last under the
+//   archive's own name, each exactly the piece size but the last. They appear together
+//   when committed; a discarded set leaves the folder as it was.
+// - Spanned over removable disks: every disk takes the next part under the archive's
+//   name, as large as its free space allows (and at most the piece size). Before each
+//   further disk the changer is asked to insert it, and about any disk that holds files.
+// - Spanned on a disk that is never exchanged: part 1 under the archive's name, part n
+//   under it with its last two characters replaced by n in two digits (the names a
+//   disc run reads the parts from), each finished before the next disk is asked for.
+class ZipPieceSink : public ZipOutputSink
+{
+public:
+    enum Layout {
+        Split,
+        SpannedRemovable,
+        SpannedFixed,
+    };
+
+    // Pieces are never smaller than this, so that the end records fit in the last.
+    static constexpr qint64 MinimumPieceSize = qint64(64) << 10;
+    // Kept free on a disk for the file system's own records.
+    static constexpr qint64 DiskReserve = qint64(64) << 10;
+
+    // `pieceSize` 0: spanned parts fill their disks.
+    ZipPieceSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer);
+    ~ZipPieceSink() override;
+
+    // Name of piece `number` (from 1) of a split set that is not the last.
+    static QString splitPieceName(const QString &archive, int number);
+    // Name of part `number` of a set spanned on a disk that is never exchanged.
+    static QString fixedPartName(const QString &archive, int number);
+
+    // Starts the first piece (after asking about a spanned set's first disk). False when
+    // it cannot be written or the user stopped.
+    bool open();
+    using ZipOutputSink::write;
+    bool write(const char *data, qint64 size) override;
+    quint64 position() const override;
+    quint32 currentDisk() const override;
+    quint64 written() const override { return m_written; }
+    quint64 spaceLeft() const override;
+    bool inPieces() const override { return true; }
+    bool commit() override;
+    void discard() override;
+
+    // The user refused a disk or cancelled.
+    bool stopped() const { return m_stopped; }
+    // How many pieces were written.
+    int pieceCount() const { return m_index + 1; }
+
+private:
+    bool full() const { return m_used >= m_limit; }
+    bool startPiece();
+    bool endPiece();
+    bool diskReady(qint32 number);
+    qint64 usableSpace() const;
+    QString partPath() const;
+
+    QString m_archive;
+    qint64 m_pieceSize;
+    Layout m_layout;
+    ZipDiskChanger &m_changer;
+    int m_index = -1;
+    qint64 m_limit = 0;
+    qint64 m_used = 0;
+    quint64 m_written = 0;
+    bool m_failed = false;
+    bool m_stopped = false;
+    std::vector<std::unique_ptr<QTemporaryFile>> m_pieces; // split: every piece until committed
+    std::unique_ptr<QSaveFile> m_part; // spanned: the part on the disk in place
+    QFileDevice *m_out = nullptr;
+};
