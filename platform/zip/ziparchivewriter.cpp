@@ -246,39 +246,41 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
 
 bool ZipArchiveWriter::finish(const QByteArray &comment)
 {
+    QVector<QByteArray> headers;
+    quint64 directorySize = 0;
+    for (const EntryRecord &record : m_records) {
+        headers.append(centralHeader(record));
+        directorySize += quint64(headers.last().size());
+    }
+    // Readers of a set of pieces look for the central directory and the end records
+    // together on the last piece.
+    const quint64 endSize = Zip64EndSize + Zip64LocatorSize + EndSize + quint64(std::min<qsizetype>(comment.size(), Max16));
+    if (!m_sink.keepTogether(directorySize + endSize))
+        return false;
+
     DirectoryPlace place;
     place.entries = quint64(m_records.size());
     place.directoryDisk = m_sink.currentDisk();
     place.directoryOffset = m_sink.position();
-    const quint64 start = m_sink.written();
+    place.directorySize = directorySize;
+    // Should the directory be larger than a piece: the headers that start on each disk.
     quint32 countedDisk = place.directoryDisk;
     quint64 onCountedDisk = 0;
-    for (const EntryRecord &record : m_records) {
+    for (const QByteArray &header : std::as_const(headers)) {
         if (m_sink.currentDisk() != countedDisk) {
             countedDisk = m_sink.currentDisk();
             onCountedDisk = 0;
         }
         ++onCountedDisk;
-        if (!m_sink.write(centralHeader(record)))
+        if (!m_sink.write(header))
             return false;
     }
-    place.directorySize = m_sink.written() - start;
-
-    // The end records must not straddle two disks: the locator and the classic end
-    // record start a disk of their own when they would, after a lengthened ZIP64 end.
-    const quint64 endSize = quint64(EndSize + std::min<qsizetype>(comment.size(), Max16));
-    const quint64 space = m_sink.spaceLeft();
     place.lastDisk = m_sink.currentDisk();
     place.entriesOnLastDisk = countedDisk == place.lastDisk ? onCountedDisk : 0;
-    if (!needsZip64End(place) && space >= endSize)
+    if (!needsZip64End(place))
         return m_sink.write(endRecord(place, comment));
-
     const quint32 zip64Disk = m_sink.currentDisk();
     const quint64 zip64Offset = m_sink.position();
-    const quint64 tailSize = Zip64LocatorSize + endSize;
-    const quint64 padding = space > Zip64EndSize && space - Zip64EndSize < tailSize ? space - Zip64EndSize : 0;
-    place.lastDisk = zip64Disk + (space <= Zip64EndSize + padding ? 1 : 0);
-    place.entriesOnLastDisk = countedDisk == place.lastDisk ? onCountedDisk : 0;
-    return m_sink.write(zip64End(place, padding)) && m_sink.write(zip64Locator(place, zip64Disk, zip64Offset))
+    return m_sink.write(zip64End(place)) && m_sink.write(zip64Locator(place, zip64Disk, zip64Offset))
         && m_sink.write(endRecord(place, comment));
 }

@@ -176,7 +176,7 @@ QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, b
 {
     QByteArray extra = localExtra;
     const bool noSizes = (entry.flags & FlagDataDescriptor) && !sizesKnown;
-    const bool noCrc = entry.flags & FlagDataDescriptor;
+    const bool noCrc = noSizes;
     if (zip64) {
         QByteArray data;
         Writer(data).u64(noSizes ? 0 : entry.size).u64(noSizes ? 0 : entry.compressedSize);
@@ -255,12 +255,12 @@ bool needsZip64End(const DirectoryPlace &place)
         || place.lastDisk >= Max16;
 }
 
-QByteArray zip64End(const DirectoryPlace &place, quint64 padding)
+QByteArray zip64End(const DirectoryPlace &place)
 {
     QByteArray out;
     Writer(out)
         .u32(Zip64EndSignature)
-        .u64(Zip64EndSize - 12 + padding)
+        .u64(Zip64EndSize - 12)
         .u16(VersionMadeBy)
         .u16(VersionZip64)
         .u32(place.lastDisk)
@@ -269,7 +269,6 @@ QByteArray zip64End(const DirectoryPlace &place, quint64 padding)
         .u64(place.entries)
         .u64(place.directorySize)
         .u64(place.directoryOffset);
-    out.append(QByteArray(qsizetype(padding), '\0'));
     return out;
 }
 

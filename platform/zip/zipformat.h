@@ -123,8 +123,8 @@ struct EntryRecord
 
 // The local header; `zip64` writes the sizes in a ZIP64 extra field (needed when they
 // may not fit 32 bits, also when they follow in a data descriptor). When a data
-// descriptor follows, the sizes are left zero unless `sizesKnown` (stored data, whose
-// end a reader must find without the central directory); the CRC always follows.
+// descriptor follows, the sizes and the CRC are left zero unless `sizesKnown` (stored
+// data, whose end a reader must find without the central directory).
 QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64, bool sizesKnown = false);
 QByteArray dataDescriptor(quint32 crc, quint64 compressedSize, quint64 size, bool zip64);
 QByteArray centralHeader(const EntryRecord &entry);
@@ -143,8 +143,7 @@ struct DirectoryPlace
 
 // Whether the classic end record cannot hold the place.
 bool needsZip64End(const DirectoryPlace &place);
-// The ZIP64 end record; `padding` bytes of extensible data make it longer.
-QByteArray zip64End(const DirectoryPlace &place, quint64 padding = 0);
+QByteArray zip64End(const DirectoryPlace &place);
 // The ZIP64 locator (when the ZIP64 end record lies at `zip64EndOffset` of disk
 // `zip64EndDisk`) and the classic end record, which stay together on the last disk.
 QByteArray zip64Locator(const DirectoryPlace &place, quint32 zip64EndDisk, quint64 zip64EndOffset);

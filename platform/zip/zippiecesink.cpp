@@ -91,6 +91,16 @@ bool ZipPieceSink::write(const char *data, qint64 size)
     return !m_failed;
 }
 
+bool ZipPieceSink::keepTogether(quint64 size)
+{
+    if (m_failed || full() || size <= spaceLeft() || size > quint64(m_pieceSize > 0 ? m_pieceSize : m_limit))
+        return !m_failed;
+    if (m_layout == Split)
+        return write(QByteArray(qsizetype(m_limit - m_used), '\0'));
+    m_limit = m_used;
+    return endPiece();
+}
+
 bool ZipPieceSink::startPiece()
 {
     ++m_index;

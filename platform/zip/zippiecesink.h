@@ -75,6 +75,8 @@ public:
     quint64 written() const override { return m_written; }
     quint64 spaceLeft() const override;
     bool inPieces() const override { return true; }
+    // A split piece is filled up with zeros, a spanned part ends early.
+    bool keepTogether(quint64 size) override;
     bool commit() override;
     void discard() override;
 

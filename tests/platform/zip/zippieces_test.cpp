@@ -1,0 +1,513 @@
+#include "platform/system/driveinfo.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zippiecesink.h"
+#include "platform/zip/zipresult.h"
+#include "platform/zip/zipselfextractor.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+using namespace ZipTestTools;
+using namespace ZipFormat;
+
+namespace {
+
+// Bytes that do not compress, the same on every run.
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = seed * 2654435761u + 7;
+    for (qsizetype i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    return bytes;
+}
+
+quint32 signatureAt(const QByteArray &bytes, qsizetype at)
+{
+    return bytes.size() >= at + 4 ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0;
+}
+
+class FakeDrives : public DriveInfoProvider
+{
+public:
+    QList<DriveInfo> list;
+    QList<DriveInfo> drives() const override { return list; }
+};
+
+// A tree of text and incompressible files, and the folder its archives go to.
+class ZipPiecesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        writeFile(tree(QStringLiteral("a.txt")), sampleText(3000, 1));
+        writeFile(tree(QStringLiteral("sub/b.bin")), noise(150000, 2));
+        writeFile(tree(QStringLiteral("sub/deep/c.bin")), noise(90000, 3));
+        writeFile(tree(QStringLiteral("sub/empty.txt")), {});
+        QDir(m_dir.path()).mkpath(QStringLiteral("tree/emptydir"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("out"));
+    }
+    void TearDown() override { DriveInfoProvider::setInstance(nullptr); }
+
+    QString tree(const QString &name = {}) const
+    {
+        return m_dir.filePath(name.isEmpty() ? QStringLiteral("tree") : QStringLiteral("tree/") + name);
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Zips the tree (the entries keep their full paths).
+    int zipTree(ZipEngine &engine, const QString &target)
+    {
+        engine.AddFileSpec(tree());
+        engine.setArchivePath(target);
+        return engine.StartZip();
+    }
+
+    // `7z x` of the archive reproduces the tree.
+    bool sevenZipReproducesTree(const QString &archive)
+    {
+        const QString into = path(QStringLiteral("x-") + QFileInfo(archive).fileName());
+        QDir(into).removeRecursively();
+        const ZipTestTools::Run extract = run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + into, archive});
+        const ZipTestTools::Run diff = run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), into + tree()});
+        return extract.exitCode == 0 && diff.exitCode == 0 && diff.output.isEmpty();
+    }
+
+    // The pieces of a split set in order: the archive's own name last.
+    QStringList pieces(const QString &archive) const
+    {
+        QStringList found;
+        for (int n = 1; QFile::exists(ZipPieceSink::splitPieceName(archive, n)); ++n)
+            found.append(ZipPieceSink::splitPieceName(archive, n));
+        found.append(archive);
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QByteArray joined(const QStringList &files)
+{
+    QByteArray bytes;
+    for (const QString &file : files)
+        bytes += readFile(file);
+    return bytes;
+}
+
+// Walks the local records of a set whose entries are all stored, one after the other,
+// as a reader that never sees the central directory must: each header has to name the
+// sizes and the CRC of the data that follows it. Returns the names, or a problem.
+QStringList walkStoredRecords(const QByteArray &stream, QString &problem)
+{
+    QStringList names;
+    qsizetype pos = 4;
+    while (signatureAt(stream, pos) == LocalHeaderSignature) {
+        Reader r(stream.constData() + pos, stream.size() - pos);
+        r.skip(6);
+        const quint16 flags = r.u16();
+        const quint16 method = r.u16();
+        r.skip(4);
+        const quint32 crc = r.u32();
+        quint64 compressed = r.u32();
+        quint64 size = r.u32();
+        const quint16 nameLength = r.u16();
+        const quint16 extraLength = r.u16();
+        const QString name = QString::fromUtf8(r.bytes(nameLength));
+        const QByteArray extra = r.bytes(extraLength);
+        if (compressed == Max32) {
+            Reader zip64(findExtra(extra, TagZip64));
+            size = zip64.u64();
+            compressed = zip64.u64();
+        }
+        const qsizetype dataAt = pos + LocalHeaderSize + nameLength + extraLength;
+        const QByteArray data = stream.mid(dataAt, qsizetype(compressed));
+        if (method != MethodStored || size != compressed || quint64(data.size()) != compressed
+            || quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))) != crc) {
+            problem = QStringLiteral("%1: method %2, sizes %3/%4, CRC %5").arg(name).arg(method).arg(size).arg(compressed).arg(crc);
+            return names;
+        }
+        names.append(name);
+        pos = dataAt + qsizetype(compressed);
+        if (flags & FlagDataDescriptor)
+            pos += (signatureAt(stream, pos) == DataDescriptorSignature ? 4 : 0) + 4 + (findExtra(extra, TagZip64).isEmpty() ? 8 : 16);
+    }
+    if (signatureAt(stream, pos) != CentralHeaderSignature)
+        problem = QStringLiteral("no central directory after the records, at %1").arg(pos);
+    names.sort();
+    return names;
+}
+
+// Split sets read by 7z straight from their pieces: ".z01", ".z02", … and the archive's
+// own name last, every piece but the last exactly the piece size, the spanning
+// signature first. Stored data (a whole file, and one large enough to be streamed)
+// names its sizes and CRC in its local header.
+TEST_F(ZipPiecesTest, SplitSetsPassSevenZipPieceByPiece)
+{
+    struct Case
+    {
+        int level;
+        qint64 pieceSize;
+        bool largeFile;
+    };
+    const Case cases[] = {{6, 70000, false}, {9, 100001, false}, {0, qint64(3) << 20, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("level %1 pieces of %2").arg(c.level).arg(c.pieceSize).toStdString());
+        if (c.largeFile)
+            writeFile(tree(QStringLiteral("large.bin")), noise(qint64(17) << 20, 4));
+        const QString archive = path(QStringLiteral("out/set%1.zip").arg(c.level));
+        ZipEngine engine;
+        engine.setCompressionStrength(c.level);
+        engine.setSplitPieceSize(c.pieceSize);
+        ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+
+        const QStringList files = pieces(archive);
+        ASSERT_GE(files.size(), 3);
+        for (const QString &piece : files.mid(0, files.size() - 1))
+            EXPECT_EQ(QFileInfo(piece).size(), c.pieceSize) << piece.toStdString();
+        EXPECT_LE(QFileInfo(archive).size(), c.pieceSize);
+        EXPECT_EQ(signatureAt(readFile(files.first()), 0), SpanningSignature);
+        EXPECT_TRUE(sevenZipTests(archive));
+        EXPECT_TRUE(sevenZipReproducesTree(archive));
+        if (c.level == 0) {
+            QString problem;
+            const QStringList names = walkStoredRecords(joined(files), problem);
+            EXPECT_EQ(problem, QString());
+            EXPECT_EQ(names.filter(QRegularExpression(QStringLiteral("[^/]$"))).size(), 5) << names.join(u' ').toStdString();
+        }
+    }
+}
+
+// Wherever the last boundary between pieces falls near the central directory or the end
+// records, both stay whole on the last piece (the piece before is filled up), and the
+// set reads.
+TEST_F(ZipPiecesTest, DirectoryAndEndRecordsStayOnTheLastPiece)
+{
+    const QString whole = path(QStringLiteral("out/whole.zip"));
+    ZipEngine engine;
+    ASSERT_EQ(zipTree(engine, whole), ZipResult::Success);
+    const qint64 total = QFileInfo(whole).size() + 4; // and the spanning signature
+    for (const int beforeEnd : {1, 5, 21, 22, 23, 40, 77, 98, 300, 600, 2000}) {
+        SCOPED_TRACE(beforeEnd);
+        const qint64 pieceSize = (total - beforeEnd) / 2;
+        const QString archive = path(QStringLiteral("out/end%1.zip").arg(beforeEnd));
+        ZipEngine split;
+        split.setSplitPieceSize(pieceSize);
+        ASSERT_EQ(zipTree(split, archive), ZipResult::Success);
+        const QStringList files = pieces(archive);
+        for (const QString &piece : files.mid(0, files.size() - 1))
+            EXPECT_EQ(QFileInfo(piece).size(), pieceSize);
+        const QByteArray last = readFile(archive);
+        ASSERT_GE(last.size(), EndSize);
+        EXPECT_EQ(signatureAt(last, last.size() - EndSize), EndSignature);
+        Reader end(last.constData() + last.size() - EndSize + 4, EndSize - 4);
+        const quint16 thisDisk = end.u16();
+        const quint16 directoryDisk = end.u16();
+        const quint16 entriesHere = end.u16();
+        EXPECT_EQ(thisDisk, files.size() - 1);
+        EXPECT_EQ(directoryDisk, thisDisk);
+        EXPECT_EQ(entriesHere, end.u16());
+        EXPECT_TRUE(sevenZipTests(archive));
+    }
+}
+
+// An archive that fits its first piece is an ordinary zip file that every tool opens.
+TEST_F(ZipPiecesTest, SetOfOnePieceIsAnOrdinaryArchive)
+{
+    const QString archive = path(QStringLiteral("out/one.zip"));
+    ZipEngine engine;
+    engine.setSplitPieceSize(qint64(10) << 20);
+    ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+    EXPECT_FALSE(QFile::exists(ZipPieceSink::splitPieceName(archive, 1)));
+    EXPECT_EQ(signatureAt(readFile(archive), 0), SingleSegmentSignature);
+    const ZipTestTools::Run test = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    EXPECT_TRUE(test.output.contains(QStringLiteral("No errors detected"))) << test.output.toStdString();
+    EXPECT_FALSE(test.output.contains(QStringLiteral("extra bytes")));
+    EXPECT_TRUE(sevenZipTests(archive));
+    EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+}
+
+TEST(ZipPieceNames, SplitPiecesAndPartsOnOneDisk)
+{
+    EXPECT_EQ(ZipPieceSink::splitPieceName(QStringLiteral("/b/Data.zip"), 1), QStringLiteral("/b/Data.z01"));
+    EXPECT_EQ(ZipPieceSink::splitPieceName(QStringLiteral("/b/Data.exe"), 12), QStringLiteral("/b/Data.z12"));
+    EXPECT_EQ(ZipPieceSink::splitPieceName(QStringLiteral("/b.d/Data"), 100), QStringLiteral("/b.d/Data.z100"));
+    EXPECT_EQ(ZipPieceSink::fixedPartName(QStringLiteral("/t/backup.zip"), 1), QStringLiteral("/t/backup.zip"));
+    EXPECT_EQ(ZipPieceSink::fixedPartName(QStringLiteral("/t/backup.zip"), 2), QStringLiteral("/t/backup.z02"));
+    EXPECT_EQ(ZipPieceSink::fixedPartName(QStringLiteral("/t/data.zip"), 3), QStringLiteral("/t/data.z03"));
+}
+
+// Folders stand for the disks of a removable drive mounted at "drive": a disk goes in
+// by being renamed to "drive", and comes out under the name "used<n>".
+class SwappedDisks
+{
+public:
+    SwappedDisks(const QString &root, qint64 diskBytes)
+        : m_root(root)
+    {
+        QDir(root).mkpath(QStringLiteral("drive"));
+        auto fake = std::make_unique<FakeDrives>();
+        DriveInfo drive;
+        drive.rootPath = mount();
+        drive.kind = DriveInfo::Removable;
+        drive.removable = true;
+        drive.bytesAvailable = diskBytes + ZipPieceSink::DiskReserve;
+        fake->list.append(drive);
+        DriveInfoProvider::setInstance(std::move(fake));
+    }
+
+    QString mount() const { return m_root + QStringLiteral("/drive"); }
+    QString disk(const QString &name) const { return m_root + u'/' + name; }
+
+    // Takes the disk in the drive out and puts the disk named `next` in.
+    void swap(const QString &next)
+    {
+        QDir root(m_root);
+        root.rename(QStringLiteral("drive"), QStringLiteral("used%1").arg(++m_taken));
+        root.mkpath(next);
+        root.rename(next, QStringLiteral("drive"));
+    }
+
+private:
+    QString m_root;
+    int m_taken = 0;
+};
+
+// A backup spanned over three removable disks: each takes the next part under the
+// archive's name; the engine asks for disks 2 and 3 and about the disk that holds a
+// file, and goes on beside that file when told to. Gathered as a split set, the parts
+// pass 7z.
+TEST_F(ZipPiecesTest, SpannedOverThreeRemovableDisks)
+{
+    SwappedDisks disks(m_dir.path(), 110000);
+    writeFile(disks.disk(QStringLiteral("second/notes.txt")), "kept\n");
+    ZipEngine engine;
+    engine.setSpanningMode(2);
+    QList<int> asked;
+    int notEmpty = 0;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        asked.append(number);
+        disks.swap(number == 2 ? QStringLiteral("second") : QStringLiteral("third"));
+        inserted = true;
+    });
+    QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &action) {
+        ++notEmpty;
+        action = ZipDiskChanger::DiskAppend;
+    });
+    ASSERT_EQ(zipTree(engine, disks.mount() + QStringLiteral("/backup/set.zip")), ZipResult::Success);
+    EXPECT_EQ(asked, (QList<int>{2, 3}));
+    EXPECT_EQ(notEmpty, 1);
+    EXPECT_EQ(readFile(disks.disk(QStringLiteral("used2/notes.txt"))), QByteArray("kept\n"));
+
+    const QStringList parts{disks.disk(QStringLiteral("used1/backup/set.zip")), disks.disk(QStringLiteral("used2/backup/set.zip")),
+                            disks.mount() + QStringLiteral("/backup/set.zip")};
+    for (const QString &part : parts)
+        EXPECT_LE(QFileInfo(part).size(), 110000) << part.toStdString();
+    EXPECT_EQ(signatureAt(readFile(parts[0]), 0), SpanningSignature);
+    const QString gathered = path(QStringLiteral("gathered/set.zip"));
+    QDir().mkpath(QFileInfo(gathered).absolutePath());
+    QFile::copy(parts[0], ZipPieceSink::splitPieceName(gathered, 1));
+    QFile::copy(parts[1], ZipPieceSink::splitPieceName(gathered, 2));
+    QFile::copy(parts[2], gathered);
+    EXPECT_TRUE(sevenZipTests(gathered));
+    EXPECT_TRUE(sevenZipReproducesTree(gathered));
+}
+
+// The answers about a disk that holds files: exchange asks for the same disk again,
+// cancel stops without leaving a part behind; refusing the next disk stops too.
+TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
+{
+    struct Case
+    {
+        const char *name;
+        int answer; // to the first question about a disk that holds files
+        bool refuseNext;
+        int result;
+        QList<int> asked;
+    };
+    const Case cases[] = {
+        {"exchange", ZipDiskChanger::DiskExchange, false, ZipResult::Success, {1, 2, 3}},
+        {"cancel", ZipDiskChanger::DiskCancel, false, ZipResult::Aborted, {}},
+        {"refuse", ZipDiskChanger::DiskAppend, true, ZipResult::Aborted, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        SwappedDisks disks(root.path(), 110000);
+        writeFile(disks.mount() + QStringLiteral("/old.txt"), "old\n");
+        ZipEngine engine;
+        engine.setSpanningMode(1);
+        QList<int> asked;
+        int questions = 0;
+        QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+            asked.append(number);
+            disks.swap(QStringLiteral("blank%1").arg(asked.size()));
+            inserted = !c.refuseNext;
+        });
+        QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &action) {
+            action = questions++ == 0 ? c.answer : ZipDiskChanger::DiskAppend;
+        });
+        EXPECT_EQ(zipTree(engine, disks.mount() + QStringLiteral("/set.zip")), c.result);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(asked, c.asked);
+        if (c.result != ZipResult::Success) {
+            EXPECT_FALSE(QFile::exists(disks.mount() + QStringLiteral("/set.zip")));
+        }
+    }
+}
+
+// Spanning on a disk that is never exchanged (a disc run packing into a temporary
+// folder): each part is finished under its own name before the next disk is asked for.
+TEST_F(ZipPiecesTest, SpannedOnAFixedDiskNamesEveryPart)
+{
+    auto fake = std::make_unique<FakeDrives>();
+    DriveInfo fixed;
+    fixed.rootPath = m_dir.path();
+    fixed.kind = DriveInfo::Fixed;
+    fixed.bytesAvailable = qint64(1) << 40;
+    fake->list.append(fixed);
+    DriveInfoProvider::setInstance(std::move(fake));
+
+    const QString archive = path(QStringLiteral("out/data.zip"));
+    ZipEngine engine;
+    engine.setSpanningMode(1);
+    engine.setSplitPieceSize(120000);
+    QStringList finished;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        const QString part = ZipPieceSink::fixedPartName(archive, number - 1);
+        if (QFileInfo(part).size() == 120000)
+            finished.append(QFileInfo(part).fileName());
+        inserted = true;
+    });
+    int questions = 0;
+    QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &) { ++questions; });
+    ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+    EXPECT_EQ(finished, (QStringList{QStringLiteral("data.zip"), QStringLiteral("data.z02")}));
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/data.z03"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/data.z04"))));
+}
+
+// The self-extractor of the build tree.
+QString sfxModule()
+{
+    return QStringLiteral(PENDREL_SFX_MODULE);
+}
+
+// A self-extracting archive: an executable that every zip tool reads without a word
+// about extra bytes, and that, run, reproduces the tree and shows its texts.
+TEST_F(ZipPiecesTest, SelfExtractingArchiveRunsAndReadsEverywhere)
+{
+    writeFile(path(QStringLiteral("readme.txt")), "Read me first.\n");
+    const QString archive = path(QStringLiteral("out/setup.exe"));
+    ZipEngine engine;
+    engine.setSelfExtractorModule(sfxModule());
+    engine.setSelfExtractorString(1, QStringLiteral("Pendrel Self Extracting File "));
+    engine.setSelfExtractorMessage(3, QStringLiteral("This program will extract\nsome files. "));
+    engine.setSelfExtractorMessage(0, QStringLiteral("Files successfully extracted. "));
+    engine.setSelfExtractorDefaultFolder(path(QStringLiteral("proposed")));
+    engine.setSelfExtractorReadme(path(QStringLiteral("readme.txt")));
+    ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+
+    EXPECT_TRUE(run(QStringLiteral("file"), {archive}).output.contains(QStringLiteral("executable")));
+    const ZipTestTools::Run unzip = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    EXPECT_TRUE(unzip.output.contains(QStringLiteral("No errors detected"))) << unzip.output.toStdString();
+    EXPECT_FALSE(unzip.output.contains(QStringLiteral("extra bytes"))) << unzip.output.toStdString();
+    EXPECT_TRUE(sevenZipTests(archive));
+    EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+
+    const ZipTestTools::Run extracted = run(archive, {QStringLiteral("--target"), path(QStringLiteral("chosen"))});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), path(QStringLiteral("chosen")) + tree()}).exitCode, 0);
+    for (const char *text : {"Pendrel Self Extracting File", "This program will extract\nsome files.", "Files successfully extracted.",
+                             "Read me first."})
+        EXPECT_TRUE(extracted.output.contains(QString::fromUtf8(text))) << text;
+
+    // Asked for a folder, an empty answer takes the default one.
+    QProcess asking;
+    asking.start(archive, {});
+    asking.write("\n");
+    asking.closeWriteChannel();
+    ASSERT_TRUE(asking.waitForFinished(60000));
+    EXPECT_EQ(asking.exitCode(), 0);
+    EXPECT_EQ(readFile(path(QStringLiteral("proposed")) + tree(QStringLiteral("a.txt"))), readFile(tree(QStringLiteral("a.txt"))));
+}
+
+// Pieces cannot carry the extractor: a split self-extracting set is written as an
+// ordinary split set, with a warning. A module that cannot be read fails the zip.
+TEST_F(ZipPiecesTest, SelfExtractorLeftOutOfPiecesAndMissingModuleFails)
+{
+    ZipEngine engine;
+    engine.setSelfExtractorModule(sfxModule());
+    engine.setSplitPieceSize(70000);
+    QList<int> warnings;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &, int warning) { warnings.append(warning); });
+    const QString archive = path(QStringLiteral("out/split.exe"));
+    EXPECT_EQ(zipTree(engine, archive), ZipResult::CompletedWithWarnings);
+    EXPECT_EQ(warnings, QList<int>{ZipResult::WarnNoSelfExtractor});
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/split.z01"))));
+    // 7z looks for the other pieces beside a last piece named ".zip".
+    QFile::copy(archive, path(QStringLiteral("out/split.zip")));
+    EXPECT_TRUE(sevenZipTests(path(QStringLiteral("out/split.zip"))));
+
+    ZipEngine missing;
+    missing.setSelfExtractorModule(path(QStringLiteral("Bin/none.bin")));
+    EXPECT_EQ(zipTree(missing, path(QStringLiteral("out/none.exe"))), ZipResult::SelfExtractorUnreadable);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/none.exe"))));
+}
+
+// An archive made elsewhere, in front of which the extractor is put by hand: names that
+// leave the folder, and a path through a link, are refused; the rest is extracted.
+TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
+{
+    const QByteArray stub = readFile(sfxModule()) + ZipSelfExtractor::block({});
+    QByteArray zip;
+    QByteArray directory;
+    const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
+                            QStringLiteral("a/../../up.txt"), QStringLiteral("fine/ok.txt")};
+    for (const QString &name : names) {
+        EntryRecord record;
+        record.name = name.toUtf8();
+        const QByteArray data = "data of " + record.name;
+        record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        record.size = record.compressedSize = quint64(data.size());
+        record.localHeaderOffset = quint64(stub.size() + zip.size());
+        zip += localHeader(record, {}, false) + data;
+        directory += centralHeader(record);
+    }
+    DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = quint64(names.size());
+    place.directoryOffset = quint64(stub.size() + zip.size());
+    place.directorySize = quint64(directory.size());
+    const QString program = path(QStringLiteral("hostile.exe"));
+    writeFile(program, stub + zip + directory + endRecord(place, {}));
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+
+    const QString target = path(QStringLiteral("work/target"));
+    const QString outside = path(QStringLiteral("work/outside"));
+    QDir().mkpath(target);
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/link")));
+    const ZipTestTools::Run extracted = run(program, {QStringLiteral("--target"), target});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("4 of 5"))) << extracted.output.toStdString();
+    EXPECT_EQ(readFile(target + QStringLiteral("/fine/ok.txt")), QByteArray("data of fine/ok.txt"));
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/escaped.txt"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/up.txt"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/absolute.txt"))));
+}
+
+} // namespace
