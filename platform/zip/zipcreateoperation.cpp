@@ -249,7 +249,7 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
 void ZipCreateOperation::skipping(const ZipSourceFile &file, int reason)
 {
     if (m_perFileEvents)
-        emit m_engine.SkippingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes, reason);
+        ZipEvents::skipping(m_engine, file.entryName, file.sourcePath, quint64(file.size), file.attributes, reason);
 }
 
 void ZipCreateOperation::countSkipped(const ZipSourceFile &file)

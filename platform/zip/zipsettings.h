@@ -27,6 +27,7 @@ struct ZipSettings
     bool recurseSubfolders = true;
     bool storePaths = true;
     bool useTempFile = false;
+    QString extractFolder;
     QString tempFileFolder;
     bool runSwitch = true; // false: only the completion events are raised
     QDateTime fromFileDate; // invalid: no bound
@@ -35,6 +36,7 @@ struct ZipSettings
     qint64 maxFileBytes = 0;
     int mustHaveAttributes = 0;
     int mustLackAttributes = 0;
+    // Compared with the archive when zipping, with the extraction folder when extracting.
     bool skipWhenInArchive = false;
     bool skipWhenNotInArchive = false;
     bool skipWhenOlderDate = false;
