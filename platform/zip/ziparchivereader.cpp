@@ -22,8 +22,11 @@ constexpr quint8 TimeModified = 1;
 constexpr quint8 TimeAccessed = 2;
 constexpr quint8 TimeCreated = 4;
 
+// 0 stands for a time not kept.
 QDateTime fromFileTime(quint64 fileTime)
 {
+    if (fileTime == 0)
+        return {};
     return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
 }
 

@@ -1,7 +1,10 @@
 #include "platform/zip/zipengine.h"
 
 #include "platform/zip/zipcreateoperation.h"
+#include "platform/zip/ziparchivereader.h"
 #include "platform/zip/ziplistoperation.h"
+#include "platform/zip/zipremoveoperation.h"
+#include "platform/zip/zipprogress.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/ziptestoperation.h"
 #include "platform/zip/zipunzipoperation.h"
@@ -181,6 +184,36 @@ int ZipEngine::StartUnzip()
     return runOperation(UnzipOperation, [this](const ZipSettings &settings) {
         return ZipUnzipOperation(*this, settings, m_abort).run();
     });
+}
+
+int ZipEngine::StartRemove()
+{
+    return runOperation(RemoveOperation, [this](const ZipSettings &settings) {
+        return ZipRemoveOperation(*this, settings, m_abort).run();
+    });
+}
+
+int ZipEngine::GetArchiveInfo(qint32 &TotalFiles, qint64 &CompressedBytes, qint64 &UncompressedBytes,
+                              short &CompressionRatio, bool &IsZipFileSpanned)
+{
+    ZipArchiveReader reader;
+    const int result = reader.open(m_settings.archivePath, m_settings.password, false);
+    IsZipFileSpanned = reader.diskCount() > 1;
+    if (result != ZipResult::Success)
+        return result;
+    quint64 compressed = 0;
+    quint64 uncompressed = 0;
+    const quint64 count = reader.entryCount();
+    for (quint64 i = 0; i < count; ++i) {
+        const ZipEntryInfo entry = reader.entry(i);
+        compressed += entry.compressedSize;
+        uncompressed += entry.size;
+    }
+    TotalFiles = qint32(std::min<quint64>(count, std::numeric_limits<qint32>::max()));
+    CompressedBytes = qint64(compressed);
+    UncompressedBytes = qint64(uncompressed);
+    CompressionRatio = ZipCounts::ratio(uncompressed, compressed);
+    return ZipResult::Success;
 }
 
 QString ZipEngine::CodeText(int kind, int code)

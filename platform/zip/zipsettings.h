@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -55,4 +56,10 @@ struct ZipSettings
     QString selfExtractorIcon;
     QString selfExtractorDefaultFolder;
     QString selfExtractorReadme;
+
+    // Where an archive is written before it takes its place: empty for beside it.
+    QString tempFolder() const
+    {
+        return !useTempFile ? QString() : tempFileFolder.isEmpty() ? QDir::tempPath() : tempFileFolder;
+    }
 };
