@@ -277,10 +277,5 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
     }
     place.lastDisk = m_sink.currentDisk();
     place.entriesOnLastDisk = countedDisk == place.lastDisk ? onCountedDisk : 0;
-    if (!needsZip64End(place))
-        return m_sink.write(endRecord(place, comment));
-    const quint32 zip64Disk = m_sink.currentDisk();
-    const quint64 zip64Offset = m_sink.position();
-    return m_sink.write(zip64End(place)) && m_sink.write(zip64Locator(place, zip64Disk, zip64Offset))
-        && m_sink.write(endRecord(place, comment));
+    return m_sink.write(endRecords(place, comment, m_sink.position()));
 }

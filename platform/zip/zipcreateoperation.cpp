@@ -40,6 +40,19 @@ void makeExecutable(const QString &path)
     QFile::setPermissions(path, permissions);
 }
 
+// The result of a set of pieces that could not be written to its end.
+int stopResult(ZipPieceSink::Stop stop)
+{
+    switch (stop) {
+    case ZipPieceSink::Cancelled:
+        return ZipResult::Aborted;
+    case ZipPieceSink::DiskRefused:
+        return ZipResult::DiskRefused;
+    default:
+        return ZipResult::CannotWriteArchive;
+    }
+}
+
 } // namespace
 
 ZipCreateOperation::ZipCreateOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort,
@@ -246,13 +259,10 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
         auto pieces = std::make_unique<ZipPieceSink>(archive, m_settings.splitPieceSize, *layout, changer);
         if (pieces->open())
             return pieces;
-        result = pieces->stopped() ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
+        result = stopResult(pieces->stopped());
         return nullptr;
     }
-    const QString tempFolder = !m_settings.useTempFile ? QString()
-        : m_settings.tempFileFolder.isEmpty()          ? QDir::tempPath()
-                                                       : m_settings.tempFileFolder;
-    auto file = std::make_unique<ZipFileSink>(archive, tempFolder, [this] {
+    auto file = std::make_unique<ZipFileSink>(archive, m_settings.tempFolder(), [this] {
         // The finished archive is being copied into place.
         m_pump.post([this] {
             ZipCounts done = m_counts;
@@ -310,7 +320,7 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
         const auto *pieces = dynamic_cast<const ZipPieceSink *>(sink.get());
         if (m_abort || !ok) {
             sink->discard();
-            result = m_abort || (pieces && pieces->stopped()) ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
+            result = m_abort ? ZipResult::Aborted : stopResult(pieces ? pieces->stopped() : ZipPieceSink::NotStopped);
             return;
         }
         if (!sink->commit())
@@ -326,7 +336,7 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
 void ZipCreateOperation::skipping(const ZipSourceFile &file, int reason)
 {
     if (m_perFileEvents)
-        emit m_engine.SkippingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes, reason);
+        ZipEvents::skipping(m_engine, file.entryName, file.sourcePath, quint64(file.size), file.attributes, reason);
 }
 
 void ZipCreateOperation::countSkipped(const ZipSourceFile &file)

@@ -4,7 +4,7 @@
 
 #include <QEventLoop>
 
-#include <condition_variable>
+#include <future>
 #include <thread>
 
 void ZipEventPump::post(std::function<void()> event)
@@ -20,28 +20,19 @@ void ZipEventPump::post(std::function<void()> event)
         QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
-void ZipEventPump::call(const std::function<void()> &event)
+void ZipEventPump::call(std::function<void()> event)
 {
-    std::mutex mutex;
-    std::condition_variable ran;
-    bool done = false;
+    std::promise<void> done;
     post([&] {
+        // Set also when a handler throws, so that the job goes on to its end.
         struct Done
         {
-            std::mutex &mutex;
-            std::condition_variable &ran;
-            bool &done;
-            ~Done()
-            {
-                std::lock_guard lock(mutex);
-                done = true;
-                ran.notify_one();
-            }
-        } signal{mutex, ran, done}; // also when the handler throws
+            std::promise<void> &done;
+            ~Done() { done.set_value(); }
+        } signal{done};
         event();
     });
-    std::unique_lock lock(mutex);
-    ran.wait(lock, [&] { return done; });
+    done.get_future().wait();
 }
 
 void ZipEventPump::run(const std::function<void()> &job)

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+class QIODevice;
+
 // The records of the zip format (little-endian), as our writer produces them and as
 // the update of an existing archive reads them back.
 namespace ZipFormat {
@@ -141,12 +143,25 @@ struct DirectoryPlace
     quint32 lastDisk = 0; // the disk of the end records
 };
 
-// Whether the classic end record cannot hold the place.
-bool needsZip64End(const DirectoryPlace &place);
-QByteArray zip64End(const DirectoryPlace &place);
-// The ZIP64 locator (when the ZIP64 end record lies at `zip64EndOffset` of disk
-// `zip64EndDisk`) and the classic end record, which stay together on the last disk.
-QByteArray zip64Locator(const DirectoryPlace &place, quint32 zip64EndDisk, quint64 zip64EndOffset);
-QByteArray endRecord(const DirectoryPlace &place, const QByteArray &comment);
+// The end records, written at `offset` of the last disk: the ZIP64 end record and its
+// locator when the classic end record cannot hold the place, then the classic one.
+QByteArray endRecords(const DirectoryPlace &place, const QByteArray &comment, quint64 offset);
+
+// What the end records of an archive (its last piece) say, with the offsets as the
+// file really has them: `shift` is added to every offset the records give. It is not
+// 0 when bytes (a self-extractor) were put in front of the archive without adjusting
+// its offsets; a front whose offsets were adjusted, and a plain archive, have none.
+struct EndRecords
+{
+    quint64 entries = 0;
+    quint64 directoryOffset = 0; // where the central directory really starts
+    quint64 directorySize = 0;
+    quint32 disk = 0; // the number of the disk that holds the end records
+    QByteArray comment;
+    quint64 shift = 0;
+};
+
+// False when the file holds no (consistent) end records.
+bool readEndRecords(QIODevice &file, EndRecords &end);
 
 } // namespace ZipFormat

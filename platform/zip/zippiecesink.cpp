@@ -142,8 +142,10 @@ bool ZipPieceSink::diskReady(qint32 number)
     const QString folder = QFileInfo(m_archive).absolutePath();
     bool ask = number > 1;
     for (;;) {
-        if (ask && !m_changer.insertDisk(number))
-            return !(m_stopped = true);
+        if (ask && !m_changer.insertDisk(number)) {
+            m_stopped = DiskRefused;
+            return false;
+        }
         ask = true;
         const DriveInfo drive = DriveInfoProvider::instance().driveFor(folder);
         if (m_layout == SpannedRemovable && !drive.rootPath.isEmpty()) {
@@ -153,8 +155,10 @@ bool ZipPieceSink::diskReady(qint32 number)
                 const int action = m_changer.diskNotEmpty();
                 if (action == ZipDiskChanger::DiskExchange)
                     continue;
-                if (action != ZipDiskChanger::DiskEmptied && action != ZipDiskChanger::DiskAppend)
-                    return !(m_stopped = true);
+                if (action != ZipDiskChanger::DiskEmptied && action != ZipDiskChanger::DiskAppend) {
+                    m_stopped = Cancelled;
+                    return false;
+                }
             }
         }
         // The disk's free space, read again: it may just have been emptied.

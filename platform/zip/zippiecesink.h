@@ -80,8 +80,13 @@ public:
     bool commit() override;
     void discard() override;
 
-    // The user refused a disk or cancelled.
-    bool stopped() const { return m_stopped; }
+    // Why the set stopped before its end, if it did.
+    enum Stop {
+        NotStopped,
+        Cancelled, // the answer about a disk that holds files
+        DiskRefused,
+    };
+    Stop stopped() const { return m_stopped; }
     // How many pieces were written.
     int pieceCount() const { return m_index + 1; }
 
@@ -102,7 +107,7 @@ private:
     qint64 m_used = 0;
     quint64 m_written = 0;
     bool m_failed = false;
-    bool m_stopped = false;
+    Stop m_stopped = NotStopped;
     std::vector<std::unique_ptr<QTemporaryFile>> m_pieces; // split: every piece until committed
     std::unique_ptr<QSaveFile> m_part; // spanned: the part on the disk in place
     QFileDevice *m_out = nullptr;

@@ -340,7 +340,7 @@ TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
     const Case cases[] = {
         {"exchange", ZipDiskChanger::DiskExchange, false, ZipResult::Success, {1, 2, 3}},
         {"cancel", ZipDiskChanger::DiskCancel, false, ZipResult::Aborted, {}},
-        {"refuse", ZipDiskChanger::DiskAppend, true, ZipResult::Aborted, {2}},
+        {"refuse", ZipDiskChanger::DiskAppend, true, ZipResult::DiskRefused, {2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,7 +492,7 @@ TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
     place.directoryOffset = quint64(stub.size() + zip.size());
     place.directorySize = quint64(directory.size());
     const QString program = path(QStringLiteral("hostile.exe"));
-    writeFile(program, stub + zip + directory + endRecord(place, {}));
+    writeFile(program, stub + zip + directory + endRecords(place, {}, place.directoryOffset + place.directorySize));
     QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
 
     const QString target = path(QStringLiteral("work/target"));
