@@ -2,6 +2,7 @@
 
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipformat.h"
+#include "platform/zip/zippieceset.h"
 #include "platform/zip/zipresult.h"
 
 #include <QFile>
@@ -16,7 +17,6 @@ using namespace ZipFormat;
 namespace {
 
 constexpr zip_uint64_t ReadBlock = 1 << 20;
-constexpr quint32 SpannedSetSignature = 0x08074b50;
 constexpr qint64 FileTimeEpochMs = 11644473600000LL; // 1601 to 1970
 constexpr quint8 TimeModified = 1;
 constexpr quint8 TimeAccessed = 2;
@@ -125,7 +125,7 @@ bool startsSpannedSet(QFile &file)
     if (!file.isOpen() || !file.seek(0))
         return false;
     const QByteArray head = file.read(4);
-    return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpannedSetSignature;
+    return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
 }
 
 } // namespace
@@ -139,6 +139,8 @@ bool ZipEntryInfo::isSymLink() const
 {
     return S_ISLNK(unixMode);
 }
+
+ZipArchiveReader::ZipArchiveReader() = default;
 
 ZipArchiveReader::~ZipArchiveReader()
 {
@@ -161,14 +163,21 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
             return ZipResult::DiskRefused;
     }
     m_diskCount = qint32(end.disk) + 1;
-    if (end.disk != 0)
-        return ZipResult::MultiDiskUnsupported;
     m_comment = QString::fromUtf8(end.comment);
-
-    // The archive proper starts after a front whose offsets were not adjusted.
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
+    zip_source_t *source = nullptr;
+    if (end.disk != 0) {
+        m_set = std::make_unique<ZipPieceSet>();
+        if (const int gathered = m_set->gather(path, end, requestDisk)) {
+            zip_error_fini(&error);
+            return gathered;
+        }
+        source = m_set->source(&error);
+    } else {
+        // The archive proper starts after a front whose offsets were not adjusted.
+        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
+    }
     if (source)
         m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
     zip_error_fini(&error);
@@ -207,6 +216,8 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
     info.method = st.comp_method;
     info.encrypted = st.encryption_method != ZIP_EM_NONE;
     info.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
+    if (m_set)
+        info.disk = qint32(m_set->entryDisks().value(qsizetype(index))) + 1;
     readTimes(m_archive, index, info);
     readAttributes(m_archive, index, info);
     return info;

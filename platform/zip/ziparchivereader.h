@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class ZipPieceSet;
 
 struct zip;
 
@@ -39,7 +42,7 @@ public:
     // Asks for a disk of a set (0: the last one); false ends the opening.
     using DiskRequest = std::function<bool(qint32 disk)>;
 
-    ZipArchiveReader() = default;
+    ZipArchiveReader();
     ~ZipArchiveReader();
     ZipArchiveReader(const ZipArchiveReader &) = delete;
     ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
@@ -60,6 +63,7 @@ public:
     qint32 diskCount() const { return m_diskCount; }
 
 private:
+    std::unique_ptr<ZipPieceSet> m_set; // outlives the archive read through it
     struct zip *m_archive = nullptr;
     QString m_comment;
     qint32 m_diskCount = 1;

@@ -58,43 +58,12 @@ bool ZipDirectory::readRecords(QFile &file)
     m_frontSize = directoryOffset;
     Reader r(directory);
     for (quint64 i = 0; i < count; ++i) {
-        if (r.u32() != CentralHeaderSignature)
-            return false;
         Entry entry;
         EntryRecord &rec = entry.record;
-        rec.versionMadeBy = r.u16();
-        rec.versionNeeded = r.u16();
-        rec.flags = r.u16();
-        rec.method = r.u16();
-        rec.dosTime = r.u32();
-        rec.crc = r.u32();
-        rec.compressedSize = r.u32();
-        rec.size = r.u32();
-        const quint16 nameLength = r.u16();
-        const quint16 extraLength = r.u16();
-        const quint16 commentLength = r.u16();
-        rec.diskStart = r.u16();
-        rec.internalAttributes = r.u16();
-        rec.externalAttributes = r.u32();
-        rec.localHeaderOffset = r.u32();
-        rec.name = r.bytes(nameLength);
-        const QByteArray extra = r.bytes(extraLength);
-        rec.comment = r.bytes(commentLength);
-        if (!r.ok())
-            return false;
-
-        Reader zip64(findExtra(extra, TagZip64));
-        if (rec.size == Max32)
-            rec.size = zip64.u64();
-        if (rec.compressedSize == Max32)
-            rec.compressedSize = zip64.u64();
-        if (rec.localHeaderOffset == Max32)
-            rec.localHeaderOffset = zip64.u64();
-        if (!zip64.ok())
+        if (!readCentralHeader(r, rec))
             return false;
         rec.localHeaderOffset += end.shift;
         m_frontSize = std::min(m_frontSize, rec.localHeaderOffset);
-        rec.extra = removeExtra(extra, TagZip64);
 
         // The local record: header, data and, when flagged, the data descriptor.
         file.seek(qint64(rec.localHeaderOffset));

@@ -250,6 +250,43 @@ QByteArray centralHeader(const EntryRecord &entry)
     return out;
 }
 
+bool readCentralHeader(Reader &r, EntryRecord &rec)
+{
+    if (r.u32() != CentralHeaderSignature)
+        return false;
+    rec.versionMadeBy = r.u16();
+    rec.versionNeeded = r.u16();
+    rec.flags = r.u16();
+    rec.method = r.u16();
+    rec.dosTime = r.u32();
+    rec.crc = r.u32();
+    rec.compressedSize = r.u32();
+    rec.size = r.u32();
+    const quint16 nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    const quint16 commentLength = r.u16();
+    rec.diskStart = r.u16();
+    rec.internalAttributes = r.u16();
+    rec.externalAttributes = r.u32();
+    rec.localHeaderOffset = r.u32();
+    rec.name = r.bytes(nameLength);
+    const QByteArray extra = r.bytes(extraLength);
+    rec.comment = r.bytes(commentLength);
+    if (!r.ok())
+        return false;
+    Reader zip64(findExtra(extra, TagZip64));
+    if (rec.size == Max32)
+        rec.size = zip64.u64();
+    if (rec.compressedSize == Max32)
+        rec.compressedSize = zip64.u64();
+    if (rec.localHeaderOffset == Max32)
+        rec.localHeaderOffset = zip64.u64();
+    if (rec.diskStart == Max16)
+        rec.diskStart = zip64.u32();
+    rec.extra = removeExtra(extra, TagZip64);
+    return zip64.ok();
+}
+
 namespace {
 
 bool needsZip64End(const DirectoryPlace &place)
@@ -345,7 +382,8 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
     Reader r(tail.constData() + endPos, tail.size() - endPos);
     r.skip(4);
     end.disk = r.u16();
-    r.skip(2 + 2);
+    end.directoryDisk = r.u16();
+    r.skip(2);
     end.entries = r.u16();
     end.directorySize = r.u32();
     quint64 recordedOffset = r.u32();
@@ -371,7 +409,8 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
             return false;
         zip64.skip(8 + 2 + 2);
         end.disk = zip64.u32();
-        zip64.skip(4 + 8);
+        end.directoryDisk = zip64.u32();
+        zip64.skip(8);
         end.entries = zip64.u64();
         end.directorySize = zip64.u64();
         recordedOffset = zip64.u64();

@@ -130,6 +130,9 @@ struct EntryRecord
 QByteArray localHeader(const EntryRecord &entry, const QByteArray &localExtra, bool zip64, bool sizesKnown = false);
 QByteArray dataDescriptor(quint32 crc, quint64 compressedSize, quint64 size, bool zip64);
 QByteArray centralHeader(const EntryRecord &entry);
+// Reads the central header at the reader's place: the values of its ZIP64 field put in
+// place and the field taken out of `extra`. False when it is damaged.
+bool readCentralHeader(Reader &r, EntryRecord &entry);
 
 // Where the central directory lies in an archive of one or more disks (pieces); offsets
 // count from the start of their own disk.
@@ -157,6 +160,7 @@ struct EndRecords
     quint64 directoryOffset = 0; // where the central directory really starts
     quint64 directorySize = 0;
     quint32 disk = 0; // the number of the disk that holds the end records
+    quint32 directoryDisk = 0; // the disk the central directory starts on
     QByteArray comment;
     quint64 shift = 0;
 };

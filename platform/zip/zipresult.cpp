@@ -47,8 +47,6 @@ QString resultText(int code)
         return QStringLiteral("The extraction folder cannot be created.");
     case NoExtractFolder:
         return QStringLiteral("No extraction folder was given.");
-    case MultiDiskUnsupported:
-        return QStringLiteral("The archive spans several disks or pieces, which cannot be read here.");
     case SelfExtractorUnreadable:
         return QStringLiteral("The self-extractor module cannot be read.");
     case CompletedWithWarnings:

@@ -23,7 +23,6 @@ enum Code : int {
     NothingChosen = 506, // a removal without entry specifications
     DiskRefused = 507,
     CannotCreateFolder = 508,
-    MultiDiskUnsupported = 509,
     NoExtractFolder = 510,
     SelfExtractorUnreadable = 511,
     // Complete, with warnings; a test takes the second as a failure.

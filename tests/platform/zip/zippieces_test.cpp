@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -84,6 +85,31 @@ protected:
         const ZipTestTools::Run extract = run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + into, archive});
         const ZipTestTools::Run diff = run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), into + tree()});
         return extract.exitCode == 0 && diff.exitCode == 0 && diff.output.isEmpty();
+    }
+
+    // Our engine lists the entries with the pieces they start on, tests them, and
+    // extracts the tree.
+    bool ourEngineReadsBack(const QString &archive, int pieces)
+    {
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        QSet<qint32> disks;
+        int listed = 0;
+        QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &, const QString &, qint64, qint64, short, int,
+                                                               quint32, const QDateTime &, const QDateTime &, const QDateTime &,
+                                                               int, bool, qint32 disk) {
+            ++listed;
+            disks.insert(disk);
+        });
+        const QString into = path(QStringLiteral("ours-") + QFileInfo(archive).fileName());
+        engine.setExtractFolder(into);
+        const bool read = engine.ListArchive() == ZipResult::Success && engine.StartTest() == ZipResult::Success
+            && engine.StartUnzip() == ZipResult::Success;
+        const bool same = run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), into + tree()}).exitCode == 0;
+        EXPECT_GE(listed, 8);
+        EXPECT_TRUE(disks.contains(1) && disks.size() >= 2 && *std::max_element(disks.cbegin(), disks.cend()) <= pieces)
+            << disks.size();
+        return read && same;
     }
 
     // The pieces of a split set in order: the archive's own name last.
@@ -181,6 +207,7 @@ TEST_F(ZipPiecesTest, SplitSetsPassSevenZipPieceByPiece)
         EXPECT_EQ(signatureAt(readFile(files.first()), 0), SpanningSignature);
         EXPECT_TRUE(sevenZipTests(archive));
         EXPECT_TRUE(sevenZipReproducesTree(archive));
+        EXPECT_TRUE(ourEngineReadsBack(archive, files.size()));
         if (c.level == 0) {
             QString problem;
             const QStringList names = walkStoredRecords(joined(files), problem);
@@ -249,8 +276,8 @@ TEST(ZipPieceNames, SplitPiecesAndPartsOnOneDisk)
     EXPECT_EQ(ZipPieceSink::fixedPartName(QStringLiteral("/t/data.zip"), 3), QStringLiteral("/t/data.z03"));
 }
 
-// Folders stand for the disks of a removable drive mounted at "drive": a disk goes in
-// by being renamed to "drive", and comes out under the name "used<n>".
+// Folders stand for the disks of a removable drive mounted at "drive": the disk in the
+// drive is the folder "drive", the others are folders under their own names.
 class SwappedDisks
 {
 public:
@@ -269,50 +296,56 @@ public:
     }
 
     QString mount() const { return m_root + QStringLiteral("/drive"); }
-    QString disk(const QString &name) const { return m_root + u'/' + name; }
+    // A disk's folder, wherever it is.
+    QString disk(const QString &name) const { return name == m_inDrive ? mount() : m_root + u'/' + name; }
 
-    // Takes the disk in the drive out and puts the disk named `next` in.
-    void swap(const QString &next)
+    // Takes the disk in the drive out and puts the disk `name` in (a blank one when
+    // there is no such disk yet).
+    void put(const QString &name)
     {
         QDir root(m_root);
-        root.rename(QStringLiteral("drive"), QStringLiteral("used%1").arg(++m_taken));
-        root.mkpath(next);
-        root.rename(next, QStringLiteral("drive"));
+        root.rename(QStringLiteral("drive"), m_inDrive);
+        root.mkpath(name);
+        root.rename(name, QStringLiteral("drive"));
+        m_inDrive = name;
     }
 
 private:
     QString m_root;
-    int m_taken = 0;
+    QString m_inDrive = QStringLiteral("disk1");
 };
 
 // A backup spanned over three removable disks: each takes the next part under the
 // archive's name; the engine asks for disks 2 and 3 and about the disk that holds a
-// file, and goes on beside that file when told to. Gathered as a split set, the parts
+// file, and goes on beside that file when told to. Our reader, opened on the first disk,
+// asks for the last one and then for each in turn; gathered as a split set, the parts
 // pass 7z.
-TEST_F(ZipPiecesTest, SpannedOverThreeRemovableDisks)
+TEST_F(ZipPiecesTest, SpannedOverThreeRemovableDisksAndReadBack)
 {
     SwappedDisks disks(m_dir.path(), 110000);
-    writeFile(disks.disk(QStringLiteral("second/notes.txt")), "kept\n");
+    writeFile(path(QStringLiteral("disk2/notes.txt")), "kept\n");
     ZipEngine engine;
     engine.setSpanningMode(2);
     QList<int> asked;
     int notEmpty = 0;
     QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
         asked.append(number);
-        disks.swap(number == 2 ? QStringLiteral("second") : QStringLiteral("third"));
+        disks.put(QStringLiteral("disk%1").arg(number == 0 ? 3 : number));
         inserted = true;
     });
     QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &action) {
         ++notEmpty;
         action = ZipDiskChanger::DiskAppend;
     });
-    ASSERT_EQ(zipTree(engine, disks.mount() + QStringLiteral("/backup/set.zip")), ZipResult::Success);
+    const QString archive = disks.mount() + QStringLiteral("/backup/set.zip");
+    ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
     EXPECT_EQ(asked, (QList<int>{2, 3}));
     EXPECT_EQ(notEmpty, 1);
-    EXPECT_EQ(readFile(disks.disk(QStringLiteral("used2/notes.txt"))), QByteArray("kept\n"));
+    EXPECT_EQ(readFile(disks.disk(QStringLiteral("disk2")) + QStringLiteral("/notes.txt")), QByteArray("kept\n"));
 
-    const QStringList parts{disks.disk(QStringLiteral("used1/backup/set.zip")), disks.disk(QStringLiteral("used2/backup/set.zip")),
-                            disks.mount() + QStringLiteral("/backup/set.zip")};
+    QStringList parts;
+    for (const char *disk : {"disk1", "disk2", "disk3"})
+        parts.append(disks.disk(QString::fromLatin1(disk)) + QStringLiteral("/backup/set.zip"));
     for (const QString &part : parts)
         EXPECT_LE(QFileInfo(part).size(), 110000) << part.toStdString();
     EXPECT_EQ(signatureAt(readFile(parts[0]), 0), SpanningSignature);
@@ -323,6 +356,32 @@ TEST_F(ZipPiecesTest, SpannedOverThreeRemovableDisks)
     QFile::copy(parts[2], gathered);
     EXPECT_TRUE(sevenZipTests(gathered));
     EXPECT_TRUE(sevenZipReproducesTree(gathered));
+
+    disks.put(QStringLiteral("disk1"));
+    asked.clear();
+    ZipEngine reader;
+    reader.setArchivePath(archive);
+    reader.setExtractFolder(path(QStringLiteral("restored")));
+    QObject::connect(&reader, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        asked.append(number);
+        disks.put(QStringLiteral("disk%1").arg(number == 0 ? 3 : number));
+        inserted = true;
+    });
+    ASSERT_EQ(reader.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(asked, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), path(QStringLiteral("restored")) + tree()}).exitCode, 0);
+
+    // Refusing a disk ends the reading.
+    disks.put(QStringLiteral("disk3"));
+    asked.clear();
+    ZipEngine refused;
+    refused.setArchivePath(archive);
+    QObject::connect(&refused, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        asked.append(number);
+        inserted = false;
+    });
+    EXPECT_EQ(refused.StartTest(), ZipResult::DiskRefused);
+    EXPECT_EQ(asked, QList<int>{1});
 }
 
 // The answers about a disk that holds files: exchange asks for the same disk again,
@@ -353,7 +412,7 @@ TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
         int questions = 0;
         QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
             asked.append(number);
-            disks.swap(QStringLiteral("blank%1").arg(asked.size()));
+            disks.put(QStringLiteral("blank%1").arg(asked.size()));
             inserted = !c.refuseNext;
         });
         QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &action) {

@@ -1,0 +1,224 @@
+#include "platform/zip/zippieceset.h"
+
+#include "platform/zip/zippiecesink.h"
+#include "platform/zip/zipresult.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <zip.h>
+
+#include <map>
+
+using namespace ZipFormat;
+
+namespace {
+
+constexpr qint64 CopyBlock = qint64(4) << 20;
+
+// The state of the libzip source: the joined stream read piece by piece.
+struct JoinedStream
+{
+    QVector<ZipPieceSet::Piece> segments; // in order, then the tail
+    QVector<quint64> starts;
+    quint64 joinedLength = 0;
+    QByteArray tail;
+    quint64 position = 0;
+    std::map<QString, std::unique_ptr<QFile>> files;
+    zip_error_t error;
+
+    quint64 size() const { return joinedLength + quint64(tail.size()); }
+
+    zip_int64_t read(char *data, quint64 length)
+    {
+        quint64 done = 0;
+        while (done < length && position < size()) {
+            quint64 n = 0;
+            if (position >= joinedLength) {
+                n = std::min<quint64>(length - done, size() - position);
+                memcpy(data + done, tail.constData() + (position - joinedLength), n);
+            } else {
+                const qsizetype s = qsizetype(std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
+                const ZipPieceSet::Piece &piece = segments[s];
+                const quint64 within = position - starts[s];
+                n = std::min<quint64>(length - done, quint64(piece.length) - within);
+                std::unique_ptr<QFile> &file = files[piece.file];
+                if (!file) {
+                    file = std::make_unique<QFile>(piece.file);
+                    file->open(QIODevice::ReadOnly);
+                }
+                if (!file->seek(piece.offset + qint64(within)) || file->read(data + done, qint64(n)) != qint64(n)) {
+                    zip_error_set(&error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
+            }
+            done += n;
+            position += n;
+        }
+        return zip_int64_t(done);
+    }
+};
+
+zip_int64_t joinedCallback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *stream = static_cast<JoinedStream *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        stream->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return stream->read(static_cast<char *>(data), length);
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->size = stream->size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&stream->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&stream->error);
+        delete stream;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(stream->position, stream->size(), data, length, &stream->error);
+        if (to < 0)
+            return -1;
+        stream->position = quint64(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return zip_int64_t(stream->position);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&stream->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+} // namespace
+
+ZipPieceSet::ZipPieceSet() = default;
+ZipPieceSet::~ZipPieceSet() = default;
+
+int ZipPieceSet::gather(const QString &path, const EndRecords &end, const DiskRequest &requestDisk)
+{
+    const qint32 disks = qint32(end.disk) + 1;
+    if (QFile::exists(ZipPieceSink::splitPieceName(path, 1))) {
+        for (int n = 1; n < disks; ++n) {
+            const QString piece = ZipPieceSink::splitPieceName(path, n);
+            if (!QFile::exists(piece))
+                return ZipResult::ArchiveUnreadable;
+            m_pieces.append({piece, 0, QFileInfo(piece).size()});
+        }
+        m_pieces.append({path, 0, QFileInfo(path).size()});
+    } else if (const int result = gatherSpanned(path, disks, requestDisk)) {
+        return result;
+    }
+    return rewriteDirectory(end);
+}
+
+int ZipPieceSet::gatherSpanned(const QString &path, qint32 disks, const DiskRequest &requestDisk)
+{
+    m_copies = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("pendrel-set-XXXXXX")));
+    if (!m_copies->open())
+        return ZipResult::ArchiveUnreadable;
+    m_pieces.resize(disks);
+    // The last disk is in place: its part first, then the others in order.
+    if (!copyPart(path, disks - 1))
+        return ZipResult::ArchiveUnreadable;
+    for (int index = 0; index + 1 < disks; ++index) {
+        do {
+            if (!requestDisk || !requestDisk(index + 1))
+                return ZipResult::DiskRefused;
+        } while (!QFile::exists(path)); // not a disk of this set: ask again
+        if (!copyPart(path, index))
+            return ZipResult::ArchiveUnreadable;
+    }
+    return m_copies->flush() ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+}
+
+bool ZipPieceSet::copyPart(const QString &path, int index)
+{
+    QFile part(path);
+    if (!part.open(QIODevice::ReadOnly))
+        return false;
+    Piece &piece = m_pieces[index];
+    piece.file = m_copies->fileName();
+    piece.offset = m_copies->pos();
+    QByteArray block;
+    while (!(block = part.read(CopyBlock)).isEmpty()) {
+        if (m_copies->write(block) != block.size())
+            return false;
+    }
+    piece.length = m_copies->pos() - piece.offset;
+    return part.error() == QFileDevice::NoError;
+}
+
+int ZipPieceSet::rewriteDirectory(const EndRecords &end)
+{
+    JoinedStream whole;
+    zip_error_init(&whole.error);
+    for (const Piece &piece : std::as_const(m_pieces)) {
+        m_joinedStart.append(whole.joinedLength);
+        whole.segments.append(piece);
+        whole.starts.append(whole.joinedLength);
+        whole.joinedLength += quint64(piece.length);
+    }
+    if (end.directoryDisk >= quint32(m_pieces.size()) || end.directorySize > 0x7fffffffu)
+        return ZipResult::ArchiveUnreadable;
+    m_joinedLength = m_joinedStart[end.directoryDisk] + end.directoryOffset;
+    QByteArray directory(qsizetype(end.directorySize), Qt::Uninitialized);
+    whole.position = m_joinedLength;
+    const bool read = whole.read(directory.data(), end.directorySize) == zip_int64_t(end.directorySize);
+    zip_error_fini(&whole.error);
+    if (!read)
+        return ZipResult::ArchiveUnreadable;
+
+    Reader r(directory);
+    for (quint64 i = 0; i < end.entries; ++i) {
+        EntryRecord record;
+        if (!readCentralHeader(r, record) || record.diskStart >= quint32(m_pieces.size()))
+            return ZipResult::ArchiveUnreadable;
+        m_entryDisks.append(record.diskStart);
+        record.localHeaderOffset += m_joinedStart[record.diskStart];
+        record.diskStart = 0;
+        m_tail += centralHeader(record);
+    }
+    DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = end.entries;
+    place.directoryOffset = m_joinedLength;
+    place.directorySize = quint64(m_tail.size());
+    m_tail += endRecords(place, end.comment, m_joinedLength + quint64(m_tail.size()));
+    return ZipResult::Success;
+}
+
+zip_source *ZipPieceSet::source(zip_error *error) const
+{
+    auto *stream = new JoinedStream;
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        const quint64 length = std::min<quint64>(quint64(m_pieces[i].length), m_joinedLength - m_joinedStart[i]);
+        if (length == 0)
+            break;
+        stream->segments.append({m_pieces[i].file, m_pieces[i].offset, qint64(length)});
+        stream->starts.append(m_joinedStart[i]);
+    }
+    stream->joinedLength = m_joinedLength;
+    stream->tail = m_tail;
+    zip_error_init(&stream->error);
+    zip_source_t *source = zip_source_function_create(joinedCallback, stream, error);
+    if (!source) {
+        zip_error_fini(&stream->error);
+        delete stream;
+    }
+    return source;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/zip/zipformat.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryFile;
+struct zip_error;
+struct zip_source;
+
+// A split or spanned set read as one archive: its pieces joined in order, up to where
+// the central directory starts, then that directory again with every offset counted in
+// the joined stream, and end records for one disk. Split pieces are read where they
+// lie; the parts of a set spanned over disks (each under the archive's name) are asked
+// for disk by disk and copied aside.
+class ZipPieceSet
+{
+public:
+    // Asks for a disk (from 1) to be put in place; false ends the reading.
+    using DiskRequest = std::function<bool(qint32 disk)>;
+
+    ZipPieceSet();
+    ~ZipPieceSet();
+
+    // `path` is the set's last piece, whose end records `end` holds. A ZipResult code.
+    int gather(const QString &path, const ZipFormat::EndRecords &end, const DiskRequest &requestDisk);
+    // A libzip source over the joined set (libzip owns it once an archive is opened on
+    // it); nullptr and `error` set when it cannot be made.
+    zip_source *source(zip_error *error) const;
+    // The disk each entry starts on (from 0), in the order of the central directory.
+    const QVector<quint32> &entryDisks() const { return m_entryDisks; }
+
+    // Where each piece's bytes are.
+    struct Piece
+    {
+        QString file;
+        qint64 offset = 0; // within the file
+        qint64 length = 0;
+    };
+
+private:
+    int gatherSpanned(const QString &path, qint32 disks, const DiskRequest &requestDisk);
+    bool copyPart(const QString &path, int index);
+    int rewriteDirectory(const ZipFormat::EndRecords &end);
+
+    QVector<Piece> m_pieces;
+    QVector<quint64> m_joinedStart; // where each piece starts in the joined stream
+    quint64 m_joinedLength = 0; // the pieces' part of the stream
+    QByteArray m_tail; // the directory and end records that follow
+    QVector<quint32> m_entryDisks;
+    std::unique_ptr<QTemporaryFile> m_copies;
+};
