@@ -9,6 +9,7 @@
 #include "platform/zip/ziptestoperation.h"
 #include "platform/zip/zipunzipoperation.h"
 
+#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QRegularExpression>
 
@@ -182,7 +183,8 @@ int ZipEngine::ListArchive()
 int ZipEngine::StartUnzip()
 {
     return runOperation(UnzipOperation, [this](const ZipSettings &settings) {
-        return ZipUnzipOperation(*this, settings, m_abort).run();
+        const bool ask = isSignalConnected(QMetaMethod::fromSignal(&ZipEngine::UnzipPreprocessingFile));
+        return ZipUnzipOperation(*this, settings, m_abort, ask).run();
     });
 }
 

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,8 +38,10 @@ void applyMetadata(const QString &path, const ZipEntryInfo &entry)
 
 } // namespace
 
-ZipUnzipOperation::ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort)
+ZipUnzipOperation::ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort,
+                                     bool askBeforeEach)
     : ZipArchiveOperation(engine, settings, abort)
+    , m_askBeforeEach(askBeforeEach)
 {
 }
 
@@ -93,7 +94,7 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, quint64 index, c
     if (reason == ZipResult::SkipNone)
         reason = skipRule(entry, existing, exists);
     bool skipped = reason != ZipResult::SkipNone;
-    if (m_perFileEvents)
+    if (m_perFileEvents && m_askBeforeEach)
         m_pump.call([&] { emit m_engine.UnzipPreprocessingFile(entry.name, destination, skipped, exists); });
     if (m_abort)
         return;
@@ -143,9 +144,12 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, co
     if (entry.isSymLink())
         return extractLink(reader, index, destination);
 
-    QSaveFile out(destination);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    // Written beside the destination, which it replaces only when complete and sound;
+    // made anew, so that nothing already there (a link) is followed.
+    const QString partial = destination + QStringLiteral(".pendrel-part");
+    QFile::remove(partial);
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return ZipResult::WarnCannotWriteFile;
     quint64 done = 0;
     bool writeFailed = false;
@@ -159,14 +163,17 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, co
             m_pump.post([this, entry, done] { ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false); });
         return !m_abort;
     });
-    if (warning || writeFailed || m_abort) {
-        out.cancelWriting();
-        return warning ? warning : writeFailed ? int(ZipResult::WarnCannotWriteFile) : 0;
+    writeFailed = !out.flush() || writeFailed;
+    out.close();
+    const bool complete = !warning && !writeFailed && !m_abort;
+    if (complete && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) == 0) {
+        applyMetadata(destination, entry);
+        return 0;
     }
-    if (!out.commit())
-        return ZipResult::WarnCannotWriteFile;
-    applyMetadata(destination, entry);
-    return 0;
+    out.remove();
+    if (warning)
+        return warning;
+    return m_abort && !writeFailed ? 0 : int(ZipResult::WarnCannotWriteFile);
 }
 
 int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, const QString &destination)

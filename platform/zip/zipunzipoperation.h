@@ -14,7 +14,8 @@ class QFileInfo;
 class ZipUnzipOperation : private ZipArchiveOperation
 {
 public:
-    ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort);
+    // `askBeforeEach`: UnzipPreprocessingFile has a handler to wait for.
+    ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort, bool askBeforeEach);
 
     int run();
 
@@ -25,4 +26,7 @@ private:
     // A warning, or 0 when the entry was extracted (or the extraction aborted).
     int extract(const ZipArchiveReader &reader, quint64 index, const ZipEntryInfo &entry, const QString &destination);
     int extractLink(const ZipArchiveReader &reader, quint64 index, const QString &destination);
+
+    // Waiting for a handler's answer costs a round trip per entry: only when there is one.
+    const bool m_askBeforeEach;
 };

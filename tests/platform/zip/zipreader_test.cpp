@@ -523,7 +523,7 @@ TEST(ZipExtractPath, NamesThatLeadOutsideHaveNoDestination)
 TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
 {
     const QString outside = path(QStringLiteral("outside"));
-    QDir().mkpath(outside);
+    writeFile(outside + QStringLiteral("/target.txt"), "original");
     const QString absolute = path(QStringLiteral("absolute.txt"));
     const QVector<Crafted> entries = {
         {"../x", "escape by dots"},
@@ -531,6 +531,9 @@ TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
         {"C:/drive.txt", "drive prefix"},
         {"link", outside.toUtf8(), 0120777},
         {"link/escape.txt", "escape through the link"},
+        // A link where the engine writes a file before it takes its place.
+        {"trap.txt.pendrel-part", (outside + QStringLiteral("/target.txt")).toUtf8(), 0120777},
+        {"trap.txt", "written in the folder"},
         {"good/ok.txt", "fine"},
     };
     const QString archive = path(QStringLiteral("crafted.zip"));
@@ -553,12 +556,14 @@ TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
     };
     EXPECT_EQ(warnings, expected);
     EXPECT_EQ(readFile(folder + QStringLiteral("/good/ok.txt")), QByteArray("fine"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/trap.txt")), QByteArray("written in the folder"));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
     // Outside the folder, nothing new.
     QStringList after = filesUnder(m_dir.path());
     after.removeIf([](const QString &p) { return p.startsWith(QStringLiteral("work")); });
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(filesUnder(outside).isEmpty());
+    EXPECT_EQ(filesUnder(outside), QStringList{QStringLiteral("target.txt")});
+    EXPECT_EQ(readFile(outside + QStringLiteral("/target.txt")), QByteArray("original"));
 }
 
 TEST_F(ZipReaderTest, RemovingFromSelfExtractorKeepsFrontAndComment)
@@ -732,6 +737,64 @@ TEST_F(ZipReaderTest, AbortFromHandlerKeepsTheExistingFile)
     EXPECT_EQ(readFile(folder + QStringLiteral("/a.txt")), QByteArray("mine\n"));
     EXPECT_EQ(prepared.last(), QStringLiteral("a.txt"));
     EXPECT_EQ(filesUnder(folder).size(), prepared.size()); // nothing after the abort
+}
+
+TEST_F(ZipReaderTest, OperationKindsAbortAndNoSecondOperation)
+{
+    const QString archive = infoZipArchive();
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    QList<int> kinds;
+    int nested = -1;
+    QObject::connect(&engine, &ZipEngine::ZipContentsStatus, [&] { kinds << engine.ActiveOperation(); });
+    QObject::connect(&engine, &ZipEngine::TestingFile, [&] {
+        kinds << engine.ActiveOperation();
+        nested = engine.ListArchive(); // refused while the test runs
+        engine.setAbortRequested(true); // the Stop button
+    });
+    QList<int> completed;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted, [&](qint32, qint32, qint32, qint32, qint32, qint32, qint32, short, int result) {
+        completed << engine.ActiveOperation() << result;
+    });
+    EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
+    EXPECT_EQ(engine.StartTest(), ZipResult::Aborted);
+    EXPECT_EQ(nested, ZipResult::Busy);
+
+    EXPECT_EQ(kinds.count(ZipEngine::ListOperation), 8);
+    EXPECT_EQ(kinds.last(), ZipEngine::TestOperation);
+    EXPECT_EQ(completed, (QList<int>{ZipEngine::ListOperation, ZipResult::Success, ZipEngine::TestOperation, ZipResult::Aborted}));
+}
+
+TEST_F(ZipReaderTest, FirstDiskOfASpannedSetAsksForTheLastDisk)
+{
+    const QString archive = path(QStringLiteral("set.zip"));
+    QByteArray firstDisk;
+    ZipFormat::Writer(firstDisk).u32(0x08074b50);
+    firstDisk += sampleText(5, 1);
+    writeFile(archive, firstDisk);
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    QList<qint32> asked;
+    bool answer = false;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 disk, bool &inserted) {
+        asked << disk;
+        inserted = answer;
+        if (answer) { // the last disk goes in
+            QFile::remove(archive);
+            QFile::copy(infoZipArchive(), archive);
+        }
+    });
+    int completedWith = -1;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted,
+                     [&](qint32, qint32, qint32, qint32, qint32, qint32, qint32, short, int result) { completedWith = result; });
+    EXPECT_EQ(engine.ListArchive(), ZipResult::DiskRefused);
+    EXPECT_EQ(completedWith, ZipResult::DiskRefused);
+    EXPECT_EQ(asked, QList<qint32>{0});
+
+    answer = true;
+    EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
+    EXPECT_EQ(asked, (QList<qint32>{0, 0}));
 }
 
 TEST_F(ZipReaderTest, PasswordsOfBothCiphers)
