@@ -266,6 +266,38 @@ TEST_F(ZipPiecesTest, SetOfOnePieceIsAnOrdinaryArchive)
     EXPECT_EQ(engine.StartTest(), ZipResult::Success);
 }
 
+// A split zip that fails or is aborted leaves the folder as it was: the earlier set
+// whole, no piece of the new one.
+TEST_F(ZipPiecesTest, FailedOrAbortedSplitLeavesTheEarlierSet)
+{
+    const QString archive = path(QStringLiteral("out/kept.zip"));
+    ZipEngine first;
+    first.setSplitPieceSize(70000);
+    ASSERT_EQ(zipTree(first, archive), ZipResult::Success);
+    const QStringList before = QDir(path(QStringLiteral("out"))).entryList(QDir::Files);
+    const QByteArray setBefore = joined(pieces(archive));
+
+    // The engine adds to an archive that exists; it cannot add to a set of pieces.
+    writeFile(tree(QStringLiteral("more.bin")), noise(400000, 9));
+    ZipEngine second;
+    second.setSplitPieceSize(70000);
+    EXPECT_EQ(zipTree(second, archive), ZipResult::ArchiveUnreadable);
+    // Without its last piece, a new set is written over the old pieces' names.
+    ZipEngine aborted;
+    aborted.setSplitPieceSize(70000);
+    int files = 0;
+    QObject::connect(&aborted, &ZipEngine::FileStatus64, [&] {
+        if (++files == 4)
+            aborted.setAbortRequested(true);
+    });
+    QFile::rename(archive, path(QStringLiteral("out/kept.keep")));
+    EXPECT_EQ(zipTree(aborted, archive), ZipResult::Aborted);
+    QFile::rename(path(QStringLiteral("out/kept.keep")), archive);
+    EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), before);
+    EXPECT_EQ(joined(pieces(archive)), setBefore);
+    EXPECT_TRUE(sevenZipTests(archive));
+}
+
 TEST(ZipPieceNames, SplitPiecesAndPartsOnOneDisk)
 {
     EXPECT_EQ(ZipPieceSink::splitPieceName(QStringLiteral("/b/Data.zip"), 1), QStringLiteral("/b/Data.z01"));
