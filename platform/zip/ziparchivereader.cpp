@@ -153,10 +153,16 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     if (path.isEmpty())
         return ZipResult::NoArchivePath;
     EndRecords end;
+    QString last = path; // the piece that ends the set
     for (;;) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
             break;
+        last = ZipPieceSet::lastPartBeside(path);
+        QFile lastPart(last);
+        if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
+            break;
+        last = path;
         if (!startsSpannedSet(file))
             return ZipResult::ArchiveUnreadable;
         if (!requestDisk || !requestDisk(0))
@@ -169,7 +175,7 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     zip_source_t *source = nullptr;
     if (end.disk != 0) {
         m_set = std::make_unique<ZipPieceSet>();
-        if (const int gathered = m_set->gather(path, end, requestDisk)) {
+        if (const int gathered = m_set->gather(path, last, end, requestDisk)) {
             zip_error_fini(&error);
             return gathered;
         }

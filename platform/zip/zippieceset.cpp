@@ -18,6 +18,8 @@ using namespace ZipFormat;
 namespace {
 
 constexpr qint64 CopyBlock = qint64(4) << 20;
+// The most parts looked for beside the first one of a set spanned on one disk.
+constexpr int MaxParts = 999;
 
 // The state of the libzip source: the joined stream read piece by piece.
 struct JoinedStream
@@ -110,38 +112,57 @@ zip_int64_t joinedCallback(void *state, void *data, zip_uint64_t length, zip_sou
 ZipPieceSet::ZipPieceSet() = default;
 ZipPieceSet::~ZipPieceSet() = default;
 
-int ZipPieceSet::gather(const QString &path, const EndRecords &end, const DiskRequest &requestDisk)
+QString ZipPieceSet::lastPartBeside(const QString &first)
+{
+    // A disc holds one part: look past the gaps.
+    for (int number = MaxParts; number >= 2; --number) {
+        const QString part = ZipPieceSink::fixedPartName(first, number);
+        if (QFile::exists(part))
+            return part;
+    }
+    return {};
+}
+
+int ZipPieceSet::gather(const QString &first, const QString &last, const EndRecords &end, const DiskRequest &requestDisk)
 {
     const qint32 disks = qint32(end.disk) + 1;
-    if (QFile::exists(ZipPieceSink::splitPieceName(path, 1))) {
-        for (int n = 1; n < disks; ++n) {
-            const QString piece = ZipPieceSink::splitPieceName(path, n);
-            if (!QFile::exists(piece))
-                return ZipResult::ArchiveUnreadable;
-            m_pieces.append({piece, 0, QFileInfo(piece).size()});
+    const PartName split = [&](int index) { return index + 1 < disks ? ZipPieceSink::splitPieceName(last, index + 1) : last; };
+    const PartName fixed = [&](int index) { return index + 1 < disks ? ZipPieceSink::fixedPartName(first, index + 1) : last; };
+    const PartName same = [&](int) { return last; };
+    const auto beside = [&](const PartName &name) {
+        for (int index = 0; index + 1 < disks; ++index) {
+            if (!QFile::exists(name(index)))
+                return false;
         }
-        m_pieces.append({path, 0, QFileInfo(path).size()});
-    } else if (const int result = gatherSpanned(path, disks, requestDisk)) {
+        return true;
+    };
+    const bool splitBeside = beside(split);
+    const bool spannedOnOneDisk = last != first;
+    const PartName &name = splitBeside ? split : spannedOnOneDisk ? fixed : same;
+    if (splitBeside || (spannedOnOneDisk && beside(fixed))) {
+        for (int index = 0; index < disks; ++index)
+            m_pieces.append({name(index), 0, QFileInfo(name(index)).size()});
+    } else if (const int result = copyDiskByDisk(name, disks, requestDisk)) {
         return result;
     }
     return rewriteDirectory(end);
 }
 
-int ZipPieceSet::gatherSpanned(const QString &path, qint32 disks, const DiskRequest &requestDisk)
+int ZipPieceSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
 {
     m_copies = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("pendrel-set-XXXXXX")));
     if (!m_copies->open())
         return ZipResult::ArchiveUnreadable;
     m_pieces.resize(disks);
     // The last disk is in place: its part first, then the others in order.
-    if (!copyPart(path, disks - 1))
+    if (!copyPart(name(disks - 1), disks - 1))
         return ZipResult::ArchiveUnreadable;
     for (int index = 0; index + 1 < disks; ++index) {
         do {
             if (!requestDisk || !requestDisk(index + 1))
                 return ZipResult::DiskRefused;
-        } while (!QFile::exists(path)); // not a disk of this set: ask again
-        if (!copyPart(path, index))
+        } while (!QFile::exists(name(index))); // not a disk of this set: ask again
+        if (!copyPart(name(index), index))
             return ZipResult::ArchiveUnreadable;
     }
     return m_copies->flush() ? ZipResult::Success : ZipResult::ArchiveUnreadable;

@@ -15,9 +15,9 @@ struct zip_source;
 
 // A split or spanned set read as one archive: its pieces joined in order, up to where
 // the central directory starts, then that directory again with every offset counted in
-// the joined stream, and end records for one disk. Split pieces are read where they
-// lie; the parts of a set spanned over disks (each under the archive's name) are asked
-// for disk by disk and copied aside.
+// the joined stream, and end records for one disk. Pieces found side by side are read
+// where they lie (split pieces, or the parts a disc run names); otherwise the parts are
+// asked for disk by disk and copied aside.
 class ZipPieceSet
 {
 public:
@@ -27,8 +27,15 @@ public:
     ZipPieceSet();
     ~ZipPieceSet();
 
-    // `path` is the set's last piece, whose end records `end` holds. A ZipResult code.
-    int gather(const QString &path, const ZipFormat::EndRecords &end, const DiskRequest &requestDisk);
+    // The last part beside `first` of a set spanned on a disk that is never exchanged
+    // (each part named after the first); empty when there is none.
+    static QString lastPartBeside(const QString &first);
+
+    // `first` is the name the set was opened by, `last` its last piece, whose end
+    // records `end` holds (the same file for a split set or one spanned over removable
+    // disks). A ZipResult code.
+    int gather(const QString &first, const QString &last, const ZipFormat::EndRecords &end,
+               const DiskRequest &requestDisk);
     // A libzip source over the joined set (libzip owns it once an archive is opened on
     // it); nullptr and `error` set when it cannot be made.
     zip_source *source(zip_error *error) const;
@@ -44,7 +51,8 @@ public:
     };
 
 private:
-    int gatherSpanned(const QString &path, qint32 disks, const DiskRequest &requestDisk);
+    using PartName = std::function<QString(int index)>;
+    int copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
     bool copyPart(const QString &path, int index);
     int rewriteDirectory(const ZipFormat::EndRecords &end);
 

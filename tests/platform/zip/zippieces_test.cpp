@@ -461,7 +461,8 @@ TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
 
 // Spanning on a disk that is never exchanged (a disc run packing into a temporary
 // folder): each part is finished under its own name before the next disk is asked for.
-TEST_F(ZipPiecesTest, SpannedOnAFixedDiskNamesEveryPart)
+// The parts read back side by side, and from one disc each.
+TEST_F(ZipPiecesTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
 {
     auto fake = std::make_unique<FakeDrives>();
     DriveInfo fixed;
@@ -489,6 +490,35 @@ TEST_F(ZipPiecesTest, SpannedOnAFixedDiskNamesEveryPart)
     EXPECT_EQ(questions, 0);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/data.z03"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/data.z04"))));
+
+    // Read back side by side, opened by the first part's name, without asking for disks.
+    ZipEngine beside;
+    beside.setArchivePath(archive);
+    beside.setExtractFolder(path(QStringLiteral("beside")));
+    int asked = 0;
+    QObject::connect(&beside, &ZipEngine::InsertDisk, [&] { ++asked; });
+    EXPECT_EQ(beside.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), path(QStringLiteral("beside")) + tree()}).exitCode, 0);
+
+    // And from one disc per part, as a disc run writes them: the first disc in the drive.
+    SwappedDisks discs(path(QStringLiteral("discs")), 0);
+    const QStringList names{QStringLiteral("data.zip"), QStringLiteral("data.z02"), QStringLiteral("data.z03")};
+    for (int disc = 1; disc <= 3; ++disc) {
+        const QString folder = disc == 1 ? discs.mount() : path(QStringLiteral("discs/disk%1").arg(disc));
+        QDir().mkpath(folder);
+        QFile::rename(path(QStringLiteral("out/") + names[disc - 1]), folder + u'/' + names[disc - 1]);
+    }
+    ZipEngine fromDiscs;
+    fromDiscs.setArchivePath(discs.mount() + QStringLiteral("/data.zip"));
+    QList<int> discsAsked;
+    QObject::connect(&fromDiscs, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        discsAsked.append(number);
+        discs.put(QStringLiteral("disk%1").arg(number == 0 ? 3 : number));
+        inserted = true;
+    });
+    EXPECT_EQ(fromDiscs.StartTest(), ZipResult::Success);
+    EXPECT_EQ(discsAsked, (QList<int>{0, 1, 2}));
 }
 
 // The self-extractor of the build tree.
