@@ -6,12 +6,18 @@
 
 #include <QFile>
 
+#include <chrono>
+
 #include <libdeflate.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// The abort flag is set without the lock, so a change of it may wake nobody: waits
+// look at it again this often.
+constexpr std::chrono::milliseconds AbortPoll(50);
 
 // Reads up to size bytes at offset; fewer only at the end of the file. -1 on failure.
 qint64 readAt(int fd, char *buffer, qint64 size, qint64 offset)
@@ -73,11 +79,13 @@ void ZipParallelCompressor::work()
         size_t index;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] {
+            const auto ready = [&] {
                 if (m_stopping || m_abort || m_nextUnit >= m_units.size())
                     return true;
                 return m_inflight == 0 || m_inflight + m_units[m_nextUnit].length <= m_inflightLimit;
-            });
+            };
+            while (!m_changed.wait_for(lock, AbortPoll, ready)) {
+            }
             if (m_stopping || m_abort || m_nextUnit >= m_units.size())
                 return;
             index = m_nextUnit++;
@@ -96,7 +104,9 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_abort || m_nextOut >= m_units.size() || m_done.count(m_nextOut); });
+        const auto ready = [&] { return m_abort || m_nextOut >= m_units.size() || m_done.count(m_nextOut); };
+        while (!m_changed.wait_for(lock, AbortPoll, ready)) {
+        }
         if (m_abort || m_nextOut >= m_units.size())
             return false;
         auto found = m_done.find(m_nextOut);

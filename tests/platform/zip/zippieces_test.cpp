@@ -282,14 +282,13 @@ TEST_F(ZipPiecesTest, FailedOrAbortedSplitLeavesTheEarlierSet)
     ZipEngine second;
     second.setSplitPieceSize(70000);
     EXPECT_EQ(zipTree(second, archive), ZipResult::ArchiveUnreadable);
-    // Without its last piece, a new set is written over the old pieces' names.
+    // Without its last piece, a new set is written over the old pieces' names; a large
+    // file keeps the writer busy long after the first file's progress.
+    writeFile(tree(QStringLiteral("large.bin")), noise(qint64(48) << 20, 10));
     ZipEngine aborted;
     aborted.setSplitPieceSize(70000);
-    int files = 0;
-    QObject::connect(&aborted, &ZipEngine::FileStatus64, [&] {
-        if (++files == 4)
-            aborted.setAbortRequested(true);
-    });
+    aborted.setCompressionStrength(9);
+    QObject::connect(&aborted, &ZipEngine::FileStatus64, [&] { aborted.setAbortRequested(true); });
     QFile::rename(archive, path(QStringLiteral("out/kept.keep")));
     EXPECT_EQ(zipTree(aborted, archive), ZipResult::Aborted);
     QFile::rename(path(QStringLiteral("out/kept.keep")), archive);
