@@ -17,11 +17,6 @@ PropertyBag bagOf(const QByteArray &bytes)
     return bag;
 }
 
-QByteArray bytesOf(const PropertyBag &bag)
-{
-    return bag.contents();
-}
-
 // A format with every saved value away from its default.
 void fill(cFormatDef &format)
 {
@@ -115,7 +110,7 @@ TEST_F(FormatContentsTest, MissingKeysLoadTheirDefaults)
 {
     cFormatDef format;
     fill(format);
-    format.setContents(bytesOf(PropertyBag()));
+    format.setContents(PropertyBag().contents());
     cFormatDef fresh;
     fresh.setVisible(true);
     EXPECT_EQ(format.Contents(), fresh.Contents());
@@ -137,10 +132,10 @@ TEST_F(FormatContentsTest, StoredGradientTypesLoadAsTheyAre)
         PropertyBag gradient;
         gradient.writeProperty("T", c.type);
         PropertyBag bag;
-        bag.writeProperty("B", bytesOf(gradient));
+        bag.writeProperty("B", gradient.contents());
         cFormatDef format;
         format.BackGradient().setColor(0xFF);
-        format.setContents(bytesOf(bag));
+        format.setContents(bag.contents());
         EXPECT_EQ(format.BackGradient().GradientType(), c.loaded);
         EXPECT_EQ(format.BackGradient().Color(), cGradientDef::DefaultColor);
         EXPECT_EQ(format.BackGradient().SecondColor(), cGradientDef::DefaultColor);
@@ -211,7 +206,7 @@ TEST_F(FormatContentsTest, ALoadFailingPartWayKeepsWhatItAppliedAndRaisesChanged
     format.setForeColor(0x00ABCDEF);
     QSignalSpy spy(&format, &cFormatDef::Changed);
 
-    expectReported(13, "Contents", [&] { format.setContents(bytesOf(bag)); });
+    expectReported(13, "Contents", [&] { format.setContents(bag.contents()); });
     EXPECT_EQ(format.Border(), ucsFbdDouble3D);
     EXPECT_EQ(format.ForeColor(), 0x00ABCDEFu) << "the keys after the failure keep their values";
     EXPECT_EQ(spy.count(), 1) << "what was applied is announced";
@@ -220,7 +215,7 @@ TEST_F(FormatContentsTest, ALoadFailingPartWayKeepsWhatItAppliedAndRaisesChanged
 
     PropertyBag badGradient;
     badGradient.writeProperty("B", QByteArray("no bag"));
-    expectReported(PropertyBag::InvalidContents, "Contents", [&] { format.setContents(bytesOf(badGradient)); });
+    expectReported(PropertyBag::InvalidContents, "Contents", [&] { format.setContents(badGradient.contents()); });
     format.setOffsetX(4);
     EXPECT_EQ(spy.count(), 4);
 }
