@@ -1,7 +1,7 @@
 #include "program/ui/threedline.h"
 
+#include "platform/ole/olecolor.h"
 #include "program/ui/designproperties.h"
-#include "program/ui/syscolors.h"
 #include "program/ui/twips.h"
 
 #include <QEvent>
@@ -136,8 +136,8 @@ void ThreedLine::changeEvent(QEvent *event)
 void ThreedLine::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setPen(SysColors::translate(SysColors::ButtonShadow));
+    painter.setPen(OleColors::toColor(OleColors::system(OleColors::ButtonShadow)));
     painter.drawLine(m_DarkLine);
-    painter.setPen(SysColors::translate(SysColors::Window));
+    painter.setPen(OleColors::toColor(OleColors::system(OleColors::Window)));
     painter.drawLine(m_LightLine);
 }
