@@ -1,9 +1,9 @@
 #include "program/schedule/modschedule.h"
 
 #include "platform/profile/inifile.h"
+#include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
 #include "program/store/programwindows.h"
-#include "program/schedule/datetext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,7 +120,7 @@ void choose(QRadioButton *selected, QRadioButton *other)
 
 void setDate(QDateTimeEdit &picker, const QString &stored)
 {
-    if (const std::optional<QDateTime> value = DateText::read(stored))
+    if (const std::optional<QDateTime> value = RegionalFormat::toDateTime(stored))
         picker.setDateTime(*value);
 }
 
@@ -226,7 +226,7 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
     write(When, QStringLiteral("OptManual"), trueFalse(GetControl<QRadioButton>(QStringLiteral("OptManual"), 0)->isChecked()));
     write(When, QStringLiteral("OptAlways"), trueFalse(GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
     write(When, QStringLiteral("AlwaysAt"),
-          DateText::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
+          RegionalFormat::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
     write(When, QStringLiteral("Every"), GetControl<QLineEdit>(QStringLiteral("txEvery"))->text());
     const int unit = GetControl<QComboBox>(QStringLiteral("cmbEvery"))->currentIndex();
     write(When, QStringLiteral("EveryUnit"), QString::number(unit == -1 ? DaysUnit : unit));
@@ -247,7 +247,7 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
     }
     write(Backup, QStringLiteral("NotBefore"), zeroOne(GetControl<QCheckBox>(QStringLiteral("chkNotBefore"))->isChecked()));
     write(Backup, QStringLiteral("NotBeforeDate"),
-          DateText::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));
+          RegionalFormat::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));
     return stored;
 }
 
