@@ -4,7 +4,6 @@
 #include "program/ui/designproperties.h"
 #include "program/ui/twips.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -22,77 +21,55 @@ int textHeight(const QString &text, const QFont &font)
 } // namespace
 
 FormattedLabel::FormattedLabel(QWidget *parent)
-    : QWidget(parent)
+    : DesignControl(parent)
     , m_BackColor(OleColors::system(OleColors::ButtonFace))
     , m_ForeColor(OleColors::system(OleColors::WindowText))
 {
     setMinimumSize(MinimumSide, MinimumSide);
 }
 
-void FormattedLabel::changed(const char *name)
-{
-    if (m_Reading)
-        return;
-    emit propertyChanged(QString::fromLatin1(name));
-    Refresh();
-}
-
 void FormattedLabel::setBackColor(quint32 value)
 {
-    m_BackColor = value;
-    changed("BackColor");
+    assign(m_BackColor, value, "BackColor");
 }
 
 void FormattedLabel::setForeColor(quint32 value)
 {
-    m_ForeColor = value;
-    changed("ForeColor");
+    assign(m_ForeColor, value, "ForeColor");
 }
 
 void FormattedLabel::setCaption(const QString &value)
 {
-    m_Caption = FormattedLabelText::trimBlanks(value);
-    changed("Caption");
+    assign(m_Caption, FormattedLabelText::trimBlanks(value), "Caption");
 }
 
 void FormattedLabel::setAutosize(bool value)
 {
-    m_Autosize = value;
-    changed("Autosize");
+    assign(m_Autosize, value, "Autosize");
 }
 
 void FormattedLabel::setWordWrap(bool value)
 {
-    m_WordWrap = value;
-    changed("WordWrap");
-}
-
-void FormattedLabel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange)
-        changed("Font");
-    QWidget::changeEvent(event);
+    assign(m_WordWrap, value, "WordWrap");
 }
 
 void FormattedLabel::InitProperties()
 {
-    m_Reading = true;
+    const ReadingScope reading(*this);
     setFont(DesignProperties::ambientFont(*this));
     m_Caption = objectName();
-    m_Reading = false;
 }
 
 void FormattedLabel::ReadProperties(const QVariantMap &bag)
 {
     using DesignProperties::read;
-    m_Reading = true;
+    const ReadingScope reading(*this);
     m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), OleColors::system(OleColors::WindowText));
     m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), OleColors::system(OleColors::ButtonFace));
     setFont(read<QFont>(bag, QStringLiteral("Font"), DesignProperties::ambientFont(*this)));
     m_Caption = read<QString>(bag, QStringLiteral("Caption"), objectName());
     m_Autosize = read<bool>(bag, QStringLiteral("Autosize"), false);
     m_WordWrap = read<bool>(bag, QStringLiteral("WordWrap"), false);
-    m_Reading = false;
 }
 
 QVariantMap FormattedLabel::WriteProperties() const
