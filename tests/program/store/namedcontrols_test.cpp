@@ -1,24 +1,12 @@
 #include "program/store/namedcontrols.h"
 
-#include "platform/ole/componenterror.h"
+#include "tests/platform/ole/errornumber.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The number a lookup raises, 0 when it raises nothing.
-template<typename Lookup>
-long raised(Lookup lookup)
-{
-    try {
-        lookup();
-    } catch (const ComponentError &error) {
-        return error.number();
-    }
-    return 0;
-}
 
 TEST(NamedControls, KindedLookupsFindArrayMembersAndRaiseTheCollectionsErrors)
 {
@@ -33,9 +21,9 @@ TEST(NamedControls, KindedLookupsFindArrayMembersAndRaiseTheCollectionsErrors)
     EXPECT_EQ(&NamedControls::require<QCheckBox>(&form, "chkDays", 3), day);
     EXPECT_EQ(&NamedControls::require<QAbstractButton>(&form, "chkDays", 3), day) << "any kind the control is";
 
-    EXPECT_EQ(raised([&] { NamedControls::require<QCheckBox>(&form, "txtEvery"); }), 438) << "another kind";
-    EXPECT_EQ(raised([&] { NamedControls::require<QCheckBox>(&form, "chkDays", 4); }), 730);
-    EXPECT_EQ(raised([&] { NamedControls::require<QCheckBox>(nullptr, "chkDays", 3); }), 730);
+    EXPECT_EQ(errorNumberOf([&] { NamedControls::require<QCheckBox>(&form, "txtEvery"); }), 438) << "another kind";
+    EXPECT_EQ(errorNumberOf([&] { NamedControls::require<QCheckBox>(&form, "chkDays", 4); }), 730);
+    EXPECT_EQ(errorNumberOf([&] { NamedControls::require<QCheckBox>(nullptr, "chkDays", 3); }), 730);
 }
 
 } // namespace
