@@ -5,6 +5,7 @@
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
 #include "platform/system/shellopen.h"
+#include "program/store/programwindows.h"
 #include "program/ui/defaultprinter.h"
 
 #include <QApplication>
@@ -19,16 +20,6 @@
 #include <cmath>
 
 namespace {
-
-// The window that owns the save and print dialogs.
-QWidget *mainWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("frmMain"))
-            return window;
-    }
-    return nullptr;
-}
 
 // "Description|*.a;*.b|..." as the file dialog's name filters. The description is shown
 // as it stands; "*.*" means every file, also those without a dot.
@@ -149,7 +140,7 @@ void CDlg::ShowOpen(QWidget *hwndOwner)
 void CDlg::ShowSave()
 {
     piAction = ActionSave;
-    showFileDialog(true, mainWindow());
+    showFileDialog(true, ProgramWindows::mainWindow());
 }
 
 void CDlg::showFileDialog(bool save, QWidget *owner)
@@ -275,7 +266,7 @@ void CDlg::ShowPrinter()
     m_PrintCancelled = false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setCopyCount(qMax(m_Copies, 1));
-    QPrintDialog dialog(&printer, mainWindow());
+    QPrintDialog dialog(&printer, ProgramWindows::mainWindow());
     applyPrintFlags(dialog, printer, m_Flags);
     dialog.setMinMax(m_Min, m_Max == 0 ? 65535 : m_Max);
     if (m_FromPage > 0 && m_ToPage >= m_FromPage)
