@@ -4,6 +4,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
+#include "platform/ole/olecolor.h"
 #include "platform/system/shellopen.h"
 #include "program/store/programwindows.h"
 #include "program/ui/defaultprinter.h"
@@ -37,16 +38,6 @@ QStringList nameFilters(const QString &filter)
         result << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return result;
-}
-
-QColor fromColorRef(long value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-long toColorRef(const QColor &color)
-{
-    return long(color.red()) | (long(color.green()) << 8) | (long(color.blue()) << 16);
 }
 
 // The print dialog's range and options from the print flags.
@@ -190,16 +181,16 @@ void CDlg::ShowColor()
     QColorDialog dialog;
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     for (int i = 0; i < int(alCustom.size()); ++i)
-        QColorDialog::setCustomColor(i, fromColorRef(alCustom[i]));
-    dialog.setCurrentColor(fromColorRef(m_Color));
+        QColorDialog::setCustomColor(i, OleColors::fromColorRef(ColorRef(alCustom[i])));
+    dialog.setCurrentColor(OleColors::fromColorRef(ColorRef(m_Color)));
     const int answer = DialogRunner::exec(dialog);
     for (int i = 0; i < int(alCustom.size()); ++i)
-        alCustom[i] = toColorRef(QColorDialog::customColor(i));
+        alCustom[i] = long(OleColors::fromColor(QColorDialog::customColor(i)));
     if (answer != QDialog::Accepted) {
         HandleDlgError(0);
         return;
     }
-    m_Color = toColorRef(dialog.currentColor());
+    m_Color = long(OleColors::fromColor(dialog.currentColor()));
 }
 
 void CDlg::InitColors()
