@@ -113,6 +113,11 @@ std::optional<QDateTime> readIso(const QString &text)
 
 } // namespace
 
+QString shortDateFormat()
+{
+    return wideShortDateFormat(QLocale());
+}
+
 QString generalDate(const QDateTime &value)
 {
     const QLocale locale;

@@ -9,6 +9,10 @@
 // program shows them and reads them back.
 namespace RegionalFormat {
 
+// The user's short date format, its year widened to four digits where the locale
+// writes two, so that a date reads back as the same date.
+QString shortDateFormat();
+
 // The "General Date" form of the local time: the short date, with a four-digit year
 // where the locale writes two so that it reads back as the same date, followed by the
 // long time without its time zone unless the time of day is midnight.
