@@ -363,7 +363,6 @@ void TipWindow::popUp(int index, const QPoint &globalPos, bool tracking)
         m_Animation->start();
     }
     show();
-    raise();
     update();
     if (tracking || m_AutoPop <= 0)
         m_PopTimer.stop();
@@ -419,7 +418,7 @@ void TipWindow::layOut(const QPoint &globalPos, bool belowTool)
 {
     const int widest = m_MaxTipWidth >= 0 ? m_MaxTipWidth : QWIDGETSIZE_MAX;
     const TipNotification measure = customDraw(true, QRect(0, 0, widest, QWIDGETSIZE_MAX), baseTextFlags());
-    m_TextFlags = measure.drawFlags;
+    m_MeasureFlags = measure.drawFlags;
     const QSize textSize = fontMetrics().boundingRect(measure.rc, measure.drawFlags, m_Text).size();
 
     QSize titleSize;

@@ -125,9 +125,11 @@ public:
     // The pointer left the widget or acted on it: its tip goes.
     void relinquish(QWidget *widget);
 
-    // The tool whose tip is up (or nothing), its text, and how its text was last laid out.
+    // The tool whose tip is up (or nothing), its text, how its text was measured and
+    // painted last, and where.
     const TipTool *currentTool() const;
     QString tipText() const { return m_Text; }
+    int measureFlags() const { return m_MeasureFlags; }
     int textFlags() const { return m_TextFlags; }
     QRect textRect() const { return m_TextRect; }
 
@@ -172,6 +174,7 @@ private:
     bool m_Showing = false;
     bool m_Tracking = false;
     QString m_Text;
+    int m_MeasureFlags = 0;
     int m_TextFlags = 0;
     QRect m_TextRect;
     QRect m_TitleRect;
