@@ -133,11 +133,11 @@ void TipWindow::delTool(const TipTool &tool)
     const int index = findTool(tool.hwnd, tool.uId);
     if (index < 0)
         return;
+    m_Tools.removeAt(index);
     if (sameTool(tool, m_CurrentHwnd, m_CurrentId)) {
         m_ShowTimer.stop();
         pop();
     }
-    m_Tools.removeAt(index);
 }
 
 // A tool's windows are watched so that their tools go with them: a later window at the
@@ -152,15 +152,15 @@ void TipWindow::forget(QObject *object)
     const auto gone = [object](const TipTool &tool) {
         return tool.hwnd == object || toolWidget(tool) == object;
     };
-    for (const TipTool &tool : std::as_const(m_Tools)) {
-        if (gone(tool) && sameTool(tool, m_CurrentHwnd, m_CurrentId)) {
-            m_ShowTimer.stop();
-            pop();
-            m_CurrentHwnd = nullptr;
-            m_CurrentId = 0;
-        }
-    }
+    const int current = findTool(m_CurrentHwnd, m_CurrentId);
+    const bool currentGone = current >= 0 && gone(m_Tools[current]);
     m_Tools.removeIf(gone);
+    if (currentGone) {
+        m_ShowTimer.stop();
+        pop();
+        m_CurrentHwnd = nullptr;
+        m_CurrentId = 0;
+    }
 }
 
 const TipTool *TipWindow::currentTool() const

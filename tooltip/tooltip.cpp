@@ -118,8 +118,11 @@ Tooltip::~Tooltip()
     ThreadState &state = threadState();
     state.m_Objects.removeOne(this);
     if (state.m_Objects.isEmpty()) {
-        delete state.m_hHook;
-        delete state.m_PellitWnd;
+        // An object that outlives the application leaves the window to the process's end.
+        if (QCoreApplication::instance()) {
+            delete state.m_hHook;
+            delete state.m_PellitWnd;
+        }
         state.m_hHook = nullptr;
         state.m_PellitWnd = nullptr;
     } else if (state.m_PellitWnd->owner() == this) {
