@@ -276,20 +276,25 @@ int TipWindow::toolAt(const QWidget *widget, const QPoint &pos) const
 
 bool TipWindow::helpRequested(QWidget *widget, const QPoint &pos, const QPoint &globalPos)
 {
-    const int index = toolAt(widget, pos);
+    int index = toolAt(widget, pos);
     if (index < 0) {
         if (m_CurrentHwnd == widget)
             relinquish(widget);
         return false;
     }
-    const TipTool &tool = m_Tools[index];
+    const TipTool tool = m_Tools[index];
     if (m_Showing && sameTool(tool, m_CurrentHwnd, m_CurrentId)) {
         if (!m_Tracking && m_AutoPop > 0)
             m_PopTimer.start(m_AutoPop);
         return true;
     }
-    if (m_Showing && !m_Tracking)
+    if (m_Showing && !m_Tracking) {
+        // The owner hears of it and may change the tools meanwhile.
         pop();
+        index = findTool(tool.hwnd, tool.uId);
+        if (index < 0)
+            return true;
+    }
     const bool again = m_SinceHidden.isValid() && m_SinceHidden.elapsed() < m_ReShow;
     const int delay = again ? m_ReShow : std::max(0, m_Initial - wakeUpDelay());
     m_ShowTimer.stop();
@@ -324,7 +329,6 @@ void TipWindow::popUp(int index, const QPoint &globalPos, bool tracking)
     if (tool.textCallback) {
         TipNotification request;
         request.code = TipNotification::NeedText;
-        request.hwnd = tool.hwnd;
         request.idFrom = tool.uId;
         notify(request);
         text = request.text;
@@ -341,7 +345,6 @@ void TipWindow::popUp(int index, const QPoint &globalPos, bool tracking)
     m_AnimationMode = 0;
     TipNotification shown;
     shown.code = TipNotification::Show;
-    shown.hwnd = tool.hwnd;
     shown.idFrom = tool.uId;
     notify(shown);
 
@@ -383,7 +386,6 @@ void TipWindow::pop()
     m_SinceHidden.start();
     TipNotification popped;
     popped.code = TipNotification::Pop;
-    popped.hwnd = m_CurrentHwnd;
     popped.idFrom = m_CurrentId;
     notify(popped);
 }
@@ -398,7 +400,6 @@ TipNotification TipWindow::customDraw(bool measuring, const QRect &rc, int drawF
 {
     TipNotification draw;
     draw.code = TipNotification::CustomDraw;
-    draw.hwnd = m_CurrentHwnd;
     draw.idFrom = m_CurrentId;
     draw.measuring = measuring;
     draw.rc = rc;

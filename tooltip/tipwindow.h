@@ -54,7 +54,6 @@ struct TipNotification
     };
 
     Code code = NeedText;
-    QWidget *hwnd = nullptr;
     quintptr idFrom = 0;
     QString text;
     bool measuring = false;
