@@ -6,13 +6,12 @@
 #include "platform/ole/componenterror.h"
 #include "platform/ole/errorobject.h"
 #include "platform/ole/propertybag.h"
+#include "platform/ole/variantconvert.h"
 
 #include <QApplication>
 #include <QListWidgetItem>
 
-#include <cmath>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -42,31 +41,6 @@ const char *const RedBall[] = {
     "  .XXXX.  ",
     "   ....   ",
 };
-
-// A number as a 32-bit integer: numbers round to the nearest whole (halves to even),
-// texts must spell a number. Nothing for other values.
-std::optional<qint32> toLong(const QVariant &value, bool *overflow)
-{
-    *overflow = false;
-    double number = 0;
-    bool ok = false;
-    if (value.metaType().id() == QMetaType::Bool)
-        return value.toBool() ? -1 : 0;
-    if (value.metaType().id() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        number = text.toDouble(&ok);
-    } else if (value.canConvert<double>()) {
-        number = value.toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    number = std::nearbyint(number);
-    if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max()) {
-        *overflow = true;
-        return std::nullopt;
-    }
-    return qint32(number);
-}
 
 ComponentError invalidIndex()
 {
@@ -140,7 +114,7 @@ short MLListBox::AddItem(const QString &Text, const QVariant &Index, const OlePi
     const bool insert = Index.isValid() && !(Index.metaType().id() == QMetaType::QString && Index.toString().isEmpty());
     if (insert) {
         bool overflow = false;
-        const auto index = toLong(Index, &overflow);
+        const auto index = VariantConvert::toLong(Index, &overflow);
         if (!index)
             raiseUnexpected(procedure, overflow ? Overflow : TypeMismatch,
                             overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
@@ -204,7 +178,7 @@ QString MLListBox::ListIndex() const
 void MLListBox::setListIndex(const QString &sIndex)
 {
     bool overflow = false;
-    const auto index = toLong(sIndex, &overflow);
+    const auto index = VariantConvert::toLong(sIndex, &overflow);
     if (!index)
         raiseUnexpected("ListIndex", overflow ? Overflow : TypeMismatch,
                         overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
