@@ -5,7 +5,6 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
 #include "program/store/programwindows.h"
-#include "program/ui/namedcontrols.h"
 #include "program/ui/stringtable.h"
 
 #include <QHash>
@@ -28,7 +27,7 @@ constexpr int ExtendedWidth = 300;
 bool extendedTips()
 {
     if (QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions")))
-        return NamedControls::checkValue(*NamedControls::find<QWidget>(dialog, QStringLiteral("chkShowInfoTipsCK"))) != 0;
+        return NamedControls::checkValue(NamedControls::require(dialog, QStringLiteral("chkShowInfoTipsCK"))) != 0;
     const QString stored = modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, QStringLiteral("Software\\Pendrel"),
                                                          QStringLiteral("ShowInfoTips"), QStringLiteral("0"));
     return stored.trimmed().toInt() != 0;

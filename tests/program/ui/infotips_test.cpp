@@ -5,7 +5,6 @@
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
-#include "program/ui/namedcontrols.h"
 #include "program/ui/stringtable.h"
 #include "tooltip/tipwindow.h"
 
