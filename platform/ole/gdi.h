@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+
 // A small graphics device interface over QImage: device contexts, bitmaps, pens,
 // brushes, fonts and clipping regions are objects behind 32-bit handles, with the
 // selection and ownership rules that drawing code written against handles relies on.
@@ -134,6 +136,24 @@ struct TriVertex
 };
 enum GradientMode : int { GradientHorizontal = 0, GradientVertical = 1 };
 
+// Layout flags of drawText.
+enum DrawTextFlag : int {
+    DtCenter = 1,
+    DtRight = 2,
+    DtVCenter = 4,
+    DtBottom = 8,
+    DtWordBreak = 16,
+    DtSingleLine = 32,
+    DtNoClip = 256,
+    DtCalcRect = 1024,
+    DtNoPrefix = 2048,
+    DtEndEllipsis = 0x8000,
+    DtWordEllipsis = 0x40000,
+};
+
+// Options of extTextOut.
+enum ExtTextOutOption : int { EtoOpaque = 2, EtoClipped = 4 };
+
 // Edge kinds and sides of drawEdge.
 enum EdgeKind : int { RaisedOuter = 1, SunkenOuter = 2, RaisedInner = 4, SunkenInner = 8 };
 enum EdgeSide : int { SideLeft = 1, SideTop = 2, SideRight = 4, SideBottom = 8, SideDiagonal = 16 };
@@ -194,6 +214,18 @@ bool selectClipRgn(Handle dc, Handle region);
 bool textMetrics(Handle dc, TextMetric *metric);
 QString textFace(Handle dc);
 QSize textExtent(Handle dc, const QString &text);
+// Lays the text out in the rectangle with the selected font and draws it in the text
+// colour (on the background colour in opaque mode): horizontal alignment, vertical
+// alignment of a single line, lines broken at line breaks and, with DtWordBreak,
+// between words; a line too wide for the rectangle cut with "..." under either
+// ellipsis flag; "&" before a character underlines it ("&&" shows one) unless
+// DtNoPrefix; clipped to the rectangle unless DtNoClip. With DtCalcRect nothing is
+// drawn and the rectangle's right and bottom become those of the text. Returns the
+// height of the text.
+int drawText(Handle dc, const QString &text, QRect *rect, int flags);
+// Draws the text with its top left corner at (x, y); EtoOpaque fills the rectangle
+// with the background colour first, EtoClipped clips the text to it.
+bool extTextOut(Handle dc, int x, int y, int options, const QRect &rect, const QString &text);
 
 // Drawing. Fills and transfers ignore the binary raster operation; lines and arcs
 // combine the pen with it. Everything is clipped to the surface and the clipping region.
@@ -212,6 +244,21 @@ ColorRef setPixel(Handle dc, int x, int y, ColorRef color);
 ColorRef getPixel(Handle dc, int x, int y);
 bool bitBlt(Handle destination, int x, int y, int width, int height, Handle source, int xSource, int ySource,
             quint32 rop);
+
+// Copies a block like bitBlt, leaving the destination as it was under every source
+// pixel of the transparent colour.
+bool transparentBlt(Handle destination, int x, int y, int width, int height, Handle source, int xSource,
+                    int ySource, ColorRef transparent);
+// Draws a block in the disabled look: every dark pixel of the source (one that differs
+// from the source's background colour, and from the transparent colour when one is
+// given) in the shadow colour, over a copy in the highlight colour one pixel to the
+// right and down, cut at the block's edges. Other pixels leave the destination alone.
+bool disabledBlt(Handle destination, int x, int y, int width, int height, Handle source, int xSource,
+                 int ySource, std::optional<ColorRef> transparent, ColorRef highlight, ColorRef shadow);
+// Draws the image (its alpha respected) stretched over the target rectangle.
+bool drawImage(Handle dc, const QRect &target, const QImage &image);
+// A copy of the pixels a device context draws on (null for the screen).
+QImage surfaceImage(Handle dc);
 
 // Bytes that a bottom-up 24-bit pixel array of that size takes (rows padded to 4
 // bytes); -1 for a negative size.

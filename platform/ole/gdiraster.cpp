@@ -1,5 +1,7 @@
 #include "platform/ole/gdiobjects_p.h"
 
+#include <QPainter>
+
 namespace Gdi {
 namespace Detail {
 
@@ -53,6 +55,27 @@ std::optional<ColorRef> brushColorAt(const DeviceContext &dc, Handle brush, int 
 
 namespace {
 
+// The source image of a block transfer, copied when it is the destination's own image
+// so that the block reads the pixels as they were before it.
+const QImage *sourceFor(Handle destination, const QImage *source, QImage *copy)
+{
+    if (source && source == pixelsOf(destination))
+        return &(*copy = source->copy());
+    return source;
+}
+
+// Calls paint(x, y, destination pixel, source pixel) for every pixel of the block that
+// both images hold and drawing may reach.
+void forEachSourcePixel(Handle destination, const QRect &target, const QImage &source, const QPoint &sourceOrigin,
+                        const std::function<void(int x, int y, quint32 &pixel, quint32 sourcePixel)> &paint)
+{
+    const QPoint shift = sourceOrigin - target.topLeft();
+    const QRect reach = target & source.rect().translated(-shift);
+    forEachPixel(destination, reach, [&](int x, int y, quint32 &pixel) {
+        paint(x, y, pixel, source.pixel(x + shift.x(), y + shift.y()));
+    });
+}
+
 // Source pixels meet the destination through a ternary raster operation, with the
 // destination's selected brush as pattern.
 bool transfer(Handle destination, const QRect &target, const QImage *source, const QPoint &sourceOrigin,
@@ -64,23 +87,19 @@ bool transfer(Handle destination, const QRect &target, const QImage *source, con
     const quint32 code = rop >> 16 & 0xFF;
     const bool usesSource = ((code >> 2 ^ code) & 0x33) != 0;
     const bool usesPattern = ((code >> 4 ^ code) & 0x0F) != 0;
-    if (usesSource && (!source || source->depth() != 32))
-        return false;
-    QRect reach = target;
-    QImage sourceCopy;
-    if (usesSource) {
-        reach &= source->rect().translated(target.topLeft() - sourceOrigin);
-        // A transfer within one image reads the pixels as they were before it.
-        if (source == pixelsOf(destination))
-            source = &(sourceCopy = source->copy());
+    auto combine = [&](int x, int y, quint32 &pixel, quint32 sourcePixel) {
+        const quint32 p = usesPattern ? pixelOf(brushColorAt(*context, context->brush, x, y).value_or(0)) : 0;
+        pixel = 0xFF000000u | applyRop3(rop, p, sourcePixel, pixel);
+    };
+    if (!usesSource) {
+        forEachPixel(destination, target, [&](int x, int y, quint32 &pixel) { combine(x, y, pixel, 0); });
+        return true;
     }
-    const QPoint shift = sourceOrigin - target.topLeft();
-    const Handle brush = context->brush;
-    forEachPixel(destination, reach, [&](int x, int y, quint32 &pixel) {
-        const quint32 s = usesSource ? source->pixel(x + shift.x(), y + shift.y()) : 0;
-        const quint32 p = usesPattern ? pixelOf(brushColorAt(*context, brush, x, y).value_or(0)) : 0;
-        pixel = 0xFF000000u | applyRop3(rop, p, s, pixel);
-    });
+    QImage copy;
+    source = sourceFor(destination, source, &copy);
+    if (!source || source->depth() != 32)
+        return false;
+    forEachSourcePixel(destination, target, *source, sourceOrigin, combine);
     return true;
 }
 
@@ -185,6 +204,68 @@ bool bitBlt(Handle destination, int x, int y, int width, int height, Handle sour
             quint32 rop)
 {
     return transfer(destination, QRect(x, y, width, height), pixelsOf(source), QPoint(xSource, ySource), rop);
+}
+
+bool transparentBlt(Handle destination, int x, int y, int width, int height, Handle source, int xSource,
+                    int ySource, ColorRef transparent)
+{
+    QImage copy;
+    const QImage *pixels = sourceFor(destination, pixelsOf(source), &copy);
+    if (!pixels || !lookup<DeviceContext>(destination))
+        return false;
+    const quint32 key = pixelOf(transparent) & 0xFFFFFF;
+    forEachSourcePixel(destination, QRect(x, y, width, height), *pixels, QPoint(xSource, ySource),
+                       [key](int, int, quint32 &pixel, quint32 sourcePixel) {
+                           if ((sourcePixel & 0xFFFFFF) != key)
+                               pixel = 0xFF000000u | sourcePixel;
+                       });
+    return true;
+}
+
+bool disabledBlt(Handle destination, int x, int y, int width, int height, Handle source, int xSource,
+                 int ySource, std::optional<ColorRef> transparent, ColorRef highlight, ColorRef shadow)
+{
+    const DeviceContext *sourceContext = lookup<DeviceContext>(source);
+    QImage copy;
+    const QImage *pixels = sourceFor(destination, pixelsOf(source), &copy);
+    if (!pixels || !lookup<DeviceContext>(destination))
+        return false;
+    const ColorRef background = transparent ? ColorRef(0xFFFFFF) : sourceContext->bkColor;
+    auto dark = [&](int column, int row) {
+        const QPoint at(xSource + column, ySource + row);
+        if (column < 0 || row < 0 || !pixels->rect().contains(at))
+            return false;
+        const ColorRef color = colorOfPixel(pixels->pixel(at));
+        return color != background && color != transparent;
+    };
+    const quint32 highlightPixel = pixelOf(highlight);
+    const quint32 shadowPixel = pixelOf(shadow);
+    forEachPixel(destination, QRect(x, y, width, height), [&](int px, int py, quint32 &pixel) {
+        if (dark(px - x, py - y))
+            pixel = shadowPixel;
+        else if (dark(px - x - 1, py - y - 1))
+            pixel = highlightPixel;
+    });
+    return true;
+}
+
+bool drawImage(Handle dc, const QRect &target, const QImage &image)
+{
+    QImage *pixels = pixelsOf(dc);
+    if (!pixels)
+        return false;
+    if (target.isEmpty() || image.isNull())
+        return true;
+    QPainter painter(pixels);
+    painter.setClipRegion(drawableRegion(dc));
+    painter.drawImage(target, image);
+    return true;
+}
+
+QImage surfaceImage(Handle dc)
+{
+    const QImage *pixels = pixelsOf(dc);
+    return pixels ? pixels->copy() : QImage();
 }
 
 qsizetype dibSize(int width, int height)

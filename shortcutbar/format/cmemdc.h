@@ -58,6 +58,32 @@ public:
         BF_DIAGONAL = 16,
     };
 
+    enum UcsDrawTextStyles : qint32 {
+        DT_LEFT = 0,
+        DT_TOP = 0,
+        DT_CENTER = 1,
+        DT_RIGHT = 2,
+        DT_VCENTER = 4,
+        DT_BOTTOM = 8,
+        DT_WORDBREAK = 16,
+        DT_SINGLELINE = 32,
+        DT_EXPANDTABS = 64,
+        DT_TABSTOP = 128,
+        DT_NOCLIP = 256,
+        DT_EXTERNALLEADING = 512,
+        DT_CALCRECT = 1024,
+        DT_NOPREFIX = 2048,
+        DT_INTERNAL = 4096,
+        DT_EDITCONTROL = 8192,
+        DT_PATH_ELLIPSIS = 16384,
+        DT_END_ELLIPSIS = 32768,
+        DT_MODIFYSTRING = 65536,
+        DT_RTLREADING = 131072,
+        DT_WORD_ELLIPSIS = 262144,
+    };
+
+    enum UcsExtTextOutStyles : qint32 { ETO_GRAYED = 1, ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
+
     cMemDC() = default;
     // Destroys the surface; an error on its way to a caller passes unchanged.
     ~cMemDC();
@@ -130,6 +156,44 @@ public:
     // the surface's pen.
     void DrawLine(qint32 X1, qint32 Y1, qint32 X2, qint32 Y2, OleColor clrLine = NoColor, Handle hpnLine = 0);
 
+    // Block transfers of the surface (from xSrc, ySrc) to hdcDest, the parent device
+    // context when 0; a width or height of 0 means the surface's. BitBlt combines with
+    // the raster operation; TransBlt leaves the destination as it was under the mask
+    // colour; DisabledBlt draws the block in the disabled look (its dark pixels in the
+    // shadow colour over a highlight copy one pixel right and down; the mask colour
+    // counts as background).
+    void BitBlt(Handle hdcDest = 0, qint32 xDest = 0, qint32 yDest = 0, qint32 nWidth = 0, qint32 nHeight = 0,
+                qint32 xSrc = 0, qint32 ySrc = 0, quint32 dwRop = Gdi::SRCCOPY);
+    void TransBlt(Handle hdcDest = 0, qint32 xDest = 0, qint32 yDest = 0, qint32 nWidth = 0, qint32 nHeight = 0,
+                  qint32 xSrc = 0, qint32 ySrc = 0, OleColor clrMask = 0xFF00FF);
+    void DisabledBlt(Handle hdcDest = 0, qint32 xDest = 0, qint32 yDest = 0, qint32 nWidth = 0, qint32 nHeight = 0,
+                     qint32 xSrc = 0, qint32 ySrc = 0, OleColor clrMask = 0xFFFFFF, OleColor clrHighlight = 0x80000014,
+                     OleColor clrShadow = 0x80000010);
+
+    // Formatted text in the rectangle, in the selected font and colours. The text and
+    // the rectangle stay the caller's: DT_CALCRECT only measures, and draws nothing.
+    void DrawText(const QString &Text, qint32 LeftX, qint32 TopY, qint32 RightX, qint32 BottomY,
+                  qint32 dtFlags = DT_LEFT);
+    // Text with its top left corner at (xOffset, yOffset); ETO_OPAQUE fills the rectangle
+    // with the background colour first, ETO_CLIPPED clips the text to it.
+    void ExtTextOut(const QString &Text, qint32 LeftX, qint32 TopY, qint32 RightX, qint32 BottomY,
+                    qint32 xOffset = 0, qint32 yOffset = 0, qint32 etoFlags = 0);
+
+    // Draws a bitmap unstretched (copied with dwRop, or leaving out the mask colour) or
+    // an icon stretched to nWidth by nHeight (its own transparency kept). A width or
+    // height of 0 means the picture's. A surface not created yet is made at the
+    // picture's size first. Recorded drawings (metafiles) and empty pictures draw nothing.
+    void PaintPicture(const OlePicture &oPic, qint32 xDest = 0, qint32 yDest = 0, qint32 nWidth = 0,
+                      qint32 nHeight = 0, qint32 xSrc = 0, qint32 ySrc = 0, quint32 dwRop = Gdi::SRCCOPY,
+                      OleColor clrMask = NoColor);
+    // The picture in the disabled look, its mask colour (and an icon's transparent
+    // part) counting as background.
+    void PaintDisabledPicture(const OlePicture &oPic, qint32 xDest = 0, qint32 yDest = 0, qint32 nWidth = 0,
+                              qint32 nHeight = 0, qint32 xSrc = 0, qint32 ySrc = 0, OleColor clrMask = 0xFFFFFF,
+                              OleColor clrHighlight = 0x80000014, OleColor clrShadow = 0x80000010);
+    // The whole surface as an icon, transparent wherever it has the mask colour.
+    OlePicture ExtractIcon(OleColor clrMask) const;
+
     // The RGB value of an OLE colour; NoColor stays itself, a colour that cannot be
     // translated gives black.
     ColorRef TranslateColor(OleColor clrColor) const;
@@ -163,8 +227,20 @@ private:
     void pvUsePen(OleColor clr, Handle hpn);
     // Runs paint with a solid brush of the colour (deleted afterwards), or with hbr.
     void pvWithBrush(OleColor clr, Handle hbr, const std::function<void(Handle brush)> &paint) const;
+    // The workers of TransBlt and DisabledBlt, from any source device context.
+    void pvTransBlt(Handle hdcDest, qint32 xDest, qint32 yDest, qint32 nWidth, qint32 nHeight, Handle hdcSrc,
+                    qint32 xSrc, qint32 ySrc, OleColor clrMask) const;
+    void pvDisabledBlt(Handle hdcDest, qint32 xDest, qint32 yDest, qint32 nWidth, qint32 nHeight, Handle hdcSrc,
+                       qint32 xSrc, qint32 ySrc, OleColor clrMask, OleColor clrHighlight, OleColor clrShadow) const;
     // A picture that takes over the bitmap.
     static OlePicture pvBitmapToPicture(Handle hBmp);
+    // An icon picture of the image; no picture for a null image.
+    static OlePicture pvIconToPicture(const QImage &hIcon);
+    // HIMETRIC units to screen pixels, not rounded.
+    static double pvHM2Pix(double Value);
+    // Makes the surface at the picture's size when it is not created, and gives a width
+    // or height of 0 the picture's.
+    void pvPreparePicture(const OlePicture &oPic, qint32 &nWidth, qint32 &nHeight);
     // The 16-bit gradient channels of a colour, as signed values.
     static qint32 pvRed(ColorRef clr);
     static qint32 pvGreen(ColorRef clr);
