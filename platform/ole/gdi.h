@@ -233,6 +233,8 @@ bool extTextOut(Handle dc, int x, int y, int options, const QRect &rect, const Q
 bool fillRect(Handle dc, const QRect &rect, Handle brush);
 bool frameRect(Handle dc, const QRect &rect, Handle brush);
 bool gradientFill(Handle dc, const TriVertex &first, const TriVertex &second, int mode);
+// The classic three-dimensional edge: an outer and an inner ring, each raised or
+// sunken, on the sides asked for (a diagonal is not drawn).
 bool drawEdge(Handle dc, const QRect &rect, int edge, int sides);
 bool moveTo(Handle dc, int x, int y);
 // A line from the current position to (x, y), which is not painted and becomes the
