@@ -130,4 +130,11 @@ bool toBoolean(const QVariant &value)
     return toDouble(value) != 0.0;
 }
 
+QByteArray toBytes(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QByteArray)
+        typeMismatch();
+    return value.toByteArray();
+}
+
 } // namespace VariantConversion

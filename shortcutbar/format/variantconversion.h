@@ -24,5 +24,7 @@ qint32 toLong(const QVariant &value);
 double toDouble(const QVariant &value);
 // Numbers are true when not 0.
 bool toBoolean(const QVariant &value);
+// A byte block; no other kind converts to one.
+QByteArray toBytes(const QVariant &value);
 
 } // namespace VariantConversion
