@@ -112,9 +112,6 @@ struct LogFont
 struct TextMetric
 {
     int height = 0; // the cell: ascent plus descent, internal leading included
-    int ascent = 0;
-    int descent = 0;
-    int internalLeading = 0;
     int weight = 0;
     bool italic = false;
     bool underlined = false;

@@ -398,12 +398,8 @@ bool textMetrics(Handle dc, TextMetric *metric)
     const Font *font = context ? lookup<Font>(context->font) : nullptr;
     if (!font || !metric)
         return false;
-    const QFont qfont = qFontOf(dc);
-    const QFontMetrics measures(qfont);
+    const QFontMetrics measures(qFontOf(dc));
     metric->height = measures.height();
-    metric->ascent = measures.ascent();
-    metric->descent = measures.descent();
-    metric->internalLeading = std::max(0, measures.height() - qfont.pixelSize());
     metric->weight = font->log.weight <= 0 ? 400 : font->log.weight;
     metric->italic = font->log.italic;
     metric->underlined = font->log.underline;

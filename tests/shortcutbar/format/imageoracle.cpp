@@ -17,14 +17,10 @@ QByteArray run(const QString &program, const QStringList &arguments)
 
 } // namespace
 
-QByteArray convert(const QStringList &arguments)
-{
-    return run(QStringLiteral("convert"), arguments);
-}
-
 QImage read(const QStringList &inputArguments)
 {
-    const QString text = QString::fromLatin1(convert(inputArguments + QStringList{"-depth", "8", "txt:-"}));
+    const QString text = QString::fromLatin1(
+        run(QStringLiteral("convert"), inputArguments + QStringList{"-depth", "8", "txt:-"}));
     static const QRegularExpression header(QStringLiteral("^# ImageMagick pixel enumeration: (\\d+),(\\d+),"));
     static const QRegularExpression pixel(QStringLiteral("^(\\d+),(\\d+): \\((\\d+),(\\d+),(\\d+)"));
     const QRegularExpressionMatch size = header.match(text);

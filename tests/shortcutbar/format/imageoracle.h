@@ -9,10 +9,6 @@
 // ImageMagick as an outside reader of pictures, and surfaces read back pixel by pixel.
 namespace ImageOracle {
 
-// Runs convert with the arguments (the last one names the output) and returns its
-// standard output; an empty result when it fails.
-QByteArray convert(const QStringList &arguments);
-
 // The pixels that convert reads from the input arguments, through its text form.
 QImage read(const QStringList &inputArguments);
 
