@@ -79,3 +79,52 @@ TEST(Gdi, DibSizePadsRowsToFourBytes)
 }
 
 } // namespace
+
+namespace {
+
+// The rectangles that measuring gives, against the selected font's own measures.
+TEST(GdiText, MeasuringLaysTheTextOutWithoutDrawing)
+{
+    QImage window(200, 100, QImage::Format_RGB32);
+    window.fill(Qt::white);
+    const QImage untouched = window.copy();
+    const Gdi::Handle dc = Gdi::createSurfaceDC(&window);
+    Gdi::LogFont request;
+    request.height = -12;
+    request.faceName = QStringLiteral("DejaVu Sans");
+    const Gdi::Handle font = Gdi::createFontIndirect(request);
+    const Gdi::Handle previous = Gdi::selectObject(dc, font);
+    auto width = [dc](const char *text) { return Gdi::textExtent(dc, QString::fromUtf8(text)).width(); };
+    const int line = Gdi::textExtent(dc, QStringLiteral("A")).height();
+
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int flags;
+        int width; // of the rectangle given
+        QRect expected;
+    };
+    const int twoWords = width("one two");
+    const QList<Case> cases = {
+        {"one line", "Hello", Gdi::DtSingleLine, 150, QRect(5, 7, width("Hello"), line)},
+        {"prefixes taken out", "&Save && close", Gdi::DtSingleLine, 150, QRect(5, 7, width("Save & close"), line)},
+        {"line breaks", "a\r\nlonger\nb", 0, 150, QRect(5, 7, width("longer"), 3 * line)},
+        {"broken between words", "one two three", Gdi::DtWordBreak, twoWords + 1, QRect(5, 7, twoWords, 2 * line)},
+        {"a long word stays whole", "unbreakable", Gdi::DtWordBreak, 10, QRect(5, 7, width("unbreakable"), line)},
+        {"cut with an ellipsis", "one two three", Gdi::DtSingleLine | Gdi::DtEndEllipsis, width("one two..."),
+         QRect(5, 7, width("one two..."), line)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect rect(5, 7, c.width, 50);
+        EXPECT_EQ(Gdi::drawText(dc, c.text, &rect, c.flags | Gdi::DtCalcRect), c.expected.height());
+        EXPECT_EQ(rect, c.expected);
+    }
+    EXPECT_EQ(window, untouched);
+    Gdi::selectObject(dc, previous);
+    Gdi::deleteObject(font);
+    Gdi::deleteDC(dc);
+}
+
+} // namespace
