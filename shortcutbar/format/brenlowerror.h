@@ -11,8 +11,8 @@ namespace BrenlowError {
 
 // Error numbers the library's procedures meet.
 constexpr long InvalidArgument = 5;
-constexpr long Overflow = 6;
-constexpr long TypeMismatch = 13;
+constexpr long Overflow = ComponentError::Overflow;
+constexpr long TypeMismatch = ComponentError::TypeMismatch;
 constexpr long ObjectNotSet = 91;
 
 // Reports the error of the procedure and raises it to the caller.
