@@ -1,6 +1,6 @@
 #include "platform/ole/variantconvert.h"
 
-#include "platform/ole/componenterror.h"
+#include "tests/platform/ole/errornumber.h"
 
 #include <QDate>
 #include <QObject>
@@ -89,28 +89,18 @@ TEST(VariantConvert, TextsAreReadAndWrittenInTheUserLocaleAndTheBytesOfANumberAr
     EXPECT_EQ(VariantConvert::toText(QVariantList({1, 2})), std::nullopt);
 }
 
-// The number and text of the error a throwing conversion raises; 0 when none.
-template<typename Convert>
-std::pair<long, QString> raised(Convert convert)
-{
-    try {
-        convert();
-    } catch (const ComponentError &error) {
-        return {error.number(), error.description()};
-    }
-    return {0, {}};
-}
-
 TEST(VariantConvert, TheThrowingFormsRaiseTypeMismatchOrOverflow)
 {
-    const std::pair<long, QString> mismatch{13, QStringLiteral("Type mismatch")};
-    const std::pair<long, QString> overflow{6, QStringLiteral("Overflow")};
-    EXPECT_EQ(raised([] { VariantConvert::toLongOrRaise(QStringLiteral("x")); }), mismatch);
-    EXPECT_EQ(raised([] { VariantConvert::toLongOrRaise(3e9); }), overflow);
-    EXPECT_EQ(raised([] { VariantConvert::toDoubleOrRaise(QVariant::fromValue(nullptr)); }), mismatch);
-    EXPECT_EQ(raised([] { VariantConvert::toBoolOrRaise(QStringLiteral("yes")); }), mismatch);
-    EXPECT_EQ(raised([] { VariantConvert::toTextOrRaise(QVariantList()); }), mismatch);
-    EXPECT_EQ(raised([] { VariantConvert::toBytesOrRaise(QStringLiteral("ab")); }), mismatch);
+    EXPECT_EQ(VariantConvert::conversionError(false).description(), QStringLiteral("Type mismatch"));
+    EXPECT_EQ(VariantConvert::conversionError(true).description(), QStringLiteral("Overflow"));
+    constexpr long mismatch = 13;
+    constexpr long overflow = 6;
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toLongOrRaise(QStringLiteral("x")); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toLongOrRaise(3e9); }), overflow);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toDoubleOrRaise(QVariant::fromValue(nullptr)); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toBoolOrRaise(QStringLiteral("yes")); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toTextOrRaise(QVariantList()); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toBytesOrRaise(QStringLiteral("ab")); }), mismatch);
 
     EXPECT_EQ(VariantConvert::toLongOrRaise(QStringLiteral("-7")), -7);
     EXPECT_EQ(VariantConvert::toDoubleOrRaise(QVariant()), 0.0);
