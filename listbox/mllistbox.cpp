@@ -19,8 +19,6 @@ const QString Project = QStringLiteral("Dunmar");
 const QString Module = QStringLiteral("MLListBox");
 
 // Error numbers of unexpected failures.
-constexpr long TypeMismatch = 13;
-constexpr long Overflow = 6;
 constexpr long ObjectNotSet = 91;
 
 // The control's own picture, shown with the preview item in a designer: a red ball.
@@ -115,10 +113,11 @@ short MLListBox::AddItem(const QString &Text, const QVariant &Index, const OlePi
     if (insert) {
         bool overflow = false;
         const auto index = VariantConvert::toLong(Index, &overflow);
-        if (!index)
-            raiseUnexpected(procedure, overflow ? Overflow : TypeMismatch,
-                            overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
+        if (!index) {
+            const ComponentError error = VariantConvert::conversionError(overflow);
+            raiseUnexpected(procedure, error.number(), error.description(),
                             {argument("Text", Text), argument("Index", Index)});
+        }
         if (*index != -1)
             row = *index;
     }
@@ -129,7 +128,7 @@ short MLListBox::AddItem(const QString &Text, const QVariant &Index, const OlePi
     m_LB->insertItem(row, item);
     measure(*item, false);
     if (row > std::numeric_limits<short>::max())
-        raiseUnexpected(procedure, Overflow, QStringLiteral("Overflow"), {argument("Text", Text)});
+        raiseUnexpected(procedure, ComponentError::Overflow, QStringLiteral("Overflow"), {argument("Text", Text)});
     mdlItemData::pCreateItemData(*item, 0, Image, SelectedImage);
     if (!Image.isNull())
         measure(*item, true);
@@ -179,10 +178,10 @@ void MLListBox::setListIndex(const QString &sIndex)
 {
     bool overflow = false;
     const auto index = VariantConvert::toLong(sIndex, &overflow);
-    if (!index)
-        raiseUnexpected("ListIndex", overflow ? Overflow : TypeMismatch,
-                        overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
-                        {argument("sIndex", sIndex)});
+    if (!index) {
+        const ComponentError error = VariantConvert::conversionError(overflow);
+        raiseUnexpected("ListIndex", error.number(), error.description(), {argument("sIndex", sIndex)});
+    }
     m_LB->selectRow(*index);
 }
 
@@ -383,14 +382,14 @@ void MLListBox::ReadProperties(const PropertyBag &PropBag)
         bool ok = false;
         const qint64 result = value.toLongLong(&ok);
         if (!ok)
-            raiseUnexpected("ReadProperties", TypeMismatch, QStringLiteral("Type mismatch"),
+            raiseUnexpected("ReadProperties", ComponentError::TypeMismatch, QStringLiteral("Type mismatch"),
                             {argument(key, value)});
         return result;
     };
     m_BackColor = OleColor(number("BackColor", DefaultBackColor));
     const auto font = PropBag.readProperty(QStringLiteral("Font"), QVariant::fromValue(ambientFont())).value<OleFontPtr>();
     if (!font)
-        raiseUnexpected("ReadProperties", TypeMismatch, QStringLiteral("Type mismatch"), {});
+        raiseUnexpected("ReadProperties", ComponentError::TypeMismatch, QStringLiteral("Type mismatch"), {});
     applyFont(font);
     m_ForeColor = OleColor(number("ForeColor", DefaultForeColor));
     m_Alignment = qint32(number("Alignment", LeftJustify));
@@ -414,14 +413,6 @@ void MLListBox::WriteProperties(PropertyBag &PropBag) const
 void MLListBox::raiseUnexpected(const char *procedure, long number, const QString &description,
                                 const QStringList &parameters) const
 {
-    ErrorReport report;
-    report.number = number;
-    report.project = Project;
-    report.module = Module;
-    report.procedure = QLatin1String(procedure);
-    report.description = description;
-    report.context = ErrorObject::contextText(
-        {}, {QStringLiteral("m_LB.ListCount = %1").arg(m_LB->count())}, {}, parameters);
-    report.version = QLatin1String(dunmarVersion());
-    ErrorObject::raiseReported(report);
+    ErrorObject::raiseUnexpected({Project, QLatin1String(dunmarVersion()), Module}, procedure, number, description,
+                                 {QStringLiteral("m_LB.ListCount = %1").arg(m_LB->count())}, parameters);
 }

@@ -18,9 +18,7 @@ namespace {
 const QString Project = QStringLiteral("Pellit");
 const QString Module = QStringLiteral("Tooltip");
 
-constexpr long TypeMismatch = 13;
 constexpr long SubscriptOutOfRange = 9;
-constexpr long Overflow = 6;
 
 // What the objects of one thread share.
 struct ThreadState
@@ -227,8 +225,10 @@ void Tooltip::UpdateTool(QObject *ToolObj, const QVariant &TooltipText, const QV
         if (!value.isValid())
             return std::optional<Result>();
         const auto converted = converter(value);
-        if (!converted)
-            raiseUnexpected(procedure, TypeMismatch, QStringLiteral("Type mismatch"), {argument(name, value)});
+        if (!converted) {
+            const ComponentError error = VariantConvert::conversionError(false);
+            raiseUnexpected(procedure, error.number(), error.description(), {argument(name, value)});
+        }
         return converted;
     };
     const auto toLong = [](const QVariant &value) {
@@ -318,10 +318,10 @@ void Tooltip::SetDelayTimes(const QVariant &Show, const QVariant &AutoHide, cons
             return;
         bool overflow = false;
         const auto milliseconds = VariantConvert::toLong(value, &overflow);
-        if (!milliseconds)
-            raiseUnexpected("SetDelayTimes", overflow ? Overflow : TypeMismatch,
-                            overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
-                            {argument(name, value)});
+        if (!milliseconds) {
+            const ComponentError error = VariantConvert::conversionError(overflow);
+            raiseUnexpected("SetDelayTimes", error.number(), error.description(), {argument(name, value)});
+        }
         window().setDelayTime(kind, *milliseconds);
     };
     set(TipWindow::Initial, "Show", Show);
@@ -421,14 +421,6 @@ void Tooltip::pvMakeBaloon(bool Baloon)
 void Tooltip::raiseUnexpected(const char *procedure, long number, const QString &description,
                               const QStringList &parameters) const
 {
-    ErrorReport report;
-    report.number = number;
-    report.project = Project;
-    report.module = Module;
-    report.procedure = QLatin1String(procedure);
-    report.description = description;
-    report.context =
-        ErrorObject::contextText({}, {QStringLiteral("m_ToolIndex = %1").arg(m_ToolIndex)}, {}, parameters);
-    report.version = QLatin1String(pellitVersion());
-    ErrorObject::raiseReported(report);
+    ErrorObject::raiseUnexpected({Project, QLatin1String(pellitVersion()), Module}, procedure, number, description,
+                                 {QStringLiteral("m_ToolIndex = %1").arg(m_ToolIndex)}, parameters);
 }

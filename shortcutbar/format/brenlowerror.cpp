@@ -9,15 +9,8 @@ namespace BrenlowError {
 void raise(const char *module, const char *procedure, long number, const QString &description,
            const QStringList &parameters)
 {
-    ErrorReport report;
-    report.number = number;
-    report.project = QStringLiteral("Brenlow");
-    report.module = QLatin1String(module);
-    report.procedure = QLatin1String(procedure);
-    report.description = description;
-    report.context = ErrorObject::contextText({}, {}, {}, parameters);
-    report.version = QString::fromLatin1(brenlowVersion()).section(u' ', -1);
-    ErrorObject::raiseReported(report);
+    ErrorObject::raiseUnexpected({QStringLiteral("Brenlow"), QLatin1String(brenlowVersion()), QLatin1String(module)},
+                                 procedure, number, description, {}, parameters);
 }
 
 void raiseObjectNotSet(const char *module, const char *procedure, const QStringList &parameters)

@@ -11,9 +11,7 @@ namespace BrenlowError {
 
 // Error numbers the library's procedures meet.
 constexpr long InvalidArgument = 5;
-constexpr long Overflow = 6;
 constexpr long SubscriptOutOfRange = 9;
-constexpr long TypeMismatch = 13;
 constexpr long ObjectNotSet = 91;
 
 // Reports the error of the procedure and raises it to the caller.

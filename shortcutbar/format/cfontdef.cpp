@@ -2,9 +2,9 @@
 
 #include "shortcutbar/format/brenlowerror.h"
 #include "shortcutbar/format/mdglobals.h"
-#include "shortcutbar/format/variantconversion.h"
 
 #include "platform/ole/propertybag.h"
+#include "platform/ole/variantconvert.h"
 
 #include <QStringList>
 
@@ -94,10 +94,10 @@ void cFontDef::setContents(const QByteArray &aValue)
         PropertyBag bag;
         bag.setContents(aValue);
         auto style = [&bag](const QString &key) {
-            return UcsTriState(VariantConversion::toLong(bag.readProperty(key, qint32(ucsTri_Undefined))));
+            return UcsTriState(VariantConvert::toLongOrRaise(bag.readProperty(key, qint32(ucsTri_Undefined))));
         };
-        setName(VariantConversion::toTextOrRaise(bag.readProperty(NameKey, QString())));
-        setSize(VariantConversion::toDouble(bag.readProperty(SizeKey, UndefinedSizeStored)));
+        setName(VariantConvert::toTextOrRaise(bag.readProperty(NameKey, QString())));
+        setSize(VariantConvert::toDoubleOrRaise(bag.readProperty(SizeKey, UndefinedSizeStored)));
         setBold(style(BoldKey));
         setItalic(style(ItalicKey));
         setUnderline(style(UnderlineKey));
@@ -111,7 +111,7 @@ QString cFontDef::Description() const
     if (!m_sName.isEmpty())
         parts << m_sName;
     if (m_dblSize != UndefinedSize)
-        parts << VariantConversion::numberText(m_dblSize) + QStringLiteral("pt");
+        parts << VariantConvert::numberText(m_dblSize) + QStringLiteral("pt");
     const std::pair<UcsTriState, const char *> styles[] = {
         {m_eBold, "Bold"}, {m_eItalic, "Italic"}, {m_eUnderline, "Underlined"}, {m_eStrikethrough, "Strikethrough"}};
     for (const auto &[value, word] : styles) {
@@ -130,7 +130,7 @@ OleFontPtr cFontDef::ApplyTo(const OleFontPtr &oSrc) const
             font->setName(m_sName);
         if (m_dblSize != UndefinedSize) {
             if (!(std::abs(m_dblSize) < LargestFontSize))
-                throw ComponentError(BrenlowError::Overflow, QStringLiteral("Overflow"));
+                throw VariantConvert::conversionError(true);
             font->setSize(m_dblSize);
         }
         if (isDefined(m_eBold))

@@ -1,9 +1,9 @@
 #include "shortcutbar/format/cformatdef.h"
 
 #include "shortcutbar/format/brenlowerror.h"
-#include "shortcutbar/format/variantconversion.h"
 
 #include "platform/ole/propertybag.h"
+#include "platform/ole/variantconvert.h"
 
 namespace {
 
@@ -245,20 +245,20 @@ void cFormatDef::setContents(const QByteArray &aValue)
 void cFormatDef::pvLoad(const PropertyBag &bag)
 {
     auto number = [&bag](const QString &key, qint32 defaultValue) {
-        return VariantConversion::toLong(bag.readProperty(key, defaultValue));
+        return VariantConvert::toLongOrRaise(bag.readProperty(key, defaultValue));
     };
-    m_oBack.setContents(VariantConversion::toBytes(bag.readProperty(GradientKey, DEF_GRADIENT()->Contents())));
+    m_oBack.setContents(VariantConvert::toBytesOrRaise(bag.readProperty(GradientKey, DEF_GRADIENT()->Contents())));
     setBorder(UcsFormatBorderStyle(number(BorderKey, ucsFbd_Undefined)));
     setBorderColor(OleColor(number(BorderColorKey, UndefinedStoredColor)));
     setBorderSunken(UcsTriState(number(BorderSunkenKey, ucsTri_Undefined)));
-    m_oFontDef.setContents(VariantConversion::toBytes(bag.readProperty(FontDefKey, DEF_FONTDEF()->Contents())));
+    m_oFontDef.setContents(VariantConvert::toBytesOrRaise(bag.readProperty(FontDefKey, DEF_FONTDEF()->Contents())));
     setForeColor(OleColor(number(ForeColorKey, UndefinedStoredColor)));
     setHorAlignment(UcsFormatHorAlignmentStyle(number(HorAlignmentKey, ucsFha_Undefined)));
     setVertAlignment(UcsFormatVertAlignmentStyle(number(VertAlignmentKey, ucsFva_Undefined)));
     setOffsetX(number(OffsetXKey, UndefinedLong));
     setOffsetY(number(OffsetYKey, UndefinedLong));
     setPadding(number(PaddingKey, UndefinedLong));
-    setVisible(VariantConversion::toBoolean(bag.readProperty(VisibleKey, true)));
+    setVisible(VariantConvert::toBoolOrRaise(bag.readProperty(VisibleKey, true)));
 }
 
 cFormatDefPtr cFormatDef::Render(cFormatDefPtr oFmt)

@@ -1,9 +1,9 @@
 #include "shortcutbar/format/cgradientdef.h"
 
 #include "shortcutbar/format/brenlowerror.h"
-#include "shortcutbar/format/variantconversion.h"
 
 #include "platform/ole/propertybag.h"
+#include "platform/ole/variantconvert.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void cGradientDef::setContents(const QByteArray &aValue)
         PropertyBag bag;
         bag.setContents(aValue);
         auto value = [&bag](const QString &key, qint32 defaultValue) {
-            return VariantConversion::toLong(bag.readProperty(key, defaultValue));
+            return VariantConvert::toLongOrRaise(bag.readProperty(key, defaultValue));
         };
         setGradientType(UcsGradientType(value(TypeKey, ucsGrdSolid)));
         setColor(OleColor(value(ColorKey, qint32(DefaultColor))));

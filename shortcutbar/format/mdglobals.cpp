@@ -1,7 +1,8 @@
 #include "shortcutbar/format/mdglobals.h"
 
 #include "shortcutbar/format/brenlowerror.h"
-#include "shortcutbar/format/variantconversion.h"
+
+#include "platform/ole/variantconvert.h"
 
 namespace mdGlobals {
 
@@ -24,7 +25,7 @@ void CopyFont(const OleFontPtr &oDest, const OleFontPtr &oSrc)
 
 QString C2Str(const QVariant &v)
 {
-    return VariantConversion::toText(v).value_or(QString());
+    return VariantConvert::toText(v).value_or(QString());
 }
 
 } // namespace mdGlobals

@@ -143,6 +143,10 @@ TEST_F(TooltipTest, UpdateToolChangesOnlyWhatItIsGiven)
     EXPECT_EQ(reports[0].number, 9);
     EXPECT_EQ(reports[1].number, 13);
     EXPECT_EQ(reports[1].procedure, QStringLiteral("UpdateTool"));
+    EXPECT_EQ(reports[1].project, QStringLiteral("Pellit"));
+    EXPECT_EQ(reports[1].version, QStringLiteral("1.0.0"));
+    EXPECT_TRUE(reports[1].context.contains(QStringLiteral("m_ToolIndex = ")));
+    EXPECT_TRUE(reports[1].context.contains(QStringLiteral("Icon = big")));
 }
 
 TEST_F(TooltipTest, ShowAndHideWorkFromCode)

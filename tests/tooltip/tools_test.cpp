@@ -206,9 +206,11 @@ TEST_F(TooltipTest, DelayTimes)
     EXPECT_EQ(window().delayTime(TipWindow::ReShow), 7);
 
     EXPECT_EQ(errorNumberOf([&] { tips->SetDelayTimes(QStringLiteral("soon")); }), ComponentError::AlreadyReported);
-    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(errorNumberOf([&] { tips->SetDelayTimes(QVariant(), 3e9); }), ComponentError::AlreadyReported);
+    ASSERT_EQ(reports.size(), 2);
     EXPECT_EQ(reports[0].number, 13);
     EXPECT_EQ(reports[0].procedure, QStringLiteral("SetDelayTimes"));
+    EXPECT_EQ(reports[1].number, 6) << "a delay out of range overflows";
 }
 
 TEST_F(TooltipTest, AnInitialDelayLongerThanTheRestHoldsTheTipBack)

@@ -2,6 +2,7 @@
 
 #include "platform/ole/componenterror.h"
 #include "platform/ole/errorobject.h"
+#include "tests/platform/ole/errornumber.h"
 #include "tooltip/tipwindow.h"
 #include "tooltip/tooltip.h"
 
@@ -14,7 +15,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 // A windowless control: a plain object in its container, placed by its geometry.
@@ -80,16 +80,6 @@ protected:
     }
 
     static QString shownText() { return window().isVisible() ? window().tipText() : QString(); }
-
-    static long errorNumberOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const ComponentError &error) {
-            return error.number();
-        }
-        return 0;
-    }
 
     QList<ErrorReport> reports;
     std::unique_ptr<QWidget> host;

@@ -1,8 +1,12 @@
 #include "platform/ole/variantconvert.h"
 
+#include "tests/platform/ole/errornumber.h"
+
 #include <QDate>
 #include <QObject>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 TEST(VariantConvert, NumbersRoundHalvesToEvenAndTextsMustSpellThem)
 {
@@ -22,7 +26,12 @@ TEST(VariantConvert, NumbersRoundHalvesToEvenAndTextsMustSpellThem)
         {true, -1, false},
         {false, 0, false},
         {2147483648.0, std::nullopt, true},
-        {QVariant(), std::nullopt, false},
+        {QVariant(), 0, false},
+        {qint64(-2147483648LL), std::numeric_limits<qint32>::min(), false},
+        {-2147483649.0, std::nullopt, true},
+        {std::numeric_limits<double>::infinity(), std::nullopt, true},
+        {QStringLiteral("inf"), std::nullopt, false},
+        {QByteArray("12"), std::nullopt, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
@@ -52,7 +61,51 @@ TEST(VariantConvert, TruthValuesAndTexts)
     EXPECT_EQ(VariantConvert::toText(12), QStringLiteral("12"));
     EXPECT_EQ(VariantConvert::toText(true), QStringLiteral("True"));
     EXPECT_EQ(VariantConvert::toText(QString()), QString());
-    EXPECT_EQ(VariantConvert::toText(QVariant()), std::nullopt);
+    EXPECT_EQ(VariantConvert::toText(QVariant()), QString());
     QObject object;
     EXPECT_EQ(VariantConvert::toText(QVariant::fromValue(&object)), std::nullopt);
+}
+
+// Switches the user's locale for one test.
+struct GermanLocale
+{
+    const QLocale saved;
+    GermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanLocale() { QLocale::setDefault(saved); }
+};
+
+TEST(VariantConvert, TextsAreReadAndWrittenInTheUserLocaleAndTheBytesOfANumberAreNoText)
+{
+    const GermanLocale german;
+    EXPECT_EQ(VariantConvert::toDouble(QStringLiteral("1,5")), 1.5);
+    EXPECT_EQ(VariantConvert::toDouble(QStringLiteral("2.25")), 2.25) << "the plain form still reads";
+    EXPECT_EQ(VariantConvert::toDouble(QStringLiteral("1.234,5")), 1234.5);
+    EXPECT_EQ(VariantConvert::toText(1234567.25), QStringLiteral("1234567,25"));
+    EXPECT_EQ(VariantConvert::toText(0.1f), QStringLiteral("0,1"));
+    EXPECT_EQ(VariantConvert::numberText(12.5), QStringLiteral("12,5"));
+    EXPECT_EQ(VariantConvert::numberText(1.0 / 3, 3), QStringLiteral("0,333"));
+    EXPECT_EQ(VariantConvert::toText(quint64(18446744073709551615ULL)), QStringLiteral("18446744073709551615"));
+    EXPECT_EQ(VariantConvert::toText(QByteArray("ab")), std::nullopt);
+    EXPECT_EQ(VariantConvert::toText(QVariantList({1, 2})), std::nullopt);
+}
+
+TEST(VariantConvert, TheThrowingFormsRaiseTypeMismatchOrOverflow)
+{
+    EXPECT_EQ(VariantConvert::conversionError(false).description(), QStringLiteral("Type mismatch"));
+    EXPECT_EQ(VariantConvert::conversionError(true).description(), QStringLiteral("Overflow"));
+    constexpr long mismatch = 13;
+    constexpr long overflow = 6;
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toLongOrRaise(QStringLiteral("x")); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toLongOrRaise(3e9); }), overflow);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toDoubleOrRaise(QVariant::fromValue(nullptr)); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toBoolOrRaise(QStringLiteral("yes")); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toTextOrRaise(QVariantList()); }), mismatch);
+    EXPECT_EQ(errorNumberOf([] { VariantConvert::toBytesOrRaise(QStringLiteral("ab")); }), mismatch);
+
+    EXPECT_EQ(VariantConvert::toLongOrRaise(QStringLiteral("-7")), -7);
+    EXPECT_EQ(VariantConvert::toDoubleOrRaise(QVariant()), 0.0);
+    EXPECT_FALSE(VariantConvert::toBoolOrRaise(QVariant()));
+    EXPECT_TRUE(VariantConvert::toBoolOrRaise(0.25));
+    EXPECT_EQ(VariantConvert::toTextOrRaise(false), QStringLiteral("False"));
+    EXPECT_EQ(VariantConvert::toBytesOrRaise(QByteArray("ab")), QByteArray("ab"));
 }
