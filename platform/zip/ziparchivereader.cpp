@@ -17,18 +17,9 @@ namespace {
 
 constexpr zip_uint64_t ReadBlock = 1 << 20;
 constexpr quint32 SpannedSetSignature = 0x08074b50;
-constexpr qint64 FileTimeEpochMs = 11644473600000LL; // 1601 to 1970
 constexpr quint8 TimeModified = 1;
 constexpr quint8 TimeAccessed = 2;
 constexpr quint8 TimeCreated = 4;
-
-// 0 stands for a time not kept.
-QDateTime fromFileTime(quint64 fileTime)
-{
-    if (fileTime == 0)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
-}
 
 QByteArray extraOf(zip_t *archive, zip_uint64_t index, zip_uint16_t tag, zip_flags_t where)
 {
@@ -48,9 +39,11 @@ bool readNtfsTimes(const QByteArray &field, ZipEntryInfo &info)
         if (!r.ok())
             break;
         if (tag == 1 && size >= 24) {
-            info.modified = fromFileTime(r.u64());
+            const QDateTime modified = fromFileTime(r.u64());
             info.accessed = fromFileTime(r.u64());
             info.created = fromFileTime(r.u64());
+            if (modified.isValid())
+                info.modified = modified;
             return r.ok();
         }
         r.skip(size);

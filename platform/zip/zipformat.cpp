@@ -125,6 +125,24 @@ QDateTime fromDosDateTime(quint32 dosTime)
 
 namespace {
 
+constexpr qint64 FileTimeEpochMs = 11644473600000LL; // 1601 to 1970
+
+} // namespace
+
+quint64 fileTime(const QDateTime &time)
+{
+    return quint64(time.toMSecsSinceEpoch() + FileTimeEpochMs) * 10000u;
+}
+
+QDateTime fromFileTime(quint64 fileTime)
+{
+    if (fileTime == 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
+}
+
+namespace {
+
 // Calls visit(tag, data, start, end) for every well-formed field of an extra list.
 template<typename Visit>
 void forEachExtra(const QByteArray &extra, Visit visit)

@@ -90,6 +90,9 @@ private:
 // Local time in the MS-DOS form (date in the high word), clamped to 1980..2107.
 quint32 dosDateTime(const QDateTime &time);
 QDateTime fromDosDateTime(quint32 dosTime);
+// 100-nanosecond steps since 1601, as NTFS keeps times; 0 stands for a time not kept.
+quint64 fileTime(const QDateTime &time);
+QDateTime fromFileTime(quint64 fileTime);
 
 // The extra fields of a list: tag -> data (the first of each tag).
 QByteArray findExtra(const QByteArray &extra, quint16 tag);

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr qint64 CopyBlock = qint64(4) << 20;
-
 // What an entry of the directory tells the events.
 ZipEntryInfo describe(const ZipDirectory::Entry &entry)
 {
@@ -82,13 +80,8 @@ int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipD
     ZipFileSink sink(m_settings.archivePath, m_settings.tempFolder());
     if (!sink.open())
         return ZipResult::CannotWriteArchive;
-    bool ok = true;
-    for (quint64 left = existing.frontSize(); ok && left > 0;) {
-        const QByteArray block = old.read(qint64(std::min<quint64>(left, CopyBlock)));
-        ok = !block.isEmpty() && sink.write(block.constData(), block.size());
-        left -= quint64(block.size());
-    }
     ZipArchiveWriter writer(sink, m_settings, *this);
+    bool ok = writer.copyBytes(old, 0, existing.frontSize());
     for (const ZipDirectory::Entry &entry : kept) {
         if (!ok || m_abort)
             break;
