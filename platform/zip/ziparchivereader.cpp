@@ -84,16 +84,8 @@ void readAttributes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
 {
     zip_uint8_t system = 0;
     zip_uint32_t external = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &external) != 0)
-        return;
-    info.attributes = int(external & 0xff);
-    if (system != ZIP_OPSYS_UNIX)
-        return;
-    info.unixMode = external >> 16;
-    if (S_ISDIR(info.unixMode))
-        info.attributes |= FileAttributes::Directory;
-    if (info.unixMode != 0 && !(info.unixMode & S_IWUSR))
-        info.attributes |= FileAttributes::ReadOnly;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &external) == 0)
+        info.attributes = entryAttributes(system, external, info.unixMode);
 }
 
 int warningFor(int libzipError)

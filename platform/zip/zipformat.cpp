@@ -1,8 +1,12 @@
 #include "platform/zip/zipformat.h"
 
+#include "platform/system/fileattributes.h"
+
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace ZipFormat {
 
@@ -139,6 +143,18 @@ QDateTime fromFileTime(quint64 fileTime)
     if (fileTime == 0)
         return {};
     return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
+}
+
+int entryAttributes(quint8 system, quint32 external, quint32 &unixMode)
+{
+    constexpr quint8 SystemUnix = 3;
+    int attributes = int(external & 0xff);
+    unixMode = system == SystemUnix ? external >> 16 : 0;
+    if (S_ISDIR(unixMode))
+        attributes |= FileAttributes::Directory;
+    if (unixMode != 0 && !(unixMode & S_IWUSR))
+        attributes |= FileAttributes::ReadOnly;
+    return attributes;
 }
 
 namespace {

@@ -15,6 +15,7 @@ ZipEntryInfo describe(const ZipDirectory::Entry &entry)
     info.size = entry.record.size;
     info.compressedSize = entry.record.compressedSize;
     info.modified = entry.modified;
+    info.attributes = ZipFormat::entryAttributes(quint8(entry.record.versionMadeBy >> 8), entry.record.externalAttributes, info.unixMode);
     return info;
 }
 
