@@ -136,30 +136,20 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     if (path.isEmpty())
         return ZipResult::NoArchivePath;
     EndRecords end;
-    for (;;) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
-            break;
-        if (!startsSpannedSet(file))
-            return ZipResult::ArchiveUnreadable;
-        if (!requestDisk || !requestDisk(0))
-            return ZipResult::DiskRefused;
-    }
+    int result = findEnd(path, requestDisk, end);
+    if (result != ZipResult::Success)
+        return result;
     m_diskCount = qint32(end.disk) + 1;
-    if (end.disk != 0)
-        return ZipResult::MultiDiskUnsupported;
     m_comment = QString::fromUtf8(end.comment);
-
-    // The archive proper starts after a front whose offsets were not adjusted.
+    zip_source_t *source = archiveSource(path, end, result);
+    if (!source)
+        return result;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
-    if (source)
-        m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
+    m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
     zip_error_fini(&error);
     if (!m_archive) {
-        if (source)
-            zip_source_free(source);
+        zip_source_free(source);
         return ZipResult::ArchiveUnreadable;
     }
     if (!password.isEmpty())
@@ -168,6 +158,34 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
     return ZipResult::Success;
+}
+
+int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDisk, EndRecords &end)
+{
+    for (;;) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
+            return ZipResult::Success;
+        if (!startsSpannedSet(file))
+            return ZipResult::ArchiveUnreadable;
+        if (!requestDisk || !requestDisk(0))
+            return ZipResult::DiskRefused;
+    }
+}
+
+zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const EndRecords &end, int &result)
+{
+    if (end.disk != 0) {
+        result = ZipResult::MultiDiskUnsupported;
+        return nullptr;
+    }
+    // One file: the archive proper starts after a front whose offsets were not adjusted.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
+    zip_error_fini(&error);
+    result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+    return source;
 }
 
 quint64 ZipArchiveReader::entryCount() const
