@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times zipbench against Info-ZIP's zip and 7-Zip on one corpus, in one run, and
-# prints the ratios. Usage: compare.sh CORPUS [LEVEL] [WORKDIR]
+# prints the ratios; then times listing and extracting the archive against zipinfo and
+# unzip, and checks that both extract the same files. Usage: compare.sh CORPUS [LEVEL] [WORKDIR]
 #   CORPUS   a folder to archive
 #   LEVEL    compression level for all three (default 6)
 #   WORKDIR  where the archives go (default: a fresh folder under /tmp)
@@ -40,3 +41,12 @@ printf '%-10s %10.3f %14d\n' "zip -$level" "$t_zip" "$s_zip" "7z -mx$level" "$t_
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
 echo "zipbench/zip: time $(ratio "$t_zb" "$t_zip")  size $(ratio "$s_zb" "$s_zip")"
 echo "zipbench/7z:  time $(ratio "$t_zb" "$t_7z")  size $(ratio "$s_zb" "$s_7z")"
+
+rm -rf "$work/unzip.out" "$work/zipbench.out"
+t_zipinfo=$(seconds zipinfo "$work/zip.zip")
+t_list=$(seconds "$zipbench" list "$work/zip.zip")
+t_unzip=$(seconds unzip -q "$work/zip.zip" -d "$work/unzip.out")
+t_extract=$(seconds "$zipbench" extract "$work/zip.zip" "$work/zipbench.out")
+diff -r "$work/unzip.out" "$work/zipbench.out" > /dev/null || { echo "zipbench extract differs from unzip" >&2; exit 1; }
+printf '%-10s %10.3f   %-10s %10.3f\n' "zipinfo" "$t_zipinfo" "list" "$t_list" "unzip" "$t_unzip" "extract" "$t_extract"
+echo "list/zipinfo: time $(ratio "$t_list" "$t_zipinfo")  extract/unzip: time $(ratio "$t_extract" "$t_unzip")"

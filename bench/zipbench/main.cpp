@@ -1,6 +1,10 @@
 // zipbench: the zip engine from the command line.
 //   zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P]
 //   zipbench test ARCHIVE [--password P]
+//   zipbench list ARCHIVE
+//       one line per entry: name, size, compressed size, CRC (hex), modified time
+//       (ISO 8601, UTC), separated by tabs
+//   zipbench extract ARCHIVE FOLDER [--password P]
 // Exits 0 on success (also with warnings for a zip), 1 on a failed result, 2 on bad usage.
 
 #include "platform/zip/zipengine.h"
@@ -18,7 +22,9 @@ namespace {
 int usage()
 {
     std::fputs("usage: zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P]\n"
-               "       zipbench test ARCHIVE [--password P]\n",
+               "       zipbench test ARCHIVE [--password P]\n"
+               "       zipbench list ARCHIVE\n"
+               "       zipbench extract ARCHIVE FOLDER [--password P]\n",
                stderr);
     return 2;
 }
@@ -91,6 +97,22 @@ int main(int argc, char **argv)
     } else if (command == QStringLiteral("test") && options.positional.size() == 1) {
         engine.setArchivePath(options.positional[0]);
         result = engine.StartTest();
+        failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
+    } else if (command == QStringLiteral("list") && options.positional.size() == 1) {
+        QObject::connect(&engine, &ZipEngine::ListingFile,
+                         [](const QString &name, const QString &, qint64 size, qint64 compressed, short, int, quint32 crc,
+                            const QDateTime &modified) {
+                             std::printf("%s\t%lld\t%lld\t%08x\t%s\n", name.toUtf8().constData(), static_cast<long long>(size),
+                                         static_cast<long long>(compressed), crc,
+                                         qPrintable(modified.toString(Qt::ISODate)));
+                         });
+        engine.setArchivePath(options.positional[0]);
+        result = engine.ListArchive();
+        failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
+    } else if (command == QStringLiteral("extract") && options.positional.size() == 2) {
+        engine.setArchivePath(options.positional[0]);
+        engine.setExtractFolder(options.positional[1]);
+        result = engine.StartUnzip();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
     } else {
         return usage();

@@ -195,12 +195,9 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
     for (const ZipSourceFile &file : taken)
         replaced.insert(file.entryName);
     const QVector<ZipCompressionTask> tasks = compressionTasks(taken, true);
-    const QString tempFolder = !m_settings.useTempFile ? QString()
-        : m_settings.tempFileFolder.isEmpty()          ? QDir::tempPath()
-                                                       : m_settings.tempFileFolder;
     int result = ZipResult::Success;
     m_pump.run([&] {
-        ZipFileSink sink(archive, tempFolder, [this] {
+        ZipFileSink sink(archive, m_settings.tempFolder(), [this] {
             // The finished archive is being copied into place.
             m_pump.post([this] {
                 ZipCounts done = m_counts;
@@ -249,7 +246,7 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
 void ZipCreateOperation::skipping(const ZipSourceFile &file, int reason)
 {
     if (m_perFileEvents)
-        emit m_engine.SkippingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes, reason);
+        ZipEvents::skipping(m_engine, file.entryName, file.sourcePath, quint64(file.size), file.attributes, reason);
 }
 
 void ZipCreateOperation::countSkipped(const ZipSourceFile &file)

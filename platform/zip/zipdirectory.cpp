@@ -31,6 +31,7 @@ bool ZipDirectory::read(const QString &path)
     m_entries.clear();
     m_index.clear();
     m_comment.clear();
+    m_frontSize = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -40,56 +41,13 @@ bool ZipDirectory::read(const QString &path)
 bool ZipDirectory::readRecords(QFile &file)
 {
     const qint64 fileSize = file.size();
-    if (fileSize < EndSize)
-        return false;
-    const qint64 tailSize = std::min<qint64>(fileSize, EndSize + Max16);
-    file.seek(fileSize - tailSize);
-    const QByteArray tail = file.read(tailSize);
-    qsizetype endPos = -1;
-    for (qsizetype i = tail.size() - EndSize; i >= 0; --i) {
-        if (qFromLittleEndian<quint32>(tail.constData() + i) == EndSignature) {
-            const quint16 commentLength = qFromLittleEndian<quint16>(tail.constData() + i + 20);
-            if (i + EndSize + commentLength <= tail.size()) {
-                endPos = i;
-                break;
-            }
-        }
-    }
-    if (endPos < 0)
-        return false;
-    Reader end(tail.constData() + endPos, tail.size() - endPos);
-    end.skip(4);
-    const quint16 disk = end.u16();
-    end.skip(2);
-    quint64 count = end.u16();
-    end.skip(2);
-    quint64 directorySize = end.u32();
-    quint64 directoryOffset = end.u32();
-    m_comment = end.bytes(end.u16());
-    if (disk != 0)
+    EndRecords end;
+    if (!readEndRecords(file, end) || end.disk != 0)
         return false; // split sets are not updated
-
-    const qint64 endOffset = fileSize - tailSize + endPos;
-    if (endOffset >= Zip64LocatorSize) {
-        file.seek(endOffset - Zip64LocatorSize);
-        const QByteArray locatorBytes = file.read(Zip64LocatorSize);
-        Reader locator(locatorBytes);
-        if (locator.u32() == Zip64LocatorSignature) {
-            locator.skip(4);
-            const quint64 zip64EndOffset = locator.u64();
-            file.seek(qint64(zip64EndOffset));
-            const QByteArray zip64Bytes = file.read(Zip64EndSize);
-            Reader zip64(zip64Bytes);
-            if (zip64.u32() != Zip64EndSignature)
-                return false;
-            zip64.skip(8 + 2 + 2 + 4 + 4 + 8);
-            count = zip64.u64();
-            directorySize = zip64.u64();
-            directoryOffset = zip64.u64();
-            if (!zip64.ok())
-                return false;
-        }
-    }
+    m_comment = end.comment;
+    const quint64 count = end.entries;
+    const quint64 directoryOffset = end.directoryOffset;
+    const quint64 directorySize = end.directorySize;
     if (directoryOffset + directorySize > quint64(fileSize) || directorySize > 0x7fffffffu)
         return false;
     file.seek(qint64(directoryOffset));
@@ -97,6 +55,7 @@ bool ZipDirectory::readRecords(QFile &file)
     if (quint64(directory.size()) != directorySize)
         return false;
 
+    m_frontSize = directoryOffset;
     Reader r(directory);
     for (quint64 i = 0; i < count; ++i) {
         if (r.u32() != CentralHeaderSignature)
@@ -133,6 +92,8 @@ bool ZipDirectory::readRecords(QFile &file)
             rec.localHeaderOffset = zip64.u64();
         if (!zip64.ok())
             return false;
+        rec.localHeaderOffset += end.shift;
+        m_frontSize = std::min(m_frontSize, rec.localHeaderOffset);
         rec.extra = removeExtra(extra, TagZip64);
 
         // The local record: header, data and, when flagged, the data descriptor.

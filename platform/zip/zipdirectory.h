@@ -25,6 +25,9 @@ public:
 
     const QVector<Entry> &entries() const { return m_entries; }
     const QByteArray &comment() const { return m_comment; }
+    // The bytes in front of the first entry (a self-extractor); entries' offsets
+    // count them.
+    quint64 frontSize() const { return m_frontSize; }
     // The index of the entry with that name, or -1.
     int indexOf(const QString &name) const { return m_index.value(name, -1); }
 
@@ -33,4 +36,5 @@ private:
     QVector<Entry> m_entries;
     QHash<QString, int> m_index;
     QByteArray m_comment;
+    quint64 m_frontSize = 0;
 };

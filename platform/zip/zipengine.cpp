@@ -1,10 +1,19 @@
 #include "platform/zip/zipengine.h"
 
 #include "platform/zip/zipcreateoperation.h"
+#include "platform/zip/ziparchivereader.h"
+#include "platform/zip/ziplistoperation.h"
+#include "platform/zip/zipremoveoperation.h"
+#include "platform/zip/zipprogress.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/ziptestoperation.h"
+#include "platform/zip/zipunzipoperation.h"
 
+#include <QMetaMethod>
 #include <QMetaProperty>
+#include <QRegularExpression>
+
+#include <limits>
 
 #include <thread>
 
@@ -90,6 +99,28 @@ bool ZipEngine::setMember(int number, const QVariant &value, int index)
     return name && setProperty(name, value);
 }
 
+void ZipEngine::setIncludeMasks(const QString &v)
+{
+    m_settings.fileSpecs.clear();
+    AddFileSpec(v);
+}
+
+void ZipEngine::AddFileSpec(const QString &spec)
+{
+    for (const QString &line : spec.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        m_settings.fileSpecs.append(line);
+}
+
+qint32 ZipEngine::MinFileSize() const
+{
+    return qint32(std::clamp<qint64>(m_settings.minFileBytes, 0, std::numeric_limits<qint32>::max()));
+}
+
+qint32 ZipEngine::MaxFileSize() const
+{
+    return qint32(std::clamp<qint64>(m_settings.maxFileBytes, 0, std::numeric_limits<qint32>::max()));
+}
+
 void ZipEngine::setSelfExtractorString(int index, const QString &v)
 {
     setIndexed(m_settings.selfExtractorStrings, index, v);
@@ -108,8 +139,8 @@ int ZipEngine::runOperation(Operation operation, Run run)
     m_activeOperation = operation;
     m_abort = false;
     const ZipSettings settings = m_settings;
-    if (operation != TestOperation)
-        m_settings.fileSpecs.clear(); // the sources serve one operation
+    if (operation == ZipOperation || operation == PreviewOperation)
+        m_settings.fileSpecs.clear(); // the sources serve one zip
     int result = ZipResult::Success;
     try {
         result = run(settings);
@@ -140,6 +171,51 @@ int ZipEngine::StartTest()
     return runOperation(TestOperation, [this](const ZipSettings &settings) {
         return ZipTestOperation(*this, settings, m_abort).run();
     });
+}
+
+int ZipEngine::ListArchive()
+{
+    return runOperation(ListOperation, [this](const ZipSettings &settings) {
+        return ZipListOperation(*this, settings, m_abort).run();
+    });
+}
+
+int ZipEngine::StartUnzip()
+{
+    return runOperation(UnzipOperation, [this](const ZipSettings &settings) {
+        const bool ask = isSignalConnected(QMetaMethod::fromSignal(&ZipEngine::UnzipPreprocessingFile));
+        return ZipUnzipOperation(*this, settings, m_abort, ask).run();
+    });
+}
+
+int ZipEngine::StartRemove()
+{
+    return runOperation(RemoveOperation, [this](const ZipSettings &settings) {
+        return ZipRemoveOperation(*this, settings, m_abort).run();
+    });
+}
+
+int ZipEngine::GetArchiveInfo(qint32 &TotalFiles, qint64 &CompressedBytes, qint64 &UncompressedBytes,
+                              short &CompressionRatio, bool &IsZipFileSpanned)
+{
+    ZipArchiveReader reader;
+    const int result = reader.open(m_settings.archivePath, m_settings.password, false);
+    IsZipFileSpanned = reader.diskCount() > 1;
+    if (result != ZipResult::Success)
+        return result;
+    quint64 compressed = 0;
+    quint64 uncompressed = 0;
+    const quint64 count = reader.entryCount();
+    for (quint64 i = 0; i < count; ++i) {
+        const ZipEntryInfo entry = reader.entry(i);
+        compressed += entry.compressedSize;
+        uncompressed += entry.size;
+    }
+    TotalFiles = qint32(std::min<quint64>(count, std::numeric_limits<qint32>::max()));
+    CompressedBytes = qint64(compressed);
+    UncompressedBytes = qint64(uncompressed);
+    CompressionRatio = ZipCounts::ratio(uncompressed, compressed);
+    return ZipResult::Success;
 }
 
 QString ZipEngine::CodeText(int kind, int code)

@@ -11,11 +11,20 @@
 #include <memory>
 
 // The zip engine: settings that keep their values between operations, and operations
-// (zip, test, preview) that run inside the call. The work runs on worker threads; the
-// events are raised on the calling (user-interface) thread before the call returns,
-// `ProcessCompleted64` last, while window messages keep flowing. Handlers answer
-// through the arguments passed by reference (connect them directly).
-// 64-bit counts come as low and high halves.
+// (zip, preview; list, test, extract and remove) that run inside the call. The work
+// runs on worker threads; the events are raised on the calling (user-interface) thread
+// before the call returns, `ProcessCompleted64` last, while window messages keep
+// flowing. Handlers answer through the arguments passed by reference (connect them
+// directly). Events whose names end in 64 carry 64-bit counts as low and high halves;
+// the others carry them whole.
+//
+// Some settings have a second name, used by the archive windows: `IncludeMasks` is the
+// list of file specifications that `AddFileSpec` extends (one a line), `ArchivePassword`
+// is `Password`, `UseStoredPaths` `StorePaths`, `UseTempFolder` `UseTempFile`, the skip
+// rules `SkipExisting` .. `SkipOlderVersion` are `SkipWhenInArchive` ..
+// `SkipWhenOlderVersion` (compared with the extraction folder when extracting), and the
+// filters `MinFileDate` .. `ExcludedAttributeMask` are `FromFileDate` ..
+// `MustLackAttributes`.
 class ZipEngine : public QObject
 {
     Q_OBJECT
@@ -49,6 +58,21 @@ class ZipEngine : public QObject
     Q_PROPERTY(QString Comment READ Comment WRITE setComment)
     Q_PROPERTY(QString Password READ Password WRITE setPassword)
     Q_PROPERTY(int EncryptionMethod READ EncryptionMethod WRITE setEncryptionMethod)
+    Q_PROPERTY(QString IncludeMasks READ IncludeMasks WRITE setIncludeMasks)
+    Q_PROPERTY(bool UseStoredPaths READ UseStoredPaths WRITE setUseStoredPaths)
+    Q_PROPERTY(bool UseTempFolder READ UseTempFolder WRITE setUseTempFolder)
+    Q_PROPERTY(bool SkipExisting READ SkipExisting WRITE setSkipExisting)
+    Q_PROPERTY(bool SkipNotExisting READ SkipNotExisting WRITE setSkipNotExisting)
+    Q_PROPERTY(bool SkipOlderDate READ SkipOlderDate WRITE setSkipOlderDate)
+    Q_PROPERTY(bool SkipOlderVersion READ SkipOlderVersion WRITE setSkipOlderVersion)
+    Q_PROPERTY(QString ExtractFolder READ ExtractFolder WRITE setExtractFolder)
+    Q_PROPERTY(QString ArchivePassword READ ArchivePassword WRITE setArchivePassword)
+    Q_PROPERTY(QDateTime MinFileDate READ MinFileDate WRITE setMinFileDate)
+    Q_PROPERTY(QDateTime MaxFileDate READ MaxFileDate WRITE setMaxFileDate)
+    Q_PROPERTY(qint32 MinFileSize READ MinFileSize WRITE setMinFileSize)
+    Q_PROPERTY(qint32 MaxFileSize READ MaxFileSize WRITE setMaxFileSize)
+    Q_PROPERTY(int RequiredAttributeMask READ RequiredAttributeMask WRITE setRequiredAttributeMask)
+    Q_PROPERTY(int ExcludedAttributeMask READ ExcludedAttributeMask WRITE setExcludedAttributeMask)
     Q_PROPERTY(bool AbortRequested READ AbortRequested WRITE setAbortRequested)
     Q_PROPERTY(int ActiveOperation READ ActiveOperation)
 
@@ -96,7 +120,10 @@ public:
     enum Operation : int {
         NoOperation = 0,
         PreviewOperation = 1,
+        ListOperation = 2,
         ZipOperation = 3,
+        UnzipOperation = 4,
+        RemoveOperation = 5,
         TestOperation = 6,
     };
 
@@ -175,6 +202,39 @@ public:
     int EncryptionMethod() const { return m_settings.encryptionMethod; }
     void setEncryptionMethod(int v) { m_settings.encryptionMethod = v; }
 
+    // The settings under the names of the archive windows (see above).
+    QString IncludeMasks() const { return m_settings.fileSpecs.join(QStringLiteral("\r\n")); }
+    void setIncludeMasks(const QString &v);
+    bool UseStoredPaths() const { return StorePaths(); }
+    void setUseStoredPaths(bool v) { setStorePaths(v); }
+    bool UseTempFolder() const { return UseTempFile(); }
+    void setUseTempFolder(bool v) { setUseTempFile(v); }
+    bool SkipExisting() const { return SkipWhenInArchive(); }
+    void setSkipExisting(bool v) { setSkipWhenInArchive(v); }
+    bool SkipNotExisting() const { return SkipWhenNotInArchive(); }
+    void setSkipNotExisting(bool v) { setSkipWhenNotInArchive(v); }
+    bool SkipOlderDate() const { return SkipWhenOlderDate(); }
+    void setSkipOlderDate(bool v) { setSkipWhenOlderDate(v); }
+    bool SkipOlderVersion() const { return SkipWhenOlderVersion(); }
+    void setSkipOlderVersion(bool v) { setSkipWhenOlderVersion(v); }
+    QString ExtractFolder() const { return m_settings.extractFolder; }
+    void setExtractFolder(const QString &v) { m_settings.extractFolder = v; }
+    QString ArchivePassword() const { return Password(); }
+    void setArchivePassword(const QString &v) { setPassword(v); }
+    QDateTime MinFileDate() const { return FromFileDate(); }
+    void setMinFileDate(const QDateTime &v) { setFromFileDate(v); }
+    QDateTime MaxFileDate() const { return ToFileDate(); }
+    void setMaxFileDate(const QDateTime &v) { setToFileDate(v); }
+    // Bytes, as signed 32-bit numbers.
+    qint32 MinFileSize() const;
+    void setMinFileSize(qint32 v) { setMinFileBytes(v); }
+    qint32 MaxFileSize() const;
+    void setMaxFileSize(qint32 v) { setMaxFileBytes(v); }
+    int RequiredAttributeMask() const { return MustHaveAttributes(); }
+    void setRequiredAttributeMask(int v) { setMustHaveAttributes(v); }
+    int ExcludedAttributeMask() const { return MustLackAttributes(); }
+    void setExcludedAttributeMask(int v) { setMustLackAttributes(v); }
+
     // True stops the running operation; stays readable until the next one starts.
     bool AbortRequested() const { return m_abort; }
     void setAbortRequested(bool v) { m_abort = v; }
@@ -184,12 +244,24 @@ public:
     // One source: a file, a folder, or a folder with a wildcard name ("/data/*.txt").
     // The next zip or preview takes the sources added since the last one. Without any,
     // the include masks that are full paths name what to take.
-    void AddFileSpec(const QString &spec) { m_settings.fileSpecs.append(spec); }
+    // For the operations on an archive, one entry specification (ZipEntrySelection):
+    // they take every entry when there is none. These keep the list.
+    // Line breaks separate specifications.
+    void AddFileSpec(const QString &spec);
 
     // Each returns the result code it reports in ProcessCompleted64.
     int StartZip();
-    int StartTest();
     int StartPreview(bool computeCompressedSizes);
+    // Success, CompletedWithWarnings or CompletedWithErrors mean the archive was read.
+    int ListArchive();
+    int StartTest();
+    int StartUnzip();
+    // Refuses to start (NothingChosen) without entry specifications: removing every
+    // entry takes a specification that matches them all, such as "*".
+    int StartRemove();
+    // The open archive's statistics; a result code, Success when they were read.
+    int GetArchiveInfo(qint32 &TotalFiles, qint64 &CompressedBytes, qint64 &UncompressedBytes, short &CompressionRatio,
+                       bool &IsZipFileSpanned);
 
     // The text of a result (kind 0), a warning (1) or a skip reason (2).
     static QString CodeText(int kind, int code);
@@ -228,6 +300,31 @@ signals:
     void ProcessCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint32 lBytesTotal,
                           qint32 lBytesProcessed, qint32 lBytesSkipped, qint32 lBytesOutput, short nCompressionRatio,
                           int xResult);
+    // Operations on an archive. ListingFile comes once per entry; bExcluded tells
+    // that the entry specifications leave it out.
+    void ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
+                     short nCompressionRatio, int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
+                     const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted,
+                     qint32 lDiskNumber, bool bExcluded, int xReason);
+    void ZipContentsStatus(qint32 lFilesRead, qint32 lFilesTotal, short nFilesPercent);
+    void FileStatus(const QString &sFilename, qint64 lSize, qint64 lCompressedSize, qint64 lBytesProcessed,
+                    short nBytesPercent, short nCompressionRatio, bool bFileCompleted);
+    void GlobalStatus(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, short nFilesPercent,
+                      qint64 lBytesTotal, qint64 lBytesProcessed, qint64 lBytesSkipped, short nBytesPercent,
+                      qint64 lBytesOutput, short nCompressionRatio);
+    void TestingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
+                     short nCompressionRatio, int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
+                     const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted,
+                     qint32 lDiskNumber);
+    void RemovingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
+                      int xAttributes, const QDateTime &dtLastModified);
+    void SkippingFile(const QString &sFilename, qint64 lSize, int xAttributes, int xReason);
+    // Before each entry is extracted. bSkip arrives true when the engine's rules leave
+    // the entry out (SkippingFile follows unless the handler takes it after all); the
+    // handler may skip the entry or write it elsewhere.
+    void UnzipPreprocessingFile(const QString &sFilename, QString &sDestFilePath, bool &bSkip, bool bExisting);
+    // A disk of a set is needed (0: the last one); false in bDiskInserted ends the operation.
+    void InsertDisk(qint32 lDiskNumber, bool &bDiskInserted);
     void ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, quint32 lBytesTotalLow,
                             quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
                             quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh, quint32 lBytesOutputLow,

@@ -1,6 +1,7 @@
 #include "platform/zip/zipentrysource.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/zip/zipfilter.h"
 #include "platform/zip/zipmask.h"
 #include "platform/zip/zipresult.h"
 
@@ -70,25 +71,9 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
         else if (exclude.matches(path, name))
             file.reason = ZipResult::SkipExcluded;
         else
-            file.reason = filterReason(file);
+            file.reason = ZipFilter::reason(m_settings, file.directory, quint64(file.size), file.modified, file.attributes);
     }
     return m_files;
-}
-
-int ZipEntrySource::filterReason(const ZipSourceFile &file) const
-{
-    if (!file.directory) {
-        if ((m_settings.fromFileDate.isValid() && file.modified < m_settings.fromFileDate)
-            || (m_settings.toFileDate.isValid() && file.modified > m_settings.toFileDate))
-            return ZipResult::SkipDate;
-        if ((m_settings.minFileBytes > 0 && file.size < m_settings.minFileBytes)
-            || (m_settings.maxFileBytes > 0 && file.size > m_settings.maxFileBytes))
-            return ZipResult::SkipSize;
-    }
-    if ((file.attributes & m_settings.mustHaveAttributes) != m_settings.mustHaveAttributes
-        || (file.attributes & m_settings.mustLackAttributes) != 0)
-        return ZipResult::SkipAttributes;
-    return ZipResult::SkipNone;
 }
 
 void ZipEntrySource::addSpec(const QString &spec)

@@ -53,7 +53,6 @@ private:
     void addSpec(const QString &spec);
     void walk(const QString &folder, const QString &pattern);
     void addEntry(const class QFileInfo &info);
-    int filterReason(const ZipSourceFile &file) const;
 
     const ZipSettings &m_settings;
     const std::atomic_bool &m_abort;

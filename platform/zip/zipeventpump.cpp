@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 
+#include <future>
 #include <thread>
 
 void ZipEventPump::post(std::function<void()> event)
@@ -17,6 +18,21 @@ void ZipEventPump::post(std::function<void()> event)
     }
     if (wake)
         QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+}
+
+void ZipEventPump::call(std::function<void()> event)
+{
+    std::promise<void> done;
+    post([&] {
+        // Set also when a handler throws, so that the job goes on to its end.
+        struct Done
+        {
+            std::promise<void> &done;
+            ~Done() { done.set_value(); }
+        } signal{done};
+        event();
+    });
+    done.get_future().wait();
 }
 
 void ZipEventPump::run(const std::function<void()> &job)

@@ -16,6 +16,9 @@ class ZipEventPump : public QObject
 public:
     // Any thread.
     void post(std::function<void()> event);
+    // The job's thread: delivers the event after those posted before it and waits
+    // until it has run, so that its handlers can answer by reference.
+    void call(std::function<void()> event);
     // Returns when the job has ended and every event it posted has been delivered.
     void run(const std::function<void()> &job);
 

@@ -1,7 +1,12 @@
 #include "platform/zip/zipformat.h"
 
+#include "platform/system/fileattributes.h"
+
+#include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace ZipFormat {
 
@@ -120,6 +125,36 @@ QDateTime fromDosDateTime(quint32 dosTime)
     const QDate date(int((d >> 9) & 0x7f) + 1980, int((d >> 5) & 0x0f), int(d & 0x1f));
     const QTime time(int((t >> 11) & 0x1f), int((t >> 5) & 0x3f), int((t & 0x1f) * 2));
     return QDateTime(date, time);
+}
+
+namespace {
+
+constexpr qint64 FileTimeEpochMs = 11644473600000LL; // 1601 to 1970
+
+} // namespace
+
+quint64 fileTime(const QDateTime &time)
+{
+    return quint64(time.toMSecsSinceEpoch() + FileTimeEpochMs) * 10000u;
+}
+
+QDateTime fromFileTime(quint64 fileTime)
+{
+    if (fileTime == 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
+}
+
+int entryAttributes(quint8 system, quint32 external, quint32 &unixMode)
+{
+    constexpr quint8 SystemUnix = 3;
+    int attributes = int(external & 0xff);
+    unixMode = system == SystemUnix ? external >> 16 : 0;
+    if (S_ISDIR(unixMode))
+        attributes |= FileAttributes::Directory;
+    if (unixMode != 0 && !(unixMode & S_IWUSR))
+        attributes |= FileAttributes::ReadOnly;
+    return attributes;
 }
 
 namespace {
@@ -279,6 +314,92 @@ QByteArray endOfCentralDirectory(quint64 entries, quint64 directoryOffset, quint
         .u16(quint16(text.size()))
         .bytes(text);
     return out;
+}
+
+namespace {
+
+// The classic end record: the last signature in the tail whose comment fits the file.
+qsizetype findEnd(const QByteArray &tail)
+{
+    for (qsizetype i = tail.size() - EndSize; i >= 0; --i) {
+        if (qFromLittleEndian<quint32>(tail.constData() + i) == EndSignature) {
+            const quint16 commentLength = qFromLittleEndian<quint16>(tail.constData() + i + 20);
+            if (i + EndSize + commentLength <= tail.size())
+                return i;
+        }
+    }
+    return -1;
+}
+
+QByteArray readAt(QIODevice &file, qint64 offset, qint64 size)
+{
+    if (offset < 0 || !file.seek(offset))
+        return {};
+    return file.read(size);
+}
+
+} // namespace
+
+bool readEndRecords(QIODevice &file, EndRecords &end)
+{
+    const qint64 fileSize = file.size();
+    if (fileSize < EndSize)
+        return false;
+    const qint64 tailSize = std::min<qint64>(fileSize, EndSize + Max16);
+    const QByteArray tail = readAt(file, fileSize - tailSize, tailSize);
+    const qsizetype endPos = findEnd(tail);
+    if (endPos < 0)
+        return false;
+    Reader r(tail.constData() + endPos, tail.size() - endPos);
+    r.skip(4);
+    end.disk = r.u16();
+    r.skip(2 + 2);
+    end.entries = r.u16();
+    end.directorySize = r.u32();
+    quint64 recordedOffset = r.u32();
+    end.comment = r.bytes(r.u16());
+
+    // The directory ends where the end records begin.
+    const qint64 endOffset = fileSize - tailSize + endPos;
+    qint64 recordsStart = endOffset;
+    Reader locator(readAt(file, endOffset - Zip64LocatorSize, Zip64LocatorSize));
+    if (endOffset >= Zip64LocatorSize && locator.u32() == Zip64LocatorSignature) {
+        locator.skip(4);
+        const quint64 recordedZip64End = locator.u64();
+        // The ZIP64 end record stands right before its locator; where the locator says
+        // it is differs by the bytes put in front without adjusting the offsets.
+        recordsStart = endOffset - Zip64LocatorSize - Zip64EndSize;
+        QByteArray zip64Bytes = readAt(file, recordsStart, Zip64EndSize);
+        if (zip64Bytes.size() < 4 || qFromLittleEndian<quint32>(zip64Bytes.constData()) != Zip64EndSignature) {
+            recordsStart = qint64(recordedZip64End); // a record with extensible data: taken as recorded
+            zip64Bytes = readAt(file, recordsStart, Zip64EndSize);
+        }
+        Reader zip64(zip64Bytes);
+        if (zip64.u32() != Zip64EndSignature)
+            return false;
+        zip64.skip(8 + 2 + 2);
+        end.disk = zip64.u32();
+        zip64.skip(4 + 8);
+        end.entries = zip64.u64();
+        end.directorySize = zip64.u64();
+        recordedOffset = zip64.u64();
+        if (!zip64.ok())
+            return false;
+    }
+    if (!r.ok())
+        return false;
+    if (end.disk != 0) {
+        end.directoryOffset = recordedOffset; // an offset within another piece of the set
+        return true;
+    }
+    if (recordedOffset + end.directorySize > quint64(recordsStart))
+        return false;
+    end.shift = quint64(recordsStart) - (recordedOffset + end.directorySize);
+    end.directoryOffset = recordedOffset + end.shift;
+    if (end.entries == 0)
+        return true;
+    const QByteArray first = readAt(file, qint64(end.directoryOffset), 4);
+    return first.size() == 4 && qFromLittleEndian<quint32>(first.constData()) == CentralHeaderSignature;
 }
 
 } // namespace ZipFormat

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+class QIODevice;
+
 // The records of the zip format (little-endian), as our writer produces them and as
 // the update of an existing archive reads them back.
 namespace ZipFormat {
@@ -88,6 +90,14 @@ private:
 // Local time in the MS-DOS form (date in the high word), clamped to 1980..2107.
 quint32 dosDateTime(const QDateTime &time);
 QDateTime fromDosDateTime(quint32 dosTime);
+// 100-nanosecond steps since 1601, as NTFS keeps times; 0 stands for a time not kept.
+quint64 fileTime(const QDateTime &time);
+QDateTime fromFileTime(quint64 fileTime);
+
+// The attribute bits (FileAttributes) of an entry made on `system` (the high byte of
+// "version made by": 3 for Unix, whose mode stands in the high half) with these
+// external attributes; `unixMode` takes the mode, 0 when not made on Unix.
+int entryAttributes(quint8 system, quint32 external, quint32 &unixMode);
 
 // The extra fields of a list: tag -> data (the first of each tag).
 QByteArray findExtra(const QByteArray &extra, quint16 tag);
@@ -126,5 +136,22 @@ QByteArray centralHeader(const EntryRecord &entry);
 // The end records: ZIP64 end and locator when needed, then the classic end record.
 QByteArray endOfCentralDirectory(quint64 entries, quint64 directoryOffset, quint64 directorySize,
                                  const QByteArray &comment, quint32 disk = 0);
+
+// What the end records of an archive (its last piece) say, with the offsets as the
+// file really has them: `shift` is added to every offset the records give. It is not
+// 0 when bytes (a self-extractor) were put in front of the archive without adjusting
+// its offsets; a front whose offsets were adjusted, and a plain archive, have none.
+struct EndRecords
+{
+    quint64 entries = 0;
+    quint64 directoryOffset = 0; // where the central directory really starts
+    quint64 directorySize = 0;
+    quint32 disk = 0; // the number of the disk that holds the end records
+    QByteArray comment;
+    quint64 shift = 0;
+};
+
+// False when the file holds no (consistent) end records.
+bool readEndRecords(QIODevice &file, EndRecords &end);
 
 } // namespace ZipFormat

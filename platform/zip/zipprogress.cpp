@@ -42,8 +42,11 @@ namespace ZipEvents {
 
 void fileStatus(ZipEngine &engine, const QString &name, quint64 size, quint64 compressed, quint64 processed, bool completed)
 {
+    const short bytesPercent = percent(processed, size);
+    const short ratio = ZipCounts::ratio(processed, compressed);
     emit engine.FileStatus64(name, lowHalf(size), highHalf(size), lowHalf(compressed), highHalf(compressed), lowHalf(processed), highHalf(processed),
-                             percent(processed, size), ZipCounts::ratio(processed, compressed), completed);
+                             bytesPercent, ratio, completed);
+    emit engine.FileStatus(name, qint64(size), qint64(compressed), qint64(processed), bytesPercent, ratio, completed);
 }
 
 void globalStatus(ZipEngine &engine, const ZipCounts &c)
@@ -52,6 +55,15 @@ void globalStatus(ZipEngine &engine, const ZipCounts &c)
                                highHalf(c.bytesTotal), lowHalf(c.bytesProcessed), highHalf(c.bytesProcessed), lowHalf(c.bytesSkipped),
                                highHalf(c.bytesSkipped), c.bytesPercent(), lowHalf(c.bytesOutput), highHalf(c.bytesOutput),
                                c.compressionRatio());
+    emit engine.GlobalStatus(c.filesTotal, c.filesProcessed, c.filesSkipped, c.filesPercent(), qint64(c.bytesTotal),
+                             qint64(c.bytesProcessed), qint64(c.bytesSkipped), c.bytesPercent(), qint64(c.bytesOutput),
+                             c.compressionRatio());
+}
+
+void skipping(ZipEngine &engine, const QString &name, const QString &sourcePath, quint64 size, int attributes, int reason)
+{
+    emit engine.SkippingFile64(name, sourcePath, lowHalf(size), highHalf(size), attributes, reason);
+    emit engine.SkippingFile(name, qint64(size), attributes, reason);
 }
 
 void completed(ZipEngine &engine, const ZipCounts &c, int result)

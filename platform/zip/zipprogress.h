@@ -37,8 +37,10 @@ struct ZipCounts
 
 namespace ZipEvents {
 
+// Each raises the event in both forms (64-bit counts in halves and whole).
 void fileStatus(ZipEngine &engine, const QString &name, quint64 size, quint64 compressed, quint64 processed, bool completed);
 void globalStatus(ZipEngine &engine, const ZipCounts &counts);
+void skipping(ZipEngine &engine, const QString &name, const QString &sourcePath, quint64 size, int attributes, int reason);
 // ProcessCompleted, then ProcessCompleted64.
 void completed(ZipEngine &engine, const ZipCounts &counts, int result);
 

@@ -11,6 +11,9 @@ bool isError(int warning)
     case WarnWrongPassword:
     case WarnUnsupported:
     case WarnCannotWrite:
+    case WarnUnsafeName:
+    case WarnThroughLink:
+    case WarnCannotWriteFile:
         return true;
     default:
         return false;
@@ -36,6 +39,16 @@ QString resultText(int code)
         return QStringLiteral("The archive could not be written.");
     case Busy:
         return QStringLiteral("Another operation is already running.");
+    case NothingChosen:
+        return QStringLiteral("No entries were chosen for removal; nothing was removed.");
+    case DiskRefused:
+        return QStringLiteral("The disk asked for was not inserted.");
+    case CannotCreateFolder:
+        return QStringLiteral("The extraction folder cannot be created.");
+    case NoExtractFolder:
+        return QStringLiteral("No extraction folder was given.");
+    case MultiDiskUnsupported:
+        return QStringLiteral("The archive spans several disks or pieces, which cannot be read here.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:
@@ -68,6 +81,12 @@ QString warningText(int code)
         return QStringLiteral("The file uses a compression or encryption method that is not supported.");
     case WarnCannotWrite:
         return QStringLiteral("The archive could not be written (disk full or no access).");
+    case WarnUnsafeName:
+        return QStringLiteral("The entry's name leads outside the extraction folder; the entry was not extracted.");
+    case WarnThroughLink:
+        return QStringLiteral("The entry would be written through a symbolic link; the entry was not extracted.");
+    case WarnCannotWriteFile:
+        return QStringLiteral("The extracted file could not be written.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }
@@ -94,6 +113,12 @@ QString skipText(int code)
         return QStringLiteral("Older than the copy in the archive");
     case SkipUnreadable:
         return QStringLiteral("Cannot be read");
+    case SkipExists:
+        return QStringLiteral("Already exists in the destination folder");
+    case SkipNotExists:
+        return QStringLiteral("Does not exist in the destination folder");
+    case SkipNewerOnDisk:
+        return QStringLiteral("Older than the file in the destination folder");
     default:
         return QStringLiteral("Unknown reason %1").arg(code);
     }

@@ -20,6 +20,11 @@ enum Code : int {
     ArchiveUnreadable = 503,
     CannotWriteArchive = 504,
     Busy = 505,
+    NothingChosen = 506, // a removal without entry specifications
+    DiskRefused = 507,
+    CannotCreateFolder = 508,
+    MultiDiskUnsupported = 509,
+    NoExtractFolder = 510,
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -36,6 +41,9 @@ enum Warning : int {
     WarnWrongPassword = 12,
     WarnUnsupported = 13,
     WarnCannotWrite = 20,
+    WarnUnsafeName = 21,
+    WarnThroughLink = 22,
+    WarnCannotWriteFile = 23,
 };
 
 // Warnings that mean a file was lost or is damaged (result 527); the others give 526.
@@ -52,6 +60,9 @@ enum SkipReason : int {
     SkipNotInArchive = 7,
     SkipOlderDate = 8,
     SkipUnreadable = 9,
+    SkipExists = 10,
+    SkipNotExists = 11,
+    SkipNewerOnDisk = 12,
 };
 
 QString text(int kind, int code);

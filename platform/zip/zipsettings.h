@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ struct ZipSettings
     bool recurseSubfolders = true;
     bool storePaths = true;
     bool useTempFile = false;
+    QString extractFolder;
     QString tempFileFolder;
     bool runSwitch = true; // false: only the completion events are raised
     QDateTime fromFileDate; // invalid: no bound
@@ -35,6 +37,7 @@ struct ZipSettings
     qint64 maxFileBytes = 0;
     int mustHaveAttributes = 0;
     int mustLackAttributes = 0;
+    // Compared with the archive when zipping, with the extraction folder when extracting.
     bool skipWhenInArchive = false;
     bool skipWhenNotInArchive = false;
     bool skipWhenOlderDate = false;
@@ -53,4 +56,10 @@ struct ZipSettings
     QString selfExtractorIcon;
     QString selfExtractorDefaultFolder;
     QString selfExtractorReadme;
+
+    // Where an archive is written before it takes its place: empty for beside it.
+    QString tempFolder() const
+    {
+        return !useTempFile ? QString() : tempFileFolder.isEmpty() ? QDir::tempPath() : tempFileFolder;
+    }
 };

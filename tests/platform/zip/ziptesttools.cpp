@@ -9,13 +9,15 @@
 
 namespace ZipTestTools {
 
-Run run(const QString &program, const QStringList &args, const QString &workingDir)
+Run run(const QString &program, const QStringList &args, const QString &workingDir, const QByteArray &input)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
     process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(600000);
     Run result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -49,7 +51,7 @@ bool sevenZipTests(const QString &archive, const QString &password)
     return test.exitCode == 0 && test.output.contains(QStringLiteral("Everything is Ok"));
 }
 
-void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified)
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified, const QDateTime &accessed)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -57,7 +59,8 @@ void writeFile(const QString &path, const QByteArray &content, const QDateTime &
     file.write(content);
     file.close();
     if (modified.isValid()) {
-        struct utimbuf times{modified.toSecsSinceEpoch(), modified.toSecsSinceEpoch()};
+        const QDateTime read = accessed.isValid() ? accessed : modified;
+        struct utimbuf times{read.toSecsSinceEpoch(), modified.toSecsSinceEpoch()};
         utime(QFile::encodeName(path).constData(), &times);
     }
 }

@@ -13,7 +13,8 @@ struct Run
     QString output; // stdout and stderr
 };
 
-Run run(const QString &program, const QStringList &args, const QString &workingDir = {});
+// `input` goes to the program's standard input.
+Run run(const QString &program, const QStringList &args, const QString &workingDir = {}, const QByteArray &input = {});
 
 // The entry names as `unzip -Z1` lists them, sorted.
 QStringList listEntries(const QString &archive);
@@ -21,7 +22,9 @@ QStringList listEntries(const QString &archive);
 bool unzipTests(const QString &archive, const QString &password = {});
 bool sevenZipTests(const QString &archive, const QString &password = {});
 
-void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = {});
+// `accessed` defaults to `modified`.
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = {},
+               const QDateTime &accessed = {});
 QByteArray readFile(const QString &path);
 // Text that compresses like ordinary documents.
 QByteArray sampleText(int lines, int seed);

@@ -1,0 +1,55 @@
+#include "platform/zip/ziparchiveoperation.h"
+
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+
+ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort)
+    : m_engine(engine)
+    , m_settings(settings)
+    , m_abort(abort)
+    , m_perFileEvents(settings.runSwitch)
+{
+}
+
+int ZipArchiveOperation::open(ZipArchiveReader &reader, bool verify)
+{
+    return reader.open(m_settings.archivePath, m_settings.password, verify, [this](qint32 disk) {
+        bool inserted = false;
+        emit m_engine.InsertDisk(disk, inserted);
+        return inserted && !m_abort;
+    });
+}
+
+ZipEntrySelection ZipArchiveOperation::selection() const
+{
+    return ZipEntrySelection(m_settings.fileSpecs, m_settings.recurseSubfolders);
+}
+
+void ZipArchiveOperation::warn(const QString &name, int warning)
+{
+    m_warnings = true;
+    m_errors = m_errors || ZipResult::isError(warning);
+    if (m_perFileEvents)
+        emit m_engine.Warning(name, warning);
+}
+
+void ZipArchiveOperation::skip(const ZipEntryInfo &entry, int reason)
+{
+    if (m_perFileEvents)
+        ZipEvents::skipping(m_engine, entry.name, entry.name, entry.size, entry.attributes, reason);
+    countSkipped(entry);
+}
+
+void ZipArchiveOperation::countSkipped(const ZipEntryInfo &entry)
+{
+    ++m_counts.filesSkipped;
+    m_counts.bytesSkipped += entry.size;
+}
+
+int ZipArchiveOperation::finish(int result)
+{
+    if (result == ZipResult::Success)
+        result = m_errors ? ZipResult::CompletedWithErrors : m_warnings ? ZipResult::CompletedWithWarnings : ZipResult::Success;
+    ZipEvents::completed(m_engine, m_counts, result);
+    return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/zip/ziparchivereader.h"
+#include "platform/zip/zipentryselection.h"
+#include "platform/zip/zipeventpump.h"
+#include "platform/zip/zipprogress.h"
+#include "platform/zip/zipsettings.h"
+
+#include <atomic>
+
+class ZipEngine;
+
+// What the operations on an existing archive share: the engine whose events they
+// raise, its settings as the operation started, the abort flag, the pump that brings
+// the worker's events to the calling thread, the counts, and the result that warnings
+// turn a success into. The members not marked otherwise belong to the calling thread.
+class ZipArchiveOperation
+{
+protected:
+    ZipArchiveOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort);
+
+    // Opens the settings' archive, asking for a disk through InsertDisk; a result code.
+    int open(ZipArchiveReader &reader, bool verify);
+    ZipEntrySelection selection() const;
+    void warn(const QString &name, int warning);
+    // SkippingFile, and the entry counted as skipped.
+    void skip(const ZipEntryInfo &entry, int reason);
+    void countSkipped(const ZipEntryInfo &entry);
+    // Raises ProcessCompleted with the result, a success made 526 or 527 by the
+    // warnings, and returns it.
+    int finish(int result);
+
+    ZipEngine &m_engine;
+    const ZipSettings &m_settings;
+    const std::atomic_bool &m_abort;
+    const bool m_perFileEvents;
+    ZipEventPump m_pump;
+    ZipCounts m_counts;
+
+private:
+    bool m_warnings = false;
+    bool m_errors = false;
+};

@@ -1,0 +1,236 @@
+#include "platform/zip/ziparchivereader.h"
+
+#include "platform/system/fileattributes.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+using namespace ZipFormat;
+
+namespace {
+
+constexpr zip_uint64_t ReadBlock = 1 << 20;
+constexpr quint32 SpannedSetSignature = 0x08074b50;
+constexpr quint8 TimeModified = 1;
+constexpr quint8 TimeAccessed = 2;
+constexpr quint8 TimeCreated = 4;
+
+QByteArray extraOf(zip_t *archive, zip_uint64_t index, zip_uint16_t tag, zip_flags_t where)
+{
+    zip_uint16_t length = 0;
+    const zip_uint8_t *data = zip_file_extra_field_get_by_id(archive, index, tag, 0, &length, where);
+    return data ? QByteArray(reinterpret_cast<const char *>(data), length) : QByteArray();
+}
+
+// The NTFS times: modification, access and creation, in 100-nanosecond steps since 1601.
+bool readNtfsTimes(const QByteArray &field, ZipEntryInfo &info)
+{
+    Reader r(field);
+    r.skip(4);
+    while (r.ok()) {
+        const quint16 tag = r.u16();
+        const quint16 size = r.u16();
+        if (!r.ok())
+            break;
+        if (tag == 1 && size >= 24) {
+            const QDateTime modified = fromFileTime(r.u64());
+            info.accessed = fromFileTime(r.u64());
+            info.created = fromFileTime(r.u64());
+            if (modified.isValid())
+                info.modified = modified;
+            return r.ok();
+        }
+        r.skip(size);
+    }
+    return false;
+}
+
+// The extended time stamp: flags, then the times they announce (the central directory
+// keeps only the first), in seconds since 1970.
+quint8 readExtendedTimes(const QByteArray &field, ZipEntryInfo &info)
+{
+    Reader r(field);
+    const quint8 flags = r.u8();
+    quint8 found = 0;
+    for (const quint8 bit : {TimeModified, TimeAccessed, TimeCreated}) {
+        if (!(flags & bit))
+            continue;
+        const qint32 seconds = qint32(r.u32());
+        if (!r.ok())
+            break;
+        QDateTime &time = bit == TimeModified ? info.modified : bit == TimeAccessed ? info.accessed : info.created;
+        time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        found |= bit;
+    }
+    return quint8(flags & ~found); // announced, but kept elsewhere
+}
+
+void readTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
+{
+    if (readNtfsTimes(extraOf(archive, index, TagNtfsTimes, ZIP_FL_CENTRAL), info))
+        return;
+    const QByteArray stamp = extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_CENTRAL);
+    if (!stamp.isEmpty() && readExtendedTimes(stamp, info) != 0)
+        readExtendedTimes(extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_LOCAL), info);
+}
+
+void readAttributes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t external = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &external) == 0)
+        info.attributes = entryAttributes(system, external, info.unixMode);
+}
+
+int warningFor(int libzipError)
+{
+    switch (libzipError) {
+    case ZIP_ER_CRC:
+        return ZipResult::WarnCrcError;
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return ZipResult::WarnWrongPassword;
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+        return ZipResult::WarnUnsupported;
+    default:
+        return ZipResult::WarnDataError;
+    }
+}
+
+// The first piece of a spanned set starts with this signature and has no end records.
+bool startsSpannedSet(QFile &file)
+{
+    if (!file.isOpen() || !file.seek(0))
+        return false;
+    const QByteArray head = file.read(4);
+    return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpannedSetSignature;
+}
+
+} // namespace
+
+bool ZipEntryInfo::isDirectory() const
+{
+    return name.endsWith(u'/') || (attributes & FileAttributes::Directory);
+}
+
+bool ZipEntryInfo::isSymLink() const
+{
+    return S_ISLNK(unixMode);
+}
+
+ZipArchiveReader::~ZipArchiveReader()
+{
+    if (m_archive)
+        zip_discard(m_archive);
+}
+
+int ZipArchiveReader::open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk)
+{
+    if (path.isEmpty())
+        return ZipResult::NoArchivePath;
+    EndRecords end;
+    int result = findEnd(path, requestDisk, end);
+    if (result != ZipResult::Success)
+        return result;
+    m_diskCount = qint32(end.disk) + 1;
+    m_comment = QString::fromUtf8(end.comment);
+    zip_source_t *source = archiveSource(path, end, result);
+    if (!source)
+        return result;
+    zip_error_t error;
+    zip_error_init(&error);
+    m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
+    zip_error_fini(&error);
+    if (!m_archive) {
+        zip_source_free(source);
+        return ZipResult::ArchiveUnreadable;
+    }
+    if (!password.isEmpty())
+        zip_set_default_password(m_archive, password.toUtf8().constData());
+    int length = 0;
+    if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
+        m_comment = QString::fromUtf8(comment, length);
+    return ZipResult::Success;
+}
+
+int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDisk, EndRecords &end)
+{
+    for (;;) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
+            return ZipResult::Success;
+        if (!startsSpannedSet(file))
+            return ZipResult::ArchiveUnreadable;
+        if (!requestDisk || !requestDisk(0))
+            return ZipResult::DiskRefused;
+    }
+}
+
+zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const EndRecords &end, int &result)
+{
+    if (end.disk != 0) {
+        result = ZipResult::MultiDiskUnsupported;
+        return nullptr;
+    }
+    // One file: the archive proper starts after a front whose offsets were not adjusted.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
+    zip_error_fini(&error);
+    result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+    return source;
+}
+
+quint64 ZipArchiveReader::entryCount() const
+{
+    return m_archive ? quint64(std::max<zip_int64_t>(0, zip_get_num_entries(m_archive, 0))) : 0;
+}
+
+ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
+{
+    ZipEntryInfo info;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive, index, 0, &st) != 0)
+        return info;
+    info.name = QString::fromUtf8(st.name ? st.name : "");
+    zip_uint32_t commentLength = 0;
+    if (const char *comment = zip_file_get_comment(m_archive, index, &commentLength, ZIP_FL_ENC_GUESS))
+        info.comment = QString::fromUtf8(comment, qsizetype(commentLength));
+    info.size = st.size;
+    info.compressedSize = st.comp_size;
+    info.crc = st.crc;
+    info.method = st.comp_method;
+    info.encrypted = st.encryption_method != ZIP_EM_NONE;
+    info.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
+    readTimes(m_archive, index, info);
+    readAttributes(m_archive, index, info);
+    return info;
+}
+
+int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
+{
+    zip_file_t *file = zip_fopen_index(m_archive, index, 0);
+    if (!file)
+        return warningFor(zip_error_code_zip(zip_get_error(m_archive)));
+    int warning = 0;
+    QByteArray buffer(qsizetype(ReadBlock), Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), ReadBlock);
+        if (n < 0) {
+            warning = warningFor(zip_error_code_zip(zip_file_get_error(file)));
+            break;
+        }
+        if (n == 0 || !sink(buffer.constData(), qint64(n)))
+            break;
+    }
+    zip_fclose(file);
+    return warning;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/zip/zipformat.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+struct zip;
+struct zip_source;
+
+// One entry of an archive as its central directory describes it (times it keeps only
+// in the local header are read from there).
+struct ZipEntryInfo
+{
+    QString name; // with its folders, "/" between them; folders end in "/"
+    QString comment;
+    quint64 size = 0;
+    quint64 compressedSize = 0;
+    quint32 crc = 0;
+    // Times in UTC (toLocalTime() for showing them).
+    QDateTime modified;
+    QDateTime accessed; // invalid when the archive does not keep it
+    QDateTime created; // likewise
+    int attributes = 0; // FileAttributes bits
+    quint32 unixMode = 0; // type and permission bits; 0 when not made on Unix
+    int method = 0; // the compression method (also under AES encryption)
+    bool encrypted = false;
+    qint32 disk = 1; // the disk (piece) the entry starts on, counted from 1
+
+    bool isDirectory() const;
+    bool isSymLink() const;
+};
+
+// An archive opened for reading through libzip: the one place where the engine opens
+// archives to list, test and extract them. Opening takes three steps: find the end
+// records (asking for the last disk when given the first piece of a spanned set), make
+// the source of bytes libzip reads as the archive (one file, past a self-extractor in
+// front whether or not the archive's offsets were adjusted to it; a set of pieces is
+// not read here yet), and open libzip on that source.
+class ZipArchiveReader
+{
+public:
+    // Asks for a disk of a set (0: the last one); false ends the opening.
+    using DiskRequest = std::function<bool(qint32 disk)>;
+
+    ZipArchiveReader() = default;
+    ~ZipArchiveReader();
+    ZipArchiveReader(const ZipArchiveReader &) = delete;
+    ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
+
+    // Returns a ZipResult code. `verify` also checks every local header against the
+    // central directory (slower; for a test).
+    int open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk = {});
+
+    struct zip *handle() const { return m_archive; }
+    quint64 entryCount() const;
+    ZipEntryInfo entry(quint64 index) const;
+    // Reads the entry's data to its end, block by block, into `sink` (which stops the
+    // reading by returning false); a ZipResult warning, or 0 when the data and their
+    // CRC are sound (or the sink stopped).
+    int readEntry(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
+    QString comment() const { return m_comment; }
+    // The archive's disks (pieces): more than one for a split or spanned set.
+    qint32 diskCount() const { return m_diskCount; }
+
+private:
+    static int findEnd(const QString &path, const DiskRequest &requestDisk, ZipFormat::EndRecords &end);
+    // Null, with the result code, when the archive cannot be read.
+    static struct zip_source *archiveSource(const QString &path, const ZipFormat::EndRecords &end, int &result);
+
+    struct zip *m_archive = nullptr;
+    QString m_comment;
+    qint32 m_diskCount = 1;
+};

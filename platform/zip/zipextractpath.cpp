@@ -1,0 +1,62 @@
+#include "platform/zip/zipextractpath.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+namespace ZipExtractPath {
+
+namespace {
+
+bool isDrivePrefix(const QString &part)
+{
+    return part.size() >= 2 && part[1] == u':' && part[0].isLetter();
+}
+
+// The folder with one separator after it (also for the root folder).
+QString asParent(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+} // namespace
+
+QString destination(const QString &folder, const QString &entryName, bool storedPaths)
+{
+    QString name = entryName;
+    name.replace(u'\\', u'/');
+    if (name.startsWith(u'/'))
+        return {};
+    QStringList parts;
+    for (const QString &part : name.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QStringLiteral(".."))
+            return {};
+        if (part != QStringLiteral("."))
+            parts.append(part);
+    }
+    if (parts.isEmpty() || isDrivePrefix(parts.first()))
+        return {};
+    if (!storedPaths)
+        parts = QStringList{parts.last()};
+    return asParent(folder) + parts.join(u'/');
+}
+
+bool throughLink(const QString &folder, const QString &path)
+{
+    const QString parent = asParent(folder);
+    if (!path.startsWith(parent))
+        return false; // elsewhere by the program's own choice
+    for (qsizetype at = parent.size(); at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != u'/')
+            continue;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path.left(at)).constData(), &st) != 0)
+            return false; // what does not exist yet is created as a folder or file
+        if (S_ISLNK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
+} // namespace ZipExtractPath

@@ -1,0 +1,98 @@
+#include "platform/zip/zipremoveoperation.h"
+
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipoutput.h"
+#include "platform/zip/zipresult.h"
+
+namespace {
+
+// What an entry of the directory tells the events.
+ZipEntryInfo describe(const ZipDirectory::Entry &entry)
+{
+    ZipEntryInfo info;
+    info.name = entry.name;
+    info.comment = QString::fromUtf8(entry.record.comment);
+    info.size = entry.record.size;
+    info.compressedSize = entry.record.compressedSize;
+    info.modified = entry.modified;
+    info.attributes = ZipFormat::entryAttributes(quint8(entry.record.versionMadeBy >> 8), entry.record.externalAttributes, info.unixMode);
+    return info;
+}
+
+} // namespace
+
+ZipRemoveOperation::ZipRemoveOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort)
+    : ZipArchiveOperation(engine, settings, abort)
+{
+}
+
+int ZipRemoveOperation::run()
+{
+    if (m_settings.archivePath.isEmpty())
+        return finish(ZipResult::NoArchivePath);
+    if (m_settings.fileSpecs.isEmpty())
+        return finish(ZipResult::NothingChosen);
+    ZipDirectory existing;
+    if (!existing.read(m_settings.archivePath))
+        return finish(ZipResult::ArchiveUnreadable);
+
+    const ZipEntrySelection chosen = selection();
+    QVector<ZipDirectory::Entry> kept;
+    QVector<ZipEntryInfo> removed;
+    for (const ZipDirectory::Entry &entry : existing.entries()) {
+        if (!chosen.matches(entry.name)) {
+            kept.append(entry);
+            continue;
+        }
+        removed.append(describe(entry));
+        ++m_counts.filesTotal;
+        m_counts.bytesTotal += entry.record.size;
+    }
+    if (removed.isEmpty())
+        return finish(ZipResult::NothingToDo);
+    for (const ZipEntryInfo &entry : removed) {
+        if (m_abort)
+            return finish(ZipResult::Aborted);
+        if (!m_perFileEvents)
+            continue;
+        emit m_engine.RemovingFile(entry.name, entry.comment, qint64(entry.size), qint64(entry.compressedSize),
+                                   entry.attributes, entry.modified);
+        ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, entry.size, true);
+    }
+
+    int result = ZipResult::Success;
+    m_pump.run([&] { result = rewrite(existing, kept); });
+    if (result == ZipResult::CannotWriteArchive)
+        warn(m_settings.archivePath, ZipResult::WarnCannotWrite);
+    if (result == ZipResult::Success) {
+        m_counts.filesProcessed = m_counts.filesTotal;
+        m_counts.bytesProcessed = m_counts.bytesTotal;
+        if (m_perFileEvents)
+            ZipEvents::globalStatus(m_engine, m_counts);
+    }
+    return finish(result);
+}
+
+int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept)
+{
+    QFile old(m_settings.archivePath);
+    if (!old.open(QIODevice::ReadOnly))
+        return ZipResult::ArchiveUnreadable;
+    ZipFileSink sink(m_settings.archivePath, m_settings.tempFolder());
+    if (!sink.open())
+        return ZipResult::CannotWriteArchive;
+    ZipArchiveWriter writer(sink, m_settings, *this);
+    bool ok = writer.copyBytes(old, 0, existing.frontSize());
+    for (const ZipDirectory::Entry &entry : kept) {
+        if (!ok || m_abort)
+            break;
+        ok = writer.copyEntry(old, entry);
+    }
+    if (ok && !m_abort)
+        ok = writer.finish(existing.comment());
+    if (m_abort || !ok) {
+        sink.discard();
+        return m_abort ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
+    }
+    return sink.commit() ? ZipResult::Success : ZipResult::CannotWriteArchive;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/zip/ziparchiveoperation.h"
+#include "platform/zip/ziparchivewriter.h"
+
+// The removal of entries from an archive. The entries the entry specifications take
+// leave it; the others are copied as they are, after whatever stands in front of the
+// archive (a self-extractor), and the archive comment stays. Without entry
+// specifications nothing is removed: an empty choice never stands for every entry.
+// The archive is rewritten beside itself and takes its place only when complete.
+class ZipRemoveOperation : private ZipArchiveOperation, private ZipWriterObserver
+{
+public:
+    ZipRemoveOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort);
+
+    int run();
+
+private:
+    // The job's thread.
+    int rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept);
+
+    // Copied entries raise nothing.
+    void fileProgress(const ZipSourceFile &, quint64, quint64, bool) override {}
+    void fileWarning(const ZipSourceFile &, int, bool) override {}
+};

@@ -1,0 +1,194 @@
+#include "platform/zip/zipunzipoperation.h"
+
+#include "platform/system/fileattributes.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipextractpath.h"
+#include "platform/zip/zipfilter.h"
+#include "platform/zip/zipresult.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+timespec timeSpec(const QDateTime &time)
+{
+    const qint64 ms = time.toMSecsSinceEpoch();
+    return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+}
+
+// The entry's permissions and times on the extracted file.
+void applyMetadata(const QString &path, const ZipEntryInfo &entry)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (entry.unixMode & 0777)
+        ::chmod(native.constData(), entry.unixMode & 0777);
+    else if ((entry.attributes & FileAttributes::ReadOnly) && ::stat(native.constData(), &st) == 0)
+        ::chmod(native.constData(), st.st_mode & 0555);
+    if (!entry.modified.isValid())
+        return;
+    const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified), timeSpec(entry.modified)};
+    ::utimensat(AT_FDCWD, native.constData(), times, 0);
+}
+
+} // namespace
+
+ZipUnzipOperation::ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort,
+                                     bool askBeforeEach)
+    : ZipArchiveOperation(engine, settings, abort)
+    , m_askBeforeEach(askBeforeEach)
+{
+}
+
+int ZipUnzipOperation::run()
+{
+    if (m_settings.extractFolder.isEmpty())
+        return finish(ZipResult::NoExtractFolder);
+    ZipArchiveReader reader;
+    const int opened = open(reader, false);
+    if (opened != ZipResult::Success)
+        return finish(opened);
+    const QString folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
+    if (!QDir().mkpath(folder))
+        return finish(ZipResult::CannotCreateFolder);
+
+    const ZipEntrySelection chosen = selection();
+    QVector<quint64> taken;
+    for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
+        const ZipEntryInfo entry = reader.entry(i);
+        if (!chosen.matches(entry.name) || (entry.isDirectory() && !m_settings.storePaths))
+            continue;
+        taken.append(i);
+        ++m_counts.filesTotal;
+        m_counts.bytesTotal += entry.size;
+    }
+    m_pump.run([&] {
+        for (const quint64 index : taken) {
+            if (m_abort)
+                break;
+            process(reader, index, folder);
+        }
+    });
+    return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
+}
+
+void ZipUnzipOperation::process(const ZipArchiveReader &reader, quint64 index, const QString &folder)
+{
+    const ZipEntryInfo entry = reader.entry(index);
+    QString destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
+    if (destination.isEmpty()) {
+        m_pump.post([this, entry] {
+            warn(entry.name, ZipResult::WarnUnsafeName);
+            countSkipped(entry);
+        });
+        return;
+    }
+    const QFileInfo existing(destination);
+    const bool exists = existing.exists() || existing.isSymLink();
+    int reason = ZipFilter::reason(m_settings, entry.isDirectory(), entry.size, entry.modified, entry.attributes);
+    if (reason == ZipResult::SkipNone)
+        reason = skipRule(entry, existing, exists);
+    bool skipped = reason != ZipResult::SkipNone;
+    if (m_perFileEvents && m_askBeforeEach)
+        m_pump.call([&] { emit m_engine.UnzipPreprocessingFile(entry.name, destination, skipped, exists); });
+    if (m_abort)
+        return;
+    if (skipped) {
+        m_pump.post([this, entry, reason] { reason != ZipResult::SkipNone ? skip(entry, reason) : countSkipped(entry); });
+        return;
+    }
+    const int warning = ZipExtractPath::throughLink(folder, destination) ? int(ZipResult::WarnThroughLink)
+                                                                         : extract(reader, index, entry, destination);
+    if (m_abort && !warning)
+        return;
+    m_pump.post([this, entry, warning] {
+        if (warning) {
+            warn(entry.name, warning);
+            countSkipped(entry);
+        } else {
+            ++m_counts.filesProcessed;
+            m_counts.bytesProcessed += entry.size;
+            m_counts.bytesOutput += entry.size;
+        }
+        if (!m_perFileEvents)
+            return;
+        ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, warning ? 0 : entry.size, true);
+        ZipEvents::globalStatus(m_engine, m_counts);
+    });
+}
+
+int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QFileInfo &existing, bool exists) const
+{
+    if (m_settings.skipWhenInArchive && exists)
+        return ZipResult::SkipExists;
+    if (m_settings.skipWhenNotInArchive && !exists)
+        return ZipResult::SkipNotExists;
+    if (m_settings.skipWhenOlderDate && exists
+        && entry.modified.toSecsSinceEpoch() < existing.lastModified().toSecsSinceEpoch())
+        return ZipResult::SkipNewerOnDisk;
+    return ZipResult::SkipNone;
+}
+
+int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, const ZipEntryInfo &entry,
+                               const QString &destination)
+{
+    if (entry.isDirectory())
+        return QDir().mkpath(destination) ? 0 : int(ZipResult::WarnCannotWriteFile);
+    if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
+        return ZipResult::WarnCannotWriteFile;
+    if (entry.isSymLink())
+        return extractLink(reader, index, destination);
+
+    // Written beside the destination, which it replaces only when complete and sound;
+    // made anew, so that nothing already there (a link) is followed.
+    const QString partial = destination + QStringLiteral(".pendrel-part");
+    QFile::remove(partial);
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return ZipResult::WarnCannotWriteFile;
+    quint64 done = 0;
+    bool writeFailed = false;
+    const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
+        if (out.write(data, size) != size) {
+            writeFailed = true;
+            return false;
+        }
+        done += quint64(size);
+        if (m_perFileEvents && done < entry.size)
+            m_pump.post([this, entry, done] { ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false); });
+        return !m_abort;
+    });
+    writeFailed = !out.flush() || writeFailed;
+    out.close();
+    const bool complete = !warning && !writeFailed && !m_abort;
+    if (complete && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) == 0) {
+        applyMetadata(destination, entry);
+        return 0;
+    }
+    out.remove();
+    if (warning)
+        return warning;
+    return m_abort && !writeFailed ? 0 : int(ZipResult::WarnCannotWriteFile);
+}
+
+int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, const QString &destination)
+{
+    QByteArray target;
+    const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
+        target.append(data, size);
+        return !m_abort && target.size() < PATH_MAX;
+    });
+    if (warning || m_abort)
+        return warning;
+    if (target.size() >= PATH_MAX)
+        return ZipResult::WarnDataError; // no link target is that long
+    const QByteArray native = QFile::encodeName(destination);
+    ::unlink(native.constData());
+    return ::symlink(target.constData(), native.constData()) == 0 ? 0 : int(ZipResult::WarnCannotWriteFile);
+}

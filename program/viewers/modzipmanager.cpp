@@ -1,0 +1,57 @@
+#include "program/viewers/modzipmanager.h"
+
+#include "platform/zip/zipengine.h"
+#include "program/ui/listview.h"
+
+#include <limits>
+
+namespace modZipManager {
+
+namespace {
+
+// The column "Path": the entry's folder inside the archive.
+constexpr int PathColumn = 9;
+
+} // namespace
+
+QString Attributes(qint32 lAttr)
+{
+    static const struct
+    {
+        qint32 bit;
+        QChar letter;
+    } order[] = {{32, u'A'}, {2048, u'C'}, {16, u'D'}, {2, u'H'}, {1, u'R'}, {4, u'S'}, {8, u'V'}};
+    QString sRes;
+    for (const auto &[bit, letter] : order)
+        sRes += (lAttr & bit) ? letter : QChar(u'-');
+    return sRes;
+}
+
+void GetSelectedFiles(ZipEngine &XZip, bool UseBasePath, const ListView &lstMain, FileChoice choice)
+{
+    XZip.setIncludeMasks(QString());
+    if (lstMain.rowCount() == 0 || choice != SelectedFiles)
+        return;
+    for (int row = 0; row < lstMain.rowCount(); ++row) {
+        const QTreeWidgetItem *item = lstMain.topLevelItem(row);
+        if (!item->isSelected())
+            continue;
+        const QString folder = item->text(PathColumn);
+        const QString spec = UseBasePath && !folder.isEmpty() ? folder + u'/' + item->text(0) : item->text(0);
+        XZip.AddFileSpec(spec + QStringLiteral("\r\n"));
+    }
+}
+
+qint16 InStrRev(const QString &sString, const QString &sChar)
+{
+    if (sChar.size() != 1)
+        return 0;
+    const qsizetype last = std::min<qsizetype>(sString.size(), std::numeric_limits<qint16>::max());
+    for (qsizetype position = last; position >= 1; --position) {
+        if (sString[position - 1] == sChar[0])
+            return qint16(position);
+    }
+    return 0;
+}
+
+} // namespace modZipManager

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class ListView;
+class ZipEngine;
+
+// Routines of the archive viewer: the attribute text of an entry, the entries of the
+// viewer's list handed to a zip engine, and the last place of a character in a text.
+namespace modZipManager {
+
+// The restore dialog's choice of files, by the index of its option buttons.
+enum FileChoice : int {
+    SelectedFiles = 0,
+    AllFiles = 1,
+    MaskedFiles = 2,
+};
+
+// Seven characters, one for each of the archive, compressed, folder, hidden,
+// read-only, system and volume-label bits: its letter (A C D H R S V) when set, "-"
+// when not.
+QString Attributes(qint32 lAttr);
+
+// Empties the engine's list of entry specifications, then hands it, in the list's
+// order, the entries of the viewer's list `lstMain` that `choice` takes: the selected
+// rows for SelectedFiles (a removal passes it, whatever the restore dialog shows),
+// none for the other choices (an empty list stands for every entry). Each entry is
+// its folder (the "Path" column), "/" and its name when `UseBasePath` is set and the
+// folder is not empty, else its name, followed by a carriage return and a line feed.
+void GetSelectedFiles(ZipEngine &XZip, bool UseBasePath, const ListView &lstMain, FileChoice choice);
+
+// The position (from 1) of the last occurrence of the single character `sChar` in
+// `sString`, or 0. A `sChar` of another length never matches. Positions are 16-bit:
+// only the first 32767 characters of a longer text are searched.
+qint16 InStrRev(const QString &sString, const QString &sChar);
+
+} // namespace modZipManager

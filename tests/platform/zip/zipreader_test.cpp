@@ -1,0 +1,947 @@
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipextractpath.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <ctime>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+const QDateTime Modified(QDate(2023, 8, 15), QTime(10, 20, 30), Qt::UTC);
+const QDateTime Accessed(QDate(2023, 8, 16), QTime(11, 21, 31), Qt::UTC);
+const QDateTime Older(QDate(2021, 3, 10), QTime(9, 0, 0), Qt::UTC);
+const QDateTime Newer(QDate(2025, 5, 20), QTime(9, 0, 0), Qt::UTC);
+
+// One ListingFile event.
+struct Listed
+{
+    QString name;
+    QString comment;
+    qint64 size = 0;
+    qint64 compressed = 0;
+    int attributes = 0;
+    quint32 crc = 0;
+    QDateTime modified;
+    QDateTime accessed;
+    QDateTime created;
+    int method = 0;
+    bool encrypted = false;
+    qint32 disk = 0;
+};
+
+struct Listing
+{
+    int result = -1;
+    QString comment;
+    QMap<QString, Listed> entries;
+    QStringList names; // in the archive's order
+};
+
+Listing listArchive(const QString &path)
+{
+    ZipEngine engine;
+    engine.setArchivePath(path);
+    Listing listing;
+    QObject::connect(&engine, &ZipEngine::ListingFile,
+                     [&](const QString &name, const QString &comment, qint64 size, qint64 compressed, short, int attributes,
+                         quint32 crc, const QDateTime &modified, const QDateTime &accessed, const QDateTime &created, int method,
+                         bool encrypted, qint32 disk, bool, int) {
+                         listing.entries.insert(name, {name, comment, size, compressed, attributes, crc, modified, accessed,
+                                                       created, method, encrypted, disk});
+                         listing.names.append(name);
+                     });
+    QObject::connect(&engine, &ZipEngine::ZipComment, [&](QString &comment) { listing.comment = comment; });
+    listing.result = engine.ListArchive();
+    return listing;
+}
+
+// `zipinfo -v`, entry by entry: the fields by their captions, and the comment.
+struct InfoEntry
+{
+    QMap<QString, QString> fields;
+    QString comment;
+};
+
+QMap<QString, InfoEntry> zipinfoEntries(const QString &archive)
+{
+    QMap<QString, InfoEntry> entries;
+    const QString output = run(QStringLiteral("zipinfo"), {QStringLiteral("-v"), archive}).output;
+    const QStringList blocks = output.split(QRegularExpression(QStringLiteral("Central directory entry #\\d+:\\n-+\\n")));
+    static const QRegularExpression field(QStringLiteral("^  (\\S[^:]*):\\s+(.*)$"));
+    for (qsizetype b = 1; b < blocks.size(); ++b) {
+        QString name;
+        InfoEntry entry;
+        bool inComment = false;
+        for (const QString &line : blocks[b].split(u'\n')) {
+            const QString text = line.trimmed();
+            if (name.isEmpty()) {
+                if (!text.isEmpty() && !text.startsWith(QStringLiteral("There are an extra")))
+                    name = text;
+            } else if (text.contains(QStringLiteral("file comment begins"))) {
+                inComment = true;
+            } else if (text.contains(QStringLiteral("file comment ends"))) {
+                inComment = false;
+            } else if (inComment) {
+                entry.comment += text;
+            } else if (const QRegularExpressionMatch m = field.match(line); m.hasMatch()) {
+                QString key = m.captured(1);
+                if (key.contains(QStringLiteral("UT extra field")) && !m.captured(2).endsWith(QStringLiteral("UTC")))
+                    continue; // the same time as local time
+                if (!entry.fields.contains(key))
+                    entry.fields.insert(key, m.captured(2).trimmed());
+            }
+        }
+        entries.insert(name, entry);
+    }
+    return entries;
+}
+
+QString fieldStartingWith(const InfoEntry &entry, const QString &caption)
+{
+    for (auto it = entry.fields.begin(); it != entry.fields.end(); ++it) {
+        if (it.key().startsWith(caption))
+            return it.key();
+    }
+    return {};
+}
+
+// The attribute bits that zipinfo's MS-DOS and Unix attribute lines stand for.
+int attributesFromZipinfo(const InfoEntry &entry)
+{
+    int bits = 0;
+    static const QRegularExpression dos(QStringLiteral("\\((\\w\\w) hex\\)"));
+    static const QRegularExpression unix(QStringLiteral("\\((\\d+) octal\\)"));
+    if (const auto m = dos.match(fieldStartingWith(entry, QStringLiteral("MS-DOS file attributes"))); m.hasMatch())
+        bits |= m.captured(1).toInt(nullptr, 16);
+    if (const auto m = unix.match(fieldStartingWith(entry, QStringLiteral("Unix file attributes"))); m.hasMatch()) {
+        const uint mode = m.captured(1).toUInt(nullptr, 8);
+        if (S_ISDIR(mode))
+            bits |= 16;
+        if (!(mode & S_IWUSR))
+            bits |= 1;
+    }
+    return bits;
+}
+
+int methodFromZipinfo(const QString &text)
+{
+    if (text.startsWith(QStringLiteral("none")))
+        return 0;
+    return text == QStringLiteral("deflated") ? 8 : -1;
+}
+
+QString zipinfoTime(const QDateTime &time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("yyyy MMM dd hh:mm:ss"));
+}
+
+// `7z l -slt`, entry by entry: the fields by their names.
+QMap<QString, QMap<QString, QString>> sevenZipEntries(const QString &archive)
+{
+    QMap<QString, QMap<QString, QString>> entries;
+    const QString output = run(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), archive}).output;
+    const QString list = output.mid(output.indexOf(QStringLiteral("----------")));
+    for (const QString &block : list.split(QStringLiteral("\n\n"))) {
+        QMap<QString, QString> fields;
+        for (const QString &line : block.split(u'\n')) {
+            const qsizetype eq = line.indexOf(QStringLiteral(" = "));
+            if (eq > 0)
+                fields.insert(line.left(eq), line.mid(eq + 3));
+        }
+        if (fields.contains(QStringLiteral("Path")))
+            entries.insert(fields.value(QStringLiteral("Path")), fields);
+    }
+    return entries;
+}
+
+// 7-Zip's times to the millisecond ("2026-12-12 18:59:30.0065953"), as ours.
+QString sevenZipTime(const QString &text)
+{
+    return text.left(23);
+}
+
+QString ourTime(const QDateTime &time)
+{
+    return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) : QString();
+}
+
+void setTimes(const QString &path, const QDateTime &modified, const QDateTime &accessed)
+{
+    struct utimbuf times{accessed.toSecsSinceEpoch(), modified.toSecsSinceEpoch()};
+    utime(QFile::encodeName(path).constData(), &times);
+}
+
+// Every file under a folder, relative to it.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(folder).relativeFilePath(it.next()));
+    found.sort();
+    return found;
+}
+
+// A stored entry of a hand-made archive.
+struct Crafted
+{
+    Crafted(QByteArray name, QByteArray data, quint32 mode = 0100644, QByteArray centralExtra = {}, QByteArray localExtra = {})
+        : name(std::move(name)), data(std::move(data)), mode(mode), centralExtra(std::move(centralExtra)), localExtra(std::move(localExtra))
+    {
+    }
+    QByteArray name;
+    QByteArray data;
+    quint32 mode;
+    QByteArray centralExtra;
+    QByteArray localExtra;
+};
+
+// An archive as any tool could write it, entries stored.
+QByteArray craftArchive(const QVector<Crafted> &entries)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const Crafted &entry : entries) {
+        ZipFormat::EntryRecord record;
+        record.name = entry.name;
+        record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size())));
+        record.size = record.compressedSize = quint64(entry.data.size());
+        record.externalAttributes = entry.mode << 16;
+        record.dosTime = ZipFormat::dosDateTime(Modified);
+        record.localHeaderOffset = quint64(out.size());
+        record.extra = entry.centralExtra;
+        out += ZipFormat::localHeader(record, entry.localExtra, false) + entry.data;
+        directory += ZipFormat::centralHeader(record);
+    }
+    const quint64 offset = quint64(out.size());
+    out += directory;
+    out += ZipFormat::endOfCentralDirectory(quint64(entries.size()), offset, quint64(directory.size()), {});
+    return out;
+}
+
+class ZipReaderTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Info-ZIP and 7-Zip show local times: make them UTC for this process and its tools.
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Nested folders with an empty one, text and binary files, a read-only file; fixed
+    // times, with an access time of its own for a.txt.
+    QString makeTree()
+    {
+        const QString root = path(QStringLiteral("src"));
+        writeFile(root + QStringLiteral("/a.txt"), "hello\n", Modified, Accessed);
+        writeFile(root + QStringLiteral("/docs/report.txt"), sampleText(300, 1), Modified);
+        writeFile(root + QStringLiteral("/docs/deep/data.bin"), sampleText(40, 2), Modified);
+        writeFile(root + QStringLiteral("/docs/deep/notes.txt"), sampleText(30, 3), Modified);
+        writeFile(root + QStringLiteral("/readonly.txt"), "keep me\n", Modified);
+        QFile::setPermissions(root + QStringLiteral("/readonly.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QDir(root).mkpath(QStringLiteral("emptydir"));
+        for (const QString &folder : {QStringLiteral("emptydir"), QStringLiteral("docs/deep"), QStringLiteral("docs")})
+            setTimes(root + u'/' + folder, Modified, Modified);
+        return root;
+    }
+
+    // `zip -r` of the tree: .bin files stored, the rest deflated, an entry comment and
+    // an archive comment.
+    QString infoZipArchive()
+    {
+        const QString root = makeTree();
+        const QString archive = path(QStringLiteral("infozip.zip"));
+        run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral(".bin"), archive, QStringLiteral(".")}, root);
+        run(QStringLiteral("zipnote"), {QStringLiteral("-w"), archive}, {}, "@ docs/report.txt\nthe monthly report\n@ (comment above this line)\n");
+        run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-z"), archive}, {}, "archive comment\n");
+        return archive;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// What both oracles agree on: names, comments, sizes, CRC, method, encryption,
+// attributes and the disk, field by field.
+void expectSameAsZipinfo(const QString &archive, const Listing &listing)
+{
+    const QMap<QString, InfoEntry> info = zipinfoEntries(archive);
+    ASSERT_FALSE(info.isEmpty());
+    EXPECT_EQ(listing.entries.keys(), info.keys());
+    for (auto it = info.begin(); it != info.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const Listed ours = listing.entries.value(it.key());
+        const InfoEntry &theirs = it.value();
+        EXPECT_EQ(ours.comment, theirs.comment);
+        EXPECT_EQ(QString::number(ours.size) + QStringLiteral(" bytes"), theirs.fields.value(QStringLiteral("uncompressed size")));
+        EXPECT_EQ(QString::number(ours.compressed) + QStringLiteral(" bytes"), theirs.fields.value(QStringLiteral("compressed size")));
+        EXPECT_EQ(QStringLiteral("%1").arg(ours.crc, 8, 16, QLatin1Char('0')), theirs.fields.value(QStringLiteral("32-bit CRC value (hex)")));
+        EXPECT_EQ(ours.method, methodFromZipinfo(theirs.fields.value(QStringLiteral("compression method"))));
+        EXPECT_EQ(ours.encrypted, theirs.fields.value(QStringLiteral("file security status")) != QStringLiteral("not encrypted"));
+        EXPECT_EQ(ours.attributes, attributesFromZipinfo(theirs));
+        EXPECT_EQ(QStringLiteral("disk %1").arg(ours.disk), theirs.fields.value(QStringLiteral("disk number on which file begins")));
+        const QString ut = theirs.fields.value(QStringLiteral("file last modified on (UT extra field modtime)"));
+        const QDateTime dos = QLocale::c().toDateTime(theirs.fields.value(QStringLiteral("file last modified on (DOS date/time)")),
+                                                      QStringLiteral("yyyy MMM d hh:mm:ss"));
+        if (!ut.isEmpty()) {
+            EXPECT_EQ(zipinfoTime(ours.modified) + QStringLiteral(" UTC"), ut);
+        } else {
+            EXPECT_LE(std::abs(ours.modified.toSecsSinceEpoch() - QDateTime(dos.date(), dos.time(), Qt::UTC).toSecsSinceEpoch()), 2);
+        }
+    }
+}
+
+TEST_F(ZipReaderTest, ListingOfInfoZipArchiveMatchesZipinfo)
+{
+    const QString archive = infoZipArchive();
+    const Listing listing = listArchive(archive);
+    ASSERT_EQ(listing.result, ZipResult::Success);
+    expectSameAsZipinfo(archive, listing);
+    EXPECT_EQ(listing.comment, QStringLiteral("archive comment"));
+    // The cases the fixture is made of, so that a change of the tools cannot empty the test.
+    EXPECT_EQ(listing.entries.value(QStringLiteral("docs/report.txt")).comment, QStringLiteral("the monthly report"));
+    EXPECT_EQ(listing.entries.value(QStringLiteral("docs/report.txt")).method, 8);
+    EXPECT_EQ(listing.entries.value(QStringLiteral("docs/deep/data.bin")).method, 0);
+    EXPECT_EQ(listing.entries.value(QStringLiteral("readonly.txt")).attributes, 1);
+    EXPECT_EQ(listing.entries.value(QStringLiteral("emptydir/")).attributes, 16);
+    // The access time stands only in the local extended time stamp.
+    const Listed a = listing.entries.value(QStringLiteral("a.txt"));
+    EXPECT_EQ(a.modified, Modified);
+    EXPECT_EQ(a.accessed, Accessed);
+    EXPECT_FALSE(a.created.isValid());
+}
+
+TEST_F(ZipReaderTest, ListingOf7ZipArchiveWithNtfsTimesMatchesZipinfoAnd7Zip)
+{
+    const QString root = makeTree();
+    const QString archive = path(QStringLiteral("sevenzip.zip"));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mtc=on"), archive, QStringLiteral(".")}, root).exitCode, 0);
+    const Listing listing = listArchive(archive);
+    ASSERT_EQ(listing.result, ZipResult::Success);
+    expectSameAsZipinfo(archive, listing);
+
+    const auto seven = sevenZipEntries(archive);
+    ASSERT_EQ(seven.size(), listing.entries.size());
+    int created = 0;
+    for (const Listed &ours : listing.entries) {
+        QString name = ours.name;
+        if (name.endsWith(u'/'))
+            name.chop(1);
+        SCOPED_TRACE(name.toStdString());
+        const QMap<QString, QString> theirs = seven.value(name);
+        EXPECT_EQ(ourTime(ours.modified), sevenZipTime(theirs.value(QStringLiteral("Modified"))));
+        EXPECT_EQ(ourTime(ours.created), sevenZipTime(theirs.value(QStringLiteral("Created"))));
+        EXPECT_EQ(ourTime(ours.accessed), sevenZipTime(theirs.value(QStringLiteral("Accessed"))));
+        created += ours.created.isValid();
+    }
+    EXPECT_GT(created, 0); // the NTFS field was there to be read
+}
+
+TEST_F(ZipReaderTest, SelfExtractorFrontWithOrWithoutAdjustedOffsets)
+{
+    const QString plain = infoZipArchive();
+    QByteArray front("\x7f" "ELF stub ");
+    front += sampleText(60, 9);
+    const QString unadjusted = path(QStringLiteral("unadjusted.exe"));
+    writeFile(unadjusted, front + readFile(plain));
+    const QString adjusted = path(QStringLiteral("adjusted.exe"));
+    QFile::copy(unadjusted, adjusted);
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-A"), adjusted}).exitCode, 0);
+
+    const Listing expected = listArchive(plain);
+    for (const QString &archive : {unadjusted, adjusted}) {
+        SCOPED_TRACE(archive.toStdString());
+        const Listing listing = listArchive(archive);
+        EXPECT_EQ(listing.result, ZipResult::Success);
+        EXPECT_EQ(listing.names, expected.names);
+        EXPECT_EQ(listing.comment, expected.comment);
+
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+        const QString folder = path(QFileInfo(archive).baseName());
+        engine.setExtractFolder(folder);
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("src")), folder}).exitCode, 0);
+    }
+}
+
+TEST_F(ZipReaderTest, TestVerdictMatchesUnzip)
+{
+    const QString sound = infoZipArchive();
+    const QByteArray bytes = readFile(sound);
+    // A byte inside the stored data of docs/deep/data.bin.
+    const qsizetype data = bytes.indexOf("0: ") ;
+    ASSERT_GT(data, 0);
+    QByteArray flipped = bytes;
+    flipped[data + 5] = char(flipped[data + 5] ^ 0x20);
+    const QString damaged = path(QStringLiteral("flipped.zip"));
+    writeFile(damaged, flipped);
+    const QString truncated = path(QStringLiteral("truncated.zip"));
+    writeFile(truncated, bytes.left(bytes.size() * 2 / 3));
+
+    const struct
+    {
+        QString archive;
+        bool sound;
+    } cases[] = {{sound, true}, {damaged, false}, {truncated, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        ASSERT_EQ(unzipTests(c.archive), c.sound);
+        ZipEngine engine;
+        engine.setArchivePath(c.archive);
+        QStringList warned;
+        QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << name; });
+        const int result = engine.StartTest();
+        EXPECT_EQ(result == ZipResult::Success, c.sound) << result;
+        if (c.archive == damaged) {
+            EXPECT_EQ(warned, QStringList{QStringLiteral("docs/deep/data.bin")});
+        }
+    }
+}
+
+// Extraction settings against the Info-ZIP options that mean the same, on a folder
+// that already holds an older, a newer and an equal copy of some entries.
+TEST_F(ZipReaderTest, ExtractionOptionsMatchUnzip)
+{
+    const QString archive = infoZipArchive();
+    const QString existing = path(QStringLiteral("existing"));
+    writeFile(existing + QStringLiteral("/a.txt"), "older copy\n", Older);
+    writeFile(existing + QStringLiteral("/docs/report.txt"), "newer copy\n", Newer);
+    writeFile(existing + QStringLiteral("/docs/deep/notes.txt"), "older notes\n", Older);
+    writeFile(existing + QStringLiteral("/report.txt"), "flat older\n", Older);
+    writeFile(existing + QStringLiteral("/stray.txt"), "not in the archive\n", Older);
+
+    const struct
+    {
+        const char *name;
+        QStringList unzipOptions;
+        std::function<void(ZipEngine &)> set;
+    } cases[] = {
+        {"everything", {QStringLiteral("-o")}, [](ZipEngine &) {}},
+        {"stored paths off", {QStringLiteral("-o"), QStringLiteral("-j")}, [](ZipEngine &e) { e.setUseStoredPaths(false); }},
+        {"skip existing", {QStringLiteral("-n")}, [](ZipEngine &e) { e.setSkipExisting(true); }},
+        {"skip older date", {QStringLiteral("-o"), QStringLiteral("-u")}, [](ZipEngine &e) { e.setSkipOlderDate(true); }},
+        {"skip older date and not existing", {QStringLiteral("-o"), QStringLiteral("-f")},
+         [](ZipEngine &e) {
+             e.setSkipOlderDate(true);
+             e.setSkipNotExisting(true);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString theirs = path(QStringLiteral("theirs ") + QLatin1String(c.name));
+        const QString ours = path(QStringLiteral("ours ") + QLatin1String(c.name));
+        ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), existing, theirs}).exitCode, 0);
+        ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), existing, ours}).exitCode, 0);
+        run(QStringLiteral("unzip"), QStringList{QStringLiteral("-q")} + c.unzipOptions + QStringList{archive, QStringLiteral("-d"), theirs});
+
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(ours);
+        c.set(engine);
+        const int result = engine.StartUnzip();
+        EXPECT_EQ(result, ZipResult::Success) << qPrintable(ZipEngine::CodeText(0, result));
+        const ZipTestTools::Run diff = run(QStringLiteral("diff"), {QStringLiteral("-r"), theirs, ours});
+        EXPECT_EQ(diff.exitCode, 0) << qPrintable(diff.output);
+        EXPECT_EQ(filesUnder(ours), filesUnder(theirs));
+    }
+}
+
+TEST_F(ZipReaderTest, ExtractedFilesKeepTimesAndReadOnly)
+{
+    const QString archive = infoZipArchive();
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setExtractFolder(path(QStringLiteral("out")));
+    ASSERT_EQ(engine.StartUnzip(), ZipResult::Success);
+    const QFileInfo a(path(QStringLiteral("out/a.txt")));
+    EXPECT_EQ(a.lastModified(), Modified);
+    EXPECT_EQ(a.lastRead(), Accessed);
+    EXPECT_FALSE(QFileInfo(path(QStringLiteral("out/readonly.txt"))).permissions() & QFile::WriteOwner);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/emptydir"))).isDir());
+}
+
+TEST(ZipExtractPath, NamesThatLeadOutsideHaveNoDestination)
+{
+    const struct
+    {
+        const char *name;
+        bool storedPaths;
+        const char *destination;
+    } cases[] = {
+        {"a.txt", true, "/dest/a.txt"},
+        {"docs/./deep/b.txt", true, "/dest/docs/deep/b.txt"},
+        {"docs/deep/b.txt", false, "/dest/b.txt"},
+        {"docs\\win\\c.txt", true, "/dest/docs/win/c.txt"},
+        {"docs//d.txt", true, "/dest/docs/d.txt"},
+        {"../x", true, ""},
+        {"../x", false, ""},
+        {"docs/../../x", true, ""},
+        {"..\\x", true, ""},
+        {"/tmp/x", true, ""},
+        {"/tmp/x", false, ""},
+        {"\\tmp\\x", true, ""},
+        {"C:/x", true, ""},
+        {"c:x", true, ""},
+        {"./", true, ""},
+        {"", true, ""},
+        {"docs/..hidden", true, "/dest/docs/..hidden"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZipExtractPath::destination(QStringLiteral("/dest"), QString::fromUtf8(c.name), c.storedPaths),
+                  QString::fromUtf8(c.destination));
+    }
+    EXPECT_EQ(ZipExtractPath::destination(QStringLiteral("/"), QStringLiteral("a.txt"), true), QStringLiteral("/a.txt"));
+}
+
+TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
+{
+    const QString outside = path(QStringLiteral("outside"));
+    writeFile(outside + QStringLiteral("/target.txt"), "original");
+    const QString absolute = path(QStringLiteral("absolute.txt"));
+    const QVector<Crafted> entries = {
+        {"../x", "escape by dots"},
+        {absolute.toUtf8(), "escape by absolute name"},
+        {"C:/drive.txt", "drive prefix"},
+        {"link", outside.toUtf8(), 0120777},
+        {"link/escape.txt", "escape through the link"},
+        // A link where the engine writes a file before it takes its place.
+        {"trap.txt.pendrel-part", (outside + QStringLiteral("/target.txt")).toUtf8(), 0120777},
+        {"trap.txt", "written in the folder"},
+        {"good/ok.txt", "fine"},
+    };
+    const QString archive = path(QStringLiteral("crafted.zip"));
+    writeFile(archive, craftArchive(entries));
+    const QStringList before = filesUnder(m_dir.path());
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    const QString folder = path(QStringLiteral("work/out"));
+    engine.setExtractFolder(folder);
+    QMap<QString, int> warnings;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) { warnings.insert(name, warning); });
+    EXPECT_EQ(engine.StartUnzip(), ZipResult::CompletedWithErrors);
+
+    const QMap<QString, int> expected = {
+        {QStringLiteral("../x"), ZipResult::WarnUnsafeName},
+        {absolute, ZipResult::WarnUnsafeName},
+        {QStringLiteral("C:/drive.txt"), ZipResult::WarnUnsafeName},
+        {QStringLiteral("link/escape.txt"), ZipResult::WarnThroughLink},
+    };
+    EXPECT_EQ(warnings, expected);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/good/ok.txt")), QByteArray("fine"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/trap.txt")), QByteArray("written in the folder"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
+    // Outside the folder, nothing new.
+    QStringList after = filesUnder(m_dir.path());
+    after.removeIf([](const QString &p) { return p.startsWith(QStringLiteral("work")); });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(filesUnder(outside), QStringList{QStringLiteral("target.txt")});
+    EXPECT_EQ(readFile(outside + QStringLiteral("/target.txt")), QByteArray("original"));
+}
+
+TEST_F(ZipReaderTest, RemovingFromSelfExtractorKeepsFrontAndComment)
+{
+    const QString root = path(QStringLiteral("five"));
+    for (int i = 1; i <= 5; ++i)
+        writeFile(root + QStringLiteral("/f%1.txt").arg(i), sampleText(20 * i, i), Modified);
+    const QString plain = path(QStringLiteral("five.zip"));
+    run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), plain, QStringLiteral(".")}, root);
+    run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-z"), plain}, {}, "the set's comment\n");
+    QByteArray front("\x7f" "ELF self-extractor ");
+    front += sampleText(80, 7);
+
+    for (const bool adjust : {true, false}) {
+        SCOPED_TRACE(adjust ? "adjusted offsets" : "offsets not adjusted");
+        const QString archive = path(adjust ? QStringLiteral("adjusted.exe") : QStringLiteral("unadjusted.exe"));
+        writeFile(archive, front + readFile(plain));
+        if (adjust) {
+            ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-A"), archive}).exitCode, 0);
+        }
+        QFile::setPermissions(archive, QFile::permissions(archive) | QFile::ExeOwner);
+
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setRecurseSubfolders(false);
+        engine.setIncludeMasks(QString());
+        engine.AddFileSpec(QStringLiteral("f2.txt\r\n"));
+        engine.AddFileSpec(QStringLiteral("\\f4.txt\r\n"));
+        QStringList removing;
+        QObject::connect(&engine, &ZipEngine::RemovingFile, [&](const QString &name) { removing << name; });
+        EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
+
+        removing.sort();
+        EXPECT_EQ(removing, (QStringList{QStringLiteral("f2.txt"), QStringLiteral("f4.txt")}));
+        EXPECT_TRUE(unzipTests(archive));
+        EXPECT_TRUE(readFile(archive).startsWith(front));
+        EXPECT_TRUE(QFileInfo(archive).isExecutable());
+        EXPECT_EQ(listEntries(archive), (QStringList{QStringLiteral("f1.txt"), QStringLiteral("f3.txt"), QStringLiteral("f5.txt")}));
+        EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("f5.txt")}).output.toUtf8(),
+                  readFile(root + QStringLiteral("/f5.txt")));
+        EXPECT_EQ(listArchive(archive).comment, QStringLiteral("the set's comment"));
+    }
+}
+
+TEST_F(ZipReaderTest, RemovalWithoutChoiceRemovesNothing)
+{
+    const QString archive = infoZipArchive();
+    const QByteArray before = readFile(archive);
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    EXPECT_EQ(engine.StartRemove(), ZipResult::NothingChosen);
+    engine.AddFileSpec(QStringLiteral("no-such-entry.txt"));
+    EXPECT_EQ(engine.StartRemove(), ZipResult::NothingToDo);
+    EXPECT_EQ(readFile(archive), before);
+
+    // Every entry, asked for explicitly.
+    engine.setIncludeMasks(QStringLiteral("*"));
+    EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
+    const Listing listing = listArchive(archive);
+    EXPECT_EQ(listing.result, ZipResult::Success);
+    EXPECT_TRUE(listing.names.isEmpty());
+    EXPECT_EQ(listing.comment, QStringLiteral("archive comment"));
+}
+
+TEST_F(ZipReaderTest, EntrySpecificationsChooseEntries)
+{
+    const QString archive = infoZipArchive();
+    const struct
+    {
+        QString specs;
+        bool recurse;
+        QStringList chosen;
+    } cases[] = {
+        {QString(), true, {"a.txt", "docs/", "docs/deep/", "docs/deep/data.bin", "docs/deep/notes.txt", "docs/report.txt", "emptydir/", "readonly.txt"}},
+        {QStringLiteral("*.txt"), false, {"a.txt", "readonly.txt"}},
+        {QStringLiteral("*.TXT"), true, {"a.txt", "docs/deep/notes.txt", "docs/report.txt", "readonly.txt"}},
+        {QStringLiteral("docs\\report.txt\r\n\\a.txt\r\n"), false, {"a.txt", "docs/report.txt"}},
+        {QStringLiteral("/docs/deep"), false, {"docs/deep/", "docs/deep/data.bin", "docs/deep/notes.txt"}},
+        {QStringLiteral("docs/*.bin"), false, {"docs/deep/data.bin"}},
+        {QStringLiteral("notes.txt"), true, {"docs/deep/notes.txt"}},
+        {QStringLiteral("notes.txt"), false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.specs.toStdString());
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setIncludeMasks(c.specs);
+        engine.setRecurseSubfolders(c.recurse);
+        QStringList tested;
+        QStringList listed;
+        QObject::connect(&engine, &ZipEngine::TestingFile, [&](const QString &name) { tested << name; });
+        QObject::connect(&engine, &ZipEngine::ListingFile,
+                         [&](const QString &name, const QString &, qint64, qint64, short, int, quint32, const QDateTime &,
+                             const QDateTime &, const QDateTime &, int, bool, qint32, bool excluded) {
+                             if (!excluded)
+                                 listed << name;
+                         });
+        engine.StartTest();
+        engine.ListArchive();
+        tested.sort();
+        listed.sort();
+        EXPECT_EQ(tested, c.chosen);
+        EXPECT_EQ(listed, c.chosen);
+    }
+}
+
+TEST_F(ZipReaderTest, ExtractionEventsAnswerByReference)
+{
+    const QString archive = infoZipArchive();
+    const QString folder = path(QStringLiteral("out"));
+    writeFile(folder + QStringLiteral("/a.txt"), "already there\n", Older);
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setExtractFolder(folder);
+    engine.setUseStoredPaths(false);
+    engine.setIncludeMasks(QStringLiteral("*.txt"));
+    engine.setSkipNotExisting(true); // only a.txt exists: the handler takes the others anyway
+
+    QStringList order;
+    QMap<QString, bool> existed;
+    QObject::connect(&engine, &ZipEngine::UnzipPreprocessingFile, [&](const QString &name, QString &destination, bool &skip, bool exists) {
+        order << QStringLiteral("pre ") + name;
+        existed.insert(name, exists);
+        EXPECT_EQ(engine.ActiveOperation(), ZipEngine::UnzipOperation);
+        EXPECT_EQ(skip, !exists);
+        if (name == QStringLiteral("readonly.txt"))
+            return; // left skipped: a SkippingFile follows
+        skip = name == QStringLiteral("a.txt");
+        if (name == QStringLiteral("docs/report.txt"))
+            destination = folder + QStringLiteral("/renamed.txt");
+    });
+    QObject::connect(&engine, &ZipEngine::SkippingFile, [&](const QString &name, qint64, int, int reason) {
+        order << QStringLiteral("skip %1 %2").arg(name).arg(reason);
+    });
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted, [&](qint32 total, qint32 processed, qint32 skipped, qint32, qint32, qint32,
+                                                                qint32, short, int result) {
+        order << QStringLiteral("completed %1 %2 %3 %4").arg(total).arg(processed).arg(skipped).arg(result);
+        EXPECT_EQ(engine.ActiveOperation(), ZipEngine::UnzipOperation);
+    });
+    EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+
+    EXPECT_EQ(order, (QStringList{QStringLiteral("pre readonly.txt"),
+                                  QStringLiteral("skip readonly.txt %1").arg(ZipResult::SkipNotExists),
+                                  QStringLiteral("pre docs/report.txt"), QStringLiteral("pre docs/deep/notes.txt"),
+                                  QStringLiteral("pre a.txt"), QStringLiteral("completed 4 2 2 0")}));
+    EXPECT_TRUE(existed.value(QStringLiteral("a.txt")));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/a.txt")), QByteArray("already there\n"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/renamed.txt")), readFile(path(QStringLiteral("src/docs/report.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/report.txt")));
+    // The settings stay for the next operation.
+    EXPECT_EQ(engine.IncludeMasks(), QStringLiteral("*.txt"));
+    EXPECT_EQ(engine.ActiveOperation(), ZipEngine::NoOperation);
+}
+
+TEST_F(ZipReaderTest, FiltersLeaveEntriesOutWithTheirReasons)
+{
+    const QString archive = infoZipArchive();
+    const QStringList files = {QStringLiteral("a.txt"), QStringLiteral("docs/deep/data.bin"), QStringLiteral("docs/deep/notes.txt"),
+                               QStringLiteral("docs/report.txt"), QStringLiteral("readonly.txt")};
+    const QStringList folders = {QStringLiteral("docs/"), QStringLiteral("docs/deep/"), QStringLiteral("emptydir/")};
+    const struct
+    {
+        const char *name;
+        std::function<void(ZipEngine &)> set;
+        int reason;
+        QStringList skipped;
+    } cases[] = {
+        {"after the entries' date", [](ZipEngine &e) { e.setMinFileDate(Newer); }, ZipResult::SkipDate, files},
+        {"before the entries' date", [](ZipEngine &e) { e.setMaxFileDate(Older); }, ZipResult::SkipDate, files},
+        {"within the dates", [](ZipEngine &e) { e.setMinFileDate(Older); e.setMaxFileDate(Newer); }, ZipResult::SkipNone, {}},
+        {"at least 100 bytes", [](ZipEngine &e) { e.setMinFileSize(100); }, ZipResult::SkipSize,
+         {QStringLiteral("a.txt"), QStringLiteral("readonly.txt")}},
+        {"at most 100 bytes", [](ZipEngine &e) { e.setMaxFileSize(100); }, ZipResult::SkipSize,
+         {QStringLiteral("docs/deep/data.bin"), QStringLiteral("docs/deep/notes.txt"), QStringLiteral("docs/report.txt")}},
+        {"read-only required", [](ZipEngine &e) { e.setRequiredAttributeMask(1); }, ZipResult::SkipAttributes,
+         QStringList(files.begin(), files.end() - 1) + folders},
+        {"read-only excluded", [](ZipEngine &e) { e.setExcludedAttributeMask(1); }, ZipResult::SkipAttributes,
+         {QStringLiteral("readonly.txt")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        const QString folder = path(QStringLiteral("out ") + QLatin1String(c.name));
+        engine.setExtractFolder(folder);
+        c.set(engine);
+        QStringList skipped;
+        QObject::connect(&engine, &ZipEngine::SkippingFile, [&](const QString &name, qint64, int, int reason) {
+            skipped << name;
+            EXPECT_EQ(reason, c.reason);
+        });
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        skipped.sort();
+        QStringList expected = c.skipped;
+        expected.sort();
+        EXPECT_EQ(skipped, expected);
+        for (const QString &file : files)
+            EXPECT_EQ(QFileInfo::exists(folder + u'/' + file), !c.skipped.contains(file)) << qPrintable(file);
+    }
+}
+
+TEST_F(ZipReaderTest, AbortFromHandlerKeepsTheExistingFile)
+{
+    const QString archive = infoZipArchive();
+    const QString folder = path(QStringLiteral("out"));
+    writeFile(folder + QStringLiteral("/a.txt"), "mine\n", Older);
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setExtractFolder(folder);
+    QStringList prepared;
+    QObject::connect(&engine, &ZipEngine::UnzipPreprocessingFile, [&](const QString &name, QString &, bool &, bool exists) {
+        prepared << name;
+        if (exists)
+            engine.setAbortRequested(true);
+    });
+    EXPECT_EQ(engine.StartUnzip(), ZipResult::Aborted);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/a.txt")), QByteArray("mine\n"));
+    EXPECT_EQ(prepared.last(), QStringLiteral("a.txt"));
+    EXPECT_EQ(filesUnder(folder).size(), prepared.size()); // nothing after the abort
+}
+
+TEST_F(ZipReaderTest, OperationKindsAbortAndNoSecondOperation)
+{
+    const QString archive = infoZipArchive();
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    QList<int> kinds;
+    int nested = -1;
+    QObject::connect(&engine, &ZipEngine::ZipContentsStatus, [&] { kinds << engine.ActiveOperation(); });
+    QObject::connect(&engine, &ZipEngine::TestingFile, [&] {
+        kinds << engine.ActiveOperation();
+        nested = engine.ListArchive(); // refused while the test runs
+        engine.setAbortRequested(true); // the Stop button
+    });
+    QList<int> completed;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted, [&](qint32, qint32, qint32, qint32, qint32, qint32, qint32, short, int result) {
+        completed << engine.ActiveOperation() << result;
+    });
+    EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
+    EXPECT_EQ(engine.StartTest(), ZipResult::Aborted);
+    EXPECT_EQ(nested, ZipResult::Busy);
+
+    EXPECT_EQ(kinds.count(ZipEngine::ListOperation), 8);
+    EXPECT_EQ(kinds.last(), ZipEngine::TestOperation);
+    EXPECT_EQ(completed, (QList<int>{ZipEngine::ListOperation, ZipResult::Success, ZipEngine::TestOperation, ZipResult::Aborted}));
+}
+
+TEST_F(ZipReaderTest, FirstDiskOfASpannedSetAsksForTheLastDisk)
+{
+    const QString archive = path(QStringLiteral("set.zip"));
+    QByteArray firstDisk;
+    ZipFormat::Writer(firstDisk).u32(0x08074b50);
+    firstDisk += sampleText(5, 1);
+    writeFile(archive, firstDisk);
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    QList<qint32> asked;
+    bool answer = false;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 disk, bool &inserted) {
+        asked << disk;
+        inserted = answer;
+        if (answer) { // the last disk goes in
+            QFile::remove(archive);
+            QFile::copy(infoZipArchive(), archive);
+        }
+    });
+    int completedWith = -1;
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted,
+                     [&](qint32, qint32, qint32, qint32, qint32, qint32, qint32, short, int result) { completedWith = result; });
+    EXPECT_EQ(engine.ListArchive(), ZipResult::DiskRefused);
+    EXPECT_EQ(completedWith, ZipResult::DiskRefused);
+    EXPECT_EQ(asked, QList<qint32>{0});
+
+    answer = true;
+    EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
+    EXPECT_EQ(asked, (QList<qint32>{0, 0}));
+}
+
+TEST_F(ZipReaderTest, PasswordsOfBothCiphers)
+{
+    const QString root = makeTree();
+    const QString traditional = path(QStringLiteral("traditional.zip"));
+    run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"), QStringLiteral("s3cret"), traditional, QStringLiteral(".")}, root);
+    const QString aes = path(QStringLiteral("aes.zip"));
+    {
+        ZipEngine writer;
+        writer.setPassword(QStringLiteral("s3cret"));
+        writer.setStorePaths(false);
+        writer.AddFileSpec(root + QStringLiteral("/docs/report.txt"));
+        writer.setArchivePath(aes);
+        ASSERT_EQ(writer.StartZip(), ZipResult::Success);
+    }
+    const QByteArray report = readFile(root + QStringLiteral("/docs/report.txt"));
+    for (const QString &archive : {traditional, aes}) {
+        SCOPED_TRACE(archive.toStdString());
+        const Listing listing = listArchive(archive);
+        EXPECT_TRUE(listing.entries.value(QStringLiteral("docs/report.txt"), listing.entries.value(QStringLiteral("report.txt"))).encrypted);
+
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setIncludeMasks(QStringLiteral("report.txt"));
+        const QString wrong = path(QStringLiteral("wrong"));
+        engine.setExtractFolder(wrong);
+        engine.setUseStoredPaths(false);
+        engine.setArchivePassword(QStringLiteral("guess"));
+        QList<int> warnings;
+        QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &, int warning) { warnings << warning; });
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::CompletedWithErrors);
+        EXPECT_EQ(warnings, QList<int>{ZipResult::WarnWrongPassword});
+        EXPECT_TRUE(filesUnder(wrong).isEmpty());
+
+        engine.setArchivePassword(QStringLiteral("s3cret"));
+        const QString right = path(QStringLiteral("right"));
+        engine.setExtractFolder(right);
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        EXPECT_EQ(readFile(right + QStringLiteral("/report.txt")), report);
+        QDir(right).removeRecursively();
+    }
+}
+
+TEST_F(ZipReaderTest, ArchiveInformationMatchesZipinfoTotals)
+{
+    const QString archive = infoZipArchive();
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    qint32 files = 0;
+    qint64 compressed = 0;
+    qint64 uncompressed = 0;
+    short ratio = 0;
+    bool spanned = true;
+    ASSERT_EQ(engine.GetArchiveInfo(files, compressed, uncompressed, ratio, spanned), ZipResult::Success);
+    // "8 files, 12345 bytes uncompressed, 6789 bytes compressed:  45.0%"
+    const QString totals = run(QStringLiteral("zipinfo"), {QStringLiteral("-t"), archive}).output;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+) files, (\\d+) bytes uncompressed, (\\d+) bytes compressed: +([\\d.]+)%")).match(totals);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(totals);
+    EXPECT_EQ(files, m.captured(1).toInt());
+    EXPECT_EQ(uncompressed, m.captured(2).toLongLong());
+    EXPECT_EQ(compressed, m.captured(3).toLongLong());
+    EXPECT_EQ(ratio, qRound(m.captured(4).toDouble()));
+    EXPECT_FALSE(spanned);
+
+    engine.setArchivePath(path(QStringLiteral("missing.zip")));
+    EXPECT_EQ(engine.GetArchiveInfo(files, compressed, uncompressed, ratio, spanned), ZipResult::ArchiveUnreadable);
+}
+
+TEST_F(ZipReaderTest, HundredThousandEntriesListInUnderASecond)
+{
+    // Each entry keeps its access time only in the local header, as Info-ZIP writes it.
+    QByteArray central;
+    ZipFormat::Writer(central).u8(3).u32(quint32(Modified.toSecsSinceEpoch()));
+    QByteArray local;
+    ZipFormat::Writer(local).u8(3).u32(quint32(Modified.toSecsSinceEpoch())).u32(quint32(Accessed.toSecsSinceEpoch()));
+    QVector<Crafted> entries;
+    constexpr int Count = 100000;
+    entries.reserve(Count);
+    for (int i = 0; i < Count; ++i)
+        entries.append({QStringLiteral("folder%1/file%2.txt").arg(i / 1000).arg(i).toUtf8(), QByteArray::number(i), 0100644,
+                        ZipFormat::extraField(ZipFormat::TagExtendedTimestamp, central),
+                        ZipFormat::extraField(ZipFormat::TagExtendedTimestamp, local)});
+    const QString archive = path(QStringLiteral("big.zip"));
+    writeFile(archive, craftArchive(entries));
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    int listed = 0;
+    QDateTime lastAccessed;
+    QObject::connect(&engine, &ZipEngine::ListingFile,
+                     [&](const QString &, const QString &, qint64, qint64, short, int, quint32, const QDateTime &,
+                         const QDateTime &accessed) {
+                         ++listed;
+                         lastAccessed = accessed;
+                     });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(listed, Count);
+    EXPECT_EQ(lastAccessed, Accessed);
+}
+
+} // namespace
