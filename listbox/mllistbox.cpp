@@ -6,13 +6,12 @@
 #include "platform/ole/componenterror.h"
 #include "platform/ole/errorobject.h"
 #include "platform/ole/propertybag.h"
+#include "platform/ole/variantconvert.h"
 
 #include <QApplication>
 #include <QListWidgetItem>
 
-#include <cmath>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -20,8 +19,6 @@ const QString Project = QStringLiteral("Dunmar");
 const QString Module = QStringLiteral("MLListBox");
 
 // Error numbers of unexpected failures.
-constexpr long TypeMismatch = 13;
-constexpr long Overflow = 6;
 constexpr long ObjectNotSet = 91;
 
 // The control's own picture, shown with the preview item in a designer: a red ball.
@@ -42,31 +39,6 @@ const char *const RedBall[] = {
     "  .XXXX.  ",
     "   ....   ",
 };
-
-// A number as a 32-bit integer: numbers round to the nearest whole (halves to even),
-// texts must spell a number. Nothing for other values.
-std::optional<qint32> toLong(const QVariant &value, bool *overflow)
-{
-    *overflow = false;
-    double number = 0;
-    bool ok = false;
-    if (value.metaType().id() == QMetaType::Bool)
-        return value.toBool() ? -1 : 0;
-    if (value.metaType().id() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        number = text.toDouble(&ok);
-    } else if (value.canConvert<double>()) {
-        number = value.toDouble(&ok);
-    }
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    number = std::nearbyint(number);
-    if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max()) {
-        *overflow = true;
-        return std::nullopt;
-    }
-    return qint32(number);
-}
 
 ComponentError invalidIndex()
 {
@@ -140,11 +112,12 @@ short MLListBox::AddItem(const QString &Text, const QVariant &Index, const OlePi
     const bool insert = Index.isValid() && !(Index.metaType().id() == QMetaType::QString && Index.toString().isEmpty());
     if (insert) {
         bool overflow = false;
-        const auto index = toLong(Index, &overflow);
-        if (!index)
-            raiseUnexpected(procedure, overflow ? Overflow : TypeMismatch,
-                            overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
+        const auto index = VariantConvert::toLong(Index, &overflow);
+        if (!index) {
+            const ComponentError error = VariantConvert::conversionError(overflow);
+            raiseUnexpected(procedure, error.number(), error.description(),
                             {argument("Text", Text), argument("Index", Index)});
+        }
         if (*index != -1)
             row = *index;
     }
@@ -155,7 +128,7 @@ short MLListBox::AddItem(const QString &Text, const QVariant &Index, const OlePi
     m_LB->insertItem(row, item);
     measure(*item, false);
     if (row > std::numeric_limits<short>::max())
-        raiseUnexpected(procedure, Overflow, QStringLiteral("Overflow"), {argument("Text", Text)});
+        raiseUnexpected(procedure, ComponentError::Overflow, QStringLiteral("Overflow"), {argument("Text", Text)});
     mdlItemData::pCreateItemData(*item, 0, Image, SelectedImage);
     if (!Image.isNull())
         measure(*item, true);
@@ -204,11 +177,11 @@ QString MLListBox::ListIndex() const
 void MLListBox::setListIndex(const QString &sIndex)
 {
     bool overflow = false;
-    const auto index = toLong(sIndex, &overflow);
-    if (!index)
-        raiseUnexpected("ListIndex", overflow ? Overflow : TypeMismatch,
-                        overflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
-                        {argument("sIndex", sIndex)});
+    const auto index = VariantConvert::toLong(sIndex, &overflow);
+    if (!index) {
+        const ComponentError error = VariantConvert::conversionError(overflow);
+        raiseUnexpected("ListIndex", error.number(), error.description(), {argument("sIndex", sIndex)});
+    }
     m_LB->selectRow(*index);
 }
 
@@ -409,14 +382,14 @@ void MLListBox::ReadProperties(const PropertyBag &PropBag)
         bool ok = false;
         const qint64 result = value.toLongLong(&ok);
         if (!ok)
-            raiseUnexpected("ReadProperties", TypeMismatch, QStringLiteral("Type mismatch"),
+            raiseUnexpected("ReadProperties", ComponentError::TypeMismatch, QStringLiteral("Type mismatch"),
                             {argument(key, value)});
         return result;
     };
     m_BackColor = OleColor(number("BackColor", DefaultBackColor));
     const auto font = PropBag.readProperty(QStringLiteral("Font"), QVariant::fromValue(ambientFont())).value<OleFontPtr>();
     if (!font)
-        raiseUnexpected("ReadProperties", TypeMismatch, QStringLiteral("Type mismatch"), {});
+        raiseUnexpected("ReadProperties", ComponentError::TypeMismatch, QStringLiteral("Type mismatch"), {});
     applyFont(font);
     m_ForeColor = OleColor(number("ForeColor", DefaultForeColor));
     m_Alignment = qint32(number("Alignment", LeftJustify));
@@ -440,14 +413,6 @@ void MLListBox::WriteProperties(PropertyBag &PropBag) const
 void MLListBox::raiseUnexpected(const char *procedure, long number, const QString &description,
                                 const QStringList &parameters) const
 {
-    ErrorReport report;
-    report.number = number;
-    report.project = Project;
-    report.module = Module;
-    report.procedure = QLatin1String(procedure);
-    report.description = description;
-    report.context = ErrorObject::contextText(
-        {}, {QStringLiteral("m_LB.ListCount = %1").arg(m_LB->count())}, {}, parameters);
-    report.version = QLatin1String(dunmarVersion());
-    ErrorObject::raiseReported(report);
+    ErrorObject::raiseUnexpected({Project, QLatin1String(dunmarVersion()), Module}, procedure, number, description,
+                                 {QStringLiteral("m_LB.ListCount = %1").arg(m_LB->count())}, parameters);
 }

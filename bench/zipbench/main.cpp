@@ -3,7 +3,7 @@
 //   zipbench test ARCHIVE [--password P]
 //   zipbench list ARCHIVE
 //       one line per entry: name, size, compressed size, CRC (hex), modified time
-//       (ISO 8601, local), separated by tabs
+//       (ISO 8601, UTC), separated by tabs
 //   zipbench extract ARCHIVE FOLDER [--password P]
 // Exits 0 on success (also with warnings for a zip), 1 on a failed result, 2 on bad usage.
 

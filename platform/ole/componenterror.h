@@ -10,6 +10,9 @@ class ComponentError : public std::runtime_error
 public:
     // An error already reported where it arose; callers pass it on without reporting it again.
     static constexpr long AlreadyReported = 65535;
+    // The errors of a value that does not convert: a number out of range, a value of the wrong kind.
+    static constexpr long Overflow = 6;
+    static constexpr long TypeMismatch = 13;
 
     ComponentError(long number, QString description, QString source = {});
 

@@ -46,6 +46,20 @@ void raiseReported(const ErrorReport &error)
                          error.project + u'.' + error.module + u'.' + error.procedure);
 }
 
+void raiseUnexpected(const ErrorSource &source, const char *procedure, long number, const QString &description,
+                     const QStringList &moduleVariables, const QStringList &parameters)
+{
+    ErrorReport report;
+    report.number = number;
+    report.project = source.project;
+    report.module = source.module;
+    report.procedure = QLatin1String(procedure);
+    report.description = description;
+    report.context = contextText({}, moduleVariables, {}, parameters);
+    report.version = source.version.section(u' ', -1);
+    raiseReported(report);
+}
+
 QString contextText(const QStringList &localVariables, const QStringList &moduleVariables,
                     const QStringList &globalVariables, const QStringList &parameters)
 {

@@ -1,11 +1,21 @@
 #include "platform/system/regionalformat.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace RegionalFormat {
 
 namespace {
+
+const QString SortableFormat = QStringLiteral("yyyy MM dd HH:mm:ss");
+
+// A two-digit year field.
+const QRegularExpression &twoDigitYear()
+{
+    static const QRegularExpression field(QStringLiteral("(?<!y)yy(?!y)"));
+    return field;
+}
 
 // The format without its unquoted time-zone letters, blanks tidied.
 QString withoutTimeZone(const QString &format)
@@ -21,33 +31,106 @@ QString withoutTimeZone(const QString &format)
     return result.simplified();
 }
 
+// The short date, its year widened to four digits.
+QString wideShortDateFormat(const QLocale &locale)
+{
+    return locale.dateFormat(QLocale::ShortFormat).replace(twoDigitYear(), QStringLiteral("yyyy"));
+}
+
+// The long time (with seconds), without its time zone.
+QString timeWithSecondsFormat(const QLocale &locale)
+{
+    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+QStringList dateFormats(const QLocale &locale)
+{
+    QStringList formats{wideShortDateFormat(locale),     locale.dateFormat(QLocale::ShortFormat),
+                        locale.dateFormat(QLocale::LongFormat), QStringLiteral("d-MMM-yyyy"),
+                        QStringLiteral("yyyy-MM-dd"),    QStringLiteral("yyyy MM dd")};
+    formats.removeDuplicates();
+    return formats;
+}
+
+QStringList timeFormats(const QLocale &locale)
+{
+    QStringList formats{timeWithSecondsFormat(locale), withoutTimeZone(locale.timeFormat(QLocale::ShortFormat)),
+                        QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")};
+    formats.removeDuplicates();
+    return formats;
+}
+
+// A two-digit year reads as 1930 to 2029.
+QDate withCentury(const QDate &date, const QString &format)
+{
+    if (date.isValid() && date.year() < 1930 && format.contains(twoDigitYear()))
+        return date.addYears(100);
+    return date;
+}
+
+// Reads text in format as wall-clock fields, so that a time the clocks skip still reads.
+QDateTime readWallClock(const QLocale &locale, const QString &text, const QString &format)
+{
+    const QDateTime fields = locale.toDateTime(text + QStringLiteral(" UTC"), format + QStringLiteral(" t"));
+    if (!fields.isValid())
+        return {};
+    return localInstant(withCentury(fields.date(), format), fields.time());
+}
+
+std::optional<QDateTime> readWith(const QLocale &locale, const QString &text)
+{
+    const QStringList dates = dateFormats(locale);
+    const QStringList times = timeFormats(locale);
+    for (const QString &dateFormat : dates) {
+        for (const QString &timeFormat : times) {
+            const QDateTime instant = readWallClock(locale, text, dateFormat + u' ' + timeFormat);
+            if (instant.isValid())
+                return instant;
+        }
+        const QDate date = locale.toDate(text, dateFormat);
+        if (date.isValid())
+            return localInstant(withCentury(date, dateFormat), QTime(0, 0));
+    }
+    for (const QString &timeFormat : times) {
+        const QTime time = locale.toTime(text, timeFormat);
+        if (time.isValid())
+            return localInstant(QDate(1899, 12, 30), time);
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> readIso(const QString &text)
+{
+    const QDateTime withZone = QDateTime::fromString(text, Qt::ISODate);
+    if (withZone.isValid())
+        return withZone.toLocalTime();
+    // Without a zone the text is local wall-clock time, also inside a skipped hour.
+    const QDateTime fields = QDateTime::fromString(text + u'Z', Qt::ISODate);
+    if (fields.isValid())
+        return localInstant(fields.date(), fields.time());
+    return std::nullopt;
+}
+
 } // namespace
 
 QString shortDateFormat()
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return format;
-}
-
-QString longTimeFormat()
-{
-    return withoutTimeZone(QLocale().timeFormat(QLocale::LongFormat));
+    return wideShortDateFormat(QLocale());
 }
 
 QString generalDate(const QDateTime &value)
 {
     const QLocale locale;
-    QString text = locale.toString(value.date(), shortDateFormat());
-    if (value.time() != QTime(0, 0))
-        text += u' ' + locale.toString(value.time(), longTimeFormat());
+    const QDateTime local = value.toLocalTime();
+    QString text = locale.toString(local.date(), wideShortDateFormat(locale));
+    if (local.time() != QTime(0, 0))
+        text += u' ' + locale.toString(local.time(), timeWithSecondsFormat(locale));
     return text;
 }
 
 QString sortableDate(const QDateTime &value)
 {
-    return value.toString(QStringLiteral("yyyy MM dd HH:mm:ss"));
+    return value.toLocalTime().toString(SortableFormat);
 }
 
 std::optional<QDateTime> toDateTime(const QString &text)
@@ -55,33 +138,21 @@ std::optional<QDateTime> toDateTime(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QLocale locale;
-    const QString shortDate = shortDateFormat();
-    const QString longDate = locale.dateFormat(QLocale::LongFormat);
-    const QString shortTime = withoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
-    const QString longTime = longTimeFormat();
-    const QStringList dateTimeFormats = {
-        shortDate + u' ' + longTime, shortDate + u' ' + shortTime,
-        longDate + u' ' + longTime,  longDate + u' ' + shortTime,
-        QStringLiteral("yyyy MM dd HH:mm:ss"), QStringLiteral("d-MMM-yyyy HH:mm:ss"),
-    };
-    for (const QString &format : dateTimeFormats) {
-        const QDateTime value = locale.toDateTime(trimmed, format);
-        if (value.isValid())
-            return value;
-    }
-    for (const QString &format : {shortDate, longDate}) {
-        const QDate date = locale.toDate(trimmed, format);
-        if (date.isValid())
-            return QDateTime(date, QTime(0, 0));
-    }
-    const QDateTime english = QLocale::c().toDateTime(trimmed, QStringLiteral("d-MMM-yyyy HH:mm:ss"));
-    if (english.isValid())
-        return english;
-    const QDateTime iso = QDateTime::fromString(trimmed, Qt::ISODate);
-    if (iso.isValid())
+    if (auto iso = readIso(trimmed))
         return iso;
-    return std::nullopt;
+    if (auto parsed = readWith(QLocale(), trimmed))
+        return parsed;
+    return readWith(QLocale::c(), trimmed);
+}
+
+QDateTime localInstant(const QDate &date, const QTime &time)
+{
+    const QDateTime instant(date, time);
+    if (instant.isValid() || !date.isValid() || !time.isValid())
+        return instant;
+    // The wall-clock time was skipped: count it at the offset in force before the change.
+    const int offsetBefore = QDateTime(date.addDays(-1), time).offsetFromUtc();
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetBefore).toLocalTime();
 }
 
 } // namespace RegionalFormat

@@ -9,22 +9,29 @@
 // program shows them and reads them back.
 namespace RegionalFormat {
 
-// The short date format, with a four-digit year where the locale writes two, so that
-// a date reads back as the same date.
+// The user's short date format, its year widened to four digits where the locale
+// writes two, so that a date reads back as the same date.
 QString shortDateFormat();
-// The long time format without the time zone.
-QString longTimeFormat();
 
-// The "General Date" form: the short date, followed by the long time unless the time
-// of day is midnight.
+// The "General Date" form of the local time: the short date, with a four-digit year
+// where the locale writes two so that it reads back as the same date, followed by the
+// long time without its time zone unless the time of day is midnight.
 QString generalDate(const QDateTime &value);
 
 // The sortable form "yyyy MM dd HH:mm:ss".
 QString sortableDate(const QDateTime &value);
 
-// Reads a text as a date and time: the general date form, the short or long date with
-// or without a time, the sortable form, "d-MMM-yyyy HH:mm:ss" and ISO 8601.
-// Surrounding blanks are ignored; anything else gives no value.
+// Reads a text as a date and time: the general date form, the locale's short or long
+// date with or without its long or short time, the sortable form, "d-MMM-yyyy
+// HH:mm:ss", "yyyy-MM-dd" and ISO 8601, in the user's locale or else in the C locale;
+// also a time alone (on the zero day, 30 December 1899). A date without a time is
+// midnight; a two-digit year is 1930 to 2029. Surrounding blanks are ignored; text that
+// holds no date gives no value.
 std::optional<QDateTime> toDateTime(const QString &text);
+
+// The local instant of a wall-clock date and time. A time that the clocks skip (a change
+// to summer time) is taken on the far side of the gap: 01:30 on a night the clocks go
+// from 01:00 to 02:00 is 02:30.
+QDateTime localInstant(const QDate &date, const QTime &time);
 
 } // namespace RegionalFormat

@@ -17,18 +17,9 @@ using namespace ZipFormat;
 namespace {
 
 constexpr zip_uint64_t ReadBlock = 1 << 20;
-constexpr qint64 FileTimeEpochMs = 11644473600000LL; // 1601 to 1970
 constexpr quint8 TimeModified = 1;
 constexpr quint8 TimeAccessed = 2;
 constexpr quint8 TimeCreated = 4;
-
-// 0 stands for a time not kept.
-QDateTime fromFileTime(quint64 fileTime)
-{
-    if (fileTime == 0)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
-}
 
 QByteArray extraOf(zip_t *archive, zip_uint64_t index, zip_uint16_t tag, zip_flags_t where)
 {
@@ -48,9 +39,11 @@ bool readNtfsTimes(const QByteArray &field, ZipEntryInfo &info)
         if (!r.ok())
             break;
         if (tag == 1 && size >= 24) {
-            info.modified = fromFileTime(r.u64());
+            const QDateTime modified = fromFileTime(r.u64());
             info.accessed = fromFileTime(r.u64());
             info.created = fromFileTime(r.u64());
+            if (modified.isValid())
+                info.modified = modified;
             return r.ok();
         }
         r.skip(size);
@@ -91,16 +84,8 @@ void readAttributes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
 {
     zip_uint8_t system = 0;
     zip_uint32_t external = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &external) != 0)
-        return;
-    info.attributes = int(external & 0xff);
-    if (system != ZIP_OPSYS_UNIX)
-        return;
-    info.unixMode = external >> 16;
-    if (S_ISDIR(info.unixMode))
-        info.attributes |= FileAttributes::Directory;
-    if (info.unixMode != 0 && !(info.unixMode & S_IWUSR))
-        info.attributes |= FileAttributes::ReadOnly;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &external) == 0)
+        info.attributes = entryAttributes(system, external, info.unixMode);
 }
 
 int warningFor(int libzipError)
@@ -153,43 +138,21 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     if (path.isEmpty())
         return ZipResult::NoArchivePath;
     EndRecords end;
-    QString last = path; // the piece that ends the set
-    for (;;) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
-            break;
-        last = ZipPieceSet::lastPartBeside(path);
-        QFile lastPart(last);
-        if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
-            break;
-        last = path;
-        if (!startsSpannedSet(file))
-            return ZipResult::ArchiveUnreadable;
-        if (!requestDisk || !requestDisk(0))
-            return ZipResult::DiskRefused;
-    }
+    QString last;
+    int result = findEnd(path, requestDisk, end, last);
+    if (result != ZipResult::Success)
+        return result;
     m_diskCount = qint32(end.disk) + 1;
     m_comment = QString::fromUtf8(end.comment);
+    zip_source_t *source = archiveSource(path, last, end, requestDisk, result);
+    if (!source)
+        return result;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = nullptr;
-    if (end.disk != 0) {
-        m_set = std::make_unique<ZipPieceSet>();
-        if (const int gathered = m_set->gather(path, last, end, requestDisk)) {
-            zip_error_fini(&error);
-            return gathered;
-        }
-        source = m_set->source(&error);
-    } else {
-        // The archive proper starts after a front whose offsets were not adjusted.
-        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
-    }
-    if (source)
-        m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
+    m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
     zip_error_fini(&error);
     if (!m_archive) {
-        if (source)
-            zip_source_free(source);
+        zip_source_free(source);
         return ZipResult::ArchiveUnreadable;
     }
     if (!password.isEmpty())
@@ -198,6 +161,47 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
     return ZipResult::Success;
+}
+
+int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDisk, EndRecords &end, QString &last)
+{
+    for (;;) {
+        last = path;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
+            return ZipResult::Success;
+        last = ZipPieceSet::lastPartBeside(path);
+        QFile lastPart(last);
+        if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
+            return ZipResult::Success;
+        if (!startsSpannedSet(file))
+            return ZipResult::ArchiveUnreadable;
+        if (!requestDisk || !requestDisk(0))
+            return ZipResult::DiskRefused;
+    }
+}
+
+zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString &last, const EndRecords &end,
+                                              const DiskRequest &requestDisk, int &result)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = nullptr;
+    if (end.disk != 0) {
+        m_set = std::make_unique<ZipPieceSet>();
+        result = m_set->gather(path, last, end, requestDisk);
+        if (result != ZipResult::Success) {
+            zip_error_fini(&error);
+            return nullptr;
+        }
+        source = m_set->source(&error);
+    } else {
+        // One file: the archive proper starts after a front whose offsets were not adjusted.
+        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
+    }
+    zip_error_fini(&error);
+    result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+    return source;
 }
 
 quint64 ZipArchiveReader::entryCount() const

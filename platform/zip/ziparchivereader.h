@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/zip/zipformat.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,6 +11,7 @@
 class ZipPieceSet;
 
 struct zip;
+struct zip_source;
 
 // One entry of an archive as its central directory describes it (times it keeps only
 // in the local header are read from there).
@@ -34,8 +37,11 @@ struct ZipEntryInfo
 };
 
 // An archive opened for reading through libzip: the one place where the engine opens
-// archives to list, test and extract them. A self-extractor in front of the archive
-// is passed over, whether or not the archive's offsets were adjusted to it.
+// archives to list, test and extract them. Opening takes three steps: find the end
+// records (asking for the last disk when given the first piece of a spanned set), make
+// the source of bytes libzip reads as the archive (one file, past a self-extractor in
+// front whether or not the archive's offsets were adjusted to it; a set of pieces is
+// not read here yet), and open libzip on that source.
 class ZipArchiveReader
 {
 public:
@@ -63,7 +69,15 @@ public:
     qint32 diskCount() const { return m_diskCount; }
 
 private:
+    // The end records, and the piece that holds them (`path` unless it opens a set
+    // spanned on one disk whose last part lies beside it).
+    static int findEnd(const QString &path, const DiskRequest &requestDisk, ZipFormat::EndRecords &end, QString &last);
+    // Null, with the result code, when the archive cannot be read.
+    struct zip_source *archiveSource(const QString &path, const QString &last, const ZipFormat::EndRecords &end,
+                                     const DiskRequest &requestDisk, int &result);
+
     std::unique_ptr<ZipPieceSet> m_set; // outlives the archive read through it
+
     struct zip *m_archive = nullptr;
     QString m_comment;
     qint32 m_diskCount = 1;

@@ -16,12 +16,6 @@ namespace {
 constexpr quint64 Zip64StreamLimit = 0xf0000000u;
 constexpr qint64 CopyBlock = qint64(4) << 20;
 
-// 100-nanosecond intervals since 1601, as NTFS keeps times.
-quint64 fileTime(const QDateTime &time)
-{
-    return quint64(time.toMSecsSinceEpoch() + 11644473600000LL) * 10000u;
-}
-
 // The CRC of a whole file, read once before its data is written.
 bool fileCrc(const ZipSourceFile &file, quint32 &crc)
 {
@@ -106,15 +100,22 @@ bool ZipArchiveWriter::copyEntry(QFile &archive, const ZipDirectory::Entry &entr
     EntryRecord record = entry.record;
     record.localHeaderOffset = m_sink.position();
     record.diskStart = m_sink.currentDisk();
-    if (!archive.seek(qint64(entry.record.localHeaderOffset)))
+    if (!copyBytes(archive, entry.record.localHeaderOffset, entry.recordLength))
         return false;
-    for (quint64 left = entry.recordLength; left > 0;) {
-        const QByteArray block = archive.read(qint64(std::min<quint64>(left, CopyBlock)));
+    m_records.append(record);
+    return true;
+}
+
+bool ZipArchiveWriter::copyBytes(QFile &source, quint64 offset, quint64 length)
+{
+    if (!source.seek(qint64(offset)))
+        return false;
+    for (quint64 left = length; left > 0;) {
+        const QByteArray block = source.read(qint64(std::min<quint64>(left, CopyBlock)));
         if (block.isEmpty() || !m_sink.write(block))
             return false;
         left -= quint64(block.size());
     }
-    m_records.append(record);
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
 
     // Each returns false when the sink failed or the operation was aborted.
     bool copyEntry(QFile &archive, const ZipDirectory::Entry &entry);
+    // Bytes of another file as they are (what stands in front of an archive).
+    bool copyBytes(QFile &source, quint64 offset, quint64 length);
     bool writeDirectory(const ZipSourceFile &folder);
     bool writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor);
     // The central directory and end records; does not commit the sink.

@@ -1,8 +1,12 @@
 #include "platform/zip/zipformat.h"
 
+#include "platform/system/fileattributes.h"
+
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace ZipFormat {
 
@@ -121,6 +125,36 @@ QDateTime fromDosDateTime(quint32 dosTime)
     const QDate date(int((d >> 9) & 0x7f) + 1980, int((d >> 5) & 0x0f), int(d & 0x1f));
     const QTime time(int((t >> 11) & 0x1f), int((t >> 5) & 0x3f), int((t & 0x1f) * 2));
     return QDateTime(date, time);
+}
+
+namespace {
+
+constexpr qint64 FileTimeEpochMs = 11644473600000LL; // 1601 to 1970
+
+} // namespace
+
+quint64 fileTime(const QDateTime &time)
+{
+    return quint64(time.toMSecsSinceEpoch() + FileTimeEpochMs) * 10000u;
+}
+
+QDateTime fromFileTime(quint64 fileTime)
+{
+    if (fileTime == 0)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
+}
+
+int entryAttributes(quint8 system, quint32 external, quint32 &unixMode)
+{
+    constexpr quint8 SystemUnix = 3;
+    int attributes = int(external & 0xff);
+    unixMode = system == SystemUnix ? external >> 16 : 0;
+    if (S_ISDIR(unixMode))
+        attributes |= FileAttributes::Directory;
+    if (unixMode != 0 && !(unixMode & S_IWUSR))
+        attributes |= FileAttributes::ReadOnly;
+    return attributes;
 }
 
 namespace {

@@ -94,6 +94,14 @@ private:
 // Local time in the MS-DOS form (date in the high word), clamped to 1980..2107.
 quint32 dosDateTime(const QDateTime &time);
 QDateTime fromDosDateTime(quint32 dosTime);
+// 100-nanosecond steps since 1601, as NTFS keeps times; 0 stands for a time not kept.
+quint64 fileTime(const QDateTime &time);
+QDateTime fromFileTime(quint64 fileTime);
+
+// The attribute bits (FileAttributes) of an entry made on `system` (the high byte of
+// "version made by": 3 for Unix, whose mode stands in the high half) with these
+// external attributes; `unixMode` takes the mode, 0 when not made on Unix.
+int entryAttributes(quint8 system, quint32 external, quint32 &unixMode);
 
 // The extra fields of a list: tag -> data (the first of each tag).
 QByteArray findExtra(const QByteArray &extra, quint16 tag);

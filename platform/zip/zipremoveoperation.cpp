@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr qint64 CopyBlock = qint64(4) << 20;
-
 // What an entry of the directory tells the events.
 ZipEntryInfo describe(const ZipDirectory::Entry &entry)
 {
@@ -17,6 +15,7 @@ ZipEntryInfo describe(const ZipDirectory::Entry &entry)
     info.size = entry.record.size;
     info.compressedSize = entry.record.compressedSize;
     info.modified = entry.modified;
+    info.attributes = ZipFormat::entryAttributes(quint8(entry.record.versionMadeBy >> 8), entry.record.externalAttributes, info.unixMode);
     return info;
 }
 
@@ -82,13 +81,8 @@ int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipD
     ZipFileSink sink(m_settings.archivePath, m_settings.tempFolder());
     if (!sink.open())
         return ZipResult::CannotWriteArchive;
-    bool ok = true;
-    for (quint64 left = existing.frontSize(); ok && left > 0;) {
-        const QByteArray block = old.read(qint64(std::min<quint64>(left, CopyBlock)));
-        ok = !block.isEmpty() && sink.write(block.constData(), block.size());
-        left -= quint64(block.size());
-    }
     ZipArchiveWriter writer(sink, m_settings, *this);
+    bool ok = writer.copyBytes(old, 0, existing.frontSize());
     for (const ZipDirectory::Entry &entry : kept) {
         if (!ok || m_abort)
             break;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,10 +182,12 @@ int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index
     QByteArray target;
     const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
         target.append(data, size);
-        return !m_abort;
+        return !m_abort && target.size() < PATH_MAX;
     });
     if (warning || m_abort)
         return warning;
+    if (target.size() >= PATH_MAX)
+        return ZipResult::WarnDataError; // no link target is that long
     const QByteArray native = QFile::encodeName(destination);
     ::unlink(native.constData());
     return ::symlink(target.constData(), native.constData()) == 0 ? 0 : int(ZipResult::WarnCannotWriteFile);

@@ -3,7 +3,7 @@
 #include "platform/ole/componenterror.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/clock.h"
-#include "program/ui/namedcontrols.h"
+#include "program/store/namedcontrols.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,13 +22,13 @@ QString withTrailingSeparator(const QString &folder)
 Settings Settings::fromWindow(const QWidget *window)
 {
     Settings settings;
-    settings.baseDir = NamedControls::find<QLineEdit>(window, QStringLiteral("txtDest"))->text();
-    settings.custom = NamedControls::find<QCheckBox>(window, QStringLiteral("chkCustom"))->isChecked();
-    settings.customName = NamedControls::find<QLineEdit>(window, QStringLiteral("txtCusDir"))->text();
-    settings.dated = NamedControls::find<QCheckBox>(window, QStringLiteral("chkDated"))->isChecked();
-    settings.andChosen = NamedControls::find<QRadioButton>(window, QStringLiteral("optAnd"))->isChecked();
-    settings.orChosen = NamedControls::find<QRadioButton>(window, QStringLiteral("optOr"))->isChecked();
-    settings.separator = NamedControls::find<QComboBox>(window, QStringLiteral("cmbSep"))->currentText();
+    settings.baseDir = NamedControls::require<QLineEdit>(window, QStringLiteral("txtDest")).text();
+    settings.custom = NamedControls::require<QCheckBox>(window, QStringLiteral("chkCustom")).isChecked();
+    settings.customName = NamedControls::require<QLineEdit>(window, QStringLiteral("txtCusDir")).text();
+    settings.dated = NamedControls::require<QCheckBox>(window, QStringLiteral("chkDated")).isChecked();
+    settings.andChosen = NamedControls::require<QRadioButton>(window, QStringLiteral("optAnd")).isChecked();
+    settings.orChosen = NamedControls::require<QRadioButton>(window, QStringLiteral("optOr")).isChecked();
+    settings.separator = NamedControls::require<QComboBox>(window, QStringLiteral("cmbSep")).currentText();
     return settings;
 }
 
@@ -94,7 +94,7 @@ void BuildTxtFullPath(QWidget *pForm)
 {
     const QString preview = DestinationRule::folder(DestinationRule::Settings::fromWindow(pForm),
                                                     DestinationRule::Use::Preview);
-    NamedControls::find<QLineEdit>(pForm, QStringLiteral("txtFullPath"))->setText(preview);
+    NamedControls::require<QLineEdit>(pForm, QStringLiteral("txtFullPath")).setText(preview);
 }
 
 QString GetTempPath()

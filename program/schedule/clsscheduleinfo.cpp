@@ -2,6 +2,7 @@
 
 #include "platform/profile/inifile.h"
 #include "platform/system/clock.h"
+#include "platform/system/regionalformat.h"
 #include "program/schedule/datetext.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ int weekdayNumber(const QDate &day)
 
 QDateTime runTimeOn(const QDate &day, const QTime &at)
 {
-    return DateText::localInstant(day, at);
+    return RegionalFormat::localInstant(day, at);
 }
 
 } // namespace
@@ -52,14 +53,14 @@ QString clsScheduleInfo::CalcNextBackup(const QString &requiredDelay) const
 
 std::optional<QDateTime> clsScheduleInfo::lastRun() const
 {
-    return DateText::read(mvarLastSuccessful);
+    return RegionalFormat::toDateTime(mvarLastSuccessful);
 }
 
 std::optional<QDateTime> clsScheduleInfo::nextAtTimeOfDay(const QDateTime &now,
                                                           const QDateTime &catchUp) const
 {
     // Without a readable run time there is nothing to schedule.
-    const std::optional<QDateTime> alwaysAt = DateText::read(mvarAlwaysAt);
+    const std::optional<QDateTime> alwaysAt = RegionalFormat::toDateTime(mvarAlwaysAt);
     if (!alwaysAt)
         return std::nullopt;
     const QTime at = alwaysAt->time();
@@ -141,7 +142,7 @@ std::optional<QDateTime> clsScheduleInfo::nextAtInterval(const QDateTime &now,
     case Unit::Days: target = base.addDays(every); break;
     case Unit::Hours: target = base.addSecs(3600 * every); break;
     case Unit::Minutes: target = base.addSecs(60 * every); break;
-    default: target = DateText::localInstant(QDate(1899, 12, 30), QTime(0, 0)); break;
+    default: target = RegionalFormat::localInstant(QDate(1899, 12, 30), QTime(0, 0)); break;
     }
     // A target past the end of the calendar never comes.
     const bool knownUnit = mvarEveryUnit >= qint16(Unit::Months) && mvarEveryUnit <= qint16(Unit::Minutes);
@@ -149,7 +150,7 @@ std::optional<QDateTime> clsScheduleInfo::nextAtInterval(const QDateTime &now,
         return std::nullopt;
     QDateTime candidate = target;
     if (mvarNotBefore != 0) {
-        const std::optional<QDateTime> notBefore = DateText::read(mvarNotBeforeDate);
+        const std::optional<QDateTime> notBefore = RegionalFormat::toDateTime(mvarNotBeforeDate);
         if (notBefore && *notBefore > target)
             candidate = *notBefore;
     }

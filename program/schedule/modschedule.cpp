@@ -1,8 +1,9 @@
 #include "program/schedule/modschedule.h"
 
 #include "platform/profile/inifile.h"
+#include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
-#include "program/schedule/datetext.h"
+#include "program/store/programwindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,23 +118,23 @@ void choose(QRadioButton *selected, QRadioButton *other)
     other->setChecked(false);
 }
 
-void setDate(QDateTimeEdit *picker, const QString &stored)
+void setDate(QDateTimeEdit &picker, const QString &stored)
 {
-    if (const std::optional<QDateTime> value = DateText::read(stored))
-        picker->setDateTime(*value);
+    if (const std::optional<QDateTime> value = RegionalFormat::toDateTime(stored))
+        picker.setDateTime(*value);
 }
 
 // Shows exactly the weekdays whose bits are set; a value outside 0 to 127 ticks none.
 void showWeekdays(const QWidget *window, double days)
 {
     for (int index = 1; index <= WeekdayCount; ++index)
-        NamedControls::find<QCheckBox>(window, QStringLiteral("chkDays"), index)->setChecked(false);
+        NamedControls::require<QCheckBox>(window, QStringLiteral("chkDays"), index).setChecked(false);
     if (days < 0 || days >= 1 << WeekdayCount)
         return;
     const int bits = int(days);
     for (int index = WeekdayCount; index >= 1; --index) {
         if (bits & (1 << (index - 1)))
-            NamedControls::find<QCheckBox>(window, QStringLiteral("chkDays"), index)->setChecked(true);
+            NamedControls::require<QCheckBox>(window, QStringLiteral("chkDays"), index).setChecked(true);
     }
 }
 
@@ -141,11 +142,11 @@ void showWeekdays(const QWidget *window, double days)
 // panel's reactions, and the weekdays come after Daily so that they survive.
 void showSchedule(const IniFile &ini, const QWidget *window)
 {
-    const auto lineEdit = [window](const QString &name) { return NamedControls::find<QLineEdit>(window, name); };
-    const auto checkBox = [window](const QString &name) { return NamedControls::find<QCheckBox>(window, name); };
+    const auto lineEdit = [window](const QString &name) { return &NamedControls::require<QLineEdit>(window, name); };
+    const auto checkBox = [window](const QString &name) { return &NamedControls::require<QCheckBox>(window, name); };
     const auto radio = [window](const QString &name, int index = -1) {
-        return index < 0 ? NamedControls::find<QRadioButton>(window, name)
-                         : NamedControls::find<QRadioButton>(window, name, index);
+        return index < 0 ? &NamedControls::require<QRadioButton>(window, name)
+                         : &NamedControls::require<QRadioButton>(window, name, index);
     };
     const auto number = [&ini](const QString &section, const QString &key) {
         return Profile::toNumber(ini.value(section, key));
@@ -161,7 +162,7 @@ void showSchedule(const IniFile &ini, const QWidget *window)
 
     const QString alwaysAt = ini.value(When, QStringLiteral("AlwaysAt"));
     if (!alwaysAt.isEmpty())
-        setDate(NamedControls::find<QDateTimeEdit>(window, QStringLiteral("dtAlwaysAt")), alwaysAt);
+        setDate(NamedControls::require<QDateTimeEdit>(window, QStringLiteral("dtAlwaysAt")), alwaysAt);
 
     const bool always = ini.value(When, QStringLiteral("OptAlways")) == QStringLiteral("True");
     always ? choose(radio(QStringLiteral("optAlways")), radio(QStringLiteral("optEach")))
@@ -173,9 +174,9 @@ void showSchedule(const IniFile &ini, const QWidget *window)
 
     bool numeric = false;
     const double unit = Profile::toNumber(ini.value(When, QStringLiteral("EveryUnit")), &numeric);
-    auto *unitList = NamedControls::find<QComboBox>(window, QStringLiteral("cmbEvery"));
-    if (numeric && unit >= -1 && unit < unitList->count())
-        unitList->setCurrentIndex(int(unit));
+    auto &unitList = NamedControls::require<QComboBox>(window, QStringLiteral("cmbEvery"));
+    if (numeric && unit >= -1 && unit < unitList.count())
+        unitList.setCurrentIndex(int(unit));
 
     checkBox(QStringLiteral("chkDaily"))->setChecked(number(When, QStringLiteral("Daily")) != 0);
     showWeekdays(window, number(When, QStringLiteral("Days")));
@@ -185,7 +186,7 @@ void showSchedule(const IniFile &ini, const QWidget *window)
 
     const QString notBeforeDate = ini.value(Backup, QStringLiteral("NotBeforeDate"));
     if (!notBeforeDate.isEmpty())
-        setDate(NamedControls::find<QDateTimeEdit>(window, QStringLiteral("dtNotBefore")), notBeforeDate);
+        setDate(NamedControls::require<QDateTimeEdit>(window, QStringLiteral("dtNotBefore")), notBeforeDate);
 }
 
 } // namespace
@@ -199,9 +200,9 @@ void LoadSchedule(const QString &sZVBFile, bool bToDisplay)
         record() = readRecord(ini);
         return;
     }
-    const QWidget *mainWindow = NamedControls::topLevelWindow(MainWindowName);
+    const QWidget *mainWindow = ProgramWindows::find(MainWindowName);
     if (!mainWindow)
-        NamedControls::raiseNotFound(nullptr, MainWindowName);
+        NamedControls::raiseNotFound(MainWindowName);
     showSchedule(ini, mainWindow);
 }
 
@@ -225,7 +226,7 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
     write(When, QStringLiteral("OptManual"), trueFalse(GetControl<QRadioButton>(QStringLiteral("OptManual"), 0)->isChecked()));
     write(When, QStringLiteral("OptAlways"), trueFalse(GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
     write(When, QStringLiteral("AlwaysAt"),
-          DateText::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
+          RegionalFormat::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
     write(When, QStringLiteral("Every"), GetControl<QLineEdit>(QStringLiteral("txEvery"))->text());
     const int unit = GetControl<QComboBox>(QStringLiteral("cmbEvery"))->currentIndex();
     write(When, QStringLiteral("EveryUnit"), QString::number(unit == -1 ? DaysUnit : unit));
@@ -246,7 +247,7 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
     }
     write(Backup, QStringLiteral("NotBefore"), zeroOne(GetControl<QCheckBox>(QStringLiteral("chkNotBefore"))->isChecked()));
     write(Backup, QStringLiteral("NotBeforeDate"),
-          DateText::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));
+          RegionalFormat::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));
     return stored;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "program/schedule/clsscheduleinfo.h"
-#include "program/ui/namedcontrols.h"
+#include "program/store/namedcontrols.h"
 
 #include <QString>
 
@@ -44,13 +44,13 @@ QWidget *m_Form();
 template <class Control>
 Control *GetControl(const QString &sName)
 {
-    return NamedControls::find<Control>(m_Form(), sName);
+    return &NamedControls::require<Control>(m_Form(), sName);
 }
 
 template <class Control>
 Control *GetControl(const QString &sName, int index)
 {
-    return NamedControls::find<Control>(m_Form(), sName, index);
+    return &NamedControls::require<Control>(m_Form(), sName, index);
 }
 
 } // namespace modSchedule

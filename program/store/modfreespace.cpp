@@ -1,8 +1,8 @@
 #include "program/store/modfreespace.h"
 
 #include "platform/system/driveinfo.h"
+#include "program/store/programwindows.h"
 
-#include <QApplication>
 #include <QLocale>
 #include <QWidget>
 
@@ -30,13 +30,11 @@ std::optional<DriveInfo> readableDrive(const QString &strPath)
 
 bool belongsToDiscWriter(const DriveInfo &drive)
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() != QStringLiteral("frmMain"))
-            continue;
-        const auto *page = dynamic_cast<const CDRWDriveLetters *>(window->findChild<QWidget *>(QStringLiteral("CDRWOptions")));
-        return page && page->IsCDRWDriveLetter(drive.device);
-    }
-    return false;
+    const QWidget *window = ProgramWindows::mainWindow();
+    if (!window)
+        return false;
+    const auto *page = dynamic_cast<const CDRWDriveLetters *>(window->findChild<QWidget *>(QStringLiteral("CDRWOptions")));
+    return page && page->IsCDRWDriveLetter(drive.device);
 }
 
 } // namespace

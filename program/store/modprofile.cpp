@@ -73,15 +73,6 @@ QString configurationName(const QString &path)
     return name.left(qMax<qsizetype>(0, name.size() - 4));
 }
 
-OptionPage &page(const QWidget *form, const QString &name)
-{
-    QWidget &control = NamedControls::require(form, name);
-    if (auto *found = qobject_cast<OptionPage *>(&control))
-        return *found;
-    throw ComponentError(438, QStringLiteral("Object doesn't support this property or method (")
-                                  + name + u')', source);
-}
-
 QWidget &control(const QWidget &form, const char *name)
 {
     return NamedControls::require(&form, QString::fromLatin1(name));
@@ -216,7 +207,7 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
             return QStringLiteral("Cannot save the entry \"") + refused + QStringLiteral("\".");
     }
     for (const QString &name : OptionPage::storeOrder())
-        page(m_Form.data(), name).SaveSettings(document);
+        NamedControls::require<OptionPage>(m_Form.data(), name).SaveSettings(document);
     if (!writeFile(document, path))
         return QStringLiteral("Cannot write ") + path + u'.';
     return {};
@@ -269,7 +260,7 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
     }
 
     for (const QString &name : OptionPage::storeOrder())
-        page(pForm, name).LoadSettings(pZVBFile);
+        NamedControls::require<OptionPage>(pForm, name).LoadSettings(pZVBFile);
 
     if (!pNoFiles && !pTemplate)
         loadEntries(*pForm, file);

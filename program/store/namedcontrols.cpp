@@ -18,37 +18,18 @@ namespace {
 
 const QString source = QStringLiteral("NamedControls");
 
-[[noreturn]] void unsupported(const QWidget &control)
-{
-    throw ComponentError(438, QStringLiteral("Object doesn't support this property or method (")
-                                  + control.objectName() + u')', source);
-}
-
-template<typename T>
-T &as(QWidget &control)
-{
-    if (auto *typed = qobject_cast<T *>(&control))
-        return *typed;
-    unsupported(control);
-}
-
-template<typename T>
-const T &as(const QWidget &control)
-{
-    return as<T>(const_cast<QWidget &>(control));
-}
+// The numbers the classic control collections raise.
+constexpr long ControlNotFound = 730;
+constexpr long NotSupported = 438;
 
 QAbstractItemModel &modelOf(const QWidget &list)
 {
     QAbstractItemModel *model = as<QAbstractItemView>(list).model();
     if (!model)
-        unsupported(list);
+        raiseUnsupported(list);
     return *model;
 }
 
-} // namespace
-
-namespace {
 void collect(const QWidget &parent, QList<QWidget *> &found)
 {
     for (QObject *child : parent.children()) {
@@ -61,6 +42,24 @@ void collect(const QWidget &parent, QList<QWidget *> &found)
     }
 }
 } // namespace
+
+void raiseUnsupported(const QWidget &control)
+{
+    throw ComponentError(NotSupported,
+                         QStringLiteral("Object doesn't support this property or method (") + control.objectName()
+                             + u')',
+                         source);
+}
+
+void raiseNotFound(const QString &name)
+{
+    throw ComponentError(ControlNotFound, QStringLiteral("Control '") + name + QStringLiteral("' not found"), source);
+}
+
+QString arrayMemberName(const QString &name, int index)
+{
+    return name + u'_' + QString::number(index);
+}
 
 QList<QWidget *> controls(const QWidget *form)
 {
@@ -84,7 +83,7 @@ QWidget &require(const QWidget *form, const QString &name)
 {
     if (QWidget *control = find(form, name))
         return *control;
-    throw ComponentError(730, QStringLiteral("Control '") + name + QStringLiteral("' not found"), source);
+    raiseNotFound(name);
 }
 
 QString text(const QWidget &control)
@@ -99,7 +98,7 @@ QString text(const QWidget &control)
         return combo->currentText();
     if (auto *label = qobject_cast<const QLabel *>(&control))
         return label->text();
-    unsupported(control);
+    raiseUnsupported(control);
 }
 
 void setText(QWidget &control, const QString &value)
@@ -115,7 +114,7 @@ void setText(QWidget &control, const QString &value)
     else if (auto *label = qobject_cast<QLabel *>(&control))
         label->setText(value);
     else
-        unsupported(control);
+        raiseUnsupported(control);
 }
 
 int checkValue(const QWidget &control)
@@ -216,7 +215,7 @@ void addItem(QWidget &list, const QString &value, const QColor &colour)
     QAbstractItemModel &model = modelOf(list);
     const int row = model.rowCount();
     if (!model.insertRow(row))
-        unsupported(list);
+        raiseUnsupported(list);
     const QModelIndex index = model.index(row, 0);
     model.setData(index, value, Qt::DisplayRole);
     if (colour.isValid())

@@ -3,14 +3,15 @@
 #include <QColor>
 #include <QList>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 // A window's controls reached by their names (objectName) and their values read and set
 // whatever Qt widget stands for the control: text boxes (QLineEdit, QPlainTextEdit,
 // QTextEdit), check boxes and option buttons (QAbstractButton), drop-down lists
 // (QComboBox), labels (QLabel, their caption) and list views (any QAbstractItemView, one row an item, column 0 its text).
 // A control of a kind that cannot take the value asked is an unexpected error.
+// Member k of a control array (`chkDays(3)`) is the control named with the array's name,
+// "_" and k ("chkDays_3").
 namespace NamedControls {
 
 // The window's controls, as its control collection holds them: every widget inside it,
@@ -23,6 +24,41 @@ QList<QWidget *> controls(const QWidget *form);
 QWidget *find(const QWidget *form, const QString &name);
 // As find; a missing control is an unexpected error.
 QWidget &require(const QWidget *form, const QString &name);
+
+QString arrayMemberName(const QString &name, int index);
+
+// A control that cannot do what is asked of it, and a name no control carries: both are
+// unexpected errors (ComponentError).
+[[noreturn]] void raiseUnsupported(const QWidget &control);
+[[noreturn]] void raiseNotFound(const QString &name);
+
+// The control as the kind of widget the caller needs; another kind is an unexpected error.
+template<class Control>
+Control &as(QWidget &control)
+{
+    if (auto *typed = qobject_cast<Control *>(&control))
+        return *typed;
+    raiseUnsupported(control);
+}
+
+template<class Control>
+const Control &as(const QWidget &control)
+{
+    return as<Control>(const_cast<QWidget &>(control));
+}
+
+// As require, for a control of a given kind, or for member index of a control array.
+template<class Control>
+Control &require(const QWidget *form, const QString &name)
+{
+    return as<Control>(require(form, name));
+}
+
+template<class Control>
+Control &require(const QWidget *form, const QString &name, int index)
+{
+    return require<Control>(form, arrayMemberName(name, index));
+}
 
 QString text(const QWidget &control);
 void setText(QWidget &control, const QString &text);

@@ -4,7 +4,9 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
+#include "platform/ole/olecolor.h"
 #include "platform/system/shellopen.h"
+#include "program/store/programwindows.h"
 #include "program/ui/defaultprinter.h"
 
 #include <QApplication>
@@ -19,16 +21,6 @@
 #include <cmath>
 
 namespace {
-
-// The window that owns the save and print dialogs.
-QWidget *mainWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("frmMain"))
-            return window;
-    }
-    return nullptr;
-}
 
 // "Description|*.a;*.b|..." as the file dialog's name filters. The description is shown
 // as it stands; "*.*" means every file, also those without a dot.
@@ -46,16 +38,6 @@ QStringList nameFilters(const QString &filter)
         result << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return result;
-}
-
-QColor fromColorRef(long value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-long toColorRef(const QColor &color)
-{
-    return long(color.red()) | (long(color.green()) << 8) | (long(color.blue()) << 16);
 }
 
 // The print dialog's range and options from the print flags.
@@ -149,7 +131,7 @@ void CDlg::ShowOpen(QWidget *hwndOwner)
 void CDlg::ShowSave()
 {
     piAction = ActionSave;
-    showFileDialog(true, mainWindow());
+    showFileDialog(true, ProgramWindows::mainWindow());
 }
 
 void CDlg::showFileDialog(bool save, QWidget *owner)
@@ -199,16 +181,16 @@ void CDlg::ShowColor()
     QColorDialog dialog;
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     for (int i = 0; i < int(alCustom.size()); ++i)
-        QColorDialog::setCustomColor(i, fromColorRef(alCustom[i]));
-    dialog.setCurrentColor(fromColorRef(m_Color));
+        QColorDialog::setCustomColor(i, OleColors::fromColorRef(ColorRef(alCustom[i])));
+    dialog.setCurrentColor(OleColors::fromColorRef(ColorRef(m_Color)));
     const int answer = DialogRunner::exec(dialog);
     for (int i = 0; i < int(alCustom.size()); ++i)
-        alCustom[i] = toColorRef(QColorDialog::customColor(i));
+        alCustom[i] = long(OleColors::fromColor(QColorDialog::customColor(i)));
     if (answer != QDialog::Accepted) {
         HandleDlgError(0);
         return;
     }
-    m_Color = toColorRef(dialog.currentColor());
+    m_Color = long(OleColors::fromColor(dialog.currentColor()));
 }
 
 void CDlg::InitColors()
@@ -275,7 +257,7 @@ void CDlg::ShowPrinter()
     m_PrintCancelled = false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setCopyCount(qMax(m_Copies, 1));
-    QPrintDialog dialog(&printer, mainWindow());
+    QPrintDialog dialog(&printer, ProgramWindows::mainWindow());
     applyPrintFlags(dialog, printer, m_Flags);
     dialog.setMinMax(m_Min, m_Max == 0 ? 65535 : m_Max);
     if (m_FromPage > 0 && m_ToPage >= m_FromPage)

@@ -1,6 +1,6 @@
 #include "program/ui/controlframe.h"
 
-#include "program/ui/syscolors.h"
+#include "platform/ole/olecolor.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -12,20 +12,20 @@ namespace {
 // The colours of one ring of an edge: top and left, then bottom and right.
 struct RingColours
 {
-    int topLeft;
-    int bottomRight;
+    OleColors::SystemColorIndex topLeft;
+    OleColors::SystemColorIndex bottomRight;
 };
 
-using namespace SysColors;
+using namespace OleColors;
 
-constexpr RingColours RaisedOuter = {COLOR_3DLIGHT, COLOR_3DDKSHADOW};
-constexpr RingColours SunkenOuter = {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT};
-constexpr RingColours RaisedInner = {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW};
-constexpr RingColours SunkenInner = {COLOR_3DDKSHADOW, COLOR_3DLIGHT};
+constexpr RingColours RaisedOuter = {Light3D, DarkShadow3D};
+constexpr RingColours SunkenOuter = {ButtonShadow, ButtonHighlight};
+constexpr RingColours RaisedInner = {ButtonHighlight, ButtonShadow};
+constexpr RingColours SunkenInner = {DarkShadow3D, Light3D};
 
-QColor sysColour(int index)
+QColor sysColour(SystemColorIndex index)
 {
-    return translate(SystemFlag | quint32(index));
+    return toColor(system(index));
 }
 
 void drawRing(QPainter &painter, const QRect &r, const RingColours &colours)
@@ -175,7 +175,7 @@ void ControlFrame::paintStyles(QPainter &painter, const QRect &rect) const
         if (!((band.extended ? m_exStyle : m_style) & band.bit))
             continue;
         if (band.bit == WS_BORDER) {
-            painter.setPen(sysColour(COLOR_WINDOWFRAME));
+            painter.setPen(sysColour(WindowFrame));
             painter.drawRect(r.adjusted(0, 0, -1, -1));
         } else {
             DrawEdge(painter, r, band.bit == WS_EX_STATICEDGE ? BDR_SUNKENOUTER

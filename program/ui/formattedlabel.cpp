@@ -1,10 +1,9 @@
 #include "program/ui/formattedlabel.h"
 
+#include "platform/ole/olecolor.h"
 #include "program/ui/designproperties.h"
-#include "program/ui/syscolors.h"
 #include "program/ui/twips.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -22,85 +21,63 @@ int textHeight(const QString &text, const QFont &font)
 } // namespace
 
 FormattedLabel::FormattedLabel(QWidget *parent)
-    : QWidget(parent)
-    , m_BackColor(SysColors::ButtonFace)
-    , m_ForeColor(SysColors::WindowText)
+    : DesignControl(parent)
+    , m_BackColor(OleColors::system(OleColors::ButtonFace))
+    , m_ForeColor(OleColors::system(OleColors::WindowText))
 {
     setMinimumSize(MinimumSide, MinimumSide);
 }
 
-void FormattedLabel::changed(const char *name)
-{
-    if (m_Reading)
-        return;
-    emit propertyChanged(QString::fromLatin1(name));
-    Refresh();
-}
-
 void FormattedLabel::setBackColor(quint32 value)
 {
-    m_BackColor = value;
-    changed("BackColor");
+    assign(m_BackColor, value, "BackColor");
 }
 
 void FormattedLabel::setForeColor(quint32 value)
 {
-    m_ForeColor = value;
-    changed("ForeColor");
+    assign(m_ForeColor, value, "ForeColor");
 }
 
 void FormattedLabel::setCaption(const QString &value)
 {
-    m_Caption = FormattedLabelText::trimBlanks(value);
-    changed("Caption");
+    assign(m_Caption, FormattedLabelText::trimBlanks(value), "Caption");
 }
 
 void FormattedLabel::setAutosize(bool value)
 {
-    m_Autosize = value;
-    changed("Autosize");
+    assign(m_Autosize, value, "Autosize");
 }
 
 void FormattedLabel::setWordWrap(bool value)
 {
-    m_WordWrap = value;
-    changed("WordWrap");
-}
-
-void FormattedLabel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange)
-        changed("Font");
-    QWidget::changeEvent(event);
+    assign(m_WordWrap, value, "WordWrap");
 }
 
 void FormattedLabel::InitProperties()
 {
-    m_Reading = true;
+    const ReadingScope reading(*this);
     setFont(DesignProperties::ambientFont(*this));
     m_Caption = objectName();
-    m_Reading = false;
 }
 
 void FormattedLabel::ReadProperties(const QVariantMap &bag)
 {
     using DesignProperties::read;
-    m_Reading = true;
-    m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), SysColors::WindowText);
-    m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), SysColors::ButtonFace);
+    const ReadingScope reading(*this);
+    m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), OleColors::system(OleColors::WindowText));
+    m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), OleColors::system(OleColors::ButtonFace));
     setFont(read<QFont>(bag, QStringLiteral("Font"), DesignProperties::ambientFont(*this)));
     m_Caption = read<QString>(bag, QStringLiteral("Caption"), objectName());
     m_Autosize = read<bool>(bag, QStringLiteral("Autosize"), false);
     m_WordWrap = read<bool>(bag, QStringLiteral("WordWrap"), false);
-    m_Reading = false;
 }
 
 QVariantMap FormattedLabel::WriteProperties() const
 {
     using DesignProperties::write;
     QVariantMap bag;
-    write<quint32>(bag, QStringLiteral("ForeColor"), m_ForeColor, SysColors::WindowText);
-    write<quint32>(bag, QStringLiteral("BackColor"), m_BackColor, SysColors::ButtonFace);
+    write<quint32>(bag, QStringLiteral("ForeColor"), m_ForeColor, OleColors::system(OleColors::WindowText));
+    write<quint32>(bag, QStringLiteral("BackColor"), m_BackColor, OleColors::system(OleColors::ButtonFace));
     write<QFont>(bag, QStringLiteral("Font"), font(), DesignProperties::ambientFont(*this));
     write<QString>(bag, QStringLiteral("Caption"), m_Caption, objectName());
     write<bool>(bag, QStringLiteral("Autosize"), m_Autosize, false);
@@ -111,9 +88,7 @@ QVariantMap FormattedLabel::WriteProperties() const
 // The fore colour with a system colour resolved to its fixed value.
 quint32 FormattedLabel::baseColor() const
 {
-    if (m_ForeColor & SysColors::SystemFlag)
-        return SysColors::GetSysColor(int(m_ForeColor & 0x00FFFFFFu));
-    return m_ForeColor;
+    return OleColors::toColorRef(m_ForeColor);
 }
 
 QFont FormattedLabel::runFont(bool bold, bool italic, bool underline, bool strikethru) const
@@ -166,7 +141,7 @@ void FormattedLabel::Refresh()
 void FormattedLabel::draw()
 {
     m_Picture = QImage(size(), QImage::Format_RGB32);
-    m_Picture.fill(SysColors::translate(m_BackColor));
+    m_Picture.fill(OleColors::toColor(m_BackColor));
     QPainter painter(&m_Picture);
     QPoint position(0, 0);
     for (qsizetype i = 0; i < m_TextItems.size(); ++i) {
@@ -174,7 +149,7 @@ void FormattedLabel::draw()
         const QFont font = runFont(item.IsBold, item.IsItalic, item.IsUnderline, item.IsStrikethru);
         const QFontMetrics metrics(font);
         painter.setFont(font);
-        painter.setPen(SysColors::translate(item.ItemColor));
+        painter.setPen(OleColors::toColor(item.ItemColor));
         painter.drawText(position + QPoint(0, metrics.ascent()), item.RunText);
         if (i + 1 < m_TextItems.size() && m_TextItems.at(i + 1).NewLine)
             position = QPoint(0, position.y() + metrics.height());

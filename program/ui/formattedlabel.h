@@ -1,16 +1,16 @@
 #pragma once
 
+#include "program/ui/designcontrol.h"
 #include "program/ui/formattedlabeltext.h"
 
 #include <QImage>
 #include <QVariantMap>
-#include <QWidget>
 
 // A label whose caption carries formatting tags (see FormattedLabelText). It draws its
 // runs line by line from the top-left corner into a picture it keeps until the next
 // refresh; optionally it wraps at blanks to its width and takes the height of its text.
 // It is never smaller than 150 twips either way.
-class FormattedLabel : public QWidget
+class FormattedLabel : public DesignControl
 {
     Q_OBJECT
     Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
@@ -35,8 +35,6 @@ public:
     void setAutosize(bool value);
     bool WordWrap() const { return m_WordWrap; }
     void setWordWrap(bool value);
-    // The font the label draws with is the widget's own (QWidget::setFont sets it).
-    QFont Font() const { return font(); }
 
     // A newly placed instance: the host's font and the instance's name as caption.
     void InitProperties();
@@ -48,18 +46,12 @@ public:
     // The runs of the last refresh, in drawing order.
     const QList<rsTextItem> &TextItems() const { return m_TextItems; }
 
-signals:
-    // A stored property changed: the host's stored properties are out of date.
-    void propertyChanged(const QString &name);
-
 protected:
-    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void changed(const char *name);
-    void Refresh();
+    void Refresh() override;
     void CreateItems();
     void draw();
     quint32 baseColor() const;
@@ -72,6 +64,5 @@ private:
     quint32 m_BackColor;
     quint32 m_ForeColor;
     QImage m_Picture;
-    bool m_Reading = false;
     bool m_InRefresh = false;
 };

@@ -1,13 +1,16 @@
 #include "program/ui/imagelist.h"
 
+#include "platform/ole/olepicture.h"
+
 ImageList::ImageList(const QSize &imageSize, QObject *parent)
     : QObject(parent)
     , m_imageSize(imageSize)
 {
 }
 
-int ImageList::add(const QPixmap &image)
+int ImageList::add(const QPixmap &image, const QString &key)
 {
+    m_keys.append(key);
     m_images.append(image.size() == m_imageSize
                         ? image
                         : image.scaled(m_imageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -17,4 +20,16 @@ int ImageList::add(const QPixmap &image)
 QPixmap ImageList::image(int index) const
 {
     return m_images.value(index);
+}
+
+OlePicture ImageList::picture(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    return OlePicture::fromBitmap(m_images.at(index).toImage());
+}
+
+QString ImageList::key(int index) const
+{
+    return m_keys.value(index);
 }

@@ -1,10 +1,9 @@
 #include "program/ui/threedline.h"
 
+#include "platform/ole/olecolor.h"
 #include "program/ui/designproperties.h"
-#include "program/ui/syscolors.h"
 #include "program/ui/twips.h"
 
-#include <QEvent>
 #include <QPainter>
 
 namespace {
@@ -15,51 +14,39 @@ constexpr int Thickness = 30 / Twips::PerPixel;
 } // namespace
 
 ThreedLine::ThreedLine(QWidget *parent)
-    : QWidget(parent)
+    : DesignControl(parent)
 {
     layoutLines();
 }
 
-void ThreedLine::changed(const char *name)
-{
-    if (!m_Reading)
-        emit propertyChanged(QString::fromLatin1(name));
-}
-
 void ThreedLine::setBackColor(quint32 value)
 {
-    m_BackColor = value;
-    changed("BackColor");
+    assign(m_BackColor, value, "BackColor");
 }
 
 void ThreedLine::setForeColor(quint32 value)
 {
-    m_ForeColor = value;
-    changed("ForeColor");
+    assign(m_ForeColor, value, "ForeColor");
 }
 
 void ThreedLine::setEnabledValue(bool value)
 {
-    m_Enabled = value;
-    changed("Enabled");
+    assign(m_Enabled, value, "Enabled");
 }
 
 void ThreedLine::setBackStyle(qint16 value)
 {
-    m_BackStyle = value;
-    changed("BackStyle");
+    assign(m_BackStyle, value, "BackStyle");
 }
 
 void ThreedLine::setBorderStyle(qint16 value)
 {
-    m_BorderStyle = value;
-    changed("BorderStyle");
+    assign(m_BorderStyle, value, "BorderStyle");
 }
 
 void ThreedLine::setOrientation(int value)
 {
-    m_Orientation = value;
-    changed("Orientation");
+    assign(m_Orientation, value, "Orientation");
     layoutLines();
 }
 
@@ -71,15 +58,16 @@ void ThreedLine::InitProperties()
 void ThreedLine::ReadProperties(const QVariantMap &bag)
 {
     using DesignProperties::read;
-    m_Reading = true;
-    m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), 0);
-    m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), 0);
-    m_Enabled = read<bool>(bag, QStringLiteral("Enabled"), false);
-    setFont(read<QFont>(bag, QStringLiteral("Font"), DesignProperties::ambientFont(*this)));
-    m_BackStyle = read<qint16>(bag, QStringLiteral("BackStyle"), 0);
-    m_BorderStyle = read<qint16>(bag, QStringLiteral("BorderStyle"), 0);
-    m_Orientation = read<int>(bag, QStringLiteral("Orientation"), Horizontal);
-    m_Reading = false;
+    {
+        const ReadingScope reading(*this);
+        m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), 0);
+        m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), 0);
+        m_Enabled = read<bool>(bag, QStringLiteral("Enabled"), false);
+        setFont(read<QFont>(bag, QStringLiteral("Font"), DesignProperties::ambientFont(*this)));
+        m_BackStyle = read<qint16>(bag, QStringLiteral("BackStyle"), 0);
+        m_BorderStyle = read<qint16>(bag, QStringLiteral("BorderStyle"), 0);
+        m_Orientation = read<int>(bag, QStringLiteral("Orientation"), Horizontal);
+    }
     // The thickness is a size limit, which must follow the orientation before the host
     // gives the line its size.
     layoutLines();
@@ -126,18 +114,11 @@ void ThreedLine::resizeEvent(QResizeEvent *)
     layoutLines();
 }
 
-void ThreedLine::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange)
-        changed("Font");
-    QWidget::changeEvent(event);
-}
-
 void ThreedLine::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setPen(SysColors::translate(SysColors::ButtonShadow));
+    painter.setPen(OleColors::toColor(OleColors::system(OleColors::ButtonShadow)));
     painter.drawLine(m_DarkLine);
-    painter.setPen(SysColors::translate(SysColors::Window));
+    painter.setPen(OleColors::toColor(OleColors::system(OleColors::Window)));
     painter.drawLine(m_LightLine);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "program/ui/designcontrol.h"
+
 #include <QLine>
 #include <QVariantMap>
-#include <QWidget>
 
 // The etched separator: a dark line with a light line one pixel beside it, horizontal
 // or vertical, two pixels thick whatever size it is given along its thickness. Its
 // colour, font, enabled and style properties are only kept for the host to store.
-class ThreedLine : public QWidget
+class ThreedLine : public DesignControl
 {
     Q_OBJECT
     Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
@@ -30,16 +31,12 @@ public:
     bool Enabled() const { return m_Enabled; }
     // Named apart from QWidget::setEnabled: this flag is only stored.
     void setEnabledValue(bool value);
-    // The font is the widget's own (QWidget::setFont sets it).
-    QFont Font() const { return font(); }
     qint16 BackStyle() const { return m_BackStyle; }
     void setBackStyle(qint16 value);
     qint16 BorderStyle() const { return m_BorderStyle; }
     void setBorderStyle(qint16 value);
     int Orientation() const { return m_Orientation; }
     void setOrientation(int value);
-
-    void Refresh() {}
 
     // A newly placed instance: every property takes its default.
     void InitProperties();
@@ -51,18 +48,12 @@ public:
     QLine DarkLine() const { return m_DarkLine; }
     QLine LightLine() const { return m_LightLine; }
 
-signals:
-    // A stored property changed: the host's stored properties are out of date.
-    void propertyChanged(const QString &name);
-
 protected:
-    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void layoutLines();
-    void changed(const char *name);
 
     quint32 m_BackColor = 0;
     quint32 m_ForeColor = 0;
@@ -70,7 +61,6 @@ private:
     qint16 m_BackStyle = 0;
     qint16 m_BorderStyle = 0;
     int m_Orientation = Horizontal;
-    bool m_Reading = false;
     QLine m_DarkLine;
     QLine m_LightLine;
 };

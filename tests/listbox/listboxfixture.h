@@ -3,6 +3,7 @@
 #include "listbox/mllistbox.h"
 #include "platform/ole/componenterror.h"
 #include "platform/ole/errorobject.h"
+#include "tests/platform/ole/errornumber.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -12,7 +13,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 // A small host window carrying one list ("lstConfigs"), as the program's windows do.
@@ -49,16 +49,6 @@ protected:
     QImage shot() const { return list->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     QRect itemRect(int row) const { return inner().visualItemRect(inner().item(row)); }
-
-    static long errorNumberOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const ComponentError &error) {
-            return error.number();
-        }
-        return 0;
-    }
 
     static QImage solid(int width, int height, QColor color)
     {

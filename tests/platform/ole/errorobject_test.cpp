@@ -44,6 +44,25 @@ TEST_F(ErrorObjectTest, AnErrorAlreadyReportedIsPassedOver)
     EXPECT_TRUE(reports.isEmpty());
 }
 
+TEST_F(ErrorObjectTest, RaiseUnexpectedNamesTheSourceAndKeepsTheModuleVariablesAndParameters)
+{
+    const ErrorSource source{"Pellit", "Pellit 1.1.0", "Tooltip"};
+    try {
+        ErrorObject::raiseUnexpected(source, "UpdateTool", 9, "Subscript out of range", {"m_ToolIndex = 2"},
+                                     {"ToolObj = cmdOK"});
+        FAIL() << "no error raised";
+    } catch (const ComponentError &error) {
+        EXPECT_EQ(error.number(), ComponentError::AlreadyReported);
+        EXPECT_EQ(error.source(), "Pellit.Tooltip.UpdateTool");
+    }
+    ASSERT_EQ(reports.size(), 1);
+    const ErrorReport &report = reports[0];
+    EXPECT_EQ(report.number, 9);
+    EXPECT_EQ(report.description, "Subscript out of range");
+    EXPECT_EQ(report.version, "1.1.0") << "the version number alone";
+    EXPECT_EQ(report.context, ErrorObject::contextText({}, {"m_ToolIndex = 2"}, {}, {"ToolObj = cmdOK"}));
+}
+
 TEST(ErrorObject, ContextTextHasTheFixedTagsInOrder)
 {
     EXPECT_EQ(ErrorObject::contextText({"i = 3"}, {}, {}, {"Index = 7"}),

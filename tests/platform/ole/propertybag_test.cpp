@@ -1,5 +1,5 @@
-#include "platform/ole/componenterror.h"
 #include "platform/ole/propertybag.h"
+#include "tests/platform/ole/errornumber.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -12,16 +12,6 @@ PropertyBag reloaded(const PropertyBag &bag)
     PropertyBag copy;
     copy.setContents(bag.contents());
     return copy;
-}
-
-long errorNumberOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const ComponentError &error) {
-        return error.number();
-    }
-    return 0;
 }
 
 TEST(PropertyBag, ValuesReadBackWithTheirKindsAfterARoundTrip)

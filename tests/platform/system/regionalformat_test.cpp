@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 class RegionalFormatTest : public ::testing::Test
@@ -41,6 +43,80 @@ TEST_F(RegionalFormatTest, TextThatIsNoDateGivesNoValue)
     for (const char *text : {"", "   ", "Manual", "Never Run", "5", "42.5", "13/45/2003", "8/27/2003 25:00:00 PM"})
         EXPECT_FALSE(RegionalFormat::toDateTime(QString::fromLatin1(text)).has_value()) << text;
     EXPECT_TRUE(RegionalFormat::toDateTime(QStringLiteral("  8/27/2003  ")).has_value()) << "blanks around";
+}
+
+// London time, with its changes to and from summer time.
+class RegionalFormatLondon : public RegionalFormatTest
+{
+protected:
+    void SetUp() override
+    {
+        m_zone = qgetenv("TZ");
+        setZone("Europe/London");
+    }
+    void TearDown() override
+    {
+        setZone(m_zone);
+        RegionalFormatTest::TearDown();
+    }
+
+    static QDateTime at(const char *text)
+    {
+        return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+
+private:
+    static void setZone(const QByteArray &zone)
+    {
+        if (zone.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    }
+
+    QByteArray m_zone;
+};
+
+TEST_F(RegionalFormatLondon, TolerantReading)
+{
+    struct Case
+    {
+        const char *locale, *text, *expected;
+    };
+    const Case cases[] = {
+        {"en_GB", "2026-03-07T22:00:05", "2026-03-07 22:00:05"},
+        {"de_DE", "2026-03-07 22:00:05", "2026-03-07 22:00:05"},
+        {"en_US", "2026-03-07", "2026-03-07 00:00:00"},
+        {"de_DE", "7-Mar-2026 22:00:05", "2026-03-07 22:00:05"},
+        {"en_US", "3/7/26 10:00 PM", "2026-03-07 22:00:00"},
+        {"en_US", "3/7/31", "1931-03-07 00:00:00"},
+        {"en_GB", "07/03/2026 22:00", "2026-03-07 22:00:00"},
+        {"en_GB", "22:00:05", "1899-12-30 22:00:05"},
+        {"en_GB", "  07/03/2026  ", "2026-03-07 00:00:00"},
+        {"en_GB", "29/03/2026 01:30:00", "2026-03-29 02:30:00"},
+        {"en_GB", "2026-03-07T21:00:05Z", "2026-03-07 21:00:05"},
+        {"en_GB", "2026-07-07T21:00:05Z", "2026-07-07 22:00:05"},
+        {"en_GB", "2026 07 07 21:00:05", "2026-07-07 21:00:05"},
+        {"en_US", "Tuesday, July 7, 2026", "2026-07-07 00:00:00"},
+    };
+    for (const Case &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const std::optional<QDateTime> read = RegionalFormat::toDateTime(QString::fromLatin1(c.text));
+        ASSERT_TRUE(read) << c.locale << " " << c.text;
+        EXPECT_EQ(*read, at(c.expected)) << c.locale << " " << c.text;
+    }
+    for (const char *text : {"", "Never Run", "Running", "32/13/2026", "tomorrow"})
+        EXPECT_FALSE(RegionalFormat::toDateTime(QString::fromLatin1(text))) << text;
+}
+
+TEST_F(RegionalFormatLondon, WrittenFormsShowTheLocalTime)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QDateTime summerEvening = at("2026-07-07 22:00:05");
+    EXPECT_EQ(RegionalFormat::generalDate(summerEvening.toUTC()), "07/07/2026 22:00:05");
+    EXPECT_EQ(RegionalFormat::sortableDate(summerEvening.toUTC()), "2026 07 07 22:00:05");
+    EXPECT_EQ(RegionalFormat::generalDate(at("2026-07-07 00:00:00").toUTC()), "07/07/2026");
 }
 
 } // namespace

@@ -104,6 +104,27 @@ TEST(ZipEngineZip64, SparseFiveGibibyteFileRoundTrips)
     EXPECT_TRUE(unzipTests(archive));
     EXPECT_TRUE(sevenZipTests(archive));
     EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+
+    // Listed and summed in 64 bits.
+    qint64 listed = 0;
+    QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name, const QString &, qint64 size) {
+        if (name == QStringLiteral("big.img"))
+            listed = size;
+    });
+    EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
+    EXPECT_EQ(listed, Size);
+    qint32 files = 0;
+    qint64 compressed = 0;
+    qint64 uncompressed = 0;
+    short ratio = 0;
+    bool spanned = true;
+    EXPECT_EQ(engine.GetArchiveInfo(files, compressed, uncompressed, ratio, spanned), ZipResult::Success);
+    EXPECT_EQ(quint64(uncompressed), total);
+    EXPECT_GT(compressed, 0);
+    EXPECT_LT(compressed, QFileInfo(archive).size());
+    EXPECT_EQ(files, 2);
+    EXPECT_GE(ratio, 99);
+    EXPECT_FALSE(spanned);
 }
 
 } // namespace

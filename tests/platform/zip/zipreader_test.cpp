@@ -719,6 +719,53 @@ TEST_F(ZipReaderTest, ExtractionEventsAnswerByReference)
     EXPECT_EQ(engine.ActiveOperation(), ZipEngine::NoOperation);
 }
 
+TEST_F(ZipReaderTest, FiltersLeaveEntriesOutWithTheirReasons)
+{
+    const QString archive = infoZipArchive();
+    const QStringList files = {QStringLiteral("a.txt"), QStringLiteral("docs/deep/data.bin"), QStringLiteral("docs/deep/notes.txt"),
+                               QStringLiteral("docs/report.txt"), QStringLiteral("readonly.txt")};
+    const QStringList folders = {QStringLiteral("docs/"), QStringLiteral("docs/deep/"), QStringLiteral("emptydir/")};
+    const struct
+    {
+        const char *name;
+        std::function<void(ZipEngine &)> set;
+        int reason;
+        QStringList skipped;
+    } cases[] = {
+        {"after the entries' date", [](ZipEngine &e) { e.setMinFileDate(Newer); }, ZipResult::SkipDate, files},
+        {"before the entries' date", [](ZipEngine &e) { e.setMaxFileDate(Older); }, ZipResult::SkipDate, files},
+        {"within the dates", [](ZipEngine &e) { e.setMinFileDate(Older); e.setMaxFileDate(Newer); }, ZipResult::SkipNone, {}},
+        {"at least 100 bytes", [](ZipEngine &e) { e.setMinFileSize(100); }, ZipResult::SkipSize,
+         {QStringLiteral("a.txt"), QStringLiteral("readonly.txt")}},
+        {"at most 100 bytes", [](ZipEngine &e) { e.setMaxFileSize(100); }, ZipResult::SkipSize,
+         {QStringLiteral("docs/deep/data.bin"), QStringLiteral("docs/deep/notes.txt"), QStringLiteral("docs/report.txt")}},
+        {"read-only required", [](ZipEngine &e) { e.setRequiredAttributeMask(1); }, ZipResult::SkipAttributes,
+         QStringList(files.begin(), files.end() - 1) + folders},
+        {"read-only excluded", [](ZipEngine &e) { e.setExcludedAttributeMask(1); }, ZipResult::SkipAttributes,
+         {QStringLiteral("readonly.txt")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        const QString folder = path(QStringLiteral("out ") + QLatin1String(c.name));
+        engine.setExtractFolder(folder);
+        c.set(engine);
+        QStringList skipped;
+        QObject::connect(&engine, &ZipEngine::SkippingFile, [&](const QString &name, qint64, int, int reason) {
+            skipped << name;
+            EXPECT_EQ(reason, c.reason);
+        });
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        skipped.sort();
+        QStringList expected = c.skipped;
+        expected.sort();
+        EXPECT_EQ(skipped, expected);
+        for (const QString &file : files)
+            EXPECT_EQ(QFileInfo::exists(folder + u'/' + file), !c.skipped.contains(file)) << qPrintable(file);
+    }
+}
+
 TEST_F(ZipReaderTest, AbortFromHandlerKeepsTheExistingFile)
 {
     const QString archive = infoZipArchive();

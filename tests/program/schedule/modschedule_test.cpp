@@ -1,9 +1,8 @@
 #include "program/schedule/modschedule.h"
 
-#include "program/schedule/datetext.h"
-
 #include "platform/ole/componenterror.h"
 #include "platform/profile/inifile.h"
+#include "platform/system/regionalformat.h"
 #include "tests/program/schedule/scheduletestsupport.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -291,8 +290,8 @@ TEST_F(Schedules, SavedAndLoadedBackThroughFileAndPanel)
             expected.setNotBeforeDate(IniFile::load(path).value("Backup", "NotBeforeDate"));
             c.expected(expected);
             EXPECT_TRUE(*modSchedule::SI() == expected) << what;
-            EXPECT_EQ(DateText::read(modSchedule::SI()->AlwaysAt())->time(), wizard.dtAlwaysAt->time()) << what;
-            EXPECT_EQ(DateText::read(modSchedule::SI()->NotBeforeDate())->date(), wizard.dtNotBefore->date()) << what;
+            EXPECT_EQ(RegionalFormat::toDateTime(modSchedule::SI()->AlwaysAt())->time(), wizard.dtAlwaysAt->time()) << what;
+            EXPECT_EQ(RegionalFormat::toDateTime(modSchedule::SI()->NotBeforeDate())->date(), wizard.dtNotBefore->date()) << what;
 
             // Saved again from the main window, the file says the same.
             const QString again = configuration("Again.ZVB");

@@ -1,8 +1,8 @@
 #include "program/ui/formattedlabel.h"
 
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/ole/olecolor.h"
 #include "program/ui/captionpage.h"
-#include "program/ui/syscolors.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -86,7 +86,7 @@ TEST_F(FormattedLabelTest, SystemForeColourResolvesToItsFixedValue)
 {
     label.setForeColor(0x8000000D); // highlight
     label.setCaption(QStringLiteral("a<c=255>b</c>c"));
-    const quint32 highlight = SysColors::GetSysColor(13);
+    const quint32 highlight = OleColors::systemColor(OleColors::Highlight);
     ASSERT_EQ(label.TextItems().size(), 3);
     EXPECT_EQ(label.TextItems().at(0).ItemColor, highlight);
     EXPECT_EQ(label.TextItems().at(1).ItemColor, 255u);
@@ -196,8 +196,8 @@ TEST_F(FormattedLabelTest, PropertiesReportTheirChangeAndPersistWithDefaultsLeft
     // Without stored keys: the defaults, the caption being the instance's name.
     loaded.ReadProperties({});
     EXPECT_EQ(loaded.Caption(), QStringLiteral("FormattedLabel3"));
-    EXPECT_EQ(loaded.ForeColor(), SysColors::WindowText);
-    EXPECT_EQ(loaded.BackColor(), SysColors::ButtonFace);
+    EXPECT_EQ(loaded.ForeColor(), OleColors::system(OleColors::WindowText));
+    EXPECT_EQ(loaded.BackColor(), OleColors::system(OleColors::ButtonFace));
     EXPECT_EQ(loaded.Font(), host.font());
 }
 

@@ -1,7 +1,7 @@
 #include "program/ui/smartedge.h"
 
 #include "program/ui/controlframe.h"
-#include "program/ui/syscolors.h"
+#include "platform/ole/olecolor.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,9 +12,9 @@ namespace {
 
 constexpr QRgb Content = qRgb(0, 200, 0);
 
-QRgb sys(int index)
+QRgb sys(OleColors::SystemColorIndex index)
 {
-    return SysColors::translate(SysColors::SystemFlag | quint32(index)).rgb();
+    return OleColors::toColor(OleColors::system(index)).rgb();
 }
 
 // A control that fills itself with one colour, so that the band shows against it.
@@ -47,7 +47,7 @@ TEST(SmartEdge, UnsubclassingAPlainControlChangesNothing)
 TEST(SmartEdge, EachStylePaintsItsEdgeIntoItsBand)
 {
     // Pixels across the middle of the left and the right side, outermost first.
-    using namespace SysColors;
+    using namespace OleColors;
     struct Case
     {
         int style;
@@ -55,12 +55,12 @@ TEST(SmartEdge, EachStylePaintsItsEdgeIntoItsBand)
         QRgb left[2];
         QRgb right[2];
     } cases[] = {
-        {1, 2, {sys(COLOR_BTNSHADOW), sys(COLOR_3DDKSHADOW)}, {sys(COLOR_BTNHIGHLIGHT), sys(COLOR_3DLIGHT)}},
-        {2, 1, {sys(COLOR_BTNSHADOW), Content}, {sys(COLOR_BTNHIGHLIGHT), Content}},
-        {3, 2, {sys(COLOR_3DLIGHT), sys(COLOR_BTNHIGHLIGHT)}, {sys(COLOR_3DDKSHADOW), sys(COLOR_BTNSHADOW)}},
-        {4, 1, {sys(COLOR_BTNHIGHLIGHT), Content}, {sys(COLOR_BTNSHADOW), Content}},
-        {5, 2, {sys(COLOR_3DLIGHT), sys(COLOR_3DDKSHADOW)}, {sys(COLOR_3DDKSHADOW), sys(COLOR_3DLIGHT)}},
-        {6, 2, {sys(COLOR_BTNSHADOW), sys(COLOR_BTNHIGHLIGHT)}, {sys(COLOR_BTNHIGHLIGHT), sys(COLOR_BTNSHADOW)}},
+        {1, 2, {sys(ButtonShadow), sys(DarkShadow3D)}, {sys(ButtonHighlight), sys(Light3D)}},
+        {2, 1, {sys(ButtonShadow), Content}, {sys(ButtonHighlight), Content}},
+        {3, 2, {sys(Light3D), sys(ButtonHighlight)}, {sys(DarkShadow3D), sys(ButtonShadow)}},
+        {4, 1, {sys(ButtonHighlight), Content}, {sys(ButtonShadow), Content}},
+        {5, 2, {sys(Light3D), sys(DarkShadow3D)}, {sys(DarkShadow3D), sys(Light3D)}},
+        {6, 2, {sys(ButtonShadow), sys(ButtonHighlight)}, {sys(ButtonHighlight), sys(ButtonShadow)}},
         {0, 0, {Content, Content}, {Content, Content}},
         {7, 0, {Content, Content}, {Content, Content}},
     };
@@ -99,8 +99,8 @@ TEST(SmartEdge, SecondStyleKeepsTheFrameSavedByTheFirst)
     layout->activate();
     EXPECT_EQ(child->geometry(), QRect(1, 1, 38, 28));
     const QImage picture = frame.grab().toImage();
-    EXPECT_EQ(picture.pixel(0, 15), sys(SysColors::COLOR_BTNSHADOW));
-    EXPECT_EQ(picture.pixel(39, 15), sys(SysColors::COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(picture.pixel(0, 15), sys(OleColors::ButtonShadow));
+    EXPECT_EQ(picture.pixel(39, 15), sys(OleColors::ButtonHighlight));
 
     ASSERT_TRUE(SmartEdge::EdgeUnSubClass(&frame));
     EXPECT_EQ(edges->exStyle(), ControlFrame::WS_EX_CLIENTEDGE);
@@ -127,8 +127,8 @@ TEST(SmartEdge, AnEdgeAddedBeforeTheBorderComesBackAfterIt)
     EXPECT_EQ(edges->exStyle(), ControlFrame::WS_EX_STATICEDGE);
     EXPECT_EQ(edges->bandWidth(), 2);
     const QImage picture = control.picture();
-    EXPECT_EQ(picture.pixel(0, 15), sys(SysColors::COLOR_WINDOWFRAME));
-    EXPECT_EQ(picture.pixel(1, 15), sys(SysColors::COLOR_BTNSHADOW));
+    EXPECT_EQ(picture.pixel(0, 15), sys(OleColors::WindowFrame));
+    EXPECT_EQ(picture.pixel(1, 15), sys(OleColors::ButtonShadow));
     EXPECT_EQ(picture.pixel(2, 15), Content);
 }
 

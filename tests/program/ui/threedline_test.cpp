@@ -1,6 +1,6 @@
 #include "program/ui/threedline.h"
 
-#include "program/ui/syscolors.h"
+#include "platform/ole/olecolor.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -8,8 +8,8 @@
 
 namespace {
 
-const QRgb Dark = SysColors::translate(SysColors::ButtonShadow).rgb();
-const QRgb Light = SysColors::translate(SysColors::Window).rgb();
+const QRgb Dark = OleColors::toColor(OleColors::system(OleColors::ButtonShadow)).rgb();
+const QRgb Light = OleColors::toColor(OleColors::system(OleColors::Window)).rgb();
 
 QImage picture(ThreedLine &line)
 {

@@ -1,0 +1,167 @@
+#include "platform/ole/gdiobjects_p.h"
+
+#include <QPainter>
+
+#include <cstdlib>
+
+namespace Gdi {
+namespace Detail {
+namespace {
+
+// Paints pixels with the selected pen through the binary raster operation.
+class PenPlotter
+{
+public:
+    explicit PenPlotter(Handle dc)
+        : m_dc(dc)
+    {
+        const DeviceContext *context = lookup<DeviceContext>(dc);
+        const Pen *pen = context ? lookup<Pen>(context->pen) : nullptr;
+        if (!pen || pen->style == PenNull)
+            return;
+        m_visible = true;
+        m_width = pen->width;
+        m_pen = pixelOf(pen->color);
+        m_rop = rop2ToRop3(context->rop2);
+    }
+
+    bool visible() const { return m_visible; }
+
+    void plot(int x, int y) const
+    {
+        const int reach = m_width / 2;
+        forEachPixel(m_dc, QRect(x - reach, y - reach, m_width, m_width), [this](int, int, quint32 &pixel) {
+            pixel = 0xFF000000u | applyRop3(m_rop, m_pen, 0, pixel);
+        });
+    }
+
+private:
+    Handle m_dc;
+    bool m_visible = false;
+    int m_width = 1;
+    quint32 m_pen = 0;
+    quint32 m_rop = 0;
+};
+
+void fillSolid(Handle dc, const QRect &rect, ColorRef color)
+{
+    forEachPixel(dc, rect, [pixel = pixelOf(color)](int, int, quint32 &target) { target = pixel; });
+}
+
+// One ring of an edge: the top and left sides, then the bottom and right ones, which
+// therefore own the top-right and bottom-left corners.
+void drawRing(Handle dc, const QRect &rect, int sides, ColorRef topLeft, ColorRef bottomRight)
+{
+    if (sides & SideTop)
+        fillSolid(dc, QRect(rect.left(), rect.top(), rect.width(), 1), topLeft);
+    if (sides & SideLeft)
+        fillSolid(dc, QRect(rect.left(), rect.top(), 1, rect.height()), topLeft);
+    if (sides & SideBottom)
+        fillSolid(dc, QRect(rect.left(), rect.bottom(), rect.width(), 1), bottomRight);
+    if (sides & SideRight)
+        fillSolid(dc, QRect(rect.right(), rect.top(), 1, rect.height()), bottomRight);
+}
+
+} // namespace
+} // namespace Detail
+
+using namespace Detail;
+
+bool moveTo(Handle dc, int x, int y)
+{
+    DeviceContext *context = lookup<DeviceContext>(dc);
+    if (!context)
+        return false;
+    context->position = QPoint(x, y);
+    return true;
+}
+
+bool lineTo(Handle dc, int x, int y)
+{
+    DeviceContext *context = lookup<DeviceContext>(dc);
+    if (!context)
+        return false;
+    const PenPlotter plotter(dc);
+    if (plotter.visible()) {
+        int cx = context->position.x();
+        int cy = context->position.y();
+        const int dx = std::abs(x - cx);
+        const int dy = -std::abs(y - cy);
+        const int stepX = cx < x ? 1 : -1;
+        const int stepY = cy < y ? 1 : -1;
+        int error = dx + dy;
+        while (cx != x || cy != y) {
+            plotter.plot(cx, cy);
+            const int doubled = 2 * error;
+            if (doubled >= dy) {
+                error += dy;
+                cx += stepX;
+            }
+            if (doubled <= dx) {
+                error += dx;
+                cy += stepY;
+            }
+        }
+    }
+    context->position = QPoint(x, y);
+    return true;
+}
+
+bool ellipseOutline(Handle dc, const QRect &box)
+{
+    if (!lookup<DeviceContext>(dc))
+        return false;
+    const PenPlotter plotter(dc);
+    const QRect area = box.normalized();
+    if (!plotter.visible() || area.isEmpty())
+        return true;
+    QImage mask(area.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setPen(QPen(Qt::white, 0));
+        painter.drawEllipse(QRect(0, 0, area.width() - 1, area.height() - 1));
+    }
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar *line = mask.constScanLine(y);
+        for (int x = 0; x < mask.width(); ++x) {
+            if (line[x] != 0)
+                plotter.plot(area.left() + x, area.top() + y);
+        }
+    }
+    return true;
+}
+
+bool drawEdge(Handle dc, const QRect &rect, int edge, int sides)
+{
+    if (!lookup<DeviceContext>(dc))
+        return false;
+    using namespace OleColors;
+    struct Ring
+    {
+        int raised;
+        int sunken;
+        SystemColorIndex raisedColors[2];
+        SystemColorIndex sunkenColors[2];
+    };
+    constexpr Ring rings[] = {
+        {RaisedOuter, SunkenOuter, {Light3D, DarkShadow3D}, {ButtonShadow, ButtonHighlight}},
+        {RaisedInner, SunkenInner, {ButtonHighlight, ButtonShadow}, {DarkShadow3D, Light3D}},
+    };
+    QRect area = rect;
+    for (const Ring &ring : rings) {
+        if (area.isEmpty())
+            break;
+        const SystemColorIndex *colors = edge & ring.raised ? ring.raisedColors
+                                         : edge & ring.sunken ? ring.sunkenColors
+                                                              : nullptr;
+        if (!colors)
+            continue;
+        drawRing(dc, area, sides, systemColor(colors[0]), systemColor(colors[1]));
+        area.adjust(sides & SideLeft ? 1 : 0, sides & SideTop ? 1 : 0, sides & SideRight ? -1 : 0,
+                    sides & SideBottom ? -1 : 0);
+    }
+    return true;
+}
+
+} // namespace Gdi

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class AnimationControl;
+
+namespace modCommon {
+
+// The temporary file of the clip loaded last; empty until the first load.
+inline QString sTempAni;
+
+// Plays the program's clip ResourceID in AniCtrl: writes the clip to a new temporary
+// file whose name begins with "ANI", sets the control's "Tag" to the clip's number as
+// decimal text, opens the file in the control and plays it. A clip the control already
+// shows is unloaded first, so each control keeps at most one temporary file.
+void LoadVideo(AnimationControl *AniCtrl, int ResourceID);
+
+// Closes the control's clip, clears its "Tag" and deletes the clip's temporary file
+// (a failure to delete is passed over). Does nothing when the control shows no clip.
+void UnLoadVideo(AnimationControl *AniCtrl);
+
+} // namespace modCommon

@@ -1,0 +1,48 @@
+#include "program/ui/sharedhelpers.h"
+
+#include "program/store/programwindows.h"
+#include "program/ui/dtpicker.h"
+#include "program/ui/imagelist.h"
+
+#include <QWidget>
+
+namespace modFunctions {
+
+OlePicture GetPicture(const QString &sFilename)
+{
+    QWidget *main = ProgramWindows::mainWindow();
+    const ImageList *images = main ? main->findChild<ImageList *>(QStringLiteral("MenuIcons")) : nullptr;
+    OlePicture picture;
+    for (int i = 0; images && i < images->count(); ++i) {
+        if (images->key(i) == sFilename)
+            picture = images->picture(i);
+    }
+    return picture;
+}
+
+OsVersionInfo GetOS()
+{
+    return OsVersion::current();
+}
+
+void SetDateFmt(DTPicker *dtp)
+{
+    const QVariant value = dtp->Value();
+    if (!value.isNull() && value.toDate() != DTPicker::ZeroDate) {
+        dtp->setFormat(DTPicker::dtpShortDate);
+        return;
+    }
+    if (!value.isNull() && dtp->CheckBox())
+        dtp->setValue(QString());
+    dtp->setFormat(DTPicker::dtpCustom);
+    dtp->setCustomFormat(QStringLiteral(" "));
+}
+
+int ValidateNumbers(int key)
+{
+    constexpr int Backspace = 8;
+    const bool digit = key >= '0' && key <= '9';
+    return digit || key == Backspace ? key : 0;
+}
+
+} // namespace modFunctions

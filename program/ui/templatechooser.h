@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ImageList;
+class MLListBox;
+
+namespace modCommon {
+
+// The templates of the last filled template list: entry k is the full path of row k,
+// and one empty entry follows the last row. Kept between fills, whichever window the
+// list belongs to.
+inline QStringList m_Templates;
+
+// The folder the templates are kept in.
+QString TemplateFolder();
+
+// Fills Dunmar with the templates ("*.ZVT" in the template folder, sorted by name
+// without regard to case): one row each of its file name, a line break and its
+// description, with the first and second pictures of imlDunmar; selects the first row
+// and rebuilds m_Templates. With no template it offers to create one in the template
+// editor and lists the folder again once the editor has closed. Returns the number of
+// templates listed, 0 when there are none.
+int LoadDunmar(MLListBox *Dunmar, const ImageList *imlDunmar);
+
+// Appends a row with the text sString, the first picture of imlDunmar for its normal
+// state and the second for its selected state.
+void AddDunmarRow(MLListBox *Dunmar, const ImageList *imlDunmar, const QString &sString);
+
+} // namespace modCommon
