@@ -1,6 +1,9 @@
 #include "platform/zip/sfx/sfxextraction.h"
 
+#include "platform/zip/zipextractpath.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,19 +16,13 @@ namespace {
 
 constexpr qint64 Block = 1 << 20;
 
-// The parts of an entry name below the target folder; empty when the name is refused.
-QStringList safeParts(const QString &name)
+// The parts of an entry's path below the folder; empty when its name is refused.
+QStringList safeParts(const QString &folder, const QString &name)
 {
-    if (name.startsWith(u'/'))
+    const QString path = ZipExtractPath::destination(folder, name, true);
+    if (path.isEmpty())
         return {};
-    QStringList parts;
-    for (const QString &part : name.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == QStringLiteral(".."))
-            return {};
-        if (part != QStringLiteral("."))
-            parts.append(part);
-    }
-    return parts;
+    return path.mid(folder.size()).split(u'/', Qt::SkipEmptyParts);
 }
 
 // The permission bits an entry made on a Unix system carries, or the usual ones.
@@ -53,7 +50,7 @@ bool writeAll(int fd, const char *data, qsizetype size)
 
 SfxExtraction::SfxExtraction(const QString &archive, const QString &targetFolder)
     : m_archive(archive)
-    , m_target(targetFolder)
+    , m_target(QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath()))
 {
 }
 
@@ -98,7 +95,7 @@ int SfxExtraction::openParent(const QStringList &parts)
 
 bool SfxExtraction::extract(const ZipDirectory::Entry &entry)
 {
-    const QStringList parts = safeParts(entry.name);
+    const QStringList parts = safeParts(m_target, entry.name);
     if (parts.isEmpty())
         return fail(QStringLiteral("the name leads outside the folder; not extracted"));
     if (entry.record.flags & FlagEncrypted)

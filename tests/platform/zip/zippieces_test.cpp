@@ -596,7 +596,7 @@ TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
     QByteArray zip;
     QByteArray directory;
     const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
-                            QStringLiteral("a/../../up.txt"), QStringLiteral("fine/ok.txt")};
+                            QStringLiteral("a/../../up.txt"), QStringLiteral("..\\back.txt"), QStringLiteral("fine/ok.txt")};
     for (const QString &name : names) {
         EntryRecord record;
         record.name = name.toUtf8();
@@ -622,11 +622,13 @@ TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
     ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/link")));
     const ZipTestTools::Run extracted = run(program, {QStringLiteral("--target"), target});
     EXPECT_EQ(extracted.exitCode, 1);
-    EXPECT_TRUE(extracted.output.contains(QStringLiteral("4 of 5"))) << extracted.output.toStdString();
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("5 of 6"))) << extracted.output.toStdString();
     EXPECT_EQ(readFile(target + QStringLiteral("/fine/ok.txt")), QByteArray("data of fine/ok.txt"));
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/escaped.txt"))));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/up.txt"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/back.txt"))));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{QStringLiteral("fine"), QStringLiteral("link")}));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/absolute.txt"))));
 }
 
