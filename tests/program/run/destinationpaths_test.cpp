@@ -186,8 +186,10 @@ TEST(TemporaryFiles, NewEmptyFileInTheTemporaryFolder)
         EXPECT_TRUE(info.exists());
         EXPECT_EQ(info.size(), 0);
         EXPECT_EQ(info.absolutePath(), temporary);
+        // Three letters of the prefix, six random characters, the ".tmp" suffix.
         EXPECT_TRUE(info.fileName().startsWith("ANI"));
-        EXPECT_FALSE(info.fileName().startsWith("ANIM"));
+        EXPECT_EQ(info.fileName().size(), 3 + 6 + 4);
+        EXPECT_TRUE(info.fileName().endsWith(".tmp"));
         QFile::remove(path);
     }
 }
