@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -222,16 +223,18 @@ int TipWindow::delayTime(DelayKind kind) const
 
 // Look
 
+// The owner sets the colours again while the tip paints: only a change repaints, or the
+// tip would paint over and over.
 void TipWindow::setTipBkColor(ColorRef color)
 {
-    m_BackColor = color;
-    update();
+    if (std::exchange(m_BackColor, color) != color)
+        update();
 }
 
 void TipWindow::setTipTextColor(ColorRef color)
 {
-    m_TextColor = color;
-    update();
+    if (std::exchange(m_TextColor, color) != color)
+        update();
 }
 
 void TipWindow::setTitle(TooltipIcon icon, const QString &title)

@@ -231,3 +231,26 @@ TEST_F(TooltipTest, AnInitialDelayLongerThanTheRestHoldsTheTipBack)
     QTest::qWait(300);
     EXPECT_FALSE(window().isVisible());
 }
+
+TEST_F(TooltipTest, ATipThatIsUpIsNotRepaintedOverAndOver)
+{
+    // Counts the paintings of the tip window.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    tips->SetDelayTimes(QVariant(), QVariant(), 0);
+    ASSERT_TRUE(tips->AddTool(cmdOK, QStringLiteral("steady"), 0x00000080, 0x0080FFFF));
+    window().installEventFilter(&counter);
+    ASSERT_TRUE(hover(cmdOK));
+    QTest::qWait(50);
+    const int settled = counter.paints;
+    EXPECT_GE(settled, 1);
+    QTest::qWait(300);
+    EXPECT_EQ(counter.paints, settled);
+}
