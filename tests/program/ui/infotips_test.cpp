@@ -391,8 +391,8 @@ TEST_F(InfoTipsTest, TheLoadedOptionsDialogDecidesTheMode)
     setStoredOption(false);
     QWidget dialog;
     dialog.setObjectName(QStringLiteral("frmAppOptions"));
-    auto *page = new QWidget(&dialog);
-    page->setObjectName(QStringLiteral("ApplicationOptions"));
+    // The box is the options page's own control.
+    auto *page = new TipsPage(QStringLiteral("ApplicationOptions"), &dialog);
     auto *box = new QCheckBox(QStringLiteral("ShowInfoTips"), page);
     box->setObjectName(QStringLiteral("chkShowInfoTipsCK"));
     box->setChecked(true);
