@@ -1,5 +1,6 @@
 #include "tests/tooltip/tooltipfixture.h"
 
+#include <QListWidget>
 #include <QStyle>
 
 #include <new>
@@ -253,4 +254,17 @@ TEST_F(TooltipTest, ATipThatIsUpIsNotRepaintedOverAndOver)
     EXPECT_GE(settled, 1);
     QTest::qWait(300);
     EXPECT_EQ(counter.paints, settled);
+}
+
+TEST_F(TooltipTest, TheInsideOfAToolShowsTheToolsTip)
+{
+    tips->SetDelayTimes(QVariant(), QVariant(), 0);
+    auto *list = new QListWidget(host.get());
+    list->setGeometry(10, 50, 120, 80);
+    list->addItem(QStringLiteral("item"));
+    list->show();
+    ASSERT_TRUE(tips->AddTool(list, QStringLiteral("the list")));
+    // The pointer rests on the list's viewport, a widget of its own inside the list.
+    EXPECT_TRUE(hover(list->viewport(), QPoint(5, 40)));
+    EXPECT_EQ(shownText(), QStringLiteral("the list"));
 }
