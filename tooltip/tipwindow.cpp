@@ -178,7 +178,7 @@ void TipWindow::updateTip()
         return;
     const int index = findTool(m_CurrentHwnd, m_CurrentId);
     if (index >= 0)
-        popUp(index, pos(), m_Tracking);
+        popUp(index, m_AnchorPos, m_Tracking);
 }
 
 void TipWindow::trackActivate(bool activate, const TipTool &tool)
@@ -351,6 +351,7 @@ void TipWindow::popUp(int index, const QPoint &globalPos, bool tracking)
     shown.idFrom = tool.uId;
     notify(shown);
 
+    m_AnchorPos = globalPos;
     layOut(globalPos, tracking || (tool.uFlags & TipTool::CenterTip));
     setAttribute(Qt::WA_TransparentForMouseEvents, tool.uFlags & TipTool::Transparent);
     m_Showing = true;

@@ -268,3 +268,19 @@ TEST_F(TooltipTest, TheInsideOfAToolShowsTheToolsTip)
     EXPECT_TRUE(hover(list->viewport(), QPoint(5, 40)));
     EXPECT_EQ(shownText(), QStringLiteral("the list"));
 }
+
+TEST_F(TooltipTest, AnUpdatedTipStaysWhereItStands)
+{
+    tips->SetDelayTimes(QVariant(), QVariant(), 0);
+    for (const bool balloon : {false, true}) {
+        SCOPED_TRACE(balloon ? "balloon" : "rectangle");
+        ASSERT_TRUE(tips->AddTool(cmdOK, QStringLiteral("before"), QVariant(), QVariant(), balloon));
+        ASSERT_TRUE(hover(cmdOK));
+        const QPoint shownAt = window().pos();
+        tips->UpdateTool(cmdOK, QStringLiteral("after!"));
+        tips->UpdateTool(cmdOK, QStringLiteral("before"));
+        EXPECT_EQ(shownText(), QStringLiteral("before"));
+        EXPECT_EQ(window().pos(), shownAt);
+        tips->RemoveTool(cmdOK);
+    }
+}
