@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -177,7 +178,7 @@ void TipWindow::updateTip()
         return;
     const int index = findTool(m_CurrentHwnd, m_CurrentId);
     if (index >= 0)
-        popUp(index, pos(), m_Tracking);
+        popUp(index, m_AnchorPos, m_Tracking);
 }
 
 void TipWindow::trackActivate(bool activate, const TipTool &tool)
@@ -222,16 +223,18 @@ int TipWindow::delayTime(DelayKind kind) const
 
 // Look
 
+// The owner sets the colours again while the tip paints: only a change repaints, or the
+// tip would paint over and over.
 void TipWindow::setTipBkColor(ColorRef color)
 {
-    m_BackColor = color;
-    update();
+    if (std::exchange(m_BackColor, color) != color)
+        update();
 }
 
 void TipWindow::setTipTextColor(ColorRef color)
 {
-    m_TextColor = color;
-    update();
+    if (std::exchange(m_TextColor, color) != color)
+        update();
 }
 
 void TipWindow::setTitle(TooltipIcon icon, const QString &title)
@@ -348,6 +351,7 @@ void TipWindow::popUp(int index, const QPoint &globalPos, bool tracking)
     shown.idFrom = tool.uId;
     notify(shown);
 
+    m_AnchorPos = globalPos;
     layOut(globalPos, tracking || (tool.uFlags & TipTool::CenterTip));
     setAttribute(Qt::WA_TransparentForMouseEvents, tool.uFlags & TipTool::Transparent);
     m_Showing = true;

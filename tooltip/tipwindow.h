@@ -180,6 +180,8 @@ private:
     bool m_StemAtTop = true;
     int m_StemX = 0;
     QPoint m_PendingPos;
+    // The pointer's place the tip that is up was placed for.
+    QPoint m_AnchorPos;
     QTimer m_ShowTimer;
     QTimer m_PopTimer;
     QElapsedTimer m_SinceHidden;

@@ -288,23 +288,24 @@ void Tooltip::UpdateTool(QObject *ToolObj, const QVariant &TooltipText, const QV
 
 void Tooltip::RemoveTool(QObject *ToolObj)
 {
-    if (!ToolObj)
+    const std::optional<TipTool> tool = pvGetToolInfo(ToolObj);
+    if (!tool)
         return;
-    window().delTool(pvGetToolInfo(ToolObj));
+    window().delTool(*tool);
     // A tool added again must show the settings it is added with.
     dropRecords(ToolObj);
 }
 
 void Tooltip::Show(QObject *ToolObj)
 {
-    if (ToolObj)
-        window().trackActivate(true, pvGetToolInfo(ToolObj));
+    if (const std::optional<TipTool> tool = pvGetToolInfo(ToolObj))
+        window().trackActivate(true, *tool);
 }
 
 void Tooltip::Hide(QObject *ToolObj)
 {
-    if (ToolObj)
-        window().trackActivate(false, pvGetToolInfo(ToolObj));
+    if (const std::optional<TipTool> tool = pvGetToolInfo(ToolObj))
+        window().trackActivate(false, *tool);
 }
 
 void Tooltip::SetDelayTimes(const QVariant &Show, const QVariant &AutoHide, const QVariant &ReShow)
@@ -329,13 +330,15 @@ void Tooltip::SetDelayTimes(const QVariant &Show, const QVariant &AutoHide, cons
     set(TipWindow::ReShow, "ReShow", ReShow);
 }
 
-TipTool Tooltip::pvGetToolInfo(QObject *ToolObj) const
+std::optional<TipTool> Tooltip::pvGetToolInfo(QObject *ToolObj) const
 {
+    // A control never added has no tool: any tool sharing its container and the
+    // identifier 0 is another control's.
+    const int index = ToolObj ? findRecord(ToolObj) : -1;
+    if (index < 0)
+        return std::nullopt;
     TipTool tool;
     tool.hwnd = containerOf(ToolObj);
-    const int index = findRecord(ToolObj);
-    if (index < 0)
-        return tool;
     if (QWidget *ownWindow = windowOf(ToolObj, tool.hwnd)) {
         tool.uId = quintptr(ownWindow);
         tool.uFlags |= TipTool::IdIsHwnd;

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 class QWidget;
 class TipHook;
 class TipWindow;
@@ -113,7 +115,8 @@ private:
     // The tip window's notifications, which may change the record in place.
     void frHookCallback(TipNotification &notification);
     void pvMakeBaloon(bool Baloon);
-    TipTool pvGetToolInfo(QObject *ToolObj) const;
+    // The control's tool as the tip window holds it; nothing for a control never added.
+    std::optional<TipTool> pvGetToolInfo(QObject *ToolObj) const;
     int findRecord(const QObject *control) const;
     const ToolData *findRecord(quintptr identifier) const;
     void applyLook(const ToolData &record, TipNotification &draw);

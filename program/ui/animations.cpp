@@ -14,6 +14,30 @@ namespace {
 
 const char *const TagProperty = "Tag";
 
+// The temporary file of the clip a control shows, owned by the control: it is deleted
+// when the clip is unloaded, or with the control when that goes first.
+class ClipFile : public QObject
+{
+public:
+    static inline const QString Name = QStringLiteral("aniClipFile");
+
+    ClipFile(const QString &path, QObject *control)
+        : QObject(control)
+        , m_Path(path)
+    {
+        setObjectName(Name);
+    }
+    ~ClipFile() override { modFunctions::KillFile(m_Path); }
+
+private:
+    QString m_Path;
+};
+
+QObject *clipFileOf(const AnimationControl *control)
+{
+    return control->findChild<QObject *>(ClipFile::Name, Qt::FindDirectChildrenOnly);
+}
+
 void writeClip(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -34,13 +58,14 @@ void LoadVideo(AnimationControl *AniCtrl, int ResourceID)
 
     const QString path = pGetTempFileName(QStringLiteral("ANI"));
     sTempAni = path;
+    auto *file = new ClipFile(path, AniCtrl);
     try {
         writeClip(path, bytes);
         AniCtrl->setProperty(TagProperty, QString::number(ResourceID));
         AniCtrl->Open(path);
     } catch (...) {
         AniCtrl->setProperty(TagProperty, QString());
-        modFunctions::KillFile(path);
+        delete file;
         throw;
     }
     AniCtrl->Play();
@@ -48,12 +73,12 @@ void LoadVideo(AnimationControl *AniCtrl, int ResourceID)
 
 void UnLoadVideo(AnimationControl *AniCtrl)
 {
-    const QString path = AniCtrl->FileName();
-    if (path.isEmpty())
+    QObject *file = clipFileOf(AniCtrl);
+    if (!file)
         return;
     AniCtrl->Close();
     AniCtrl->setProperty(TagProperty, QString());
-    modFunctions::KillFile(path);
+    delete file;
 }
 
 } // namespace modCommon

@@ -22,12 +22,15 @@ constexpr int ReShowDelay = 2000;
 // The wrapping width of extended tips, in pixels.
 constexpr int ExtendedWidth = 300;
 
-// The application option: the box of the options dialog when it is loaded, else the
-// stored setting that the dialog shows when it loads.
+// The application option: the box of the options dialog's application page when the
+// dialog is loaded, else the stored setting that the dialog shows when it loads.
 bool extendedTips()
 {
-    if (QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions")))
-        return NamedControls::checkValue(NamedControls::require(dialog, QStringLiteral("chkShowInfoTipsCK"))) != 0;
+    if (QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions"))) {
+        // The box is the page's own control, out of reach of the dialog's collection.
+        const QWidget &page = NamedControls::require(dialog, QStringLiteral("ApplicationOptions"));
+        return NamedControls::checkValue(NamedControls::require(&page, QStringLiteral("chkShowInfoTipsCK"))) != 0;
+    }
     const QString stored = modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, QStringLiteral("Software\\Pendrel"),
                                                          QStringLiteral("ShowInfoTips"), QStringLiteral("0"));
     return stored.trimmed().toInt() != 0;

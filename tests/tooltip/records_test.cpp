@@ -225,3 +225,23 @@ TEST_F(TooltipTest, AControlThatGoesTakesItsToolsAlong)
     EXPECT_EQ(window().toolCount(), 0);
     EXPECT_TRUE(tips->tools().isEmpty());
 }
+
+TEST_F(TooltipTest, AControlNeverAddedReachesNoOtherTool)
+{
+    // The windowless control added first is known by 0, as a control never added is.
+    ASSERT_TRUE(tips->AddTool(lblHint, QStringLiteral("windowless")));
+    ASSERT_EQ(tips->tools().first().identifier, quintptr(0));
+
+    tips->Show(cmdCancel);
+    EXPECT_FALSE(window().isVisible());
+    tips->Show(lblHint);
+    ASSERT_TRUE(window().isVisible());
+    tips->Hide(cmdCancel);
+    EXPECT_TRUE(window().isVisible());
+    tips->Hide(lblHint);
+    EXPECT_FALSE(window().isVisible());
+
+    tips->RemoveTool(cmdCancel);
+    EXPECT_EQ(window().toolCount(), 1);
+    EXPECT_EQ(tips->tools().size(), 1);
+}

@@ -1,5 +1,6 @@
 #include "tests/tooltip/tooltipfixture.h"
 
+#include <QListWidget>
 #include <QStyle>
 
 #include <new>
@@ -230,4 +231,56 @@ TEST_F(TooltipTest, AnInitialDelayLongerThanTheRestHoldsTheTipBack)
     send(cmdOK, QEvent::Leave);
     QTest::qWait(300);
     EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(TooltipTest, ATipThatIsUpIsNotRepaintedOverAndOver)
+{
+    // Counts the paintings of the tip window.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    tips->SetDelayTimes(QVariant(), QVariant(), 0);
+    ASSERT_TRUE(tips->AddTool(cmdOK, QStringLiteral("steady"), 0x00000080, 0x0080FFFF));
+    window().installEventFilter(&counter);
+    ASSERT_TRUE(hover(cmdOK));
+    QTest::qWait(50);
+    const int settled = counter.paints;
+    EXPECT_GE(settled, 1);
+    QTest::qWait(300);
+    EXPECT_EQ(counter.paints, settled);
+}
+
+TEST_F(TooltipTest, TheInsideOfAToolShowsTheToolsTip)
+{
+    tips->SetDelayTimes(QVariant(), QVariant(), 0);
+    auto *list = new QListWidget(host.get());
+    list->setGeometry(10, 50, 120, 80);
+    list->addItem(QStringLiteral("item"));
+    list->show();
+    ASSERT_TRUE(tips->AddTool(list, QStringLiteral("the list")));
+    // The pointer rests on the list's viewport, a widget of its own inside the list.
+    EXPECT_TRUE(hover(list->viewport(), QPoint(5, 40)));
+    EXPECT_EQ(shownText(), QStringLiteral("the list"));
+}
+
+TEST_F(TooltipTest, AnUpdatedTipStaysWhereItStands)
+{
+    tips->SetDelayTimes(QVariant(), QVariant(), 0);
+    for (const bool balloon : {false, true}) {
+        SCOPED_TRACE(balloon ? "balloon" : "rectangle");
+        ASSERT_TRUE(tips->AddTool(cmdOK, QStringLiteral("before"), QVariant(), QVariant(), balloon));
+        ASSERT_TRUE(hover(cmdOK));
+        const QPoint shownAt = window().pos();
+        tips->UpdateTool(cmdOK, QStringLiteral("after!"));
+        tips->UpdateTool(cmdOK, QStringLiteral("before"));
+        EXPECT_EQ(shownText(), QStringLiteral("before"));
+        EXPECT_EQ(window().pos(), shownAt);
+        tips->RemoveTool(cmdOK);
+    }
 }

@@ -144,6 +144,31 @@ TEST_F(Animations, EachControlKeepsItsOwnFileThroughSwitchesAndUnloads)
     EXPECT_TRUE(aniFiles().isEmpty());
 }
 
+TEST_F(Animations, AControlThatGoesWhileItPlaysTakesItsFileAlong)
+{
+    auto *window = new QWidget;
+    auto *player = new AnimationControl(window);
+    AnimationControl survivor;
+    modCommon::LoadVideo(player, 102);
+    modCommon::LoadVideo(&survivor, 103);
+    ASSERT_EQ(aniFiles().size(), 2);
+    delete window;
+    EXPECT_EQ(aniFiles(), QStringList{survivor.FileName()});
+
+    // A clip opened without LoadVideo is not the program's to delete.
+    QFile own(tmp + "/ANIown.clip");
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(ProgramClips::resource(105));
+    own.close();
+    AnimationControl viewer;
+    viewer.Open(own.fileName());
+    modCommon::UnLoadVideo(&viewer);
+    EXPECT_TRUE(QFile::exists(own.fileName()));
+    EXPECT_EQ(viewer.FileName(), own.fileName());
+    modCommon::UnLoadVideo(&survivor);
+    EXPECT_EQ(aniFiles(), QStringList{own.fileName()});
+}
+
 TEST_F(Animations, AClipTheProgramLacksIsAnErrorThatLeavesNoFile)
 {
     AnimationControl player;

@@ -295,6 +295,15 @@ TEST(InfoTipText, TheStringTableHoldsEveryTipWithItsTitle)
     for (int absent : {100, 103, 105, 209, 211})
         EXPECT_FALSE(StringTable::LoadResString(absent).has_value()) << absent;
     EXPECT_TRUE(StringTable::LoadResString(114).has_value());
+    // Every tip explains its control below its title, except the one sentence kept
+    // whole and the texts other parts load as they are.
+    for (const auto &entry : titles) {
+        if (entry.number == 106 || entry.number == 124 || entry.number == 125 || entry.number == 159)
+            continue;
+        const QString text = *StringTable::LoadResString(entry.number);
+        EXPECT_FALSE(modCommon::GetTipText(text).trimmed().isEmpty()) << entry.number;
+        EXPECT_NE(modCommon::GetTipText(text), text) << entry.number;
+    }
 
     EXPECT_EQ(StringTable::LoadResString(101), Text101);
     EXPECT_EQ(StringTable::LoadResString(111), Text111);
@@ -382,8 +391,8 @@ TEST_F(InfoTipsTest, TheLoadedOptionsDialogDecidesTheMode)
     setStoredOption(false);
     QWidget dialog;
     dialog.setObjectName(QStringLiteral("frmAppOptions"));
-    auto *page = new QWidget(&dialog);
-    page->setObjectName(QStringLiteral("ApplicationOptions"));
+    // The box is the options page's own control.
+    auto *page = new TipsPage(QStringLiteral("ApplicationOptions"), &dialog);
     auto *box = new QCheckBox(QStringLiteral("ShowInfoTips"), page);
     box->setObjectName(QStringLiteral("chkShowInfoTipsCK"));
     box->setChecked(true);
