@@ -202,6 +202,7 @@ ColorRef setBkColor(Handle dc, ColorRef color);
 int bkMode(Handle dc);
 int setBkMode(Handle dc, int mode);
 int rop2(Handle dc);
+// Refuses a mode outside R2_BLACK .. R2_WHITE (returns 0, the mode stays).
 int setROP2(Handle dc, int mode);
 
 // Clipping: a copy of the region becomes the device's clipping region; 0 removes it.

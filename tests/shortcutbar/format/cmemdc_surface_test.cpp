@@ -282,6 +282,17 @@ TEST(cMemDCAttributes, DrawModeCombinesThePenWithTheSurface)
         surface.DrawLine(0, 0, 1, 0, Pen);
         EXPECT_EQ(surface.GetPixel(0, 0), c.expected(Pen, Surface) & 0xFFFFFF);
     }
+
+    // A mode outside the sixteen is refused: lines keep the last valid one.
+    surface.setDrawMode(Gdi::R2_COPYPEN);
+    for (const qint32 invalid : {0, 17, -1}) {
+        SCOPED_TRACE(invalid);
+        surface.setDrawMode(invalid);
+        EXPECT_EQ(surface.DrawMode(), Gdi::R2_COPYPEN);
+        surface.SetPixel(0, 0, Surface);
+        surface.DrawLine(0, 0, 1, 0, Pen);
+        EXPECT_EQ(surface.GetPixel(0, 0), Pen);
+    }
 }
 
 TEST(cMemDCAttributes, BrushesAndPensHandedOverBelongToTheSurface)
