@@ -196,7 +196,14 @@ TEST(cMemDCFont, TheWrittenFontIsSelectedWithItsPixelHeightCutTowardZero)
     EXPECT_FALSE(alive(before));
 
     surface.setFont(nullptr); // the font mapper's default
-    EXPECT_GT(surface.FontHeight(), 0);
+    const qint32 defaultHeight = surface.FontHeight();
+    EXPECT_GT(defaultHeight, 0);
+
+    // A size whose pixel height no font request holds leaves the height to the mapper.
+    for (const double points : {2e9, -2e9, 1e13, 9e14}) {
+        SCOPED_TRACE(points);
+        EXPECT_EQ(heightAt(points), defaultHeight);
+    }
 }
 
 TEST(cMemDCFont, TheFontReadDescribesTheSelectedFontFromItsCell)
