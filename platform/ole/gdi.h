@@ -261,7 +261,7 @@ bool drawImage(Handle dc, const QRect &target, const QImage &image);
 QImage surfaceImage(Handle dc);
 
 // Bytes that a bottom-up 24-bit pixel array of that size takes (rows padded to 4
-// bytes); -1 for a negative size.
+// bytes); -1 for a negative size or one whose byte count no array holds.
 qsizetype dibSize(int width, int height);
 // Draws such an array unscaled at (x, y); refuses an array shorter than dibSize.
 bool setDIBits24(Handle dc, int x, int y, int width, int height, QByteArrayView bits, quint32 rop);
