@@ -213,10 +213,10 @@ bool textMetrics(Handle dc, TextMetric *metric);
 QString textFace(Handle dc);
 QSize textExtent(Handle dc, const QString &text);
 // Lays the text out in the rectangle with the selected font and draws it in the text
-// colour (on the background colour in opaque mode): horizontal alignment, vertical
-// alignment of a single line, lines broken at line breaks and, with DtWordBreak,
-// between words; a line too wide for the rectangle cut with "..." under either
-// ellipsis flag; "&" before a character underlines it ("&&" shows one) unless
+// colour (on the background colour in opaque mode): horizontal alignment (centre before
+// right), vertical alignment of a single line (middle before bottom), lines broken at
+// line breaks and, with DtWordBreak, between words; a line too wide for the rectangle
+// cut with "..." under either ellipsis flag; "&" before a character underlines it ("&&" shows one) unless
 // DtNoPrefix; clipped to the rectangle unless DtNoClip. With DtCalcRect nothing is
 // drawn and the rectangle's right and bottom become those of the text. Returns the
 // height of the text.
