@@ -202,6 +202,7 @@ ColorRef setBkColor(Handle dc, ColorRef color);
 int bkMode(Handle dc);
 int setBkMode(Handle dc, int mode);
 int rop2(Handle dc);
+// Refuses a mode outside R2_BLACK .. R2_WHITE (returns 0, the mode stays).
 int setROP2(Handle dc, int mode);
 
 // Clipping: a copy of the region becomes the device's clipping region; 0 removes it.
@@ -212,10 +213,10 @@ bool textMetrics(Handle dc, TextMetric *metric);
 QString textFace(Handle dc);
 QSize textExtent(Handle dc, const QString &text);
 // Lays the text out in the rectangle with the selected font and draws it in the text
-// colour (on the background colour in opaque mode): horizontal alignment, vertical
-// alignment of a single line, lines broken at line breaks and, with DtWordBreak,
-// between words; a line too wide for the rectangle cut with "..." under either
-// ellipsis flag; "&" before a character underlines it ("&&" shows one) unless
+// colour (on the background colour in opaque mode): horizontal alignment (centre before
+// right), vertical alignment of a single line (middle before bottom), lines broken at
+// line breaks and, with DtWordBreak, between words; a line too wide for the rectangle
+// cut with "..." under either ellipsis flag; "&" before a character underlines it ("&&" shows one) unless
 // DtNoPrefix; clipped to the rectangle unless DtNoClip. With DtCalcRect nothing is
 // drawn and the rectangle's right and bottom become those of the text. Returns the
 // height of the text.
@@ -260,7 +261,7 @@ bool drawImage(Handle dc, const QRect &target, const QImage &image);
 QImage surfaceImage(Handle dc);
 
 // Bytes that a bottom-up 24-bit pixel array of that size takes (rows padded to 4
-// bytes); -1 for a negative size.
+// bytes); -1 for a negative size or one whose byte count no array holds.
 qsizetype dibSize(int width, int height);
 // Draws such an array unscaled at (x, y); refuses an array shorter than dibSize.
 bool setDIBits24(Handle dc, int x, int y, int width, int height, QByteArrayView bits, quint32 rop);

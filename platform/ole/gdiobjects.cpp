@@ -374,7 +374,12 @@ ColorRef setBkColor(Handle dc, ColorRef color) { return exchange(dc, &DeviceCont
 int bkMode(Handle dc) { return exchange(dc, &DeviceContext::bkMode); }
 int setBkMode(Handle dc, int mode) { return exchange(dc, &DeviceContext::bkMode, {mode}); }
 int rop2(Handle dc) { return exchange(dc, &DeviceContext::rop2); }
-int setROP2(Handle dc, int mode) { return exchange(dc, &DeviceContext::rop2, {mode}); }
+int setROP2(Handle dc, int mode)
+{
+    if (mode < R2_BLACK || mode > R2_WHITE)
+        return 0;
+    return exchange(dc, &DeviceContext::rop2, {mode});
+}
 
 bool selectClipRgn(Handle dc, Handle region)
 {

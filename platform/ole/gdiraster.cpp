@@ -1,6 +1,7 @@
 #include "platform/ole/gdiobjects_p.h"
 
 #include <QPainter>
+#include <QtNumeric>
 
 namespace Gdi {
 namespace Detail {
@@ -270,9 +271,10 @@ QImage surfaceImage(Handle dc)
 
 qsizetype dibSize(int width, int height)
 {
-    if (width < 0 || height < 0)
+    qsizetype size = -1;
+    if (width < 0 || height < 0 || qMulOverflow((qsizetype(width) * 3 + 3) / 4 * 4, qsizetype(height), &size))
         return -1;
-    return (qsizetype(width) * 3 + 3) / 4 * 4 * height;
+    return size;
 }
 
 bool setDIBits24(Handle dc, int x, int y, int width, int height, QByteArrayView bits, quint32 rop)
@@ -284,6 +286,8 @@ bool setDIBits24(Handle dc, int x, int y, int width, int height, QByteArrayView 
         return true;
     const qsizetype rowBytes = size / height;
     QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
     for (int row = 0; row < height; ++row) {
         const auto *from = reinterpret_cast<const uchar *>(bits.data()) + rowBytes * (height - 1 - row);
         auto *to = reinterpret_cast<quint32 *>(image.scanLine(row));

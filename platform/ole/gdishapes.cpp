@@ -26,11 +26,12 @@ public:
     }
 
     bool visible() const { return m_visible; }
+    // How far a plotted point paints beyond itself.
+    int reach() const { return m_width / 2; }
 
     void plot(int x, int y) const
     {
-        const int reach = m_width / 2;
-        forEachPixel(m_dc, QRect(x - reach, y - reach, m_width, m_width), [this](int, int, quint32 &pixel) {
+        forEachPixel(m_dc, QRect(x - reach(), y - reach(), m_width, m_width), [this](int, int, quint32 &pixel) {
             pixel = 0xFF000000u | applyRop3(m_rop, m_pen, 0, pixel);
         });
     }
@@ -115,18 +116,25 @@ bool ellipseOutline(Handle dc, const QRect &box)
     const QRect area = box.normalized();
     if (!plotter.visible() || area.isEmpty())
         return true;
-    QImage mask(area.size(), QImage::Format_Grayscale8);
+    // The outline is laid out only where the pen can reach the surface, however large
+    // the box.
+    const int reach = plotter.reach();
+    const QRect window = area & drawableRegion(dc).boundingRect().adjusted(-reach, -reach, reach, reach);
+    if (window.isEmpty())
+        return true;
+    QImage mask(window.size(), QImage::Format_Grayscale8);
     mask.fill(0);
     {
         QPainter painter(&mask);
+        painter.translate(-window.topLeft());
         painter.setPen(QPen(Qt::white, 0));
-        painter.drawEllipse(QRect(0, 0, area.width() - 1, area.height() - 1));
+        painter.drawEllipse(QRect(area.topLeft(), area.size() - QSize(1, 1)));
     }
     for (int y = 0; y < mask.height(); ++y) {
         const uchar *line = mask.constScanLine(y);
         for (int x = 0; x < mask.width(); ++x) {
             if (line[x] != 0)
-                plotter.plot(area.left() + x, area.top() + y);
+                plotter.plot(window.left() + x, window.top() + y);
         }
     }
     return true;

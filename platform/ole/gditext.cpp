@@ -143,10 +143,10 @@ int drawText(Handle dc, const QString &text, QRect *rect, int flags)
     }
     int top = rect->top();
     if (flags & DtSingleLine) {
-        if (flags & DtBottom)
-            top = rect->top() + rect->height() - lineHeight;
-        else if (flags & DtVCenter)
+        if (flags & DtVCenter)
             top = rect->top() + (rect->height() - lineHeight) / 2;
+        else if (flags & DtBottom)
+            top = rect->top() + rect->height() - lineHeight;
     }
     QImage *pixels = pixelsOf(dc);
     if (!pixels || text.isEmpty())
@@ -156,8 +156,8 @@ int drawText(Handle dc, const QString &text, QRect *rect, int flags)
     painter.setClipRegion(flags & DtNoClip ? drawableRegion(dc) : drawableRegion(dc) & *rect);
     for (const TextLine &line : lines) {
         const int width = metrics.horizontalAdvance(line.text);
-        const int left = flags & DtRight ? rect->left() + rect->width() - width
-                         : flags & DtCenter ? rect->left() + (rect->width() - width) / 2
+        const int left = flags & DtCenter ? rect->left() + (rect->width() - width) / 2
+                         : flags & DtRight  ? rect->left() + rect->width() - width
                                             : rect->left();
         paintLine(painter, *context, metrics, left, top, line);
         top += lineHeight;

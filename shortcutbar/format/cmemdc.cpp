@@ -1,6 +1,7 @@
 #include "shortcutbar/format/cmemdc.h"
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -24,7 +25,7 @@ OleFontPtr fontFromMetrics(Gdi::Handle dc)
 }
 
 // The font request for a font object: its character height in pixels, cut toward zero;
-// nothing set for a missing object.
+// nothing set for a missing object. A height that no font request holds stays 0.
 Gdi::LogFont logFontOf(const OleFont *font)
 {
     Gdi::LogFont log;
@@ -32,7 +33,11 @@ Gdi::LogFont logFontOf(const OleFont *font)
         return log;
     constexpr qint64 TenThousandthsPerPoint = 10000;
     constexpr qint64 PointsPerInch = 72;
-    log.height = -int(font->sizeTenThousandths() * Gdi::PixelsPerInch / (PointsPerInch * TenThousandthsPerPoint));
+    static_assert(PointsPerInch * TenThousandthsPerPoint % Gdi::PixelsPerInch == 0);
+    constexpr qint64 TenThousandthsPerPixel = PointsPerInch * TenThousandthsPerPoint / Gdi::PixelsPerInch;
+    const qint64 pixels = font->sizeTenThousandths() / TenThousandthsPerPixel;
+    if (pixels >= -std::numeric_limits<int>::max() && pixels <= std::numeric_limits<int>::max())
+        log.height = -int(pixels);
     log.weight = font->weight();
     log.italic = font->italic();
     log.underline = font->underline();

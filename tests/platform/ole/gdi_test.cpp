@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Gdi::ObjectType;
@@ -76,6 +78,9 @@ TEST(Gdi, DibSizePadsRowsToFourBytes)
     EXPECT_EQ(Gdi::dibSize(0, 7), 0);
     EXPECT_EQ(Gdi::dibSize(-1, 1), -1);
     EXPECT_EQ(Gdi::dibSize(1, -1), -1);
+    constexpr int Largest = std::numeric_limits<int>::max();
+    EXPECT_EQ(Gdi::dibSize(Largest, 1), qsizetype(Largest / 4 + 1) * 12);
+    EXPECT_EQ(Gdi::dibSize(Largest, Largest), -1);
 }
 
 } // namespace

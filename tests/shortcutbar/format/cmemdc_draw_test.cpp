@@ -260,6 +260,13 @@ TEST(cMemDCEllipse, DrawsTheOutlineOfTheBoxWithTheSurfacesPen)
 
     sheet.surface.DrawEllipse(0, 0, 9, 7, Blue);
     EXPECT_FALSE(alive(pen));
+
+    // A box far larger than the surface: the part of the outline that crosses it shows.
+    constexpr int Radius = 4000000;
+    Sheet huge(9, 7);
+    huge.surface.DrawEllipse(4 - Radius, 0, 5 + Radius, 2 * Radius, Red);
+    EXPECT_EQ(huge.at(4, 0), Red);
+    EXPECT_EQ(huge.at(4, 1), Paper);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 constexpr ColorRef Red = 0x0000FF;
@@ -206,6 +208,7 @@ TEST_F(cMemDCDIBitsErrors, ShortArraysAndNegativeSizesFailWithoutDrawing)
         {"no array at all", 0, 0, 0},
         {"negative width", -1, 1, 16},
         {"negative height", 1, -1, 16},
+        {"a byte count past any array", std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max(), 16},
     };
     cMemDC surface;
     surface.Init(2, 2);

@@ -196,7 +196,14 @@ TEST(cMemDCFont, TheWrittenFontIsSelectedWithItsPixelHeightCutTowardZero)
     EXPECT_FALSE(alive(before));
 
     surface.setFont(nullptr); // the font mapper's default
-    EXPECT_GT(surface.FontHeight(), 0);
+    const qint32 defaultHeight = surface.FontHeight();
+    EXPECT_GT(defaultHeight, 0);
+
+    // A size whose pixel height no font request holds leaves the height to the mapper.
+    for (const double points : {2e9, -2e9, 1e13, 9e14}) {
+        SCOPED_TRACE(points);
+        EXPECT_EQ(heightAt(points), defaultHeight);
+    }
 }
 
 TEST(cMemDCFont, TheFontReadDescribesTheSelectedFontFromItsCell)
@@ -281,6 +288,17 @@ TEST(cMemDCAttributes, DrawModeCombinesThePenWithTheSurface)
         surface.SetPixel(0, 0, Surface);
         surface.DrawLine(0, 0, 1, 0, Pen);
         EXPECT_EQ(surface.GetPixel(0, 0), c.expected(Pen, Surface) & 0xFFFFFF);
+    }
+
+    // A mode outside the sixteen is refused: lines keep the last valid one.
+    surface.setDrawMode(Gdi::R2_COPYPEN);
+    for (const qint32 invalid : {0, 17, -1}) {
+        SCOPED_TRACE(invalid);
+        surface.setDrawMode(invalid);
+        EXPECT_EQ(surface.DrawMode(), Gdi::R2_COPYPEN);
+        surface.SetPixel(0, 0, Surface);
+        surface.DrawLine(0, 0, 1, 0, Pen);
+        EXPECT_EQ(surface.GetPixel(0, 0), Pen);
     }
 }
 
