@@ -142,11 +142,11 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     int result = findEnd(path, requestDisk, end, last);
     if (result != ZipResult::Success)
         return result;
-    m_diskCount = qint32(end.disk) + 1;
     m_comment = QString::fromUtf8(end.comment);
     zip_source_t *source = archiveSource(path, last, end, requestDisk, result);
     if (!source)
         return result;
+    m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     zip_error_t error;
     zip_error_init(&error);
     m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);

@@ -632,4 +632,72 @@ TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/absolute.txt"))));
 }
 
+// A set of two split pieces made by hand: the first holds one stored entry after the
+// spanning signature, the last its directory and the end records that `shape` may
+// falsify.
+void craftSplitSet(const QString &archive, const std::function<void(DirectoryPlace &, EntryRecord &)> &shape)
+{
+    const QByteArray data = "crafted set";
+    EntryRecord record;
+    record.name = "a.txt";
+    record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    record.size = record.compressedSize = quint64(data.size());
+    record.localHeaderOffset = 4;
+    QByteArray first;
+    Writer(first).u32(SpanningSignature);
+    first += localHeader(record, {}, false) + data;
+    DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = 1;
+    place.directoryDisk = place.lastDisk = 1;
+    shape(place, record);
+    const QByteArray directory = centralHeader(record);
+    place.directorySize = quint64(directory.size());
+    shape(place, record);
+    writeFile(ZipPieceSink::splitPieceName(archive, 1), first);
+    writeFile(archive, directory + endRecords(place, {}, quint64(directory.size())));
+}
+
+// End records and directories of a set are outside input: offsets past the pieces, a
+// disk count no set has, a directory or an entry on a disk that is not there. Each
+// such set is refused at once, without asking for disks, reading past its pieces or
+// allocating for disks that do not exist.
+TEST_F(ZipPiecesTest, CraftedSetsAreRefusedWithoutReadingPastThem)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(DirectoryPlace &, EntryRecord &)> shape;
+        int result;
+    };
+    const QVector<Case> cases = {
+        {"sound", [](DirectoryPlace &, EntryRecord &) {}, ZipResult::Success},
+        {"directory past the pieces", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = 300; }, ZipResult::ArchiveUnreadable},
+        {"empty directory past the pieces", [](DirectoryPlace &place, EntryRecord &) {
+             place.entries = place.entriesOnLastDisk = 0;
+             place.directorySize = 0;
+             place.directoryOffset = 300;
+         }, ZipResult::ArchiveUnreadable},
+        {"directory offset wrapping around", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = ~quint64(0) - 8; }, ZipResult::ArchiveUnreadable},
+        {"a billion disks", [](DirectoryPlace &place, EntryRecord &) { place.lastDisk = 1u << 30; }, ZipResult::ArchiveUnreadable},
+        {"every disk number", [](DirectoryPlace &place, EntryRecord &) { place.lastDisk = ~quint32(0); }, ZipResult::ArchiveUnreadable},
+        {"directory on a later disk", [](DirectoryPlace &place, EntryRecord &) { place.directoryDisk = 2; }, ZipResult::ArchiveUnreadable},
+        {"entry on a disk past the set", [](DirectoryPlace &, EntryRecord &record) { record.diskStart = 7; }, ZipResult::ArchiveUnreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("crafted/set.zip"));
+        QDir(path(QStringLiteral("crafted"))).removeRecursively();
+        craftSplitSet(archive, c.shape);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        int asked = 0;
+        QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32, bool &inserted) { inserted = ++asked < 3; });
+        QStringList listed;
+        QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name) { listed.append(name); });
+        EXPECT_EQ(engine.ListArchive(), c.result);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(listed, c.result == ZipResult::Success ? QStringList{QStringLiteral("a.txt")} : QStringList{});
+    }
+}
+
 } // namespace
