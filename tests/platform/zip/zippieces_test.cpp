@@ -590,30 +590,45 @@ TEST_F(ZipPiecesTest, SelfExtractorLeftOutOfPiecesAndMissingModuleFails)
 
 // An archive made elsewhere, in front of which the extractor is put by hand: names that
 // leave the folder, and a path through a link, are refused; the rest is extracted.
-TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
+// A stored entry of a hand-made archive.
+std::pair<EntryRecord, QByteArray> storedEntry(const QByteArray &name, const QByteArray &data)
+{
+    EntryRecord record;
+    record.name = name;
+    record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    record.size = record.compressedSize = quint64(data.size());
+    return {record, data};
+}
+
+// An executable self-extractor of the build tree in front of entries made by hand
+// (their records give everything but the offsets).
+void writeSelfExtractor(const QString &program, const QVector<std::pair<EntryRecord, QByteArray>> &entries)
 {
     const QByteArray stub = readFile(sfxModule()) + ZipSelfExtractor::block({});
     QByteArray zip;
     QByteArray directory;
-    const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
-                            QStringLiteral("a/../../up.txt"), QStringLiteral("..\\back.txt"), QStringLiteral("fine/ok.txt")};
-    for (const QString &name : names) {
-        EntryRecord record;
-        record.name = name.toUtf8();
-        const QByteArray data = "data of " + record.name;
-        record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-        record.size = record.compressedSize = quint64(data.size());
+    for (auto [record, data] : entries) {
         record.localHeaderOffset = quint64(stub.size() + zip.size());
         zip += localHeader(record, {}, false) + data;
         directory += centralHeader(record);
     }
     DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = quint64(names.size());
+    place.entries = place.entriesOnLastDisk = quint64(entries.size());
     place.directoryOffset = quint64(stub.size() + zip.size());
     place.directorySize = quint64(directory.size());
-    const QString program = path(QStringLiteral("hostile.exe"));
     writeFile(program, stub + zip + directory + endRecords(place, {}, place.directoryOffset + place.directorySize));
     QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+}
+
+TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
+{
+    const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
+                            QStringLiteral("a/../../up.txt"), QStringLiteral("..\\back.txt"), QStringLiteral("fine/ok.txt")};
+    QVector<std::pair<EntryRecord, QByteArray>> entries;
+    for (const QString &name : names)
+        entries.append(storedEntry(name.toUtf8(), "data of " + name.toUtf8()));
+    const QString program = path(QStringLiteral("hostile.exe"));
+    writeSelfExtractor(program, entries);
 
     const QString target = path(QStringLiteral("work/target"));
     const QString outside = path(QStringLiteral("work/outside"));
@@ -630,6 +645,53 @@ TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/back.txt"))));
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{QStringLiteral("fine"), QStringLiteral("link")}));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/absolute.txt"))));
+}
+
+// Raw deflate data, as an entry keeps it.
+QByteArray deflated(const QByteArray &data)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// Over files already in its folder the extractor writes only sound entries: a damaged
+// one, or one whose data runs past its recorded size, leaves what is there as it was
+// and leaves nothing of its own behind.
+TEST_F(ZipPiecesTest, ExtractorReplacesFilesOnlyWithSoundEntries)
+{
+    const QString target = path(QStringLiteral("target"));
+    writeFile(target + QStringLiteral("/replaced.txt"), "original one");
+    writeFile(target + QStringLiteral("/damaged.txt"), "original two");
+    writeFile(target + QStringLiteral("/bomb.bin"), "original three");
+
+    auto damaged = storedEntry("damaged.txt", "new data, wrong CRC");
+    damaged.first.crc ^= 1;
+    const QByteArray zeros(8 << 20, '\0');
+    auto bomb = storedEntry("bomb.bin", zeros);
+    bomb.second = deflated(zeros);
+    bomb.first.method = MethodDeflated;
+    bomb.first.compressedSize = quint64(bomb.second.size());
+    bomb.first.size = 1000;
+    const QString program = path(QStringLiteral("damaged.exe"));
+    writeSelfExtractor(program, {storedEntry("replaced.txt", "new data"), damaged, bomb});
+
+    const ZipTestTools::Run extracted = run(program, {QStringLiteral("--target"), target});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("2 of 3"))) << extracted.output.toStdString();
+    EXPECT_EQ(readFile(target + QStringLiteral("/replaced.txt")), QByteArray("new data"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/damaged.txt")), QByteArray("original two"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/bomb.bin")), QByteArray("original three"));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("bomb.bin"), QStringLiteral("damaged.txt"), QStringLiteral("replaced.txt")}));
 }
 
 // A set of two split pieces made by hand: the first holds one stored entry after the
