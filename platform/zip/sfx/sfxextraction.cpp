@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,14 +124,7 @@ bool SfxExtraction::extract(const ZipDirectory::Entry &entry)
 bool SfxExtraction::writeFile(int parent, const QByteArray &name, const ZipDirectory::Entry &entry)
 {
     QByteArray partial;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        partial = name + ".sfx-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
-        fd = ::openat(parent, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      modeOf(entry.record, false));
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = ZipExtractPath::createBeside(parent, name, modeOf(entry.record, false), partial);
     if (fd < 0)
         return fail(QStringLiteral("the file cannot be created"));
     bool ok = writeData(fd, entry);

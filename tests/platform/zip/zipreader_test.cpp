@@ -786,6 +786,34 @@ TEST_F(ZipReaderTest, AbortFromHandlerKeepsTheExistingFile)
     EXPECT_EQ(filesUnder(folder).size(), prepared.size()); // nothing after the abort
 }
 
+// Over files already in the folder, only sound entries take their place: a damaged
+// entry leaves the file there as it was, and files beside the destinations, whatever
+// their names, are left alone; no partial file stays behind.
+TEST_F(ZipReaderTest, ExtractionReplacesFilesOnlyWithSoundEntries)
+{
+    QByteArray bytes = craftArchive({{"report.txt", "the new report"}, {"broken.txt", "damaged on the way"}});
+    bytes.replace("damaged on", "damaged in");
+    const QString archive = path(QStringLiteral("damaged.zip"));
+    writeFile(archive, bytes);
+    const QString folder = path(QStringLiteral("out"));
+    writeFile(folder + QStringLiteral("/report.txt"), "the old report");
+    writeFile(folder + QStringLiteral("/broken.txt"), "sound before");
+    writeFile(folder + QStringLiteral("/report.txt.pendrel-part"), "a file of the user's");
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setExtractFolder(folder);
+    QMap<QString, int> warnings;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) { warnings.insert(name, warning); });
+    EXPECT_NE(engine.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(warnings, (QMap<QString, int>{{QStringLiteral("broken.txt"), ZipResult::WarnCrcError}}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/report.txt")), QByteArray("the new report"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/broken.txt")), QByteArray("sound before"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/report.txt.pendrel-part")), QByteArray("a file of the user's"));
+    EXPECT_EQ(filesUnder(folder), (QStringList{QStringLiteral("broken.txt"), QStringLiteral("report.txt"),
+                                               QStringLiteral("report.txt.pendrel-part")}));
+}
+
 TEST_F(ZipReaderTest, OperationKindsAbortAndNoSecondOperation)
 {
     const QString archive = infoZipArchive();
