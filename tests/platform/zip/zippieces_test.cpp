@@ -458,6 +458,39 @@ TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
     }
 }
 
+// A disk left in the drive when the next one is asked for holds a part of the set:
+// it is asked for again, never written over, and no question about emptying it comes.
+TEST_F(ZipPiecesTest, DiskLeftInPlaceIsAskedForAgain)
+{
+    SwappedDisks disks(m_dir.path(), 110000);
+    ZipEngine engine;
+    engine.setSpanningMode(2);
+    QList<int> asked;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        asked.append(number);
+        if (asked.count(number) == 2) // the first time, the user only presses OK
+            disks.put(QStringLiteral("disk%1").arg(number));
+        inserted = true;
+    });
+    int notEmpty = 0;
+    QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &action) {
+        ++notEmpty;
+        action = ZipDiskChanger::DiskAppend;
+    });
+    const QString archive = disks.mount() + QStringLiteral("/set.zip");
+    ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+    EXPECT_EQ(asked, (QList<int>{2, 2, 3, 3}));
+    EXPECT_EQ(notEmpty, 0);
+    EXPECT_EQ(signatureAt(readFile(disks.disk(QStringLiteral("disk1")) + QStringLiteral("/set.zip")), 0), SpanningSignature);
+
+    const QString gathered = path(QStringLiteral("gathered/set.zip"));
+    QDir().mkpath(QFileInfo(gathered).absolutePath());
+    QFile::copy(disks.disk(QStringLiteral("disk1")) + QStringLiteral("/set.zip"), ZipPieceSink::splitPieceName(gathered, 1));
+    QFile::copy(disks.disk(QStringLiteral("disk2")) + QStringLiteral("/set.zip"), ZipPieceSink::splitPieceName(gathered, 2));
+    QFile::copy(archive, gathered);
+    EXPECT_TRUE(sevenZipReproducesTree(gathered));
+}
+
 // Spanning on a disk that is never exchanged (a disc run packing into a temporary
 // folder): each part is finished under its own name before the next disk is asked for.
 // The parts read back side by side, and from one disc each.
