@@ -1,6 +1,7 @@
 #include "platform/zip/ziparchivereader.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/zip/zipentryselection.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zippieceset.h"
 #include "platform/zip/zipresult.h"
@@ -231,6 +232,16 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
     readTimes(m_archive, index, info);
     readAttributes(m_archive, index, info);
     return info;
+}
+
+QSet<QString> ZipArchiveReader::entryNames() const
+{
+    QSet<QString> names;
+    for (quint64 i = 0, count = entryCount(); i < count; ++i) {
+        if (const char *name = zip_get_name(m_archive, i, 0))
+            names.insert(ZipEntrySelection::withoutFolderMark(QString::fromUtf8(name)));
+    }
+    return names;
 }
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const

@@ -2,7 +2,7 @@
 
 #include "platform/zip/zipmask.h"
 
-ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfolders)
+ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfolders, const QSet<QString> &entryNames)
     : m_recurse(recurseSubfolders)
 {
     for (QString spec : specs) {
@@ -19,11 +19,18 @@ ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfo
         m_everything = false;
         const QString folded = spec.toCaseFolded();
         const bool byPath = fromRoot || folded.contains(u'/');
-        if (ZipMaskList::hasWildcards(folded))
+        if (ZipMaskList::hasWildcards(folded) && !entryNames.contains(spec))
             (byPath ? m_pathMasks : m_nameMasks).append(folded);
         else
             (byPath ? m_paths : m_names).insert(folded);
     }
+}
+
+QString ZipEntrySelection::withoutFolderMark(QString entryName)
+{
+    while (entryName.endsWith(u'/'))
+        entryName.chop(1);
+    return entryName;
 }
 
 bool ZipEntrySelection::matches(const QString &entryName) const

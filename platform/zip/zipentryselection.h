@@ -9,11 +9,16 @@
 // specification without a folder is compared with each entry's own name: at the
 // archive's root, and in every folder when subfolders are included. A specification
 // with a folder, or with a leading separator (the archive's root), is compared with
-// the entry's full name; one that names a folder takes everything in it.
+// the entry's full name; one that names a folder takes everything in it. A
+// specification that is the full name of an entry of the archive (`entryNames`, folders
+// without their last "/") is never a mask, even when the name holds "*", "?" or "[".
 class ZipEntrySelection
 {
 public:
-    ZipEntrySelection(const QStringList &specs, bool recurseSubfolders);
+    ZipEntrySelection(const QStringList &specs, bool recurseSubfolders, const QSet<QString> &entryNames = {});
+
+    // An entry's full name as `entryNames` holds it.
+    static QString withoutFolderMark(QString entryName);
 
     bool takesEverything() const { return m_everything; }
     bool matches(const QString &entryName) const;

@@ -36,7 +36,10 @@ int ZipRemoveOperation::run()
     if (!existing.read(m_settings.archivePath))
         return finish(ZipResult::ArchiveUnreadable);
 
-    const ZipEntrySelection chosen = selection();
+    QSet<QString> names;
+    for (const ZipDirectory::Entry &entry : existing.entries())
+        names.insert(ZipEntrySelection::withoutFolderMark(entry.name));
+    const ZipEntrySelection chosen = selection(names);
     QVector<ZipDirectory::Entry> kept;
     QVector<ZipEntryInfo> removed;
     for (const ZipDirectory::Entry &entry : existing.entries()) {

@@ -58,7 +58,7 @@ int ZipUnzipOperation::run()
     if (!QDir().mkpath(folder))
         return finish(ZipResult::CannotCreateFolder);
 
-    const ZipEntrySelection chosen = selection();
+    const ZipEntrySelection chosen = selection(reader);
     QVector<quint64> taken;
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
         const ZipEntryInfo entry = reader.entry(i);

@@ -670,6 +670,58 @@ TEST_F(ZipReaderTest, EntrySpecificationsChooseEntries)
     }
 }
 
+// Entry names may hold the characters of masks. A specification that is the name of
+// an entry takes that entry, never the ones its characters would match as a mask: the
+// viewer removes and restores the entries chosen in its list by their names. Masks
+// that name no entry still work as masks. The entries left are those `unzip` lists.
+TEST_F(ZipReaderTest, EntryNamesWithMaskCharactersChooseThemselves)
+{
+    const QByteArray names[] = {"photo[1].jpg", "photo1.jpg", "a*.txt", "ab.txt", "docs/x?.txt", "docs/xy.txt"};
+    QVector<Crafted> entries;
+    for (const QByteArray &name : names)
+        entries.append({name, "data of " + name});
+    const QString archive = path(QStringLiteral("masks.zip"));
+    const struct
+    {
+        QString specs;
+        QStringList chosen;
+    } cases[] = {
+        {QStringLiteral("photo[1].jpg\r\n"), {"photo[1].jpg"}},
+        {QStringLiteral("a*.txt\r\ndocs\\x?.txt\r\n"), {"a*.txt", "docs/x?.txt"}},
+        {QStringLiteral("photo*"), {"photo1.jpg", "photo[1].jpg"}},
+        {QStringLiteral("docs/x?.*"), {"docs/x?.txt", "docs/xy.txt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.specs.toStdString());
+        writeFile(archive, craftArchive(entries));
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setRecurseSubfolders(false);
+        engine.setIncludeMasks(c.specs);
+        QStringList tested;
+        QObject::connect(&engine, &ZipEngine::TestingFile, [&](const QString &name) { tested << name; });
+        EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+        tested.sort();
+        EXPECT_EQ(tested, c.chosen);
+
+        const QString folder = path(QStringLiteral("out"));
+        QDir(folder).removeRecursively();
+        engine.setExtractFolder(folder);
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        EXPECT_EQ(filesUnder(folder).filter(QStringLiteral(".")), c.chosen);
+
+        EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
+        QStringList kept;
+        for (const QByteArray &name : names) {
+            if (!c.chosen.contains(QString::fromUtf8(name)))
+                kept.append(QString::fromUtf8(name));
+        }
+        kept.sort();
+        EXPECT_EQ(listEntries(archive), kept);
+        EXPECT_TRUE(unzipTests(archive));
+    }
+}
+
 TEST_F(ZipReaderTest, ExtractionEventsAnswerByReference)
 {
     const QString archive = infoZipArchive();
