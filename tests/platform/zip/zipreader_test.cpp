@@ -608,6 +608,29 @@ TEST_F(ZipReaderTest, RemovingFromSelfExtractorKeepsFrontAndComment)
     }
 }
 
+// Info-ZIP on Unix writes a name beyond ASCII as UTF-8 without flagging it: the listing
+// shows it, and the removal finds the entry by that name.
+TEST_F(ZipReaderTest, RemovalFindsUnflaggedUtf8Names)
+{
+    const QString root = path(QStringLiteral("utf8"));
+    writeFile(root + QStringLiteral("/caf\u00e9.txt"), "coffee\n");
+    writeFile(root + QStringLiteral("/plain.txt"), "plain\n");
+    const QString archive = path(QStringLiteral("utf8.zip"));
+    run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("caf\u00e9.txt"), QStringLiteral("plain.txt")}, root);
+    ASSERT_EQ(listEntries(archive).size(), 2);
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    QStringList listed;
+    QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name) { listed << name; });
+    engine.ListArchive();
+    ASSERT_TRUE(listed.contains(QStringLiteral("caf\u00e9.txt"))) << listed.join(u' ').toStdString();
+    engine.AddFileSpec(QStringLiteral("caf\u00e9.txt"));
+    EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
+    EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("plain.txt")});
+    EXPECT_TRUE(unzipTests(archive));
+}
+
 TEST_F(ZipReaderTest, RemovalWithoutChoiceRemovesNothing)
 {
     const QString archive = infoZipArchive();
