@@ -693,13 +693,14 @@ TEST_F(ZipReaderTest, EntrySpecificationsChooseEntries)
     }
 }
 
-// Entry names may hold the characters of masks. A specification that is the name of
-// an entry takes that entry, never the ones its characters would match as a mask: the
-// viewer removes and restores the entries chosen in its list by their names. Masks
-// that name no entry still work as masks. The entries left are those `unzip` lists.
-TEST_F(ZipReaderTest, EntryNamesWithMaskCharactersChooseThemselves)
+// Entry names may hold the characters of masks, and differ only in case. A
+// specification that is the name of an entry takes that entry, never the ones its
+// characters would match as a mask or in another case: the viewer removes and restores
+// the entries chosen in its list by their names. Specifications that name no entry
+// still work as masks, in any case. The entries left are those `unzip` lists.
+TEST_F(ZipReaderTest, EntryNamesChooseThemselves)
 {
-    const QByteArray names[] = {"photo[1].jpg", "photo1.jpg", "a*.txt", "ab.txt", "docs/x?.txt", "docs/xy.txt"};
+    const QByteArray names[] = {"photo[1].jpg", "photo1.jpg", "a*.txt", "ab.txt", "docs/x?.txt", "docs/xy.txt", "Report.txt", "report.txt"};
     QVector<Crafted> entries;
     for (const QByteArray &name : names)
         entries.append({name, "data of " + name});
@@ -713,6 +714,9 @@ TEST_F(ZipReaderTest, EntryNamesWithMaskCharactersChooseThemselves)
         {QStringLiteral("a*.txt\r\ndocs\\x?.txt\r\n"), {"a*.txt", "docs/x?.txt"}},
         {QStringLiteral("photo*"), {"photo1.jpg", "photo[1].jpg"}},
         {QStringLiteral("docs/x?.*"), {"docs/x?.txt", "docs/xy.txt"}},
+        {QStringLiteral("Report.txt"), {"Report.txt"}},
+        {QStringLiteral("\\report.txt"), {"report.txt"}},
+        {QStringLiteral("REPORT.TXT"), {"Report.txt", "report.txt"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.specs.toStdString());
