@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,7 +131,8 @@ bool ZipPieceSink::startPiece()
 bool ZipPieceSink::endPiece()
 {
     if (m_layout == Split) {
-        m_failed = !m_out->flush();
+        // On the disk before it is renamed into place, as an archive of one file is.
+        m_failed = !m_out->flush() || ::fsync(m_out->handle()) != 0;
         m_out->close();
     } else {
         m_failed = !m_part->commit();
