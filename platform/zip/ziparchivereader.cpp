@@ -234,13 +234,17 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
     return info;
 }
 
+QString ZipArchiveReader::entryName(quint64 index) const
+{
+    const char *name = zip_get_name(m_archive, index, 0);
+    return QString::fromUtf8(name ? name : "");
+}
+
 QSet<QString> ZipArchiveReader::entryNames() const
 {
     QSet<QString> names;
-    for (quint64 i = 0, count = entryCount(); i < count; ++i) {
-        if (const char *name = zip_get_name(m_archive, i, 0))
-            names.insert(ZipEntrySelection::withoutFolderMark(QString::fromUtf8(name)));
-    }
+    for (quint64 i = 0, count = entryCount(); i < count; ++i)
+        names.insert(ZipEntrySelection::withoutFolderMark(entryName(i)));
     return names;
 }
 

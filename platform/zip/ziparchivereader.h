@@ -61,6 +61,8 @@ public:
     struct zip *handle() const { return m_archive; }
     quint64 entryCount() const;
     ZipEntryInfo entry(quint64 index) const;
+    // The entry's full name, as entry() gives it.
+    QString entryName(quint64 index) const;
     // The full names of all entries, folders without their last "/".
     QSet<QString> entryNames() const;
     // Reads the entry's data to its end, block by block, into `sink` (which stops the

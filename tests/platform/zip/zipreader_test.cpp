@@ -608,27 +608,38 @@ TEST_F(ZipReaderTest, RemovingFromSelfExtractorKeepsFrontAndComment)
     }
 }
 
-// Info-ZIP on Unix writes a name beyond ASCII as UTF-8 without flagging it: the listing
-// shows it, and the removal finds the entry by that name.
-TEST_F(ZipReaderTest, RemovalFindsUnflaggedUtf8Names)
+// Names beyond ASCII without the UTF-8 flag: Info-ZIP on Unix writes UTF-8, older tools
+// code page 437. The removal finds each entry by the name the listing shows.
+TEST_F(ZipReaderTest, RemovalFindsEntriesByTheirListedNames)
 {
     const QString root = path(QStringLiteral("utf8"));
     writeFile(root + QStringLiteral("/caf\u00e9.txt"), "coffee\n");
     writeFile(root + QStringLiteral("/plain.txt"), "plain\n");
-    const QString archive = path(QStringLiteral("utf8.zip"));
-    run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("caf\u00e9.txt"), QStringLiteral("plain.txt")}, root);
-    ASSERT_EQ(listEntries(archive).size(), 2);
+    const QString infoZip = path(QStringLiteral("utf8.zip"));
+    run(QStringLiteral("zip"), {QStringLiteral("-q"), infoZip, QStringLiteral("caf\u00e9.txt"), QStringLiteral("plain.txt")}, root);
+    ASSERT_EQ(listEntries(infoZip).size(), 2);
+    const QString codePage = path(QStringLiteral("cp437.zip"));
+    writeFile(codePage, craftArchive({{"M\x81ller.txt", "code page 437"}, {"plain.txt", "plain\n"}}));
 
-    ZipEngine engine;
-    engine.setArchivePath(archive);
-    QStringList listed;
-    QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name) { listed << name; });
-    engine.ListArchive();
-    ASSERT_TRUE(listed.contains(QStringLiteral("caf\u00e9.txt"))) << listed.join(u' ').toStdString();
-    engine.AddFileSpec(QStringLiteral("caf\u00e9.txt"));
-    EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
-    EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("plain.txt")});
-    EXPECT_TRUE(unzipTests(archive));
+    for (const QString &archive : {infoZip, codePage}) {
+        SCOPED_TRACE(archive.toStdString());
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        QStringList listed;
+        QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name) { listed << name; });
+        engine.ListArchive();
+        listed.removeAll(QStringLiteral("plain.txt"));
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_TRUE(listed.first() == QStringLiteral("caf\u00e9.txt") || listed.first() == QStringLiteral("M\u00fcller.txt"))
+            << listed.first().toStdString();
+        QStringList removed;
+        QObject::connect(&engine, &ZipEngine::RemovingFile, [&](const QString &name) { removed << name; });
+        engine.AddFileSpec(listed.first());
+        EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
+        EXPECT_EQ(removed, listed);
+        EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("plain.txt")});
+        EXPECT_TRUE(unzipTests(archive));
+    }
 }
 
 TEST_F(ZipReaderTest, RemovalWithoutChoiceRemovesNothing)
