@@ -20,9 +20,14 @@ int ZipArchiveOperation::open(ZipArchiveReader &reader, bool verify)
     });
 }
 
-ZipEntrySelection ZipArchiveOperation::selection() const
+ZipEntrySelection ZipArchiveOperation::selection(const QSet<QString> &entryNames) const
 {
-    return ZipEntrySelection(m_settings.fileSpecs, m_settings.recurseSubfolders);
+    return ZipEntrySelection(m_settings.fileSpecs, m_settings.recurseSubfolders, entryNames);
+}
+
+ZipEntrySelection ZipArchiveOperation::selection(const ZipArchiveReader &reader) const
+{
+    return selection(m_settings.fileSpecs.isEmpty() ? QSet<QString>() : reader.entryNames());
 }
 
 void ZipArchiveOperation::warn(const QString &name, int warning)

@@ -21,7 +21,9 @@ protected:
 
     // Opens the settings' archive, asking for a disk through InsertDisk; a result code.
     int open(ZipArchiveReader &reader, bool verify);
-    ZipEntrySelection selection() const;
+    // The entries the specifications choose among those named (full names).
+    ZipEntrySelection selection(const QSet<QString> &entryNames) const;
+    ZipEntrySelection selection(const ZipArchiveReader &reader) const;
     void warn(const QString &name, int warning);
     // SkippingFile, and the entry counted as skipped.
     void skip(const ZipEntryInfo &entry, int reason);

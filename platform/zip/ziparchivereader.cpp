@@ -1,6 +1,7 @@
 #include "platform/zip/ziparchivereader.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/zip/zipentryselection.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zippieceset.h"
 #include "platform/zip/zipresult.h"
@@ -142,11 +143,11 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     int result = findEnd(path, requestDisk, end, last);
     if (result != ZipResult::Success)
         return result;
-    m_diskCount = qint32(end.disk) + 1;
     m_comment = QString::fromUtf8(end.comment);
     zip_source_t *source = archiveSource(path, last, end, requestDisk, result);
     if (!source)
         return result;
+    m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     zip_error_t error;
     zip_error_init(&error);
     m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
@@ -231,6 +232,20 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
     readTimes(m_archive, index, info);
     readAttributes(m_archive, index, info);
     return info;
+}
+
+QString ZipArchiveReader::entryName(quint64 index) const
+{
+    const char *name = zip_get_name(m_archive, index, 0);
+    return QString::fromUtf8(name ? name : "");
+}
+
+QSet<QString> ZipArchiveReader::entryNames() const
+{
+    QSet<QString> names;
+    for (quint64 i = 0, count = entryCount(); i < count; ++i)
+        names.insert(ZipEntrySelection::withoutFolderMark(entryName(i)));
+    return names;
 }
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const

@@ -3,6 +3,7 @@
 #include "platform/zip/zipformat.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -60,6 +61,10 @@ public:
     struct zip *handle() const { return m_archive; }
     quint64 entryCount() const;
     ZipEntryInfo entry(quint64 index) const;
+    // The entry's full name, as entry() gives it.
+    QString entryName(quint64 index) const;
+    // The full names of all entries, folders without their last "/".
+    QSet<QString> entryNames() const;
     // Reads the entry's data to its end, block by block, into `sink` (which stops the
     // reading by returning false); a ZipResult warning, or 0 when the data and their
     // CRC are sound (or the sink stopped).

@@ -2,7 +2,7 @@
 
 #include "platform/zip/zipmask.h"
 
-ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfolders)
+ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfolders, const QSet<QString> &entryNames)
     : m_recurse(recurseSubfolders)
 {
     for (QString spec : specs) {
@@ -10,41 +10,59 @@ ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfo
         spec.remove(u'\r');
         spec.remove(u'\n');
         const bool fromRoot = spec.startsWith(u'/');
+        spec = withoutFolderMark(spec);
         while (spec.startsWith(u'/'))
             spec.remove(0, 1);
-        while (spec.endsWith(u'/'))
-            spec.chop(1);
         if (spec.isEmpty())
             continue;
         m_everything = false;
+        const bool byPath = fromRoot || spec.contains(u'/');
+        if (entryNames.contains(spec)) {
+            (byPath ? m_exact.paths : m_exact.names).insert(spec);
+            continue;
+        }
         const QString folded = spec.toCaseFolded();
-        const bool byPath = fromRoot || folded.contains(u'/');
         if (ZipMaskList::hasWildcards(folded))
             (byPath ? m_pathMasks : m_nameMasks).append(folded);
         else
-            (byPath ? m_paths : m_names).insert(folded);
+            (byPath ? m_folded.paths : m_folded.names).insert(folded);
     }
+}
+
+QString ZipEntrySelection::withoutFolderMark(QString entryName)
+{
+    while (entryName.endsWith(u'/'))
+        entryName.chop(1);
+    return entryName;
+}
+
+bool ZipEntrySelection::matchesPlain(const Plain &plain, const QString &path) const
+{
+    if (plain.paths.contains(path))
+        return true;
+    for (qsizetype slash = path.indexOf(u'/'); slash > 0; slash = path.indexOf(u'/', slash + 1)) {
+        if (plain.paths.contains(path.left(slash)))
+            return true; // inside a folder named by its path
+    }
+    const qsizetype last = path.lastIndexOf(u'/');
+    return (last < 0 || m_recurse) && plain.names.contains(path.mid(last + 1));
 }
 
 bool ZipEntrySelection::matches(const QString &entryName) const
 {
     if (m_everything)
         return true;
-    QString path = entryName.toCaseFolded();
+    QString path = entryName;
     path.replace(u'\\', u'/');
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    if (m_paths.contains(path))
+    path = withoutFolderMark(path);
+    if (matchesPlain(m_exact, path))
         return true;
-    for (qsizetype slash = path.indexOf(u'/'); slash > 0; slash = path.indexOf(u'/', slash + 1)) {
-        if (m_paths.contains(path.left(slash)))
-            return true; // inside a folder named by its path
-    }
+    path = path.toCaseFolded();
+    if (matchesPlain(m_folded, path))
+        return true;
     const qsizetype last = path.lastIndexOf(u'/');
     if (last < 0 || m_recurse) {
         const QString name = path.mid(last + 1);
-        if (m_names.contains(name))
-            return true;
         for (const QString &mask : m_nameMasks) {
             if (ZipMaskList::match(mask, name))
                 return true;

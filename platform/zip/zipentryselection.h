@@ -9,20 +9,35 @@
 // specification without a folder is compared with each entry's own name: at the
 // archive's root, and in every folder when subfolders are included. A specification
 // with a folder, or with a leading separator (the archive's root), is compared with
-// the entry's full name; one that names a folder takes everything in it.
+// the entry's full name; one that names a folder takes everything in it. A
+// specification that is the full name of an entry of the archive (`entryNames`, folders
+// without their last "/") is taken as it is: never as a mask, even when the name holds
+// "*", "?" or "[", and with its case (so that of two entries whose names differ only in
+// case, naming one never takes the other).
 class ZipEntrySelection
 {
 public:
-    ZipEntrySelection(const QStringList &specs, bool recurseSubfolders);
+    ZipEntrySelection(const QStringList &specs, bool recurseSubfolders, const QSet<QString> &entryNames = {});
+
+    // An entry's full name as `entryNames` holds it.
+    static QString withoutFolderMark(QString entryName);
 
     bool takesEverything() const { return m_everything; }
     bool matches(const QString &entryName) const;
 
 private:
+    // Specifications compared as they are: full names, and names in any folder.
+    struct Plain
+    {
+        QSet<QString> paths;
+        QSet<QString> names;
+    };
+    bool matchesPlain(const Plain &plain, const QString &path) const;
+
     bool m_everything = true;
     bool m_recurse;
-    QSet<QString> m_paths;
-    QSet<QString> m_names;
+    Plain m_exact; // entries' own names, with their case
+    Plain m_folded; // case folded
     QStringList m_pathMasks;
     QStringList m_nameMasks;
 };

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZipExtractPath {
 
@@ -57,6 +60,18 @@ bool throughLink(const QString &folder, const QString &path)
             return true;
     }
     return false;
+}
+
+int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial)
+{
+    const QByteArray stem = name + ".part-" + QByteArray::number(::getpid()) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        partial = stem + QByteArray::number(attempt);
+        const int fd = ::openat(folderFd, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 } // namespace ZipExtractPath

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Where the entries of an archive go inside an extraction folder. Entry names are
@@ -15,5 +16,10 @@ QString destination(const QString &folder, const QString &entryName, bool stored
 // Whether writing `path` would go through a symbolic link at `path` itself or at one
 // of its folders below `folder`.
 bool throughLink(const QString &folder, const QString &path);
+
+// Creates a file of its own beside `name` (relative to the folder open as `folderFd`,
+// or AT_FDCWD), never following or reusing what is already there, to be renamed over
+// `name` once complete. Its name goes to `partial`; the open descriptor, or -1.
+int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial);
 
 } // namespace ZipExtractPath

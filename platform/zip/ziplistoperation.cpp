@@ -40,7 +40,7 @@ int ZipListOperation::run()
 
     const quint64 count = reader.entryCount();
     m_counts.filesTotal = qint32(std::min<quint64>(count, 0x7fffffff));
-    const ZipEntrySelection chosen = selection();
+    const ZipEntrySelection chosen = selection(reader);
     m_pump.run([&] {
         QVector<ZipEntryInfo> batch;
         const auto send = [&] {

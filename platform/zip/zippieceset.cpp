@@ -20,6 +20,8 @@ namespace {
 constexpr qint64 CopyBlock = qint64(4) << 20;
 // The most parts looked for beside the first one of a set spanned on one disk.
 constexpr int MaxParts = 999;
+// The most disks a set is read from (the classic end record counts them in 16 bits).
+constexpr quint32 MaxDisks = 0xffff;
 
 // The state of the libzip source: the joined stream read piece by piece.
 struct JoinedStream
@@ -46,6 +48,10 @@ struct JoinedStream
                 const qsizetype s = qsizetype(std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
                 const ZipPieceSet::Piece &piece = segments[s];
                 const quint64 within = position - starts[s];
+                if (within >= quint64(piece.length)) { // past the pieces' bytes
+                    zip_error_set(&error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
                 n = std::min<quint64>(length - done, quint64(piece.length) - within);
                 std::unique_ptr<QFile> &file = files[piece.file];
                 if (!file) {
@@ -125,6 +131,8 @@ QString ZipPieceSet::lastPartBeside(const QString &first)
 
 int ZipPieceSet::gather(const QString &first, const QString &last, const EndRecords &end, const DiskRequest &requestDisk)
 {
+    if (end.disk >= MaxDisks || end.directoryDisk > end.disk)
+        return ZipResult::ArchiveUnreadable;
     const qint32 disks = qint32(end.disk) + 1;
     const PartName split = [&](int index) { return index + 1 < disks ? ZipPieceSink::splitPieceName(last, index + 1) : last; };
     const PartName fixed = [&](int index) { return index + 1 < disks ? ZipPieceSink::fixedPartName(first, index + 1) : last; };
@@ -196,6 +204,10 @@ int ZipPieceSet::rewriteDirectory(const EndRecords &end)
         whole.joinedLength += quint64(piece.length);
     }
     if (end.directoryDisk >= quint32(m_pieces.size()) || end.directorySize > 0x7fffffffu)
+        return ZipResult::ArchiveUnreadable;
+    // The directory lies within the pieces.
+    const quint64 after = whole.joinedLength - m_joinedStart[end.directoryDisk];
+    if (end.directoryOffset > after || end.directorySize > after - end.directoryOffset)
         return ZipResult::ArchiveUnreadable;
     m_joinedLength = m_joinedStart[end.directoryDisk] + end.directoryOffset;
     QByteArray directory(qsizetype(end.directorySize), Qt::Uninitialized);

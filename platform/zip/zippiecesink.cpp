@@ -9,7 +9,11 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,11 +131,15 @@ bool ZipPieceSink::startPiece()
 bool ZipPieceSink::endPiece()
 {
     if (m_layout == Split) {
-        m_failed = !m_out->flush();
+        // On the disk before it is renamed into place, as an archive of one file is.
+        m_failed = !m_out->flush() || ::fsync(m_out->handle()) != 0;
         m_out->close();
     } else {
         m_failed = !m_part->commit();
         m_part.reset();
+        struct stat st;
+        if (!m_failed && ::stat(QFile::encodeName(partPath()).constData(), &st) == 0)
+            m_finishedParts.emplace_back(quint64(st.st_dev), quint64(st.st_ino));
     }
     m_out = nullptr;
     return !m_failed;
@@ -147,6 +155,8 @@ bool ZipPieceSink::diskReady(qint32 number)
             return false;
         }
         ask = true;
+        if (holdsEarlierPart())
+            continue; // the disk was not exchanged: its part must stay
         const DriveInfo drive = DriveInfoProvider::instance().driveFor(folder);
         if (m_layout == SpannedRemovable && !drive.rootPath.isEmpty()) {
             QStringList held = QDir(drive.rootPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -171,6 +181,15 @@ bool ZipPieceSink::diskReady(qint32 number)
         }
         // Too full for a part: another disk is needed.
     }
+}
+
+bool ZipPieceSink::holdsEarlierPart() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(partPath()).constData(), &st) != 0)
+        return false;
+    const std::pair<quint64, quint64> part{quint64(st.st_dev), quint64(st.st_ino)};
+    return std::find(m_finishedParts.cbegin(), m_finishedParts.cend(), part) != m_finishedParts.cend();
 }
 
 QString ZipPieceSink::partPath() const

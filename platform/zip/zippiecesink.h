@@ -95,6 +95,8 @@ private:
     bool startPiece();
     bool endPiece();
     bool diskReady(qint32 number);
+    // Whether the disk in place holds a part this set has written (it was not exchanged).
+    bool holdsEarlierPart() const;
     qint64 usableSpace() const;
     QString partPath() const;
 
@@ -110,5 +112,6 @@ private:
     Stop m_stopped = NotStopped;
     std::vector<std::unique_ptr<QTemporaryFile>> m_pieces; // split: every piece until committed
     std::unique_ptr<QSaveFile> m_part; // spanned: the part on the disk in place
+    std::vector<std::pair<quint64, quint64>> m_finishedParts; // spanned: device and inode of each
     QFileDevice *m_out = nullptr;
 };

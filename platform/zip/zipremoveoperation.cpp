@@ -6,17 +6,30 @@
 
 namespace {
 
-// What an entry of the directory tells the events.
-ZipEntryInfo describe(const ZipDirectory::Entry &entry)
+// What an entry of the directory, listed as `name`, tells the events.
+ZipEntryInfo describe(const ZipDirectory::Entry &entry, const QString &name)
 {
     ZipEntryInfo info;
-    info.name = entry.name;
+    info.name = name;
     info.comment = QString::fromUtf8(entry.record.comment);
     info.size = entry.record.size;
     info.compressedSize = entry.record.compressedSize;
     info.modified = entry.modified;
     info.attributes = ZipFormat::entryAttributes(quint8(entry.record.versionMadeBy >> 8), entry.record.externalAttributes, info.unixMode);
     return info;
+}
+
+// The entries' names as the listing shows them (the reader decodes names that are not
+// flagged as UTF-8 by their code page), in the order of the directory.
+QStringList listedNames(const QString &archive, const ZipDirectory &directory)
+{
+    ZipArchiveReader reader;
+    const bool read = reader.open(archive, {}, false) == ZipResult::Success
+        && reader.entryCount() == quint64(directory.entries().size());
+    QStringList names;
+    for (qsizetype i = 0; i < directory.entries().size(); ++i)
+        names.append(read ? reader.entryName(quint64(i)) : directory.entries()[i].name);
+    return names;
 }
 
 } // namespace
@@ -36,15 +49,20 @@ int ZipRemoveOperation::run()
     if (!existing.read(m_settings.archivePath))
         return finish(ZipResult::ArchiveUnreadable);
 
-    const ZipEntrySelection chosen = selection();
+    const QStringList listed = listedNames(m_settings.archivePath, existing);
+    QSet<QString> names;
+    for (const QString &name : listed)
+        names.insert(ZipEntrySelection::withoutFolderMark(name));
+    const ZipEntrySelection chosen = selection(names);
     QVector<ZipDirectory::Entry> kept;
     QVector<ZipEntryInfo> removed;
-    for (const ZipDirectory::Entry &entry : existing.entries()) {
-        if (!chosen.matches(entry.name)) {
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const ZipDirectory::Entry &entry = existing.entries()[i];
+        if (!chosen.matches(listed[i])) {
             kept.append(entry);
             continue;
         }
-        removed.append(describe(entry));
+        removed.append(describe(entry, listed[i]));
         ++m_counts.filesTotal;
         m_counts.bytesTotal += entry.record.size;
     }

@@ -14,7 +14,7 @@ int ZipTestOperation::run()
     const int opened = open(reader, true);
     if (opened != ZipResult::Success)
         return finish(opened);
-    const ZipEntrySelection chosen = selection();
+    const ZipEntrySelection chosen = selection(reader);
     QVector<quint64> taken;
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
         const ZipEntryInfo entry = reader.entry(i);

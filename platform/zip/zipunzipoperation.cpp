@@ -58,7 +58,7 @@ int ZipUnzipOperation::run()
     if (!QDir().mkpath(folder))
         return finish(ZipResult::CannotCreateFolder);
 
-    const ZipEntrySelection chosen = selection();
+    const ZipEntrySelection chosen = selection(reader);
     QVector<quint64> taken;
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
         const ZipEntryInfo entry = reader.entry(i);
@@ -147,11 +147,16 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, co
 
     // Written beside the destination, which it replaces only when complete and sound;
     // made anew, so that nothing already there (a link) is followed.
-    const QString partial = destination + QStringLiteral(".pendrel-part");
-    QFile::remove(partial);
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    QByteArray partial;
+    const int fd = ZipExtractPath::createBeside(AT_FDCWD, QFile::encodeName(destination), 0666, partial);
+    QFile out;
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(partial.constData());
+        }
         return ZipResult::WarnCannotWriteFile;
+    }
     quint64 done = 0;
     bool writeFailed = false;
     const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
@@ -167,11 +172,11 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, co
     writeFailed = !out.flush() || writeFailed;
     out.close();
     const bool complete = !warning && !writeFailed && !m_abort;
-    if (complete && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) == 0) {
+    if (complete && ::rename(partial.constData(), QFile::encodeName(destination).constData()) == 0) {
         applyMetadata(destination, entry);
         return 0;
     }
-    out.remove();
+    ::unlink(partial.constData());
     if (warning)
         return warning;
     return m_abort && !writeFailed ? 0 : int(ZipResult::WarnCannotWriteFile);

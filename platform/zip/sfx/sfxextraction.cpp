@@ -113,21 +113,29 @@ bool SfxExtraction::extract(const ZipDirectory::Entry &entry)
         if (fd >= 0)
             ::close(fd);
     } else {
-        const int fd = ::openat(parent, last.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                                modeOf(entry.record, false));
-        if (fd < 0) {
-            ok = fail(QStringLiteral("the file cannot be created, or is a link"));
-        } else {
-            ok = writeData(fd, entry);
-            const qint64 ms = entry.modified.toMSecsSinceEpoch();
-            const timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
-            ::futimens(fd, times);
-            ::close(fd);
-            if (!ok)
-                ::unlinkat(parent, last.constData(), 0);
-        }
+        ok = writeFile(parent, last, entry);
     }
     ::close(parent);
+    return ok;
+}
+
+// Written under a name of its own beside the destination, which it replaces only when
+// complete and sound: a damaged entry leaves a file already there as it was.
+bool SfxExtraction::writeFile(int parent, const QByteArray &name, const ZipDirectory::Entry &entry)
+{
+    QByteArray partial;
+    const int fd = ZipExtractPath::createBeside(parent, name, modeOf(entry.record, false), partial);
+    if (fd < 0)
+        return fail(QStringLiteral("the file cannot be created"));
+    bool ok = writeData(fd, entry);
+    const qint64 ms = entry.modified.toMSecsSinceEpoch();
+    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
+    ::futimens(fd, times);
+    ok = (::close(fd) == 0 || fail(QStringLiteral("cannot write the file"))) && ok;
+    if (ok && ::renameat(parent, partial.constData(), parent, name.constData()) != 0)
+        ok = fail(QStringLiteral("the file cannot take the place of what is there"));
+    if (!ok)
+        ::unlinkat(parent, partial.constData(), 0);
     return ok;
 }
 
@@ -183,6 +191,10 @@ bool SfxExtraction::writeData(int fd, const ZipDirectory::Entry &entry)
             const qsizetype n = out.size() - qsizetype(z.avail_out);
             crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(out.constData()), uInt(n)));
             produced += quint64(n);
+            if (produced > record.size) {
+                ok = fail(QStringLiteral("the data is damaged (longer than recorded)"));
+                break;
+            }
             ok = writeAll(fd, out.constData(), n) || fail(QStringLiteral("cannot write the file"));
         } while (ok && !ended && (z.avail_in > 0 || z.avail_out == 0));
     }

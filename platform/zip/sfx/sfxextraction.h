@@ -23,6 +23,7 @@ public:
 private:
     bool fail(const QString &why);
     int openParent(const QStringList &parts);
+    bool writeFile(int parent, const QByteArray &name, const ZipDirectory::Entry &entry);
     bool writeData(int fd, const ZipDirectory::Entry &entry);
 
     QFile m_archive;

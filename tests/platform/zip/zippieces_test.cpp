@@ -458,6 +458,39 @@ TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
     }
 }
 
+// A disk left in the drive when the next one is asked for holds a part of the set:
+// it is asked for again, never written over, and no question about emptying it comes.
+TEST_F(ZipPiecesTest, DiskLeftInPlaceIsAskedForAgain)
+{
+    SwappedDisks disks(m_dir.path(), 110000);
+    ZipEngine engine;
+    engine.setSpanningMode(2);
+    QList<int> asked;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        asked.append(number);
+        if (asked.count(number) == 2) // the first time, the user only presses OK
+            disks.put(QStringLiteral("disk%1").arg(number));
+        inserted = true;
+    });
+    int notEmpty = 0;
+    QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &action) {
+        ++notEmpty;
+        action = ZipDiskChanger::DiskAppend;
+    });
+    const QString archive = disks.mount() + QStringLiteral("/set.zip");
+    ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+    EXPECT_EQ(asked, (QList<int>{2, 2, 3, 3}));
+    EXPECT_EQ(notEmpty, 0);
+    EXPECT_EQ(signatureAt(readFile(disks.disk(QStringLiteral("disk1")) + QStringLiteral("/set.zip")), 0), SpanningSignature);
+
+    const QString gathered = path(QStringLiteral("gathered/set.zip"));
+    QDir().mkpath(QFileInfo(gathered).absolutePath());
+    QFile::copy(disks.disk(QStringLiteral("disk1")) + QStringLiteral("/set.zip"), ZipPieceSink::splitPieceName(gathered, 1));
+    QFile::copy(disks.disk(QStringLiteral("disk2")) + QStringLiteral("/set.zip"), ZipPieceSink::splitPieceName(gathered, 2));
+    QFile::copy(archive, gathered);
+    EXPECT_TRUE(sevenZipReproducesTree(gathered));
+}
+
 // Spanning on a disk that is never exchanged (a disc run packing into a temporary
 // folder): each part is finished under its own name before the next disk is asked for.
 // The parts read back side by side, and from one disc each.
@@ -590,30 +623,45 @@ TEST_F(ZipPiecesTest, SelfExtractorLeftOutOfPiecesAndMissingModuleFails)
 
 // An archive made elsewhere, in front of which the extractor is put by hand: names that
 // leave the folder, and a path through a link, are refused; the rest is extracted.
-TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
+// A stored entry of a hand-made archive.
+std::pair<EntryRecord, QByteArray> storedEntry(const QByteArray &name, const QByteArray &data)
+{
+    EntryRecord record;
+    record.name = name;
+    record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    record.size = record.compressedSize = quint64(data.size());
+    return {record, data};
+}
+
+// An executable self-extractor of the build tree in front of entries made by hand
+// (their records give everything but the offsets).
+void writeSelfExtractor(const QString &program, const QVector<std::pair<EntryRecord, QByteArray>> &entries)
 {
     const QByteArray stub = readFile(sfxModule()) + ZipSelfExtractor::block({});
     QByteArray zip;
     QByteArray directory;
-    const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
-                            QStringLiteral("a/../../up.txt"), QStringLiteral("..\\back.txt"), QStringLiteral("fine/ok.txt")};
-    for (const QString &name : names) {
-        EntryRecord record;
-        record.name = name.toUtf8();
-        const QByteArray data = "data of " + record.name;
-        record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-        record.size = record.compressedSize = quint64(data.size());
+    for (auto [record, data] : entries) {
         record.localHeaderOffset = quint64(stub.size() + zip.size());
         zip += localHeader(record, {}, false) + data;
         directory += centralHeader(record);
     }
     DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = quint64(names.size());
+    place.entries = place.entriesOnLastDisk = quint64(entries.size());
     place.directoryOffset = quint64(stub.size() + zip.size());
     place.directorySize = quint64(directory.size());
-    const QString program = path(QStringLiteral("hostile.exe"));
     writeFile(program, stub + zip + directory + endRecords(place, {}, place.directoryOffset + place.directorySize));
     QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+}
+
+TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
+{
+    const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
+                            QStringLiteral("a/../../up.txt"), QStringLiteral("..\\back.txt"), QStringLiteral("fine/ok.txt")};
+    QVector<std::pair<EntryRecord, QByteArray>> entries;
+    for (const QString &name : names)
+        entries.append(storedEntry(name.toUtf8(), "data of " + name.toUtf8()));
+    const QString program = path(QStringLiteral("hostile.exe"));
+    writeSelfExtractor(program, entries);
 
     const QString target = path(QStringLiteral("work/target"));
     const QString outside = path(QStringLiteral("work/outside"));
@@ -630,6 +678,121 @@ TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/back.txt"))));
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{QStringLiteral("fine"), QStringLiteral("link")}));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("work/absolute.txt"))));
+}
+
+// Raw deflate data, as an entry keeps it.
+QByteArray deflated(const QByteArray &data)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// Over files already in its folder the extractor writes only sound entries: a damaged
+// one, or one whose data runs past its recorded size, leaves what is there as it was
+// and leaves nothing of its own behind.
+TEST_F(ZipPiecesTest, ExtractorReplacesFilesOnlyWithSoundEntries)
+{
+    const QString target = path(QStringLiteral("target"));
+    writeFile(target + QStringLiteral("/replaced.txt"), "original one");
+    writeFile(target + QStringLiteral("/damaged.txt"), "original two");
+    writeFile(target + QStringLiteral("/bomb.bin"), "original three");
+
+    auto damaged = storedEntry("damaged.txt", "new data, wrong CRC");
+    damaged.first.crc ^= 1;
+    const QByteArray zeros(8 << 20, '\0');
+    auto bomb = storedEntry("bomb.bin", zeros);
+    bomb.second = deflated(zeros);
+    bomb.first.method = MethodDeflated;
+    bomb.first.compressedSize = quint64(bomb.second.size());
+    bomb.first.size = 1000;
+    const QString program = path(QStringLiteral("damaged.exe"));
+    writeSelfExtractor(program, {storedEntry("replaced.txt", "new data"), damaged, bomb});
+
+    const ZipTestTools::Run extracted = run(program, {QStringLiteral("--target"), target});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("2 of 3"))) << extracted.output.toStdString();
+    EXPECT_EQ(readFile(target + QStringLiteral("/replaced.txt")), QByteArray("new data"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/damaged.txt")), QByteArray("original two"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/bomb.bin")), QByteArray("original three"));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("bomb.bin"), QStringLiteral("damaged.txt"), QStringLiteral("replaced.txt")}));
+}
+
+// A set of two split pieces made by hand: the first holds one stored entry after the
+// spanning signature, the last its directory and the end records that `shape` may
+// falsify.
+void craftSplitSet(const QString &archive, const std::function<void(DirectoryPlace &, EntryRecord &)> &shape)
+{
+    const QByteArray data = "crafted set";
+    EntryRecord record;
+    record.name = "a.txt";
+    record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    record.size = record.compressedSize = quint64(data.size());
+    record.localHeaderOffset = 4;
+    QByteArray first;
+    Writer(first).u32(SpanningSignature);
+    first += localHeader(record, {}, false) + data;
+    DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = 1;
+    place.directoryDisk = place.lastDisk = 1;
+    shape(place, record);
+    const QByteArray directory = centralHeader(record);
+    place.directorySize = quint64(directory.size());
+    shape(place, record);
+    writeFile(ZipPieceSink::splitPieceName(archive, 1), first);
+    writeFile(archive, directory + endRecords(place, {}, quint64(directory.size())));
+}
+
+// End records and directories of a set are outside input: offsets past the pieces, a
+// disk count no set has, a directory or an entry on a disk that is not there. Each
+// such set is refused at once, without asking for disks, reading past its pieces or
+// allocating for disks that do not exist.
+TEST_F(ZipPiecesTest, CraftedSetsAreRefusedWithoutReadingPastThem)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(DirectoryPlace &, EntryRecord &)> shape;
+        int result;
+    };
+    const QVector<Case> cases = {
+        {"sound", [](DirectoryPlace &, EntryRecord &) {}, ZipResult::Success},
+        {"directory past the pieces", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = 300; }, ZipResult::ArchiveUnreadable},
+        {"empty directory past the pieces", [](DirectoryPlace &place, EntryRecord &) {
+             place.entries = place.entriesOnLastDisk = 0;
+             place.directorySize = 0;
+             place.directoryOffset = 300;
+         }, ZipResult::ArchiveUnreadable},
+        {"directory offset wrapping around", [](DirectoryPlace &place, EntryRecord &) { place.directoryOffset = ~quint64(0) - 8; }, ZipResult::ArchiveUnreadable},
+        {"a billion disks", [](DirectoryPlace &place, EntryRecord &) { place.lastDisk = 1u << 30; }, ZipResult::ArchiveUnreadable},
+        {"every disk number", [](DirectoryPlace &place, EntryRecord &) { place.lastDisk = ~quint32(0); }, ZipResult::ArchiveUnreadable},
+        {"directory on a later disk", [](DirectoryPlace &place, EntryRecord &) { place.directoryDisk = 2; }, ZipResult::ArchiveUnreadable},
+        {"entry on a disk past the set", [](DirectoryPlace &, EntryRecord &record) { record.diskStart = 7; }, ZipResult::ArchiveUnreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("crafted/set.zip"));
+        QDir(path(QStringLiteral("crafted"))).removeRecursively();
+        craftSplitSet(archive, c.shape);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        int asked = 0;
+        QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32, bool &inserted) { inserted = ++asked < 3; });
+        QStringList listed;
+        QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name) { listed.append(name); });
+        EXPECT_EQ(engine.ListArchive(), c.result);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(listed, c.result == ZipResult::Success ? QStringList{QStringLiteral("a.txt")} : QStringList{});
+    }
 }
 
 } // namespace

@@ -608,6 +608,40 @@ TEST_F(ZipReaderTest, RemovingFromSelfExtractorKeepsFrontAndComment)
     }
 }
 
+// Names beyond ASCII without the UTF-8 flag: Info-ZIP on Unix writes UTF-8, older tools
+// code page 437. The removal finds each entry by the name the listing shows.
+TEST_F(ZipReaderTest, RemovalFindsEntriesByTheirListedNames)
+{
+    const QString root = path(QStringLiteral("utf8"));
+    writeFile(root + QStringLiteral("/caf\u00e9.txt"), "coffee\n");
+    writeFile(root + QStringLiteral("/plain.txt"), "plain\n");
+    const QString infoZip = path(QStringLiteral("utf8.zip"));
+    run(QStringLiteral("zip"), {QStringLiteral("-q"), infoZip, QStringLiteral("caf\u00e9.txt"), QStringLiteral("plain.txt")}, root);
+    ASSERT_EQ(listEntries(infoZip).size(), 2);
+    const QString codePage = path(QStringLiteral("cp437.zip"));
+    writeFile(codePage, craftArchive({{"M\x81ller.txt", "code page 437"}, {"plain.txt", "plain\n"}}));
+
+    for (const QString &archive : {infoZip, codePage}) {
+        SCOPED_TRACE(archive.toStdString());
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        QStringList listed;
+        QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name) { listed << name; });
+        engine.ListArchive();
+        listed.removeAll(QStringLiteral("plain.txt"));
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_TRUE(listed.first() == QStringLiteral("caf\u00e9.txt") || listed.first() == QStringLiteral("M\u00fcller.txt"))
+            << listed.first().toStdString();
+        QStringList removed;
+        QObject::connect(&engine, &ZipEngine::RemovingFile, [&](const QString &name) { removed << name; });
+        engine.AddFileSpec(listed.first());
+        EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
+        EXPECT_EQ(removed, listed);
+        EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("plain.txt")});
+        EXPECT_TRUE(unzipTests(archive));
+    }
+}
+
 TEST_F(ZipReaderTest, RemovalWithoutChoiceRemovesNothing)
 {
     const QString archive = infoZipArchive();
@@ -667,6 +701,62 @@ TEST_F(ZipReaderTest, EntrySpecificationsChooseEntries)
         listed.sort();
         EXPECT_EQ(tested, c.chosen);
         EXPECT_EQ(listed, c.chosen);
+    }
+}
+
+// Entry names may hold the characters of masks, and differ only in case. A
+// specification that is the name of an entry takes that entry, never the ones its
+// characters would match as a mask or in another case: the viewer removes and restores
+// the entries chosen in its list by their names. Specifications that name no entry
+// still work as masks, in any case. The entries left are those `unzip` lists.
+TEST_F(ZipReaderTest, EntryNamesChooseThemselves)
+{
+    const QByteArray names[] = {"photo[1].jpg", "photo1.jpg", "a*.txt", "ab.txt", "docs/x?.txt", "docs/xy.txt", "Report.txt", "report.txt"};
+    QVector<Crafted> entries;
+    for (const QByteArray &name : names)
+        entries.append({name, "data of " + name});
+    const QString archive = path(QStringLiteral("masks.zip"));
+    const struct
+    {
+        QString specs;
+        QStringList chosen;
+    } cases[] = {
+        {QStringLiteral("photo[1].jpg\r\n"), {"photo[1].jpg"}},
+        {QStringLiteral("a*.txt\r\ndocs\\x?.txt\r\n"), {"a*.txt", "docs/x?.txt"}},
+        {QStringLiteral("photo*"), {"photo1.jpg", "photo[1].jpg"}},
+        {QStringLiteral("docs/x?.*"), {"docs/x?.txt", "docs/xy.txt"}},
+        {QStringLiteral("Report.txt"), {"Report.txt"}},
+        {QStringLiteral("\\report.txt"), {"report.txt"}},
+        {QStringLiteral("REPORT.TXT"), {"Report.txt", "report.txt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.specs.toStdString());
+        writeFile(archive, craftArchive(entries));
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setRecurseSubfolders(false);
+        engine.setIncludeMasks(c.specs);
+        QStringList tested;
+        QObject::connect(&engine, &ZipEngine::TestingFile, [&](const QString &name) { tested << name; });
+        EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+        tested.sort();
+        EXPECT_EQ(tested, c.chosen);
+
+        const QString folder = path(QStringLiteral("out"));
+        QDir(folder).removeRecursively();
+        engine.setExtractFolder(folder);
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        EXPECT_EQ(filesUnder(folder).filter(QStringLiteral(".")), c.chosen);
+
+        EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
+        QStringList kept;
+        for (const QByteArray &name : names) {
+            if (!c.chosen.contains(QString::fromUtf8(name)))
+                kept.append(QString::fromUtf8(name));
+        }
+        kept.sort();
+        EXPECT_EQ(listEntries(archive), kept);
+        EXPECT_TRUE(unzipTests(archive));
     }
 }
 
@@ -784,6 +874,34 @@ TEST_F(ZipReaderTest, AbortFromHandlerKeepsTheExistingFile)
     EXPECT_EQ(readFile(folder + QStringLiteral("/a.txt")), QByteArray("mine\n"));
     EXPECT_EQ(prepared.last(), QStringLiteral("a.txt"));
     EXPECT_EQ(filesUnder(folder).size(), prepared.size()); // nothing after the abort
+}
+
+// Over files already in the folder, only sound entries take their place: a damaged
+// entry leaves the file there as it was, and files beside the destinations, whatever
+// their names, are left alone; no partial file stays behind.
+TEST_F(ZipReaderTest, ExtractionReplacesFilesOnlyWithSoundEntries)
+{
+    QByteArray bytes = craftArchive({{"report.txt", "the new report"}, {"broken.txt", "damaged on the way"}});
+    bytes.replace("damaged on", "damaged in");
+    const QString archive = path(QStringLiteral("damaged.zip"));
+    writeFile(archive, bytes);
+    const QString folder = path(QStringLiteral("out"));
+    writeFile(folder + QStringLiteral("/report.txt"), "the old report");
+    writeFile(folder + QStringLiteral("/broken.txt"), "sound before");
+    writeFile(folder + QStringLiteral("/report.txt.pendrel-part"), "a file of the user's");
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setExtractFolder(folder);
+    QMap<QString, int> warnings;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) { warnings.insert(name, warning); });
+    EXPECT_NE(engine.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(warnings, (QMap<QString, int>{{QStringLiteral("broken.txt"), ZipResult::WarnCrcError}}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/report.txt")), QByteArray("the new report"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/broken.txt")), QByteArray("sound before"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/report.txt.pendrel-part")), QByteArray("a file of the user's"));
+    EXPECT_EQ(filesUnder(folder), (QStringList{QStringLiteral("broken.txt"), QStringLiteral("report.txt"),
+                                               QStringLiteral("report.txt.pendrel-part")}));
 }
 
 TEST_F(ZipReaderTest, OperationKindsAbortAndNoSecondOperation)
