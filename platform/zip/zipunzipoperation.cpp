@@ -193,7 +193,19 @@ int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index
         return warning;
     if (target.size() >= PATH_MAX)
         return ZipResult::WarnDataError; // no link target is that long
-    const QByteArray native = QFile::encodeName(destination);
-    ::unlink(native.constData());
-    return ::symlink(target.constData(), native.constData()) == 0 ? 0 : int(ZipResult::WarnCannotWriteFile);
+    // Made under a name of our own beside the destination, which it replaces in one
+    // rename: a link that cannot be made leaves what was there.
+    QByteArray partial;
+    const int fd = ZipExtractPath::createBeside(AT_FDCWD, QFile::encodeName(destination), 0600, partial);
+    if (fd < 0)
+        return ZipResult::WarnCannotWriteFile;
+    ::close(fd);
+    ::unlink(partial.constData());
+    if (::symlink(target.constData(), partial.constData()) != 0)
+        return ZipResult::WarnCannotWriteFile;
+    if (::rename(partial.constData(), QFile::encodeName(destination).constData()) != 0) {
+        ::unlink(partial.constData());
+        return ZipResult::WarnCannotWriteFile;
+    }
+    return 0;
 }

@@ -568,6 +568,32 @@ TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
     EXPECT_EQ(readFile(outside + QStringLiteral("/target.txt")), QByteArray("original"));
 }
 
+TEST_F(ZipReaderTest, LinkEntriesReplaceFilesOnlyWhenTheLinkIsMade)
+{
+    const QString folder = path(QStringLiteral("links"));
+    writeFile(folder + QStringLiteral("/kept.txt"), "kept");
+    writeFile(folder + QStringLiteral("/replaced.txt"), "replaced");
+    const QVector<Crafted> entries = {
+        {"kept.txt", "", 0120777}, // no link can point nowhere
+        {"replaced.txt", "elsewhere.txt", 0120777},
+    };
+    const QString archive = path(QStringLiteral("links.zip"));
+    writeFile(archive, craftArchive(entries));
+
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setExtractFolder(folder);
+    QMap<QString, int> warnings;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) { warnings.insert(name, warning); });
+    engine.StartUnzip();
+
+    EXPECT_EQ(warnings, (QMap<QString, int>{{QStringLiteral("kept.txt"), ZipResult::WarnCannotWriteFile}}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/kept.txt")), QByteArray("kept"));
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/replaced.txt")).symLinkTarget(), folder + QStringLiteral("/elsewhere.txt"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("kept.txt"), QStringLiteral("replaced.txt")}));
+}
+
 TEST_F(ZipReaderTest, RemovingFromSelfExtractorKeepsFrontAndComment)
 {
     const QString root = path(QStringLiteral("five"));
