@@ -51,6 +51,22 @@ void ZipArchiveOperation::countSkipped(const ZipEntryInfo &entry)
     m_counts.bytesSkipped += entry.size;
 }
 
+void ZipArchiveOperation::entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput)
+{
+    if (warning) {
+        warn(entry.name, warning);
+        countSkipped(entry);
+    } else {
+        ++m_counts.filesProcessed;
+        m_counts.bytesProcessed += entry.size;
+        m_counts.bytesOutput += bytesOutput;
+    }
+    if (!m_perFileEvents)
+        return;
+    ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, warning ? 0 : entry.size, true);
+    ZipEvents::globalStatus(m_engine, m_counts);
+}
+
 int ZipArchiveOperation::finish(int result)
 {
     if (result == ZipResult::Success)

@@ -28,6 +28,9 @@ protected:
     // SkippingFile, and the entry counted as skipped.
     void skip(const ZipEntryInfo &entry, int reason);
     void countSkipped(const ZipEntryInfo &entry);
+    // An entry the worker is done with: warned of and counted as skipped, or counted as
+    // processed with the bytes it gave; FileStatus and GlobalStatus when asked for.
+    void entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput);
     // Raises ProcessCompleted with the result, a success made 526 or 527 by the
     // warnings, and returns it.
     int finish(int result);

@@ -42,20 +42,7 @@ int ZipTestOperation::run()
                                           entry.method, entry.encrypted, entry.disk);
             });
             const int warning = readBack(reader, index, entry);
-            m_pump.post([this, entry, warning] {
-                if (warning) {
-                    warn(entry.name, warning);
-                    countSkipped(entry);
-                } else {
-                    ++m_counts.filesProcessed;
-                    m_counts.bytesProcessed += entry.size;
-                    m_counts.bytesOutput += entry.compressedSize;
-                }
-                if (!m_perFileEvents)
-                    return;
-                ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, warning ? 0 : entry.size, true);
-                ZipEvents::globalStatus(m_engine, m_counts);
-            });
+            m_pump.post([this, entry, warning] { entryDone(entry, warning, entry.compressedSize); });
         }
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);

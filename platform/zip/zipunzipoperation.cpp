@@ -107,20 +107,7 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, quint64 index, c
                                                                          : extract(reader, index, entry, destination);
     if (m_abort && !warning)
         return;
-    m_pump.post([this, entry, warning] {
-        if (warning) {
-            warn(entry.name, warning);
-            countSkipped(entry);
-        } else {
-            ++m_counts.filesProcessed;
-            m_counts.bytesProcessed += entry.size;
-            m_counts.bytesOutput += entry.size;
-        }
-        if (!m_perFileEvents)
-            return;
-        ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, warning ? 0 : entry.size, true);
-        ZipEvents::globalStatus(m_engine, m_counts);
-    });
+    m_pump.post([this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
 
 int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QFileInfo &existing, bool exists) const
