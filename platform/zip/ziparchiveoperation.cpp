@@ -51,6 +51,22 @@ void ZipArchiveOperation::countSkipped(const ZipEntryInfo &entry)
     m_counts.bytesSkipped += entry.size;
 }
 
+QVector<quint64> ZipArchiveOperation::takeChosen(const ZipArchiveReader &reader,
+                                                 const std::function<bool(const ZipEntryInfo &)> &keep)
+{
+    const ZipEntrySelection chosen = selection(reader);
+    QVector<quint64> taken;
+    for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
+        const ZipEntryInfo entry = reader.entry(i);
+        if (!chosen.matches(entry.name) || (keep && !keep(entry)))
+            continue;
+        taken.append(i);
+        ++m_counts.filesTotal;
+        m_counts.bytesTotal += entry.size;
+    }
+    return taken;
+}
+
 void ZipArchiveOperation::entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput)
 {
     if (warning) {

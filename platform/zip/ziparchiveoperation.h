@@ -7,6 +7,7 @@
 #include "platform/zip/zipsettings.h"
 
 #include <atomic>
+#include <functional>
 
 class ZipEngine;
 
@@ -24,6 +25,10 @@ protected:
     // The entries the specifications choose among those named (full names).
     ZipEntrySelection selection(const QSet<QString> &entryNames) const;
     ZipEntrySelection selection(const ZipArchiveReader &reader) const;
+    // The entries the specifications choose and `keep` accepts, in archive order,
+    // counted into the totals.
+    QVector<quint64> takeChosen(const ZipArchiveReader &reader,
+                                const std::function<bool(const ZipEntryInfo &)> &keep = {});
     void warn(const QString &name, int warning);
     // SkippingFile, and the entry counted as skipped.
     void skip(const ZipEntryInfo &entry, int reason);

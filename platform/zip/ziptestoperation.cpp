@@ -14,16 +14,7 @@ int ZipTestOperation::run()
     const int opened = open(reader, true);
     if (opened != ZipResult::Success)
         return finish(opened);
-    const ZipEntrySelection chosen = selection(reader);
-    QVector<quint64> taken;
-    for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        const ZipEntryInfo entry = reader.entry(i);
-        if (!chosen.matches(entry.name))
-            continue;
-        taken.append(i);
-        ++m_counts.filesTotal;
-        m_counts.bytesTotal += entry.size;
-    }
+    const QVector<quint64> taken = takeChosen(reader);
     m_pump.run([&] {
         for (const quint64 index : taken) {
             if (m_abort)

@@ -58,16 +58,9 @@ int ZipUnzipOperation::run()
     if (!QDir().mkpath(folder))
         return finish(ZipResult::CannotCreateFolder);
 
-    const ZipEntrySelection chosen = selection(reader);
-    QVector<quint64> taken;
-    for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        const ZipEntryInfo entry = reader.entry(i);
-        if (!chosen.matches(entry.name) || (entry.isDirectory() && !m_settings.storePaths))
-            continue;
-        taken.append(i);
-        ++m_counts.filesTotal;
-        m_counts.bytesTotal += entry.size;
-    }
+    // Without stored paths there are no folders to make.
+    const QVector<quint64> taken =
+        takeChosen(reader, [this](const ZipEntryInfo &entry) { return m_settings.storePaths || !entry.isDirectory(); });
     m_pump.run([&] {
         for (const quint64 index : taken) {
             if (m_abort)
