@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -32,6 +33,16 @@ QString withoutLeadingZeros(const QString &text)
     while (zeros + 1 < text.size() && text[zeros] == u'0' && text[zeros + 1].isDigit())
         ++zeros;
     return text.mid(zeros);
+}
+
+// The cell with zeros in front of its whole part, as many as it lacks of width
+// characters. The zeros stand behind a minus sign, so the cell still reads as its number.
+QString zeroPadded(const QString &cell, double value, qsizetype width)
+{
+    const QString minus = QLocale().negativeSign();
+    const QString sign = value < 0 && cell.startsWith(minus) ? minus : QString();
+    const qsizetype missing = std::max<qsizetype>(width - wholePart(value).size(), 0);
+    return sign + QString(missing, u'0') + withoutLeadingZeros(cell.mid(sign.size()));
 }
 
 QString plainNumber(double value)
@@ -69,11 +80,7 @@ void sortNumbers(ListView &list, int column, int order)
         if (cell.isEmpty())
             return QStringLiteral("0");
         const auto value = numberIn(cell);
-        if (!value)
-            return cell;
-        const qsizetype missing = widest.size() - wholePart(*value).size();
-        const QString number = withoutLeadingZeros(cell);
-        return missing > 0 ? QString(missing, u'0') + number : number;
+        return value ? zeroPadded(cell, *value, widest.size()) : cell;
     });
     DoSort(list, order, column);
     rewriteColumn(list, column, [](const QString &cell) {

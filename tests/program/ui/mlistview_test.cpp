@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The user's decimal separator, read and written.
         SortCase{"germanDecimals", german, {"10", "1,5", "2"}, 0,
                  {"row1", "row2", "row0"}, {"1,5", "2", "10"}},
+        // A negative number stays a number: its zeros go behind the minus sign.
+        SortCase{"negative", us, {"7", "-5", "120"}, 0,
+                 {"row1", "row0", "row2"}, {"-5", "7", "120"}},
         SortCase{"large", us, {"1048576", "4096", "4294967296"}, 0,
                  {"row1", "row0", "row2"}, {"4096", "1048576", "4294967296"}}),
     [](const auto &info) { return std::string(info.param.name); });
