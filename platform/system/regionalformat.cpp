@@ -17,9 +17,12 @@ const QRegularExpression &twoDigitYear()
     return field;
 }
 
-// The format without its unquoted time-zone letters, blanks tidied.
+// The format without its unquoted time-zone letters and the brackets or comma that
+// held them, blanks tidied.
 QString withoutTimeZone(const QString &format)
 {
+    static const QRegularExpression emptyBrackets(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]"));
+    static const QRegularExpression danglingComma(QStringLiteral("\\s*,\\s*$"));
     QString result;
     bool quoted = false;
     for (const QChar c : format) {
@@ -28,7 +31,7 @@ QString withoutTimeZone(const QString &format)
         if (quoted || c != u't')
             result += c;
     }
-    return result.simplified();
+    return result.simplified().remove(emptyBrackets).remove(danglingComma).simplified();
 }
 
 // The short date, its year widened to four digits.
