@@ -26,23 +26,16 @@ QString wholePart(double value)
     return QString::number(std::floor(value), 'f', 0);
 }
 
-// "007" as "7", "000" as "0"; zeros that stand before a separator stay.
-QString withoutLeadingZeros(const QString &text)
+// The number written so that its text order among the column's numbers is their
+// numeric order: zeros in front of its whole part (behind a minus sign), as many as it
+// lacks of width characters, and no group separators.
+QString zeroPadded(double value, qsizetype width)
 {
-    qsizetype zeros = 0;
-    while (zeros + 1 < text.size() && text[zeros] == u'0' && text[zeros + 1].isDigit())
-        ++zeros;
-    return text.mid(zeros);
-}
-
-// The cell with zeros in front of its whole part, as many as it lacks of width
-// characters. The zeros stand behind a minus sign, so the cell still reads as its number.
-QString zeroPadded(const QString &cell, double value, qsizetype width)
-{
-    const QString minus = QLocale().negativeSign();
-    const QString sign = value < 0 && cell.startsWith(minus) ? minus : QString();
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const qsizetype missing = std::max<qsizetype>(width - wholePart(value).size(), 0);
-    return sign + QString(missing, u'0') + withoutLeadingZeros(cell.mid(sign.size()));
+    return (value < 0 ? locale.negativeSign() : QString()) + locale.zeroDigit().repeated(missing)
+           + locale.toString(std::abs(value), 'f', QLocale::FloatingPointShortest);
 }
 
 QString plainNumber(double value)
@@ -73,14 +66,14 @@ void sortNumbers(ListView &list, int column, int order)
         }
     }
     list.setVisible(false);
-    // Cells that do not read as numbers keep their text throughout. A number written
-    // with zeros in front is padded from its plain digits, so its own zeros do not
-    // count twice.
+    // Cells that do not read as numbers keep their text throughout. A number is padded
+    // from its plain form, so zeros, blanks or a plus sign that it was written with
+    // neither count twice nor stay in the way of reading it back.
     rewriteColumn(list, column, [&widest](const QString &cell) {
         if (cell.isEmpty())
             return QStringLiteral("0");
         const auto value = numberIn(cell);
-        return value ? zeroPadded(cell, *value, widest.size()) : cell;
+        return value ? zeroPadded(*value, widest.size()) : cell;
     });
     DoSort(list, order, column);
     rewriteColumn(list, column, [](const QString &cell) {
