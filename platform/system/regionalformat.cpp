@@ -17,18 +17,22 @@ const QRegularExpression &twoDigitYear()
     return field;
 }
 
-// The format without its unquoted time-zone letters, blanks tidied.
-QString withoutTimeZone(const QString &format)
+// The format without the fields a date-time text cannot carry: its unquoted time-zone
+// letters (and the brackets or comma that held them) and the day-period letter B,
+// which would be written as itself. Blanks tidied.
+QString withoutZoneAndDayPeriod(const QString &format)
 {
+    static const QRegularExpression emptyBrackets(QStringLiteral("\\(\\s*\\)|\\[\\s*\\]"));
+    static const QRegularExpression danglingComma(QStringLiteral("\\s*,\\s*$"));
     QString result;
     bool quoted = false;
     for (const QChar c : format) {
         if (c == u'\'')
             quoted = !quoted;
-        if (quoted || c != u't')
+        if (quoted || (c != u't' && c != u'B'))
             result += c;
     }
-    return result.simplified();
+    return result.simplified().remove(emptyBrackets).remove(danglingComma).simplified();
 }
 
 // The short date, its year widened to four digits.
@@ -40,7 +44,7 @@ QString wideShortDateFormat(const QLocale &locale)
 // The long time (with seconds), without its time zone.
 QString timeWithSecondsFormat(const QLocale &locale)
 {
-    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    return withoutZoneAndDayPeriod(locale.timeFormat(QLocale::LongFormat));
 }
 
 QStringList dateFormats(const QLocale &locale)
@@ -54,7 +58,7 @@ QStringList dateFormats(const QLocale &locale)
 
 QStringList timeFormats(const QLocale &locale)
 {
-    QStringList formats{timeWithSecondsFormat(locale), withoutTimeZone(locale.timeFormat(QLocale::ShortFormat)),
+    QStringList formats{timeWithSecondsFormat(locale), withoutZoneAndDayPeriod(locale.timeFormat(QLocale::ShortFormat)),
                         QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")};
     formats.removeDuplicates();
     return formats;

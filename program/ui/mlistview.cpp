@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -25,13 +26,16 @@ QString wholePart(double value)
     return QString::number(std::floor(value), 'f', 0);
 }
 
-// "007" as "7", "000" as "0"; zeros that stand before a separator stay.
-QString withoutLeadingZeros(const QString &text)
+// The number written so that its text order among the column's numbers is their
+// numeric order: zeros in front of its whole part (behind a minus sign), as many as it
+// lacks of width characters, and no group separators.
+QString zeroPadded(double value, qsizetype width)
 {
-    qsizetype zeros = 0;
-    while (zeros + 1 < text.size() && text[zeros] == u'0' && text[zeros + 1].isDigit())
-        ++zeros;
-    return text.mid(zeros);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const qsizetype missing = std::max<qsizetype>(width - wholePart(value).size(), 0);
+    return (value < 0 ? locale.negativeSign() : QString()) + locale.zeroDigit().repeated(missing)
+           + locale.toString(std::abs(value), 'f', QLocale::FloatingPointShortest);
 }
 
 QString plainNumber(double value)
@@ -62,18 +66,14 @@ void sortNumbers(ListView &list, int column, int order)
         }
     }
     list.setVisible(false);
-    // Cells that do not read as numbers keep their text throughout. A number written
-    // with zeros in front is padded from its plain digits, so its own zeros do not
-    // count twice.
+    // Cells that do not read as numbers keep their text throughout. A number is padded
+    // from its plain form, so zeros, blanks or a plus sign that it was written with
+    // neither count twice nor stay in the way of reading it back.
     rewriteColumn(list, column, [&widest](const QString &cell) {
         if (cell.isEmpty())
             return QStringLiteral("0");
         const auto value = numberIn(cell);
-        if (!value)
-            return cell;
-        const qsizetype missing = widest.size() - wholePart(*value).size();
-        const QString number = withoutLeadingZeros(cell);
-        return missing > 0 ? QString(missing, u'0') + number : number;
+        return value ? zeroPadded(*value, widest.size()) : cell;
     });
     DoSort(list, order, column);
     rewriteColumn(list, column, [](const QString &cell) {

@@ -20,6 +20,12 @@ TEST_F(RegionalFormatTest, GeneralDateUsesTheLocaleAndReadsBack)
         {QLocale(QLocale::English, QLocale::UnitedStates), "8/27/2003 9:59:56 PM", "1/5/2004"},
         {QLocale(QLocale::German, QLocale::Germany), "27.08.2003 21:59:56", "05.01.2004"},
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "27/08/2003 21:59:56", "05/01/2004"},
+        // Long times that name their zone in brackets lose the whole mention, not the
+        // letters alone.
+        {QLocale(QLocale::Catalan, QLocale::Spain), "27/8/2003 21:59:56", "5/1/2004"},
+        {QLocale(QLocale::Cantonese, QLocale::HongKong), "2003/8/27 下午9:59:56", "2004/1/5"},
+        // A day period (B) cannot be written; the hour then counts to 24.
+        {QLocale(QLocale::Chinese, QLocale::Taiwan), "2003/8/27 21:59:56", "2004/1/5"},
     };
     const QDateTime evening(QDate(2003, 8, 27), QTime(21, 59, 56));
     const QDateTime midnight(QDate(2004, 1, 5), QTime(0, 0));

@@ -85,6 +85,7 @@ TEST_P(SortColumnTable, NumbersStandInOrderAndReadPlainly)
 
 const QLocale us(QLocale::English, QLocale::UnitedStates);
 const QLocale german(QLocale::German, QLocale::Germany);
+const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
 
 INSTANTIATE_TEST_SUITE_P(
     MListView, SortColumnTable,
@@ -103,6 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The user's decimal separator, read and written.
         SortCase{"germanDecimals", german, {"10", "1,5", "2"}, 0,
                  {"row1", "row2", "row0"}, {"1,5", "2", "10"}},
+        // A negative number stays a number: its zeros go behind the minus sign.
+        SortCase{"negative", us, {"7", "-5", "120"}, 0,
+                 {"row1", "row0", "row2"}, {"-5", "7", "120"}},
+        // Numbers written with blanks, a plus sign or an exponent read back plainly.
+        SortCase{"unusualForms", us, {" 5", "+12", "1e2", "007"}, 0,
+                 {"row0", "row3", "row1", "row2"}, {"5", "7", "12", "100"}},
+        // The user's own digits.
+        SortCase{"arabicDigits", arabic, {arabic.toString(5), "", arabic.toString(123), arabic.toString(42.5)}, 0,
+                 {"row1", "row0", "row3", "row2"}, {"", arabic.toString(5), arabic.toString(42.5), arabic.toString(123)}},
         SortCase{"large", us, {"1048576", "4096", "4294967296"}, 0,
                  {"row1", "row0", "row2"}, {"4096", "1048576", "4294967296"}}),
     [](const auto &info) { return std::string(info.param.name); });
