@@ -4,6 +4,7 @@
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
 #include "platform/profile/inifile.h"
+#include "program/schedule/modschedule.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
@@ -39,9 +40,19 @@ const QString NeverRun = QStringLiteral("Never Run ");
 
 QPointer<QWidget> m_Form;
 
+// Fills the empty members of a schedule store with the schedule module's own functions.
+ScheduleStore completed(ScheduleStore store)
+{
+    if (!store.LoadSchedule)
+        store.LoadSchedule = modSchedule::LoadSchedule;
+    if (!store.SaveSchedule)
+        store.SaveSchedule = [](IniFile &document, QWidget *pForm) { modSchedule::SaveSchedule(document, pForm); };
+    return store;
+}
+
 ScheduleStore &schedule()
 {
-    static ScheduleStore store;
+    static ScheduleStore store = completed({});
     return store;
 }
 
@@ -199,8 +210,7 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
         document.setValue(Template, Description, NamedControls::text(control(form, "txtDescription")));
     } else {
         writeStatus(document, form, path, exists ? IniFile::load(path) : IniFile());
-        if (schedule().SaveSchedule)
-            schedule().SaveSchedule(document, &form);
+        schedule().SaveSchedule(document, &form);
         writeDestination(document, form);
         QString refused;
         if (!writeEntries(document, form, &refused))
@@ -251,8 +261,7 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
     }
 
     if (!pTemplate) {
-        if (schedule().LoadSchedule)
-            schedule().LoadSchedule(pZVBFile, true);
+        schedule().LoadSchedule(pZVBFile, true);
         const QString status = readValue(file, Backup, Status);
         if (isMain && !status.isEmpty())
             NamedControls::setCheckValue(control(*pForm, "chkDeferred"), status == u"Deferred" ? 1 : 0);
@@ -322,7 +331,7 @@ QWidget *GetControl(const QString &sName)
 
 void setScheduleStore(ScheduleStore store)
 {
-    schedule() = std::move(store);
+    schedule() = completed(std::move(store));
 }
 
 void setFileWriter(FileWriter replacement)
