@@ -72,6 +72,13 @@ QString readValue(const IniFile &file, const QString &section, const QString &ke
     return file.value(section, key).left(ValueBuffer);
 }
 
+// Paths are read whole: a path may be longer than the profile buffer, and one cut there
+// would name another file and be saved back cut.
+QString readPath(const IniFile &file, const QString &section, const QString &key)
+{
+    return file.value(section, key);
+}
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -108,10 +115,11 @@ void loadDestination(QWidget &form, const IniFile &file)
 {
     using namespace NamedControls;
     auto read = [&](const QString &key) { return readValue(file, Destination, key); };
+    auto path = [&](const QString &key) { return readPath(file, Destination, key); };
 
-    if (const QString base = read(QStringLiteral("BaseDir")); !base.isEmpty())
+    if (const QString base = path(QStringLiteral("BaseDir")); !base.isEmpty())
         setText(control(form, "txtDest"), base);
-    setText(control(form, "txtFileName"), read(QStringLiteral("FileName")));
+    setText(control(form, "txtFileName"), path(QStringLiteral("FileName")));
     const QString keepLast = read(QStringLiteral("KeepLast"));
     setText(control(form, "KeepLast"), keepLast.isEmpty() ? QStringLiteral("0") : keepLast);
     // A missing key reads as "0"; a key present but empty changes nothing.
@@ -124,7 +132,7 @@ void loadDestination(QWidget &form, const IniFile &file)
             setListIndex(control(form, "cmbIfExist"), index);
     }
     setCheckValue(control(form, "chkCustom"), int(Profile::toNumber(read(QStringLiteral("CustomDir")))));
-    if (const QString custom = read(QStringLiteral("CustomName")); !custom.isEmpty())
+    if (const QString custom = path(QStringLiteral("CustomName")); !custom.isEmpty())
         setText(control(form, "txtCusDir"), custom);
     if (read(QStringLiteral("And")) == u"True")
         selectOption(control(form, "optAnd"));
@@ -139,7 +147,7 @@ void loadEntries(QWidget &form, const IniFile &file)
 {
     QWidget &list = control(form, "lstSource");
     for (int number = 1; number <= MaxEntries; ++number) {
-        const QString entry = readValue(file, Entries, QString::number(number));
+        const QString entry = readPath(file, Entries, QString::number(number));
         if (entry.isEmpty())
             break;
         NamedControls::addItem(list, entry);

@@ -307,6 +307,28 @@ TEST_F(StoreTest, ValuesReadThroughTheProfileBuffer)
     EXPECT_EQ(modProfile::GetProfileValue("Numbers", "Missing", file), 0);
 }
 
+// Paths longer than the profile buffer come back whole, so a save after a load keeps them.
+TEST_F(StoreTest, LongPathsSurviveALoadAndASave)
+{
+    const QString deep = "/home/user/" + QString(40, u'd') + "/" + QString(120, u'e') + "/" + QString(120, u'f');
+    ASSERT_GT(deep.size(), 254);
+    ConfigHost source("frmMain");
+    source.fill();
+    source.txtDest->setText(deep);
+    source.txtCusDir->setText(QString(300, u'c'));
+    source.txtFileName->setText(QString(260, u'n') + ".zip");
+    source.setSources({deep + "/a", "/short"});
+    const QString file = path("Deep.ZVB");
+    ASSERT_TRUE(saveExisting(source, file));
+
+    ConfigHost target("frmMain");
+    modProfile::Initialize(&target, file, false, false);
+    EXPECT_EQ(target.sources(), source.sources());
+    EXPECT_EQ(target.txtDest->text(), deep);
+    EXPECT_EQ(target.txtCusDir->text(), source.txtCusDir->text());
+    EXPECT_EQ(target.txtFileName->text(), source.txtFileName->text());
+}
+
 TEST_F(StoreTest, SaveWritesThePagesInOrderAndMarksTheConfigurationSaved)
 {
     ConfigHost host("frmMain");
