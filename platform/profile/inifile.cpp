@@ -54,7 +54,10 @@ IniFile IniFile::load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return fromText(decodeLines(file.readAll()));
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3); // the UTF-8 mark, whatever the first line's encoding
+    return fromText(decodeLines(bytes));
 }
 
 IniFile IniFile::fromText(const QString &text)

@@ -138,6 +138,9 @@ TEST_F(ProfileTest, LinesInAnEightBitEncodingSurviveARewrite)
     EXPECT_EQ(Profile::readString(path, "Entries", "3"), QStringLiteral("\u00ff\u00fe"));
     EXPECT_EQ(readBytes(path), QByteArray("[Entries]\n1=/home/caf\xc3\xa9/r\xc3\xa9sum\xc3\xa9.doc\n"
                                           "2=/home/zo\xc3\xab\n3=\xc3\xbf\xc3\xbe\n4=x\n"));
+
+    const QString marked = writeText(file("marked.ZVB"), "\xEF\xBB\xBF[Caf\xe9]\r\nx=1\r\n");
+    EXPECT_EQ(Profile::readString(marked, QStringLiteral("Café"), "x"), "1");
 }
 
 // What our writer produces must read the same in Python's configparser and in crudini.
