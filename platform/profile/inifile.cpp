@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -27,6 +28,25 @@ QString unquote(const QString &raw)
     return raw;
 }
 
+// Each line as UTF-8 when it is valid UTF-8, otherwise byte for byte as Latin-1, so that
+// a line in an older 8-bit encoding keeps its text through a rewrite instead of losing
+// its letters to replacement characters.
+QString decodeLines(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(line);
+        text += utf8.hasError() ? QString::fromLatin1(line) : decoded;
+        start = end;
+    }
+    return text;
+}
+
 } // namespace
 
 IniFile IniFile::load(const QString &path)
@@ -34,7 +54,10 @@ IniFile IniFile::load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return fromText(QString::fromUtf8(file.readAll()));
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3); // the UTF-8 mark, whatever the first line's encoding
+    return fromText(decodeLines(bytes));
 }
 
 IniFile IniFile::fromText(const QString &text)

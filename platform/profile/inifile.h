@@ -9,7 +9,8 @@
 // without them, a missing file, section or key reads as the empty text, writes change
 // a key in place and append new keys and sections in the order they are first
 // written. Lines that are neither a section header nor a key (comments, blank lines)
-// are kept as they stand. Files are UTF-8; both LF and CRLF line ends are read.
+// are kept as they stand. Files are UTF-8 (a line that is not valid UTF-8 reads as
+// Latin-1); both LF and CRLF line ends are read.
 class IniFile
 {
 public:

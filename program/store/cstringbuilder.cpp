@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 const long CStringBuilder::ErrorNumber = static_cast<std::int32_t>(0x80040200u);
@@ -15,6 +16,9 @@ namespace {
     throw ComponentError(CStringBuilder::ErrorNumber, QString::fromLatin1(description),
                          QStringLiteral("CStringBuilder.") + QLatin1String(member));
 }
+
+// The largest buffer the 32-bit sizes can describe.
+constexpr qint64 MaxBytes = std::numeric_limits<int>::max();
 
 } // namespace
 
@@ -32,11 +36,15 @@ void CStringBuilder::setBufferBump(int bytes)
     m_Bump = bytes % 2 ? bytes + 1 : bytes;
 }
 
+// A size that rounds up beyond the 32-bit range is ignored like one of 0 or less.
 void CStringBuilder::setCapacity(int bytes)
 {
     if (bytes <= 0)
         return;
-    const int size = (bytes + m_Bump - 1) / m_Bump * m_Bump;
+    const qint64 rounded = (qint64(bytes) + m_Bump - 1) / m_Bump * m_Bump;
+    if (rounded > MaxBytes)
+        return;
+    const int size = int(rounded);
     if (size < m_Len)
         m_Len = size;
     m_Buffer.resize(size);
@@ -62,21 +70,27 @@ void CStringBuilder::setChars(int position, const QString &character)
 
 void CStringBuilder::setLength(int characters)
 {
-    if (characters < 0)
+    if (characters < 0 || qint64(characters) * 2 > MaxBytes)
         return;
-    EnsureCapacity(characters * 2);
-    m_Len = characters * 2;
+    if (EnsureCapacity(characters * 2) >= characters * 2)
+        m_Len = characters * 2;
 }
 
 CStringBuilder &CStringBuilder::Append(const QString &newText)
 {
-    const int bytes = int(newText.size()) * 2;
+    const qint64 bytes = qint64(newText.size()) * 2;
     if (bytes == 0)
         return *this;
-    EnsureCapacity(m_Len + bytes);
+    if (!holds(m_Len + bytes))
+        return *this;
     std::memcpy(m_Buffer.data() + m_Len, newText.utf16(), size_t(bytes));
-    m_Len += bytes;
+    m_Len += int(bytes);
     return *this;
+}
+
+bool CStringBuilder::holds(qint64 bytes)
+{
+    return bytes <= MaxBytes && EnsureCapacity(int(bytes)) >= bytes;
 }
 
 int CStringBuilder::EnsureCapacity(int bytes)
@@ -90,22 +104,21 @@ CStringBuilder &CStringBuilder::Insert(int startIndex, const QString &newText)
 {
     if (startIndex < 0 || startIndex > Length())
         raise("Insert", "Argument(s) out of range.");
-    const int bytes = int(newText.size()) * 2;
-    if (bytes == 0)
+    const qint64 bytes = qint64(newText.size()) * 2;
+    if (bytes == 0 || !holds(m_Len + bytes))
         return *this;
-    EnsureCapacity(m_Len + bytes);
     const int head = startIndex * 2;
     std::memcpy(m_Scratch.data(), m_Buffer.constData(), size_t(head));
     std::memcpy(m_Scratch.data() + head, newText.utf16(), size_t(bytes));
     std::memcpy(m_Scratch.data() + head + bytes, m_Buffer.constData() + head, size_t(m_Len - head));
     SwapArrays();
-    m_Len += bytes;
+    m_Len += int(bytes);
     return *this;
 }
 
 CStringBuilder &CStringBuilder::Remove(int startIndex, int length)
 {
-    if (startIndex < 0 || length < 0 || startIndex + length > Length())
+    if (startIndex < 0 || length < 0 || qint64(startIndex) + length > Length())
         raise("Remove", "Argument(s) out of range.");
     const int from = (startIndex + length) * 2;
     std::memmove(m_Buffer.data() + startIndex * 2, m_Buffer.constData() + from, size_t(m_Len - from));

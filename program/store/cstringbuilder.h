@@ -5,7 +5,8 @@
 
 // A growable text buffer: long texts are assembled with chained Append calls and
 // taken with ToString. Lengths and positions are in characters, capacities in bytes
-// (two bytes a character); the buffer grows in steps of BufferBump bytes.
+// (two bytes a character); the buffer grows in steps of BufferBump bytes. A length,
+// capacity or text that would take the buffer beyond the 32-bit sizes is ignored.
 class CStringBuilder
 {
 public:
@@ -34,6 +35,8 @@ public:
     QString ToString() const;
 
 private:
+    // Grows the capacity to bytes; false when the 32-bit sizes cannot describe them.
+    bool holds(qint64 bytes);
     void SwapArrays();
     char16_t *chars(QByteArray &array) { return reinterpret_cast<char16_t *>(array.data()); }
 

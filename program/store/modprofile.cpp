@@ -4,6 +4,7 @@
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
 #include "platform/profile/inifile.h"
+#include "program/schedule/modschedule.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
@@ -39,9 +40,19 @@ const QString NeverRun = QStringLiteral("Never Run ");
 
 QPointer<QWidget> m_Form;
 
+// Fills the empty members of a schedule store with the schedule module's own functions.
+ScheduleStore completed(ScheduleStore store)
+{
+    if (!store.LoadSchedule)
+        store.LoadSchedule = modSchedule::LoadSchedule;
+    if (!store.SaveSchedule)
+        store.SaveSchedule = [](IniFile &document, QWidget *pForm) { modSchedule::SaveSchedule(document, pForm); };
+    return store;
+}
+
 ScheduleStore &schedule()
 {
-    static ScheduleStore store;
+    static ScheduleStore store = completed({});
     return store;
 }
 
@@ -59,6 +70,13 @@ bool writeFile(const IniFile &document, const QString &path)
 QString readValue(const IniFile &file, const QString &section, const QString &key)
 {
     return file.value(section, key).left(ValueBuffer);
+}
+
+// Paths are read whole: a path may be longer than the profile buffer, and one cut there
+// would name another file and be saved back cut.
+QString readPath(const IniFile &file, const QString &section, const QString &key)
+{
+    return file.value(section, key);
 }
 
 QString boolText(bool value)
@@ -97,10 +115,11 @@ void loadDestination(QWidget &form, const IniFile &file)
 {
     using namespace NamedControls;
     auto read = [&](const QString &key) { return readValue(file, Destination, key); };
+    auto path = [&](const QString &key) { return readPath(file, Destination, key); };
 
-    if (const QString base = read(QStringLiteral("BaseDir")); !base.isEmpty())
+    if (const QString base = path(QStringLiteral("BaseDir")); !base.isEmpty())
         setText(control(form, "txtDest"), base);
-    setText(control(form, "txtFileName"), read(QStringLiteral("FileName")));
+    setText(control(form, "txtFileName"), path(QStringLiteral("FileName")));
     const QString keepLast = read(QStringLiteral("KeepLast"));
     setText(control(form, "KeepLast"), keepLast.isEmpty() ? QStringLiteral("0") : keepLast);
     // A missing key reads as "0"; a key present but empty changes nothing.
@@ -113,7 +132,7 @@ void loadDestination(QWidget &form, const IniFile &file)
             setListIndex(control(form, "cmbIfExist"), index);
     }
     setCheckValue(control(form, "chkCustom"), int(Profile::toNumber(read(QStringLiteral("CustomDir")))));
-    if (const QString custom = read(QStringLiteral("CustomName")); !custom.isEmpty())
+    if (const QString custom = path(QStringLiteral("CustomName")); !custom.isEmpty())
         setText(control(form, "txtCusDir"), custom);
     if (read(QStringLiteral("And")) == u"True")
         selectOption(control(form, "optAnd"));
@@ -128,7 +147,7 @@ void loadEntries(QWidget &form, const IniFile &file)
 {
     QWidget &list = control(form, "lstSource");
     for (int number = 1; number <= MaxEntries; ++number) {
-        const QString entry = readValue(file, Entries, QString::number(number));
+        const QString entry = readPath(file, Entries, QString::number(number));
         if (entry.isEmpty())
             break;
         NamedControls::addItem(list, entry);
@@ -199,8 +218,7 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
         document.setValue(Template, Description, NamedControls::text(control(form, "txtDescription")));
     } else {
         writeStatus(document, form, path, exists ? IniFile::load(path) : IniFile());
-        if (schedule().SaveSchedule)
-            schedule().SaveSchedule(document, &form);
+        schedule().SaveSchedule(document, &form);
         writeDestination(document, form);
         QString refused;
         if (!writeEntries(document, form, &refused))
@@ -251,8 +269,7 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
     }
 
     if (!pTemplate) {
-        if (schedule().LoadSchedule)
-            schedule().LoadSchedule(pZVBFile, true);
+        schedule().LoadSchedule(pZVBFile, true);
         const QString status = readValue(file, Backup, Status);
         if (isMain && !status.isEmpty())
             NamedControls::setCheckValue(control(*pForm, "chkDeferred"), status == u"Deferred" ? 1 : 0);
@@ -322,7 +339,7 @@ QWidget *GetControl(const QString &sName)
 
 void setScheduleStore(ScheduleStore store)
 {
-    schedule() = std::move(store);
+    schedule() = completed(std::move(store));
 }
 
 void setFileWriter(FileWriter replacement)

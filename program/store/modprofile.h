@@ -41,8 +41,9 @@ QWidget *GetControl(const QString &sName);
 
 // The schedule's share of a configuration file (section "When" and the keys
 // "NotBefore" and "NotBeforeDate" of "Backup"), loaded into the main window's When
-// panel and saved from a window's schedule controls. Set by the owner of the schedule;
-// unset, the store leaves the schedule alone.
+// panel and saved from a window's schedule controls: modSchedule's LoadSchedule and
+// SaveSchedule, unless other functions are put in their place. A member left empty
+// stands for modSchedule's own function.
 struct ScheduleStore
 {
     std::function<void(const QString &sZVBFile, bool bToDisplay)> LoadSchedule;

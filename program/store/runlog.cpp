@@ -59,7 +59,9 @@ QString applicationLogPath()
 
 QByteArray formatLine(const QString &text, bool error)
 {
-    return (text + (error ? QStringLiteral("|True\r\n") : QStringLiteral("|False\r\n"))).toUtf8();
+    QString line = text;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    return (line + (error ? QStringLiteral("|True\r\n") : QStringLiteral("|False\r\n"))).toUtf8();
 }
 
 Line parseLine(QStringView line)

@@ -35,6 +35,8 @@ QString separator();
 // "Log/PendrelApp.ZVL" below the program folder.
 QString applicationLogPath();
 
+// One log line. A line break inside the text becomes a blank, so that a message (a file
+// name may hold line breaks) stays one line and cannot pass for lines of its own.
 QByteArray formatLine(const QString &text, bool error);
 
 // A log line as the viewers read it back: the text before the first "|", an error line

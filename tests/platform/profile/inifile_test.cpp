@@ -125,6 +125,24 @@ TEST_F(ProfileTest, Utf8RoundTrip)
     EXPECT_TRUE(readBytes(file()).contains(value.toUtf8()));
 }
 
+// A file from an older 8-bit encoding: a rewrite keeps the text of its other lines
+// (stored now as UTF-8), and its valid UTF-8 lines stay as they were.
+TEST_F(ProfileTest, LinesInAnEightBitEncodingSurviveARewrite)
+{
+    const QString path = writeText(file(), "[Entries]\r\n1=/home/caf\xe9/r\xe9sum\xe9.doc\r\n"
+                                           "2=/home/zo\xc3\xab\r\n3=\xff\xfe\r\n");
+    EXPECT_EQ(Profile::readString(path, "Entries", "1"), QStringLiteral("/home/café/résumé.doc"));
+    ASSERT_TRUE(Profile::writeString(path, "Entries", "4", "x"));
+    EXPECT_EQ(Profile::readString(path, "Entries", "1"), QStringLiteral("/home/café/résumé.doc"));
+    EXPECT_EQ(Profile::readString(path, "Entries", "2"), QStringLiteral("/home/zoë"));
+    EXPECT_EQ(Profile::readString(path, "Entries", "3"), QStringLiteral("\u00ff\u00fe"));
+    EXPECT_EQ(readBytes(path), QByteArray("[Entries]\n1=/home/caf\xc3\xa9/r\xc3\xa9sum\xc3\xa9.doc\n"
+                                          "2=/home/zo\xc3\xab\n3=\xc3\xbf\xc3\xbe\n4=x\n"));
+
+    const QString marked = writeText(file("marked.ZVB"), "\xEF\xBB\xBF[Caf\xe9]\r\nx=1\r\n");
+    EXPECT_EQ(Profile::readString(marked, QStringLiteral("Café"), "x"), "1");
+}
+
 // What our writer produces must read the same in Python's configparser and in crudini.
 TEST_F(ProfileTest, OutsideReadersAgree)
 {

@@ -211,6 +211,30 @@ TEST_F(NextRun, SummerTimeChanges)
     });
 }
 
+// New York changes at 02:00 (8 March and 1 November 2026), inside the night's run times.
+TEST_F(NextRun, SummerTimeChangesInNewYork)
+{
+    qputenv("TZ", "America/New_York");
+    tzset();
+    check({
+        {"daily run time the clocks skip", "2026-03-07 23:00:00", daily("01/01/2000 02:30:00"), "8-Mar-2026 03:30:00"},
+        {"the skipped Sunday on its weekday", "2026-03-07 23:00:00", weekdays(1), "8-Mar-2026 22:00:00"},
+        {"weekday run time the clocks skip", "2026-03-07 23:00:00",
+         [] { clsScheduleInfo info = weekdays(1); info.setAlwaysAt("01/01/2000 02:15:00"); return info; }(),
+         "8-Mar-2026 03:15:00"},
+        {"an hour over the spring change", "2026-03-08 01:45:00", every(1, Hours, "8-Mar-2026 01:30:00"),
+         "8-Mar-2026 03:30:00"},
+        {"a day into the skipped hour moves past it", "2026-03-07 03:00:00", every(1, Days, "7-Mar-2026 02:30:00"),
+         "8-Mar-2026 03:30:00"},
+        {"a month keeps the time over the change", "2026-03-01 12:00:00", every(1, Months, "8-Feb-2026 23:30:00"),
+         "8-Mar-2026 23:30:00"},
+        {"ninety minutes over the autumn change", "2026-11-01 00:45:00", every(90, Minutes, "1-Nov-2026 00:30:00"),
+         "1-Nov-2026 01:00:00"},
+        {"required daily run missed before the autumn change", "2026-11-01 08:00:00",
+         daily("01/01/2000 06:00:00", true, "31-Oct-2026 06:00:00"), "1-Nov-2026 08:01:00"},
+    });
+}
+
 // Month steps agree with GNU date: the same day of the month, or the last day of a
 // shorter month (which date itself does not clamp to, so its month end is asked for).
 TEST_F(NextRun, MonthsAgreeWithGnuDate)

@@ -32,6 +32,25 @@ TEST_F(DateTexts, WrittenTextsReadBackToTheSameInstant)
     }
 }
 
+// Every month's abbreviation (some end in a dot, some carry accents) reads back, in more
+// locales than the ones above: a next run that cannot be read back would never come.
+TEST_F(DateTexts, EveryMonthReadsBackInManyLocales)
+{
+    const QList<QLocale> more{QLocale(QLocale::Spanish, QLocale::Spain), QLocale(QLocale::Italian, QLocale::Italy),
+                              QLocale(QLocale::Dutch, QLocale::Netherlands), QLocale(QLocale::Polish, QLocale::Poland),
+                              QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Portuguese, QLocale::Brazil),
+                              QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::Chinese, QLocale::China)};
+    for (const QLocale &locale : locales + more) {
+        QLocale::setDefault(locale);
+        for (int month = 1; month <= 12; ++month) {
+            const QDateTime instant(QDate(2026, month, 28), QTime(21, 5, 9));
+            const QString text = DateText::runTime(instant);
+            const std::optional<QDateTime> read = RegionalFormat::toDateTime(text);
+            EXPECT_TRUE(read && *read == instant) << locale.name().toStdString() << " " << text.toStdString();
+        }
+    }
+}
+
 TEST_F(DateTexts, Forms)
 {
     const QDateTime instant = at("2026-03-07 22:00:05");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(CStringBuilder, StartsEmpty)
@@ -68,6 +70,22 @@ TEST(CStringBuilder, InsertRemoveAndChars)
     EXPECT_EQ(b.ToString(), "El" + QString(3000, u'z') + "lo");
 }
 
+// Sizes whose byte count leaves the 32-bit range change nothing instead of wrapping round
+// to a negative length that later writes land before the buffer with.
+TEST(CStringBuilder, SizesBeyondThe32BitRangeAreIgnored)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    CStringBuilder b;
+    b.Append("abc");
+    b.setLength(Max / 2 + 1);
+    b.setCapacity(Max);
+    b.setCapacity(Max - 1);
+    EXPECT_EQ(b.Length(), 3);
+    EXPECT_EQ(b.Capacity(), 2048);
+    b.Append("d");
+    EXPECT_EQ(b.ToString(), "abcd");
+}
+
 TEST(CStringBuilder, OutOfRangeRaisesWithSourceAndText)
 {
     struct Case { std::function<void(CStringBuilder &)> call; const char *source; const char *text; };
@@ -79,6 +97,8 @@ TEST(CStringBuilder, OutOfRangeRaisesWithSourceAndText)
         {[](CStringBuilder &b) { b.Insert(-1, "x"); }, "CStringBuilder.Insert", "Argument(s) out of range."},
         {[](CStringBuilder &b) { b.Remove(2, 2); }, "CStringBuilder.Remove", "Argument(s) out of range."},
         {[](CStringBuilder &b) { b.Remove(0, -1); }, "CStringBuilder.Remove", "Argument(s) out of range."},
+        {[](CStringBuilder &b) { b.Remove(1, std::numeric_limits<int>::max()); }, "CStringBuilder.Remove",
+         "Argument(s) out of range."},
     };
     for (const Case &c : cases) {
         CStringBuilder b;

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -109,6 +110,55 @@ protected:
     // The host whose When panel the schedule loads into.
     ConfigHost *whenPanel = nullptr;
 };
+
+// The When panel's controls beside the store's own (chkRequired is the host's).
+void addScheduleControls(ConfigHost &host)
+{
+    auto *manualGroup = new QWidget(&host);
+    auto *modeGroup = new QWidget(&host);
+    const auto add = [](QWidget *control, const QString &name) { control->setObjectName(name); };
+    add(new QLineEdit(&host), "LastSuccessful");
+    add(new QRadioButton(manualGroup), "OptManual_0");
+    add(new QRadioButton(manualGroup), "OptManual_1");
+    add(new QRadioButton(modeGroup), "optAlways");
+    add(new QRadioButton(modeGroup), "optEach");
+    add(new QDateTimeEdit(&host), "dtAlwaysAt");
+    add(new QLineEdit(&host), "txEvery");
+    auto *units = new QComboBox(&host);
+    units->addItems({"Months", "Weeks", "Days", "Hours", "Minutes"});
+    add(units, "cmbEvery");
+    add(new QCheckBox(&host), "chkDaily");
+    for (int k = 1; k <= 7; ++k)
+        add(new QCheckBox(&host), QStringLiteral("chkDays_%1").arg(k));
+    add(new QCheckBox(&host), "chkRetryAfterError");
+    add(new QCheckBox(&host), "chkNotBefore");
+    add(new QDateTimeEdit(&host), "dtNotBefore");
+}
+
+// With no functions of its own put in place, the store has the schedule module load the
+// When panel and write it back, so a save keeps the configuration's schedule.
+TEST(StoreSchedule, KeptThroughALoadAndASave)
+{
+    QTemporaryDir folder{TestEnvironment::root() + QStringLiteral("/store-XXXXXX")};
+    const QString file = folder.filePath("Nightly.ZVB");
+    writeText(file, "[Backup]\nNotBefore=0\n[When]\nLastSuccessful=never yet\nOptManual=False\nOptAlways=False\n"
+                    "Every=3\nEveryUnit=3\nRequired=1\nDays=34\n");
+    ConfigHost host("frmMain");
+    addScheduleControls(host);
+    host.addConfiguration("Nightly", "OK");
+    modProfile::Initialize(&host, file, false, false);
+    EXPECT_EQ(host.findChild<QLineEdit *>("txEvery")->text(), "3");
+    EXPECT_TRUE(host.findChild<QRadioButton *>("OptManual_1")->isChecked());
+
+    ASSERT_TRUE(modProfile::SaveChanges(&host, file, false));
+    const QList<std::pair<const char *, const char *>> kept{
+        {"LastSuccessful", "never yet"}, {"OptManual", "False"}, {"OptAlways", "False"}, {"Every", "3"},
+        {"EveryUnit", "3"}, {"Required", "1"}, {"Days", "34"}};
+    for (const auto &[key, value] : kept)
+        EXPECT_EQ(modProfile::GetProfileString("When", key, file), value) << key;
+    EXPECT_EQ(modProfile::GetProfileString("Backup", "NotBefore", file), "0");
+    RunState::ConfigChanged = false;
+}
 
 TEST_F(StoreTest, ConfigurationSavedFromOneHostLoadsIntoAnotherUnchanged)
 {
@@ -255,6 +305,28 @@ TEST_F(StoreTest, ValuesReadThroughTheProfileBuffer)
     EXPECT_EQ(modProfile::GetProfileValue("Numbers", "N", file), 12);
     EXPECT_EQ(modProfile::GetProfileValue("Numbers", "E", file), 0);
     EXPECT_EQ(modProfile::GetProfileValue("Numbers", "Missing", file), 0);
+}
+
+// Paths longer than the profile buffer come back whole, so a save after a load keeps them.
+TEST_F(StoreTest, LongPathsSurviveALoadAndASave)
+{
+    const QString deep = "/home/user/" + QString(40, u'd') + "/" + QString(120, u'e') + "/" + QString(120, u'f');
+    ASSERT_GT(deep.size(), 254);
+    ConfigHost source("frmMain");
+    source.fill();
+    source.txtDest->setText(deep);
+    source.txtCusDir->setText(QString(300, u'c'));
+    source.txtFileName->setText(QString(260, u'n') + ".zip");
+    source.setSources({deep + "/a", "/short"});
+    const QString file = path("Deep.ZVB");
+    ASSERT_TRUE(saveExisting(source, file));
+
+    ConfigHost target("frmMain");
+    modProfile::Initialize(&target, file, false, false);
+    EXPECT_EQ(target.sources(), source.sources());
+    EXPECT_EQ(target.txtDest->text(), deep);
+    EXPECT_EQ(target.txtCusDir->text(), source.txtCusDir->text());
+    EXPECT_EQ(target.txtFileName->text(), source.txtFileName->text());
 }
 
 TEST_F(StoreTest, SaveWritesThePagesInOrderAndMarksTheConfigurationSaved)

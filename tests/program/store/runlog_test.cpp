@@ -155,6 +155,8 @@ TEST(RunLogLine, ReadBackAsTheViewerShowsIt)
         EXPECT_EQ(line.error, c.error) << c.line;
     }
     EXPECT_EQ(RunLog::formatLine("x|y", true), "x|y|True\r\n");
+    // A file name with line breaks cannot forge an error line of its own.
+    EXPECT_EQ(RunLog::formatLine("Adding /tmp/a\nforged|True\r\nb", false), "Adding /tmp/a forged|True  b|False\r\n");
     EXPECT_EQ(RunLog::parseLine(QString::fromUtf8(RunLog::formatLine("Straße", false))).text, "Straße");
 }
 
