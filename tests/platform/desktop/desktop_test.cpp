@@ -129,7 +129,10 @@ protected:
 TEST_F(FileAssociationsTest, ProgramEntryIsValidForAwkwardProgramPaths)
 {
     for (const QString &program : {QStringLiteral("/opt/Pendrel Backup/Pendrel"),
-                                   QStringLiteral("/opt/it's $HOME \"x\" 100%/Pen\\drel")}) {
+                                   QStringLiteral("/opt/it's $HOME \"x\" 100%/Pen\\drel"),
+                                   QStringLiteral("/opt/x\nHidden=true\n[Desktop Action y]\nExec=/bin/evil/Pendrel"),
+                                   QStringLiteral("/opt/%f %U ~/Pendrel "),
+                                   QStringLiteral("/opt/Sauvegardé ünd 備份/Pendrel")}) {
         ASSERT_TRUE(FileAssociations::createType("Pendrel", "Pendrel Configuration"));
         ASSERT_TRUE(FileAssociations::setOpenCommand("Pendrel", DesktopEntry::joinCommandLine({program, "%1"})));
         const QString path = FileAssociations::desktopEntryPath();
@@ -137,6 +140,8 @@ TEST_F(FileAssociationsTest, ProgramEntryIsValidForAwkwardProgramPaths)
         const DesktopEntry entry = DesktopEntry::load(path);
         EXPECT_EQ(DesktopEntry::splitExec(entry.value("Exec")), QStringList({program, "%f"}));
         EXPECT_EQ(entry.list("MimeType"), QStringList({"application/x-pendrel"}));
+        // Nothing in the path starts a key or a group of its own.
+        EXPECT_FALSE(entry.contains("Hidden") || readText(path).contains("\n[")) << readText(path).toStdString();
     }
 }
 
