@@ -2,11 +2,11 @@
 
 #include "platform/ole/componenterror.h"
 #include "program/store/clsstringfunctions.h"
+#include "program/store/pathlevels.h"
 #include "program/wizard/templateeditor.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
@@ -35,9 +35,7 @@ QString CommandLine(const QStringList &arguments)
             parts << argument;
             continue;
         }
-        const QString name = argument.isEmpty() || QDir::isAbsolutePath(argument)
-                                 ? argument
-                                 : QDir::current().absoluteFilePath(argument);
+        const QString name = argument.isEmpty() ? argument : FromCurrentFolder(argument);
         parts << (name.contains(u' ') ? u'"' + name + u'"' : name);
     }
     return parts.join(u' ');

@@ -1,5 +1,7 @@
 #include "program/store/pathlevels.h"
 
+#include <QDir>
+
 QStringList PathLevels(const QString &path)
 {
     QStringList levels;
@@ -9,4 +11,9 @@ QStringList PathLevels(const QString &path)
             levels << path.left(i);
     }
     return levels;
+}
+
+QString FromCurrentFolder(const QString &path)
+{
+    return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
 }

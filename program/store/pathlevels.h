@@ -7,3 +7,8 @@
 // the whole text when it does not end in "/". Empty names ("//") are passed over, so
 // "/a//b/" gives "/a" and "/a//b", and "/" gives none.
 QStringList PathLevels(const QString &path);
+
+// A path from the current folder: as it stands when it starts with "/", otherwise below
+// the current folder. Unlike Qt's own path functions, a leading ":" is taken as part of
+// a file's name, never as one of the program's built-in resources.
+QString FromCurrentFolder(const QString &path);
