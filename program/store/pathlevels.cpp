@@ -13,7 +13,12 @@ QStringList PathLevels(const QString &path)
     return levels;
 }
 
+QString PathFrom(const QString &folder, const QString &path)
+{
+    return path.startsWith(u'/') ? path : folder + u'/' + path;
+}
+
 QString FromCurrentFolder(const QString &path)
 {
-    return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    return PathFrom(QDir::currentPath(), path);
 }
