@@ -67,9 +67,11 @@ struct MimePackage
         while (xml.readNextStartElement()) {
             if (xml.name() == QStringLiteral("mime-info") || xml.name() == QStringLiteral("mime-type"))
                 continue; // descend
-            if (xml.name() == QStringLiteral("comment") && xml.attributes().value(QStringLiteral("xml:lang")).isEmpty())
-                package.comment = xml.readElementText();
-            else if (xml.name() == QStringLiteral("glob"))
+            if (xml.name() == QStringLiteral("comment") && xml.attributes().value(QStringLiteral("xml:lang")).isEmpty()) {
+                package.comment = xml.readElementText(); // ends on the comment's end
+                continue;
+            }
+            if (xml.name() == QStringLiteral("glob"))
                 package.globs.append(xml.attributes().value(QStringLiteral("pattern")).toString());
             xml.skipCurrentElement();
         }

@@ -163,6 +163,23 @@ TEST_F(FileAssociationsTest, OtherDefaultsInMimeappsListSurviveAddAndRemove)
     EXPECT_FALSE(QFile::exists(FileAssociations::desktopEntryPath()));
 }
 
+TEST_F(FileAssociationsTest, ExtensionsOfATypeAreKeptTogetherWithItsDescription)
+{
+    ASSERT_TRUE(FileAssociations::createType("Pendrel", "Pendrel <Configuration> & more"));
+    ASSERT_TRUE(FileAssociations::setExtension("Pendrel", ".ZVB"));
+    ASSERT_TRUE(FileAssociations::setExtension("Pendrel", "zvc"));
+    ASSERT_TRUE(FileAssociations::setExtension("Pendrel", ".zvb"));
+    const QString package = readText(FileAssociations::packagePath("Pendrel"));
+    EXPECT_EQ(package.count("<glob "), 2) << package.toStdString();
+    EXPECT_TRUE(package.contains(R"(pattern="*.zvb")") && package.contains(R"(pattern="*.zvc")"));
+    EXPECT_TRUE(package.contains("<comment>Pendrel &lt;Configuration&gt; &amp; more</comment>")) << package.toStdString();
+
+    FileAssociations::removeExtension("Pendrel", ".ZVB");
+    const QString left = readText(FileAssociations::packagePath("Pendrel"));
+    EXPECT_FALSE(left.contains(R"(pattern="*.zvb")")) << left.toStdString();
+    EXPECT_TRUE(left.contains(R"(pattern="*.zvc")") && left.contains("<comment>Pendrel &lt;Configuration&gt; &amp; more</comment>"));
+}
+
 TEST_F(FileAssociationsTest, TypeNamesBecomeSafeMimeTypesAndFileNames)
 {
     EXPECT_EQ(FileAssociations::mimeType("PendrelT"), "application/x-pendrelt");
