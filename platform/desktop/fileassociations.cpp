@@ -245,8 +245,11 @@ void removeIcon(const QString &typeName)
     const QDir theme(iconThemeFolder());
     for (const QString &size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QDir folder(theme.filePath(size + QStringLiteral("/mimetypes")));
-        for (const QString &icon : folder.entryList({iconName(typeName) + QStringLiteral(".*")}, QDir::Files))
-            QFile::remove(folder.filePath(icon));
+        for (const QString &icon : folder.entryList({iconName(typeName) + QStringLiteral(".*")}, QDir::Files)) {
+            // Only the name and one suffix: "<name>.<more>.png" is another type's icon.
+            if (QFileInfo(icon).completeBaseName() == iconName(typeName))
+                QFile::remove(folder.filePath(icon));
+        }
     }
 }
 
