@@ -37,7 +37,7 @@ public:
     Files()
     {
         QDir(dir.path()).mkpath("My Configs");
-        for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "My Configs/:Gamma.zvb", "t.zvt", "l.zvl",
+        for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "My Configs/:Gamma.zvb", "t.zvt", "l.zvl", "autostart.zvl",
                                  "a.zip", "a.EXE", "doc.txt"})
             QFile(path(name)).open(QIODevice::WriteOnly);
     }
@@ -170,6 +170,11 @@ TEST(modFunctions, ProcessCommandStringActsOnTheNames)
         {"", Hidden, "", "", untouched, {}},
         {"/autostart", Minimised, "", "", untouched, {}},
         {doc + " /autostart", Minimised, "", "", untouched, {}},
+        {"\"/autostart\"", Minimised, "", "", untouched, {}},
+        {"/autostartup", Minimised, "", "", untouched, {}},
+        // Within a path the text is part of a name, not the switch.
+        {files.path("autostart.zvl"), Shown, "", "tmrViewLog " + files.path("autostart.zvl"),
+         {files.path("autostart.zvl")}, {}},
         {alpha, Shown, "Alpha", "", {"Alpha.zvb"}, {}},
         // A quoted name, and a name followed by a blank, count like the bare name.
         {"\"" + beta + "\"", Shown, "Beta", "", {"Beta.ZVB"}, {}},
