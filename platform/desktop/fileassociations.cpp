@@ -67,9 +67,11 @@ struct MimePackage
         while (xml.readNextStartElement()) {
             if (xml.name() == QStringLiteral("mime-info") || xml.name() == QStringLiteral("mime-type"))
                 continue; // descend
-            if (xml.name() == QStringLiteral("comment") && xml.attributes().value(QStringLiteral("xml:lang")).isEmpty())
-                package.comment = xml.readElementText();
-            else if (xml.name() == QStringLiteral("glob"))
+            if (xml.name() == QStringLiteral("comment") && xml.attributes().value(QStringLiteral("xml:lang")).isEmpty()) {
+                package.comment = xml.readElementText(); // ends on the comment's end
+                continue;
+            }
+            if (xml.name() == QStringLiteral("glob"))
                 package.globs.append(xml.attributes().value(QStringLiteral("pattern")).toString());
             xml.skipCurrentElement();
         }
@@ -243,8 +245,11 @@ void removeIcon(const QString &typeName)
     const QDir theme(iconThemeFolder());
     for (const QString &size : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QDir folder(theme.filePath(size + QStringLiteral("/mimetypes")));
-        for (const QString &icon : folder.entryList({iconName(typeName) + QStringLiteral(".*")}, QDir::Files))
-            QFile::remove(folder.filePath(icon));
+        for (const QString &icon : folder.entryList({iconName(typeName) + QStringLiteral(".*")}, QDir::Files)) {
+            // Only the name and one suffix: "<name>.<more>.png" is another type's icon.
+            if (QFileInfo(icon).completeBaseName() == iconName(typeName))
+                QFile::remove(folder.filePath(icon));
+        }
     }
 }
 

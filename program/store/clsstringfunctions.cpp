@@ -22,7 +22,7 @@ QString clsStringFunctions::LongFilename(const QString &sShortName) const
 {
     if (sShortName.isEmpty())
         return {};
-    const QString path = QDir::current().absoluteFilePath(sShortName);
+    const QString path = FromCurrentFolder(sShortName);
     for (const QString &level : PathLevels(path)) {
         if (!QFileInfo::exists(level)) {
             // No error is pending here: number, description and source read 0 and empty.

@@ -2,20 +2,25 @@
 
 #include "platform/ole/componenterror.h"
 #include "program/store/clsstringfunctions.h"
+#include "program/store/pathlevels.h"
 #include "program/wizard/templateeditor.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
-QString AutoStartSwitch()
+// True when the text holds "/autostart" (case matters) at the start of a word: at the
+// start, after a blank or after a double quote, a longer word included. Inside a word
+// it is part of a path ("/home/me/autostart.zvb"), not the switch.
+bool HoldsAutoStartSwitch(const QString &text)
 {
-    return QStringLiteral("/autostart");
+    static const QRegularExpression autoStartSwitch(QStringLiteral("(^|[ \"])/autostart"));
+    return text.contains(autoStartSwitch);
 }
 
 } // namespace
@@ -35,9 +40,7 @@ QString CommandLine(const QStringList &arguments)
             parts << argument;
             continue;
         }
-        const QString name = argument.isEmpty() || QDir::isAbsolutePath(argument)
-                                 ? argument
-                                 : QDir::current().absoluteFilePath(argument);
+        const QString name = argument.isEmpty() ? argument : FromCurrentFolder(argument);
         parts << (name.contains(u' ') ? u'"' + name + u'"' : name);
     }
     return parts.join(u' ');
@@ -45,7 +48,7 @@ QString CommandLine(const QStringList &arguments)
 
 bool AutoStarted()
 {
-    return CommandLine().contains(AutoStartSwitch(), Qt::CaseSensitive);
+    return HoldsAutoStartSwitch(CommandLine());
 }
 
 } // namespace modCommon
@@ -131,7 +134,7 @@ void ProcessCommandString(QWidget *frmMain, const QString &sCommand)
 {
     if (sCommand.isEmpty())
         return;
-    if (sCommand.contains(AutoStartSwitch(), Qt::CaseSensitive)) {
+    if (HoldsAutoStartSwitch(sCommand)) {
         frmMain->setWindowState(Qt::WindowMinimized);
         return;
     }

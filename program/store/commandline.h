@@ -14,8 +14,8 @@ namespace modCommon {
 QString CommandLine();
 QString CommandLine(const QStringList &arguments);
 
-// True when the process's command line contains "/autostart" (case matters): the
-// program was started with the desktop session.
+// True when the process's command line holds "/autostart" (case matters) at the start of
+// a word, not as part of a path: the program was started with the desktop session.
 bool AutoStarted();
 
 } // namespace modCommon
@@ -32,10 +32,11 @@ extern bool LoadConfig;
 // Acts on a command text (the command line at start-up, or one handed over by a second
 // start) for the main window frmMain, which carries the configuration list lvConfig and
 // the one-shot timers tmrViewLog, tmrZipViewer and tmrWizard (a timer's "Tag" property
-// names its file). "/autostart" minimises the window; otherwise the window is shown and
-// the names are acted on: one configuration is selected (and opened at the next
-// activation), one template opened in the template editor, one log or archive handed to
-// its viewer's timer; several names, or one of another kind, start the wizard.
+// names its file). The "/autostart" switch, found as AutoStarted finds it, minimises the
+// window; otherwise the window is shown and the names are acted on: one configuration
+// is selected (and opened at the next activation), one template opened in the template
+// editor, one log or archive handed to its viewer's timer; several names, or one of
+// another kind, start the wizard.
 void ProcessCommandString(QWidget *frmMain, const QString &sCommand);
 
 } // namespace modFunctions

@@ -4,6 +4,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "program/store/makedirectory.h"
+#include "program/store/pathlevels.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -132,6 +133,5 @@ void FolderBrowseDialog::ValidateFailed()
 // home folder while none is selected).
 QString FolderBrowseDialog::TypedPath(const QString &typed) const
 {
-    const QDir base(m_CurrentSelection.isEmpty() ? QDir::homePath() : m_CurrentSelection);
-    return QDir::cleanPath(base.absoluteFilePath(typed));
+    return QDir::cleanPath(PathFrom(m_CurrentSelection.isEmpty() ? QDir::homePath() : m_CurrentSelection, typed));
 }

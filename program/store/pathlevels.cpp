@@ -1,5 +1,7 @@
 #include "program/store/pathlevels.h"
 
+#include <QDir>
+
 QStringList PathLevels(const QString &path)
 {
     QStringList levels;
@@ -9,4 +11,14 @@ QStringList PathLevels(const QString &path)
             levels << path.left(i);
     }
     return levels;
+}
+
+QString PathFrom(const QString &folder, const QString &path)
+{
+    return path.startsWith(u'/') ? path : folder + u'/' + path;
+}
+
+QString FromCurrentFolder(const QString &path)
+{
+    return PathFrom(QDir::currentPath(), path);
 }

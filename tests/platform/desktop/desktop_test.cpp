@@ -129,7 +129,10 @@ protected:
 TEST_F(FileAssociationsTest, ProgramEntryIsValidForAwkwardProgramPaths)
 {
     for (const QString &program : {QStringLiteral("/opt/Pendrel Backup/Pendrel"),
-                                   QStringLiteral("/opt/it's $HOME \"x\" 100%/Pen\\drel")}) {
+                                   QStringLiteral("/opt/it's $HOME \"x\" 100%/Pen\\drel"),
+                                   QStringLiteral("/opt/x\nHidden=true\n[Desktop Action y]\nExec=/bin/evil/Pendrel"),
+                                   QStringLiteral("/opt/%f %U ~/Pendrel "),
+                                   QStringLiteral("/opt/Sauvegardé ünd 備份/Pendrel")}) {
         ASSERT_TRUE(FileAssociations::createType("Pendrel", "Pendrel Configuration"));
         ASSERT_TRUE(FileAssociations::setOpenCommand("Pendrel", DesktopEntry::joinCommandLine({program, "%1"})));
         const QString path = FileAssociations::desktopEntryPath();
@@ -137,6 +140,8 @@ TEST_F(FileAssociationsTest, ProgramEntryIsValidForAwkwardProgramPaths)
         const DesktopEntry entry = DesktopEntry::load(path);
         EXPECT_EQ(DesktopEntry::splitExec(entry.value("Exec")), QStringList({program, "%f"}));
         EXPECT_EQ(entry.list("MimeType"), QStringList({"application/x-pendrel"}));
+        // Nothing in the path starts a key or a group of its own.
+        EXPECT_FALSE(entry.contains("Hidden") || readText(path).contains("\n[")) << readText(path).toStdString();
     }
 }
 
@@ -156,6 +161,23 @@ TEST_F(FileAssociationsTest, OtherDefaultsInMimeappsListSurviveAddAndRemove)
                               "application/x-pendrell=viewer.desktop;\n");
     // The entry goes with the last type it opened.
     EXPECT_FALSE(QFile::exists(FileAssociations::desktopEntryPath()));
+}
+
+TEST_F(FileAssociationsTest, ExtensionsOfATypeAreKeptTogetherWithItsDescription)
+{
+    ASSERT_TRUE(FileAssociations::createType("Pendrel", "Pendrel <Configuration> & more"));
+    ASSERT_TRUE(FileAssociations::setExtension("Pendrel", ".ZVB"));
+    ASSERT_TRUE(FileAssociations::setExtension("Pendrel", "zvc"));
+    ASSERT_TRUE(FileAssociations::setExtension("Pendrel", ".zvb"));
+    const QString package = readText(FileAssociations::packagePath("Pendrel"));
+    EXPECT_EQ(package.count("<glob "), 2) << package.toStdString();
+    EXPECT_TRUE(package.contains(R"(pattern="*.zvb")") && package.contains(R"(pattern="*.zvc")"));
+    EXPECT_TRUE(package.contains("<comment>Pendrel &lt;Configuration&gt; &amp; more</comment>")) << package.toStdString();
+
+    FileAssociations::removeExtension("Pendrel", ".ZVB");
+    const QString left = readText(FileAssociations::packagePath("Pendrel"));
+    EXPECT_FALSE(left.contains(R"(pattern="*.zvb")")) << left.toStdString();
+    EXPECT_TRUE(left.contains(R"(pattern="*.zvc")") && left.contains("<comment>Pendrel &lt;Configuration&gt; &amp; more</comment>"));
 }
 
 TEST_F(FileAssociationsTest, TypeNamesBecomeSafeMimeTypesAndFileNames)

@@ -37,7 +37,7 @@ public:
     Files()
     {
         QDir(dir.path()).mkpath("My Configs");
-        for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "t.zvt", "l.zvl",
+        for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "My Configs/:Gamma.zvb", "t.zvt", "l.zvl", "autostart.zvl",
                                  "a.zip", "a.EXE", "doc.txt"})
             QFile(path(name)).open(QIODevice::WriteOnly);
     }
@@ -67,6 +67,7 @@ TEST(clsStringFunctions, LongFilenameGivesTheFullPathOfAnExistingName)
     const QString saved = QDir::currentPath();
     QDir::setCurrent(files.path("My Configs"));
     EXPECT_EQ(strings.LongFilename("Beta.ZVB"), beta);
+    EXPECT_EQ(strings.LongFilename(":Gamma.zvb"), files.path("My Configs/:Gamma.zvb"));
     QDir::setCurrent(saved);
     EXPECT_EQ(strings.LongFilename(""), "");
     EXPECT_TRUE(messages.texts.isEmpty());
@@ -98,6 +99,8 @@ TEST(modCommon, CommandLineFromArguments)
         {{"\"/tmp/q.zvb\"", "\"/tmp/r s.zvb\""}, "\"/tmp/q.zvb\" \"/tmp/r s.zvb\""},
         {{"rel dir/x.zvb"}, "\"" + current + "/rel dir/x.zvb\""},
         {{"rel.zvl"}, current + "/rel.zvl"},
+        // A leading colon is part of a file's name, not a resource of the program's own.
+        {{":rel.zvl"}, current + "/:rel.zvl"},
         {{"/tmp/Ünïcødé/файл.zvb"}, "/tmp/Ünïcødé/файл.zvb"},
     };
     for (const Case &c : cases)
@@ -167,6 +170,11 @@ TEST(modFunctions, ProcessCommandStringActsOnTheNames)
         {"", Hidden, "", "", untouched, {}},
         {"/autostart", Minimised, "", "", untouched, {}},
         {doc + " /autostart", Minimised, "", "", untouched, {}},
+        {"\"/autostart\"", Minimised, "", "", untouched, {}},
+        {"/autostartup", Minimised, "", "", untouched, {}},
+        // Within a path the text is part of a name, not the switch.
+        {files.path("autostart.zvl"), Shown, "", "tmrViewLog " + files.path("autostart.zvl"),
+         {files.path("autostart.zvl")}, {}},
         {alpha, Shown, "Alpha", "", {"Alpha.zvb"}, {}},
         // A quoted name, and a name followed by a blank, count like the bare name.
         {"\"" + beta + "\"", Shown, "Beta", "", {"Beta.ZVB"}, {}},

@@ -132,22 +132,27 @@ TEST(modFolderBrowse, AnsweringNoCreatesNothing)
 
 TEST(modFolderBrowse, RelativeTypedFolderIsMadeBelowTheSelectedFolder)
 {
-    QTemporaryDir dir;
-    QTemporaryDir elsewhere;
-    QDir(dir.path()).mkdir("base");
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent(elsewhere.path());
-    PickerSession session([&](FolderBrowseDialog &picker) {
-        picker.SetSelection(dir.filePath("base"));
-        type(picker, "rel/sub");
-        press(picker, QDialogButtonBox::Ok);
-        press(picker, QDialogButtonBox::Ok);
-    });
-    const QString chosen = FolderBrowse(nullptr, Instruction, 116);
-    QDir::setCurrent(saved);
-    EXPECT_EQ(chosen, dir.filePath("base/rel/sub"));
-    EXPECT_TRUE(QFileInfo(chosen).isDir());
-    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    // A leading colon is part of the name: ":/" is no folder of the program's resources.
+    for (const QString &typed : {QStringLiteral("rel/sub"), QStringLiteral(":rel/sub"), QStringLiteral(":/")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        QDir(dir.path()).mkdir("base");
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+        PickerSession session([&](FolderBrowseDialog &picker) {
+            picker.SetSelection(dir.filePath("base"));
+            type(picker, typed);
+            press(picker, QDialogButtonBox::Ok);
+            press(picker, QDialogButtonBox::Ok);
+        });
+        const QString chosen = FolderBrowse(nullptr, Instruction, 116);
+        QDir::setCurrent(saved);
+        EXPECT_EQ(chosen, QDir::cleanPath(dir.filePath("base/" + typed)));
+        EXPECT_TRUE(QFileInfo(chosen).isDir());
+        EXPECT_EQ(session.messages, QStringList({Question}));
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    }
 }
 
 TEST(modFolderBrowse, FailedCreationIsShownAndThePickerStaysOpen)

@@ -235,8 +235,12 @@ TEST_F(AssociateTest, TheIconIsInstalledUnderTheTypesIconName)
     Associate("Pendrel", ".ZVB", "Pendrel Configuration", picture + ",1", "");
     const QString installed = XdgFolders::dataHome() + "/icons/hicolor/48x48/mimetypes/application-x-pendrel.png";
     EXPECT_TRUE(QFile::exists(installed));
+    // The icon of another program's type whose name only starts like ours stays.
+    const QString other = XdgFolders::dataHome() + "/icons/hicolor/48x48/mimetypes/application-x-pendrel.other.png";
+    ASSERT_TRUE(image.save(other));
     RemoveAssociate("Pendrel", ".ZVB");
     EXPECT_FALSE(QFile::exists(installed));
+    EXPECT_TRUE(QFile::exists(other));
 }
 
 TEST_F(AssociateTest, NoTypeNameWritesNothingAndRemovingAnUnknownTypeStillRefreshes)
