@@ -119,8 +119,32 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
             continue; // beyond the early end of a file that shrank
         if (piece.last)
             m_endedTask = piece.task;
+        lock.unlock();
+        joinToPrevious(piece);
         return true;
     }
+}
+
+void ZipParallelCompressor::joinToPrevious(ZipCompressedPiece &piece)
+{
+    const char *data = piece.source.constData() + piece.windowLength;
+    const qint64 length = piece.source.size() - piece.windowLength;
+    if (piece.windowLength > 0 && piece.source.left(piece.windowLength) != m_previousTail) {
+        // The file changed between the reads of two chunks: this chunk was deflated
+        // against a window that is not the data before it, so it is deflated again
+        // against what is really there.
+        if (!m_mender)
+            m_mender = std::make_unique<ZipDeflater>();
+        piece.data = m_mender->deflateChunk(m_previousTail, data, length, m_level, piece.last);
+        piece.changedWhileRead = true;
+    }
+    if (piece.last)
+        m_previousTail.clear();
+    else if (length >= ZipDeflater::WindowSize)
+        m_previousTail = QByteArray(data + length - ZipDeflater::WindowSize, ZipDeflater::WindowSize);
+    else
+        m_previousTail = (m_previousTail + QByteArray(data, length)).right(ZipDeflater::WindowSize);
+    piece.source.clear();
 }
 
 ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater) const
@@ -188,9 +212,13 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
     piece.rawLength = length;
     const char *data = buffer.constData() + windowLength;
     piece.crc = quint32(libdeflate_crc32(0, data, size_t(length)));
-    if (m_level == 0)
+    if (m_level == 0) {
         piece.data = QByteArray(data, length);
-    else
-        piece.data = deflater.deflateChunk(buffer.left(std::min(windowLength, got)), data, length, m_level, piece.last);
+        return piece;
+    }
+    piece.windowLength = std::min(windowLength, got);
+    piece.data = deflater.deflateChunk(buffer.left(piece.windowLength), data, length, m_level, piece.last);
+    buffer.truncate(piece.windowLength + length);
+    piece.source = buffer;
     return piece;
 }
