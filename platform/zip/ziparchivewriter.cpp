@@ -131,12 +131,13 @@ bool ZipArchiveWriter::writeDirectory(const ZipSourceFile &folder)
     return true;
 }
 
-bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor)
+bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor, bool &dropped)
 {
     ZipCompressedPiece piece;
     if (!compressor.next(piece))
         return false;
-    if (piece.readFailed && piece.rawLength == 0) {
+    dropped = piece.readFailed && piece.rawLength == 0;
+    if (dropped) {
         m_observer.fileWarning(file, ZipResult::WarnCannotRead, true);
         return true;
     }

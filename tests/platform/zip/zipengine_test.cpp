@@ -461,6 +461,35 @@ TEST_F(ZipEngineTest, RefreshKeepsEntriesAndFollowsSkipRules)
     }
 }
 
+// A file that is in the archive but cannot be read when the archive is updated keeps
+// its earlier copy instead of dropping out of the backup.
+TEST_F(ZipEngineTest, RefreshKeepsTheEarlierCopyOfAFileThatCannotBeRead)
+{
+    ZipEngine engine;
+    engine.setStorePaths(false);
+    engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+    engine.AddFileSpec(tree(QStringLiteral("b.log")));
+    engine.setArchivePath(archive());
+    ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+
+    writeFile(tree(QStringLiteral("b.log")), "newer b\n", Y2024);
+    QObject::connect(&engine, &ZipEngine::ZipPreprocessingFile64,
+                     [&](QString &, QString &, const QString &source, quint32, quint32, int, const QDateTime &,
+                         const QDateTime &, const QDateTime &, bool &, int) {
+                         if (source.endsWith(QStringLiteral("a.txt")))
+                             QFile::remove(source); // gone before it is read
+                     });
+    engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+    engine.AddFileSpec(tree(QStringLiteral("b.log")));
+    EXPECT_EQ(engine.StartZip(), ZipResult::CompletedWithErrors);
+    EXPECT_EQ(listEntries(archive()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.log")}));
+    EXPECT_TRUE(unzipTests(archive()));
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive(), QStringLiteral("a.txt")}).output,
+              QString::fromUtf8(sampleText(200, 1)));
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive(), QStringLiteral("b.log")}).output,
+              QStringLiteral("newer b\n"));
+}
+
 TEST_F(ZipEngineTest, TestNamesTheDamagedEntry)
 {
     ZipEngine engine;
