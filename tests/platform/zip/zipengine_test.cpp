@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace ZipTestTools;
 
 namespace {
@@ -358,6 +361,35 @@ TEST_F(ZipEngineTest, UnreadableFileGivesWarningNotSuccess)
     nothing.setArchivePath(archive(QStringLiteral("n.zip")));
     EXPECT_EQ(nothing.StartZip(), ZipResult::NothingToDo);
     EXPECT_FALSE(QFile::exists(archive(QStringLiteral("n.zip"))));
+}
+
+// Links are followed: a linked folder is stored at the link's path and still at its
+// own, a link back to a folder being walked ends there. What cannot be reached (a
+// dangling link, a name whose bytes do not decode) is reported, never silently left out.
+TEST_F(ZipEngineTest, LinksAreFollowedAndUnreachableFilesAreReported)
+{
+    writeFile(tree(QStringLiteral("links/real/x.txt")), "x\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real"), tree(QStringLiteral("links/alias"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), tree(QStringLiteral("links/loop"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), tree(QStringLiteral("links/dangling"))));
+    const QByteArray badName = QFile::encodeName(tree(QStringLiteral("links/"))) + "bad\xff.txt";
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    ZipEngine engine;
+    QStringList warned;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << QFileInfo(name).fileName(); });
+    engine.AddFileSpec(tree(QStringLiteral("links")));
+    engine.setArchivePath(archive());
+    EXPECT_EQ(engine.StartZip(), ZipResult::CompletedWithErrors);
+    warned.sort();
+    EXPECT_EQ(warned, (QStringList{QStringLiteral("bad\uFFFD.txt"), QStringLiteral("dangling")}));
+    EXPECT_EQ(listEntries(archive()),
+              storedNames({QStringLiteral("tree/links/"), QStringLiteral("tree/links/alias/"), QStringLiteral("tree/links/alias/x.txt"),
+                           QStringLiteral("tree/links/loop/"), QStringLiteral("tree/links/real/"),
+                           QStringLiteral("tree/links/real/x.txt")}));
+    EXPECT_TRUE(unzipTests(archive()));
 }
 
 // Aborting in the middle leaves the earlier archive byte for byte as it was, and no
