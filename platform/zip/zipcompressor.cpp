@@ -11,6 +11,7 @@
 #include <libdeflate.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +202,9 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
     const qint64 windowLength = m_level > 0 ? std::min<qint64>(unit.offset, ZipDeflater::WindowSize) : 0;
     QByteArray buffer(windowLength + unit.length, Qt::Uninitialized);
     const qint64 got = readAt(fd, buffer.data(), buffer.size(), unit.offset - windowLength);
+    struct stat now;
+    // The file grew past the size it had when found: what is taken ends there.
+    piece.changedWhileRead = unit.last && fstat(fd, &now) == 0 && now.st_size > unit.offset + unit.length;
     ::close(fd);
     if (got < 0) {
         piece.readFailed = true;

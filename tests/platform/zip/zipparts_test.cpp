@@ -70,9 +70,10 @@ TEST(ZipAesEncryptor, VerifierFromPasswordAndSalt)
     EXPECT_EQ(a.trailer(), b.trailer());
 }
 
-// A large file rewritten in place while its chunks are being read: the chunks read
-// before and after the change still join into one deflate stream that inflates to the
-// data its CRC was taken of, and the change is reported.
+// A large file rewritten in place and grown while its chunks are being read: the
+// chunks read before and after the change still join into one deflate stream that
+// inflates to the data its CRC was taken of, the entry keeps the size the file was found
+// with, and both changes are reported.
 TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
 {
     QTemporaryDir dir;
@@ -91,12 +92,19 @@ TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_EQ(file.write(sampleText(760000, 2).left(Size)), Size);
     }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write("appended\n"), 9);
+    }
     QByteArray stream = piece.data;
     quint32 crc = piece.crc;
     qint64 size = piece.rawLength;
     bool changed = piece.changedWhileRead;
+    bool grew = false;
     while (!piece.last) {
         ASSERT_TRUE(compressor.next(piece));
+        grew = piece.last && piece.changedWhileRead;
         stream += piece.data;
         crc = quint32(crc32_combine(crc, piece.crc, z_off_t(piece.rawLength)));
         size += piece.rawLength;
@@ -105,6 +113,7 @@ TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
     EXPECT_FALSE(compressor.next(piece));
     EXPECT_EQ(size, Size);
     EXPECT_TRUE(changed);
+    EXPECT_TRUE(grew);
 
     z_stream inflater{};
     ASSERT_EQ(inflateInit2(&inflater, -15), Z_OK);
