@@ -1,3 +1,4 @@
+#include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
@@ -244,6 +245,35 @@ TEST_F(ZipEngineTest, LevelsCommentAndPasswordsPassOutsideTests)
 
 // Content survives byte for byte, also for files cut into chunks and for names
 // outside ASCII with every extra header.
+// A file too large to be compressed in one piece is written as a stream; stored or
+// deflated, under either cipher, the outside tools read it back with the password.
+TEST_F(ZipEngineTest, StreamedLargeFileIsEncryptedForOutsideTools)
+{
+    const QString big = tree(QStringLiteral("big.log"));
+    writeFile(big, sampleText(330000, 7));
+    ASSERT_TRUE(ZipParallelCompressor::isChunked(QFileInfo(big).size()));
+    const QString password = QStringLiteral("s3cret pässword");
+    for (const int level : {0, 6}) {
+        for (const int encryption : {int(ZipSettings::EncryptionAes256), int(ZipSettings::EncryptionTraditional)}) {
+            SCOPED_TRACE(QStringLiteral("level %1 encryption %2").arg(level).arg(encryption).toStdString());
+            ZipEngine engine;
+            engine.setStorePaths(false);
+            engine.setCompressionStrength(level);
+            engine.setPassword(password);
+            engine.setEncryptionMethod(encryption);
+            engine.AddFileSpec(big);
+            engine.setArchivePath(archive());
+            QFile::remove(archive());
+            ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+            EXPECT_TRUE(sevenZipTests(archive(), password));
+            if (encryption == ZipSettings::EncryptionTraditional) {
+                EXPECT_TRUE(unzipTests(archive(), password));
+            }
+            EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+        }
+    }
+}
+
 TEST_F(ZipEngineTest, ContentRoundTripsWithExtraHeaders)
 {
     QByteArray large;
