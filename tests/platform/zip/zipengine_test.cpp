@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace ZipTestTools;
@@ -465,6 +468,47 @@ TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
     QObject::connect(&fresh, &ZipEngine::FileStatus64, [&] { fresh.setAbortRequested(true); });
     EXPECT_EQ(zipTree(fresh, archive(QStringLiteral("new.zip"))), ZipResult::Aborted);
     EXPECT_FALSE(QFile::exists(archive(QStringLiteral("new.zip"))));
+}
+
+// A disk that fills up (here: a limit on the size of files this process writes) fails
+// the zip, keeps the earlier archive as it was and leaves nothing else behind, whether
+// the archive is written beside its place or in a temporary folder first.
+TEST_F(ZipEngineTest, FullDiskFailsAndKeepsThePreviousArchive)
+{
+    ZipEngine first;
+    first.AddFileSpec(tree(QStringLiteral("a.txt")));
+    first.setArchivePath(archive());
+    ASSERT_EQ(first.StartZip(), ZipResult::Success);
+    const QByteArray before = readFile(archive());
+
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    quint32 state = 1;
+    for (char &c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    writeFile(tree(QStringLiteral("noise.bin")), noise);
+    const QString tempFolder = m_dir.filePath(QStringLiteral("temp"));
+    QDir().mkpath(tempFolder);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const bool useTemp : {false, true}) {
+        SCOPED_TRACE(useTemp ? "temporary folder" : "beside the archive");
+        ZipEngine engine;
+        engine.setUseTempFile(useTemp);
+        engine.setTempFileFolder(tempFolder);
+        EXPECT_EQ(zipTree(engine, archive()), ZipResult::CannotWriteArchive);
+        EXPECT_EQ(readFile(archive()), before);
+        EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.zip")});
+        EXPECT_TRUE(QDir(tempFolder).isEmpty());
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 // Updating an existing archive keeps the entries it does not replace (copied as they
