@@ -118,8 +118,10 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
         m_changed.notify_all();
         if (piece.task == m_endedTask)
             continue; // beyond the early end of a file that shrank
-        if (piece.last)
+        if (piece.last) {
             m_endedTask = piece.task;
+            m_openFiles.erase(piece.task);
+        }
         lock.unlock();
         joinToPrevious(piece);
         return true;
@@ -148,7 +150,7 @@ void ZipParallelCompressor::joinToPrevious(ZipCompressedPiece &piece)
     piece.source.clear();
 }
 
-ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater) const
+ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater)
 {
     ZipCompressedPiece piece = isChunked(m_tasks[unit.task].size) ? processChunk(unit, deflater) : processWhole(unit, deflater);
     piece.task = unit.task;
@@ -189,23 +191,40 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     return piece;
 }
 
-ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDeflater &deflater) const
+std::shared_ptr<const int> ZipParallelCompressor::openFile(int task)
+{
+    std::lock_guard lock(m_mutex);
+    std::shared_ptr<const int> &file = m_openFiles[task];
+    if (!file) {
+        const int fd = ::open(QFile::encodeName(m_tasks[task].sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            m_openFiles.erase(task);
+            return nullptr;
+        }
+        file = std::shared_ptr<const int>(new int(fd), [](const int *opened) {
+            ::close(*opened);
+            delete opened;
+        });
+    }
+    return file;
+}
+
+ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDeflater &deflater)
 {
     ZipCompressedPiece piece;
     piece.method = m_level > 0 ? ZipFormat::MethodDeflated : ZipFormat::MethodStored;
-    const int fd = ::open(QFile::encodeName(m_tasks[unit.task].sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const std::shared_ptr<const int> file = openFile(unit.task);
+    if (!file) {
         piece.readFailed = true;
         piece.last = true;
         return piece;
     }
     const qint64 windowLength = m_level > 0 ? std::min<qint64>(unit.offset, ZipDeflater::WindowSize) : 0;
     QByteArray buffer(windowLength + unit.length, Qt::Uninitialized);
-    const qint64 got = readAt(fd, buffer.data(), buffer.size(), unit.offset - windowLength);
+    const qint64 got = readAt(*file, buffer.data(), buffer.size(), unit.offset - windowLength);
     struct stat now;
     // The file grew past the size it had when found: what is taken ends there.
-    piece.changedWhileRead = unit.last && fstat(fd, &now) == 0 && now.st_size > unit.offset + unit.length;
-    ::close(fd);
+    piece.changedWhileRead = unit.last && fstat(*file, &now) == 0 && now.st_size > unit.offset + unit.length;
     if (got < 0) {
         piece.readFailed = true;
         piece.last = true;

@@ -71,9 +71,10 @@ private:
     };
 
     void work();
-    ZipCompressedPiece process(const Unit &unit, ZipDeflater &deflater) const;
+    ZipCompressedPiece process(const Unit &unit, ZipDeflater &deflater);
     ZipCompressedPiece processWhole(const Unit &unit, ZipDeflater &deflater) const;
-    ZipCompressedPiece processChunk(const Unit &unit, ZipDeflater &deflater) const;
+    ZipCompressedPiece processChunk(const Unit &unit, ZipDeflater &deflater);
+    std::shared_ptr<const int> openFile(int task);
     void joinToPrevious(ZipCompressedPiece &piece);
 
     QVector<ZipCompressionTask> m_tasks;
@@ -92,5 +93,8 @@ private:
     std::unique_ptr<ZipDeflater> m_mender;
     bool m_stopping = false;
     std::map<size_t, ZipCompressedPiece> m_done;
+    // A chunked file stays open from the first read of it to its last piece, so that all
+    // its chunks come from the one file even when it is deleted or replaced meanwhile.
+    std::map<int, std::shared_ptr<const int>> m_openFiles;
     std::vector<std::thread> m_threads;
 };

@@ -130,6 +130,33 @@ TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
     EXPECT_EQ(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(Size))), crc);
 }
 
+// A large file deleted while its chunks are being read is still read to its end, from
+// the file as it was.
+TEST(ZipParallelCompressor, FileDeletedWhileItsChunksAreReadIsReadWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("video.tmp"));
+    constexpr qint64 Size = 20 * ZipParallelCompressor::ChunkSize;
+    const QByteArray content = sampleText(760000, 3).left(Size);
+    writeFile(path, content);
+
+    const std::atomic_bool abort = false;
+    // One worker reads ahead no further than its limit, well short of the file's end.
+    ZipParallelCompressor compressor({{path, Size, {}}}, 0, 1, abort);
+    ZipCompressedPiece piece;
+    ASSERT_TRUE(compressor.next(piece));
+    ASSERT_TRUE(QFile::remove(path));
+    QByteArray data = piece.data;
+    bool failed = piece.readFailed;
+    while (!piece.last) {
+        ASSERT_TRUE(compressor.next(piece));
+        data += piece.data;
+        failed = failed || piece.readFailed;
+    }
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(data == content);
+}
+
 // A sparse file of 5 GiB needs ZIP64 for its sizes; both outside tools and our own
 // test read it back.
 TEST(ZipEngineZip64, SparseFiveGibibyteFileRoundTrips)
