@@ -131,12 +131,13 @@ bool ZipArchiveWriter::writeDirectory(const ZipSourceFile &folder)
     return true;
 }
 
-bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor)
+bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor, bool &dropped)
 {
     ZipCompressedPiece piece;
     if (!compressor.next(piece))
         return false;
-    if (piece.readFailed && piece.rawLength == 0) {
+    dropped = piece.readFailed && piece.rawLength == 0;
+    if (dropped) {
         m_observer.fileWarning(file, ZipResult::WarnCannotRead, true);
         return true;
     }
@@ -190,6 +191,7 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     quint64 written = 0;
     quint32 crc = 0;
     quint64 size = 0;
+    bool changed = false;
     auto put = [&](QByteArray bytes, const ZipCompressedPiece &raw) {
         crc = quint32(crc32_combine(crc, raw.crc, z_off_t(raw.rawLength)));
         size += quint64(raw.rawLength);
@@ -206,6 +208,7 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     for (;;) {
         if (!put(piece.data, piece))
             return false;
+        changed = changed || piece.changedWhileRead;
         if (piece.readFailed) {
             // The file could not be read to its end: close the stream on what was read,
             // or fill stored data up to the size its header announced.
@@ -233,7 +236,7 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
         if (!m_sink.write(trailer))
             return false;
     }
-    if (aheadInHeader && crc != crcAhead)
+    if (changed || (aheadInHeader && crc != crcAhead))
         m_observer.fileWarning(file, ZipResult::WarnFileChanged, false);
     record.crc = crc;
     record.size = size;

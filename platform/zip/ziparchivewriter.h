@@ -38,7 +38,8 @@ public:
     // Bytes of another file as they are (what stands in front of an archive).
     bool copyBytes(QFile &source, quint64 offset, quint64 length);
     bool writeDirectory(const ZipSourceFile &folder);
-    bool writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor);
+    // Sets `dropped` when the file could not be read at all and was left out.
+    bool writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor, bool &dropped);
     // The central directory and end records; does not commit the sink.
     bool finish(const QByteArray &comment);
 

@@ -11,6 +11,7 @@
 #include <libdeflate.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,13 +118,39 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
         m_changed.notify_all();
         if (piece.task == m_endedTask)
             continue; // beyond the early end of a file that shrank
-        if (piece.last)
+        if (piece.last) {
             m_endedTask = piece.task;
+            m_openFiles.erase(piece.task);
+        }
+        lock.unlock();
+        joinToPrevious(piece);
         return true;
     }
 }
 
-ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater) const
+void ZipParallelCompressor::joinToPrevious(ZipCompressedPiece &piece)
+{
+    const char *data = piece.source.constData() + piece.windowLength;
+    const qint64 length = piece.source.size() - piece.windowLength;
+    if (piece.windowLength > 0 && piece.source.left(piece.windowLength) != m_previousTail) {
+        // The file changed between the reads of two chunks: this chunk was deflated
+        // against a window that is not the data before it, so it is deflated again
+        // against what is really there.
+        if (!m_mender)
+            m_mender = std::make_unique<ZipDeflater>();
+        piece.data = m_mender->deflateChunk(m_previousTail, data, length, m_level, piece.last);
+        piece.changedWhileRead = true;
+    }
+    if (piece.last)
+        m_previousTail.clear();
+    else if (length >= ZipDeflater::WindowSize)
+        m_previousTail = QByteArray(data + length - ZipDeflater::WindowSize, ZipDeflater::WindowSize);
+    else
+        m_previousTail = (m_previousTail + QByteArray(data, length)).right(ZipDeflater::WindowSize);
+    piece.source.clear();
+}
+
+ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater)
 {
     ZipCompressedPiece piece = isChunked(m_tasks[unit.task].size) ? processChunk(unit, deflater) : processWhole(unit, deflater);
     piece.task = unit.task;
@@ -164,20 +191,40 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     return piece;
 }
 
-ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDeflater &deflater) const
+std::shared_ptr<const int> ZipParallelCompressor::openFile(int task)
+{
+    std::lock_guard lock(m_mutex);
+    std::shared_ptr<const int> &file = m_openFiles[task];
+    if (!file) {
+        const int fd = ::open(QFile::encodeName(m_tasks[task].sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            m_openFiles.erase(task);
+            return nullptr;
+        }
+        file = std::shared_ptr<const int>(new int(fd), [](const int *opened) {
+            ::close(*opened);
+            delete opened;
+        });
+    }
+    return file;
+}
+
+ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDeflater &deflater)
 {
     ZipCompressedPiece piece;
     piece.method = m_level > 0 ? ZipFormat::MethodDeflated : ZipFormat::MethodStored;
-    const int fd = ::open(QFile::encodeName(m_tasks[unit.task].sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const std::shared_ptr<const int> file = openFile(unit.task);
+    if (!file) {
         piece.readFailed = true;
         piece.last = true;
         return piece;
     }
     const qint64 windowLength = m_level > 0 ? std::min<qint64>(unit.offset, ZipDeflater::WindowSize) : 0;
     QByteArray buffer(windowLength + unit.length, Qt::Uninitialized);
-    const qint64 got = readAt(fd, buffer.data(), buffer.size(), unit.offset - windowLength);
-    ::close(fd);
+    const qint64 got = readAt(*file, buffer.data(), buffer.size(), unit.offset - windowLength);
+    struct stat now;
+    // The file grew past the size it had when found: what is taken ends there.
+    piece.changedWhileRead = unit.last && fstat(*file, &now) == 0 && now.st_size > unit.offset + unit.length;
     if (got < 0) {
         piece.readFailed = true;
         piece.last = true;
@@ -188,9 +235,13 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
     piece.rawLength = length;
     const char *data = buffer.constData() + windowLength;
     piece.crc = quint32(libdeflate_crc32(0, data, size_t(length)));
-    if (m_level == 0)
+    if (m_level == 0) {
         piece.data = QByteArray(data, length);
-    else
-        piece.data = deflater.deflateChunk(buffer.left(std::min(windowLength, got)), data, length, m_level, piece.last);
+        return piece;
+    }
+    piece.windowLength = std::min(windowLength, got);
+    piece.data = deflater.deflateChunk(buffer.left(piece.windowLength), data, length, m_level, piece.last);
+    buffer.truncate(piece.windowLength + length);
+    piece.source = buffer;
     return piece;
 }

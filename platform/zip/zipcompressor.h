@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+class ZipDeflater;
+
 // One file to compress.
 struct ZipCompressionTask
 {
@@ -34,6 +36,10 @@ struct ZipCompressedPiece
     quint16 method = 0; // whole files: stored or deflated (before encryption)
     bool last = false; // the file's data ends with this piece
     bool readFailed = false; // the file could not be read (completely)
+    bool changedWhileRead = false; // a deflated chunk's window was not what came before it
+    // Deflated chunks until handed out: the window the chunk was primed with, then its input.
+    QByteArray source;
+    qint64 windowLength = 0;
 };
 
 // Compresses files on worker threads while handing the results out in order. Files up
@@ -65,9 +71,11 @@ private:
     };
 
     void work();
-    ZipCompressedPiece process(const Unit &unit, class ZipDeflater &deflater) const;
+    ZipCompressedPiece process(const Unit &unit, ZipDeflater &deflater);
     ZipCompressedPiece processWhole(const Unit &unit, ZipDeflater &deflater) const;
-    ZipCompressedPiece processChunk(const Unit &unit, ZipDeflater &deflater) const;
+    ZipCompressedPiece processChunk(const Unit &unit, ZipDeflater &deflater);
+    std::shared_ptr<const int> openFile(int task);
+    void joinToPrevious(ZipCompressedPiece &piece);
 
     QVector<ZipCompressionTask> m_tasks;
     int m_level;
@@ -80,7 +88,13 @@ private:
     qint64 m_inflight = 0;
     qint64 m_inflightLimit;
     int m_endedTask = -1;
+    // The end of the data handed out last, which the next chunk of its file follows.
+    QByteArray m_previousTail;
+    std::unique_ptr<ZipDeflater> m_mender;
     bool m_stopping = false;
     std::map<size_t, ZipCompressedPiece> m_done;
+    // A chunked file stays open from the first read of it to its last piece, so that all
+    // its chunks come from the one file even when it is deleted or replaced meanwhile.
+    std::map<int, std::shared_ptr<const int>> m_openFiles;
     std::vector<std::thread> m_threads;
 };

@@ -300,8 +300,8 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
         ZipArchiveWriter writer(*sink, m_settings, *this);
         ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
         bool ok = sink->write(prefix);
+        QFile old(archive);
         if (ok && m_hasExisting) {
-            QFile old(archive);
             ok = old.open(QIODevice::ReadOnly);
             for (const ZipDirectory::Entry &entry : m_existing.entries()) {
                 if (!ok || m_abort)
@@ -313,7 +313,16 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
         for (const ZipSourceFile &file : taken) {
             if (!ok || m_abort)
                 break;
-            ok = file.directory ? writer.writeDirectory(file) : writer.writeFile(file, compressor);
+            if (file.directory) {
+                ok = writer.writeDirectory(file);
+                continue;
+            }
+            bool dropped = false;
+            ok = writer.writeFile(file, compressor, dropped);
+            // A file that cannot be read now keeps the copy the archive had of it.
+            const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+            if (ok && earlier >= 0)
+                ok = writer.copyEntry(old, m_existing.entries()[earlier]);
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);

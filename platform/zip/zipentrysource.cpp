@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -26,6 +27,23 @@ quint32 unixMode(const QFileInfo &info)
             mode |= bit;
     }
     return mode;
+}
+
+// The names in a folder whose bytes do not decode, which a folder listing leaves out and
+// no path can reach.
+QStringList undecodableNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(name)) != name)
+            names.append(QFile::decodeName(name));
+    }
+    closedir(dir);
+    return names;
 }
 
 } // namespace
@@ -95,16 +113,23 @@ void ZipEntrySource::addSpec(const QString &spec)
 
 void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
+    // A link back to a folder the walk is inside would never end; a link to any other
+    // folder is followed, and the folder it leads to is still walked at its own path.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (m_visitedFolders.contains(canonical))
-        return; // a link back into a folder already walked
-    m_visitedFolders.insert(canonical);
-
+    if (m_walkedFolders.contains(canonical))
+        return;
     QDir dir(folder);
     if (!dir.isReadable()) {
         m_problems.append({folder, ZipResult::WarnCannotRead});
         return;
     }
+    m_walkedFolders.insert(canonical);
+    walkInside(dir, pattern);
+    m_walkedFolders.remove(canonical);
+}
+
+void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
+{
     const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                                     QDir::Name | QDir::DirsLast);
     for (const QFileInfo &entry : entries) {
@@ -122,6 +147,10 @@ void ZipEntrySource::walk(const QString &folder, const QString &pattern)
             else if (entry.isSymLink())
                 m_problems.append({entry.absoluteFilePath(), ZipResult::WarnCannotRead}); // dangling link
         }
+    }
+    for (const QString &name : undecodableNames(dir.path())) {
+        if (pattern.isEmpty() || ZipMaskList::match(pattern, name.toCaseFolded()))
+            m_problems.append({dir.filePath(name), ZipResult::WarnCannotRead});
     }
 }
 

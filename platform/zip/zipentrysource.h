@@ -52,12 +52,13 @@ public:
 private:
     void addSpec(const QString &spec);
     void walk(const QString &folder, const QString &pattern);
+    void walkInside(const class QDir &dir, const QString &pattern);
     void addEntry(const class QFileInfo &info);
 
     const ZipSettings &m_settings;
     const std::atomic_bool &m_abort;
     QSet<QString> m_leaveOut;
-    QSet<QString> m_visitedFolders;
+    QSet<QString> m_walkedFolders; // the folders the walk is inside, as canonical paths
     QSet<QString> m_seen;
     QVector<ZipSourceFile> m_files;
     QVector<Problem> m_problems;

@@ -1,3 +1,4 @@
+#include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
@@ -8,6 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace ZipTestTools;
 
@@ -241,6 +248,35 @@ TEST_F(ZipEngineTest, LevelsCommentAndPasswordsPassOutsideTests)
 
 // Content survives byte for byte, also for files cut into chunks and for names
 // outside ASCII with every extra header.
+// A file too large to be compressed in one piece is written as a stream; stored or
+// deflated, under either cipher, the outside tools read it back with the password.
+TEST_F(ZipEngineTest, StreamedLargeFileIsEncryptedForOutsideTools)
+{
+    const QString big = tree(QStringLiteral("big.log"));
+    writeFile(big, sampleText(330000, 7));
+    ASSERT_TRUE(ZipParallelCompressor::isChunked(QFileInfo(big).size()));
+    const QString password = QStringLiteral("s3cret pässword");
+    for (const int level : {0, 6}) {
+        for (const int encryption : {int(ZipSettings::EncryptionAes256), int(ZipSettings::EncryptionTraditional)}) {
+            SCOPED_TRACE(QStringLiteral("level %1 encryption %2").arg(level).arg(encryption).toStdString());
+            ZipEngine engine;
+            engine.setStorePaths(false);
+            engine.setCompressionStrength(level);
+            engine.setPassword(password);
+            engine.setEncryptionMethod(encryption);
+            engine.AddFileSpec(big);
+            engine.setArchivePath(archive());
+            QFile::remove(archive());
+            ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+            EXPECT_TRUE(sevenZipTests(archive(), password));
+            if (encryption == ZipSettings::EncryptionTraditional) {
+                EXPECT_TRUE(unzipTests(archive(), password));
+            }
+            EXPECT_EQ(engine.StartTest(), ZipResult::Success);
+        }
+    }
+}
+
 TEST_F(ZipEngineTest, ContentRoundTripsWithExtraHeaders)
 {
     QByteArray large;
@@ -360,6 +396,35 @@ TEST_F(ZipEngineTest, UnreadableFileGivesWarningNotSuccess)
     EXPECT_FALSE(QFile::exists(archive(QStringLiteral("n.zip"))));
 }
 
+// Links are followed: a linked folder is stored at the link's path and still at its
+// own, a link back to a folder being walked ends there. What cannot be reached (a
+// dangling link, a name whose bytes do not decode) is reported, never silently left out.
+TEST_F(ZipEngineTest, LinksAreFollowedAndUnreachableFilesAreReported)
+{
+    writeFile(tree(QStringLiteral("links/real/x.txt")), "x\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real"), tree(QStringLiteral("links/alias"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), tree(QStringLiteral("links/loop"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), tree(QStringLiteral("links/dangling"))));
+    const QByteArray badName = QFile::encodeName(tree(QStringLiteral("links/"))) + "bad\xff.txt";
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    ZipEngine engine;
+    QStringList warned;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << QFileInfo(name).fileName(); });
+    engine.AddFileSpec(tree(QStringLiteral("links")));
+    engine.setArchivePath(archive());
+    EXPECT_EQ(engine.StartZip(), ZipResult::CompletedWithErrors);
+    warned.sort();
+    EXPECT_EQ(warned, (QStringList{QStringLiteral("bad\uFFFD.txt"), QStringLiteral("dangling")}));
+    EXPECT_EQ(listEntries(archive()),
+              storedNames({QStringLiteral("tree/links/"), QStringLiteral("tree/links/alias/"), QStringLiteral("tree/links/alias/x.txt"),
+                           QStringLiteral("tree/links/loop/"), QStringLiteral("tree/links/real/"),
+                           QStringLiteral("tree/links/real/x.txt")}));
+    EXPECT_TRUE(unzipTests(archive()));
+}
+
 // Aborting in the middle leaves the earlier archive byte for byte as it was, and no
 // other file behind.
 TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
@@ -403,6 +468,47 @@ TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
     QObject::connect(&fresh, &ZipEngine::FileStatus64, [&] { fresh.setAbortRequested(true); });
     EXPECT_EQ(zipTree(fresh, archive(QStringLiteral("new.zip"))), ZipResult::Aborted);
     EXPECT_FALSE(QFile::exists(archive(QStringLiteral("new.zip"))));
+}
+
+// A disk that fills up (here: a limit on the size of files this process writes) fails
+// the zip, keeps the earlier archive as it was and leaves nothing else behind, whether
+// the archive is written beside its place or in a temporary folder first.
+TEST_F(ZipEngineTest, FullDiskFailsAndKeepsThePreviousArchive)
+{
+    ZipEngine first;
+    first.AddFileSpec(tree(QStringLiteral("a.txt")));
+    first.setArchivePath(archive());
+    ASSERT_EQ(first.StartZip(), ZipResult::Success);
+    const QByteArray before = readFile(archive());
+
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    quint32 state = 1;
+    for (char &c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    writeFile(tree(QStringLiteral("noise.bin")), noise);
+    const QString tempFolder = m_dir.filePath(QStringLiteral("temp"));
+    QDir().mkpath(tempFolder);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const bool useTemp : {false, true}) {
+        SCOPED_TRACE(useTemp ? "temporary folder" : "beside the archive");
+        ZipEngine engine;
+        engine.setUseTempFile(useTemp);
+        engine.setTempFileFolder(tempFolder);
+        EXPECT_EQ(zipTree(engine, archive()), ZipResult::CannotWriteArchive);
+        EXPECT_EQ(readFile(archive()), before);
+        EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.zip")});
+        EXPECT_TRUE(QDir(tempFolder).isEmpty());
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 // Updating an existing archive keeps the entries it does not replace (copied as they
@@ -459,6 +565,35 @@ TEST_F(ZipEngineTest, RefreshKeepsEntriesAndFollowsSkipRules)
         }
         EXPECT_EQ(listEntries(archive()).contains(QStringLiteral("d.txt")), c.expectD);
     }
+}
+
+// A file that is in the archive but cannot be read when the archive is updated keeps
+// its earlier copy instead of dropping out of the backup.
+TEST_F(ZipEngineTest, RefreshKeepsTheEarlierCopyOfAFileThatCannotBeRead)
+{
+    ZipEngine engine;
+    engine.setStorePaths(false);
+    engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+    engine.AddFileSpec(tree(QStringLiteral("b.log")));
+    engine.setArchivePath(archive());
+    ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+
+    writeFile(tree(QStringLiteral("b.log")), "newer b\n", Y2024);
+    QObject::connect(&engine, &ZipEngine::ZipPreprocessingFile64,
+                     [&](QString &, QString &, const QString &source, quint32, quint32, int, const QDateTime &,
+                         const QDateTime &, const QDateTime &, bool &, int) {
+                         if (source.endsWith(QStringLiteral("a.txt")))
+                             QFile::remove(source); // gone before it is read
+                     });
+    engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+    engine.AddFileSpec(tree(QStringLiteral("b.log")));
+    EXPECT_EQ(engine.StartZip(), ZipResult::CompletedWithErrors);
+    EXPECT_EQ(listEntries(archive()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.log")}));
+    EXPECT_TRUE(unzipTests(archive()));
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive(), QStringLiteral("a.txt")}).output,
+              QString::fromUtf8(sampleText(200, 1)));
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive(), QStringLiteral("b.log")}).output,
+              QStringLiteral("newer b\n"));
 }
 
 TEST_F(ZipEngineTest, TestNamesTheDamagedEntry)

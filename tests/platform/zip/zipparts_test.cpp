@@ -1,3 +1,4 @@
+#include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipcrypto.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace ZipTestTools;
 
@@ -66,6 +68,93 @@ TEST(ZipAesEncryptor, VerifierFromPasswordAndSalt)
     EXPECT_EQ(whole, pieces);
     EXPECT_NE(whole, QByteArray(5000, 'z'));
     EXPECT_EQ(a.trailer(), b.trailer());
+}
+
+// A large file rewritten in place and grown while its chunks are being read: the
+// chunks read before and after the change still join into one deflate stream that
+// inflates to the data its CRC was taken of, the entry keeps the size the file was found
+// with, and both changes are reported.
+TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("table.db"));
+    constexpr qint64 Size = 20 * ZipParallelCompressor::ChunkSize;
+    writeFile(path, sampleText(760000, 1).left(Size));
+    ASSERT_EQ(QFileInfo(path).size(), Size);
+
+    const std::atomic_bool abort = false;
+    // One worker reads ahead no further than its limit, well short of the file's end.
+    ZipParallelCompressor compressor({{path, Size, {}}}, 1, 1, abort);
+    ZipCompressedPiece piece;
+    ASSERT_TRUE(compressor.next(piece));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(sampleText(760000, 2).left(Size)), Size);
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write("appended\n"), 9);
+    }
+    QByteArray stream = piece.data;
+    quint32 crc = piece.crc;
+    qint64 size = piece.rawLength;
+    bool changed = piece.changedWhileRead;
+    bool grew = false;
+    while (!piece.last) {
+        ASSERT_TRUE(compressor.next(piece));
+        grew = piece.last && piece.changedWhileRead;
+        stream += piece.data;
+        crc = quint32(crc32_combine(crc, piece.crc, z_off_t(piece.rawLength)));
+        size += piece.rawLength;
+        changed = changed || piece.changedWhileRead;
+    }
+    EXPECT_FALSE(compressor.next(piece));
+    EXPECT_EQ(size, Size);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(grew);
+
+    z_stream inflater{};
+    ASSERT_EQ(inflateInit2(&inflater, -15), Z_OK);
+    QByteArray out(Size + 1, '\0');
+    inflater.next_in = reinterpret_cast<Bytef *>(stream.data());
+    inflater.avail_in = uInt(stream.size());
+    inflater.next_out = reinterpret_cast<Bytef *>(out.data());
+    inflater.avail_out = uInt(out.size());
+    const int status = inflate(&inflater, Z_FINISH);
+    const qint64 produced = qint64(inflater.total_out);
+    inflateEnd(&inflater);
+    ASSERT_EQ(status, Z_STREAM_END);
+    ASSERT_EQ(produced, Size);
+    EXPECT_EQ(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(Size))), crc);
+}
+
+// A large file deleted while its chunks are being read is still read to its end, from
+// the file as it was.
+TEST(ZipParallelCompressor, FileDeletedWhileItsChunksAreReadIsReadWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("video.tmp"));
+    constexpr qint64 Size = 20 * ZipParallelCompressor::ChunkSize;
+    const QByteArray content = sampleText(760000, 3).left(Size);
+    writeFile(path, content);
+
+    const std::atomic_bool abort = false;
+    // One worker reads ahead no further than its limit, well short of the file's end.
+    ZipParallelCompressor compressor({{path, Size, {}}}, 0, 1, abort);
+    ZipCompressedPiece piece;
+    ASSERT_TRUE(compressor.next(piece));
+    ASSERT_TRUE(QFile::remove(path));
+    QByteArray data = piece.data;
+    bool failed = piece.readFailed;
+    while (!piece.last) {
+        ASSERT_TRUE(compressor.next(piece));
+        data += piece.data;
+        failed = failed || piece.readFailed;
+    }
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(data == content);
 }
 
 // A sparse file of 5 GiB needs ZIP64 for its sizes; both outside tools and our own
