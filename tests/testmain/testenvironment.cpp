@@ -40,6 +40,10 @@ void setUp()
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No test may reach the machine's services (logind would really shut it down):
+    // the system bus points at a socket that does not exist.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+            "unix:path=" + QFile::encodeName(base + QStringLiteral("/runtime/no-system-bus")));
 }
 
 QString root()
