@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace FileAttributes {
 
@@ -27,6 +28,21 @@ bool changedSinceArchived(const QByteArray &native, const struct stat &st)
     if (length < 0)
         return true;
     return QByteArray(buffer, length) != modificationMark(st);
+}
+
+// Runs change, which alters the file's extended attributes. The system lets only a
+// writer change them, so a read-only file is made writable for its owner meanwhile.
+template<typename Change>
+bool withOwnerWrite(const QByteArray &native, const struct stat &st, Change change)
+{
+    const mode_t mode = st.st_mode & 07777;
+    const bool lend = (mode & S_IWUSR) == 0 && geteuid() == st.st_uid;
+    if (lend && chmod(native.constData(), mode | S_IWUSR) != 0)
+        return false;
+    const bool done = change();
+    if (lend && chmod(native.constData(), mode) != 0)
+        return false;
+    return done;
 }
 
 } // namespace
@@ -57,12 +73,14 @@ bool setArchive(const QString &path, bool changed)
     if (stat(native.constData(), &st) != 0)
         return false;
     if (changed) {
-        if (removexattr(native.constData(), kArchivedAttribute) == 0)
-            return true;
-        return errno == ENODATA || errno == ENOTSUP;
+        return withOwnerWrite(native, st, [&native] {
+            return removexattr(native.constData(), kArchivedAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
+        });
     }
     const QByteArray mark = modificationMark(st);
-    return setxattr(native.constData(), kArchivedAttribute, mark.constData(), mark.size(), 0) == 0;
+    return withOwnerWrite(native, st, [&native, &mark] {
+        return setxattr(native.constData(), kArchivedAttribute, mark.constData(), mark.size(), 0) == 0;
+    });
 }
 
 bool set(const QString &path, int attributes)
