@@ -1,7 +1,8 @@
 #include "platform/system/shellopen.h"
 
 #include <QDesktopServices>
-#include <QUrl>
+#include <QDir>
+#include <QFileInfo>
 
 namespace ShellOpen {
 
@@ -13,11 +14,16 @@ Opener &installed()
 }
 } // namespace
 
+QUrl urlFor(const QString &path)
+{
+    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
 bool open(const QString &path, const QString &startFolder)
 {
     if (installed())
         return installed()(path, startFolder);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(urlFor(path));
 }
 
 void setOpener(Opener opener)
