@@ -2,9 +2,13 @@
 #include "platform/system/clock.h"
 #include "platform/system/driveinfo.h"
 #include "platform/system/fileattributes.h"
+#include "platform/system/powermanager.h"
 #include "platform/system/processpriority.h"
+#include "platform/system/shellopen.h"
+#include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +18,7 @@
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +88,69 @@ TEST(FileAttributes, ArchiveClearedUntilTheFileChanges)
     ASSERT_TRUE(FileAttributes::setArchive(file, false));
     ASSERT_TRUE(FileAttributes::setArchive(file, true));
     EXPECT_TRUE(FileAttributes::get(file) & FileAttributes::Archive);
+}
+
+TEST(FileAttributes, ReadOnlyFileTakesAndLosesTheArchiveMarkAsItsOwner)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.txt");
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write("one");
+    }
+    if (!FileAttributes::setArchive(file, false))
+        GTEST_SKIP() << "no extended attributes on " << dir.path().toStdString();
+    ASSERT_TRUE(FileAttributes::setArchive(file, true));
+    // Checked as an ordinary owner: root may change any file's attributes.
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(QFile::encodeName(file).constData(), kNobody, kNobody), 0);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0))
+            _exit(2);
+        const bool marked = FileAttributes::set(file, FileAttributes::ReadOnly)
+            && FileAttributes::get(file) == FileAttributes::ReadOnly;
+        const bool changed = FileAttributes::setArchive(file, true)
+            && FileAttributes::get(file) == (FileAttributes::ReadOnly | FileAttributes::Archive);
+        _exit(marked && changed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ShellOpen, TheDesktopIsHandedTheFileItself)
+{
+    const QString cwd = QDir::currentPath();
+    struct Case { QString path; QString file; };
+    const Case cases[] = {
+        {"//tmp/x.txt", "/tmp/x.txt"},
+        {"/tmp//a b#c?d%20.txt", "/tmp/a b#c?d%20.txt"},
+        {"-rf", cwd + "/-rf"},
+        {"--help x.txt", cwd + "/--help x.txt"},
+    };
+    for (const Case &c : cases) {
+        const QUrl url = ShellOpen::urlFor(c.path);
+        EXPECT_TRUE(url.isLocalFile()) << c.path.toStdString();
+        EXPECT_TRUE(url.host().isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(url.toEncoded().startsWith("file:///")) << c.path.toStdString();
+        EXPECT_EQ(url.toLocalFile(), c.file) << c.path.toStdString();
+    }
+}
+
+TEST(PowerManager, SystemManagerCannotReachLogindUnderTest)
+{
+    // Checked before asking, so a broken guard fails here instead of powering off.
+    ASSERT_FALSE(QDBusConnection::systemBus().isConnected());
+    LogindPowerManager system;
+    EXPECT_FALSE(system.exitSession(PowerManager::Shutdown));
+    EXPECT_FALSE(system.exitSession(PowerManager::Shutdown | PowerManager::Force));
 }
 
 TEST(DriveInfo, KindFollowsTheFileSystemType)
