@@ -22,10 +22,10 @@ protected:
 
     // Opens the settings' archive, asking for a disk through InsertDisk; a result code.
     int open(ZipArchiveReader &reader, bool verify);
-    // The entries the specifications choose among those named (full names).
+    // The entries the patterns choose among those named (full names).
     ZipEntrySelection selection(const QSet<QString> &entryNames) const;
     ZipEntrySelection selection(const ZipArchiveReader &reader) const;
-    // The entries the specifications choose and `keep` accepts, in archive order,
+    // The entries the patterns choose and `keep` accepts, in archive order,
     // counted into the totals.
     QVector<quint64> takeChosen(const ZipArchiveReader &reader,
                                 const std::function<bool(const ZipEntryInfo &)> &keep = {});

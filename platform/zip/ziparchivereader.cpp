@@ -3,7 +3,7 @@
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipentryselection.h"
 #include "platform/zip/zipformat.h"
-#include "platform/zip/zippieceset.h"
+#include "platform/zip/zipsplitset.h"
 #include "platform/zip/zipresult.h"
 
 #include <QFile>
@@ -171,7 +171,7 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
             return ZipResult::Success;
-        last = ZipPieceSet::lastPartBeside(path);
+        last = ZipSplitSet::lastPartBeside(path);
         QFile lastPart(last);
         if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
             return ZipResult::Success;
@@ -189,7 +189,7 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
     zip_error_init(&error);
     zip_source_t *source = nullptr;
     if (end.disk != 0) {
-        m_set = std::make_unique<ZipPieceSet>();
+        m_set = std::make_unique<ZipSplitSet>();
         result = m_set->gather(path, last, end, requestDisk);
         if (result != ZipResult::Success) {
             zip_error_fini(&error);

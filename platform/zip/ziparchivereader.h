@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class ZipPieceSet;
+class ZipSplitSet;
 
 struct zip;
 struct zip_source;
@@ -81,7 +81,7 @@ private:
     struct zip_source *archiveSource(const QString &path, const QString &last, const ZipFormat::EndRecords &end,
                                      const DiskRequest &requestDisk, int &result);
 
-    std::unique_ptr<ZipPieceSet> m_set; // outlives the archive read through it
+    std::unique_ptr<ZipSplitSet> m_set; // outlives the archive read through it
 
     struct zip *m_archive = nullptr;
     QString m_comment;

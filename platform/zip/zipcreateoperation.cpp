@@ -41,12 +41,12 @@ void makeExecutable(const QString &path)
 }
 
 // The result of a set of pieces that could not be written to its end.
-int stopResult(ZipPieceSink::Stop stop)
+int stopResult(ZipSplitSink::Stop stop)
 {
     switch (stop) {
-    case ZipPieceSink::Cancelled:
+    case ZipSplitSink::Cancelled:
         return ZipResult::Aborted;
-    case ZipPieceSink::DiskRefused:
+    case ZipSplitSink::DiskRefused:
         return ZipResult::DiskRefused;
     default:
         return ZipResult::CannotWriteArchive;
@@ -217,14 +217,14 @@ QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<Z
     return tasks;
 }
 
-std::optional<ZipPieceSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
+std::optional<ZipSplitSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
 {
     const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath());
     const bool removable = drive.kind == DriveInfo::Removable || drive.removable;
     if (m_settings.spanningMode == 1 || (m_settings.spanningMode == 2 && removable))
-        return removable ? ZipPieceSink::SpannedRemovable : ZipPieceSink::SpannedFixed;
+        return removable ? ZipSplitSink::SpannedRemovable : ZipSplitSink::SpannedFixed;
     if (m_settings.splitPieceSize > 0)
-        return ZipPieceSink::Split;
+        return ZipSplitSink::Split;
     return std::nullopt;
 }
 
@@ -256,7 +256,7 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
 {
     if (const auto layout = pieceLayout(archive)) {
         ZipDiskChanger &changer = *this;
-        auto pieces = std::make_unique<ZipPieceSink>(archive, m_settings.splitPieceSize, *layout, changer);
+        auto pieces = std::make_unique<ZipSplitSink>(archive, m_settings.splitPieceSize, *layout, changer);
         if (pieces->open())
             return pieces;
         result = stopResult(pieces->stopped());
@@ -326,10 +326,10 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
-        const auto *pieces = dynamic_cast<const ZipPieceSink *>(sink.get());
+        const auto *pieces = dynamic_cast<const ZipSplitSink *>(sink.get());
         if (m_abort || !ok) {
             sink->discard();
-            result = m_abort ? ZipResult::Aborted : stopResult(pieces ? pieces->stopped() : ZipPieceSink::NotStopped);
+            result = m_abort ? ZipResult::Aborted : stopResult(pieces ? pieces->stopped() : ZipSplitSink::NotStopped);
             return;
         }
         if (!sink->commit())

@@ -4,7 +4,7 @@
 #include "platform/zip/zipdirectory.h"
 #include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipeventpump.h"
-#include "platform/zip/zippiecesink.h"
+#include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipprogress.h"
 #include "platform/zip/zipsettings.h"
 
@@ -31,7 +31,7 @@ private:
     QVector<ZipSourceFile> preprocess(const QVector<ZipSourceFile> &found);
     int skipRule(const ZipSourceFile &file) const;
     int write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment);
-    std::optional<ZipPieceSink::Layout> pieceLayout(const QString &archive) const;
+    std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
     std::unique_ptr<ZipOutputSink> openSink(const QString &archive, int &result);
     QVector<ZipCompressionTask> compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const;

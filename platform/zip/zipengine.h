@@ -19,7 +19,7 @@
 // the others carry them whole.
 //
 // Some settings have a second name, used by the archive windows: `IncludeMasks` is the
-// list of file specifications that `AddFileSpec` extends (one a line), `ArchivePassword`
+// list of file patterns that `AddFileSpec` extends (one a line), `ArchivePassword`
 // is `Password`, `UseStoredPaths` `StorePaths`, `UseTempFolder` `UseTempFile`, the skip
 // rules `SkipExisting` .. `SkipOlderVersion` are `SkipWhenInArchive` ..
 // `SkipWhenOlderVersion` (compared with the extraction folder when extracting), and the
@@ -244,9 +244,9 @@ public:
     // One source: a file, a folder, or a folder with a wildcard name ("/data/*.txt").
     // The next zip or preview takes the sources added since the last one. Without any,
     // the include masks that are full paths name what to take.
-    // For the operations on an archive, one entry specification (ZipEntrySelection):
+    // For the operations on an archive, one entry pattern (ZipEntrySelection):
     // they take every entry when there is none. These keep the list.
-    // Line breaks separate specifications.
+    // Line breaks separate patterns.
     void AddFileSpec(const QString &spec);
 
     // Each returns the result code it reports in ProcessCompleted64.
@@ -256,8 +256,8 @@ public:
     int ListArchive();
     int StartTest();
     int StartUnzip();
-    // Refuses to start (NothingChosen) without entry specifications: removing every
-    // entry takes a specification that matches them all, such as "*".
+    // Refuses to start (NothingChosen) without entry patterns: removing every
+    // entry takes a pattern that matches them all, such as "*".
     int StartRemove();
     // The open archive's statistics; a result code, Success when they were read.
     int GetArchiveInfo(qint32 &TotalFiles, qint64 &CompressedBytes, qint64 &UncompressedBytes, short &CompressionRatio,
@@ -305,7 +305,7 @@ signals:
     // the disk, 3 cancel. Unanswered, the engine goes on beside the files.
     void DiskNotEmpty(int &xAction);
     // Operations on an archive. ListingFile comes once per entry; bExcluded tells
-    // that the entry specifications leave it out.
+    // that the entry patterns leave it out.
     void ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
                      short nCompressionRatio, int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                      const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted,

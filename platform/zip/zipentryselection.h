@@ -4,13 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-// The entries of an archive that an operation takes, by entry specifications (names or
+// The entries of an archive that an operation takes, by entry patterns (names or
 // masks, "/" or "\" between folders; none: every entry); case is ignored. A
-// specification without a folder is compared with each entry's own name: at the
-// archive's root, and in every folder when subfolders are included. A specification
+// pattern without a folder is compared with each entry's own name: at the
+// archive's root, and in every folder when subfolders are included. A pattern
 // with a folder, or with a leading separator (the archive's root), is compared with
 // the entry's full name; one that names a folder takes everything in it. A
-// specification that is the full name of an entry of the archive (`entryNames`, folders
+// pattern that is the full name of an entry of the archive (`entryNames`, folders
 // without their last "/") is taken as it is: never as a mask, even when the name holds
 // "*", "?" or "[", and with its case (so that of two entries whose names differ only in
 // case, naming one never takes the other).
@@ -26,7 +26,7 @@ public:
     bool matches(const QString &entryName) const;
 
 private:
-    // Specifications compared as they are: full names, and names in any folder.
+    // Patterns compared as they are: full names, and names in any folder.
     struct Plain
     {
         QSet<QString> paths;

@@ -25,7 +25,7 @@ struct ZipSourceFile
     int reason = 0; // ZipResult::SkipReason the engine's own filters give, 0 when taken
 };
 
-// Walks the file specifications (or, when there is none, the include masks that are
+// Walks the file patterns (or, when there is none, the include masks that are
 // full paths) and finds every file and folder they name, marking those that the masks
 // and filters leave out. Folders are taken only with stored paths; the date and size
 // filters apply to files.

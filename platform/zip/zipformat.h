@@ -47,7 +47,7 @@ constexpr quint16 TagExtendedTimestamp = 0x5455;
 constexpr quint16 TagUnicodePath = 0x7075;
 constexpr quint16 TagAes = 0x9901;
 
-// Made by Unix, specification version 6.3: external attributes carry the mode.
+// Made by Unix, format version 6.3: external attributes carry the mode.
 constexpr quint16 VersionMadeBy = (3 << 8) | 63;
 constexpr quint16 VersionDefault = 20;
 constexpr quint16 VersionZip64 = 45;

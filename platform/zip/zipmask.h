@@ -14,7 +14,7 @@ public:
     bool isEmpty() const { return m_masks.isEmpty(); }
     bool matches(const QString &path, const QString &name) const;
     // The masks that are full paths (they also name what to take when no file
-    // specification was added).
+    // pattern was added).
     QStringList paths() const;
 
     static bool match(const QString &pattern, const QString &text);

@@ -3,10 +3,10 @@
 #include "platform/zip/ziparchiveoperation.h"
 #include "platform/zip/ziparchivewriter.h"
 
-// The removal of entries from an archive. The entries the entry specifications take
+// The removal of entries from an archive. The entries the entry patterns take
 // leave it; the others are copied as they are, after whatever stands in front of the
 // archive (a self-extractor), and the archive comment stays. Without entry
-// specifications nothing is removed: an empty choice never stands for every entry.
+// patterns nothing is removed: an empty choice never stands for every entry.
 // The archive is rewritten beside itself and takes its place only when complete.
 class ZipRemoveOperation : private ZipArchiveOperation, private ZipWriterObserver
 {

@@ -64,7 +64,7 @@ QString warningText(int code)
     case WarnCannotRead:
         return QStringLiteral("The file could not be read and was not added.");
     case WarnSourceNotFound:
-        return QStringLiteral("No file matches this specification.");
+        return QStringLiteral("No file matches this pattern.");
     case WarnDuplicateName:
         return QStringLiteral("Another file already has this name in the archive; the file was not added.");
     case WarnFileChanged:

@@ -20,7 +20,7 @@ enum Code : int {
     ArchiveUnreadable = 503,
     CannotWriteArchive = 504,
     Busy = 505,
-    NothingChosen = 506, // a removal without entry specifications
+    NothingChosen = 506, // a removal without entry patterns
     DiskRefused = 507,
     CannotCreateFolder = 508,
     NoExtractFolder = 510,

@@ -2,7 +2,7 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
-// The test of an archive: every entry the entry specifications take is read back and
+// The test of an archive: every entry the entry patterns take is read back and
 // its CRC (and, when encrypted, its password and authentication code) checked. A
 // damaged entry is named in a warning and makes the result a failure.
 class ZipTestOperation : private ZipArchiveOperation

@@ -5,7 +5,7 @@
 class QFileInfo;
 
 // The extraction of an archive into the extraction folder: every entry the entry
-// specifications take, unless a filter or a skip rule leaves it out or the handler of
+// patterns take, unless a filter or a skip rule leaves it out or the handler of
 // UnzipPreprocessingFile skips it. An entry whose name leads outside the folder, or
 // whose destination lies behind a symbolic link, is refused with a warning, and the
 // rest of the archive is still extracted. A file appears only once its entry has been

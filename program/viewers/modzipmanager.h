@@ -21,7 +21,7 @@ enum FileChoice : int {
 // when not.
 QString Attributes(qint32 lAttr);
 
-// Empties the engine's list of entry specifications, then hands it, in the list's
+// Empties the engine's list of entry patterns, then hands it, in the list's
 // order, the entries of the viewer's list `lstMain` that `choice` takes: the selected
 // rows for SelectedFiles (a removal passes it, whatever the restore dialog shows),
 // none for the other choices (an empty list stands for every entry). Each entry is

@@ -168,7 +168,7 @@ TEST_F(ZipEngineTest, WithoutRecursionTakesTheFolderItself)
     EXPECT_EQ(listEntries(archive()), storedNames({QStringLiteral("tree/"), QStringLiteral("tree/.hidden.txt"),
                                                    QStringLiteral("tree/a.txt"), QStringLiteral("tree/b.log"),
                                                    QStringLiteral("tree/empty.txt")}));
-    // A wildcard specification takes the matching files of its folder (and below when recursing).
+    // A wildcard pattern takes the matching files of its folder (and below when recursing).
     ZipEngine wildcard;
     wildcard.AddFileSpec(tree(QStringLiteral("*.txt")));
     wildcard.setArchivePath(archive(QStringLiteral("w.zip")));

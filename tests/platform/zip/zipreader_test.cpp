@@ -690,7 +690,7 @@ TEST_F(ZipReaderTest, RemovalWithoutChoiceRemovesNothing)
     EXPECT_EQ(listing.comment, QStringLiteral("archive comment"));
 }
 
-TEST_F(ZipReaderTest, EntrySpecificationsChooseEntries)
+TEST_F(ZipReaderTest, EntryPatternsChooseEntries)
 {
     const QString archive = infoZipArchive();
     const struct
@@ -733,9 +733,9 @@ TEST_F(ZipReaderTest, EntrySpecificationsChooseEntries)
 }
 
 // Entry names may hold the characters of masks, and differ only in case. A
-// specification that is the name of an entry takes that entry, never the ones its
+// pattern that is the name of an entry takes that entry, never the ones its
 // characters would match as a mask or in another case: the viewer removes and restores
-// the entries chosen in its list by their names. Specifications that name no entry
+// the entries chosen in its list by their names. Patterns that name no entry
 // still work as masks, in any case. The entries left are those `unzip` lists.
 TEST_F(ZipReaderTest, EntryNamesChooseThemselves)
 {

@@ -18,14 +18,14 @@ struct zip_source;
 // the joined stream, and end records for one disk. Pieces found side by side are read
 // where they lie (split pieces, or the parts a disc run names); otherwise the parts are
 // asked for disk by disk and copied aside.
-class ZipPieceSet
+class ZipSplitSet
 {
 public:
     // Asks for a disk (from 1) to be put in place; false ends the reading.
     using DiskRequest = std::function<bool(qint32 disk)>;
 
-    ZipPieceSet();
-    ~ZipPieceSet();
+    ZipSplitSet();
+    ~ZipSplitSet();
 
     // The last part beside `first` of a set spanned on a disk that is never exchanged
     // (each part named after the first); empty when there is none.

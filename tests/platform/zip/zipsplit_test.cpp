@@ -1,7 +1,7 @@
 #include "platform/system/driveinfo.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipformat.h"
-#include "platform/zip/zippiecesink.h"
+#include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
 #include "ziptesttools.h"
@@ -48,7 +48,7 @@ public:
 };
 
 // A tree of text and incompressible files, and the folder its archives go to.
-class ZipPiecesTest : public ::testing::Test
+class ZipSplitTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -116,8 +116,8 @@ protected:
     QStringList pieces(const QString &archive) const
     {
         QStringList found;
-        for (int n = 1; QFile::exists(ZipPieceSink::splitPieceName(archive, n)); ++n)
-            found.append(ZipPieceSink::splitPieceName(archive, n));
+        for (int n = 1; QFile::exists(ZipSplitSink::splitPieceName(archive, n)); ++n)
+            found.append(ZipSplitSink::splitPieceName(archive, n));
         found.append(archive);
         return found;
     }
@@ -180,7 +180,7 @@ QStringList walkStoredRecords(const QByteArray &stream, QString &problem)
 // own name last, every piece but the last exactly the piece size, the spanning
 // signature first. Stored data (a whole file, and one large enough to be streamed)
 // names its sizes and CRC in its local header.
-TEST_F(ZipPiecesTest, SplitSetsPassSevenZipPieceByPiece)
+TEST_F(ZipSplitTest, SplitSetsPassSevenZipPieceByPiece)
 {
     struct Case
     {
@@ -220,7 +220,7 @@ TEST_F(ZipPiecesTest, SplitSetsPassSevenZipPieceByPiece)
 // Wherever the last boundary between pieces falls near the central directory or the end
 // records, both stay whole on the last piece (the piece before is filled up), and the
 // set reads.
-TEST_F(ZipPiecesTest, DirectoryAndEndRecordsStayOnTheLastPiece)
+TEST_F(ZipSplitTest, DirectoryAndEndRecordsStayOnTheLastPiece)
 {
     const QString whole = path(QStringLiteral("out/whole.zip"));
     ZipEngine engine;
@@ -251,13 +251,13 @@ TEST_F(ZipPiecesTest, DirectoryAndEndRecordsStayOnTheLastPiece)
 }
 
 // An archive that fits its first piece is an ordinary zip file that every tool opens.
-TEST_F(ZipPiecesTest, SetOfOnePieceIsAnOrdinaryArchive)
+TEST_F(ZipSplitTest, SetOfOnePieceIsAnOrdinaryArchive)
 {
     const QString archive = path(QStringLiteral("out/one.zip"));
     ZipEngine engine;
     engine.setSplitPieceSize(qint64(10) << 20);
     ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
-    EXPECT_FALSE(QFile::exists(ZipPieceSink::splitPieceName(archive, 1)));
+    EXPECT_FALSE(QFile::exists(ZipSplitSink::splitPieceName(archive, 1)));
     EXPECT_EQ(signatureAt(readFile(archive), 0), SingleSegmentSignature);
     const ZipTestTools::Run test = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
     EXPECT_TRUE(test.output.contains(QStringLiteral("No errors detected"))) << test.output.toStdString();
@@ -268,7 +268,7 @@ TEST_F(ZipPiecesTest, SetOfOnePieceIsAnOrdinaryArchive)
 
 // A split zip that fails or is aborted leaves the folder as it was: the earlier set
 // whole, no piece of the new one.
-TEST_F(ZipPiecesTest, FailedOrAbortedSplitLeavesTheEarlierSet)
+TEST_F(ZipSplitTest, FailedOrAbortedSplitLeavesTheEarlierSet)
 {
     const QString archive = path(QStringLiteral("out/kept.zip"));
     ZipEngine first;
@@ -299,12 +299,12 @@ TEST_F(ZipPiecesTest, FailedOrAbortedSplitLeavesTheEarlierSet)
 
 TEST(ZipPieceNames, SplitPiecesAndPartsOnOneDisk)
 {
-    EXPECT_EQ(ZipPieceSink::splitPieceName(QStringLiteral("/b/Data.zip"), 1), QStringLiteral("/b/Data.z01"));
-    EXPECT_EQ(ZipPieceSink::splitPieceName(QStringLiteral("/b/Data.exe"), 12), QStringLiteral("/b/Data.z12"));
-    EXPECT_EQ(ZipPieceSink::splitPieceName(QStringLiteral("/b.d/Data"), 100), QStringLiteral("/b.d/Data.z100"));
-    EXPECT_EQ(ZipPieceSink::fixedPartName(QStringLiteral("/t/backup.zip"), 1), QStringLiteral("/t/backup.zip"));
-    EXPECT_EQ(ZipPieceSink::fixedPartName(QStringLiteral("/t/backup.zip"), 2), QStringLiteral("/t/backup.z02"));
-    EXPECT_EQ(ZipPieceSink::fixedPartName(QStringLiteral("/t/data.zip"), 3), QStringLiteral("/t/data.z03"));
+    EXPECT_EQ(ZipSplitSink::splitPieceName(QStringLiteral("/b/Data.zip"), 1), QStringLiteral("/b/Data.z01"));
+    EXPECT_EQ(ZipSplitSink::splitPieceName(QStringLiteral("/b/Data.exe"), 12), QStringLiteral("/b/Data.z12"));
+    EXPECT_EQ(ZipSplitSink::splitPieceName(QStringLiteral("/b.d/Data"), 100), QStringLiteral("/b.d/Data.z100"));
+    EXPECT_EQ(ZipSplitSink::fixedPartName(QStringLiteral("/t/backup.zip"), 1), QStringLiteral("/t/backup.zip"));
+    EXPECT_EQ(ZipSplitSink::fixedPartName(QStringLiteral("/t/backup.zip"), 2), QStringLiteral("/t/backup.z02"));
+    EXPECT_EQ(ZipSplitSink::fixedPartName(QStringLiteral("/t/data.zip"), 3), QStringLiteral("/t/data.z03"));
 }
 
 // Folders stand for the disks of a removable drive mounted at "drive": the disk in the
@@ -321,7 +321,7 @@ public:
         drive.rootPath = mount();
         drive.kind = DriveInfo::Removable;
         drive.removable = true;
-        drive.bytesAvailable = diskBytes + ZipPieceSink::DiskReserve;
+        drive.bytesAvailable = diskBytes + ZipSplitSink::DiskReserve;
         fake->list.append(drive);
         DriveInfoProvider::setInstance(std::move(fake));
     }
@@ -351,7 +351,7 @@ private:
 // file, and goes on beside that file when told to. Our reader, opened on the first disk,
 // asks for the last one and then for each in turn; gathered as a split set, the parts
 // pass 7z.
-TEST_F(ZipPiecesTest, SpannedOverThreeRemovableDisksAndReadBack)
+TEST_F(ZipSplitTest, SpannedOverThreeRemovableDisksAndReadBack)
 {
     SwappedDisks disks(m_dir.path(), 110000);
     writeFile(path(QStringLiteral("disk2/notes.txt")), "kept\n");
@@ -382,8 +382,8 @@ TEST_F(ZipPiecesTest, SpannedOverThreeRemovableDisksAndReadBack)
     EXPECT_EQ(signatureAt(readFile(parts[0]), 0), SpanningSignature);
     const QString gathered = path(QStringLiteral("gathered/set.zip"));
     QDir().mkpath(QFileInfo(gathered).absolutePath());
-    QFile::copy(parts[0], ZipPieceSink::splitPieceName(gathered, 1));
-    QFile::copy(parts[1], ZipPieceSink::splitPieceName(gathered, 2));
+    QFile::copy(parts[0], ZipSplitSink::splitPieceName(gathered, 1));
+    QFile::copy(parts[1], ZipSplitSink::splitPieceName(gathered, 2));
     QFile::copy(parts[2], gathered);
     EXPECT_TRUE(sevenZipTests(gathered));
     EXPECT_TRUE(sevenZipReproducesTree(gathered));
@@ -417,7 +417,7 @@ TEST_F(ZipPiecesTest, SpannedOverThreeRemovableDisksAndReadBack)
 
 // The answers about a disk that holds files: exchange asks for the same disk again,
 // cancel stops without leaving a part behind; refusing the next disk stops too.
-TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
+TEST_F(ZipSplitTest, DiskAnswersExchangeCancelAndRefuse)
 {
     struct Case
     {
@@ -460,7 +460,7 @@ TEST_F(ZipPiecesTest, DiskAnswersExchangeCancelAndRefuse)
 
 // A disk left in the drive when the next one is asked for holds a part of the set:
 // it is asked for again, never written over, and no question about emptying it comes.
-TEST_F(ZipPiecesTest, DiskLeftInPlaceIsAskedForAgain)
+TEST_F(ZipSplitTest, DiskLeftInPlaceIsAskedForAgain)
 {
     SwappedDisks disks(m_dir.path(), 110000);
     ZipEngine engine;
@@ -485,8 +485,8 @@ TEST_F(ZipPiecesTest, DiskLeftInPlaceIsAskedForAgain)
 
     const QString gathered = path(QStringLiteral("gathered/set.zip"));
     QDir().mkpath(QFileInfo(gathered).absolutePath());
-    QFile::copy(disks.disk(QStringLiteral("disk1")) + QStringLiteral("/set.zip"), ZipPieceSink::splitPieceName(gathered, 1));
-    QFile::copy(disks.disk(QStringLiteral("disk2")) + QStringLiteral("/set.zip"), ZipPieceSink::splitPieceName(gathered, 2));
+    QFile::copy(disks.disk(QStringLiteral("disk1")) + QStringLiteral("/set.zip"), ZipSplitSink::splitPieceName(gathered, 1));
+    QFile::copy(disks.disk(QStringLiteral("disk2")) + QStringLiteral("/set.zip"), ZipSplitSink::splitPieceName(gathered, 2));
     QFile::copy(archive, gathered);
     EXPECT_TRUE(sevenZipReproducesTree(gathered));
 }
@@ -494,7 +494,7 @@ TEST_F(ZipPiecesTest, DiskLeftInPlaceIsAskedForAgain)
 // Spanning on a disk that is never exchanged (a disc run packing into a temporary
 // folder): each part is finished under its own name before the next disk is asked for.
 // The parts read back side by side, and from one disc each.
-TEST_F(ZipPiecesTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
+TEST_F(ZipSplitTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
 {
     auto fake = std::make_unique<FakeDrives>();
     DriveInfo fixed;
@@ -510,7 +510,7 @@ TEST_F(ZipPiecesTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
     engine.setSplitPieceSize(120000);
     QStringList finished;
     QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
-        const QString part = ZipPieceSink::fixedPartName(archive, number - 1);
+        const QString part = ZipSplitSink::fixedPartName(archive, number - 1);
         if (QFileInfo(part).size() == 120000)
             finished.append(QFileInfo(part).fileName());
         inserted = true;
@@ -561,7 +561,7 @@ QString sfxModule()
 
 // A self-extracting archive: an executable that every zip tool reads without a word
 // about extra bytes, and that, run, reproduces the tree and shows its texts.
-TEST_F(ZipPiecesTest, SelfExtractingArchiveRunsAndReadsEverywhere)
+TEST_F(ZipSplitTest, SelfExtractingArchiveRunsAndReadsEverywhere)
 {
     writeFile(path(QStringLiteral("readme.txt")), "Read me first.\n");
     const QString archive = path(QStringLiteral("out/setup.exe"));
@@ -600,7 +600,7 @@ TEST_F(ZipPiecesTest, SelfExtractingArchiveRunsAndReadsEverywhere)
 
 // Pieces cannot carry the extractor: a split self-extracting set is written as an
 // ordinary split set, with a warning. A module that cannot be read fails the zip.
-TEST_F(ZipPiecesTest, SelfExtractorLeftOutOfPiecesAndMissingModuleFails)
+TEST_F(ZipSplitTest, SelfExtractorLeftOutOfPiecesAndMissingModuleFails)
 {
     ZipEngine engine;
     engine.setSelfExtractorModule(sfxModule());
@@ -653,7 +653,7 @@ void writeSelfExtractor(const QString &program, const QVector<std::pair<EntryRec
     QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
 }
 
-TEST_F(ZipPiecesTest, ExtractorNeverWritesOutsideItsFolder)
+TEST_F(ZipSplitTest, ExtractorNeverWritesOutsideItsFolder)
 {
     const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
                             QStringLiteral("a/../../up.txt"), QStringLiteral("..\\back.txt"), QStringLiteral("fine/ok.txt")};
@@ -699,7 +699,7 @@ QByteArray deflated(const QByteArray &data)
 // Over files already in its folder the extractor writes only sound entries: a damaged
 // one, or one whose data runs past its recorded size, leaves what is there as it was
 // and leaves nothing of its own behind.
-TEST_F(ZipPiecesTest, ExtractorReplacesFilesOnlyWithSoundEntries)
+TEST_F(ZipSplitTest, ExtractorReplacesFilesOnlyWithSoundEntries)
 {
     const QString target = path(QStringLiteral("target"));
     writeFile(target + QStringLiteral("/replaced.txt"), "original one");
@@ -748,7 +748,7 @@ void craftSplitSet(const QString &archive, const std::function<void(DirectoryPla
     const QByteArray directory = centralHeader(record);
     place.directorySize = quint64(directory.size());
     shape(place, record);
-    writeFile(ZipPieceSink::splitPieceName(archive, 1), first);
+    writeFile(ZipSplitSink::splitPieceName(archive, 1), first);
     writeFile(archive, directory + endRecords(place, {}, quint64(directory.size())));
 }
 
@@ -756,7 +756,7 @@ void craftSplitSet(const QString &archive, const std::function<void(DirectoryPla
 // disk count no set has, a directory or an entry on a disk that is not there. Each
 // such set is refused at once, without asking for disks, reading past its pieces or
 // allocating for disks that do not exist.
-TEST_F(ZipPiecesTest, CraftedSetsAreRefusedWithoutReadingPastThem)
+TEST_F(ZipSplitTest, CraftedSetsAreRefusedWithoutReadingPastThem)
 {
     struct Case
     {

@@ -1,4 +1,4 @@
-#include "platform/zip/zippiecesink.h"
+#include "platform/zip/zipsplitsink.h"
 
 #include "platform/system/driveinfo.h"
 #include "platform/zip/zipformat.h"
@@ -24,7 +24,7 @@ QString twoDigits(int number)
 
 } // namespace
 
-ZipPieceSink::ZipPieceSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer)
+ZipSplitSink::ZipSplitSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer)
     : m_archive(QFileInfo(archive).absoluteFilePath())
     , m_pieceSize(pieceSize > 0 ? std::max(pieceSize, MinimumPieceSize) : 0)
     , m_layout(layout)
@@ -32,48 +32,48 @@ ZipPieceSink::ZipPieceSink(const QString &archive, qint64 pieceSize, Layout layo
 {
 }
 
-ZipPieceSink::~ZipPieceSink()
+ZipSplitSink::~ZipSplitSink()
 {
     discard();
 }
 
-QString ZipPieceSink::splitPieceName(const QString &archive, int number)
+QString ZipSplitSink::splitPieceName(const QString &archive, int number)
 {
     const QString suffix = QFileInfo(archive).suffix();
     const QString base = suffix.isEmpty() ? archive : archive.left(archive.size() - suffix.size() - 1);
     return base + QStringLiteral(".z") + twoDigits(number);
 }
 
-QString ZipPieceSink::fixedPartName(const QString &archive, int number)
+QString ZipSplitSink::fixedPartName(const QString &archive, int number)
 {
     return number <= 1 ? archive : archive.left(archive.size() - 2) + twoDigits(number);
 }
 
-bool ZipPieceSink::open()
+bool ZipSplitSink::open()
 {
     QByteArray signature;
     ZipFormat::Writer(signature).u32(ZipFormat::SpanningSignature);
     return startPiece() && write(signature);
 }
 
-quint64 ZipPieceSink::position() const
+quint64 ZipSplitSink::position() const
 {
     return full() ? 0 : quint64(m_used);
 }
 
-quint32 ZipPieceSink::currentDisk() const
+quint32 ZipSplitSink::currentDisk() const
 {
     return quint32(m_index + (full() ? 1 : 0));
 }
 
-quint64 ZipPieceSink::spaceLeft() const
+quint64 ZipSplitSink::spaceLeft() const
 {
     if (full())
         return quint64(m_pieceSize > 0 ? m_pieceSize : m_limit);
     return quint64(m_limit - m_used);
 }
 
-bool ZipPieceSink::write(const char *data, qint64 size)
+bool ZipSplitSink::write(const char *data, qint64 size)
 {
     while (size > 0 && !m_failed) {
         if (!m_out && !startPiece())
@@ -95,7 +95,7 @@ bool ZipPieceSink::write(const char *data, qint64 size)
     return !m_failed;
 }
 
-bool ZipPieceSink::keepTogether(quint64 size)
+bool ZipSplitSink::keepTogether(quint64 size)
 {
     if (m_failed || full() || size <= spaceLeft() || size > quint64(m_pieceSize > 0 ? m_pieceSize : m_limit))
         return !m_failed;
@@ -105,7 +105,7 @@ bool ZipPieceSink::keepTogether(quint64 size)
     return endPiece();
 }
 
-bool ZipPieceSink::startPiece()
+bool ZipSplitSink::startPiece()
 {
     ++m_index;
     m_used = 0;
@@ -128,7 +128,7 @@ bool ZipPieceSink::startPiece()
     return true;
 }
 
-bool ZipPieceSink::endPiece()
+bool ZipSplitSink::endPiece()
 {
     if (m_layout == Split) {
         // On the disk before it is renamed into place, as an archive of one file is.
@@ -145,7 +145,7 @@ bool ZipPieceSink::endPiece()
     return !m_failed;
 }
 
-bool ZipPieceSink::diskReady(qint32 number)
+bool ZipSplitSink::diskReady(qint32 number)
 {
     const QString folder = QFileInfo(m_archive).absolutePath();
     bool ask = number > 1;
@@ -183,7 +183,7 @@ bool ZipPieceSink::diskReady(qint32 number)
     }
 }
 
-bool ZipPieceSink::holdsEarlierPart() const
+bool ZipSplitSink::holdsEarlierPart() const
 {
     struct stat st;
     if (::stat(QFile::encodeName(partPath()).constData(), &st) != 0)
@@ -192,12 +192,12 @@ bool ZipPieceSink::holdsEarlierPart() const
     return std::find(m_finishedParts.cbegin(), m_finishedParts.cend(), part) != m_finishedParts.cend();
 }
 
-QString ZipPieceSink::partPath() const
+QString ZipSplitSink::partPath() const
 {
     return m_layout == SpannedFixed ? fixedPartName(m_archive, m_index + 1) : m_archive;
 }
 
-bool ZipPieceSink::commit()
+bool ZipSplitSink::commit()
 {
     if (m_failed || (m_out && !endPiece()))
         return false;
@@ -220,7 +220,7 @@ bool ZipPieceSink::commit()
     return only.open(QIODevice::ReadWrite) && only.write(marker, 4) == 4 && only.flush();
 }
 
-void ZipPieceSink::discard()
+void ZipSplitSink::discard()
 {
     m_pieces.clear();
     if (m_part)

@@ -1,6 +1,6 @@
-#include "platform/zip/zippieceset.h"
+#include "platform/zip/zipsplitset.h"
 
-#include "platform/zip/zippiecesink.h"
+#include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipresult.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ constexpr quint32 MaxDisks = 0xffff;
 // The state of the libzip source: the joined stream read piece by piece.
 struct JoinedStream
 {
-    QVector<ZipPieceSet::Piece> segments; // in order, then the tail
+    QVector<ZipSplitSet::Piece> segments; // in order, then the tail
     QVector<quint64> starts;
     quint64 joinedLength = 0;
     QByteArray tail;
@@ -46,7 +46,7 @@ struct JoinedStream
                 memcpy(data + done, tail.constData() + (position - joinedLength), n);
             } else {
                 const qsizetype s = qsizetype(std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
-                const ZipPieceSet::Piece &piece = segments[s];
+                const ZipSplitSet::Piece &piece = segments[s];
                 const quint64 within = position - starts[s];
                 if (within >= quint64(piece.length)) { // past the pieces' bytes
                     zip_error_set(&error, ZIP_ER_READ, EIO);
@@ -115,27 +115,27 @@ zip_int64_t joinedCallback(void *state, void *data, zip_uint64_t length, zip_sou
 
 } // namespace
 
-ZipPieceSet::ZipPieceSet() = default;
-ZipPieceSet::~ZipPieceSet() = default;
+ZipSplitSet::ZipSplitSet() = default;
+ZipSplitSet::~ZipSplitSet() = default;
 
-QString ZipPieceSet::lastPartBeside(const QString &first)
+QString ZipSplitSet::lastPartBeside(const QString &first)
 {
     // A disc holds one part: look past the gaps.
     for (int number = MaxParts; number >= 2; --number) {
-        const QString part = ZipPieceSink::fixedPartName(first, number);
+        const QString part = ZipSplitSink::fixedPartName(first, number);
         if (QFile::exists(part))
             return part;
     }
     return {};
 }
 
-int ZipPieceSet::gather(const QString &first, const QString &last, const EndRecords &end, const DiskRequest &requestDisk)
+int ZipSplitSet::gather(const QString &first, const QString &last, const EndRecords &end, const DiskRequest &requestDisk)
 {
     if (end.disk >= MaxDisks || end.directoryDisk > end.disk)
         return ZipResult::ArchiveUnreadable;
     const qint32 disks = qint32(end.disk) + 1;
-    const PartName split = [&](int index) { return index + 1 < disks ? ZipPieceSink::splitPieceName(last, index + 1) : last; };
-    const PartName fixed = [&](int index) { return index + 1 < disks ? ZipPieceSink::fixedPartName(first, index + 1) : last; };
+    const PartName split = [&](int index) { return index + 1 < disks ? ZipSplitSink::splitPieceName(last, index + 1) : last; };
+    const PartName fixed = [&](int index) { return index + 1 < disks ? ZipSplitSink::fixedPartName(first, index + 1) : last; };
     const PartName same = [&](int) { return last; };
     const auto beside = [&](const PartName &name) {
         for (int index = 0; index + 1 < disks; ++index) {
@@ -156,7 +156,7 @@ int ZipPieceSet::gather(const QString &first, const QString &last, const EndReco
     return rewriteDirectory(end);
 }
 
-int ZipPieceSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
+int ZipSplitSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
 {
     m_copies = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("pendrel-set-XXXXXX")));
     if (!m_copies->open())
@@ -176,7 +176,7 @@ int ZipPieceSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRe
     return m_copies->flush() ? ZipResult::Success : ZipResult::ArchiveUnreadable;
 }
 
-bool ZipPieceSet::copyPart(const QString &path, int index)
+bool ZipSplitSet::copyPart(const QString &path, int index)
 {
     QFile part(path);
     if (!part.open(QIODevice::ReadOnly))
@@ -193,7 +193,7 @@ bool ZipPieceSet::copyPart(const QString &path, int index)
     return part.error() == QFileDevice::NoError;
 }
 
-int ZipPieceSet::rewriteDirectory(const EndRecords &end)
+int ZipSplitSet::rewriteDirectory(const EndRecords &end)
 {
     JoinedStream whole;
     zip_error_init(&whole.error);
@@ -235,7 +235,7 @@ int ZipPieceSet::rewriteDirectory(const EndRecords &end)
     return ZipResult::Success;
 }
 
-zip_source *ZipPieceSet::source(zip_error *error) const
+zip_source *ZipSplitSet::source(zip_error *error) const
 {
     auto *stream = new JoinedStream;
     for (qsizetype i = 0; i < m_pieces.size(); ++i) {

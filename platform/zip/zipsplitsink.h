@@ -42,7 +42,7 @@ public:
 // - Spanned on a disk that is never exchanged: part 1 under the archive's name, part n
 //   under it with its last two characters replaced by n in two digits (the names a
 //   disc run reads the parts from), each finished before the next disk is asked for.
-class ZipPieceSink : public ZipOutputSink
+class ZipSplitSink : public ZipOutputSink
 {
 public:
     enum Layout {
@@ -57,8 +57,8 @@ public:
     static constexpr qint64 DiskReserve = qint64(64) << 10;
 
     // `pieceSize` 0: spanned parts fill their disks.
-    ZipPieceSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer);
-    ~ZipPieceSink() override;
+    ZipSplitSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer);
+    ~ZipSplitSink() override;
 
     // Name of piece `number` (from 1) of a split set that is not the last.
     static QString splitPieceName(const QString &archive, int number);
