@@ -113,11 +113,8 @@ short MLListBox::AddItem(const QString &Text, const QVariant &Index, const OlePi
     if (insert) {
         bool overflow = false;
         const auto index = VariantConvert::toLong(Index, &overflow);
-        if (!index) {
-            const ComponentError error = VariantConvert::conversionError(overflow);
-            raiseUnexpected(procedure, error.number(), error.description(),
-                            {argument("Text", Text), argument("Index", Index)});
-        }
+        if (!index)
+            raiseConversionError(procedure, overflow, {argument("Text", Text), argument("Index", Index)});
         if (*index != -1)
             row = *index;
     }
@@ -128,7 +125,7 @@ short MLListBox::AddItem(const QString &Text, const QVariant &Index, const OlePi
     m_LB->insertItem(row, item);
     measure(*item, false);
     if (row > std::numeric_limits<short>::max())
-        raiseUnexpected(procedure, ComponentError::Overflow, QStringLiteral("Overflow"), {argument("Text", Text)});
+        raiseConversionError(procedure, true, {argument("Text", Text)});
     mdlItemData::pCreateItemData(*item, 0, Image, SelectedImage);
     if (!Image.isNull())
         measure(*item, true);
@@ -178,10 +175,8 @@ void MLListBox::setListIndex(const QString &sIndex)
 {
     bool overflow = false;
     const auto index = VariantConvert::toLong(sIndex, &overflow);
-    if (!index) {
-        const ComponentError error = VariantConvert::conversionError(overflow);
-        raiseUnexpected("ListIndex", error.number(), error.description(), {argument("sIndex", sIndex)});
-    }
+    if (!index)
+        raiseConversionError("ListIndex", overflow, {argument("sIndex", sIndex)});
     m_LB->selectRow(*index);
 }
 
@@ -382,14 +377,13 @@ void MLListBox::ReadProperties(const PropertyBag &PropBag)
         bool ok = false;
         const qint64 result = value.toLongLong(&ok);
         if (!ok)
-            raiseUnexpected("ReadProperties", ComponentError::TypeMismatch, QStringLiteral("Type mismatch"),
-                            {argument(key, value)});
+            raiseConversionError("ReadProperties", false, {argument(key, value)});
         return result;
     };
     m_BackColor = OleColor(number("BackColor", DefaultBackColor));
     const auto font = PropBag.readProperty(QStringLiteral("Font"), QVariant::fromValue(ambientFont())).value<OleFontPtr>();
     if (!font)
-        raiseUnexpected("ReadProperties", ComponentError::TypeMismatch, QStringLiteral("Type mismatch"), {});
+        raiseConversionError("ReadProperties", false, {});
     applyFont(font);
     m_ForeColor = OleColor(number("ForeColor", DefaultForeColor));
     m_Alignment = qint32(number("Alignment", LeftJustify));
@@ -415,4 +409,10 @@ void MLListBox::raiseUnexpected(const char *procedure, long number, const QStrin
 {
     ErrorObject::raiseUnexpected({Project, QLatin1String(dunmarVersion()), Module}, procedure, number, description,
                                  {QStringLiteral("m_LB.ListCount = %1").arg(m_LB->count())}, parameters);
+}
+
+void MLListBox::raiseConversionError(const char *procedure, bool overflow, const QStringList &parameters) const
+{
+    const ComponentError error = VariantConvert::conversionError(overflow);
+    raiseUnexpected(procedure, error.number(), error.description(), parameters);
 }

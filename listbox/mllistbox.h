@@ -133,6 +133,8 @@ private:
     void measure(QListWidgetItem &item, bool withPicture);
     [[noreturn]] void raiseUnexpected(const char *procedure, long number, const QString &description,
                                       const QStringList &parameters) const;
+    // Overflow or Type mismatch for an argument that did not convert.
+    [[noreturn]] void raiseConversionError(const char *procedure, bool overflow, const QStringList &parameters) const;
 
     const Mode m_Mode;
     InnerListBox *m_LB = nullptr;

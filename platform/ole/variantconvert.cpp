@@ -122,7 +122,7 @@ std::optional<QString> toText(const QVariant &value)
     case QMetaType::QString:
         return value.toString();
     case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return boolText(value.toBool());
     case QMetaType::ULongLong:
     case QMetaType::ULong:
         return QString::number(value.toULongLong());
@@ -141,6 +141,11 @@ std::optional<QString> toText(const QVariant &value)
             return QString::number(value.toLongLong());
         return std::nullopt;
     }
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 QString numberText(double value, int significantDigits)

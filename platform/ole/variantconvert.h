@@ -35,6 +35,9 @@ std::optional<bool> toBool(const QVariant &value);
 // text (Null, lists, byte blocks, objects).
 std::optional<QString> toText(const QVariant &value);
 
+// A truth value as text: "True" or "False".
+QString boolText(bool value);
+
 // A number as text: no trailing zeros, no group separators, the user's decimal separator.
 QString numberText(double value, int significantDigits = 15);
 

@@ -1,5 +1,6 @@
 #include "program/schedule/modschedule.h"
 
+#include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
@@ -54,11 +55,6 @@ Whole toWhole(double number)
     const double rounded = std::nearbyint(number);
     return Whole(std::clamp(rounded, double(std::numeric_limits<Whole>::min()),
                             double(std::numeric_limits<Whole>::max())));
-}
-
-QString trueFalse(bool value)
-{
-    return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 QString zeroOne(bool value)
@@ -223,14 +219,14 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
         if (!lastSuccessful.isEmpty())
             write(When, QStringLiteral("LastSuccessful"), lastSuccessful);
     }
-    write(When, QStringLiteral("OptManual"), trueFalse(GetControl<QRadioButton>(QStringLiteral("OptManual"), 0)->isChecked()));
-    write(When, QStringLiteral("OptAlways"), trueFalse(GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
+    write(When, QStringLiteral("OptManual"), VariantConvert::boolText(GetControl<QRadioButton>(QStringLiteral("OptManual"), 0)->isChecked()));
+    write(When, QStringLiteral("OptAlways"), VariantConvert::boolText(GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
     write(When, QStringLiteral("AlwaysAt"),
           RegionalFormat::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
     write(When, QStringLiteral("Every"), GetControl<QLineEdit>(QStringLiteral("txEvery"))->text());
     const int unit = GetControl<QComboBox>(QStringLiteral("cmbEvery"))->currentIndex();
     write(When, QStringLiteral("EveryUnit"), QString::number(unit == -1 ? DaysUnit : unit));
-    write(When, QStringLiteral("Default"), trueFalse(!GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
+    write(When, QStringLiteral("Default"), VariantConvert::boolText(!GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
     write(When, QStringLiteral("Required"), zeroOne(GetControl<QCheckBox>(QStringLiteral("chkRequired"))->isChecked()));
     write(When, QStringLiteral("RetryAfterError"),
           zeroOne(GetControl<QCheckBox>(QStringLiteral("chkRetryAfterError"))->isChecked()));

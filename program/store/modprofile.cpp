@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
+#include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
 #include "program/schedule/modschedule.h"
 #include "program/store/mainwindowlink.h"
@@ -77,11 +78,6 @@ QString readValue(const IniFile &file, const QString &section, const QString &ke
 QString readPath(const IniFile &file, const QString &section, const QString &key)
 {
     return file.value(section, key);
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 // The configuration's name: the file name without its extension (the last four characters).
@@ -186,8 +182,8 @@ void writeDestination(IniFile &document, const QWidget &form)
     write("IfExist", QString::number(listIndex(control(form, "cmbIfExist"))));
     write("CustomDir", QString::number(checkValue(control(form, "chkCustom"))));
     write("CustomName", text(control(form, "txtCusDir")));
-    write("And", boolText(optionValue(control(form, "optAnd"))));
-    write("Or", boolText(optionValue(control(form, "optOr"))));
+    write("And", VariantConvert::boolText(optionValue(control(form, "optAnd"))));
+    write("Or", VariantConvert::boolText(optionValue(control(form, "optOr"))));
     write("DateSeperator", text(control(form, "cmbSep")));
     write("DatedDirectories", QString::number(checkValue(control(form, "chkDated"))));
     write("BaseDir", destination);
