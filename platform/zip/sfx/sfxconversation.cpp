@@ -109,15 +109,18 @@ void SfxConversation::introduce()
     show(stdout, m_texts.introduction);
 }
 
-std::optional<std::string> SfxConversation::readLine(bool hidden)
+// Echo goes off before the prompt shows, so that nothing typed after it is echoed.
+std::optional<std::string> SfxConversation::readLine(const std::string &prompt, bool hidden)
 {
     termios before{};
     const bool quiet = hidden && ::tcgetattr(STDIN_FILENO, &before) == 0;
     if (quiet) {
         termios silent = before;
         silent.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
     }
+    std::fputs(prompt.c_str(), stdout);
+    std::fflush(stdout);
     std::string line;
     bool got = false;
     for (int c; (c = std::fgetc(stdin)) != EOF;) {
@@ -127,7 +130,7 @@ std::optional<std::string> SfxConversation::readLine(bool hidden)
         line += char(c);
     }
     if (quiet) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
         std::fputc('\n', stdout);
     }
     if (!got)
@@ -205,9 +208,7 @@ std::optional<std::string> SfxConversation::askFolder(const std::string &propose
     case Way::Silent:
         return proposed;
     case Way::Terminal:
-        std::printf("Folder to extract to [%s]: ", proposed.c_str());
-        std::fflush(stdout);
-        answer = readLine(false);
+        answer = readLine("Folder to extract to [" + proposed + "]: ", false);
         if (answer && trimmed(*answer).empty())
             return proposed;
         return answer ? std::optional(absolute(trimmed(*answer), currentFolder())) : std::nullopt;
@@ -230,9 +231,7 @@ std::optional<std::string> SfxConversation::askPassword(bool again)
     case Way::Silent:
         return std::nullopt;
     case Way::Terminal:
-        std::printf("%s ", text.c_str());
-        std::fflush(stdout);
-        return readLine(true);
+        return readLine(text + ' ', true);
     case Way::Dialog:
         return runTool(toolArgs("password", text, {}));
     }

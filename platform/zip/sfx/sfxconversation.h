@@ -27,7 +27,7 @@ public:
 
 private:
     enum class Way { Terminal, Dialog, Silent };
-    std::optional<std::string> readLine(bool hidden);
+    std::optional<std::string> readLine(const std::string &prompt, bool hidden);
     std::optional<std::string> runTool(const std::vector<std::string> &args);
     std::vector<std::string> toolArgs(const std::string &kind, const std::string &text, const std::string &value);
 
