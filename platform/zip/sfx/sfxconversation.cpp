@@ -1,5 +1,6 @@
 #include "platform/zip/sfx/sfxconversation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 extern char **environ;
 
 namespace {
+
+// The exit status of zenity and kdialog when the user cancels.
+constexpr int ToolCancelled = 1;
 
 std::string trimmed(const std::string &text)
 {
@@ -141,7 +145,9 @@ std::optional<std::string> SfxConversation::readLine(const std::string &prompt, 
 }
 
 // Runs the dialog tool with its arguments handed over as they are (no shell) and
-// returns what it printed, without the line end; nothing when it was cancelled.
+// returns what it printed, without the line end; nothing when it was cancelled. A tool
+// that cannot run (no display it can reach) is not asked again: the conversation
+// goes on without asking.
 std::optional<std::string> SfxConversation::runTool(const std::vector<std::string> &args)
 {
     std::vector<char *> argv;
@@ -166,7 +172,10 @@ std::optional<std::string> SfxConversation::runTool(const std::vector<std::strin
         output.append(buffer, std::size_t(std::max<ssize_t>(n, 0)));
     ::close(out[0]);
     int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const bool exited = spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+    if (!exited || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != ToolCancelled))
+        m_way = Way::Silent;
+    if (!exited || WEXITSTATUS(status) != 0)
         return std::nullopt;
     if (!output.empty() && output.back() == '\n')
         output.pop_back();
@@ -216,7 +225,7 @@ std::optional<std::string> SfxConversation::askFolder(const std::string &propose
         std::string text = trimmed(m_texts.introduction);
         text += text.empty() ? "Folder to extract to:" : "\n\nFolder to extract to:";
         answer = runTool(toolArgs("folder", text, proposed));
-        if (answer && trimmed(*answer).empty())
+        if (m_way == Way::Silent || (answer && trimmed(*answer).empty()))
             return proposed;
         return answer ? std::optional(absolute(trimmed(*answer), baseFolder)) : std::nullopt;
     }

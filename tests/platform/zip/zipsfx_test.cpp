@@ -331,6 +331,16 @@ TEST_F(ZipSfxTest, DialogToolAsksWithTheTextsAsTheyAre)
         EXPECT_TRUE(calls[2].contains(QStringLiteral("All done.")));
         QDir(path(QStringLiteral("out/chosen"))).removeRecursively();
     }
+
+    // A tool that cannot reach its display is not a refusal: the default folder is taken.
+    const QString broken = path(QStringLiteral("bin-broken/zenity"));
+    writeFile(broken, "#!/bin/sh\nexit 255\n");
+    QFile::setPermissions(broken, QFile::permissions(broken) | QFile::ExeOwner);
+    StubOptions unreachable;
+    unreachable.environment = QStringList{QStringLiteral("DISPLAY=:77"), QStringLiteral("PATH=") + QFileInfo(broken).path()};
+    const ZipTestTools::Run extracted = runStub(engineArchive({}, 0, path(QStringLiteral("proposed"))), {}, unreachable);
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+    EXPECT_TRUE(holdsTree(path(QStringLiteral("proposed"))));
 }
 
 // On a terminal it shows its texts and asks for the folder and the password (typed
