@@ -3,8 +3,8 @@
 //   <program> [--target FOLDER] [--password PASSWORD]
 // Without a folder it shows its title and introduction and asks for one, proposing the
 // default folder the archive names (else a new folder named after the program, beside
-// it); started without a terminal and without a way to ask, it takes that folder,
-// never the current one. An archive with encrypted entries asks for its password the
+// it): on a terminal, else through the desktop's dialog tool; with no way to ask it
+// takes that folder, never the current one. Given a folder, it shows no dialogs. An archive with encrypted entries asks for its password the
 // same way. Exits 0 when every entry was extracted, 1 otherwise, 2 on bad usage.
 //
 // It runs on machines without the program's libraries: plain C++ over zlib and
@@ -119,7 +119,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", archive.error().c_str());
         return 1;
     }
-    SfxConversation talk(archive.texts());
+    // Given a folder, it runs from a script or a command line: no desktop dialogs.
+    SfxConversation talk(archive.texts(), !target);
     talk.introduce();
     if (!target) {
         target = talk.askFolder(proposedFolder(self, archive.texts().defaultFolder), folderOf(self));

@@ -92,12 +92,12 @@ std::string currentFolder()
 
 } // namespace
 
-SfxConversation::SfxConversation(const SfxTexts &texts)
+SfxConversation::SfxConversation(const SfxTexts &texts, bool desktop)
     : m_texts(texts)
 {
     if (::isatty(STDIN_FILENO)) {
         m_way = Way::Terminal;
-    } else if (hasDisplay()) {
+    } else if (desktop && hasDisplay()) {
         m_tool = onPath("zenity");
         m_zenity = !m_tool.empty();
         if (m_tool.empty())

@@ -8,12 +8,13 @@
 
 // How the extractor talks with its user. On a terminal it asks there; started without
 // one (from a file manager) it asks through the desktop's dialog tool (zenity or
-// kdialog) when there is a display and one of them; else it asks nothing and takes
-// the proposed folder. Texts always go to the standard output as well.
+// kdialog) when `desktop` allows it and there is a display and one of them; else it
+// asks nothing and takes the proposed folder. Texts always go to the standard output
+// as well.
 class SfxConversation
 {
 public:
-    explicit SfxConversation(const SfxTexts &texts);
+    SfxConversation(const SfxTexts &texts, bool desktop);
 
     // Shows the title and the introduction.
     void introduce();

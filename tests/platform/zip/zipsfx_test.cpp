@@ -332,6 +332,15 @@ TEST_F(ZipSfxTest, DialogToolAsksWithTheTextsAsTheyAre)
         QDir(path(QStringLiteral("out/chosen"))).removeRecursively();
     }
 
+    // Given a folder on its command line, it runs from a script: no dialog is shown.
+    StubOptions scripted;
+    scripted.environment = QStringList{QStringLiteral("DISPLAY=:77"), QStringLiteral("PATH=") + path(QStringLiteral("bin-zenity")),
+                                       QStringLiteral("LOG=") + path(QStringLiteral("scripted.log"))};
+    const ZipTestTools::Run quiet = runStub(engineArchive(), {QStringLiteral("--target"), path(QStringLiteral("scripted"))}, scripted);
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output.toStdString();
+    EXPECT_TRUE(holdsTree(path(QStringLiteral("scripted"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("scripted.log"))));
+
     // A tool that cannot reach its display is not a refusal: the default folder is taken.
     const QString broken = path(QStringLiteral("bin-broken/zenity"));
     writeFile(broken, "#!/bin/sh\nexit 255\n");

@@ -590,6 +590,10 @@ TEST_F(ZipSplitTest, SelfExtractingArchiveRunsAndReadsEverywhere)
 
     // Without a terminal to ask on, it takes the default folder.
     QProcess asking;
+    QProcessEnvironment withoutDesktop = QProcessEnvironment::systemEnvironment();
+    withoutDesktop.remove(QStringLiteral("DISPLAY"));
+    withoutDesktop.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    asking.setProcessEnvironment(withoutDesktop);
     asking.start(archive, {});
     asking.write("\n");
     asking.closeWriteChannel();
