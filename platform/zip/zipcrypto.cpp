@@ -123,25 +123,9 @@ QByteArray ZipAesEncryptor::trailer()
 }
 
 ZipTraditionalEncryptor::ZipTraditionalEncryptor(const QString &password, quint8 checkByte)
-    : m_keys{0x12345678u, 0x23456789u, 0x34567890u}
+    : m_keys(password.toUtf8().toStdString())
     , m_checkByte(checkByte)
 {
-    for (const char c : password.toUtf8())
-        update(quint8(c));
-}
-
-void ZipTraditionalEncryptor::update(quint8 plain)
-{
-    static const z_crc_t *table = get_crc_table();
-    m_keys[0] = table[(m_keys[0] ^ plain) & 0xff] ^ (m_keys[0] >> 8);
-    m_keys[1] = (m_keys[1] + (m_keys[0] & 0xff)) * 134775813u + 1;
-    m_keys[2] = table[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xff] ^ (m_keys[2] >> 8);
-}
-
-quint8 ZipTraditionalEncryptor::streamByte() const
-{
-    const quint32 temp = (m_keys[2] | 2) & 0xffff;
-    return quint8((temp * (temp ^ 1)) >> 8);
 }
 
 QByteArray ZipTraditionalEncryptor::header()
@@ -154,11 +138,8 @@ QByteArray ZipTraditionalEncryptor::header()
 
 void ZipTraditionalEncryptor::encrypt(char *data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        const quint8 plain = quint8(data[i]);
-        data[i] = char(plain ^ streamByte());
-        update(plain);
-    }
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(m_keys.encrypt(quint8(data[i])));
 }
 
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/zip/ziptraditionalkeys.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -57,9 +59,7 @@ public:
     int trailerSize() const override { return 0; }
 
 private:
-    void update(quint8 plain);
-    quint8 streamByte() const;
-    quint32 m_keys[3];
+    ZipTraditionalKeys m_keys;
     quint8 m_checkByte;
 };
 

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QIODevice;
-
 // A self-extracting archive is our extractor program, then a block with the texts it
 // shows, then the archive (whose offsets count from the start of the file).
 namespace ZipSelfExtractor {
@@ -18,9 +16,8 @@ struct Texts
     QString readme; // the text of the readme file, shown at the end
 };
 
-// The block, to be written between the program and the archive.
+// The block, to be written between the program and the archive (its layout:
+// zipselfextractorblock.h).
 QByteArray block(const Texts &texts);
-// The texts of the block that ends where the archive starts. False when there is none.
-bool readBlock(QIODevice &file, qint64 archiveStart, Texts &texts);
 
 } // namespace ZipSelfExtractor

@@ -1,92 +1,158 @@
 // The self-extractor. Put in front of an archive (with a block of texts between them),
 // it extracts that archive:
-//   <program> [--target FOLDER]
-// Without a folder it shows its title and introduction and asks for one, proposing
-// the default folder. Exits 0 when every entry was extracted, 1 otherwise, 2 on bad
-// usage.
+//   <program> [--target FOLDER] [--password PASSWORD]
+// Without a folder it shows its title and introduction and asks for one, proposing the
+// default folder the archive names (else a new folder named after the program, beside
+// it): on a terminal, else through the desktop's dialog tool; with no way to ask it
+// takes that folder, never the current one. Given a folder, it shows no dialogs. An archive with encrypted entries asks for its password the
+// same way. Exits 0 when every entry was extracted, 1 otherwise, 2 on bad usage.
+//
+// It runs on machines without the program's libraries: plain C++ over zlib and
+// libcrypto, linked statically.
 
+#include "platform/zip/sfx/sfxarchive.h"
+#include "platform/zip/sfx/sfxconversation.h"
 #include "platform/zip/sfx/sfxextraction.h"
-#include "platform/zip/zipdirectory.h"
-#include "platform/zip/zipselfextractor.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTextStream>
-
-#include <algorithm>
-#include <limits>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
-QTextStream &out()
+constexpr int PasswordAttempts = 3;
+
+std::string ownPath(const char *argv0)
 {
-    static QTextStream stream(stdout);
-    return stream;
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string(argv0);
 }
 
-void show(const QString &text)
+std::string folderOf(const std::string &path)
 {
-    if (!text.trimmed().isEmpty())
-        out() << text.trimmed() << Qt::endl;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The folder proposed for extraction: the default folder the archive names (a relative
+// one counts from the program's folder), else a new folder beside the program named
+// after it without its extension.
+std::string proposedFolder(const std::string &self, const std::string &defaultFolder)
+{
+    const std::size_t first = defaultFolder.find_first_not_of(" \t");
+    if (first != std::string::npos) {
+        const std::string folder = defaultFolder.substr(first, defaultFolder.find_last_not_of(" \t") - first + 1);
+        return folder.front() == '/' ? folder : folderOf(self) + '/' + folder;
+    }
+    const std::string name = self.substr(self.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name + ".files";
+    return folderOf(self) + '/' + stem;
+}
+
+int usage(const char *argv0)
+{
+    std::fprintf(stderr, "usage: %s [--target FOLDER] [--password PASSWORD]\n", argv0);
+    return 2;
+}
+
+const SfxEntry *firstEncrypted(const SfxArchive &archive)
+{
+    for (const SfxEntry &entry : archive.entries()) {
+        if (entry.encrypted())
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The password that opens the first encrypted entry, tried before anything is written:
+// the one given, else asked for (a few times). False, the user told, when there is none.
+bool settlePassword(const SfxArchive &archive, const SfxEntry &encrypted, bool given, SfxConversation &talk,
+                    std::string &password)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (given || attempt > 0) {
+            SfxExtraction probe(archive, {}, password);
+            if (probe.passwordOpens(encrypted))
+                return true;
+            if (!probe.wrongPassword()) {
+                talk.finish(false, encrypted.name + ": " + probe.error());
+                return false;
+            }
+        }
+        const std::optional<std::string> asked
+            = given || attempt >= PasswordAttempts ? std::nullopt : talk.askPassword(attempt > 0);
+        if (!asked) {
+            talk.finish(false, given || attempt > 0 ? "The password is wrong. Nothing was extracted."
+                                                    : "The files are protected by a password: run this program with "
+                                                      "--password PASSWORD. Nothing was extracted.");
+            return false;
+        }
+        password = *asked;
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString target;
-    if (args.size() == 2 && args[0] == QStringLiteral("--target")) {
-        target = args[1];
-    } else if (!args.isEmpty()) {
-        QTextStream(stderr) << "usage: " << QFileInfo(app.applicationFilePath()).fileName() << " [--target FOLDER]" << Qt::endl;
-        return 2;
+    std::optional<std::string> target;
+    std::optional<std::string> password;
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return usage(argv[0]);
+        if (std::strcmp(argv[i], "--target") == 0 && !target)
+            target = std::string(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--password") == 0 && !password)
+            password = std::string(argv[i + 1]);
+        else
+            return usage(argv[0]);
     }
 
-    const QString self = QCoreApplication::applicationFilePath();
-    ZipDirectory directory;
-    if (!directory.read(self) || directory.entries().isEmpty()) {
-        QTextStream(stderr) << "This program holds no archive it can extract." << Qt::endl;
+    const std::string self = ownPath(argv[0]);
+    SfxArchive archive;
+    if (!archive.open(self)) {
+        std::fprintf(stderr, "%s\n", archive.error().c_str());
         return 1;
     }
-    qint64 archiveStart = std::numeric_limits<qint64>::max();
-    for (const ZipDirectory::Entry &entry : directory.entries())
-        archiveStart = std::min(archiveStart, qint64(entry.record.localHeaderOffset));
-    ZipSelfExtractor::Texts texts;
-    QFile file(self);
-    if (file.open(QIODevice::ReadOnly))
-        ZipSelfExtractor::readBlock(file, archiveStart, texts);
-
-    show(texts.title);
-    show(texts.introduction);
-    if (target.isEmpty()) {
-        const QString proposed = texts.defaultFolder.isEmpty() ? QDir::currentPath() : texts.defaultFolder;
-        out() << "Folder to extract to [" << proposed << "]: " << Qt::flush;
-        target = QTextStream(stdin).readLine().trimmed();
-        if (target.isEmpty())
-            target = proposed;
+    // Given a folder, it runs from a script or a command line: no desktop dialogs.
+    SfxConversation talk(archive.texts(), !target);
+    talk.introduce();
+    if (!target) {
+        target = talk.askFolder(proposedFolder(self, archive.texts().defaultFolder), folderOf(self));
+        if (!target || target->empty()) {
+            talk.finish(false, "Nothing was extracted.");
+            return 1;
+        }
     }
 
-    SfxExtraction extraction(self, target);
+    std::string key = password.value_or(std::string());
+    if (const SfxEntry *encrypted = firstEncrypted(archive)) {
+        if (!settlePassword(archive, *encrypted, password.has_value(), talk, key))
+            return 1;
+    }
+    SfxExtraction extraction(archive, *target, key);
     if (!extraction.open()) {
-        QTextStream(stderr) << extraction.error() << Qt::endl;
+        talk.finish(false, extraction.error());
         return 1;
     }
-    int failed = 0;
-    for (const ZipDirectory::Entry &entry : directory.entries()) {
+    std::string failures;
+    std::size_t failed = 0;
+    for (const SfxEntry &entry : archive.entries()) {
         if (!extraction.extract(entry)) {
-            QTextStream(stderr) << entry.name << ": " << extraction.error() << Qt::endl;
+            failures += entry.name + ": " + extraction.error() + '\n';
             ++failed;
         }
     }
     if (failed) {
-        QTextStream(stderr) << failed << " of " << directory.entries().size() << " entries were not extracted." << Qt::endl;
+        talk.finish(false, failures + std::to_string(failed) + " of " + std::to_string(archive.entries().size())
+                               + " entries were not extracted.");
         return 1;
     }
-    show(texts.success);
-    show(texts.readme);
+    talk.finish(true, {});
     return 0;
 }

@@ -1,56 +1,95 @@
 #include "platform/zip/sfx/sfxextraction.h"
 
-#include "platform/zip/zipextractpath.h"
+#include "platform/zip/sfx/sfxcipher.h"
 
-#include <QDir>
-#include <QFileInfo>
-
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
-using namespace ZipFormat;
-
 namespace {
 
-constexpr qint64 Block = 1 << 20;
+constexpr std::size_t Block = 1 << 20;
+constexpr std::uint16_t MethodStored = 0;
+constexpr std::uint16_t MethodDeflated = 8;
 
-// The parts of an entry's path below the folder; empty when its name is refused.
-QStringList safeParts(const QString &folder, const QString &name)
+bool isDrivePrefix(const std::string &part)
 {
-    const QString path = ZipExtractPath::destination(folder, name, true);
-    if (path.isEmpty())
-        return {};
-    return path.mid(folder.size()).split(u'/', Qt::SkipEmptyParts);
+    return part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0]));
 }
 
 // The permission bits an entry made on a Unix system carries, or the usual ones.
-mode_t modeOf(const EntryRecord &record, bool directory)
+mode_t modeOf(const SfxEntry &entry, bool directory)
 {
-    const mode_t stored = (record.versionMadeBy >> 8) == 3 ? mode_t(record.externalAttributes >> 16) & 0777 : 0;
+    const mode_t stored = mode_t(entry.unixMode()) & 0777;
     if (stored)
         return stored | S_IRUSR | S_IWUSR | (directory ? S_IXUSR : 0);
     return directory ? 0755 : 0644;
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+bool writeAll(int fd, const unsigned char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         data += n;
-        size -= n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Creates a file of its own beside `name` in the folder open as `parent`, never
+// following or reusing what is there; its name (kept within the limit of a name,
+// whatever the length of `name`) goes to `partial`. The descriptor, or -1.
+int createBeside(int parent, const std::string &name, mode_t mode, std::string &partial)
+{
+    const std::string tag = ".part-" + std::to_string(::getpid()) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string suffix = tag + std::to_string(attempt);
+        partial = name.substr(0, NAME_MAX - suffix.size()) + suffix;
+        const int fd = ::openat(parent, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Whether a link at the end of `parts` that points at `target` stays inside the folder.
+bool linkStaysInside(const std::vector<std::string> &parts, const std::string &target)
+{
+    if (target.empty() || target.front() == '/')
+        return false;
+    std::size_t depth = parts.size() - 1;
+    std::size_t start = 0;
+    while (start <= target.size()) {
+        const std::size_t end = std::min(target.find('/', start), target.size());
+        const std::string part = target.substr(start, end - start);
+        if (part == "..") {
+            if (depth == 0)
+                return false;
+            --depth;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
     }
     return true;
 }
 
 } // namespace
 
-SfxExtraction::SfxExtraction(const QString &archive, const QString &targetFolder)
+SfxExtraction::SfxExtraction(const SfxArchive &archive, const std::string &targetFolder, const std::string &password)
     : m_archive(archive)
-    , m_target(QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath()))
+    , m_target(targetFolder)
+    , m_password(password)
 {
 }
 
@@ -60,147 +99,238 @@ SfxExtraction::~SfxExtraction()
         ::close(m_targetFd);
 }
 
-bool SfxExtraction::fail(const QString &why)
+bool SfxExtraction::fail(const std::string &why)
 {
     m_error = why;
     return false;
 }
 
+std::vector<std::string> SfxExtraction::safeParts(const std::string &entryName)
+{
+    std::string name = entryName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty() || name.front() == '/')
+        return {};
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (part == "..")
+            return {};
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    if (parts.empty() || isDrivePrefix(parts.front()))
+        return {};
+    return parts;
+}
+
 bool SfxExtraction::open()
 {
-    if (!m_archive.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read the archive"));
-    if (!QDir().mkpath(m_target))
-        return fail(QStringLiteral("cannot create the folder %1").arg(m_target));
-    m_targetFd = ::open(QFile::encodeName(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder and any folders above it that are missing.
+    for (std::size_t at = 1; at <= m_target.size(); ++at) {
+        if (at < m_target.size() && m_target[at] != '/')
+            continue;
+        if (::mkdir(m_target.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST)
+            return fail("cannot create the folder " + m_target + ": " + std::strerror(errno));
+    }
+    m_targetFd = ::open(m_target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_targetFd < 0)
-        return fail(QStringLiteral("cannot open the folder %1").arg(m_target));
+        return fail("cannot open the folder " + m_target + ": " + std::strerror(errno));
     return true;
 }
 
 // Walks down the parent folders of the last part, creating them, and returns the
 // innermost one open (or -1). A symbolic link or a file on the way stops the walk.
-int SfxExtraction::openParent(const QStringList &parts)
+int SfxExtraction::openParent(const std::vector<std::string> &parts)
 {
     int fd = ::dup(m_targetFd);
-    for (qsizetype i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
-        const QByteArray part = QFile::encodeName(parts[i]);
-        ::mkdirat(fd, part.constData(), 0755);
-        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    for (std::size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        ::mkdirat(fd, parts[i].c_str(), 0755);
+        const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(fd);
         fd = next;
     }
     return fd;
 }
 
-bool SfxExtraction::extract(const ZipDirectory::Entry &entry)
+bool SfxExtraction::passwordOpens(const SfxEntry &entry)
 {
-    const QStringList parts = safeParts(m_target, entry.name);
-    if (parts.isEmpty())
-        return fail(QStringLiteral("the name leads outside the folder; not extracted"));
-    if (entry.record.flags & FlagEncrypted)
-        return fail(QStringLiteral("encrypted entries cannot be extracted here"));
+    std::uint64_t offset = 0;
+    return m_archive.dataOffset(entry, offset) && cipherFor(entry, offset);
+}
+
+std::unique_ptr<SfxCipher> SfxExtraction::cipherFor(const SfxEntry &entry, std::uint64_t offset)
+{
+    auto cipher = SfxCipher::forEntry(entry, m_password);
+    std::vector<unsigned char> header(cipher->headerSize());
+    if (entry.compressedSize < header.size() + cipher->trailerSize() || !m_archive.read(offset, header.data(), header.size())) {
+        fail("the archive is damaged");
+        return nullptr;
+    }
+    m_wrongPassword = !cipher->accepts(header.data());
+    if (m_wrongPassword) {
+        fail("the password is wrong");
+        return nullptr;
+    }
+    return cipher;
+}
+
+bool SfxExtraction::extract(const SfxEntry &entry)
+{
+    m_wrongPassword = false;
+    const std::vector<std::string> parts = safeParts(entry.name);
+    if (parts.empty())
+        return fail("the name leads outside the folder; not extracted");
     const int parent = openParent(parts);
     if (parent < 0)
-        return fail(QStringLiteral("its folder cannot be created, or is a link"));
-    const QByteArray last = QFile::encodeName(parts.last());
-    const bool directory = entry.name.endsWith(u'/');
+        return fail("its folder cannot be created, or is a link");
     bool ok = true;
-    if (directory) {
-        ::mkdirat(parent, last.constData(), modeOf(entry.record, true));
-        const int fd = ::openat(parent, last.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ok = fd >= 0 || fail(QStringLiteral("the folder cannot be created, or is a link"));
+    if (entry.directory()) {
+        ::mkdirat(parent, parts.back().c_str(), modeOf(entry, true));
+        const int fd = ::openat(parent, parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ok = fd >= 0 || fail("the folder cannot be created, or is a link");
         if (fd >= 0)
             ::close(fd);
+    } else if (S_ISLNK(entry.unixMode())) {
+        ok = writeLink(parent, parts, entry);
     } else {
-        ok = writeFile(parent, last, entry);
+        ok = writeFile(parent, parts.back(), entry);
     }
     ::close(parent);
     return ok;
 }
 
-// Written under a name of its own beside the destination, which it replaces only when
-// complete and sound: a damaged entry leaves a file already there as it was.
-bool SfxExtraction::writeFile(int parent, const QByteArray &name, const ZipDirectory::Entry &entry)
+bool SfxExtraction::writeFile(int parent, const std::string &name, const SfxEntry &entry)
 {
-    QByteArray partial;
-    const int fd = ZipExtractPath::createBeside(parent, name, modeOf(entry.record, false), partial);
+    std::string partial;
+    const int fd = createBeside(parent, name, modeOf(entry, false), partial);
     if (fd < 0)
-        return fail(QStringLiteral("the file cannot be created"));
-    bool ok = writeData(fd, entry);
-    const qint64 ms = entry.modified.toMSecsSinceEpoch();
-    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
+        return fail(std::string("the file cannot be created: ") + std::strerror(errno));
+    bool ok = readData(entry, [&](const unsigned char *data, std::size_t size) {
+        return writeAll(fd, data, size) || fail(std::string("cannot write the file: ") + std::strerror(errno));
+    });
+    const timespec times[2] = {{entry.modified, 0}, {entry.modified, 0}};
     ::futimens(fd, times);
-    ok = (::close(fd) == 0 || fail(QStringLiteral("cannot write the file"))) && ok;
-    if (ok && ::renameat(parent, partial.constData(), parent, name.constData()) != 0)
-        ok = fail(QStringLiteral("the file cannot take the place of what is there"));
+    ok = (::close(fd) == 0 || fail("cannot write the file")) && ok;
+    if (ok && ::renameat(parent, partial.c_str(), parent, name.c_str()) != 0)
+        ok = fail("the file cannot take the place of what is there");
     if (!ok)
-        ::unlinkat(parent, partial.constData(), 0);
+        ::unlinkat(parent, partial.c_str(), 0);
     return ok;
 }
 
-bool SfxExtraction::writeData(int fd, const ZipDirectory::Entry &entry)
+// A link is made under a name of its own beside the destination, which it replaces in
+// one rename; one that points outside the folder is not made.
+bool SfxExtraction::writeLink(int parent, const std::vector<std::string> &parts, const SfxEntry &entry)
 {
-    const EntryRecord &record = entry.record;
-    if (record.method != MethodStored && record.method != MethodDeflated)
-        return fail(QStringLiteral("compression method %1 is not supported").arg(record.method));
-    if (!m_archive.seek(qint64(record.localHeaderOffset)))
-        return fail(QStringLiteral("the archive is damaged"));
-    Reader header(m_archive.read(LocalHeaderSize));
-    header.skip(26);
-    const quint16 nameLength = header.u16();
-    const quint16 extraLength = header.u16();
-    if (!header.ok() || !m_archive.seek(qint64(record.localHeaderOffset) + LocalHeaderSize + nameLength + extraLength))
-        return fail(QStringLiteral("the archive is damaged"));
+    std::string target;
+    const bool read = readData(entry, [&](const unsigned char *data, std::size_t size) {
+        target.append(reinterpret_cast<const char *>(data), size);
+        return target.size() < PATH_MAX || fail("the link is damaged");
+    });
+    if (!read)
+        return false;
+    if (target.find('\0') != std::string::npos || !linkStaysInside(parts, target))
+        return fail("the link points outside the folder (" + target + "); not made");
+    std::string partial;
+    const int fd = createBeside(parent, parts.back(), 0600, partial);
+    if (fd < 0)
+        return fail(std::string("the link cannot be created: ") + std::strerror(errno));
+    ::close(fd);
+    ::unlinkat(parent, partial.c_str(), 0);
+    if (::symlinkat(target.c_str(), parent, partial.c_str()) != 0)
+        return fail(std::string("the link cannot be created: ") + std::strerror(errno));
+    if (::renameat(parent, partial.c_str(), parent, parts.back().c_str()) != 0) {
+        ::unlinkat(parent, partial.c_str(), 0);
+        return fail("the link cannot take the place of what is there");
+    }
+    return true;
+}
+
+bool SfxExtraction::readData(const SfxEntry &entry, const Sink &sink)
+{
+    if (entry.method != MethodStored && entry.method != MethodDeflated)
+        return fail("compression method " + std::to_string(entry.method) + " is not supported");
+    std::uint64_t offset = 0;
+    if (!m_archive.dataOffset(entry, offset))
+        return fail("the archive is damaged");
+    std::uint64_t left = entry.compressedSize;
+    std::unique_ptr<SfxCipher> cipher;
+    if (entry.encrypted()) {
+        if (m_password.empty())
+            return fail("the entry is protected by a password");
+        cipher = cipherFor(entry, offset);
+        if (!cipher)
+            return false;
+        offset += cipher->headerSize();
+        left -= cipher->headerSize() + cipher->trailerSize();
+    }
 
     z_stream z{};
-    if (record.method == MethodDeflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return fail(QStringLiteral("out of memory"));
-    QByteArray out(Block, Qt::Uninitialized);
-    quint32 crc = 0;
-    quint64 produced = 0;
+    if (entry.method == MethodDeflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return fail("out of memory");
+    std::vector<unsigned char> in(Block);
+    std::vector<unsigned char> out(Block);
+    std::uint32_t crc = 0;
+    std::uint64_t produced = 0;
     bool ok = true;
-    bool ended = record.method == MethodStored || record.compressedSize == 0;
-    for (quint64 left = record.compressedSize; ok && left > 0;) {
-        QByteArray in = m_archive.read(qint64(std::min<quint64>(left, Block)));
-        if (in.isEmpty()) {
-            ok = fail(QStringLiteral("the archive is damaged"));
+    bool ended = entry.method == MethodStored;
+    // Hands decompressed bytes on, stopping at more than the entry's recorded size.
+    const auto deliver = [&](const unsigned char *data, std::size_t size) {
+        crc = std::uint32_t(crc32(crc, data, uInt(size)));
+        produced += size;
+        if (produced > entry.size)
+            return fail("the data is damaged (longer than recorded)");
+        return sink(data, size);
+    };
+    while (ok && left > 0) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(left, Block));
+        if (!m_archive.read(offset, in.data(), n)) {
+            ok = fail("the archive is damaged");
             break;
         }
-        left -= quint64(in.size());
-        if (record.method == MethodStored) {
-            crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(in.constData()), uInt(in.size())));
-            produced += quint64(in.size());
-            ok = writeAll(fd, in.constData(), in.size()) || fail(QStringLiteral("cannot write the file"));
+        offset += n;
+        left -= n;
+        if (cipher)
+            cipher->decrypt(in.data(), n);
+        if (entry.method == MethodStored) {
+            ok = deliver(in.data(), n);
             continue;
         }
-        z.next_in = reinterpret_cast<Bytef *>(in.data());
-        z.avail_in = uInt(in.size());
+        z.next_in = in.data();
+        z.avail_in = uInt(n);
         // Until the input is used up and inflate has nothing more to give for it.
         do {
-            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.next_out = out.data();
             z.avail_out = uInt(out.size());
             const int status = inflate(&z, Z_NO_FLUSH);
             if (status == Z_BUF_ERROR)
                 break;
             if (status != Z_OK && status != Z_STREAM_END) {
-                ok = fail(QStringLiteral("the data is damaged"));
+                ok = fail("the data is damaged");
                 break;
             }
             ended = status == Z_STREAM_END;
-            const qsizetype n = out.size() - qsizetype(z.avail_out);
-            crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(out.constData()), uInt(n)));
-            produced += quint64(n);
-            if (produced > record.size) {
-                ok = fail(QStringLiteral("the data is damaged (longer than recorded)"));
-                break;
-            }
-            ok = writeAll(fd, out.constData(), n) || fail(QStringLiteral("cannot write the file"));
+            ok = deliver(out.data(), out.size() - z.avail_out);
         } while (ok && !ended && (z.avail_in > 0 || z.avail_out == 0));
     }
-    if (record.method == MethodDeflated)
+    if (entry.method == MethodDeflated)
         inflateEnd(&z);
-    if (ok && (!ended || crc != record.crc || produced != record.size))
-        ok = fail(QStringLiteral("the data is damaged (CRC error)"));
-    return ok;
+    if (!ok)
+        return false;
+    if (cipher) {
+        unsigned char trailer[SfxAesCipher::MacSize];
+        if (!m_archive.read(offset, trailer, cipher->trailerSize()))
+            return fail("the archive is damaged");
+        if (!cipher->authentic(trailer))
+            return fail("the data is damaged (authentication failed)");
+    }
+    // The CRC of AE-2 entries is left zero by design: their authentication code is the check.
+    if (!ended || produced != entry.size || (entry.aesVersion != 2 && crc != entry.crc))
+        return fail(entry.encrypted() && !entry.aesVersion ? "the data is damaged, or the password is wrong (CRC error)"
+                                                           : "the data is damaged (CRC error)");
+    return true;
 }

@@ -1,33 +1,52 @@
 #pragma once
 
-#include "platform/zip/zipdirectory.h"
+#include "platform/zip/sfx/sfxarchive.h"
 
-#include <QFile>
-#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-// Extracts the entries of an archive into one folder and never writes outside it:
-// names that are absolute or climb with "..", and paths through symbolic links, are
-// refused.
+// Extracts the entries of the archive into one folder and never writes outside it:
+// names that are absolute or climb with "..", paths through symbolic links, and links
+// that point outside the folder are refused. A file is written beside its destination
+// and takes its place only once complete and checked.
 class SfxExtraction
 {
 public:
-    SfxExtraction(const QString &archive, const QString &targetFolder);
+    SfxExtraction(const SfxArchive &archive, const std::string &targetFolder, const std::string &password);
     ~SfxExtraction();
 
-    // False when the archive or the folder cannot be opened (error() says why).
+    // False when the folder cannot be created or opened (error() says why).
     bool open();
+    // Whether the password opens the encrypted entry (judged from its header).
+    bool passwordOpens(const SfxEntry &entry);
     // Extracts one entry; false and error() on failure.
-    bool extract(const ZipDirectory::Entry &entry);
-    QString error() const { return m_error; }
+    bool extract(const SfxEntry &entry);
+    const std::string &error() const { return m_error; }
+    // The last failure was a password that does not open the entry.
+    bool wrongPassword() const { return m_wrongPassword; }
+
+    // The parts of an entry's path below the folder; empty when the name is refused.
+    static std::vector<std::string> safeParts(const std::string &name);
 
 private:
-    bool fail(const QString &why);
-    int openParent(const QStringList &parts);
-    bool writeFile(int parent, const QByteArray &name, const ZipDirectory::Entry &entry);
-    bool writeData(int fd, const ZipDirectory::Entry &entry);
+    using Sink = std::function<bool(const unsigned char *, std::size_t)>;
+    bool fail(const std::string &why);
+    int openParent(const std::vector<std::string> &parts);
+    bool writeFile(int parent, const std::string &name, const SfxEntry &entry);
+    bool writeLink(int parent, const std::vector<std::string> &parts, const SfxEntry &entry);
+    // The entry's data, decrypted, inflated and checked, handed to `sink` in pieces.
+    bool readData(const SfxEntry &entry, const Sink &sink);
+    // The cipher of an encrypted entry whose data starts at `offset`, keyed from its
+    // header; null (and error()) when the header is unreadable or the password wrong.
+    std::unique_ptr<class SfxCipher> cipherFor(const SfxEntry &entry, std::uint64_t offset);
 
-    QFile m_archive;
-    QString m_target;
+    const SfxArchive &m_archive;
+    std::string m_target;
+    std::string m_password;
     int m_targetFd = -1;
-    QString m_error;
+    std::string m_error;
+    bool m_wrongPassword = false;
 };

@@ -588,8 +588,12 @@ TEST_F(ZipSplitTest, SelfExtractingArchiveRunsAndReadsEverywhere)
                              "Read me first."})
         EXPECT_TRUE(extracted.output.contains(QString::fromUtf8(text))) << text;
 
-    // Asked for a folder, an empty answer takes the default one.
+    // Without a terminal to ask on, it takes the default folder.
     QProcess asking;
+    QProcessEnvironment withoutDesktop = QProcessEnvironment::systemEnvironment();
+    withoutDesktop.remove(QStringLiteral("DISPLAY"));
+    withoutDesktop.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    asking.setProcessEnvironment(withoutDesktop);
     asking.start(archive, {});
     asking.write("\n");
     asking.closeWriteChannel();

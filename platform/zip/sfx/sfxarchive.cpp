@@ -1,0 +1,342 @@
+#include "platform/zip/sfx/sfxarchive.h"
+
+#include "platform/zip/zipselfextractorblock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t LocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t CentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t EndSignature = 0x06054b50;
+constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
+constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr std::size_t LocalHeaderSize = 30;
+constexpr std::size_t CentralHeaderSize = 46;
+constexpr std::size_t EndSize = 22;
+constexpr std::size_t Zip64EndSize = 56;
+constexpr std::size_t Zip64LocatorSize = 20;
+constexpr std::size_t MaxComment = 0xffff;
+constexpr std::uint16_t MethodAes = 99;
+constexpr std::uint16_t TagZip64 = 0x0001;
+constexpr std::uint16_t TagExtendedTimestamp = 0x5455;
+constexpr std::uint16_t TagAes = 0x9901;
+
+// Little-endian fields of a byte range; reading past its end sets the range's fault
+// and gives zeros.
+class Fields
+{
+public:
+    Fields(const unsigned char *data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+
+    std::uint64_t number(int bytes)
+    {
+        if (!take(std::size_t(bytes)))
+            return 0;
+        std::uint64_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | m_data[m_at - std::size_t(bytes) + std::size_t(i)];
+        return value;
+    }
+    std::uint16_t u16() { return std::uint16_t(number(2)); }
+    std::uint32_t u32() { return std::uint32_t(number(4)); }
+    std::uint64_t u64() { return number(8); }
+    std::string text(std::size_t length)
+    {
+        return take(length) ? std::string(reinterpret_cast<const char *>(m_data + m_at - length), length) : std::string();
+    }
+    void skip(std::size_t length) { take(length); }
+    bool ok() const { return m_ok; }
+    std::size_t at() const { return m_at; }
+
+private:
+    bool take(std::size_t length)
+    {
+        if (!m_ok || length > m_size - m_at)
+            return m_ok = false;
+        m_at += length;
+        return true;
+    }
+
+    const unsigned char *m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+    bool m_ok = true;
+};
+
+// The first extra field of that tag in a list of extra fields, as (start, size) within it.
+bool findExtra(const std::string &extra, std::uint16_t tag, std::size_t &start, std::size_t &size)
+{
+    Fields f(reinterpret_cast<const unsigned char *>(extra.data()), extra.size());
+    while (f.ok() && f.at() + 4 <= extra.size()) {
+        const std::uint16_t id = f.u16();
+        const std::uint16_t length = f.u16();
+        start = f.at();
+        f.skip(length);
+        if (f.ok() && id == tag) {
+            size = length;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int64_t fromDosTime(std::uint32_t dos)
+{
+    std::tm t{};
+    t.tm_year = int((dos >> 25) & 0x7f) + 80;
+    t.tm_mon = int((dos >> 21) & 0x0f) - 1;
+    t.tm_mday = int((dos >> 16) & 0x1f);
+    t.tm_hour = int((dos >> 11) & 0x1f);
+    t.tm_min = int((dos >> 5) & 0x3f);
+    t.tm_sec = int(dos & 0x1f) * 2;
+    t.tm_isdst = -1;
+    return std::int64_t(std::mktime(&t));
+}
+
+// The values of the entry's ZIP64, AES and time extra fields put in place. False when
+// a field the entry needs is missing or short.
+bool applyExtras(SfxEntry &entry, const std::string &extra, std::uint16_t diskStart)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(extra.data());
+    std::size_t start = 0;
+    std::size_t size = 0;
+    constexpr std::uint32_t Max32 = 0xffffffffu;
+    if (entry.size == Max32 || entry.compressedSize == Max32 || entry.localHeaderOffset == Max32 || diskStart == 0xffff) {
+        if (!findExtra(extra, TagZip64, start, size))
+            return false;
+        Fields f(bytes + start, size);
+        if (entry.size == Max32)
+            entry.size = f.u64();
+        if (entry.compressedSize == Max32)
+            entry.compressedSize = f.u64();
+        if (entry.localHeaderOffset == Max32)
+            entry.localHeaderOffset = f.u64();
+        if (diskStart == 0xffff && f.u32() != 0)
+            return false;
+        if (!f.ok())
+            return false;
+    } else if (diskStart != 0) {
+        return false;
+    }
+    if (entry.method == MethodAes) {
+        if (!findExtra(extra, TagAes, start, size))
+            return false;
+        Fields f(bytes + start, size);
+        entry.aesVersion = f.u16();
+        const std::string vendor = f.text(2);
+        entry.aesStrength = int(f.number(1));
+        entry.method = f.u16();
+        if (!f.ok() || vendor != "AE" || entry.aesVersion < 1 || entry.aesVersion > 2 || entry.aesStrength < 1
+            || entry.aesStrength > 3 || !entry.encrypted())
+            return false;
+    }
+    entry.modified = fromDosTime(entry.dosTime);
+    if (findExtra(extra, TagExtendedTimestamp, start, size) && size >= 5 && (bytes[start] & 1))
+        entry.modified = std::int32_t(Fields(bytes + start + 1, 4).u32());
+    return true;
+}
+
+} // namespace
+
+SfxArchive::~SfxArchive()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SfxArchive::fail(const std::string &why)
+{
+    m_error = why;
+    return false;
+}
+
+bool SfxArchive::read(std::uint64_t offset, void *data, std::size_t size) const
+{
+    auto *to = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(m_fd, to, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        offset += std::uint64_t(n);
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool SfxArchive::open(const std::string &path)
+{
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return fail("cannot read " + path + ": " + std::strerror(errno));
+    m_fileSize = std::uint64_t(st.st_size);
+    if (!findDirectory())
+        return false;
+    readTexts();
+    return true;
+}
+
+// The end records are looked for from the end of the file backwards; the last ones
+// that lead to a consistent central directory count (a comment may hold the bytes of an
+// end record, and bytes may follow the archive).
+bool SfxArchive::findDirectory()
+{
+    const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(m_fileSize, EndSize + MaxComment + Zip64LocatorSize + 1024));
+    const std::uint64_t tailStart = m_fileSize - tailSize;
+    std::vector<unsigned char> tail(tailSize);
+    if (tailSize < EndSize || !read(tailStart, tail.data(), tailSize))
+        return fail("This program holds no archive it can extract.");
+    bool sawSplit = false;
+    for (std::size_t at = tailSize - EndSize + 1; at-- > 0;) {
+        Fields end(tail.data() + at, tailSize - at);
+        if (end.u32() != EndSignature)
+            continue;
+        const std::uint16_t disk = end.u16();
+        const std::uint16_t directoryDisk = end.u16();
+        end.skip(2);
+        std::uint64_t count = end.u16();
+        std::uint64_t size = end.u32();
+        std::uint64_t offset = end.u32();
+        const std::uint16_t commentLength = end.u16();
+        if (!end.ok() || tailStart + at + EndSize + commentLength > m_fileSize)
+            continue;
+        std::uint64_t recordsStart = tailStart + at;
+        bool split = disk != 0 || directoryDisk != 0;
+        if (count == 0xffff || size == 0xffffffffu || offset == 0xffffffffu || disk == 0xffff) {
+            if (at < Zip64LocatorSize)
+                continue;
+            Fields locator(tail.data() + at - Zip64LocatorSize, Zip64LocatorSize);
+            if (locator.u32() != Zip64LocatorSignature)
+                continue;
+            locator.skip(4);
+            const std::uint64_t recorded = locator.u64();
+            const std::uint64_t adjacent = recordsStart - Zip64LocatorSize - std::min<std::uint64_t>(recordsStart - Zip64LocatorSize, Zip64EndSize);
+            unsigned char record[Zip64EndSize];
+            std::uint64_t zip64At = recorded;
+            if (!read(zip64At, record, Zip64EndSize) || Fields(record, 4).u32() != Zip64EndSignature) {
+                zip64At = adjacent; // bytes put in front without adjusting the offsets
+                if (!read(zip64At, record, Zip64EndSize) || Fields(record, 4).u32() != Zip64EndSignature)
+                    continue;
+            }
+            Fields z(record, Zip64EndSize);
+            z.skip(4 + 8 + 2 + 2);
+            const std::uint32_t zip64Disk = z.u32();
+            const std::uint32_t zip64DirectoryDisk = z.u32();
+            split = zip64Disk != 0 || zip64DirectoryDisk != 0;
+            z.skip(8);
+            count = z.u64();
+            size = z.u64();
+            offset = z.u64();
+            recordsStart = zip64At;
+        }
+        if (split) {
+            sawSplit = true;
+            continue;
+        }
+        // The directory ends where the end records start; a difference between where it
+        // is and where the records say it is are bytes put in front of the archive.
+        if (size > recordsStart || offset > recordsStart - size || count > size / CentralHeaderSize)
+            continue;
+        if (count > 0 && readDirectory(recordsStart - size, size, count, recordsStart - size - offset))
+            return true;
+    }
+    if (sawSplit)
+        return fail("This program holds part of a split archive, which it cannot extract.");
+    return fail("This program holds no archive it can extract.");
+}
+
+bool SfxArchive::readDirectory(std::uint64_t offset, std::uint64_t size, std::uint64_t count, std::uint64_t shift)
+{
+    std::vector<unsigned char> directory(size);
+    if (!read(offset, directory.data(), directory.size()))
+        return false;
+    Fields f(directory.data(), directory.size());
+    std::vector<SfxEntry> entries;
+    entries.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        SfxEntry entry;
+        if (f.u32() != CentralHeaderSignature)
+            return false;
+        entry.versionMadeBy = f.u16();
+        f.skip(2);
+        entry.flags = f.u16();
+        entry.method = f.u16();
+        entry.dosTime = f.u32();
+        entry.crc = f.u32();
+        entry.compressedSize = f.u32();
+        entry.size = f.u32();
+        const std::uint16_t nameLength = f.u16();
+        const std::uint16_t extraLength = f.u16();
+        const std::uint16_t commentLength = f.u16();
+        const std::uint16_t diskStart = f.u16();
+        f.skip(2);
+        entry.externalAttributes = f.u32();
+        entry.localHeaderOffset = f.u32();
+        entry.name = f.text(nameLength);
+        const std::string extra = f.text(extraLength);
+        f.skip(commentLength);
+        if (!f.ok() || !applyExtras(entry, extra, diskStart) || entry.localHeaderOffset > offset - shift)
+            return false;
+        entry.localHeaderOffset += shift;
+        entries.push_back(std::move(entry));
+    }
+    // Every byte of the directory belongs to the entries the end records count.
+    if (f.at() != directory.size())
+        return false;
+    m_entries = std::move(entries);
+    m_directoryStart = offset;
+    return true;
+}
+
+bool SfxArchive::dataOffset(const SfxEntry &entry, std::uint64_t &offset) const
+{
+    unsigned char header[LocalHeaderSize];
+    if (!read(entry.localHeaderOffset, header, sizeof header))
+        return false;
+    Fields f(header, sizeof header);
+    if (f.u32() != LocalHeaderSignature)
+        return false;
+    f.skip(22);
+    const std::uint16_t nameLength = f.u16();
+    const std::uint16_t extraLength = f.u16();
+    offset = entry.localHeaderOffset + LocalHeaderSize + nameLength + extraLength;
+    return offset <= m_directoryStart && entry.compressedSize <= m_directoryStart - offset;
+}
+
+void SfxArchive::readTexts()
+{
+    std::uint64_t archiveStart = m_directoryStart;
+    for (const SfxEntry &entry : m_entries)
+        archiveStart = std::min(archiveStart, entry.localHeaderOffset);
+    using namespace ZipSelfExtractorBlock;
+    unsigned char trailer[TrailerSize];
+    if (archiveStart < std::uint64_t(TrailerSize) || !read(archiveStart - TrailerSize, trailer, TrailerSize)
+        || std::memcmp(trailer + 4, Mark, MarkSize) != 0)
+        return;
+    const std::uint32_t length = Fields(trailer, 4).u32();
+    if (length > MaxFieldsSize || length > archiveStart - TrailerSize)
+        return;
+    std::vector<unsigned char> block(length);
+    if (!read(archiveStart - TrailerSize - length, block.data(), length))
+        return;
+    Fields f(block.data(), block.size());
+    SfxTexts texts;
+    for (std::string *text : {&texts.title, &texts.introduction, &texts.success, &texts.defaultFolder, &texts.readme})
+        *text = f.text(f.u32());
+    if (f.ok())
+        m_texts = std::move(texts);
+}

@@ -1,0 +1,375 @@
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "platform/zip/zipselfextractor.h"
+#include "platform/zip/zipsettings.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+const QString Password = QStringLiteral("Zq9 sécret");
+const QString AsciiPassword = QStringLiteral("Zq9 secret"); // 7-Zip takes no other for zip archives
+
+// Bytes that do not compress, the same on every run.
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = seed * 2654435761u + 7;
+    for (qsizetype i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    return bytes;
+}
+
+struct StubOptions
+{
+    QString workingDir;
+    QByteArray input; // empty: standard input from /dev/null
+    bool ownSession = false; // started with setsid: no controlling terminal at all
+    QStringList environment; // NAME=VALUE added; DISPLAY and WAYLAND_DISPLAY are removed
+};
+
+// Started in a session of its own (setsid): no controlling terminal at all.
+StubOptions detached(const QString &workingDir = {})
+{
+    StubOptions options;
+    options.workingDir = workingDir;
+    options.ownSession = true;
+    return options;
+}
+
+// Runs a program on a terminal of its own (through `script`), typing each reply once
+// its prompt has appeared; the output is what the terminal showed.
+ZipTestTools::Run onTerminal(const QString &program, const QString &workingDir, const QList<std::pair<QString, QByteArray>> &steps)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(workingDir);
+    process.start(QStringLiteral("script"), {QStringLiteral("-qec"), u'\'' + program + u'\'', QStringLiteral("/dev/null")});
+    QByteArray shown;
+    for (const auto &[prompt, reply] : steps) {
+        while (!shown.contains(prompt.toUtf8()) && process.waitForReadyRead(20000))
+            shown += process.readAll();
+        process.write(reply);
+    }
+    process.waitForFinished(60000);
+    shown += process.readAll();
+    ZipTestTools::Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(shown);
+    return result;
+}
+
+// Runs a self-extracting archive as a file manager would: without a terminal and,
+// unless given one, without a display.
+ZipTestTools::Run runStub(const QString &program, const QStringList &args, const StubOptions &options = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const QString &pair : options.environment)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    process.setProcessEnvironment(env);
+    if (!options.workingDir.isEmpty())
+        process.setWorkingDirectory(options.workingDir);
+    if (options.input.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
+    if (options.ownSession)
+        process.start(QStringLiteral("setsid"), QStringList{QStringLiteral("-w"), program} + args);
+    else
+        process.start(program, args);
+    if (!options.input.isEmpty()) {
+        process.write(options.input);
+        process.closeWriteChannel();
+    }
+    process.waitForFinished(60000);
+    ZipTestTools::Run result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+// A small tree: compressible text, incompressible bytes, a file below 20 bytes (AES
+// entries that small carry no CRC), an empty file and an empty folder.
+class ZipSfxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        writeFile(tree(QStringLiteral("a.txt")), sampleText(2000, 1));
+        writeFile(tree(QStringLiteral("sub/b.bin")), noise(120000, 2));
+        writeFile(tree(QStringLiteral("sub/small.txt")), "tiny");
+        writeFile(tree(QStringLiteral("sub/empty.txt")), {});
+        QDir(m_dir.path()).mkpath(QStringLiteral("tree/emptydir"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("out"));
+    }
+
+    QString tree(const QString &name = {}) const
+    {
+        return m_dir.filePath(name.isEmpty() ? QStringLiteral("tree") : QStringLiteral("tree/") + name);
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A self-extracting archive of the tree written by the engine (entries without
+    // their folders).
+    QString engineArchive(const QString &password = {}, int method = ZipSettings::EncryptionAes256,
+                          const QString &defaultFolder = {})
+    {
+        const QString archive = path(QStringLiteral("out/setup.exe"));
+        QFile::remove(archive);
+        ZipEngine engine;
+        engine.setSelfExtractorModule(QStringLiteral(PENDREL_SFX_MODULE));
+        engine.setSelfExtractorString(1, QStringLiteral("Pendrel Self Extracting File "));
+        engine.setSelfExtractorMessage(3, QStringLiteral("This program will extract some files onto your machine. "));
+        engine.setSelfExtractorMessage(0, QStringLiteral("Files successfully extracted. "));
+        engine.setSelfExtractorDefaultFolder(defaultFolder);
+        engine.setPassword(password);
+        engine.setEncryptionMethod(method);
+        engine.setRecurseSubfolders(true);
+        engine.setStorePaths(true);
+        engine.AddFileSpec(tree());
+        engine.setArchivePath(archive);
+        EXPECT_EQ(engine.StartZip(), ZipResult::Success);
+        return archive;
+    }
+
+    // The extractor and a block of texts put in front of an archive made by another
+    // tool, its offsets left as they were.
+    QString inFrontOf(const QString &zip, const ZipSelfExtractor::Texts &texts = {})
+    {
+        const QString program = path(QStringLiteral("out/foreign.exe"));
+        writeFile(program, readFile(QStringLiteral(PENDREL_SFX_MODULE)) + ZipSelfExtractor::block(texts) + readFile(zip));
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        return program;
+    }
+
+    // Whether `folder` holds the tree exactly (the engine stores its full path).
+    bool holdsTree(const QString &folder, bool fullPath = true)
+    {
+        const ZipTestTools::Run diff = run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), fullPath ? folder + tree() : folder});
+        return diff.exitCode == 0 && diff.output.isEmpty();
+    }
+
+    static bool isEmptyFolder(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// AES (AE-1, and AE-2 for the small file) and traditional entries are extracted with
+// the right password; a wrong one, or none where nobody can be asked, is refused
+// clearly and nothing is written.
+TEST_F(ZipSfxTest, EncryptedEntriesNeedTheRightPassword)
+{
+    for (const int method : {int(ZipSettings::EncryptionAes256), int(ZipSettings::EncryptionTraditional)}) {
+        SCOPED_TRACE(method);
+        const QString archive = engineArchive(Password, method);
+        ASSERT_TRUE(sevenZipTests(archive, Password));
+
+        const QString right = path(QStringLiteral("right%1").arg(method));
+        const ZipTestTools::Run extracted = runStub(archive, {QStringLiteral("--target"), right, QStringLiteral("--password"), Password});
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+        EXPECT_TRUE(holdsTree(right));
+
+        const QString wrong = path(QStringLiteral("wrong%1").arg(method));
+        const ZipTestTools::Run refused = runStub(archive, {QStringLiteral("--target"), wrong, QStringLiteral("--password"), QStringLiteral("Zq9")});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.output.contains(QStringLiteral("The password is wrong. Nothing was extracted."))) << refused.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(wrong));
+
+        const ZipTestTools::Run unasked = runStub(archive, {QStringLiteral("--target"), wrong}, detached());
+        EXPECT_EQ(unasked.exitCode, 1);
+        EXPECT_TRUE(unasked.output.contains(QStringLiteral("--password"))) << unasked.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(wrong));
+    }
+}
+
+// 7-Zip's AES archives of every key size (their entries are AE-2: the CRC is zero and
+// the authentication code is the check), in front of which the extractor was put
+// without adjusting the offsets. A changed byte fails its entry, which is not written.
+TEST_F(ZipSfxTest, SevenZipAesArchivesOfEveryKeySize)
+{
+    for (const char *strength : {"AES128", "AES192", "AES256"}) {
+        SCOPED_TRACE(strength);
+        const QString zip = path(QStringLiteral("out/7z-%1.zip").arg(QLatin1String(strength)));
+        const ZipTestTools::Run made = run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=") + QLatin1String(strength),
+                                                    QStringLiteral("-p") + AsciiPassword, zip, QStringLiteral(".")},
+                             tree());
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const QString program = inFrontOf(zip);
+        const QString target = path(QStringLiteral("x-%1").arg(QLatin1String(strength)));
+        const ZipTestTools::Run extracted = runStub(program, {QStringLiteral("--target"), target, QStringLiteral("--password"), AsciiPassword});
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+        EXPECT_TRUE(holdsTree(target, false));
+    }
+
+    // b.bin's data fills the middle of the archive.
+    QByteArray bytes = readFile(path(QStringLiteral("out/7z-AES256.zip")));
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+    writeFile(path(QStringLiteral("out/changed.zip")), bytes);
+    const QString target = path(QStringLiteral("x-changed"));
+    const ZipTestTools::Run damaged = runStub(inFrontOf(path(QStringLiteral("out/changed.zip"))),
+                                {QStringLiteral("--target"), target, QStringLiteral("--password"), AsciiPassword});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_TRUE(damaged.output.contains(QStringLiteral("sub/b.bin: the data is damaged"))) << damaged.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/sub/b.bin")));
+    EXPECT_EQ(readFile(target + QStringLiteral("/a.txt")), readFile(tree(QStringLiteral("a.txt"))));
+}
+
+// Links are restored as links when they point inside the folder; one that points
+// outside (absolute, or climbing above the folder) is not made, and is named.
+TEST_F(ZipSfxTest, LinksAreMadeOnlyInsideTheFolder)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("../a.txt"), tree(QStringLiteral("sub/inside"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), tree(QStringLiteral("sub/absolute"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../outside"), tree(QStringLiteral("sub/above"))));
+    const QString zip = path(QStringLiteral("out/links.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-qry"), zip, QStringLiteral(".")}, tree()).exitCode, 0);
+
+    const QString target = path(QStringLiteral("linked"));
+    const ZipTestTools::Run extracted = runStub(inFrontOf(zip), {QStringLiteral("--target"), target});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("sub/absolute: the link points outside the folder"))) << extracted.output.toStdString();
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("sub/above: the link points outside the folder")));
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("2 of ")));
+    EXPECT_EQ(QFileInfo(target + QStringLiteral("/sub/inside")).symLinkTarget(), target + QStringLiteral("/a.txt"));
+    EXPECT_FALSE(QFileInfo(target + QStringLiteral("/sub/absolute")).exists() || QFileInfo(target + QStringLiteral("/sub/absolute")).isSymLink());
+    EXPECT_FALSE(QFileInfo(target + QStringLiteral("/sub/above")).isSymLink());
+    EXPECT_EQ(readFile(target + QStringLiteral("/sub/b.bin")), readFile(tree(QStringLiteral("sub/b.bin"))));
+}
+
+// Started without a terminal and without a folder (a double click in a file manager),
+// it extracts to the default folder the archive names (a relative one beside the
+// archive), else to a new folder named after the archive beside it; never into the
+// current folder.
+TEST_F(ZipSfxTest, WithoutTerminalNeverExtractsIntoTheCurrentFolder)
+{
+    const struct
+    {
+        QString defaultFolder;
+        QString expected;
+    } cases[] = {
+        {path(QStringLiteral("proposed")), path(QStringLiteral("proposed"))},
+        {QStringLiteral("relative/dir"), path(QStringLiteral("out/relative/dir"))},
+        {QString(), path(QStringLiteral("out/setup"))},
+    };
+    const QString current = path(QStringLiteral("current"));
+    QDir().mkpath(current);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.defaultFolder.toStdString());
+        const QString archive = engineArchive({}, 0, c.defaultFolder);
+        const ZipTestTools::Run extracted = runStub(archive, {}, detached(current));
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+        EXPECT_TRUE(extracted.output.contains(QStringLiteral("Files successfully extracted.")));
+        EXPECT_TRUE(holdsTree(c.expected));
+        EXPECT_TRUE(isEmptyFolder(current));
+    }
+}
+
+// Without a terminal but with a display, the desktop's dialog tool asks for the folder
+// and the password: the texts reach it as single arguments, never through a shell,
+// and a relative folder counts from the archive's folder.
+TEST_F(ZipSfxTest, DialogToolAsksWithTheTextsAsTheyAre)
+{
+    const QString intro = QStringLiteral("Extract $(touch pwned) `touch pwned`; <b>&</b> a\\nb");
+    QDir().mkpath(path(QStringLiteral("current")));
+    for (const QString &tool : {QStringLiteral("zenity"), QStringLiteral("kdialog")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const QString bin = path(QStringLiteral("bin-") + tool);
+        const QString log = path(QStringLiteral("dialogs-") + tool + QStringLiteral(".log"));
+        // Logs each argument on a line of its own and answers as the tool would.
+        writeFile(bin + u'/' + tool, "#!/bin/sh\n"
+                                     "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$LOG\"; done\n"
+                                     "printf '%s\\n' '----' >> \"$LOG\"\n"
+                                     "case \"$*\" in\n"
+                                     "*--hide-text*|*--password*) printf '%s\\n' \"$SECRET\" ;;\n"
+                                     "*--entry*|*--inputbox*) printf '%s\\n' chosen ;;\n"
+                                     "esac\n");
+        QFile::setPermissions(bin + u'/' + tool, QFile::permissions(bin + u'/' + tool) | QFile::ExeOwner);
+
+        const QString zip = path(QStringLiteral("out/plain.zip"));
+        QFile::remove(zip);
+        ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), Password, zip, QStringLiteral(".")}, tree()).exitCode, 0);
+        ZipSelfExtractor::Texts texts;
+        texts.title = QStringLiteral("Title ");
+        texts.introduction = intro;
+        texts.success = QStringLiteral("All done. ");
+        const QString program = inFrontOf(zip, texts);
+        StubOptions desktop;
+        desktop.workingDir = path(QStringLiteral("current"));
+        desktop.environment = QStringList{QStringLiteral("DISPLAY=:77"), QStringLiteral("PATH=") + bin, QStringLiteral("LOG=") + log,
+                                          QStringLiteral("SECRET=") + Password};
+        const ZipTestTools::Run extracted = runStub(program, {}, desktop);
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+        EXPECT_TRUE(holdsTree(path(QStringLiteral("out/chosen")), false));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("current/pwned"))));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/pwned"))));
+
+        const QStringList calls = QString::fromUtf8(readFile(log)).split(QStringLiteral("----\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(calls.size(), 3) << readFile(log).toStdString();
+        // zenity reads backslash sequences in its texts: they are doubled for it.
+        const QString shown = tool == QStringLiteral("zenity") ? QString(intro).replace(QStringLiteral("\\"), QStringLiteral("\\\\")) : intro;
+        EXPECT_TRUE(calls[0].contains(shown + QStringLiteral("\n\nFolder to extract to:\n"))) << calls[0].toStdString();
+        EXPECT_TRUE(calls[0].contains(QStringLiteral("\n") + path(QStringLiteral("out/foreign")) + QStringLiteral("\n")));
+        EXPECT_TRUE(calls[0].contains(QStringLiteral("Title\n")));
+        EXPECT_TRUE(calls[1].contains(QStringLiteral("protected by a password")));
+        EXPECT_TRUE(calls[2].contains(QStringLiteral("All done.")));
+        QDir(path(QStringLiteral("out/chosen"))).removeRecursively();
+    }
+
+    // Given a folder on its command line, it runs from a script: no dialog is shown.
+    StubOptions scripted;
+    scripted.environment = QStringList{QStringLiteral("DISPLAY=:77"), QStringLiteral("PATH=") + path(QStringLiteral("bin-zenity")),
+                                       QStringLiteral("LOG=") + path(QStringLiteral("scripted.log"))};
+    const ZipTestTools::Run quiet = runStub(engineArchive(), {QStringLiteral("--target"), path(QStringLiteral("scripted"))}, scripted);
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output.toStdString();
+    EXPECT_TRUE(holdsTree(path(QStringLiteral("scripted"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("scripted.log"))));
+
+    // A tool that cannot reach its display is not a refusal: the default folder is taken.
+    const QString broken = path(QStringLiteral("bin-broken/zenity"));
+    writeFile(broken, "#!/bin/sh\nexit 255\n");
+    QFile::setPermissions(broken, QFile::permissions(broken) | QFile::ExeOwner);
+    StubOptions unreachable;
+    unreachable.environment = QStringList{QStringLiteral("DISPLAY=:77"), QStringLiteral("PATH=") + QFileInfo(broken).path()};
+    const ZipTestTools::Run extracted = runStub(engineArchive({}, 0, path(QStringLiteral("proposed"))), {}, unreachable);
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+    EXPECT_TRUE(holdsTree(path(QStringLiteral("proposed"))));
+}
+
+// On a terminal it shows its texts and asks for the folder and the password (typed
+// without echo); a wrong password is asked for again.
+TEST_F(ZipSfxTest, TerminalAsksForFolderAndPassword)
+{
+    const QString archive = engineArchive(Password, ZipSettings::EncryptionAes256, path(QStringLiteral("proposed")));
+    const QString current = path(QStringLiteral("current"));
+    QDir().mkpath(current);
+    const ZipTestTools::Run session = onTerminal(archive, current,
+                                                 {{QStringLiteral("Folder to extract to ["), "typed\n"},
+                                                  {QStringLiteral("protected by a password. Password:"), "not it\n"},
+                                                  {QStringLiteral("The password is wrong. Password:"), Password.toUtf8() + '\n'}});
+    EXPECT_EQ(session.exitCode, 0) << session.output.toStdString();
+    for (const char *text : {"This program will extract some files onto your machine.", "Folder to extract to [", "The password is wrong.",
+                             "Files successfully extracted."})
+        EXPECT_TRUE(session.output.contains(QLatin1String(text))) << text << session.output.toStdString();
+    EXPECT_FALSE(session.output.contains(Password));
+    EXPECT_TRUE(holdsTree(current + QStringLiteral("/typed")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("proposed"))));
+}
+
+} // namespace
