@@ -189,15 +189,18 @@ void InstanceServer::readMessage(Connection *connection)
             drop(connection);
             return;
         }
-        if (m_granted + connection->size > m_limits.pendingBytes) {
+        const bool small = connection->size <= InstanceChannel::SmallSize;
+        if (!small && m_granted + connection->size > m_limits.pendingBytes) {
             // Not the sender's fault: it waits without a deadline, and takes its turn
             // when room is given back.
             connection->stage = Stage::Waiting;
             connection->deadline->stop();
             return;
         }
-        m_granted += connection->size;
-        connection->granted = connection->size;
+        if (!small) {
+            m_granted += connection->size;
+            connection->granted = connection->size;
+        }
         connection->stage = Stage::Body;
         socket->setReadBufferSize(HeaderSize + connection->size);
         connection->deadline->start(m_limits.timeout);

@@ -33,9 +33,15 @@ struct Limits
     // How long a connection may take to send its message's header, and then its bytes.
     std::chrono::milliseconds timeout{5000};
     // Bytes of unfinished messages held at once, all connections together. A message
-    // whose bytes do not fit yet waits unread until others are done.
+    // whose bytes do not fit yet waits unread until others are done. Messages up to
+    // SmallSize (every usual command line) never wait: each connection may hold one
+    // besides, so all messages in progress take at most pendingBytes + connections *
+    // SmallSize.
     qint64 pendingBytes = 2 * qint64(MaximumSize);
 };
+
+// The size up to which a message does not need a share of the pending bytes.
+inline constexpr quint32 SmallSize = 64 * 1024;
 
 } // namespace InstanceChannel
 

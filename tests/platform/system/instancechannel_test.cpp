@@ -403,13 +403,18 @@ TEST_F(InstanceChannelTest, UnfinishedMessagesShareABoundedRoom)
     EXPECT_TRUE(tooLarge.closed());
     EXPECT_EQ(tooLarge.answer(), -1);
 
-    // A sender that stalls halfway gives its room back when it is dropped.
+    // A sender that stalls halfway gives its room back when it is dropped. A small
+    // message does not wait for room meanwhile.
     RawPeer stalled(path);
     RawPeer waiting(path);
+    RawPeer small(path);
     stalled.write(header(4, big.size()) + big.left(1000));
     processEventsFor(50);
     waiting.write(header(5, big.size()) + big);
-    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 3; }, 3000));
+    small.write(header(6, 5) + "small");
+    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 3; }, 200));
+    EXPECT_EQ(received.last().data, 6u);
+    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 4; }, 3000));
     EXPECT_EQ(received.last().data, 5u);
     EXPECT_TRUE(stalled.closed());
     EXPECT_EQ(stalled.answer(), -1);
