@@ -98,7 +98,9 @@ public:
     QLocalSocket *const socket;
     QTimer *const deadline;
     Stage stage = Stage::Header;
+    // The sender has sent something.
     bool heard = false;
+    // The message's number and size, from its header.
     quint32 data = 0;
     quint32 size = 0;
     // Bytes of the shared room this connection holds.
