@@ -1,11 +1,15 @@
 #include "platform/system/instancechannel.h"
 
+#include "platform/system/locallistener.h"
+
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtEndian>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -70,11 +74,44 @@ QString socketPath(const QString &name)
 
 } // namespace InstanceChannel
 
-InstanceServer::InstanceServer(QObject *parent)
-    : QObject(parent)
-    , m_server(new QLocalServer(this))
+// One sender's connection, from its acceptance until it is closed.
+class InstanceServer::Connection : public QObject
 {
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
+public:
+    enum class Stage {
+        Header, // waiting for the message's header
+        Waiting, // the header is in; its bytes wait for room
+        Body, // room is granted; waiting for the bytes
+        Handling, // the receivers have the message
+    };
+
+    explicit Connection(QObject *parent)
+        : QObject(parent)
+        , socket(new QLocalSocket(this))
+        , deadline(new QTimer(this))
+    {
+        deadline->setSingleShot(true);
+        // Only the header is read before room is granted for the rest.
+        socket->setReadBufferSize(HeaderSize);
+    }
+
+    QLocalSocket *const socket;
+    QTimer *const deadline;
+    Stage stage = Stage::Header;
+    // The sender has sent something.
+    bool heard = false;
+    // The message's number and size, from its header.
+    quint32 data = 0;
+    quint32 size = 0;
+    // Bytes of the shared room this connection holds.
+    qint64 granted = 0;
+};
+
+InstanceServer::InstanceServer(QObject *parent, const InstanceChannel::Limits &limits)
+    : QObject(parent)
+    , m_limits(limits)
+    , m_listener(new LocalListener([this](int descriptor) { take(descriptor); }, this))
+{
 }
 
 InstanceServer::~InstanceServer() = default;
@@ -83,66 +120,162 @@ bool InstanceServer::listen(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    // With access options Qt moves the new socket over whatever stands at the path, so
-    // a live instance's socket and foreign files are looked at first. Two instances
-    // starting at the same moment may still both listen; the later one then takes the
-    // hand-overs, and the two run side by side.
+    // The new socket is moved over whatever stands at the path, so a live instance's
+    // socket and foreign files are looked at first. Two instances starting at the same
+    // moment may still both listen; the later one then takes the hand-overs, and the two
+    // run side by side.
     switch (entryAt(path)) {
     case Entry::None:
         break;
     case Entry::Socket:
         if (!isStale(path))
             return false;
-        QLocalServer::removeServer(path);
         break;
     case Entry::Other:
         return false;
     }
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server->listen(path);
+    return m_listener->listen(path);
 }
 
-void InstanceServer::acceptConnections()
+void InstanceServer::take(int descriptor)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    if (!peerIsSameUser(descriptor)) {
+        ::close(descriptor);
+        return;
+    }
+    if (qsizetype(m_connections.size()) >= qMax(1, m_limits.connections))
+        makeRoom();
+    auto *connection = new Connection(this);
+    if (!connection->socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete connection;
+        return;
+    }
+    m_connections.push_back(connection);
+    connect(connection->socket, &QLocalSocket::readyRead, connection, [this, connection] { readMessage(connection); });
+    connect(connection->socket, &QLocalSocket::disconnected, connection, [this, connection] {
+        if (connection->stage != Connection::Stage::Handling)
+            drop(connection);
+    });
+    connect(connection->deadline, &QTimer::timeout, connection, [this, connection] { drop(connection); });
+    connection->deadline->start(m_limits.timeout);
+}
+
+void InstanceServer::makeRoom()
+{
+    const auto notHandling = [](const Connection *connection) {
+        return connection->stage != Connection::Stage::Handling;
+    };
+    auto victim = std::find_if(m_connections.begin(), m_connections.end(), [&](const Connection *connection) {
+        return notHandling(connection) && !connection->heard;
+    });
+    if (victim == m_connections.end())
+        victim = std::find_if(m_connections.begin(), m_connections.end(), notHandling);
+    if (victim != m_connections.end())
+        drop(*victim);
+}
+
+void InstanceServer::readMessage(Connection *connection)
+{
+    using Stage = Connection::Stage;
+    QLocalSocket *socket = connection->socket;
+    connection->heard = connection->heard || socket->bytesAvailable() > 0;
+    if (connection->stage == Stage::Header || connection->stage == Stage::Waiting) {
+        if (socket->bytesAvailable() < HeaderSize)
+            return;
+        char header[HeaderSize];
+        socket->peek(header, HeaderSize);
+        connection->data = qFromLittleEndian<quint32>(header);
+        connection->size = qFromLittleEndian<quint32>(header + 4);
+        if (connection->size > InstanceChannel::MaximumSize || connection->size > m_limits.pendingBytes) {
+            drop(connection);
+            return;
         }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
-        readMessage(socket);
+        const bool small = connection->size <= InstanceChannel::SmallSize;
+        if (!small && m_granted + connection->size > m_limits.pendingBytes) {
+            // Not the sender's fault: it waits without a deadline, and takes its turn
+            // when room is given back.
+            connection->stage = Stage::Waiting;
+            connection->deadline->stop();
+            return;
+        }
+        if (!small) {
+            m_granted += connection->size;
+            connection->granted = connection->size;
+        }
+        connection->stage = Stage::Body;
+        socket->setReadBufferSize(HeaderSize + connection->size);
+        connection->deadline->start(m_limits.timeout);
+    }
+    if (connection->stage != Stage::Body || socket->bytesAvailable() < HeaderSize + connection->size)
+        return;
+    socket->skip(HeaderSize);
+    const QByteArray bytes = socket->read(connection->size);
+    // One message a connection: whatever follows it is left unread.
+    socket->setReadBufferSize(1);
+    handle(connection, connection->data, bytes);
+}
+
+void InstanceServer::handle(Connection *connection, quint32 data, const QByteArray &bytes)
+{
+    connection->deadline->stop();
+    connection->stage = Connection::Stage::Handling;
+    ++m_handling;
+    updateAccepting();
+
+    // A receiver may run an event loop, in which the sender may go away and further
+    // messages arrive, or even end this server.
+    const QPointer<InstanceServer> self(this);
+    emit received(data, bytes);
+    if (!self)
+        return;
+
+    --m_handling;
+    if (connection->socket->state() == QLocalSocket::ConnectedState) {
+        connection->socket->write(&Handled, 1);
+        connection->socket->flush();
+    }
+    drop(connection);
+    updateAccepting();
+}
+
+void InstanceServer::drop(Connection *connection)
+{
+    const auto at = std::find(m_connections.begin(), m_connections.end(), connection);
+    if (at == m_connections.end())
+        return;
+    m_connections.erase(at);
+    const bool gaveBackRoom = connection->granted > 0;
+    m_granted -= connection->granted;
+    connection->granted = 0;
+    connection->deadline->stop();
+    // Anything written has reached the system, which hands it to the peer even after
+    // the close.
+    connection->socket->abort();
+    connection->deleteLater();
+    if (gaveBackRoom)
+        QMetaObject::invokeMethod(this, &InstanceServer::resumeWaiting, Qt::QueuedConnection);
+}
+
+void InstanceServer::resumeWaiting()
+{
+    std::vector<QPointer<Connection>> waiting;
+    for (Connection *connection : m_connections) {
+        if (connection->stage == Connection::Stage::Waiting)
+            waiting.emplace_back(connection);
+    }
+    // Reading one may hand its message to the receivers, who may run an event loop.
+    for (const QPointer<Connection> &connection : waiting) {
+        if (connection && connection->stage == Connection::Stage::Waiting)
+            readMessage(connection);
     }
 }
 
-void InstanceServer::readMessage(QLocalSocket *socket)
+void InstanceServer::updateAccepting()
 {
-    if (socket->bytesAvailable() < HeaderSize)
-        return;
-    char header[HeaderSize];
-    socket->peek(header, HeaderSize);
-    const quint32 data = qFromLittleEndian<quint32>(header);
-    const quint32 size = qFromLittleEndian<quint32>(header + 4);
-    if (size > InstanceChannel::MaximumSize) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    if (socket->bytesAvailable() < HeaderSize + qint64(size))
-        return;
-    // One message a connection: whatever follows it is not read.
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    socket->skip(HeaderSize);
-    const QByteArray bytes = socket->read(size);
-
-    // A receiver may run a modal loop in which the sender goes away.
-    const QPointer<QLocalSocket> guard(socket);
-    emit received(data, bytes);
-    if (guard && guard->state() == QLocalSocket::ConnectedState) {
-        guard->write(&Handled, 1);
-        guard->flush();
-    }
+    // Messages being handled keep their connections; while they fill every place, new
+    // connections wait in the system's queue.
+    m_listener->setAccepting(m_handling < qMax(1, m_limits.connections));
 }
 
 std::unique_ptr<InstanceConnection> InstanceConnection::open(const QString &path)
