@@ -6,10 +6,13 @@
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int SortDelay = 100;
 
 bool pathExists(const QString &path)
 {
@@ -87,7 +90,7 @@ void FolderView::ResetTree()
     m_fileSystem = new QFileSystemModel(this);
     m_fileSystem->setReadOnly(true);
     m_fileSystem->setFilter(QDir::AllDirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
-    connect(m_fileSystem, &QFileSystemModel::directoryLoaded, this, &FolderView::directoryLoaded);
+    connect(m_fileSystem, &QFileSystemModel::directoryLoaded, this, &FolderView::folderLoaded);
     m_fileSystem->setRootPath(QStringLiteral("/"));
     m_model->setFileSystem(m_fileSystem);
     delete old;
@@ -129,7 +132,21 @@ void FolderView::ShowSelectedItemNode()
         return;
     }
     m_tree->setCurrentIndex(node);
-    m_tree->scrollTo(node);
+    m_tree->scrollTo(node, QAbstractItemView::PositionAtCenter);
+    m_shown = node;
+}
+
+void FolderView::folderLoaded(const QString &path)
+{
+    const QString shown = m_shown.isValid() ? nodePath(m_shown) : QString();
+    if (!shown.isEmpty() && shown.startsWith(path) && shown != path) {
+        // Once the model has put the new entries in order (it sorts a moment later).
+        QTimer::singleShot(SortDelay, this, [this] {
+            if (m_shown.isValid() && m_tree->currentIndex() == m_shown)
+                m_tree->scrollTo(m_shown, QAbstractItemView::PositionAtCenter);
+        });
+    }
+    emit directoryLoaded(path);
 }
 
 void FolderView::ListCheckedNodes(const QModelIndex &node)

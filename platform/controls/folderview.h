@@ -81,11 +81,15 @@ private:
     void appendListRow(const QString &text);
     void markRow(int row);
     void ticksChanged();
+    void folderLoaded(const QString &path);
 
     FolderTicks m_ticks;
     FolderModel *m_model;
     QFileSystemModel *m_fileSystem = nullptr;
     QTreeView *m_tree;
     QPointer<QAbstractItemView> m_list;
+    // The node ShowSelectedItemNode showed: kept in view while the folders above it are
+    // read (their other entries arrive later and push it down).
+    QPersistentModelIndex m_shown;
     QString m_fileFilter;
 };
