@@ -1,5 +1,6 @@
 #include "program/store/namedcontrols.h"
 
+#include "platform/controls/itemviewrows.h"
 #include "platform/ole/componenterror.h"
 #include "program/store/optionpage.h"
 
@@ -188,12 +189,7 @@ int findItem(const QWidget &list, const QString &value)
 
 int selectedItem(const QWidget &list)
 {
-    const auto &view = as<QAbstractItemView>(list);
-    const QModelIndex current = view.currentIndex();
-    if (current.isValid() && view.selectionModel()->isSelected(current))
-        return current.row();
-    const auto rows = view.selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return ItemViewRows::selectedRow(as<QAbstractItemView>(list));
 }
 
 void selectItem(QWidget &list, int row)
@@ -213,13 +209,11 @@ void clearItems(QWidget &list)
 void addItem(QWidget &list, const QString &value, const QColor &colour)
 {
     QAbstractItemModel &model = modelOf(list);
-    const int row = model.rowCount();
-    if (!model.insertRow(row))
+    const int row = ItemViewRows::appendRow(as<QAbstractItemView>(list), value);
+    if (row < 0)
         raiseUnsupported(list);
-    const QModelIndex index = model.index(row, 0);
-    model.setData(index, value, Qt::DisplayRole);
     if (colour.isValid())
-        model.setData(index, colour, Qt::ForegroundRole);
+        model.setData(model.index(row, 0), colour, Qt::ForegroundRole);
 }
 
 void scrollToItem(QWidget &list, int row)

@@ -23,13 +23,18 @@ void setConfigurationCheck(ConfigurationCheck check)
     configurationCheck() = std::move(check);
 }
 
+void RecheckConfiguration(QWidget *pForm)
+{
+    if (configurationCheck())
+        configurationCheck()(pForm, false, false);
+}
+
 void DoChanged(QWidget *pForm)
 {
     if (RunState::OverrideChanged)
         return;
     RunState::ConfigChanged = true;
-    if (configurationCheck())
-        configurationCheck()(pForm, false, false);
+    RecheckConfiguration(pForm);
 }
 
 } // namespace modCommon

@@ -11,6 +11,10 @@ namespace modCommon {
 using ConfigurationCheck = std::function<bool(QWidget *pForm, bool ShowMessage, bool SetFocus)>;
 void setConfigurationCheck(ConfigurationCheck check);
 
+// Re-runs the configuration check of the host window silently (no message, no focus
+// change), so that its error marks follow; nothing when no check is installed.
+void RecheckConfiguration(QWidget *pForm);
+
 // Marks the open configuration changed after an edit on the host window pForm and
 // re-checks that window silently, so that its red fields and tab marks follow the edit.
 // Does nothing while the program fills the controls itself (RunState::OverrideChanged).

@@ -4,7 +4,7 @@
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
-#include "program/store/programwindows.h"
+#include "program/ui/applicationoptions.h"
 #include "program/ui/stringtable.h"
 
 #include <QHash>
@@ -26,11 +26,8 @@ constexpr int ExtendedWidth = 300;
 // dialog is loaded, else the stored setting that the dialog shows when it loads.
 bool extendedTips()
 {
-    if (QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions"))) {
-        // The box is the page's own control, out of reach of the dialog's collection.
-        const QWidget &page = NamedControls::require(dialog, QStringLiteral("ApplicationOptions"));
-        return NamedControls::checkValue(NamedControls::require(&page, QStringLiteral("chkShowInfoTipsCK"))) != 0;
-    }
+    if (const auto box = ApplicationOptionsCheck(QStringLiteral("chkShowInfoTipsCK")))
+        return *box != 0;
     const QString stored = modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, QStringLiteral("Software\\Pendrel"),
                                                          QStringLiteral("ShowInfoTips"), QStringLiteral("0"));
     return stored.trimmed().toInt() != 0;
