@@ -39,12 +39,21 @@ QString unquote(const QString &raw)
 // A line as UTF-8 when it is valid UTF-8, otherwise byte for byte as Latin-1, so that a
 // line in an older 8-bit encoding keeps its text through a rewrite instead of losing its
 // letters to replacement characters.
-QString decodeLine(QByteArrayView line)
+class LineDecoder
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8(line);
-    return utf8.hasError() ? QString::fromLatin1(line) : decoded;
-}
+public:
+    QString operator()(QByteArrayView line)
+    {
+        if (line.isEmpty())
+            return {};
+        m_utf8.resetState();
+        QString decoded = m_utf8(line);
+        return m_utf8.hasError() ? QString::fromLatin1(line) : decoded;
+    }
+
+private:
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
 
 class FileDescriptor
 {
@@ -153,12 +162,13 @@ IniFile IniFile::fromBytes(QByteArrayView bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3); // the UTF-8 mark, whatever the first line's encoding
     const qsizetype size = bytes.size();
+    LineDecoder decode;
     qsizetype start = 0;
     while (start < size) {
         qsizetype end = start;
         while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
             ++end;
-        ini.addLine(decodeLine(bytes.sliced(start, end - start)));
+        ini.addLine(decode(bytes.sliced(start, end - start)));
         if (end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
@@ -191,7 +201,9 @@ void IniFile::addLine(const QString &line)
     } else if (!lines.isEmpty() && lines.last().kind == Line::Other) {
         // Other lines in a row are kept as one block, so that a file of blank lines takes
         // memory in proportion to its size.
-        lines.last().text += u'\n' + line;
+        QString &block = lines.last().text;
+        block += u'\n';
+        block += line;
     } else {
         Line entry;
         entry.text = line;
