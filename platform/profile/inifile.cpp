@@ -15,6 +15,8 @@
 
 namespace {
 
+const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -38,7 +40,8 @@ QString unquote(const QString &raw)
 
 // A line as UTF-8 when it is valid UTF-8, otherwise byte for byte as Latin-1, so that a
 // line in an older 8-bit encoding keeps its text through a rewrite instead of losing its
-// letters to replacement characters.
+// letters to replacement characters. The character of the UTF-8 mark at the start of a
+// line is text like any other (only the file's first three bytes are a mark).
 class LineDecoder
 {
 public:
@@ -52,7 +55,7 @@ public:
     }
 
 private:
-    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 class FileDescriptor
@@ -159,8 +162,8 @@ IniFile IniFile::fromBytes(QByteArrayView bytes)
 {
     IniFile ini;
     ini.m_sections.append(Section{});
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3); // the UTF-8 mark, whatever the first line's encoding
+    if (bytes.startsWith(Utf8Mark))
+        bytes = bytes.sliced(Utf8Mark.size()); // whatever the first line's encoding
     const qsizetype size = bytes.size();
     LineDecoder decode;
     qsizetype start = 0;
@@ -227,12 +230,20 @@ QString IniFile::toText() const
     return out;
 }
 
+// A text that starts with the character of the UTF-8 mark is written after a mark, as
+// reading drops the first one.
+QByteArray IniFile::toBytes() const
+{
+    const QString text = toText();
+    return text.startsWith(QChar(0xFEFF)) ? Utf8Mark + text.toUtf8() : text.toUtf8();
+}
+
 bool IniFile::save(const QString &path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = toText().toUtf8();
+    const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

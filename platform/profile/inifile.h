@@ -52,8 +52,9 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
 
-    // The document as text, and parsed from the bytes of a file (what load and save use).
+    // The document as text; as the bytes save writes; parsed from the bytes load reads.
     QString toText() const;
+    QByteArray toBytes() const;
     static IniFile fromBytes(QByteArrayView bytes);
 
     static bool isValidSection(const QString &section);
