@@ -3,7 +3,10 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps configure build
+FUZZ_DIR := build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test deps configure build fuzz
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,3 +27,19 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target (tests/fuzz/<name>/) runs FUZZ_SECONDS seconds, starting from its seed
+# corpus tests/fuzz/corpus/<name>/; what it finds goes to $(FUZZ_DIR)/corpus/<name>/ and
+# crashing inputs to $(FUZZ_DIR)/crashes/<name>/.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DPENDREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	@set -e; for target in $(FUZZ_DIR)/bin/fuzz/fuzz_*; do \
+		name=$${target##*/fuzz_}; \
+		mkdir -p $(FUZZ_DIR)/corpus/$$name $(FUZZ_DIR)/crashes/$$name; \
+		echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
+		$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/crashes/$$name/ \
+			$(FUZZ_DIR)/corpus/$$name tests/fuzz/corpus/$$name; \
+	done

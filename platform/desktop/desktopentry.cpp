@@ -1,5 +1,7 @@
 #include "platform/desktop/desktopentry.h"
 
+#include "platform/profile/checkedsave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,7 +195,7 @@ bool DesktopEntry::save(const QString &path) const
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CheckedSave::commit(file);
 }
 
 QString DesktopEntry::execLine(const QStringList &command)

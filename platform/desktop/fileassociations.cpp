@@ -2,6 +2,7 @@
 
 #include "platform/desktop/desktopentry.h"
 #include "platform/desktop/xdgfolders.h"
+#include "platform/profile/checkedsave.h"
 #include "platform/profile/inifile.h"
 
 #include <QCoreApplication>
@@ -98,29 +99,33 @@ struct MimePackage
             xml.writeAttribute(QStringLiteral("pattern"), pattern);
         }
         xml.writeEndDocument();
-        return !xml.hasError() && file.commit();
+        if (xml.hasError()) {
+            file.cancelWriting();
+            return false;
+        }
+        return CheckedSave::commit(file);
     }
 };
 
 // Removes the program's entry from the lists of a MIME type in mimeapps.list.
 void removeDefault(const QString &type)
 {
-    IniFile list = IniFile::load(mimeAppsPath());
-    bool changed = false;
-    for (const QString &section : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
-        if (!list.contains(section, type))
-            continue;
-        QStringList ids = list.value(section, type).split(u';', Qt::SkipEmptyParts);
-        if (ids.removeAll(desktopEntryId()) == 0)
-            continue;
-        changed = true;
-        if (ids.isEmpty())
-            list.removeKey(section, type);
-        else
-            list.setValue(section, type, ids.join(u';') + u';');
-    }
-    if (changed)
-        list.save(mimeAppsPath());
+    Profile::rewrite(mimeAppsPath(), Profile::Missing::Leave, [&](IniFile &list) {
+        bool changed = false;
+        for (const QString &section : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+            if (!list.contains(section, type))
+                continue;
+            QStringList ids = list.value(section, type).split(u';', Qt::SkipEmptyParts);
+            if (ids.removeAll(desktopEntryId()) == 0)
+                continue;
+            changed = true;
+            if (ids.isEmpty())
+                list.removeKey(section, type);
+            else
+                list.setValue(section, type, ids.join(u';') + u';');
+        }
+        return changed;
+    });
 }
 
 void runTool(const QString &tool, const QString &folder)
@@ -203,12 +208,13 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
 
     // The program becomes the first choice; the applications after it stay as fallbacks.
     QDir().mkpath(XdgFolders::configHome());
-    IniFile list = IniFile::load(mimeAppsPath());
-    const QString section = QStringLiteral("Default Applications");
-    QStringList ids = list.value(section, mimeType(typeName)).split(u';', Qt::SkipEmptyParts);
-    ids.removeAll(desktopEntryId());
-    ids.prepend(desktopEntryId());
-    return list.setValue(section, mimeType(typeName), ids.join(u';') + u';') && list.save(mimeAppsPath());
+    return Profile::rewrite(mimeAppsPath(), Profile::Missing::Create, [&](IniFile &list) {
+        const QString section = QStringLiteral("Default Applications");
+        QStringList ids = list.value(section, mimeType(typeName)).split(u';', Qt::SkipEmptyParts);
+        ids.removeAll(desktopEntryId());
+        ids.prepend(desktopEntryId());
+        return list.setValue(section, mimeType(typeName), ids.join(u';') + u';');
+    });
 }
 
 bool setIcon(const QString &typeName, const QString &iconFile)

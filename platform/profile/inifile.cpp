@@ -1,11 +1,21 @@
 #include "platform/profile/inifile.h"
 
+#include "platform/profile/checkedsave.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -28,76 +38,180 @@ QString unquote(const QString &raw)
     return raw;
 }
 
-// Each line as UTF-8 when it is valid UTF-8, otherwise byte for byte as Latin-1, so that
-// a line in an older 8-bit encoding keeps its text through a rewrite instead of losing
-// its letters to replacement characters.
-QString decodeLines(const QByteArray &bytes)
+// A line as UTF-8 when it is valid UTF-8, otherwise byte for byte as Latin-1, so that a
+// line in an older 8-bit encoding keeps its text through a rewrite instead of losing its
+// letters to replacement characters. The character of the UTF-8 mark at the start of a
+// line is text like any other (only the file's first three bytes are a mark).
+class LineDecoder
 {
-    QString text;
-    text.reserve(bytes.size());
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
-        const QByteArrayView line(bytes.constData() + start, end - start);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = utf8(line);
-        text += utf8.hasError() ? QString::fromLatin1(line) : decoded;
-        start = end;
+public:
+    QString operator()(QByteArrayView line)
+    {
+        if (line.isEmpty())
+            return {};
+        m_utf8.resetState();
+        QString decoded = m_utf8(line);
+        return m_utf8.hasError() ? QString::fromLatin1(line) : decoded;
     }
-    return text;
+
+private:
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+};
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool isMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Reads a regular file whole, up to IniFile::MaxFileSize bytes. Anything else (a FIFO, a
+// device, a folder, a link loop, a file that grows past the bound while it is read, a
+// read error) is unreadable. The type is checked before opening, so that opening has no
+// effect on a device or blocks on a FIFO, and again on the open file.
+IniFile::LoadResult readWhole(const QString &path, QByteArray &bytes)
+{
+    using Result = IniFile::LoadResult;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return Result::Missing;
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return isMissing(errno) ? Result::Missing : Result::Unreadable;
+    if (!S_ISREG(info.st_mode) || info.st_size > IniFile::MaxFileSize)
+        return Result::Unreadable;
+
+    int fd = -1;
+    do
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return isMissing(errno) ? Result::Missing : Result::Unreadable;
+    const FileDescriptor file(fd);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > IniFile::MaxFileSize)
+        return Result::Unreadable;
+
+    // One byte beyond the bound is asked for, to see a file that grew past it.
+    constexpr qint64 Chunk = 64 * 1024;
+    bytes.clear();
+    bytes.reserve(info.st_size);
+    for (;;) {
+        const qint64 wanted = qMin(Chunk, IniFile::MaxFileSize + 1 - bytes.size());
+        const qsizetype at = bytes.size();
+        bytes.resize(at + wanted);
+        const ssize_t got = ::read(fd, bytes.data() + at, size_t(wanted));
+        if (got < 0) {
+            bytes.resize(at);
+            if (errno == EINTR)
+                continue;
+            bytes.clear();
+            return Result::Unreadable;
+        }
+        bytes.resize(at + got);
+        if (got == 0)
+            return Result::Loaded;
+        if (bytes.size() > IniFile::MaxFileSize) {
+            bytes.clear();
+            return Result::Unreadable;
+        }
+    }
+}
+
+// Where the trailing blank lines of a block of lines start: the size of the text before
+// them, or -1 when every line of the block is blank.
+qsizetype endOfText(const QString &block)
+{
+    qsizetype end = block.size();
+    for (;;) {
+        const qsizetype lineStart = end > 0 ? block.lastIndexOf(u'\n', end - 1) + 1 : 0;
+        if (!QStringView(block).sliced(lineStart, end - lineStart).trimmed().isEmpty())
+            return end;
+        if (lineStart == 0)
+            return -1;
+        end = lineStart - 1;
+    }
 }
 
 } // namespace
 
-IniFile IniFile::load(const QString &path)
+IniFile IniFile::load(const QString &path, LoadResult *result)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3); // the UTF-8 mark, whatever the first line's encoding
-    return fromText(decodeLines(bytes));
+    QByteArray bytes;
+    const LoadResult read = readWhole(path, bytes);
+    if (result)
+        *result = read;
+    return read == LoadResult::Loaded ? fromBytes(bytes) : IniFile();
 }
 
-IniFile IniFile::fromText(const QString &text)
+IniFile IniFile::fromBytes(QByteArrayView bytes)
 {
     IniFile ini;
     ini.m_sections.append(Section{});
-    QStringView rest(text);
-    if (rest.startsWith(QChar(0xFEFF)))
-        rest = rest.mid(1);
-    const auto lines = rest.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QStringView lineView = lines[i];
-        if (lineView.endsWith(u'\r'))
-            lineView.chop(1);
-        if (i == lines.size() - 1 && lineView.isEmpty())
-            break; // the text ended with a line break
-        const QString line = lineView.toString();
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(u'[')) {
-            const qsizetype close = trimmed.indexOf(u']');
-            if (close > 0) {
-                Section section;
-                section.name = trimmed.mid(1, close - 1).trimmed();
-                section.hasHeader = true;
-                ini.m_sections.append(section);
-                continue;
-            }
-        }
-        Line entry;
-        const qsizetype equals = trimmed.indexOf(u'=');
-        if (equals > 0 && !trimmed.startsWith(u';')) {
-            entry.kind = Line::Key;
-            entry.key = trimmed.left(equals).trimmed();
-            entry.value = trimmed.mid(equals + 1).trimmed();
-        } else {
-            entry.text = line;
-        }
-        ini.m_sections.last().lines.append(entry);
+    if (bytes.startsWith(Utf8Mark))
+        bytes = bytes.sliced(Utf8Mark.size()); // whatever the first line's encoding
+    const qsizetype size = bytes.size();
+    LineDecoder decode;
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        ini.addLine(decode(bytes.sliced(start, end - start)));
+        if (end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
     }
     return ini;
+}
+
+void IniFile::addLine(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(u'[')) {
+        const qsizetype close = trimmed.indexOf(u']');
+        if (close > 0) {
+            Section section;
+            section.name = trimmed.mid(1, close - 1).trimmed();
+            section.tail = trimmed.mid(close + 1);
+            section.hasHeader = true;
+            m_sections.append(section);
+            return;
+        }
+    }
+    QList<Line> &lines = m_sections.last().lines;
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals > 0 && !trimmed.startsWith(u';')) {
+        Line entry;
+        entry.kind = Line::Key;
+        entry.key = trimmed.left(equals).trimmed();
+        entry.value = trimmed.mid(equals + 1).trimmed();
+        lines.append(entry);
+    } else if (!lines.isEmpty() && lines.last().kind == Line::Other) {
+        // Other lines in a row are kept as one block, so that a file of blank lines takes
+        // memory in proportion to its size.
+        QString &block = lines.last().text;
+        block += u'\n';
+        block += line;
+    } else {
+        Line entry;
+        entry.text = line;
+        lines.append(entry);
+    }
 }
 
 QString IniFile::toText() const
@@ -105,7 +219,7 @@ QString IniFile::toText() const
     QString out;
     for (const Section &section : m_sections) {
         if (section.hasHeader)
-            out += u'[' + section.name + QStringLiteral("]\n");
+            out += u'[' + section.name + u']' + section.tail + u'\n';
         for (const Line &line : section.lines) {
             if (line.kind == Line::Key)
                 out += line.key + u'=' + line.value + u'\n';
@@ -116,23 +230,32 @@ QString IniFile::toText() const
     return out;
 }
 
+// A text that starts with the character of the UTF-8 mark is written after a mark, as
+// reading drops the first one.
+QByteArray IniFile::toBytes() const
+{
+    const QString text = toText();
+    return text.startsWith(QChar(0xFEFF)) ? Utf8Mark + text.toUtf8() : text.toUtf8();
+}
+
 bool IniFile::save(const QString &path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = toText().toUtf8();
+    const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return CheckedSave::commit(file);
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
+    const QString wanted = name.trimmed();
     for (const Section &section : m_sections) {
-        if (section.hasHeader && sameName(section.name, name))
+        if (section.hasHeader && sameName(section.name, wanted))
             return &section;
     }
     return nullptr;
@@ -145,8 +268,9 @@ IniFile::Section *IniFile::findSection(const QString &name)
 
 const IniFile::Line *IniFile::findKey(const Section &section, const QString &key)
 {
+    const QString wanted = key.trimmed();
     for (const Line &line : section.lines) {
-        if (line.kind == Line::Key && sameName(line.key, key))
+        if (line.kind == Line::Key && sameName(line.key, wanted))
             return &line;
     }
     return nullptr;
@@ -158,7 +282,7 @@ QString IniFile::value(const QString &section, const QString &key) const
     if (!found)
         return {};
     const Line *line = findKey(*found, key);
-    return line ? unquote(line->value) : QString();
+    return line ? unquote(line->value.trimmed()) : QString();
 }
 
 bool IniFile::contains(const QString &section, const QString &key) const
@@ -189,6 +313,29 @@ bool IniFile::isValidValue(const QString &value)
     return !holdsLineBreak(value);
 }
 
+// A new key goes after the section's last key, before any trailing blank lines: a block
+// of other lines that ends in blank lines is split there.
+qsizetype IniFile::newKeyPosition(Section &section)
+{
+    qsizetype at = section.lines.size();
+    while (at > 0 && section.lines[at - 1].kind == Line::Other) {
+        QString &block = section.lines[at - 1].text;
+        const qsizetype end = endOfText(block);
+        if (end < 0) {
+            --at;
+            continue;
+        }
+        if (end < block.size()) {
+            Line blanks;
+            blanks.text = block.mid(end + 1);
+            block.truncate(end);
+            section.lines.insert(at, blanks);
+        }
+        break;
+    }
+    return at;
+}
+
 bool IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
     if (!isValidSection(section) || !isValidKey(key) || !isValidValue(value))
@@ -201,22 +348,18 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
         m_sections.append(added);
         target = &m_sections.last();
     }
+    const QString name = key.trimmed();
     for (Line &line : target->lines) {
-        if (line.kind == Line::Key && sameName(line.key, key)) {
+        if (line.kind == Line::Key && sameName(line.key, name)) {
             line.value = value;
             return true;
         }
     }
-    // A new key goes after the section's last key, before any trailing blank lines.
-    qsizetype at = target->lines.size();
-    while (at > 0 && target->lines[at - 1].kind == Line::Other
-           && target->lines[at - 1].text.trimmed().isEmpty())
-        --at;
     Line line;
     line.kind = Line::Key;
-    line.key = key.trimmed();
+    line.key = name;
     line.value = value;
-    target->lines.insert(at, line);
+    target->lines.insert(newKeyPosition(*target), line);
     return true;
 }
 
@@ -225,14 +368,16 @@ void IniFile::removeKey(const QString &section, const QString &key)
     Section *target = findSection(section);
     if (!target)
         return;
+    const QString name = key.trimmed();
     target->lines.removeIf([&](const Line &line) {
-        return line.kind == Line::Key && sameName(line.key, key);
+        return line.kind == Line::Key && sameName(line.key, name);
     });
 }
 
 void IniFile::removeSection(const QString &section)
 {
-    m_sections.removeIf([&](const Section &s) { return s.hasHeader && sameName(s.name, section); });
+    const QString name = section.trimmed();
+    m_sections.removeIf([&](const Section &s) { return s.hasHeader && sameName(s.name, name); });
 }
 
 QStringList IniFile::sections() const
@@ -273,10 +418,20 @@ double toNumber(const QString &text, bool *ok)
         number = QLocale().toDouble(trimmed, &parsed);
         if (!parsed)
             number = QLocale::c().toDouble(trimmed, &parsed);
+        parsed = parsed && std::isfinite(number);
     }
     if (ok)
         *ok = parsed;
     return parsed ? number : 0;
+}
+
+std::optional<qint32> toWhole(const QString &text, qint32 lowest, qint32 highest)
+{
+    bool ok = false;
+    const double rounded = std::nearbyint(toNumber(text, &ok));
+    if (!ok || rounded < lowest || rounded > highest)
+        return std::nullopt;
+    return qint32(rounded);
 }
 
 double readNumber(const QString &file, const QString &section, const QString &key)
@@ -284,29 +439,38 @@ double readNumber(const QString &file, const QString &section, const QString &ke
     return toNumber(readString(file, section, key));
 }
 
+bool rewrite(const QString &file, Missing missing, const std::function<bool(IniFile &)> &change)
+{
+    IniFile::LoadResult result;
+    IniFile ini = IniFile::load(file, &result);
+    if (result == IniFile::LoadResult::Unreadable)
+        return false;
+    if (result == IniFile::LoadResult::Missing && missing == Missing::Leave)
+        return true;
+    return change(ini) && ini.save(file);
+}
+
 bool writeString(const QString &file, const QString &section, const QString &key,
                  const QString &value)
 {
-    IniFile ini = IniFile::load(file);
-    return ini.setValue(section, key, value) && ini.save(file);
+    return rewrite(file, Missing::Create,
+                   [&](IniFile &ini) { return ini.setValue(section, key, value); });
 }
 
 bool deleteKey(const QString &file, const QString &section, const QString &key)
 {
-    if (!QFile::exists(file))
+    return rewrite(file, Missing::Leave, [&](IniFile &ini) {
+        ini.removeKey(section, key);
         return true;
-    IniFile ini = IniFile::load(file);
-    ini.removeKey(section, key);
-    return ini.save(file);
+    });
 }
 
 bool deleteSection(const QString &file, const QString &section)
 {
-    if (!QFile::exists(file))
+    return rewrite(file, Missing::Leave, [&](IniFile &ini) {
+        ini.removeSection(section);
         return true;
-    IniFile ini = IniFile::load(file);
-    ini.removeSection(section);
-    return ini.save(file);
+    });
 }
 
 } // namespace Profile

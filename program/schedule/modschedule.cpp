@@ -13,8 +13,6 @@
 #include <QPointer>
 #include <QRadioButton>
 
-#include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace modSchedule {
@@ -47,14 +45,12 @@ bool isQuickBackupFile(const QString &path)
     return modCommon::ReturnFileName(path).compare(QuickBackupFileName, Qt::CaseInsensitive) == 0;
 }
 
-// A stored number as a whole number of type Whole, rounded half to even and kept
-// within the type's range.
-template <class Whole>
-Whole toWhole(double number)
+// A stored whole number that fits a 16-bit field; anything else reads as nothing.
+std::optional<qint16> toShort(const QString &stored)
 {
-    const double rounded = std::nearbyint(number);
-    return Whole(std::clamp(rounded, double(std::numeric_limits<Whole>::min()),
-                            double(std::numeric_limits<Whole>::max())));
+    const std::optional<qint32> number = Profile::toWhole(stored, std::numeric_limits<qint16>::min(),
+                                                          std::numeric_limits<qint16>::max());
+    return number ? std::optional<qint16>(qint16(*number)) : std::nullopt;
 }
 
 QString zeroOne(bool value)
@@ -86,19 +82,16 @@ clsScheduleInfo readRecord(const IniFile &ini)
     if (!alwaysAt.isEmpty())
         info.setAlwaysAt(alwaysAt);
     info.setOptAlways(ini.value(When, QStringLiteral("OptAlways")) == QStringLiteral("True"));
-    bool numeric = false;
-    const double every = Profile::toNumber(ini.value(When, QStringLiteral("Every")), &numeric);
-    if (numeric)
-        info.setEvery(toWhole<qint32>(every));
-    const double unit = Profile::toNumber(ini.value(When, QStringLiteral("EveryUnit")), &numeric);
-    if (numeric)
-        info.setEveryUnit(toWhole<qint16>(unit));
+    if (const std::optional<qint32> every = Profile::toWhole(ini.value(When, QStringLiteral("Every"))))
+        info.setEvery(*every);
+    if (const std::optional<qint16> unit = toShort(ini.value(When, QStringLiteral("EveryUnit"))))
+        info.setEveryUnit(*unit);
     const QString isDefault = ini.value(When, QStringLiteral("Default"));
     if (!isDefault.isEmpty())
         info.setIsDefault(isDefault != QStringLiteral("False"));
     info.setDaily(QString::number(Profile::toNumber(ini.value(When, QStringLiteral("Daily")))));
-    info.setDays(toWhole<qint16>(Profile::toNumber(ini.value(When, QStringLiteral("Days")))));
-    info.setNotBefore(toWhole<qint16>(Profile::toNumber(ini.value(Backup, QStringLiteral("NotBefore")))));
+    info.setDays(toShort(ini.value(When, QStringLiteral("Days"))).value_or(0));
+    info.setNotBefore(toShort(ini.value(Backup, QStringLiteral("NotBefore"))).value_or(0));
     info.setRequired(Profile::toNumber(ini.value(When, QStringLiteral("Required"))) != 0);
     info.setRetryAfterError(Profile::toNumber(ini.value(When, QStringLiteral("RetryAfterError"))) != 0);
     const QString notBeforeDate = ini.value(Backup, QStringLiteral("NotBeforeDate"));
@@ -168,11 +161,10 @@ void showSchedule(const IniFile &ini, const QWidget *window)
     if (!every.isEmpty())
         lineEdit(QStringLiteral("txEvery"))->setText(every);
 
-    bool numeric = false;
-    const double unit = Profile::toNumber(ini.value(When, QStringLiteral("EveryUnit")), &numeric);
+    const std::optional<qint16> unit = toShort(ini.value(When, QStringLiteral("EveryUnit")));
     auto &unitList = NamedControls::require<QComboBox>(window, QStringLiteral("cmbEvery"));
-    if (numeric && unit >= -1 && unit < unitList.count())
-        unitList.setCurrentIndex(int(unit));
+    if (unit && *unit >= -1 && *unit < unitList.count())
+        unitList.setCurrentIndex(*unit);
 
     checkBox(QStringLiteral("chkDaily"))->setChecked(number(When, QStringLiteral("Daily")) != 0);
     showWeekdays(window, number(When, QStringLiteral("Days")));
@@ -249,8 +241,8 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
 
 bool SaveSchedule(const QString &sZVBFile, QWidget *pForm)
 {
-    IniFile configuration = IniFile::load(sZVBFile);
-    return SaveSchedule(configuration, pForm) && configuration.save(sZVBFile);
+    return Profile::rewrite(sZVBFile, Profile::Missing::Create,
+                            [pForm](IniFile &configuration) { return SaveSchedule(configuration, pForm); });
 }
 
 QString CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay)

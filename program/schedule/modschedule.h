@@ -26,7 +26,8 @@ void LoadSchedule(const QString &sZVBFile, bool bToDisplay);
 // not be stored.
 bool SaveSchedule(IniFile &configuration, QWidget *pForm);
 
-// The same into the configuration file, which is replaced whole only when written.
+// The same into the configuration file, which is replaced whole only when written. A
+// file that cannot be read whole is left as it is (false).
 bool SaveSchedule(const QString &sZVBFile, QWidget *pForm);
 
 // Loads the file into a new record and returns its next run ("Manual" for the quick

@@ -68,9 +68,19 @@ bool writeFile(const IniFile &document, const QString &path)
     return writer() ? writer()(document, path) : document.save(path);
 }
 
+// Cut to the buffer without splitting a character that takes two UTF-16 units.
 QString readValue(const IniFile &file, const QString &section, const QString &key)
 {
-    return file.value(section, key).left(ValueBuffer);
+    QString value = file.value(section, key);
+    if (value.size() > ValueBuffer)
+        value.truncate(value.at(ValueBuffer - 1).isHighSurrogate() ? ValueBuffer - 1 : ValueBuffer);
+    return value;
+}
+
+// A check value: a stored number that is no whole number of the range, or none, clears.
+int storedCheckValue(const QString &stored)
+{
+    return Profile::toWhole(stored).value_or(0);
 }
 
 // Paths are read whole: a path may be longer than the profile buffer, and one cut there
@@ -122,19 +132,17 @@ void loadDestination(QWidget &form, const IniFile &file)
     const QString ifExist = file.contains(Destination, QStringLiteral("IfExist"))
         ? read(QStringLiteral("IfExist")) : QStringLiteral("0");
     if (!ifExist.isEmpty()) {
-        bool isNumber = false;
-        const int index = ifExist.trimmed().toInt(&isNumber);
-        if (isNumber)
-            setListIndex(control(form, "cmbIfExist"), index);
+        if (const std::optional<qint32> index = Profile::toWhole(ifExist))
+            setListIndex(control(form, "cmbIfExist"), *index);
     }
-    setCheckValue(control(form, "chkCustom"), int(Profile::toNumber(read(QStringLiteral("CustomDir")))));
+    setCheckValue(control(form, "chkCustom"), storedCheckValue(read(QStringLiteral("CustomDir"))));
     if (const QString custom = path(QStringLiteral("CustomName")); !custom.isEmpty())
         setText(control(form, "txtCusDir"), custom);
     if (read(QStringLiteral("And")) == u"True")
         selectOption(control(form, "optAnd"));
     if (read(QStringLiteral("Or")) == u"True")
         selectOption(control(form, "optOr"));
-    setCheckValue(control(form, "chkDated"), int(Profile::toNumber(read(QStringLiteral("DatedDirectories")))));
+    setCheckValue(control(form, "chkDated"), storedCheckValue(read(QStringLiteral("DatedDirectories"))));
     if (const QString separator = read(QStringLiteral("DateSeperator")); !separator.isEmpty())
         selectListText(control(form, "cmbSep"), separator);
 }

@@ -190,4 +190,99 @@ TEST_F(ProfileTest, OutsideReadersAgree)
     }
 }
 
+// CR, LF and CR LF end lines alike, in one file too; a write keeps every line.
+TEST_F(ProfileTest, EveryKindOfLineEndIsALineEnd)
+{
+    const QString path = writeText(file(), "; old Mac file\r[A]\rx=1\ry=2\r\r[B]\r\nz=3\nw=4");
+    EXPECT_EQ(Profile::readString(path, "A", "y"), "2");
+    EXPECT_EQ(Profile::readString(path, "B", "w"), "4");
+    ASSERT_TRUE(Profile::writeString(path, "A", "n", "5"));
+    EXPECT_EQ(readBytes(path), "; old Mac file\n[A]\nx=1\ny=2\nn=5\n\n[B]\nz=3\nw=4\n");
+}
+
+// "\r\r\n" is a CR line end followed by a CR LF one: the first write turns it into two
+// LF line ends and later writes change nothing more.
+TEST_F(ProfileTest, DoubledCarriageReturnsAreStableThroughRewrites)
+{
+    const QString path = writeText(file(), "[A]\r\r\nx=1\r\r\ny=2\r\r\n");
+    ASSERT_TRUE(Profile::writeString(path, "A", "x", "first"));
+    const QByteArray once = readBytes(path);
+    EXPECT_EQ(once, "[A]\n\nx=first\n\ny=2\n\n");
+    ASSERT_TRUE(Profile::writeString(path, "A", "x", "1"));
+    ASSERT_TRUE(Profile::writeString(path, "A", "x", "first"));
+    EXPECT_EQ(readBytes(path), once);
+}
+
+TEST_F(ProfileTest, TextAfterASectionHeaderIsKept)
+{
+    const QString path = writeText(file(), "[A] ; the first one\nx=1\n[B]]odd\n");
+    ASSERT_TRUE(Profile::writeString(path, "a", "y", "2"));
+    ASSERT_TRUE(Profile::writeString(path, "B", "z", "3"));
+    EXPECT_EQ(readBytes(path), "[A] ; the first one\nx=1\ny=2\n[B]]odd\nz=3\n");
+}
+
+// Names are stored and looked up without their surrounding blanks, in files and in
+// documents; values read back trimmed and then unquoted, however they were stored.
+TEST_F(ProfileTest, BlanksAroundNamesAndValues)
+{
+    const QString path = file();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Profile::writeString(path, " Backup\t", "  Status ", "  OK  "));
+    EXPECT_EQ(readBytes(path), "[Backup]\nStatus=  OK  \n");
+    EXPECT_EQ(Profile::readString(path, "Backup", "Status"), "OK");
+    EXPECT_EQ(Profile::readString(path, " backup ", " status "), "OK");
+    ASSERT_TRUE(Profile::deleteKey(path, " Backup ", " Status "));
+    ASSERT_TRUE(Profile::writeString(path, " B ", "k", "1"));
+    ASSERT_TRUE(Profile::deleteSection(path, " Backup "));
+    EXPECT_EQ(readBytes(path), "[B]\nk=1\n");
+
+    IniFile ini;
+    ASSERT_TRUE(ini.setValue(" A ", " k ", " \" v \" "));
+    ASSERT_TRUE(ini.setValue("A", "K", " \" v \" "));
+    EXPECT_EQ(ini.sections(), QStringList{"A"});
+    EXPECT_EQ(ini.keys(" a "), QStringList{"k"});
+    EXPECT_EQ(ini.value(" A", "k "), " v ");
+    EXPECT_TRUE(ini.hasSection("a "));
+    EXPECT_EQ(IniFile::fromBytes(ini.toText().toUtf8()).value("A", "k"), " v ");
+    ini.removeKey("A ", " K");
+    EXPECT_FALSE(ini.contains("A", "k"));
+    ini.removeSection(" a");
+    EXPECT_FALSE(ini.hasSection("A"));
+}
+
+// Texts that are numbers of no use to a configuration read as no number: not finite,
+// or (as whole numbers) outside the range asked for.
+TEST(ProfileNumbers, OnlyFiniteNumbersAndWholeNumbersInRange)
+{
+    struct Case { const char *text; bool isNumber; double number; std::optional<qint32> whole; };
+    const Case cases[] = {
+        {"12", true, 12, 12},
+        {" -3 ", true, -3, -3},
+        {"2.5", true, 2.5, 2},
+        {"3.5", true, 3.5, 4},
+        {"-0.4", true, -0.4, 0},
+        {"1e3", true, 1000, 1000},
+        {"2147483647", true, 2147483647.0, 2147483647},
+        {"2147483648", true, 2147483648.0, std::nullopt},
+        {"-2147483649", true, -2147483649.0, std::nullopt},
+        {"1e300", true, 1e300, std::nullopt},
+        {"nan", false, 0, std::nullopt},
+        {"NaN", false, 0, std::nullopt},
+        {"inf", false, 0, std::nullopt},
+        {"-inf", false, 0, std::nullopt},
+        {"1e400", false, 0, std::nullopt},
+        {"abc", false, 0, std::nullopt},
+        {"", false, 0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = true;
+        EXPECT_EQ(Profile::toNumber(c.text, &ok), c.number);
+        EXPECT_EQ(ok, c.isNumber);
+        EXPECT_EQ(Profile::toWhole(c.text), c.whole);
+    }
+    EXPECT_EQ(Profile::toWhole("40000", -32768, 32767), std::nullopt);
+    EXPECT_EQ(Profile::toWhole("-32768", -32768, 32767), -32768);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -407,7 +408,7 @@ TEST_F(Schedules, NumbersThatAreNotNumbers)
     modSchedule::LoadSchedule(write("Odd.ZVB", "[When]\nEvery= 12 \nEveryUnit=4\nDays=99999\n"), false);
     EXPECT_EQ(modSchedule::SI()->Every(), 12);
     EXPECT_EQ(modSchedule::SI()->EveryUnit(), 4);
-    EXPECT_EQ(modSchedule::SI()->Days(), 32767);
+    EXPECT_EQ(modSchedule::SI()->Days(), 0); // out of the 16-bit range: no number
 }
 
 TEST_F(Schedules, QuickBackupFileIsNeverLoaded)
@@ -467,6 +468,46 @@ TEST_F(Schedules, MissingControlsAreUnexpectedErrors)
 
     main.setObjectName("frmOther");
     EXPECT_THROW(modSchedule::LoadSchedule(path, true), ComponentError);
+}
+
+} // namespace
+
+namespace {
+
+// Stored numbers that are not finite or do not fit their field read as the field's
+// default, as other texts that are no number do; the panel is left as it was for them.
+TEST_F(Schedules, NumbersOutOfRangeReadAsNoNumber)
+{
+    const clsScheduleInfo defaults;
+    const QString path = write("Odd.ZVB", "[When]\nEvery=1e300\nEveryUnit=nan\nDays=40000\n[Backup]\nNotBefore=-inf\n");
+    modSchedule::LoadSchedule(path, false);
+    ASSERT_NE(modSchedule::SI(), nullptr);
+    EXPECT_EQ(modSchedule::SI()->Every(), defaults.Every());
+    EXPECT_EQ(modSchedule::SI()->EveryUnit(), defaults.EveryUnit());
+    EXPECT_EQ(modSchedule::SI()->Days(), 0);
+    EXPECT_EQ(modSchedule::SI()->NotBefore(), 0);
+
+    main.cmbEvery->setCurrentIndex(3);
+    const QString infinite = write("Infinite.ZVB", "[When]\nEveryUnit=inf\nDays=nan\n");
+    modSchedule::LoadSchedule(infinite, true);
+    EXPECT_EQ(main.cmbEvery->currentIndex(), 3);
+    EXPECT_EQ(main.weekdayBits(), 0);
+
+    const QString whole = write("Whole.ZVB", "[When]\nEvery=2.5\nEveryUnit=1.0\nDays=3.5\n");
+    modSchedule::LoadSchedule(whole, false);
+    EXPECT_EQ(modSchedule::SI()->Every(), 2);
+    EXPECT_EQ(modSchedule::SI()->EveryUnit(), 1);
+    EXPECT_EQ(modSchedule::SI()->Days(), 4);
+}
+
+// Saving the schedule into a file that cannot be read whole changes nothing.
+TEST_F(Schedules, SaveIntoAFileThatCannotBeReadLeavesIt)
+{
+    const QString path = configuration("Loop.ZVB");
+    ASSERT_TRUE(QFile::link(path, path));
+    EXPECT_FALSE(modSchedule::SaveSchedule(path, &main));
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), path);
+    QFile::remove(path);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/program/store/confighost.h"
+#include "tests/testmain/filesizelimit.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "platform/dialogs/dialogrunner.h"
@@ -11,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -280,6 +282,21 @@ TEST_F(StoreTest, LoadEdgeCasesOfTheStoresSections)
          [](ConfigHost &h) { EXPECT_FALSE(h.chkDeferred->isChecked()); }},
         {"no status leaves Deferred", "[Destination]\nFileName=a.zip\n",
          [](ConfigHost &h) { EXPECT_TRUE(h.chkDeferred->isChecked()); }},
+        {"numbers that are not finite or too large clear the boxes",
+         "[Destination]\nCustomDir=1e300\nDatedDirectories=nan\n",
+         [](ConfigHost &h) {
+             EXPECT_FALSE(h.chkCustom->isChecked());
+             EXPECT_FALSE(h.chkDated->isChecked());
+         }},
+        {"a whole number in another form ticks", "[Destination]\nCustomDir=1.0\nDatedDirectories=1e0\n",
+         [](ConfigHost &h) {
+             EXPECT_TRUE(h.chkCustom->isChecked());
+             EXPECT_TRUE(h.chkDated->isChecked());
+         }},
+        {"IfExist not finite or too large keeps the index", "[Destination]\nIfExist=-inf\n",
+         [](ConfigHost &h) { EXPECT_EQ(h.cmbIfExist->currentIndex(), 3); }},
+        {"IfExist far out of range keeps the index", "[Destination]\nIfExist=1e300\n",
+         [](ConfigHost &h) { EXPECT_EQ(h.cmbIfExist->currentIndex(), 3); }},
     };
     const QString file = path("Edge.ZVB");
     for (const Case &c : cases) {
@@ -305,6 +322,18 @@ TEST_F(StoreTest, ValuesReadThroughTheProfileBuffer)
     EXPECT_EQ(modProfile::GetProfileValue("Numbers", "N", file), 12);
     EXPECT_EQ(modProfile::GetProfileValue("Numbers", "E", file), 0);
     EXPECT_EQ(modProfile::GetProfileValue("Numbers", "Missing", file), 0);
+
+    // The buffer's end never splits a character of two UTF-16 units.
+    const QString laugh = QStringLiteral("\U0001F600");
+    writeText(file, "[A]\nAt253=" + QString(253, u'x').toUtf8() + laugh.toUtf8() + "tail\n"
+                    "At252=" + QString(252, u'x').toUtf8() + laugh.toUtf8() + "tail\n"
+                    "[N]\nNaN=nan\nInf=-inf\nHuge=1e300\nTooHuge=1e400\n");
+    EXPECT_EQ(modProfile::GetProfileString("A", "At253", file), QString(253, u'x'));
+    EXPECT_EQ(modProfile::GetProfileString("A", "At252", file), QString(252, u'x') + laugh);
+    EXPECT_EQ(modProfile::GetProfileValue("N", "NaN", file), 0);
+    EXPECT_EQ(modProfile::GetProfileValue("N", "Inf", file), 0);
+    EXPECT_EQ(modProfile::GetProfileValue("N", "Huge", file), 1e300);
+    EXPECT_EQ(modProfile::GetProfileValue("N", "TooHuge", file), 0);
 }
 
 // Paths longer than the profile buffer come back whole, so a save after a load keeps them.
@@ -493,6 +522,43 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
     EXPECT_EQ(readAll(file), before);
     EXPECT_TRUE(RunState::ConfigChanged);
     EXPECT_EQ(host.calls.count("ZVBFileList(1)"), 1);
+}
+
+// A disk that refuses the new text (here a file-size limit) leaves the old file byte for
+// byte, whether the configuration is smaller than Qt's write buffer or larger: the user
+// is told and the configuration stays changed.
+TEST_F(StoreTest, SaveTheDiskRefusesKeepsTheOldFile)
+{
+    struct Case { const char *name; int sources; rlim_t limit; };
+    const Case cases[] = {{"small", 3, 1000}, {"large", 2000, 40000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("Refused-%1.ZVB").arg(c.name));
+        ConfigHost host("frmMain");
+        host.fill();
+        ASSERT_TRUE(saveExisting(host, file));
+        const QByteArray before = readAll(file);
+        ASSERT_LT(before.size(), qsizetype(c.limit));
+
+        QStringList sources;
+        for (int i = 0; i < c.sources; ++i)
+            sources << QStringLiteral("/home/user/Documents/a folder with a long name %1").arg(i);
+        host.setSources(sources);
+        host.txtDest->setText("/media/elsewhere/" + QString(300, u'd'));
+        RunState::ConfigChanged = true;
+        {
+            FileSizeLimit limit(c.limit);
+            Answering answers(QMessageBox::Ok);
+            EXPECT_FALSE(modProfile::SaveChanges(&host, file, false));
+            ASSERT_EQ(answers.shown.size(), 1);
+            EXPECT_TRUE(answers.shown.first().contains("The configuration was not saved."));
+            EXPECT_EQ(answers.icons.first(), QMessageBox::Critical);
+        }
+        EXPECT_EQ(readAll(file), before);
+        EXPECT_TRUE(RunState::ConfigChanged);
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("Refused-%1*").arg(c.name)}, QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(file).fileName()});
+    }
 }
 
 } // namespace

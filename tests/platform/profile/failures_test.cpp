@@ -1,0 +1,208 @@
+#include "platform/profile/inifile.h"
+#include "tests/testmain/filesizelimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <malloc.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A configuration of about the given size: a section of numbered entries.
+QByteArray configuration(qsizetype size)
+{
+    QByteArray text = "[Entries]\n";
+    for (int number = 1; text.size() < size; ++number)
+        text += QByteArray::number(number) + "=/home/user/Documents/folder number " + QByteArray::number(number) + '\n';
+    return text;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+class ProfileFailures : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString file(const QString &name = QStringLiteral("a.ZVB")) const { return dir.filePath(name); }
+};
+
+// Under a file-size limit the new text cannot be written whole: every way of saving
+// fails, and the old file stays byte for byte, whether the text fits Qt's write buffer
+// or not, and nothing is left beside it.
+TEST_F(ProfileFailures, SaveTheDiskRefusesKeepsTheOldFile)
+{
+    struct Case { const char *name; qsizetype oldSize, newSize; rlim_t limit; };
+    const Case cases[] = {
+        {"small", 200, 1000, 500},
+        {"small, no room at all", 200, 1000, 0},
+        {"large", 60000, 200000, 100000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file();
+        const QByteArray before = configuration(c.oldSize);
+        writeBytes(path, before);
+        IniFile grown = IniFile::load(path);
+        ASSERT_TRUE(grown.setValue("More", "Text", QString(c.newSize, u'x')));
+        {
+            FileSizeLimit limit(c.limit);
+            EXPECT_FALSE(grown.save(path));
+            EXPECT_FALSE(Profile::writeString(path, "More", "Text", QString(c.newSize, u'x')));
+        }
+        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{"a.ZVB"});
+    }
+}
+
+// A write needs the whole file: when it cannot be read whole the write fails and the
+// file is left as it was. Only a missing file starts a new, empty document.
+TEST_F(ProfileFailures, WritesNeverSaveOverAFileTheyCouldNotRead)
+{
+    // A link loop.
+    const QString loop = file("loop.ZVB");
+    ASSERT_TRUE(QFile::link(file("other.ZVB"), loop));
+    ASSERT_TRUE(QFile::link(loop, file("other.ZVB")));
+    // A read error half way through (see readfault.cpp).
+    const QString faulty = file("faulty.ZVB");
+    const QByteArray faultyBefore = configuration(200000);
+    writeBytes(faulty, faultyBefore);
+    // Larger than any configuration file may be.
+    const QString huge = file("huge.ZVB");
+    writeBytes(huge, "[A]\nx=1\n");
+    ASSERT_TRUE(QFile::resize(huge, IniFile::MaxFileSize + 1));
+
+    qputenv("PENDREL_READ_FAULT", "faulty.ZVB");
+    for (const QString &path : {loop, faulty, huge}) {
+        SCOPED_TRACE(path.toStdString());
+        IniFile::LoadResult result;
+        EXPECT_TRUE(IniFile::load(path, &result).sections().isEmpty());
+        EXPECT_EQ(result, IniFile::LoadResult::Unreadable);
+        EXPECT_FALSE(Profile::writeString(path, "A", "y", "2"));
+        EXPECT_FALSE(Profile::deleteKey(path, "A", "x"));
+        EXPECT_FALSE(Profile::deleteSection(path, "A"));
+        EXPECT_FALSE(Profile::rewrite(path, Profile::Missing::Create, [](IniFile &) { return true; }));
+    }
+    qunsetenv("PENDREL_READ_FAULT");
+    EXPECT_EQ(QFileInfo(loop).symLinkTarget(), file("other.ZVB"));
+    EXPECT_EQ(readBytes(faulty), faultyBefore);
+    EXPECT_EQ(QFileInfo(huge).size(), IniFile::MaxFileSize + 1);
+    EXPECT_EQ(Profile::readString(faulty, "Entries", "1"), "/home/user/Documents/folder number 1");
+
+    IniFile::LoadResult result;
+    IniFile::load(file("missing.ZVB"), &result);
+    EXPECT_EQ(result, IniFile::LoadResult::Missing);
+    EXPECT_TRUE(Profile::deleteKey(file("missing.ZVB"), "A", "x"));
+    EXPECT_FALSE(QFile::exists(file("missing.ZVB")));
+    EXPECT_TRUE(Profile::writeString(file("missing.ZVB"), "A", "x", "1"));
+}
+
+// Runs check as the user nobody in a child process (root reads every file whatever its
+// mode) and gives its result; false when the child could not drop to that user.
+bool asNobody(const std::function<bool()> &check)
+{
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(2);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file its owner may write but not read (mode 0200): a write fails and the file keeps
+// its text.
+TEST_F(ProfileFailures, WriteOnlyFileIsNotOverwritten)
+{
+    const QString path = file();
+    const QByteArray before = "[A]\nx=1\ny=2\n";
+    writeBytes(path, before);
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0200), 0);
+    const auto writesFail = [path] {
+        return !Profile::writeString(path, "A", "z", "3") && !Profile::deleteKey(path, "A", "x")
+            && !Profile::deleteSection(path, "A");
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(writesFail());
+    } else {
+        // The folder and the file belong to nobody, who then runs the writes.
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody)
+            GTEST_SKIP() << "running as root and there is no user nobody to drop to";
+        for (const QString &owned : {dir.path(), path})
+            ASSERT_EQ(chown(QFile::encodeName(owned).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        EXPECT_TRUE(asNobody(writesFail));
+    }
+    EXPECT_EQ(readBytes(path), before);
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0200u);
+}
+
+// Only regular files are read: a FIFO does not block and a device is not read without
+// end, also through a link. They read as empty, and a write refuses the FIFO and the
+// folder (the device is only ever read here: a faulty write would replace it).
+TEST_F(ProfileFailures, OnlyRegularFilesAreRead)
+{
+    const QString fifo = file("fifo.ZVB");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = file("zero.ZVB");
+    ASSERT_TRUE(QFile::link("/dev/zero", zeroLink));
+    for (const QString &path : {fifo, QStringLiteral("/dev/zero"), zeroLink, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto start = std::chrono::steady_clock::now();
+        IniFile::LoadResult result;
+        EXPECT_TRUE(IniFile::load(path, &result).sections().isEmpty());
+        EXPECT_EQ(result, IniFile::LoadResult::Unreadable);
+        EXPECT_EQ(Profile::readString(path, "A", "x"), "");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+    for (const QString &path : {fifo, dir.path()})
+        EXPECT_FALSE(Profile::writeString(path, "A", "x", "1"));
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+}
+
+// A file of blank lines takes memory in proportion to its size, not a record per line.
+TEST_F(ProfileFailures, BlankLinesTakeMemoryInProportion)
+{
+    constexpr qsizetype Size = 2 * 1024 * 1024;
+    const QString path = file();
+    writeBytes(path, QByteArray(Size / 2, '\n') + QByteArray(Size / 2, '\r'));
+    const size_t before = mallinfo2().uordblks;
+    const IniFile ini = IniFile::load(path);
+    const size_t held = mallinfo2().uordblks - before;
+    EXPECT_LT(held, size_t(4 * Size)) << held << " bytes held";
+    EXPECT_TRUE(ini.sections().isEmpty());
+}
+
+} // namespace
