@@ -30,6 +30,12 @@ public:
     // then only while the box is shown); a date sets the date and ticks the box.
     void setValue(const QVariant &value);
 
+    // The earliest and the latest date the picker takes; a date set outside them is
+    // moved to the nearer one.
+    void setDateRange(const QDate &minimum, const QDate &maximum);
+    QDate MinDate() const;
+    QDate MaxDate() const;
+
     bool CheckBox() const { return m_CheckBox; }
     void setCheckBox(bool checkBox);
 
