@@ -56,9 +56,11 @@ private:
 
     QString textFor(const QDate &date) const;
 
-    QCheckBox *m_Check;
-    DateField *m_Field;
+    // The display settings come first: the date field asks for its text while it is
+    // being made.
     bool m_CheckBox = false;
     int m_Format = dtpShortDate;
     QString m_CustomFormat;
+    QCheckBox *m_Check;
+    DateField *m_Field;
 };
