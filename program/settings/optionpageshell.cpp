@@ -9,11 +9,13 @@
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/twips.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QMetaObject>
 #include <QResizeEvent>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -21,6 +23,10 @@ OptionPageShell::OptionPageShell(const QString &name, const QSize &designTwips, 
     : OptionPage(parent)
 {
     setObjectName(name);
+    // The pages were designed for the classic 8-point dialog font.
+    QFont pageFont = font();
+    pageFont.setPointSizeF(8);
+    setFont(pageFont);
     resize(Twips::toPixels(designTwips.width()), Twips::toPixels(designTwips.height()));
 }
 
@@ -34,7 +40,7 @@ void OptionPageShell::placeControl(QWidget *control, const QString &name, const 
     control->setObjectName(name);
     control->setGeometry(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
                          Twips::toPixels(twips.height()));
-    m_placed.append({control, twips, keep, {}});
+    m_placed.append({control, keep, {}});
 }
 
 void OptionPageShell::placeHeading(const QString &title, int labelIndex, const QRect &imageTwips,
@@ -52,6 +58,17 @@ void OptionPageShell::placeHeading(const QString &title, int labelIndex, const Q
 
 void OptionPageShell::finishConstruction()
 {
+    // A caption that the font here draws wider than the design allowed widens its
+    // control rather than being cut.
+    for (Placed &placed : m_placed) {
+        QWidget *control = placed.control;
+        const bool captioned = qobject_cast<QAbstractButton *>(control) && !qobject_cast<QToolButton *>(control);
+        if (!captioned && !qobject_cast<QLabel *>(control))
+            continue;
+        const int needed = control->sizeHint().width();
+        if (needed > control->width())
+            control->resize(needed, control->height());
+    }
     modCommon::SetTipTags(this);
     ResizeControls();
 }

@@ -83,7 +83,6 @@ private:
     struct Placed
     {
         QWidget *control;
-        QRect design; // twips
         int keep;
         QRect recorded; // pixels, at the first layout
     };

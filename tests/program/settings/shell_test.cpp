@@ -173,6 +173,8 @@ TEST(OptionPageShell, TipsInstalledOnceThenUpdated)
     EXPECT_TRUE(host.file->bTipsSetUp);
     // Each instance keeps its own flag.
     EXPECT_FALSE(host.filter->bTipsSetUp);
+    // Released as the main window does when it unloads, before the thread's tip state goes.
+    modCommon::cPellit.reset();
 }
 
 } // namespace
