@@ -12,14 +12,6 @@
 
 namespace {
 
-template<class Control>
-Control *child(const QWidget *page, const char *name)
-{
-    auto *control = page->findChild<Control *>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
 QStringList items(const QWidget *page, const char *list)
 {
     QStringList result;

@@ -23,14 +23,6 @@
 
 namespace {
 
-template<class Control>
-Control *child(const QWidget *page, const char *name)
-{
-    auto *control = page->findChild<Control *>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
 QDateTime midnight(const QDate &date)
 {
     return QDateTime(date, QTime(0, 0));

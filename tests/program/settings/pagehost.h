@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -12,6 +13,15 @@ class FileOptions;
 class FilterOptions;
 class QTabWidget;
 class SpanningOptions;
+
+// The page's control of that name and kind.
+template<class Control>
+Control *child(const QWidget *page, const char *name)
+{
+    auto *control = page->findChild<Control *>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
 
 // A host window of our own named like one of the program's hosts ("frmMain",
 // "frmWizard", "frmTemplate", or any other name), carrying the three pages and the
