@@ -251,6 +251,11 @@ QString GetProfileString(const QString &i_ApplicationName, const QString &i_KeyN
     return readValue(IniFile::load(sZVBFile), i_ApplicationName, i_KeyName);
 }
 
+QString GetProfileString(const IniFile &file, const QString &i_ApplicationName, const QString &i_KeyName)
+{
+    return readValue(file, i_ApplicationName, i_KeyName);
+}
+
 double GetProfileValue(const QString &i_ApplicationName, const QString &i_KeyName, const QString &sZVBFile)
 {
     return Profile::toNumber(GetProfileString(i_ApplicationName, i_KeyName, sZVBFile));

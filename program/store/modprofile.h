@@ -21,6 +21,8 @@ inline bool InInitialize = false;
 // a missing file, section or key gives the empty text.
 QString GetProfileString(const QString &i_ApplicationName, const QString &i_KeyName,
                          const QString &sZVBFile);
+// The same from a file read once: the caller loads the file and reads several keys.
+QString GetProfileString(const IniFile &file, const QString &i_ApplicationName, const QString &i_KeyName);
 // The value as a number: empty gives 0, otherwise the locale's number rules.
 double GetProfileValue(const QString &i_ApplicationName, const QString &i_KeyName,
                        const QString &sZVBFile);

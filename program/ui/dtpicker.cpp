@@ -65,6 +65,21 @@ void DTPicker::setValue(const QVariant &value)
     m_Check->setChecked(true);
 }
 
+void DTPicker::setDateRange(const QDate &minimum, const QDate &maximum)
+{
+    m_Field->setDateRange(minimum, maximum);
+}
+
+QDate DTPicker::MinDate() const
+{
+    return m_Field->minimumDate();
+}
+
+QDate DTPicker::MaxDate() const
+{
+    return m_Field->maximumDate();
+}
+
 void DTPicker::setCheckBox(bool checkBox)
 {
     m_CheckBox = checkBox;

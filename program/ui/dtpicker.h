@@ -30,6 +30,12 @@ public:
     // then only while the box is shown); a date sets the date and ticks the box.
     void setValue(const QVariant &value);
 
+    // The earliest and the latest date the picker takes; a date set outside them is
+    // moved to the nearer one.
+    void setDateRange(const QDate &minimum, const QDate &maximum);
+    QDate MinDate() const;
+    QDate MaxDate() const;
+
     bool CheckBox() const { return m_CheckBox; }
     void setCheckBox(bool checkBox);
 
@@ -50,9 +56,11 @@ private:
 
     QString textFor(const QDate &date) const;
 
-    QCheckBox *m_Check;
-    DateField *m_Field;
+    // The display settings come first: the date field asks for its text while it is
+    // being made.
     bool m_CheckBox = false;
     int m_Format = dtpShortDate;
     QString m_CustomFormat;
+    QCheckBox *m_Check;
+    DateField *m_Field;
 };

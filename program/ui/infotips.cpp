@@ -146,7 +146,7 @@ void SetTipTags(QWidget *pForm)
          "chkExcludeList=170 lstExcludeList=171 lstExcludeFolderList=171 chkIncludeVolumeName=202"},
         {QStringLiteral("ZipOptions"), "cmbCompLevel=175 chkGrowExisting=183"},
         {QStringLiteral("SpanningOptions"), "optRemovableDrives=179 optAlways=180 optNever=181"},
-        {QStringLiteral("FilterOptions"), "txChangedLast=132 lstRequiredAttributes=187 lstExcludedAttributes=188"},
+        {QStringLiteral("FilterOptions"), "lstRequiredAttributes=187 lstExcludedAttributes=188"},
         {QStringLiteral("CDRWOptions"),
          "chkNative=158 cboDevices=190 cboWriteSpeed=191 txtVolIdentifier=192 chkUseJoliet=193 chkMultiSession=195 "
          "chkFinalizeDisc=196 chkTestWrite=197 chkOnlyWrite=198 chkAutoRun=203 cboVerify=205 chkEject=206"},

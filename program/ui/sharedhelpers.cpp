@@ -4,9 +4,33 @@
 #include "program/ui/dtpicker.h"
 #include "program/ui/imagelist.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace modFunctions {
+
+namespace {
+
+// Swallows the typed characters that ValidateNumbers refuses.
+class NumberKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            if (!text.isEmpty() && ValidateNumbers(text.at(0).unicode()) == 0)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 OlePicture GetPicture(const QString &sFilename)
 {
@@ -43,6 +67,11 @@ int ValidateNumbers(int key)
     constexpr int Backspace = 8;
     const bool digit = key >= '0' && key <= '9';
     return digit || key == Backspace ? key : 0;
+}
+
+void AcceptOnlyNumbers(QWidget *box)
+{
+    box->installEventFilter(new NumberKeys(box));
 }
 
 } // namespace modFunctions

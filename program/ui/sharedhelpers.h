@@ -6,6 +6,7 @@
 #include <QString>
 
 class DTPicker;
+class QWidget;
 
 namespace modFunctions {
 
@@ -24,5 +25,9 @@ void SetDateFmt(DTPicker *dtp);
 // The key press to keep in a number-only box: digits and backspace pass, every other
 // character code gives 0, which swallows the key.
 int ValidateNumbers(int key);
+
+// Makes box a number-only box: every key press that types a character passes through
+// ValidateNumbers, and a key it turns into 0 is swallowed.
+void AcceptOnlyNumbers(QWidget *box);
 
 } // namespace modFunctions

@@ -1,0 +1,174 @@
+#include "program/settings/optionpageshell.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "program/store/namedcontrols.h"
+#include "program/ui/backcolour.h"
+#include "program/store/modprofile.h"
+#include "program/ui/changemarking.h"
+#include "program/ui/infotips.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/twips.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QFont>
+#include <QLabel>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QToolButton>
+
+#include <cmath>
+
+OptionPageShell::OptionPageShell(const QString &name, const QSize &designTwips, QWidget *parent)
+    : OptionPage(parent)
+{
+    setObjectName(name);
+    // The pages were designed for the classic 8-point dialog font.
+    QFont pageFont = font();
+    pageFont.setPointSizeF(8);
+    setFont(pageFont);
+    resize(Twips::toPixels(designTwips.width()), Twips::toPixels(designTwips.height()));
+}
+
+void OptionPageShell::CallSetupInfoTips()
+{
+    modCommon::CallSetupInfoTips(this, bTipsSetUp);
+}
+
+void OptionPageShell::placeControl(QWidget *control, const QString &name, const QRect &twips, int keep)
+{
+    control->setObjectName(name);
+    control->setGeometry(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
+                         Twips::toPixels(twips.height()));
+    m_placed.append({control, keep, {}});
+}
+
+void OptionPageShell::placeHeading(const QString &title, int labelIndex, const QRect &imageTwips,
+                                   const QRect &labelTwips, const QPixmap &icon)
+{
+    auto *image = place(new QLabel(this), QStringLiteral("Image1"), imageTwips, KeepNone);
+    image->setPixmap(icon);
+    image->setAlignment(Qt::AlignCenter);
+    auto *label = place(new QLabel(title, this), NamedControls::arrayMemberName(QStringLiteral("Label9"), labelIndex),
+                        labelTwips, KeepNone);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(9.75);
+    label->setFont(font);
+}
+
+void OptionPageShell::finishConstruction()
+{
+    // A caption that the font here draws wider than the design allowed widens its
+    // control rather than being cut.
+    for (Placed &placed : m_placed) {
+        QWidget *control = placed.control;
+        const bool captioned = qobject_cast<QAbstractButton *>(control) && !qobject_cast<QToolButton *>(control);
+        if (!captioned && !qobject_cast<QLabel *>(control))
+            continue;
+        const int needed = control->sizeHint().width();
+        if (needed > control->width())
+            control->resize(needed, control->height());
+    }
+    modCommon::SetTipTags(this);
+    ResizeControls();
+}
+
+void OptionPageShell::resizeEvent(QResizeEvent *event)
+{
+    OptionPage::resizeEvent(event);
+    ResizeControls();
+}
+
+void OptionPageShell::ResizeControls()
+{
+    const QSize size = this->size();
+    if (PrevResizeX == 0) {
+        // The first layout moves nothing: it records where everything stands.
+        PrevResizeX = Twips::fromPixels(size.width());
+        PrevResizeY = Twips::fromPixels(size.height());
+        m_recordedSize = size;
+        for (Placed &placed : m_placed)
+            placed.recorded = placed.control->geometry();
+        return;
+    }
+    if (m_recordedSize.width() <= 0 || m_recordedSize.height() <= 0)
+        return;
+    // Each place is worked out from the first layout's, so repeated resizes do not
+    // gather rounding errors.
+    const double sx = double(size.width()) / m_recordedSize.width();
+    const double sy = double(size.height()) / m_recordedSize.height();
+    for (const Placed &placed : m_placed) {
+        const QRect &r = placed.recorded;
+        const int width = placed.keep & KeepWidth ? r.width() : Twips::round(r.width() * sx);
+        const int height = placed.keep & KeepHeight ? r.height() : Twips::round(r.height() * sy);
+        placed.control->setGeometry(Twips::round(r.x() * sx), Twips::round(r.y() * sy), width, height);
+    }
+    PrevResizeX = Twips::fromPixels(size.width());
+    PrevResizeY = Twips::fromPixels(size.height());
+}
+
+void OptionPageShell::paintValid(QWidget &field)
+{
+    BackColour::set(field, BackColour::window());
+}
+
+void OptionPageShell::failRule(const QList<QWidget *> &fields, QWidget *focus, const QString &message,
+                               bool ShowMessage, bool SetFocus, int pageNumber, int wizardStep)
+{
+    for (QWidget *field : fields)
+        BackColour::set(*field, BackColour::failed());
+    if (SetFocus) {
+        DoSetFocus(pageNumber, wizardStep);
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (ShowMessage)
+        MManipulateMsgBox::MessageBox(window(), message, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
+}
+
+namespace {
+
+// Calls a member of a host window by name when the host has it with these arguments.
+template<typename... Args>
+void callHost(QWidget *host, const char *signature, const char *member, Args... args)
+{
+    if (host->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) < 0)
+        return;
+    QMetaObject::invokeMethod(host, member, Qt::DirectConnection, Q_ARG(int, args)...);
+}
+
+} // namespace
+
+void OptionPageShell::DoSetFocus(int pageNumber, int wizardStep)
+{
+    QWidget *host = window();
+    const QString name = host->objectName();
+    if (name == u"frmMain") {
+        // The fourth tab, counting from 0, holds the option pages.
+        if (QWidget *tabs = NamedControls::find(host, QStringLiteral("SSTab1")))
+            tabs->setProperty("currentIndex", 3);
+        callHost(host, "ShowOptions(int)", "ShowOptions", pageNumber);
+    } else if (name == u"frmTemplate") {
+        callHost(host, "DoOptionButtonClick(int)", "DoOptionButtonClick", pageNumber);
+    } else if (name == u"frmWizard") {
+        // Direction 1 shows the named step itself.
+        callHost(host, "SetStep(int,int)", "SetStep", wizardStep, 1);
+    }
+}
+
+void OptionPageShell::markChanged()
+{
+    modCommon::DoChanged(window());
+}
+
+std::optional<IniFile> OptionPageShell::readConfiguration(const QString &pZVBFile)
+{
+    if (pZVBFile.isEmpty() || !QFileInfo(pZVBFile).isFile())
+        return std::nullopt;
+    return IniFile::load(pZVBFile);
+}
+
+int OptionPageShell::readFlag(const IniFile &file, const QString &section, const QString &key)
+{
+    const double number = Profile::toNumber(modProfile::GetProfileString(file, section, key));
+    return std::nearbyint(number) != 0 ? 1 : 0;
+}

@@ -1,0 +1,106 @@
+#include "program/settings/pageicons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <functional>
+
+namespace PageIcons {
+
+namespace {
+
+QPixmap drawn(int size, const std::function<void(QPainter &)> &draw)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return pixmap;
+}
+
+// A sheet of paper with a folded corner and lines of text.
+void sheet(QPainter &p, const QRectF &r)
+{
+    const qreal fold = r.width() / 3;
+    QPolygonF outline;
+    outline << r.topLeft() << QPointF(r.right() - fold, r.top()) << QPointF(r.right(), r.top() + fold)
+            << r.bottomRight() << r.bottomLeft();
+    p.setPen(QPen(QColor(70, 90, 120), 1.2));
+    p.setBrush(Qt::white);
+    p.drawPolygon(outline);
+    p.setBrush(QColor(200, 210, 225));
+    p.drawPolygon(QPolygonF() << QPointF(r.right() - fold, r.top()) << QPointF(r.right() - fold, r.top() + fold)
+                              << QPointF(r.right(), r.top() + fold));
+    p.setPen(QPen(QColor(120, 140, 170), 1));
+    for (qreal y = r.top() + fold + 3; y < r.bottom() - 2; y += 3.5)
+        p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+}
+
+void disk(QPainter &p, const QRectF &r, const QColor &colour)
+{
+    p.setPen(QPen(colour.darker(160), 1.2));
+    p.setBrush(colour);
+    p.drawRoundedRect(r, 1.5, 1.5);
+    p.setBrush(QColor(230, 230, 235));
+    p.drawRect(QRectF(r.left() + r.width() * 0.25, r.top(), r.width() * 0.5, r.height() * 0.35));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(r.left() + r.width() * 0.18, r.top() + r.height() * 0.55, r.width() * 0.64,
+                      r.height() * 0.45));
+}
+
+} // namespace
+
+QPixmap file()
+{
+    return drawn(32, [](QPainter &p) {
+        sheet(p, QRectF(3.5, 1.5, 18, 24));
+        sheet(p, QRectF(10.5, 6.5, 18, 24));
+    });
+}
+
+QPixmap filter()
+{
+    return drawn(32, [](QPainter &p) {
+        QPainterPath funnel;
+        funnel.moveTo(3, 5);
+        funnel.lineTo(29, 5);
+        funnel.lineTo(19, 17);
+        funnel.lineTo(19, 28);
+        funnel.lineTo(13, 25);
+        funnel.lineTo(13, 17);
+        funnel.closeSubpath();
+        p.setPen(QPen(QColor(40, 80, 40), 1.4));
+        p.setBrush(QColor(110, 180, 90));
+        p.drawPath(funnel);
+    });
+}
+
+QPixmap spanning()
+{
+    return drawn(32, [](QPainter &p) {
+        disk(p, QRectF(2.5, 2.5, 17, 17), QColor(70, 110, 190));
+        disk(p, QRectF(12.5, 12.5, 17, 17), QColor(190, 110, 60));
+    });
+}
+
+QPixmap add()
+{
+    return drawn(16, [](QPainter &p) {
+        p.setPen(QPen(QColor(30, 120, 40), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+    });
+}
+
+QPixmap remove()
+{
+    return drawn(16, [](QPainter &p) {
+        p.setPen(QPen(QColor(190, 40, 30), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    });
+}
+
+} // namespace PageIcons

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QPixmap>
+
+// The pictures of the option pages: each page's 32 by 32 icon and the 16 by 16 icons of
+// the add and remove buttons, drawn by the program.
+namespace PageIcons {
+
+QPixmap file();
+QPixmap filter();
+QPixmap spanning();
+QPixmap add();
+QPixmap remove();
+
+} // namespace PageIcons

@@ -1,0 +1,90 @@
+#include "tests/program/settings/pagehost.h"
+
+#include "platform/dialogs/dialogrunner.h"
+#include "program/settings/fileoptions.h"
+#include "program/settings/filteroptions.h"
+#include "program/settings/spanningoptions.h"
+#include "program/store/runstate.h"
+#include "program/ui/changemarking.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+PageHost::PageHost(const QString &name)
+{
+    setObjectName(name);
+    if (name == u"frmMain") {
+        SSTab1 = new QTabWidget(this);
+        SSTab1->setObjectName(QStringLiteral("SSTab1"));
+        for (const char *tab : {"From", "To", "When", "Options"})
+            SSTab1->addTab(new QWidget, QString::fromLatin1(tab));
+    }
+    file = new FileOptions(this);
+    filter = new FilterOptions(this);
+    spanning = new SpanningOptions(this);
+}
+
+BareHost::BareHost(const QString &name)
+{
+    setObjectName(name);
+    file = new FileOptions(this);
+}
+
+Recorder::Recorder()
+{
+    RunState::OverrideChanged = false;
+    RunState::ConfigChanged = false;
+    DialogRunner::setHandler([this](QDialog &dialog) {
+        auto &box = static_cast<QMessageBox &>(dialog);
+        messages << box.text();
+        box.button(QMessageBox::Ok)->click();
+        return box.result();
+    });
+    modCommon::setConfigurationCheck([this](QWidget *, bool, bool) {
+        ++marks;
+        return false;
+    });
+}
+
+Recorder::~Recorder()
+{
+    DialogRunner::setHandler({});
+    modCommon::setConfigurationCheck({});
+    RunState::ConfigChanged = false;
+}
+
+ConfigFile::ConfigFile(const QString &text)
+    : m_path(m_dir.filePath(QStringLiteral("config.zvb")))
+{
+    write(text);
+}
+
+void ConfigFile::write(const QString &text) const
+{
+    QFile file(m_path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+QStringList savedByConfigParser(const std::function<void(IniFile &)> &save, const QString &section,
+                                const QString &path)
+{
+    IniFile document;
+    save(document);
+    EXPECT_TRUE(document.save(path));
+    const char *script = "import configparser, sys\n"
+                         "c = configparser.ConfigParser(interpolation=None)\n"
+                         "c.optionxform = str\n"
+                         "c.read(sys.argv[1], encoding='utf-8')\n"
+                         "for k, v in c[sys.argv[2]].items():\n"
+                         "    print(k + '=' + v)\n";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path, section});
+    EXPECT_TRUE(python.waitForFinished(10000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
