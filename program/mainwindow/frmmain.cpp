@@ -286,9 +286,12 @@ void frmMain::Form_Load(const QString &commandLine)
     SetupStatusBars();
     SetGeneralOptions();
 
-    if (!commandLine.isEmpty())
+    if (!commandLine.isEmpty()) {
         modFunctions::ProcessCommandString(this, commandLine);
-    else if (ApplicationOption("chkSysTray") == 1 && ApplicationOption("chkStartMinimized") == 1)
+        // A hidden window set minimised shows nothing: show it minimised.
+        if (isMinimized() && !isVisible())
+            showMinimized();
+    } else if (ApplicationOption("chkSysTray") == 1 && ApplicationOption("chkStartMinimized") == 1)
         HideToTray();
     else
         show();
@@ -342,13 +345,11 @@ void frmMain::UnHookMessages()
         disconnect(m_HandOver, &HandOverReceiver::commandReceived, this, &frmMain::HandOver);
 }
 
-void frmMain::HandOver(const QString &text)
+void frmMain::HandOver()
 {
     Tray1->setMinimized(false);
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    if (!text.isEmpty())
-        modFunctions::ProcessCommandString(this, text);
 }
 
 void frmMain::HideToTray()

@@ -142,7 +142,8 @@ private:
     void SetGeneralOptions();
     void HookMessages();
     void UnHookMessages();
-    void HandOver(const QString &text);
+    // A second start handed its command line over: the window comes back.
+    void HandOver();
 
     void Form_Activate();
     // True refuses the close.

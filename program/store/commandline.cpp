@@ -135,7 +135,7 @@ void ProcessCommandString(QWidget *frmMain, const QString &sCommand)
     if (sCommand.isEmpty())
         return;
     if (HoldsAutoStartSwitch(sCommand)) {
-        frmMain->showMinimized();
+        frmMain->setWindowState(Qt::WindowMinimized);
         return;
     }
     FileString = SplitNames(sCommand);
