@@ -1,6 +1,7 @@
 #include "program/store/programwindows.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QWidget>
 
 namespace ProgramWindows {
@@ -27,6 +28,43 @@ QWidget *find(const QString &name)
 QWidget *mainWindow()
 {
     return find(QStringLiteral("frmMain"));
+}
+
+namespace {
+QHash<QString, Loader> &loaders()
+{
+    static QHash<QString, Loader> installed;
+    return installed;
+}
+} // namespace
+
+void setLoader(const QString &name, Loader loader)
+{
+    if (loader)
+        loaders().insert(name, std::move(loader));
+    else
+        loaders().remove(name);
+}
+
+QWidget *load(const QString &name)
+{
+    if (QWidget *loaded = find(name))
+        return loaded;
+    const auto loader = loaders().constFind(name);
+    if (loader == loaders().constEnd())
+        return nullptr;
+    QWidget *window = (*loader)();
+    if (window)
+        window->setObjectName(name);
+    return window;
+}
+
+void unload(QWidget *window)
+{
+    if (!window)
+        return;
+    window->close();
+    window->deleteLater();
 }
 
 } // namespace ProgramWindows

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 // The program-wide run state: flags set by the main window, the store and the run, and
 // read by the scheduler, the run and the option pages.
 namespace RunState {
@@ -19,5 +21,26 @@ inline bool InPreview = false;
 // The program is filling controls itself (a configuration or template is being loaded):
 // edits made meanwhile are no changes.
 inline bool OverrideChanged = false;
+
+// The row of the configuration list last shown or opened, counted from 1; below 1 for none.
+inline qint16 LastConfig = 0;
+// The main window shows its collapsed layout.
+inline bool IsCollapsed = false;
+// A collapse or expand of the main window is under way.
+inline bool InCollapse = false;
+// The exit command was confirmed: closing the main window ends the program.
+inline bool OKToExit = false;
+// The main window is setting the information-tips box itself.
+inline bool InSetchkInfo = false;
+// The user cancelled the erase dialog.
+inline bool EraseCancelled = false;
+
+// For the length of a run: the engine's first per-file progress has come.
+inline bool FirstStatus = false;
+// The current disk or disc of a run, counted up from 0.
+inline int CurDisk = 0;
+// When the run started, and the date it started on.
+inline QDateTime TimeBak;
+inline QDate DateBak;
 
 } // namespace RunState

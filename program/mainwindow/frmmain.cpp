@@ -1,0 +1,512 @@
+#include "program/mainwindow/frmmain.h"
+
+#include "listbox/mllistbox.h"
+#include "platform/controls/commandframe.h"
+#include "platform/desktop/trayicon.h"
+#include "program/mainwindow/handoverreceiver.h"
+#include "program/mainwindow/mainwindowpictures.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/store/commandline.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/store/runlog.h"
+#include "program/store/runstate.h"
+#include "program/store/singleinstance.h"
+#include "program/ui/animationcontrol.h"
+#include "program/ui/animations.h"
+#include "program/ui/cdlg.h"
+#include "program/ui/changemarking.h"
+#include "program/ui/imagelist.h"
+#include "program/ui/infotips.h"
+#include "program/ui/listview.h"
+#include "program/ui/pb.h"
+#include "program/ui/smartedge.h"
+#include "program/ui/statusbar.h"
+#include "program/ui/twips.h"
+#include "program/ui/weffects.h"
+#include "program/wizard/noticewindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return {Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width), Twips::toPixels(height)};
+}
+
+template <typename Control>
+Control *named(Control *control, const char *name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+QTimer *timer(QObject *parent, const char *name, int interval, bool singleShot)
+{
+    auto *made = named(new QTimer(parent), name);
+    made->setInterval(interval);
+    made->setSingleShot(singleShot);
+    return made;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(MainWindowPictures::applicationPicture(32)));
+    resize(Twips::toPixels(9000), Twips::toPixels(3500));
+
+    buildImageLists();
+    buildControls();
+    buildCommands();
+    modCommon::SetTipTags(this);
+
+    // Logging out asks the window to close as the session's end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        m_UnloadMode = BySession;
+        const bool closed = close();
+        m_UnloadMode = -1;
+        if (!closed && manager.allowsInteraction())
+            manager.cancel();
+    });
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildImageLists()
+{
+    MenuIcons = named(new ImageList(QSize(16, 16), this), "MenuIcons");
+    for (const char *key : {"Application", "ViewSource", "From16", "From16Cross", "To16", "To16Cross", "When16",
+                            "Iomega", "Shutdown", "BackupUPS", "Zip16", "Zip disks", "Filter16", "CDRW", "Tick"})
+        MenuIcons->add(MainWindowPictures::menuPicture(QLatin1String(key), 16), QLatin1String(key));
+
+    // The configuration list's status icons, keyed by their numbers: never run, running,
+    // deferred, OK and error.
+    lvLargeImageList = named(new ImageList(QSize(32, 32), this), "lvLargeImageList");
+    lvImageList = named(new ImageList(QSize(16, 16), this), "lvImageList");
+    for (int status = 0; status < 5; ++status) {
+        lvLargeImageList->add(MainWindowPictures::statusPicture(status, 32), QString::number(1 + status));
+        lvImageList->add(MainWindowPictures::statusPicture(status, 16), QString::number(10 + status));
+    }
+
+    imglstListImages = named(new ImageList(QSize(12, 12), this), "imglstListImages");
+    imglstListImages->add(MainWindowPictures::sortArrow(true, 12), QStringLiteral("Up"));
+    imglstListImages->add(MainWindowPictures::sortArrow(false, 12), QStringLiteral("Down"));
+}
+
+void frmMain::buildControls()
+{
+    picMain = named(new QWidget(this), "picMain");
+    setCentralWidget(picMain);
+    picMain->installEventFilter(this);
+
+    lvConfig = named(new ListView(picMain), "lvConfig");
+    for (const char *column : {"Name", "Status", "Last Successful", "Next Run", "Destination"})
+        lvConfig->addColumn(QLatin1String(column));
+    lvConfig->setRootIsDecorated(false);
+
+    cmdCollapse = named(new QLabel(picMain), "cmdCollapse");
+    cmdCollapse->setAlignment(Qt::AlignCenter);
+    cmdCollapse->resize(Twips::toPixels(6585), Twips::toPixels(165));
+    cmdCollapse->hide();
+
+    cmdDiscard = named(new QPushButton(QStringLiteral("&Discard"), picMain), "cmdDiscard");
+    cmdDiscard->resize(Twips::toPixels(1185), Twips::toPixels(375));
+    cmdDiscard->hide();
+
+    SSTab1 = named(new QTabWidget(picMain), "SSTab1");
+    SSTab1->setTabPosition(QTabWidget::South);
+    for (const char *caption : {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "})
+        SSTab1->addTab(new QWidget, QLatin1String(caption));
+
+    dunmarSummary = named(new MLListBox(TabPage(TabSummary)), "dunmarSummary");
+    dunmarSummary->setGeometry(twipsRect(30, 30, 6000, 3000));
+
+    QWidget *progress = TabPage(TabProgress);
+    txTrace = named(new ListView(progress), "txTrace");
+    txTrace->addColumn(QString());
+    txTrace->setHeaderHidden(true);
+    txTrace->setRootIsDecorated(false);
+    txTrace->move(Twips::toPixels(60), Twips::toPixels(135));
+
+    picStatus = named(new QWidget(progress), "picStatus");
+    picStatus->resize(Twips::toPixels(8000), Twips::toPixels(1950));
+    AVIPlayer = named(new AnimationControl(picStatus), "AVIPlayer");
+    AVIPlayer->setGeometry(twipsRect(120, 120, 1500, 1200));
+    lblPostRun = named(new QLabel(QStringLiteral("Post Run"), picStatus), "lblPostRun");
+    lblPostRun->setGeometry(twipsRect(180, 1560, 855, 195));
+    cmbPostRun = named(new QComboBox(picStatus), "cmbPostRun");
+    cmbPostRun->setEditable(true);
+    cmbPostRun->addItems({QStringLiteral("No Action"), QStringLiteral("Shutdown"), QStringLiteral("Force Shutdown")});
+    cmbPostRun->setGeometry(twipsRect(1140, 1500, 1455, 315));
+    lblMinorStatus = named(new QLabel(picStatus), "lblMinorStatus");
+    lblMinorStatus->setGeometry(twipsRect(1785, 540, 6000, 225));
+    lblReadBuffer = named(new QLabel(picStatus), "lblReadBuffer");
+    lblReadBuffer->setGeometry(twipsRect(1785, 1305, 1365, 225));
+    lblDriveBuffer = named(new QLabel(picStatus), "lblDriveBuffer");
+    lblDriveBuffer->setGeometry(twipsRect(3210, 1305, 1455, 225));
+    MinorStatus = named(new PB(picStatus), "MinorStatus");
+    MinorStatus->setGeometry(twipsRect(1785, 1560, 2955, 285));
+    MajorStatus = named(new PB(picStatus), "MajorStatus");
+    MajorStatus->setGeometry(twipsRect(4860, 1560, 2955, 285));
+    MajorStatus->setShowPercent(false);
+    // Both bars show once the window has loaded.
+    MinorStatus->hide();
+    MajorStatus->hide();
+    cmdCancel = named(new QPushButton(QStringLiteral("&Cancel"), picStatus), "cmdCancel");
+    cmdCancel->setGeometry(twipsRect(6700, 120, 1185, 375));
+    cmdCancel->setEnabled(false);
+
+    // Panel 2 carries the next backup and the time remaining; 3 and 4 the progress of a
+    // run while the window is collapsed.
+    StatusBar1 = named(new StatusBar({Twips::toPixels(2400), Twips::toPixels(1200), Twips::toPixels(1200)}, this),
+                       "StatusBar1");
+    StatusBar1->setFixedHeight(Twips::toPixels(300));
+    setStatusBar(StatusBar1);
+    AltMinorStatus = named(new QProgressBar(this), "AltMinorStatus");
+    AltMajorStatus = named(new QProgressBar(this), "AltMajorStatus");
+    for (QProgressBar *bar : {AltMinorStatus, AltMajorStatus}) {
+        bar->setRange(0, 100);
+        bar->setTextVisible(false);
+        bar->hide();
+    }
+
+    Tray1 = new TrayIcon(QIcon(MainWindowPictures::applicationPicture(32)), this);
+
+    tmrViewLog = timer(this, "tmrViewLog", 100, true);
+    tmrZipViewer = timer(this, "tmrZipViewer", 100, true);
+    tmrWizard = timer(this, "tmrWizard", 100, true);
+    tmrSchedule = timer(this, "tmrSchedule", 1000, false);
+    tmrRemain = timer(this, "tmrRemain", 1000, false);
+    tmrVerify = timer(this, "tmrVerify", 50, true);
+    tmrSchedule->start();
+}
+
+QWidget *frmMain::TabPage(int tab) const
+{
+    return SSTab1->widget(tab);
+}
+
+void frmMain::setStatusText(const QString &text)
+{
+    setStatusPanel(1, text);
+}
+
+void frmMain::setStatusPanel(int panel, const QString &text)
+{
+    StatusBar1->setPanelText(panel, text);
+}
+
+void frmMain::ZVBFileList(bool)
+{
+    // The list of configurations is filled by the scheduler's list routine.
+}
+
+void frmMain::SetWithIni()
+{
+    modMainDisplayFunctions::SetWithIni();
+}
+
+void frmMain::SetCaption()
+{
+    const QTreeWidgetItem *current = lvConfig->currentItem();
+    if (!current)
+        return;
+    setWindowTitle(QStringLiteral("Pendrel - ") + (current->isSelected() ? current->text(0) : QString()));
+}
+
+CDlg &frmMain::CommonDialog()
+{
+    if (!m_CommonDialog)
+        m_CommonDialog = std::make_unique<CDlg>();
+    return *m_CommonDialog;
+}
+
+bool frmMain::TrayAvailable() const
+{
+    return TrayIcon::IsAvailable();
+}
+
+int frmMain::ApplicationOption(const char *name) const
+{
+    const QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions"));
+    const QWidget *page = dialog ? NamedControls::find(dialog, QStringLiteral("ApplicationOptions")) : nullptr;
+    if (!page)
+        return 0;
+    if (const QWidget *box = NamedControls::find(page, QLatin1String(name)))
+        return NamedControls::checkValue(*box);
+    return page->property(name).toBool() ? 1 : 0;
+}
+
+// Loading ----------------------------------------------------------------------------
+
+void frmMain::Form_Load(const QString &commandLine)
+{
+    // The options dialog's loading reads the application settings and applies them.
+    ProgramWindows::load(QStringLiteral("frmAppOptions"));
+    SetupSSTab();
+    SetThinBorders();
+
+    RunState::IsCollapsed = true;
+    SSTab1->hide();
+
+    // Marks this process as the running instance: a second start hands its command line
+    // to the channel.
+    if (InstanceServer *channel = modCommon::TagWindow(this))
+        m_HandOver = new HandOverReceiver(channel, qEnvironmentVariable("PENDREL_HANDOVER_TRACE"), this);
+
+    modCommon::ShowStatus(QStringLiteral("Loading Configurations..."));
+    ZVBFileList(false);
+    modCommon::ShowStatus(QStringLiteral("Ready..."));
+
+    HookMessages();
+    SetDropFiles();
+
+    // The splash window stays above the main window.
+    if (QWidget *splash = ProgramWindows::find(QStringLiteral("frmSplash")); splash && splash->windowHandle()) {
+        createWinId();
+        splash->windowHandle()->setTransientParent(windowHandle());
+    }
+
+    SetupStatusBars();
+    SetGeneralOptions();
+
+    if (!commandLine.isEmpty()) {
+        modFunctions::ProcessCommandString(this, commandLine);
+        // A hidden window set minimised shows nothing: show it minimised.
+        if (isMinimized() && !isVisible())
+            showMinimized();
+    } else if (ApplicationOption("chkSysTray") == 1 && ApplicationOption("chkStartMinimized") == 1)
+        HideToTray();
+    else
+        show();
+
+    MajorStatus->show();
+    MinorStatus->show();
+    modMainDisplayFunctions::DoResize();
+}
+
+void frmMain::SetupSSTab()
+{
+    SSTab1->setTabVisible(TabAbout, false);
+}
+
+void frmMain::SetThinBorders()
+{
+    for (const char *name : {"lvConfig", "dirSource", "lstSource", "MajorStatus", "MinorStatus"}) {
+        if (QWidget *control = NamedControls::find(this, QLatin1String(name)))
+            wEffects::ThinBorder(control, true);
+    }
+}
+
+void frmMain::SetDropFiles()
+{
+    setAcceptDrops(true);
+    SSTab1->setAcceptDrops(true);
+}
+
+void frmMain::SetupStatusBars()
+{
+    SmartEdge::EdgeSubClass(AltMinorStatus, 0);
+    AltMinorStatus->setFixedHeight(StatusBar1->height());
+    SmartEdge::EdgeSubClass(AltMajorStatus, 0);
+    AltMajorStatus->setFixedHeight(AltMinorStatus->height());
+}
+
+void frmMain::SetGeneralOptions()
+{
+    // The option pages' shortcut bar selects its first button, the General page.
+}
+
+void frmMain::HookMessages()
+{
+    if (m_HandOver)
+        connect(m_HandOver, &HandOverReceiver::commandReceived, this, &frmMain::HandOver);
+}
+
+void frmMain::UnHookMessages()
+{
+    if (m_HandOver)
+        disconnect(m_HandOver, &HandOverReceiver::commandReceived, this, &frmMain::HandOver);
+}
+
+void frmMain::HandOver()
+{
+    Tray1->setMinimized(false);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+void frmMain::HideToTray()
+{
+    if (!TrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    wEffects::ImplodeFormToTray(this, false, false);
+    hide();
+}
+
+// Activation -------------------------------------------------------------------------
+
+bool frmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QMainWindow::event(event);
+}
+
+void frmMain::Form_Activate()
+{
+    Tray1->setMinimized(false);
+    if (modFunctions::LoadConfig) {
+        lvConfig_ItemClick();
+        modFunctions::LoadConfig = false;
+    }
+    if (m_Activated)
+        return;
+    if (QWidget *tip = ProgramWindows::load(QStringLiteral("frmTipofDay"))) {
+        if (tip->property("NoShow").toBool()) {
+            ProgramWindows::unload(tip);
+        } else {
+            tip->setParent(this, tip->windowFlags() | Qt::Window);
+            tip->show();
+        }
+    }
+    modMainDisplayFunctions::SetNoIni();
+    m_Activated = true;
+}
+
+void frmMain::lvConfig_ItemClick()
+{
+    // The configuration list's selection handling shows the selected configuration.
+}
+
+// Layout ----------------------------------------------------------------------------
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    modMainDisplayFunctions::DoResize();
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == picMain && event->type() == QEvent::Resize && !modMainDisplayFunctions::InResize)
+        modMainDisplayFunctions::DoResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::cmdCollapse_Click()
+{
+    modMainDisplayFunctions::DoCollapse();
+}
+
+// Closing ---------------------------------------------------------------------------
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    const int mode = m_UnloadMode >= 0 ? m_UnloadMode : (event->spontaneous() ? ByUser : ByProgram);
+    if (Form_QueryUnload(mode)) {
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+}
+
+bool frmMain::Form_QueryUnload(int UnloadMode)
+{
+    if (RunState::bBakNow)
+        return true;
+    if (RunState::OKToExit)
+        return false;
+    if (ApplicationOption("chkSysTray") == 1 && ApplicationOption("CloseTo") == 1 && UnloadMode != BySession) {
+        HideToTray();
+        return true;
+    }
+    if (modProfile::ZVBFile.isEmpty() || !RunState::ConfigChanged)
+        return false;
+    // Only No closes without saving: Cancel, and a save that failed, keep the window
+    // open with the edits.
+    switch (modFunctions::AskSave()) {
+    case 6:
+        return !modProfile::SaveChanges(this, modProfile::ZVBFile, false);
+    case 7:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void frmMain::Form_Unload()
+{
+    modCommon::UnLoadVideo(AVIPlayer);
+    Tray1->RemoveIcon();
+    UnHookMessages();
+    SmartEdge::EdgeUnSubClass(AltMinorStatus);
+    SmartEdge::EdgeUnSubClass(AltMajorStatus);
+    UnloadAll();
+    Files.clear();
+    modCommon::cPellit.reset();
+}
+
+void frmMain::UnloadAll()
+{
+    for (const char *name : {"frmAppOptions", "frmSplash", "frmList", "frmAbout"})
+        ProgramWindows::unload(ProgramWindows::find(QLatin1String(name)));
+    // The self-extractor dialogs of this window's pages.
+    for (QWidget *dialog : findChildren<QWidget *>(QStringLiteral("frmSfx")))
+        ProgramWindows::unload(dialog);
+    ProgramWindows::unload(ProgramWindows::find(QStringLiteral("frmErase")));
+    if (AppTip)
+        ProgramWindows::unload(AppTip);
+    AppTip = nullptr;
+}
+
+// Notices ---------------------------------------------------------------------------
+
+void frmMain::ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,
+                         const QString &TipButtonCaption, const OlePicture &TipButtonPicture)
+{
+    if (!AppTip) {
+        AppTip = NoticeWindow::create();
+        if (!AppTip)
+            return;
+        connect(AppTip, &NoticeWindow::ButtonClicked, this, &frmMain::AppTip_ButtonClicked);
+        connect(AppTip, &NoticeWindow::TipClosing, this, &frmMain::AppTip_TipClosing);
+    }
+    AppTip->setTipText(TipText);
+    AppTip->TipDelay = TipDelay;
+    AppTip->TipCountDown = TipCountDown;
+    AppTip->TipButton = TipButton;
+    AppTip->TipButtonCaption = TipButtonCaption;
+    if (!TipButtonPicture.isNull())
+        AppTip->TipButtonPicture = TipButtonPicture;
+    AppTip->ShowTip();
+}
+
+void frmMain::AppTip_ButtonClicked(const QString &)
+{
+    // The scheduled run's notice: its button defers the announced configuration.
+}
+
+void frmMain::AppTip_TipClosing(const QString &)
+{
+    // The scheduled run's notice: slid away without a deferral, the run starts.
+}

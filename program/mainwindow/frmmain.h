@@ -1,0 +1,165 @@
+#pragma once
+
+#include "program/store/mainwindowlink.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class AnimationControl;
+class CDlg;
+class CommandFrame;
+class HandOverReceiver;
+class ImageList;
+class ListView;
+class MLListBox;
+class NoticeWindow;
+class OlePicture;
+class PB;
+class QAction;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class StatusBar;
+class TrayIcon;
+
+// The program's main window: the configuration list, the summary, the editing panels
+// and option pages on the tabs, the run's progress, the commands of its menus, toolbar
+// and pop-up menus, and the notification-area icon. It lives from the program's start
+// to its end; closing it either hides it into the notification area or ends the program.
+class frmMain : public QMainWindow, public MainWindowLink
+{
+    Q_OBJECT
+
+public:
+    // The tabs of SSTab1, by index.
+    enum Tab { TabSummary = 0, TabFrom = 1, TabTo = 2, TabOptions = 3, TabWhen = 4, TabAbout = 5, TabProgress = 6 };
+    // Why the window is asked to close.
+    enum UnloadMode { ByUser = 0, ByProgram = 1, BySession = 2 };
+
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Loads the window: the options dialog, the tabs, the instance mark, the
+    // configuration list, the hooks; then acts on the command line (not empty), or goes
+    // into the notification area or shows itself.
+    void Form_Load(const QString &commandLine);
+
+    // MainWindowLink
+    void setStatusText(const QString &text) override;
+    void ZVBFileList(bool RefreshCurrentItem) override;
+    void SetWithIni() override;
+    // "Pendrel - " and the current row's text when it is selected ("Pendrel - " alone when
+    // not); no change without a current row.
+    void SetCaption() override;
+
+    // Sets the text of status-bar panel n (from 1).
+    void setStatusPanel(int panel, const QString &text);
+
+    // Shows a notice in the one slide-in notice window, made at the first notice.
+    void ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,
+                    const QString &TipButtonCaption, const OlePicture &TipButtonPicture);
+
+    // The main window's shared common dialog, made on first use.
+    CDlg &CommonDialog();
+
+    // The page of SSTab1 at a tab index, on which the tab's panels stand.
+    QWidget *TabPage(int tab) const;
+
+    // Whether closing into the notification area is possible: the icon has somewhere to
+    // stand. Without one the window is minimised instead of hidden.
+    bool TrayAvailable() const;
+
+public slots:
+    void DSXP_CommandClick(QAction *Command);
+    void cmdCollapse_Click();
+    void lvConfig_ItemClick();
+    virtual void AppTip_ButtonClicked(const QString &caption);
+    virtual void AppTip_TipClosing(const QString &caption);
+
+public:
+    // Controls, under their names.
+    CommandFrame *DSXP;
+    QWidget *picMain;
+    ListView *lvConfig;
+    QLabel *cmdCollapse;
+    QPushButton *cmdDiscard;
+    QTabWidget *SSTab1;
+    MLListBox *dunmarSummary;
+    QWidget *picStatus;
+    AnimationControl *AVIPlayer;
+    QLabel *lblPostRun;
+    QComboBox *cmbPostRun;
+    QLabel *lblMinorStatus;
+    QLabel *lblReadBuffer;
+    QLabel *lblDriveBuffer;
+    PB *MinorStatus;
+    PB *MajorStatus;
+    QPushButton *cmdCancel;
+    ListView *txTrace;
+    StatusBar *StatusBar1;
+    QProgressBar *AltMajorStatus;
+    QProgressBar *AltMinorStatus;
+    TrayIcon *Tray1;
+
+    QTimer *tmrViewLog;
+    QTimer *tmrZipViewer;
+    QTimer *tmrWizard;
+    QTimer *tmrSchedule;
+    QTimer *tmrRemain;
+    QTimer *tmrVerify;
+
+    ImageList *MenuIcons;
+    ImageList *lvLargeImageList;
+    ImageList *lvImageList;
+    ImageList *imglstListImages;
+
+    // The slide-in notice window, from the first notice on.
+    QPointer<NoticeWindow> AppTip;
+    // The files of a disc write.
+    QStringList Files;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void buildCommands();
+    void buildImageLists();
+
+    void SetupSSTab();
+    void SetThinBorders();
+    void SetDropFiles();
+    void SetupStatusBars();
+    void SetGeneralOptions();
+    void HookMessages();
+    void UnHookMessages();
+    // A second start handed its command line over: the window comes back.
+    void HandOver();
+
+    void Form_Activate();
+    // True refuses the close.
+    bool Form_QueryUnload(int UnloadMode);
+    void Form_Unload();
+    void UnloadAll();
+
+    // Hides the window into the notification area, or minimises it on a desktop that
+    // has none.
+    void HideToTray();
+    // An option of the options dialog's application page (a check box's value, or a
+    // truth property as 0/1); 0 while the dialog is not loaded.
+    int ApplicationOption(const char *name) const;
+
+    std::unique_ptr<CDlg> m_CommonDialog;
+    HandOverReceiver *m_HandOver = nullptr;
+    bool m_Activated = false;
+    int m_UnloadMode = -1;
+};

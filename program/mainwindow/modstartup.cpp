@@ -1,0 +1,36 @@
+#include "program/mainwindow/modstartup.h"
+
+#include "platform/system/instancechannel.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/mainwindow/frmsplash.h"
+#include "program/store/commandline.h"
+#include "program/store/singleinstance.h"
+
+#include <QApplication>
+
+namespace modStartup {
+
+bool Main()
+{
+    // A second start hands its command line to the running instance and ends.
+    if (const auto running = modCommon::EnumerateWindows()) {
+        modCommon::SendData(*running, modCommon::CommandLine(), 0);
+        return false;
+    }
+
+    // The window may live hidden in the notification area: closing another window must
+    // not end the program, the main window's unloading does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!modCommon::AutoStarted()) {
+        (new frmSplash)->show();
+        QApplication::processEvents();
+    }
+
+    auto *window = new frmMain;
+    QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    window->Form_Load(modCommon::CommandLine());
+    return true;
+}
+
+} // namespace modStartup

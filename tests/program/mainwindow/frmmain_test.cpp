@@ -1,0 +1,459 @@
+#include "platform/controls/commandframe.h"
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/desktop/trayicon.h"
+#include "platform/profile/inifile.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/mainwindow/mainwindowpictures.h"
+#include "program/store/modprofile.h"
+#include "program/store/modregistry.h"
+#include "program/store/optionpage.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/ui/imagelist.h"
+#include "program/ui/infotips.h"
+#include "program/ui/listview.h"
+#include "program/ui/pb.h"
+#include "program/ui/statusbar.h"
+#include "program/wizard/noticewindow.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the options dialog: its application page's options, and its unloading
+// writes the main window's place as the settings' save does.
+class FakeOptions : public QDialog
+{
+public:
+    FakeOptions(int sysTray, bool closeTo)
+    {
+        auto *page = new QWidget(this);
+        page->setObjectName("ApplicationOptions");
+        page->setProperty("CloseTo", closeTo);
+        auto *tray = new QCheckBox(page);
+        tray->setObjectName("chkSysTray");
+        tray->setChecked(sysTray == 1);
+        auto *minimized = new QCheckBox(page);
+        minimized->setObjectName("chkStartMinimized");
+        (new QCheckBox(page))->setObjectName("chkShowInfoTipsCK");
+    }
+    ~FakeOptions() override
+    {
+        if (QWidget *main = ProgramWindows::mainWindow()) {
+            const QRect place = main->geometry();
+            modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "WindowPos",
+                                           QStringLiteral("%1,%2,%3,%4")
+                                               .arg(place.x() * 15)
+                                               .arg(place.y() * 15)
+                                               .arg(place.width() * 15)
+                                               .arg(place.height() * 15));
+        }
+    }
+};
+
+// An option page that keeps one key of its own section.
+class FakePage : public OptionPage
+{
+public:
+    FakePage(const QString &name, QWidget *host) : OptionPage(host) { setObjectName(name); }
+    void LoadSettings(const QString &) override {}
+    void SaveSettings(IniFile &document) override { document.setValue(objectName(), "Value", value); }
+    void SetXZip(ZipEngine &) override {}
+    bool Validate(bool, bool) override { return false; }
+    void CallSetupInfoTips() override {}
+    QString value = "edited";
+};
+
+// The panels the store writes, as their issues place them on the main window's tabs.
+void addEditingControls(frmMain &window)
+{
+    QWidget *page = window.TabPage(frmMain::TabTo);
+    for (const char *name : {"txtDest", "txtFileName", "KeepLast", "txtCusDir"})
+        (new QLineEdit(page))->setObjectName(name);
+    for (const char *name : {"cmbIfExist", "cmbSep"})
+        (new QComboBox(page))->setObjectName(name);
+    for (const char *name : {"chkCustom", "chkDated", "chkRequired", "chkDeferred"})
+        (new QCheckBox(page))->setObjectName(name);
+    for (const char *name : {"optAnd", "optOr"})
+        (new QRadioButton(page))->setObjectName(name);
+    (new QListWidget(window.TabPage(frmMain::TabFrom)))->setObjectName("lstSource");
+    for (const QString &name : OptionPage::storeOrder())
+        new FakePage(name, window.TabPage(frmMain::TabOptions));
+}
+
+// A notice window that records what it was asked to show.
+class FakeNotice : public NoticeWindow
+{
+public:
+    FakeNotice() { ++made; }
+    void setTipText(const QString &text) override { this->text = text; }
+    void ShowTip() override { ++shown; }
+    QString text;
+    int shown = 0;
+    static inline int made = 0;
+};
+
+// A main window of a test that records the notice's events.
+class RecordingMain : public frmMain
+{
+public:
+    void AppTip_ButtonClicked(const QString &caption) override { events << "ButtonClicked " + caption; }
+    void AppTip_TipClosing(const QString &caption) override { events << "TipClosing " + caption; }
+    QStringList events;
+};
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+    }
+
+    void TearDown() override
+    {
+        RunState::bBakNow = false;
+        RunState::ConfigChanged = false;
+        RunState::OKToExit = true;
+        if (window)
+            window->close();
+        flushDeletes();
+        RunState::OKToExit = false;
+        modProfile::ZVBFile.clear();
+        modProfile::setScheduleStore({});
+        ProgramWindows::setLoader("frmAppOptions", {});
+        NoticeWindow::setFactory({});
+        TrayIcon::setAvailableForTests({});
+        DialogRunner::setHandler({});
+        QSettings("Pendrel", "Pendrel").clear();
+    }
+
+    void load(int sysTray = 0, bool closeTo = false)
+    {
+        ProgramWindows::setLoader("frmAppOptions", [=] { return new FakeOptions(sysTray, closeTo); });
+        window = new RecordingMain;
+        window->Form_Load(QString());
+    }
+
+    QPointer<RecordingMain> window;
+};
+
+TEST_F(MainWindowTest, TabsCarryTheirCaptionsAndTheAboutTabStaysHidden)
+{
+    load();
+    const QStringList captions = {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "};
+    auto *tabs = window->findChild<QTabWidget *>("SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), captions.size());
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        EXPECT_EQ(tabs->tabText(tab), captions[tab]);
+        EXPECT_EQ(tabs->isTabVisible(tab), tab != 5) << tab;
+    }
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(RunState::IsCollapsed);
+    EXPECT_EQ(window->findChild<QWidget *>("StatusBar1")->property("objectName"), "StatusBar1");
+    EXPECT_EQ(window->StatusBar1->panelCount(), 4);
+    EXPECT_EQ(window->StatusBar1->panelText(1), "Ready...");
+    // The caption stays empty until a configuration is selected.
+    EXPECT_EQ(window->windowTitle(), "");
+    for (const char *name : {"picMain", "lvConfig", "cmdCollapse", "cmdDiscard", "dunmarSummary", "picStatus",
+                             "AVIPlayer", "lblPostRun", "cmbPostRun", "lblMinorStatus", "lblReadBuffer",
+                             "lblDriveBuffer", "MinorStatus", "MajorStatus", "cmdCancel", "txTrace", "AltMajorStatus",
+                             "AltMinorStatus", "tmrViewLog", "tmrZipViewer", "tmrWizard", "tmrSchedule", "tmrRemain",
+                             "tmrVerify", "MenuIcons", "lvLargeImageList", "lvImageList", "imglstListImages", "Tray1"})
+        EXPECT_EQ(window->findChildren<QObject *>(name).size(), 1) << name;
+    EXPECT_TRUE(window->MajorStatus->isVisibleTo(window->picStatus));
+}
+
+struct Command
+{
+    const char *key, *caption, *description;
+    // The places that show it: menu or band keys.
+    QStringList places;
+};
+
+TEST_F(MainWindowTest, EveryCommandIsOneActionInAllItsPlaces)
+{
+    load();
+    const QList<Command> commands = {
+        {"miNConfiguration", "&Configuration...", "New configuration", {"miFNew", "bandMainTB", "mnulvConfig"}},
+        {"miNCloneConfiguration", "&Clone Configuration...", "Copy existing configuration", {"miFNew"}},
+        {"miFSave", "&Save", "Save Configuration", {"mnuFile", "bandMainTB", "mnulvConfig"}},
+        {"miFProperties", "&Properties", "Edit configuration", {"mnuFile", "bandMainTB", "mnulvConfig"}},
+        {"miFDelete", "&Delete", "Delete configuration", {"mnuFile", "bandMainTB", "mnulvConfig"}},
+        {"miFExit", "E&xit", "Exit Application", {"mnuFile", "mnuSysTray"}},
+        {"miVMoreInfo", "More &Info", "Expand/Collapse the interface", {"mnuView"}},
+        {"miCLargeIcons", "&Large Icons", "Large Icons", {"mnuConfigurationList", "bandMainTB"}},
+        {"miCSmallIcons", "&Small Icons", "Small Icons", {"mnuConfigurationList", "bandMainTB"}},
+        {"miCList", "L&ist", "List", {"mnuConfigurationList", "bandMainTB"}},
+        {"miCDetails", "&Details", "Details", {"mnuConfigurationList", "bandMainTB"}},
+        {"miLApplication", "&Application Log...", "Show Application Log", {"miVLogFile", "miBViewLog", "mnuSysTray"}},
+        {"miLBackup", "&Backup Log...", "Show Backup Log", {"miVLogFile", "miBViewLog", "mnulvConfig"}},
+        {"miVOptions", "&Options...", "Show Application Options", {"mnuView"}},
+        {"miBPreview", "Preview", "Preview configuration", {"mnuBackup", "mnulvConfig"}},
+        {"miBRun", "&Run", "Run configuration", {"mnuBackup", "bandMainTB", "mnulvConfig", "mnuSysTray"}},
+        {"miBStop", "&Stop", "Stop configuration run", {"mnuBackup", "bandMainTB", "mnulvConfig", "mnuSysTray"}},
+        {"miHShowInfoTips", "&Show InfoTips", "Toggle InfoTips", {"bandMainTB"}},
+        {"miBResetStatus", "&Reset Status", "Reset configuration status to OK", {"mnuBackup", "mnulvConfig"}},
+        {"miBDefer", "&Defer", "Defer scheduled events for configuration", {"mnuBackup", "mnulvConfig"}},
+        {"miRShowFiles", "&Show Files...", "Display contents of last successful run", {"mnuRestore", "mnulvConfig"}},
+        {"miCDEject", "&Eject", "Eject CD", {"mnuCDRecordable"}},
+        {"miCDCloseTray", "&Close Tray", "Close CD Tray", {"mnuCDRecordable"}},
+        {"miCDDiscInformation", "&Disc Information", "Show CD Information", {"mnuCDRecordable"}},
+        {"miCDErase", "&Erase Disc", "Erase CDRW", {"mnuCDRecordable"}},
+        {"miTZipViewer", "&Zip Viewer", "Show Zip Viewer", {"mnuTools"}},
+        {"miTDiscWriter", "CD Writer...", "", {"mnuTools"}},
+        {"miTTemplates", "&Templates...", "Show Templates", {"mnuTools"}},
+        {"miHDynamicHelp", "&Dynamic Help", "Context sensitive help", {"mnuHelp"}},
+        {"miHTipOfTheDay", "&Tip of the day", "Show Tip of the Day", {"mnuHelp"}},
+        {"miHContents", "&Contents...", "Help Contents", {"mnuHelp"}},
+        {"miHIndex", "&Index...", "Help Index", {"mnuHelp"}},
+        {"miHSearch", "&Search...", "Help Search", {"mnuHelp"}},
+        {"miHAbout", "&About Pendrel...", "About Pendrel", {"mnuHelp"}},
+        {"miSRestore", "&Restore Window", "Restore Pendrel", {"mnuSysTray"}},
+    };
+    const CommandFrame &frame = *window->DSXP;
+    // Where each key stands: the menus (by their head's key) and the toolbar.
+    const auto holders = [&](QAction *command) {
+        QStringList places;
+        for (QMenu *menu : window->findChildren<QMenu *>()) {
+            if (menu->actions().contains(command))
+                places << menu->objectName();
+        }
+        if (frame.Tools("bandMainTB").contains(command))
+            places << "bandMainTB";
+        places.sort();
+        return places;
+    };
+    for (const Command &expected : commands) {
+        QAction *command = frame.Commands(expected.key);
+        ASSERT_NE(command, nullptr) << expected.key;
+        EXPECT_EQ(window->findChildren<QAction *>(expected.key).size(), 1) << expected.key;
+        EXPECT_EQ(command->text(), expected.caption);
+        EXPECT_EQ(command->statusTip(), expected.description);
+        QStringList places = expected.places;
+        places.sort();
+        EXPECT_EQ(holders(command), places) << expected.key;
+        EXPECT_EQ(frame.Commands(QString(expected.key).toLower()), nullptr);
+    }
+
+    // The menu bar and the toolbar, in order.
+    QStringList menus;
+    for (QAction *tool : frame.Tools("bandMenu1"))
+        menus << tool->objectName();
+    EXPECT_EQ(menus, QStringList({"mnuFile", "mnuView", "mnuBackup", "mnuRestore", "mnuCDRecordable", "mnuTools",
+                                  "mnuHelp"}));
+    QStringList tools;
+    for (QAction *tool : frame.Tools("bandMainTB")) {
+        if (!tool->isSeparator())
+            tools << tool->objectName();
+    }
+    EXPECT_EQ(tools, QStringList({"miNConfiguration", "miFSave", "miFProperties", "miFDelete", "miCLargeIcons",
+                                  "miCSmallIcons", "miCList", "miCDetails", "miBRun", "miBStop", "miBViewLog",
+                                  "miHShowInfoTips"}));
+    QStringList tray;
+    for (QAction *entry : frame.Commands("mnuSysTray")->menu()->actions())
+        tray << entry->objectName();
+    EXPECT_EQ(tray, QStringList({"miSRestore", "miBStop", "miBRun", "miLApplication", "miFExit"}));
+}
+
+TEST_F(MainWindowTest, MenuPicturesByKeyWithRedCrosses)
+{
+    load();
+    for (const char *key : {"Application", "ViewSource", "From16", "To16", "When16", "Iomega", "Shutdown",
+                            "BackupUPS", "Zip16", "Zip disks", "Filter16", "CDRW", "Tick"}) {
+        bool found = false;
+        for (int index = 0; index < window->MenuIcons->count(); ++index)
+            found = found || window->MenuIcons->key(index) == QLatin1String(key);
+        EXPECT_TRUE(found) << key;
+    }
+    // The crossed pictures carry red where the plain ones have none.
+    const auto redPixels = [](const QPixmap &picture) {
+        const QImage image = picture.toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                red += colour.alpha() > 200 && colour.red() > 180 && colour.green() < 60 && colour.blue() < 60;
+            }
+        return red;
+    };
+    for (const char *key : {"From16", "To16"}) {
+        const QString crossed = QLatin1String(key) + "Cross";
+        EXPECT_EQ(redPixels(MainWindowPictures::menuPicture(key, 16)), 0) << key;
+        EXPECT_GT(redPixels(MainWindowPictures::menuPicture(crossed, 16)), 10) << key;
+    }
+}
+
+// What closing with a changed configuration does, by the answer to the save question.
+TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
+{
+    struct Case
+    {
+        QMessageBox::StandardButton answer;
+        bool running;
+        bool closes;
+        bool written;
+    };
+    const QList<Case> cases = {
+        {QMessageBox::Cancel, false, false, false},
+        {QMessageBox::No, false, true, false},
+        {QMessageBox::Yes, false, true, true},
+        {QMessageBox::Yes, true, false, false},
+    };
+    const QString file = TestEnvironment::programFolder() + "/Configurations/Office.ZVB";
+    QDir().mkpath(TestEnvironment::programFolder() + "/Configurations");
+    for (const Case &test : cases) {
+        QFile original(file);
+        ASSERT_TRUE(original.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray before = "[GeneralOptions]\nValue=stored\n";
+        original.write(before);
+        original.close();
+
+        load();
+        addEditingControls(*window);
+        modProfile::ZVBFile = file;
+        RunState::ConfigChanged = true;
+        RunState::bBakNow = test.running;
+        QStringList questions;
+        DialogRunner::setHandler([&](QDialog &dialog) {
+            questions << static_cast<QMessageBox &>(dialog).text();
+            return int(test.answer);
+        });
+
+        window->close();
+        flushDeletes();
+        EXPECT_EQ(window.isNull(), test.closes) << test.answer;
+        EXPECT_EQ(questions, test.running ? QStringList() : QStringList{"Do you wish to save changes to " + file + "?"});
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        const QByteArray written = after.readAll();
+        if (test.written) {
+            // A plain INI parser reads the saved configuration.
+            QProcess python;
+            python.start("python3", {"-c", "import configparser,sys\n"
+                                           "c=configparser.ConfigParser(interpolation=None)\n"
+                                           "c.optionxform=str\n"
+                                           "c.read(sys.argv[1], encoding='utf-8')\n"
+                                           "print(c['GeneralOptions']['Value'])",
+                                     file});
+            ASSERT_TRUE(python.waitForFinished());
+            EXPECT_EQ(python.readAllStandardOutput().trimmed(), "edited");
+        } else {
+            EXPECT_EQ(written, before) << test.answer;
+        }
+        if (!test.closes) {
+            // The edits stay for the user to go on with.
+            EXPECT_TRUE(RunState::ConfigChanged);
+            EXPECT_EQ(modProfile::ZVBFile, file);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(MainWindowTest, CloseToTheNotificationAreaHidesAndTheProgramRunsOn)
+{
+    TrayIcon::setAvailableForTests(true);
+    load(1, true);
+    window->close();
+    flushDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+
+    // A desktop without a notification area: the window is minimised, never lost.
+    TrayIcon::setAvailableForTests(false);
+    window->show();
+    window->close();
+    flushDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isMinimized());
+}
+
+TEST_F(MainWindowTest, ClosingWithoutTheNotificationAreaEndsTheProgram)
+{
+    TrayIcon::setAvailableForTests(true);
+    load(0, true);
+    modCommon::SetupInfoTips(QList<QWidget *>{window->lvConfig}, false);
+    ASSERT_NE(modCommon::cPellit, nullptr);
+    window->close();
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(ProgramWindows::loaded().isEmpty());
+    EXPECT_EQ(modCommon::cPellit, nullptr);
+
+    // The settings file, read by a plain parser, holds the window's place.
+    QSettings settings("Pendrel", "Pendrel");
+    settings.sync();
+    QFile conf(settings.fileName());
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("WindowPos=")) << settings.fileName().toStdString();
+}
+
+TEST_F(MainWindowTest, NoticesShareOneWindowThatKeepsItsPicture)
+{
+    NoticeWindow::setFactory([] { return new FakeNotice; });
+    FakeNotice::made = 0;
+    load();
+    const OlePicture when = OlePicture::fromBitmap(MainWindowPictures::menuPicture("When16", 16).toImage());
+    window->ShowAppTip("Preparing to backup using configuration Office", 5000, true, true, "&Defer", when);
+    QPointer<NoticeWindow> first = window->AppTip;
+    ASSERT_FALSE(first.isNull());
+    window->ShowAppTip("Backup complete", 5000, false, true, "OK", OlePicture());
+    EXPECT_EQ(window->AppTip, first);
+    EXPECT_EQ(FakeNotice::made, 1);
+    auto *notice = static_cast<FakeNotice *>(first.data());
+    EXPECT_EQ(notice->shown, 2);
+    EXPECT_EQ(notice->text, "Backup complete");
+    EXPECT_EQ(notice->TipDelay, 5000);
+    EXPECT_FALSE(notice->TipCountDown);
+    EXPECT_EQ(notice->TipButtonCaption, "OK");
+    EXPECT_TRUE(notice->TipButtonPicture == when);
+
+    emit notice->ButtonClicked("&Defer");
+    emit notice->TipClosing("OK");
+    EXPECT_EQ(window->events, QStringList({"ButtonClicked &Defer", "TipClosing OK"}));
+
+    // Unloading the window's companions takes the notice window with it.
+    RunState::OKToExit = true;
+    window->close();
+    flushDeletes();
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(MainWindowTest, NoNoticeWindowInstalledShowsNothing)
+{
+    load();
+    window->ShowAppTip("text", 1000, false, false, QString(), OlePicture());
+    EXPECT_TRUE(window->AppTip.isNull());
+}
+
+} // namespace

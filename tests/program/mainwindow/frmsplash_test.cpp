@@ -1,0 +1,50 @@
+#include "program/mainwindow/frmsplash.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Splash, SurvivesAClickAndGoesAtAKeyWithText)
+{
+    QPointer<frmSplash> splash = new frmSplash;
+    splash->show();
+    EXPECT_EQ(splash->size(), QSize(382, 176));
+    EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(splash->lblVersion->text(), "Version " PENDREL_VERSION);
+    EXPECT_EQ(splash->lblTitle->text(), "Pendrel");
+
+    QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::keyClick(splash, Qt::Key_Shift); // no character
+    flushDeletes();
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_TRUE(splash->isVisible());
+
+    QTest::keyClick(splash, Qt::Key_A);
+    flushDeletes();
+    EXPECT_TRUE(splash.isNull());
+}
+
+TEST(Splash, GoesAtTheFirstTickThreeSecondsAfterLoading)
+{
+    QPointer<frmSplash> splash = new frmSplash;
+    splash->show();
+    EXPECT_EQ(splash->Timer1->interval(), 3000);
+    EXPECT_TRUE(splash->Timer1->isActive());
+    QTest::qWait(2500);
+    flushDeletes();
+    ASSERT_FALSE(splash.isNull());
+    QTest::qWait(700);
+    flushDeletes();
+    EXPECT_TRUE(splash.isNull());
+}
+
+} // namespace
