@@ -6,6 +6,10 @@
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/settings/fileoptions.h"
+#include "program/settings/filteroptions.h"
+#include "program/settings/sourcepanel.h"
+#include "program/settings/spanningoptions.h"
 #include "program/store/commandline.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -37,6 +41,7 @@
 #include <QSessionManager>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
@@ -134,6 +139,8 @@ void frmMain::buildControls()
     for (const char *caption : {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "})
         SSTab1->addTab(new QWidget, QLatin1String(caption));
 
+    buildTabPanels();
+
     dunmarSummary = named(new MLListBox(TabPage(TabSummary)), "dunmarSummary");
     dunmarSummary->setGeometry(twipsRect(30, 30, 6000, 3000));
 
@@ -195,6 +202,30 @@ void frmMain::buildControls()
     tmrRemain = timer(this, "tmrRemain", 1000, false);
     tmrVerify = timer(this, "tmrVerify", 50, true);
     tmrSchedule->start();
+}
+
+void frmMain::buildTabPanels()
+{
+    // From: the source tree and its list fill the tab.
+    m_SourcePanel = new SourcePanel(SourcePanel::Host::MainWindow, TabPage(TabFrom));
+    auto *fromLayout = new QVBoxLayout(TabPage(TabFrom));
+    fromLayout->setContentsMargins(0, 0, 0, 0);
+    fromLayout->addWidget(m_SourcePanel);
+
+    // Options: the option pages stand on one another; the File page shows first.
+    QWidget *options = TabPage(TabOptions);
+    new FileOptions(options);
+    new FilterOptions(options);
+    new SpanningOptions(options);
+    const QList<OptionPageShell *> pages = options->findChildren<OptionPageShell *>(Qt::FindDirectChildrenOnly);
+    for (OptionPageShell *page : pages)
+        page->setVisible(page->objectName() == QLatin1String("FileOptions"));
+
+    m_SourcePanel->ConnectFileOptions();
+    // The list's pop-up commands run through the window's one dispatcher.
+    for (const char *key : {"miFLExclude", "miFLClear"})
+        if (auto *command = m_SourcePanel->findChild<QAction *>(QLatin1String(key)))
+            connect(command, &QAction::triggered, this, [this, command] { DSXP_CommandClick(command); });
 }
 
 QWidget *frmMain::TabPage(int tab) const

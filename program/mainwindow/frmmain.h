@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class SourcePanel;
 class StatusBar;
 class TrayIcon;
 
@@ -78,6 +79,8 @@ public:
 public slots:
     void DSXP_CommandClick(QAction *Command);
     void cmdCollapse_Click();
+    void miFLExclude_Click();
+    void miFLClear_Click();
     void lvConfig_ItemClick();
     virtual void AppTip_ButtonClicked(const QString &caption);
     virtual void AppTip_TipClosing(const QString &caption);
@@ -134,6 +137,8 @@ private:
     void buildControls();
     void buildCommands();
     void buildImageLists();
+    // The panels and option pages that stand on the From and Options tabs.
+    void buildTabPanels();
 
     void SetupSSTab();
     void SetThinBorders();
@@ -158,6 +163,7 @@ private:
     // truth property as 0/1); 0 while the dialog is not loaded.
     int ApplicationOption(const char *name) const;
 
+    SourcePanel *m_SourcePanel = nullptr;
     std::unique_ptr<CDlg> m_CommonDialog;
     HandOverReceiver *m_HandOver = nullptr;
     bool m_Activated = false;

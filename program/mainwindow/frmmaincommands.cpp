@@ -1,6 +1,7 @@
 // The main window's commands: its menu bar, main toolbar and pop-up menus, and the
 // dispatch of a picked command.
 #include "program/mainwindow/frmmain.h"
+#include "program/settings/sourcepanel.h"
 
 #include "platform/controls/commandframe.h"
 
@@ -170,7 +171,19 @@ void frmMain::DSXP_CommandClick(QAction *Command)
     // Keys compared exactly; a key without an action (a menu head) does nothing.
     static const QHash<QString, Action> actions = {
         {QStringLiteral("miVMoreInfo"), &frmMain::cmdCollapse_Click},
+        {QStringLiteral("miFLExclude"), &frmMain::miFLExclude_Click},
+        {QStringLiteral("miFLClear"), &frmMain::miFLClear_Click},
     };
     if (const Action action = actions.value(Command->objectName()))
         (this->*action)();
+}
+
+void frmMain::miFLExclude_Click()
+{
+    m_SourcePanel->cmdExclude_Click();
+}
+
+void frmMain::miFLClear_Click()
+{
+    m_SourcePanel->cmdclrSource_Click();
 }

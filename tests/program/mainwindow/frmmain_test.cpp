@@ -192,6 +192,28 @@ TEST_F(MainWindowTest, TabsCarryTheirCaptionsAndTheAboutTabStaysHidden)
     EXPECT_TRUE(window->MajorStatus->isVisibleTo(window->picStatus));
 }
 
+TEST_F(MainWindowTest, SourcePanelAndOptionPagesStandOnTheirTabs)
+{
+    load();
+    for (const auto &[tab, names] : std::vector<std::pair<int, QStringList>>{
+             {frmMain::TabFrom, {"SplitMain", "dirSource", "lstSource", "cmdRefresh", "cmdExclude", "cmdclrSource"}},
+             {frmMain::TabOptions, {"FileOptions", "FilterOptions", "SpanningOptions"}}})
+        for (const QString &name : names)
+            EXPECT_EQ(window->TabPage(tab)->findChildren<QWidget *>(name).size(), 1) << name.toStdString();
+    EXPECT_FALSE(window->TabPage(frmMain::TabOptions)->findChild<QWidget *>("FileOptions")->isHidden());
+    EXPECT_TRUE(window->TabPage(frmMain::TabOptions)->findChild<QWidget *>("FilterOptions")->isHidden());
+
+    // The list's pop-up "Clear" asks through the window's dispatcher.
+    QStringList asked;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        asked << static_cast<QMessageBox &>(dialog).text();
+        return int(QMessageBox::No);
+    });
+    window->findChild<QAction *>("miFLClear")->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("clear the existing file list")) << asked[0].toStdString();
+}
+
 struct Command
 {
     const char *key, *caption, *description;
