@@ -151,9 +151,14 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     zip_error_t error;
     zip_error_init(&error);
     m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
+    const int openError = zip_error_code_zip(&error);
     zip_error_fini(&error);
     if (!m_archive) {
         zip_source_free(source);
+        if (openError == ZIP_ER_INCONS) {
+            m_damagedFile = last;
+            m_damage = ZipResult::WarnArchiveDamaged;
+        }
         return ZipResult::ArchiveUnreadable;
     }
     if (!password.isEmpty())
@@ -171,10 +176,16 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
             return ZipResult::Success;
+        const bool damaged = end.damaged;
         last = ZipSplitSet::lastPartBeside(path);
         QFile lastPart(last);
         if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
             return ZipResult::Success;
+        if (damaged || end.damaged) {
+            m_damagedFile = damaged ? path : last;
+            m_damage = ZipResult::WarnArchiveDamaged;
+            return ZipResult::ArchiveUnreadable;
+        }
         if (!startsSpannedSet(file))
             return ZipResult::ArchiveUnreadable;
         if (!requestDisk || !requestDisk(0))
@@ -192,13 +203,17 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
         m_set = std::make_unique<ZipSplitSet>();
         result = m_set->gather(path, last, end, requestDisk);
         if (result != ZipResult::Success) {
+            m_damagedFile = m_set->damagedPiece();
+            m_damage = m_set->damage();
             zip_error_fini(&error);
             return nullptr;
         }
         source = m_set->source(&error);
     } else {
-        // One file: the archive proper starts after a front whose offsets were not adjusted.
-        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
+        // One file: the archive proper starts after a front whose offsets were not
+        // adjusted, and ends with its end records (padding may follow).
+        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift,
+                                        zip_int64_t(end.archiveEnd - end.shift), &error);
     }
     zip_error_fini(&error);
     result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;

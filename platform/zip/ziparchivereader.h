@@ -72,11 +72,16 @@ public:
     QString comment() const { return m_comment; }
     // The archive's disks (pieces): more than one for a split or spanned set.
     qint32 diskCount() const { return m_diskCount; }
+    // When open() failed because a file of the archive is damaged, missing, empty or
+    // cut short: that file (the archive or one of its pieces) and the warning that says
+    // so; otherwise empty and 0.
+    QString damagedFile() const { return m_damagedFile; }
+    int damage() const { return m_damage; }
 
 private:
     // The end records, and the piece that holds them (`path` unless it opens a set
     // spanned on one disk whose last part lies beside it).
-    static int findEnd(const QString &path, const DiskRequest &requestDisk, ZipFormat::EndRecords &end, QString &last);
+    int findEnd(const QString &path, const DiskRequest &requestDisk, ZipFormat::EndRecords &end, QString &last);
     // Null, with the result code, when the archive cannot be read.
     struct zip_source *archiveSource(const QString &path, const QString &last, const ZipFormat::EndRecords &end,
                                      const DiskRequest &requestDisk, int &result);
@@ -86,4 +91,6 @@ private:
     struct zip *m_archive = nullptr;
     QString m_comment;
     qint32 m_diskCount = 1;
+    QString m_damagedFile;
+    int m_damage = 0;
 };

@@ -46,6 +46,10 @@ struct JoinedStream
                 memcpy(data + done, tail.constData() + (position - joinedLength), n);
             } else {
                 const qsizetype s = qsizetype(std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
+                if (s < 0) {
+                    zip_error_set(&error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
                 const ZipSplitSet::Piece &piece = segments[s];
                 const quint64 within = position - starts[s];
                 if (within >= quint64(piece.length)) { // past the pieces' bytes
@@ -147,13 +151,42 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     const bool splitBeside = beside(split);
     const bool spannedOnOneDisk = last != first;
     const PartName &name = splitBeside ? split : spannedOnOneDisk ? fixed : same;
+    for (int index = 0; index < disks; ++index)
+        m_names.append(name(index));
+    if (!splitBeside && !spannedOnOneDisk) {
+        // When some pieces of a split set lie beside the last one, the first missing
+        // one is lost rather than on another disk.
+        int firstMissing = -1;
+        bool someBeside = false;
+        for (int index = 0; index + 1 < disks; ++index) {
+            const bool found = QFile::exists(split(index));
+            someBeside = someBeside || found;
+            if (!found && firstMissing < 0)
+                firstMissing = index;
+        }
+        if (someBeside) {
+            m_names[firstMissing] = split(firstMissing);
+            return damaged(firstMissing, ZipResult::WarnPieceDamaged);
+        }
+    }
     if (splitBeside || (spannedOnOneDisk && beside(fixed))) {
         for (int index = 0; index < disks; ++index)
             m_pieces.append({name(index), 0, QFileInfo(name(index)).size()});
     } else if (const int result = copyDiskByDisk(name, disks, requestDisk)) {
         return result;
     }
+    for (int index = 0; index < disks; ++index) {
+        if (m_pieces[index].length == 0)
+            return damaged(index, ZipResult::WarnPieceDamaged);
+    }
     return rewriteDirectory(end);
+}
+
+int ZipSplitSet::damaged(int piece, int warning)
+{
+    m_damagedPiece = m_names.value(piece);
+    m_damage = warning;
+    return ZipResult::ArchiveUnreadable;
 }
 
 int ZipSplitSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
@@ -205,11 +238,17 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     }
     if (end.directoryDisk >= quint32(m_pieces.size()) || end.directorySize > 0x7fffffffu)
         return ZipResult::ArchiveUnreadable;
-    // The directory lies within the pieces.
+    const int lastDisk = int(m_pieces.size()) - 1;
+    // The directory starts within its piece and lies within the pieces.
+    if (end.directoryOffset >= quint64(m_pieces[end.directoryDisk].length) && end.directoryDisk != quint32(lastDisk))
+        return damaged(int(end.directoryDisk), ZipResult::WarnPieceDamaged);
     const quint64 after = whole.joinedLength - m_joinedStart[end.directoryDisk];
     if (end.directoryOffset > after || end.directorySize > after - end.directoryOffset)
         return ZipResult::ArchiveUnreadable;
     m_joinedLength = m_joinedStart[end.directoryDisk] + end.directoryOffset;
+    // It ends where the end records start; else a piece before them is cut short.
+    if (m_joinedLength + end.directorySize != m_joinedStart[lastDisk] + end.recordsOffset)
+        return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
     QByteArray directory(qsizetype(end.directorySize), Qt::Uninitialized);
     whole.position = m_joinedLength;
     const bool read = whole.read(directory.data(), end.directorySize) == zip_int64_t(end.directorySize);
@@ -220,13 +259,21 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     Reader r(directory);
     for (quint64 i = 0; i < end.entries; ++i) {
         EntryRecord record;
-        if (!readCentralHeader(r, record) || record.diskStart >= quint32(m_pieces.size()))
+        if (!readCentralHeader(r, record))
+            return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
+        if (record.diskStart >= quint32(m_pieces.size()))
             return ZipResult::ArchiveUnreadable;
+        // An entry starts within its piece.
+        if (record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length))
+            return damaged(int(record.diskStart), ZipResult::WarnPieceDamaged);
         m_entryDisks.append(record.diskStart);
         record.localHeaderOffset += m_joinedStart[record.diskStart];
         record.diskStart = 0;
         m_tail += centralHeader(record);
     }
+    // The end records count every entry of the directory.
+    if (!r.atEnd())
+        return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
     DirectoryPlace place;
     place.entries = place.entriesOnLastDisk = end.entries;
     place.directoryOffset = m_joinedLength;
@@ -239,9 +286,9 @@ zip_source *ZipSplitSet::source(zip_error *error) const
 {
     auto *stream = new JoinedStream;
     for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-        const quint64 length = std::min<quint64>(quint64(m_pieces[i].length), m_joinedLength - m_joinedStart[i]);
-        if (length == 0)
+        if (m_joinedStart[i] >= m_joinedLength)
             break;
+        const quint64 length = std::min<quint64>(quint64(m_pieces[i].length), m_joinedLength - m_joinedStart[i]);
         stream->segments.append({m_pieces[i].file, m_pieces[i].offset, qint64(length)});
         stream->starts.append(m_joinedStart[i]);
     }

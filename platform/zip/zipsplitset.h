@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -41,6 +42,10 @@ public:
     zip_source *source(zip_error *error) const;
     // The disk each entry starts on (from 0), in the order of the central directory.
     const QVector<quint32> &entryDisks() const { return m_entryDisks; }
+    // When gather() failed on a piece that is missing, empty or cut short, or on end
+    // records that disagree with the directory: that file and the warning; else empty and 0.
+    QString damagedPiece() const { return m_damagedPiece; }
+    int damage() const { return m_damage; }
 
     // Where each piece's bytes are.
     struct Piece
@@ -55,8 +60,12 @@ private:
     int copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
     bool copyPart(const QString &path, int index);
     int rewriteDirectory(const ZipFormat::EndRecords &end);
+    int damaged(int piece, int warning);
 
     QVector<Piece> m_pieces;
+    QStringList m_names; // each piece's own name (its bytes may have been copied aside)
+    QString m_damagedPiece;
+    int m_damage = 0;
     QVector<quint64> m_joinedStart; // where each piece starts in the joined stream
     quint64 m_joinedLength = 0; // the pieces' part of the stream
     QByteArray m_tail; // the directory and end records that follow
