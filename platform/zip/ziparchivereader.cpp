@@ -1,6 +1,7 @@
 #include "platform/zip/ziparchivereader.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipentryselection.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitset.h"
@@ -161,8 +162,9 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
         }
         return ZipResult::ArchiveUnreadable;
     }
+    m_password = password.toUtf8();
     if (!password.isEmpty())
-        zip_set_default_password(m_archive, password.toUtf8().constData());
+        zip_set_default_password(m_archive, m_password.constData());
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -265,6 +267,10 @@ QSet<QString> ZipArchiveReader::entryNames() const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive, index, 0, &st) == 0 && ZipAesEntry::checkedByCodeOnly(st))
+        return ZipAesEntry::read(m_archive, index, st, m_password, sink);
     zip_file_t *file = zip_fopen_index(m_archive, index, 0);
     if (!file)
         return warningFor(zip_error_code_zip(zip_get_error(m_archive)));

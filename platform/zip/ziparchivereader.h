@@ -90,6 +90,7 @@ private:
 
     struct zip *m_archive = nullptr;
     QString m_comment;
+    QByteArray m_password;
     qint32 m_diskCount = 1;
     QString m_damagedFile;
     int m_damage = 0;
