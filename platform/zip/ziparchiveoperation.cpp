@@ -18,8 +18,8 @@ int ZipArchiveOperation::open(ZipArchiveReader &reader, bool verify)
         emit m_engine.InsertDisk(disk, inserted);
         return inserted && !m_abort;
     });
-    if (result != ZipResult::Success && reader.damage())
-        warn(reader.damagedFile(), reader.damage());
+    for (const ZipSplitSet::Damage &damage : reader.damages())
+        warn(damage.file, damage.warning);
     return result;
 }
 

@@ -151,15 +151,16 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     zip_error_t error;
     zip_error_init(&error);
-    m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
+    // A set with a piece missing or cut short fails that check as a whole: its entries
+    // are then checked one by one as they are read.
+    const bool checkHeaders = verify && m_damages.isEmpty();
+    m_archive = zip_open_from_source(source, ZIP_RDONLY | (checkHeaders ? ZIP_CHECKCONS : 0), &error);
     const int openError = zip_error_code_zip(&error);
     zip_error_fini(&error);
     if (!m_archive) {
         zip_source_free(source);
-        if (openError == ZIP_ER_INCONS) {
-            m_damagedFile = last;
-            m_damage = ZipResult::WarnArchiveDamaged;
-        }
+        if (openError == ZIP_ER_INCONS)
+            m_damages.append({last, ZipResult::WarnArchiveDamaged});
         return ZipResult::ArchiveUnreadable;
     }
     m_password = password.toUtf8();
@@ -184,8 +185,7 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
             return ZipResult::Success;
         if (damaged || end.damaged) {
-            m_damagedFile = damaged ? path : last;
-            m_damage = ZipResult::WarnArchiveDamaged;
+            m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
             return ZipResult::ArchiveUnreadable;
         }
         if (!startsSpannedSet(file))
@@ -204,9 +204,8 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
     if (end.disk != 0) {
         m_set = std::make_unique<ZipSplitSet>();
         result = m_set->gather(path, last, end, requestDisk);
+        m_damages = m_set->damages();
         if (result != ZipResult::Success) {
-            m_damagedFile = m_set->damagedPiece();
-            m_damage = m_set->damage();
             zip_error_fini(&error);
             return nullptr;
         }
@@ -267,6 +266,8 @@ QSet<QString> ZipArchiveReader::entryNames() const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    if (m_set && !m_set->reachable(index))
+        return ZipResult::WarnDataError; // on a piece that is missing or cut short
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(m_archive, index, 0, &st) == 0 && ZipAesEntry::checkedByCodeOnly(st))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/zip/zipformat.h"
+#include "platform/zip/zipsplitset.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class ZipSplitSet;
 
 struct zip;
 struct zip_source;
@@ -72,11 +71,9 @@ public:
     QString comment() const { return m_comment; }
     // The archive's disks (pieces): more than one for a split or spanned set.
     qint32 diskCount() const { return m_diskCount; }
-    // When open() failed because a file of the archive is damaged, missing, empty or
-    // cut short: that file (the archive or one of its pieces) and the warning that says
-    // so; otherwise empty and 0.
-    QString damagedFile() const { return m_damagedFile; }
-    int damage() const { return m_damage; }
+    // Files of the archive (the archive or its pieces) found damaged, missing, empty or
+    // cut short, whether or not open() succeeded: it reads as much as can be read.
+    const QVector<ZipSplitSet::Damage> &damages() const { return m_damages; }
 
 private:
     // The end records, and the piece that holds them (`path` unless it opens a set
@@ -92,6 +89,5 @@ private:
     QString m_comment;
     QByteArray m_password;
     qint32 m_diskCount = 1;
-    QString m_damagedFile;
-    int m_damage = 0;
+    QVector<ZipSplitSet::Damage> m_damages;
 };

@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace ZipFormat;
@@ -148,44 +149,41 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
         }
         return true;
     };
-    const bool splitBeside = beside(split);
+    // Split pieces lie beside the last one when any of them does (unless the set was
+    // opened by the first of its parts on one disk): one that is missing is then lost
+    // (read as an empty piece), not on another disk.
     const bool spannedOnOneDisk = last != first;
+    bool splitBeside = beside(split);
+    for (int index = 0; index + 1 < disks && !spannedOnOneDisk; ++index)
+        splitBeside = splitBeside || QFile::exists(split(index));
     const PartName &name = splitBeside ? split : spannedOnOneDisk ? fixed : same;
     for (int index = 0; index < disks; ++index)
         m_names.append(name(index));
-    if (!splitBeside && !spannedOnOneDisk) {
-        // When some pieces of a split set lie beside the last one, the first missing
-        // one is lost rather than on another disk.
-        int firstMissing = -1;
-        bool someBeside = false;
-        for (int index = 0; index + 1 < disks; ++index) {
-            const bool found = QFile::exists(split(index));
-            someBeside = someBeside || found;
-            if (!found && firstMissing < 0)
-                firstMissing = index;
-        }
-        if (someBeside) {
-            m_names[firstMissing] = split(firstMissing);
-            return damaged(firstMissing, ZipResult::WarnPieceDamaged);
-        }
-    }
     if (splitBeside || (spannedOnOneDisk && beside(fixed))) {
         for (int index = 0; index < disks; ++index)
             m_pieces.append({name(index), 0, QFileInfo(name(index)).size()});
     } else if (const int result = copyDiskByDisk(name, disks, requestDisk)) {
         return result;
     }
-    for (int index = 0; index < disks; ++index) {
+    for (int index = 0; index + 1 < disks; ++index) {
         if (m_pieces[index].length == 0)
-            return damaged(index, ZipResult::WarnPieceDamaged);
+            noteDamage(index, ZipResult::WarnPieceDamaged);
     }
     return rewriteDirectory(end);
 }
 
+void ZipSplitSet::noteDamage(int piece, int warning)
+{
+    const Damage damage{m_names.value(piece), warning};
+    const bool noted = std::any_of(m_damages.cbegin(), m_damages.cend(),
+                                   [&](const Damage &d) { return d.file == damage.file && d.warning == damage.warning; });
+    if (!noted)
+        m_damages.append(damage);
+}
+
 int ZipSplitSet::damaged(int piece, int warning)
 {
-    m_damagedPiece = m_names.value(piece);
-    m_damage = warning;
+    noteDamage(piece, warning);
     return ZipResult::ArchiveUnreadable;
 }
 
@@ -256,26 +254,29 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     if (!read)
         return ZipResult::ArchiveUnreadable;
 
+    // Every entry of the directory, however many the end records count.
     Reader r(directory);
-    for (quint64 i = 0; i < end.entries; ++i) {
+    quint64 entries = 0;
+    for (; entries < end.entries || !r.atEnd(); ++entries) {
         EntryRecord record;
         if (!readCentralHeader(r, record))
             return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
         if (record.diskStart >= quint32(m_pieces.size()))
             return ZipResult::ArchiveUnreadable;
-        // An entry starts within its piece.
-        if (record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length))
-            return damaged(int(record.diskStart), ZipResult::WarnPieceDamaged);
+        // An entry starts within its piece, or its piece is cut short.
+        if (record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length)) {
+            noteDamage(int(record.diskStart), ZipResult::WarnPieceDamaged);
+            m_unreachable.insert(entries);
+        }
         m_entryDisks.append(record.diskStart);
         record.localHeaderOffset += m_joinedStart[record.diskStart];
         record.diskStart = 0;
         m_tail += centralHeader(record);
     }
-    // The end records count every entry of the directory.
-    if (!r.atEnd())
-        return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
+    if (entries != end.entries)
+        noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
     DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = end.entries;
+    place.entries = place.entriesOnLastDisk = entries;
     place.directoryOffset = m_joinedLength;
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, end.comment, m_joinedLength + quint64(m_tail.size()));
