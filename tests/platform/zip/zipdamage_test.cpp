@@ -467,7 +467,8 @@ TEST_F(ZipDamageTest, SevenZipAesArchives)
     EXPECT_EQ(filesUnder(folder).size(), 5);
 }
 
-// Our own AES archives keep no CRC for files under 20 bytes.
+// Our own AES archives keep no CRC for files under 20 bytes: they are read through the
+// same check by authentication code.
 TEST_F(ZipDamageTest, OwnAesArchiveWithTinyFiles)
 {
     const QString root = makeTree(0);
