@@ -13,11 +13,14 @@ ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &s
 
 int ZipArchiveOperation::open(ZipArchiveReader &reader, bool verify)
 {
-    return reader.open(m_settings.archivePath, m_settings.password, verify, [this](qint32 disk) {
+    const int result = reader.open(m_settings.archivePath, m_settings.password, verify, [this](qint32 disk) {
         bool inserted = false;
         emit m_engine.InsertDisk(disk, inserted);
         return inserted && !m_abort;
     });
+    for (const ZipSplitSet::Damage &damage : reader.damages())
+        warn(damage.file, damage.warning);
+    return result;
 }
 
 ZipEntrySelection ZipArchiveOperation::selection(const QSet<QString> &entryNames) const

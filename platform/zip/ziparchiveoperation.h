@@ -21,6 +21,7 @@ protected:
     ZipArchiveOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort);
 
     // Opens the settings' archive, asking for a disk through InsertDisk; a result code.
+    // Each damaged, missing or short file of the archive is warned of by its name.
     int open(ZipArchiveReader &reader, bool verify);
     // The entries the patterns choose among those named (full names).
     ZipEntrySelection selection(const QSet<QString> &entryNames) const;

@@ -1,6 +1,7 @@
 #include "platform/zip/ziparchivereader.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipentryselection.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitset.h"
@@ -150,14 +151,21 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     zip_error_t error;
     zip_error_init(&error);
-    m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
+    // A set with a piece missing or cut short fails that check as a whole: its entries
+    // are then checked one by one as they are read.
+    const bool checkHeaders = verify && m_damages.isEmpty();
+    m_archive = zip_open_from_source(source, ZIP_RDONLY | (checkHeaders ? ZIP_CHECKCONS : 0), &error);
+    const int openError = zip_error_code_zip(&error);
     zip_error_fini(&error);
     if (!m_archive) {
         zip_source_free(source);
+        if (openError == ZIP_ER_INCONS)
+            m_damages.append({last, ZipResult::WarnArchiveDamaged});
         return ZipResult::ArchiveUnreadable;
     }
+    m_password = password.toUtf8();
     if (!password.isEmpty())
-        zip_set_default_password(m_archive, password.toUtf8().constData());
+        zip_set_default_password(m_archive, m_password.constData());
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -171,10 +179,15 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
             return ZipResult::Success;
+        const bool damaged = end.damaged;
         last = ZipSplitSet::lastPartBeside(path);
         QFile lastPart(last);
         if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
             return ZipResult::Success;
+        if (damaged || end.damaged) {
+            m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
+            return ZipResult::ArchiveUnreadable;
+        }
         if (!startsSpannedSet(file))
             return ZipResult::ArchiveUnreadable;
         if (!requestDisk || !requestDisk(0))
@@ -191,14 +204,17 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
     if (end.disk != 0) {
         m_set = std::make_unique<ZipSplitSet>();
         result = m_set->gather(path, last, end, requestDisk);
+        m_damages = m_set->damages();
         if (result != ZipResult::Success) {
             zip_error_fini(&error);
             return nullptr;
         }
         source = m_set->source(&error);
     } else {
-        // One file: the archive proper starts after a front whose offsets were not adjusted.
-        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift, -1, &error);
+        // One file: the archive proper starts after a front whose offsets were not
+        // adjusted, and ends with its end records (padding may follow).
+        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift,
+                                        zip_int64_t(end.archiveEnd - end.shift), &error);
     }
     zip_error_fini(&error);
     result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
@@ -250,6 +266,12 @@ QSet<QString> ZipArchiveReader::entryNames() const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    if (m_set && !m_set->reachable(index))
+        return ZipResult::WarnDataError; // on a piece that is missing or cut short
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_archive, index, 0, &st) == 0 && ZipAesEntry::checkedByCodeOnly(st))
+        return ZipAesEntry::read(m_archive, index, st, m_password, sink);
     zip_file_t *file = zip_fopen_index(m_archive, index, 0);
     if (!file)
         return warningFor(zip_error_code_zip(zip_get_error(m_archive)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/zip/zipformat.h"
+#include "platform/zip/zipsplitset.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class ZipSplitSet;
 
 struct zip;
 struct zip_source;
@@ -72,11 +71,14 @@ public:
     QString comment() const { return m_comment; }
     // The archive's disks (pieces): more than one for a split or spanned set.
     qint32 diskCount() const { return m_diskCount; }
+    // Files of the archive (the archive or its pieces) found damaged, missing, empty or
+    // cut short, whether or not open() succeeded: it reads as much as can be read.
+    const QVector<ZipSplitSet::Damage> &damages() const { return m_damages; }
 
 private:
     // The end records, and the piece that holds them (`path` unless it opens a set
     // spanned on one disk whose last part lies beside it).
-    static int findEnd(const QString &path, const DiskRequest &requestDisk, ZipFormat::EndRecords &end, QString &last);
+    int findEnd(const QString &path, const DiskRequest &requestDisk, ZipFormat::EndRecords &end, QString &last);
     // Null, with the result code, when the archive cannot be read.
     struct zip_source *archiveSource(const QString &path, const QString &last, const ZipFormat::EndRecords &end,
                                      const DiskRequest &requestDisk, int &result);
@@ -85,5 +87,7 @@ private:
 
     struct zip *m_archive = nullptr;
     QString m_comment;
+    QByteArray m_password;
     qint32 m_diskCount = 1;
+    QVector<ZipSplitSet::Damage> m_damages;
 };

@@ -31,19 +31,74 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-} // namespace
-
-struct ZipAesEncryptor::State
+// WinZip AES: keys derived from the password and salt, AES in counter mode (a
+// little-endian counter from 1) and HMAC-SHA1 over the encrypted data.
+class WinZipAes
 {
+public:
+    WinZipAes(const QByteArray &password, const QByteArray &salt, int keySize)
+        : salt(salt)
+    {
+        unsigned char keys[2 * KeySize + ZipAesEncryptor::VerifierSize];
+        const int derived = 2 * keySize + ZipAesEncryptor::VerifierSize;
+        if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+                                   reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), Iterations,
+                                   derived, keys) != 1)
+            cryptoFailure("key derivation");
+        verifier = QByteArray(reinterpret_cast<const char *>(keys + 2 * keySize), ZipAesEncryptor::VerifierSize);
+
+        const EVP_CIPHER *aes = keySize == 16 ? EVP_aes_128_ecb() : keySize == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+        cipher = EVP_CIPHER_CTX_new();
+        if (!cipher || EVP_EncryptInit_ex(cipher, aes, nullptr, keys, nullptr) != 1)
+            cryptoFailure("AES key");
+        EVP_CIPHER_CTX_set_padding(cipher, 0);
+
+        macType = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        mac = macType ? EVP_MAC_CTX_new(macType) : nullptr;
+        char digest[] = "SHA1";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+        if (!mac || EVP_MAC_init(mac, keys + keySize, size_t(keySize), params) != 1)
+            cryptoFailure("HMAC key");
+    }
+
+    ~WinZipAes()
+    {
+        EVP_MAC_CTX_free(mac);
+        EVP_MAC_free(macType);
+        EVP_CIPHER_CTX_free(cipher);
+    }
+
+    WinZipAes(const WinZipAes &) = delete;
+    WinZipAes &operator=(const WinZipAes &) = delete;
+
+    void applyKeystream(unsigned char *bytes, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (keystreamUsed == int(sizeof keystream))
+                refill();
+            bytes[i] ^= keystream[keystreamUsed++];
+        }
+    }
+
+    void authenticate(const unsigned char *encrypted, qsizetype size)
+    {
+        if (size > 0 && EVP_MAC_update(mac, encrypted, size_t(size)) != 1)
+            cryptoFailure("HMAC");
+    }
+
+    QByteArray code()
+    {
+        unsigned char full[EVP_MAX_MD_SIZE];
+        size_t length = 0;
+        if (EVP_MAC_final(mac, full, &length, sizeof full) != 1 || length < size_t(ZipAesEncryptor::MacSize))
+            cryptoFailure("HMAC");
+        return QByteArray(reinterpret_cast<const char *>(full), ZipAesEncryptor::MacSize);
+    }
+
     QByteArray salt;
     QByteArray verifier;
-    EVP_CIPHER_CTX *cipher = nullptr;
-    EVP_MAC *macType = nullptr;
-    EVP_MAC_CTX *mac = nullptr;
-    quint64 counter = 0;
-    unsigned char keystream[16 * KeystreamBlocks];
-    int keystreamUsed = sizeof keystream;
 
+private:
     void refill()
     {
         unsigned char counters[sizeof keystream];
@@ -58,6 +113,20 @@ struct ZipAesEncryptor::State
             cryptoFailure("AES");
         keystreamUsed = 0;
     }
+
+    EVP_CIPHER_CTX *cipher = nullptr;
+    EVP_MAC *macType = nullptr;
+    EVP_MAC_CTX *mac = nullptr;
+    quint64 counter = 0;
+    unsigned char keystream[16 * KeystreamBlocks];
+    int keystreamUsed = sizeof keystream;
+};
+
+} // namespace
+
+struct ZipAesEncryptor::State : WinZipAes
+{
+    using WinZipAes::WinZipAes;
 };
 
 ZipAesEncryptor::ZipAesEncryptor(const QString &password)
@@ -66,35 +135,11 @@ ZipAesEncryptor::ZipAesEncryptor(const QString &password)
 }
 
 ZipAesEncryptor::ZipAesEncryptor(const QString &password, const QByteArray &salt)
-    : d(std::make_unique<State>())
+    : d(std::make_unique<State>(password.toUtf8(), salt, KeySize))
 {
-    d->salt = salt;
-    const QByteArray pass = password.toUtf8();
-    unsigned char keys[2 * KeySize + VerifierSize];
-    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                               int(salt.size()), Iterations, sizeof keys, keys) != 1)
-        cryptoFailure("key derivation");
-    d->verifier = QByteArray(reinterpret_cast<const char *>(keys + 2 * KeySize), VerifierSize);
-
-    d->cipher = EVP_CIPHER_CTX_new();
-    if (!d->cipher || EVP_EncryptInit_ex(d->cipher, EVP_aes_256_ecb(), nullptr, keys, nullptr) != 1)
-        cryptoFailure("AES key");
-    EVP_CIPHER_CTX_set_padding(d->cipher, 0);
-
-    d->macType = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    d->mac = d->macType ? EVP_MAC_CTX_new(d->macType) : nullptr;
-    char digest[] = "SHA1";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
-    if (!d->mac || EVP_MAC_init(d->mac, keys + KeySize, KeySize, params) != 1)
-        cryptoFailure("HMAC key");
 }
 
-ZipAesEncryptor::~ZipAesEncryptor()
-{
-    EVP_MAC_CTX_free(d->mac);
-    EVP_MAC_free(d->macType);
-    EVP_CIPHER_CTX_free(d->cipher);
-}
+ZipAesEncryptor::~ZipAesEncryptor() = default;
 
 QByteArray ZipAesEncryptor::header()
 {
@@ -104,22 +149,42 @@ QByteArray ZipAesEncryptor::header()
 void ZipAesEncryptor::encrypt(char *data, qsizetype size)
 {
     auto *bytes = reinterpret_cast<unsigned char *>(data);
-    for (qsizetype i = 0; i < size; ++i) {
-        if (d->keystreamUsed == int(sizeof d->keystream))
-            d->refill();
-        bytes[i] ^= d->keystream[d->keystreamUsed++];
-    }
-    if (size > 0 && EVP_MAC_update(d->mac, bytes, size_t(size)) != 1)
-        cryptoFailure("HMAC");
+    d->applyKeystream(bytes, size);
+    d->authenticate(bytes, size);
 }
 
 QByteArray ZipAesEncryptor::trailer()
 {
-    unsigned char code[EVP_MAX_MD_SIZE];
-    size_t length = 0;
-    if (EVP_MAC_final(d->mac, code, &length, sizeof code) != 1 || length < size_t(MacSize))
-        cryptoFailure("HMAC");
-    return QByteArray(reinterpret_cast<const char *>(code), MacSize);
+    return d->code();
+}
+
+struct ZipAesDecryptor::State : WinZipAes
+{
+    using WinZipAes::WinZipAes;
+};
+
+ZipAesDecryptor::ZipAesDecryptor(const QByteArray &password, const QByteArray &salt)
+    : d(std::make_unique<State>(password, salt, int(salt.size()) * 2))
+{
+}
+
+ZipAesDecryptor::~ZipAesDecryptor() = default;
+
+bool ZipAesDecryptor::passwordMatches(const QByteArray &verifier) const
+{
+    return verifier == d->verifier;
+}
+
+void ZipAesDecryptor::decrypt(char *data, qsizetype size)
+{
+    auto *bytes = reinterpret_cast<unsigned char *>(data);
+    d->authenticate(bytes, size);
+    d->applyKeystream(bytes, size);
+}
+
+bool ZipAesDecryptor::authentic(const QByteArray &code)
+{
+    return code == d->code();
 }
 
 ZipTraditionalEncryptor::ZipTraditionalEncryptor(const QString &password, quint8 checkByte)

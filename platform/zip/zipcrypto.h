@@ -43,6 +43,25 @@ private:
     std::unique_ptr<State> d;
 };
 
+// Reading WinZip AES data: the salt (whose size gives the key's: 8, 12 or 16 bytes for
+// 128, 192 or 256 bits) and the password verifier stand before the data, the
+// authentication code after it.
+class ZipAesDecryptor
+{
+public:
+    ZipAesDecryptor(const QByteArray &password, const QByteArray &salt);
+    ~ZipAesDecryptor();
+
+    bool passwordMatches(const QByteArray &verifier) const;
+    void decrypt(char *data, qsizetype size);
+    // Whether the data decrypted so far end with this authentication code.
+    bool authentic(const QByteArray &code);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // The traditional PKWARE cipher, only when asked for: it is weak. The check byte is
 // the last byte of the 12-byte header (the CRC's high byte, or the time's when the
 // sizes follow the data).

@@ -100,5 +100,5 @@ bool ZipDirectory::readRecords(QFile &file)
         m_index.insert(entry.name, int(m_entries.size()));
         m_entries.append(entry);
     }
-    return true;
+    return r.atEnd(); // end records that count fewer entries than the directory holds are damaged
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,18 @@ bool isDrivePrefix(const QString &part)
 QString asParent(const QString &folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// The path with its last part cut to at most `room` bytes, never inside a character.
+QByteArray shortenedLeaf(const QByteArray &path, qsizetype room)
+{
+    const qsizetype leafStart = path.lastIndexOf('/') + 1;
+    if (path.size() - leafStart <= room)
+        return path;
+    qsizetype cut = leafStart + room;
+    while (cut > leafStart && (quint8(path[cut]) & 0xc0) == 0x80)
+        --cut;
+    return path.left(cut);
 }
 
 } // namespace
@@ -64,9 +77,10 @@ bool throughLink(const QString &folder, const QString &path)
 
 int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial)
 {
-    const QByteArray stem = name + ".part-" + QByteArray::number(::getpid()) + '-';
+    const QByteArray stem = ".part-" + QByteArray::number(::getpid()) + '-';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        partial = stem + QByteArray::number(attempt);
+        const QByteArray suffix = stem + QByteArray::number(attempt);
+        partial = shortenedLeaf(name, NAME_MAX - suffix.size()) + suffix;
         const int fd = ::openat(folderFd, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -19,7 +19,9 @@ bool throughLink(const QString &folder, const QString &path);
 
 // Creates a file of its own beside `name` (relative to the folder open as `folderFd`,
 // or AT_FDCWD), never following or reusing what is already there, to be renamed over
-// `name` once complete. Its name goes to `partial`; the open descriptor, or -1.
+// `name` once complete. Its name goes to `partial` (the name's last part, shortened
+// when need be, and a suffix: within the length a name may have, however long the
+// final name is); the open descriptor, or -1.
 int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial);
 
 } // namespace ZipExtractPath

@@ -3,6 +3,7 @@
 #include "platform/system/fileattributes.h"
 
 #include <QIODevice>
+#include <QVector>
 #include <QtEndian>
 #include <algorithm>
 
@@ -381,17 +382,22 @@ QByteArray endRecords(const DirectoryPlace &place, const QByteArray &comment, qu
 
 namespace {
 
-// The classic end record: the last signature in the tail whose comment fits the file.
-qsizetype findEnd(const QByteArray &tail)
+// How well an end record fits the file.
+enum class EndFit { None, Damaged, Empty, Sound };
+
+// The classic end record's places in the tail: every signature whose comment fits the
+// file, the last first.
+QVector<qsizetype> endCandidates(const QByteArray &tail)
 {
+    QVector<qsizetype> found;
     for (qsizetype i = tail.size() - EndSize; i >= 0; --i) {
         if (qFromLittleEndian<quint32>(tail.constData() + i) == EndSignature) {
             const quint16 commentLength = qFromLittleEndian<quint16>(tail.constData() + i + 20);
             if (i + EndSize + commentLength <= tail.size())
-                return i;
+                found.append(i);
         }
     }
-    return -1;
+    return found;
 }
 
 QByteArray readAt(QIODevice &file, qint64 offset, qint64 size)
@@ -401,19 +407,34 @@ QByteArray readAt(QIODevice &file, qint64 offset, qint64 size)
     return file.read(size);
 }
 
-} // namespace
-
-bool readEndRecords(QIODevice &file, EndRecords &end)
+// Whether a central header ends right at `at`: a directory that end records saying
+// "no entries" would hide.
+bool directoryEndsAt(QIODevice &file, qint64 at)
 {
-    const qint64 fileSize = file.size();
-    if (fileSize < EndSize)
-        return false;
-    const qint64 tailSize = std::min<qint64>(fileSize, EndSize + Max16);
-    const QByteArray tail = readAt(file, fileSize - tailSize, tailSize);
-    const qsizetype endPos = findEnd(tail);
-    if (endPos < 0)
-        return false;
-    Reader r(tail.constData() + endPos, tail.size() - endPos);
+    const qint64 window = std::min<qint64>(at, CentralHeaderSize + 3 * qint64(Max16));
+    const QByteArray bytes = readAt(file, at - window, window);
+    for (qsizetype i = bytes.size() - CentralHeaderSize; i >= 0; --i) {
+        if (qFromLittleEndian<quint32>(bytes.constData() + i) != CentralHeaderSignature)
+            continue;
+        Reader r(bytes.constData() + i, bytes.size() - i);
+        EntryRecord record;
+        if (readCentralHeader(r, record) && r.atEnd())
+            return true;
+    }
+    return false;
+}
+
+bool startsWith(QIODevice &file, qint64 at, quint32 signature)
+{
+    const QByteArray head = readAt(file, at, 4);
+    return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == signature;
+}
+
+// The end records whose classic record starts at `endOffset` of the file.
+EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, EndRecords &end)
+{
+    end = EndRecords();
+    Reader r(record);
     r.skip(4);
     end.disk = r.u16();
     end.directoryDisk = r.u16();
@@ -422,9 +443,11 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
     end.directorySize = r.u32();
     quint64 recordedOffset = r.u32();
     end.comment = r.bytes(r.u16());
+    if (!r.ok())
+        return EndFit::None;
+    end.archiveEnd = quint64(endOffset) + EndSize + quint64(end.comment.size());
 
     // The directory ends where the end records begin.
-    const qint64 endOffset = fileSize - tailSize + endPos;
     qint64 recordsStart = endOffset;
     Reader locator(readAt(file, endOffset - Zip64LocatorSize, Zip64LocatorSize));
     if (endOffset >= Zip64LocatorSize && locator.u32() == Zip64LocatorSignature) {
@@ -440,7 +463,7 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
         }
         Reader zip64(zip64Bytes);
         if (zip64.u32() != Zip64EndSignature)
-            return false;
+            return EndFit::None;
         zip64.skip(8 + 2 + 2);
         end.disk = zip64.u32();
         end.directoryDisk = zip64.u32();
@@ -449,22 +472,52 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
         end.directorySize = zip64.u64();
         recordedOffset = zip64.u64();
         if (!zip64.ok())
-            return false;
+            return EndFit::None;
     }
-    if (!r.ok())
-        return false;
+    end.recordsOffset = quint64(recordsStart);
     if (end.disk != 0) {
         end.directoryOffset = recordedOffset; // an offset within another piece of the set
-        return true;
+        return EndFit::Sound;
     }
     if (recordedOffset + end.directorySize > quint64(recordsStart))
-        return false;
+        return EndFit::None;
     end.shift = quint64(recordsStart) - (recordedOffset + end.directorySize);
     end.directoryOffset = recordedOffset + end.shift;
-    if (end.entries == 0)
-        return true;
-    const QByteArray first = readAt(file, qint64(end.directoryOffset), 4);
-    return first.size() == 4 && qFromLittleEndian<quint32>(first.constData()) == CentralHeaderSignature;
+    if (end.entries == 0) {
+        // Empty, maybe behind a self-extractor; not when entries stand before the record.
+        const bool hidesEntries = end.directorySize != 0 || directoryEndsAt(file, recordsStart)
+            || (end.shift != 0 && startsWith(file, 0, LocalHeaderSignature));
+        return hidesEntries ? EndFit::Damaged : EndFit::Empty;
+    }
+    return startsWith(file, qint64(end.directoryOffset), CentralHeaderSignature) ? EndFit::Sound : EndFit::Damaged;
+}
+
+} // namespace
+
+bool readEndRecords(QIODevice &file, EndRecords &end)
+{
+    const qint64 fileSize = file.size();
+    if (fileSize < EndSize)
+        return false;
+    const qint64 tailSize = std::min<qint64>(fileSize, EndSize + Max16);
+    const QByteArray tail = readAt(file, fileSize - tailSize, tailSize);
+    EndRecords empty;
+    EndFit best = EndFit::None;
+    for (const qsizetype at : endCandidates(tail)) {
+        EndRecords found;
+        const EndFit fit = readEndAt(file, tail.mid(at), fileSize - tailSize + at, found);
+        if (fit == EndFit::Sound) {
+            end = found;
+            return true;
+        }
+        if (fit > best) {
+            best = fit;
+            empty = found;
+        }
+    }
+    end = empty;
+    end.damaged = best == EndFit::Damaged;
+    return best == EndFit::Empty;
 }
 
 } // namespace ZipFormat

@@ -82,6 +82,8 @@ public:
     QByteArray bytes(qsizetype n);
     void skip(qsizetype n);
     bool ok() const { return m_ok; }
+    // Every byte read, none past the end.
+    bool atEnd() const { return m_ok && m_pos == m_size; }
 
 private:
     bool take(qsizetype n);
@@ -171,9 +173,15 @@ struct EndRecords
     quint32 directoryDisk = 0; // the disk the central directory starts on
     QByteArray comment;
     quint64 shift = 0;
+    quint64 recordsOffset = 0; // where the end records start in the file
+    quint64 archiveEnd = 0; // where the archive ends in the file (bytes may follow it)
+    bool damaged = false; // end records found, but they disagree with the directory
 };
 
-// False when the file holds no (consistent) end records.
+// False when the file holds no consistent end records (`damaged` set when it holds
+// some that disagree with the central directory found before them). Of several
+// signatures, the last that leads to a central directory is taken: an earlier one may
+// be the real record when later ones lie in its comment.
 bool readEndRecords(QIODevice &file, EndRecords &end);
 
 } // namespace ZipFormat

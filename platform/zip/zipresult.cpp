@@ -14,6 +14,8 @@ bool isError(int warning)
     case WarnUnsafeName:
     case WarnThroughLink:
     case WarnCannotWriteFile:
+    case WarnArchiveDamaged:
+    case WarnPieceDamaged:
         return true;
     default:
         return false;
@@ -89,6 +91,10 @@ QString warningText(int code)
         return QStringLiteral("The extracted file could not be written.");
     case WarnNoSelfExtractor:
         return QStringLiteral("An archive in pieces cannot extract itself; it was written as an ordinary zip file.");
+    case WarnArchiveDamaged:
+        return QStringLiteral("The archive is damaged: its end record does not agree with its central directory.");
+    case WarnPieceDamaged:
+        return QStringLiteral("This piece of the archive is missing, empty or cut short.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

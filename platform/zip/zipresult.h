@@ -45,6 +45,8 @@ enum Warning : int {
     WarnThroughLink = 22,
     WarnCannotWriteFile = 23,
     WarnNoSelfExtractor = 24,
+    WarnArchiveDamaged = 30,
+    WarnPieceDamaged = 31,
 };
 
 // Warnings that mean a file was lost or is damaged (result 527); the others give 526.

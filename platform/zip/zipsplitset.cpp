@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace ZipFormat;
@@ -46,6 +47,10 @@ struct JoinedStream
                 memcpy(data + done, tail.constData() + (position - joinedLength), n);
             } else {
                 const qsizetype s = qsizetype(std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
+                if (s < 0) {
+                    zip_error_set(&error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
                 const ZipSplitSet::Piece &piece = segments[s];
                 const quint64 within = position - starts[s];
                 if (within >= quint64(piece.length)) { // past the pieces' bytes
@@ -144,16 +149,42 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
         }
         return true;
     };
-    const bool splitBeside = beside(split);
+    // Split pieces lie beside the last one when any of them does (unless the set was
+    // opened by the first of its parts on one disk): one that is missing is then lost
+    // (read as an empty piece), not on another disk.
     const bool spannedOnOneDisk = last != first;
+    bool splitBeside = beside(split);
+    for (int index = 0; index + 1 < disks && !spannedOnOneDisk; ++index)
+        splitBeside = splitBeside || QFile::exists(split(index));
     const PartName &name = splitBeside ? split : spannedOnOneDisk ? fixed : same;
+    for (int index = 0; index < disks; ++index)
+        m_names.append(name(index));
     if (splitBeside || (spannedOnOneDisk && beside(fixed))) {
         for (int index = 0; index < disks; ++index)
             m_pieces.append({name(index), 0, QFileInfo(name(index)).size()});
     } else if (const int result = copyDiskByDisk(name, disks, requestDisk)) {
         return result;
     }
+    for (int index = 0; index + 1 < disks; ++index) {
+        if (m_pieces[index].length == 0)
+            noteDamage(index, ZipResult::WarnPieceDamaged);
+    }
     return rewriteDirectory(end);
+}
+
+void ZipSplitSet::noteDamage(int piece, int warning)
+{
+    const Damage damage{m_names.value(piece), warning};
+    const bool noted = std::any_of(m_damages.cbegin(), m_damages.cend(),
+                                   [&](const Damage &d) { return d.file == damage.file && d.warning == damage.warning; });
+    if (!noted)
+        m_damages.append(damage);
+}
+
+int ZipSplitSet::damaged(int piece, int warning)
+{
+    noteDamage(piece, warning);
+    return ZipResult::ArchiveUnreadable;
 }
 
 int ZipSplitSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
@@ -205,11 +236,17 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     }
     if (end.directoryDisk >= quint32(m_pieces.size()) || end.directorySize > 0x7fffffffu)
         return ZipResult::ArchiveUnreadable;
-    // The directory lies within the pieces.
+    const int lastDisk = int(m_pieces.size()) - 1;
+    // The directory starts within its piece and lies within the pieces.
+    if (end.directoryOffset >= quint64(m_pieces[end.directoryDisk].length) && end.directoryDisk != quint32(lastDisk))
+        return damaged(int(end.directoryDisk), ZipResult::WarnPieceDamaged);
     const quint64 after = whole.joinedLength - m_joinedStart[end.directoryDisk];
     if (end.directoryOffset > after || end.directorySize > after - end.directoryOffset)
         return ZipResult::ArchiveUnreadable;
     m_joinedLength = m_joinedStart[end.directoryDisk] + end.directoryOffset;
+    // It ends where the end records start; else a piece before them is cut short.
+    if (m_joinedLength + end.directorySize != m_joinedStart[lastDisk] + end.recordsOffset)
+        return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
     QByteArray directory(qsizetype(end.directorySize), Qt::Uninitialized);
     whole.position = m_joinedLength;
     const bool read = whole.read(directory.data(), end.directorySize) == zip_int64_t(end.directorySize);
@@ -217,18 +254,29 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     if (!read)
         return ZipResult::ArchiveUnreadable;
 
+    // Every entry of the directory, however many the end records count.
     Reader r(directory);
-    for (quint64 i = 0; i < end.entries; ++i) {
+    quint64 entries = 0;
+    for (; entries < end.entries || !r.atEnd(); ++entries) {
         EntryRecord record;
-        if (!readCentralHeader(r, record) || record.diskStart >= quint32(m_pieces.size()))
+        if (!readCentralHeader(r, record))
+            return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
+        if (record.diskStart >= quint32(m_pieces.size()))
             return ZipResult::ArchiveUnreadable;
+        // An entry starts within its piece, or its piece is cut short.
+        if (record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length)) {
+            noteDamage(int(record.diskStart), ZipResult::WarnPieceDamaged);
+            m_unreachable.insert(entries);
+        }
         m_entryDisks.append(record.diskStart);
         record.localHeaderOffset += m_joinedStart[record.diskStart];
         record.diskStart = 0;
         m_tail += centralHeader(record);
     }
+    if (entries != end.entries)
+        noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
     DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = end.entries;
+    place.entries = place.entriesOnLastDisk = entries;
     place.directoryOffset = m_joinedLength;
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, end.comment, m_joinedLength + quint64(m_tail.size()));
@@ -239,9 +287,9 @@ zip_source *ZipSplitSet::source(zip_error *error) const
 {
     auto *stream = new JoinedStream;
     for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-        const quint64 length = std::min<quint64>(quint64(m_pieces[i].length), m_joinedLength - m_joinedStart[i]);
-        if (length == 0)
+        if (m_joinedStart[i] >= m_joinedLength)
             break;
+        const quint64 length = std::min<quint64>(quint64(m_pieces[i].length), m_joinedLength - m_joinedStart[i]);
         stream->segments.append({m_pieces[i].file, m_pieces[i].offset, qint64(length)});
         stream->starts.append(m_joinedStart[i]);
     }

@@ -3,7 +3,9 @@
 #include "platform/zip/zipformat.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -41,6 +43,18 @@ public:
     zip_source *source(zip_error *error) const;
     // The disk each entry starts on (from 0), in the order of the central directory.
     const QVector<quint32> &entryDisks() const { return m_entryDisks; }
+    // A file of the set found missing, empty or cut short, or end records that disagree
+    // with the directory, and the warning that says so.
+    struct Damage
+    {
+        QString file;
+        int warning = 0;
+    };
+    // What gather() found damaged: the set is read as far as it goes (the entries on a
+    // missing or cut piece cannot be read), or not at all when gather() failed.
+    const QVector<Damage> &damages() const { return m_damages; }
+    // Whether the entry starts within the bytes of its piece.
+    bool reachable(quint64 index) const { return !m_unreachable.contains(index); }
 
     // Where each piece's bytes are.
     struct Piece
@@ -55,8 +69,13 @@ private:
     int copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
     bool copyPart(const QString &path, int index);
     int rewriteDirectory(const ZipFormat::EndRecords &end);
+    void noteDamage(int piece, int warning);
+    int damaged(int piece, int warning);
 
     QVector<Piece> m_pieces;
+    QStringList m_names; // each piece's own name (its bytes may have been copied aside)
+    QVector<Damage> m_damages;
+    QSet<quint64> m_unreachable;
     QVector<quint64> m_joinedStart; // where each piece starts in the joined stream
     quint64 m_joinedLength = 0; // the pieces' part of the stream
     QByteArray m_tail; // the directory and end records that follow

@@ -1,0 +1,145 @@
+#include "platform/zip/zipaesentry.h"
+
+#include "platform/zip/zipcrypto.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <memory>
+
+namespace ZipAesEntry {
+
+namespace {
+
+constexpr qint64 ReadBlock = 1 << 20;
+constexpr int InflateBlock = 1 << 18;
+
+int saltSize(quint16 encryptionMethod)
+{
+    return encryptionMethod == ZIP_EM_AES_128 ? 8 : encryptionMethod == ZIP_EM_AES_192 ? 12 : 16;
+}
+
+// Raw inflate of the decrypted data, handed on block by block.
+class Inflater
+{
+public:
+    Inflater() { m_ok = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK; }
+    ~Inflater() { inflateEnd(&m_stream); }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    // False on damaged data or when the sink stops (`stopped` set).
+    bool feed(const char *data, qint64 size, const std::function<bool(const char *, qint64)> &sink, bool &stopped)
+    {
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        m_stream.avail_in = uInt(size);
+        while (m_ok && !m_ended && (m_stream.avail_in > 0 || m_stream.avail_out == 0)) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(m_out);
+            m_stream.avail_out = sizeof m_out;
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            m_ended = status == Z_STREAM_END;
+            m_ok = status == Z_OK || m_ended || status == Z_BUF_ERROR;
+            const qint64 produced = qint64(sizeof m_out - m_stream.avail_out);
+            if (m_ok && produced > 0 && !sink(m_out, produced)) {
+                stopped = true;
+                return false;
+            }
+        }
+        return m_ok;
+    }
+
+    bool ended() const { return m_ended; }
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+    bool m_ended = false;
+    char m_out[InflateBlock];
+};
+
+} // namespace
+
+bool checkedByCodeOnly(const struct zip_stat &st)
+{
+    const bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+        && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
+            || st.encryption_method == ZIP_EM_AES_256);
+    const bool readable = st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE;
+    return aes && readable && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && st.size > 0;
+}
+
+int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArray &password,
+         const std::function<bool(const char *, qint64)> &sink)
+{
+    if (password.isEmpty())
+        return ZipResult::WarnWrongPassword;
+    const qint64 salt = saltSize(st.encryption_method);
+    const qint64 head = salt + ZipAesEncryptor::VerifierSize;
+    const qint64 total = qint64(st.comp_size);
+    const qint64 dataEnd = total - ZipAesEncryptor::MacSize;
+    if (dataEnd < head)
+        return ZipResult::WarnDataError;
+    zip_file_t *file = zip_fopen_index(archive, index, ZIP_FL_ENCRYPTED);
+    if (!file)
+        return ZipResult::WarnDataError;
+
+    const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
+    auto inflater = deflated ? std::make_unique<Inflater>() : nullptr;
+    std::unique_ptr<ZipAesDecryptor> aes;
+    QByteArray header;
+    QByteArray code;
+    QByteArray buffer(ReadBlock, Qt::Uninitialized);
+    qint64 position = 0;
+    quint64 produced = 0;
+    bool stopped = false;
+    int warning = 0;
+    const auto out = [&](const char *data, qint64 size) {
+        produced += quint64(size);
+        return sink(data, size);
+    };
+    // Never asked for more than the stored bytes: libzip would then check their CRC.
+    while (position < total && !warning && !stopped) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(std::min(ReadBlock, total - position)));
+        if (n <= 0) {
+            warning = ZipResult::WarnDataError;
+            break;
+        }
+        const qint64 end = position + n;
+        char *bytes = buffer.data();
+        if (position < head) {
+            const qint64 take = std::min(end, head) - position;
+            header.append(bytes, take);
+            if (header.size() == head) {
+                aes = std::make_unique<ZipAesDecryptor>(password, header.left(salt));
+                if (!aes->passwordMatches(header.mid(salt)))
+                    warning = ZipResult::WarnWrongPassword;
+            }
+        }
+        const qint64 from = std::max(position, head);
+        const qint64 to = std::min(end, dataEnd);
+        if (!warning && from < to) {
+            char *data = bytes + (from - position);
+            aes->decrypt(data, to - from);
+            if (inflater) {
+                if (!inflater->feed(data, to - from, out, stopped) && !stopped)
+                    warning = ZipResult::WarnDataError;
+            } else {
+                stopped = !out(data, to - from);
+            }
+        }
+        if (end > dataEnd) {
+            const qint64 codeFrom = std::max(position, dataEnd);
+            code.append(bytes + (codeFrom - position), end - codeFrom);
+        }
+        position = end;
+    }
+    zip_fclose(file);
+    if (warning || stopped)
+        return warning;
+    const bool complete = (!inflater || inflater->ended()) && produced == st.size;
+    return complete && aes->authentic(code) ? 0 : int(ZipResult::WarnDataError);
+}
+
+} // namespace ZipAesEntry

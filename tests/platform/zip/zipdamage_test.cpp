@@ -1,0 +1,524 @@
+// Archives from other tools, whole, padded and damaged: list, test and extract must say
+// what Info-ZIP, 7-Zip and Python say of them, and restore what they hold byte for byte.
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipextractpath.h"
+#include "platform/zip/zipresult.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// The system's Python (a version manager's shim takes seconds to start).
+QString python()
+{
+    static const QString program = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                     : QStringLiteral("python3");
+    return program;
+}
+
+struct Outcome
+{
+    int result = -1;
+    QStringList warnedNames; // in the order warned
+    QList<int> warnings;
+    QStringList listed;
+};
+
+// Runs one operation on the archive, gathering its warnings and listed names.
+Outcome operate(const QString &archive, const std::function<int(ZipEngine &)> &start, const QString &password = {})
+{
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setArchivePassword(password);
+    Outcome outcome;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
+        outcome.warnedNames << name;
+        outcome.warnings << warning;
+    });
+    QObject::connect(&engine, &ZipEngine::ListingFile,
+                     [&](const QString &name, const QString &, qint64, qint64, short, int, quint32, const QDateTime &,
+                         const QDateTime &, const QDateTime &, int, bool, qint32, bool, int) { outcome.listed << name; });
+    outcome.result = start(engine);
+    return outcome;
+}
+
+Outcome listOf(const QString &archive)
+{
+    return operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
+}
+
+Outcome testOf(const QString &archive, const QString &password = {})
+{
+    return operate(archive, [](ZipEngine &e) { return e.StartTest(); }, password);
+}
+
+Outcome extractOf(const QString &archive, const QString &folder, const QString &password = {})
+{
+    return operate(
+        archive,
+        [&](ZipEngine &e) {
+            e.setExtractFolder(folder);
+            return e.StartUnzip();
+        },
+        password);
+}
+
+// The files under a folder, relative, sorted.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+bool sameTrees(const QString &a, const QString &b)
+{
+    return run(QStringLiteral("diff"), {QStringLiteral("-r"), a, b}).exitCode == 0;
+}
+
+// The entries 7-Zip's test names as failing ("ERROR: … : name").
+QStringList sevenZipFailures(const QString &archive, const QString &password = {})
+{
+    const Run test = run(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-p") + password, archive});
+    QStringList names;
+    static const QRegularExpression line(QStringLiteral("^ERROR: [^:]+ : (.+)$"), QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(test.output); it.hasNext();)
+        names << it.next().captured(1).trimmed();
+    names.sort();
+    return names;
+}
+
+bool pythonTests(const QString &archive)
+{
+    const Run test = run(python(),
+                         {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                               "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                               "sys.exit(0 if z.testzip() is None else 1)"),
+                          archive});
+    return test.exitCode == 0;
+}
+
+QByteArray bytesWith(QByteArray bytes, qsizetype at, const QByteArray &replacement)
+{
+    bytes.replace(at, replacement.size(), replacement);
+    return bytes;
+}
+
+QByteArray littleEndian16(quint16 v)
+{
+    QByteArray bytes(2, Qt::Uninitialized);
+    bytes[0] = char(v & 0xff);
+    bytes[1] = char(v >> 8);
+    return bytes;
+}
+
+// Entries as 7-Zip lists them (the archive's own record left out).
+int sevenZipEntryCount(const QString &archive)
+{
+    return int(run(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), archive}).output.count(QStringLiteral("\nPath = "))) - 1;
+}
+
+class ZipDamageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Text files and incompressible ones (stored by 7-Zip).
+    QString makeTree(int randomFiles = 2, qsizetype randomSize = 3000)
+    {
+        const QString root = path(QStringLiteral("src"));
+        writeFile(root + QStringLiteral("/a.txt"), "hello\n");
+        writeFile(root + QStringLiteral("/docs/report.txt"), sampleText(300, 1));
+        writeFile(root + QStringLiteral("/docs/notes.txt"), sampleText(40, 2));
+        for (int i = 0; i < randomFiles; ++i)
+            writeFile(root + QStringLiteral("/bin/r%1.bin").arg(i), noise(randomSize, quint32(i + 1)));
+        return root;
+    }
+
+    static QByteArray noise(qsizetype size, quint32 seed)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes[i] = char(seed >> 24);
+        }
+        return bytes;
+    }
+
+    // The tree zipped by one of the tools: "zip", "7z" or "python".
+    QString zippedBy(const QString &tool, const QString &root, const QString &name)
+    {
+        const QString archive = path(name);
+        if (tool == QStringLiteral("zip")) {
+            run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".")}, root);
+        } else if (tool == QStringLiteral("7z")) {
+            run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), archive, QStringLiteral(".")}, root);
+        } else {
+            run(python(),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import os, sys, zipfile\n"
+                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                "    for d, _, fs in sorted(os.walk('.')):\n"
+                                "        for f in sorted(fs):\n"
+                                "            z.write(os.path.join(d, f))\n"),
+                 archive},
+                root);
+        }
+        EXPECT_TRUE(QFile::exists(archive)) << tool.toStdString();
+        return archive;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ZipDamageTest, TrailingBytesAfterASoundArchive)
+{
+    const QString root = makeTree();
+    for (const QString &tool : {QStringLiteral("zip"), QStringLiteral("7z"), QStringLiteral("python")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const QString sound = zippedBy(tool, root, tool + QStringLiteral(".zip"));
+        // Zeros from block media, and other bytes from a transfer.
+        for (const QByteArray &padding : {QByteArray(4096, '\0'), QByteArray("\r\n garbage after the archive \x01\x02")}) {
+            const QString padded = path(tool + QStringLiteral("-padded.zip"));
+            writeFile(padded, readFile(sound) + padding);
+            ASSERT_TRUE(unzipTests(padded));
+            ASSERT_TRUE(sevenZipTests(padded));
+            ASSERT_TRUE(pythonTests(padded));
+
+            const Outcome test = testOf(padded);
+            EXPECT_EQ(test.result, ZipResult::Success);
+            EXPECT_TRUE(test.warnings.isEmpty());
+            EXPECT_EQ(listOf(padded).listed.size(), listOf(sound).listed.size());
+            const QString folder = path(tool + QStringLiteral("-out"));
+            EXPECT_EQ(extractOf(padded, folder).result, ZipResult::Success);
+            EXPECT_TRUE(sameTrees(root, folder));
+            QDir(folder).removeRecursively();
+        }
+    }
+}
+
+TEST_F(ZipDamageTest, CommentHoldingAnEndRecordSignature)
+{
+    const QString root = makeTree(1);
+    // A sound archive whose own comment ends with the signature and zeros: the last
+    // signature that fits the file, and an empty archive if believed.
+    const QString archive = path(QStringLiteral("commented.zip"));
+    run(python(),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.write('a.txt'); z.write('docs/report.txt')\n"
+                        "    z.comment = b'scanned at the desk PK\\x05\\x06' + bytes(18)\n"),
+         archive},
+        root);
+    ASSERT_TRUE(sevenZipTests(archive));
+    ASSERT_EQ(sevenZipEntryCount(archive), 2);
+
+    const Outcome list = listOf(archive);
+    EXPECT_EQ(list.result, ZipResult::Success);
+    EXPECT_EQ(list.listed, (QStringList{QStringLiteral("a.txt"), QStringLiteral("docs/report.txt")}));
+    EXPECT_EQ(testOf(archive).result, ZipResult::Success);
+    const QString folder = path(QStringLiteral("out"));
+    EXPECT_EQ(extractOf(archive, folder).result, ZipResult::Success);
+    EXPECT_EQ(filesUnder(folder), (QStringList{QStringLiteral("a.txt"), QStringLiteral("docs/report.txt")}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/docs/report.txt")), readFile(root + QStringLiteral("/docs/report.txt")));
+
+    // Adding to it keeps its entries and its comment.
+    ZipEngine adding;
+    adding.setStorePaths(false);
+    adding.AddFileSpec(root + QStringLiteral("/docs/notes.txt"));
+    adding.setArchivePath(archive);
+    ASSERT_EQ(adding.StartZip(), ZipResult::Success);
+    ASSERT_TRUE(sevenZipTests(archive));
+    EXPECT_EQ(sevenZipEntryCount(archive), 3);
+    EXPECT_TRUE(readFile(archive).endsWith(QByteArray("scanned at the desk PK\x05\x06", 24) + QByteArray(18, '\0')));
+    EXPECT_EQ(listOf(archive).listed.size(), 3);
+}
+
+// End records whose counts are too small, or zero, in an archive of one file (behind a
+// self-extractor front or not): the archive is damaged, never smaller or empty.
+TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
+{
+    const QString root = makeTree(1);
+    const QByteArray sound = readFile(zippedBy(QStringLiteral("zip"), root, QStringLiteral("sound.zip")));
+    const qsizetype end = sound.lastIndexOf("PK\x05\x06");
+    ASSERT_GT(end, 0);
+    const QByteArray front = "\x7f" "ELF" + noise(5000, 7); // a self-extractor's place
+    const QByteArray zeroCounts = bytesWith(sound, end + 8, QByteArray(4, '\0'));
+    const QByteArray zeroAll = bytesWith(zeroCounts, end + 12, QByteArray(4, '\0'));
+    const QByteArray fewer = bytesWith(bytesWith(sound, end + 8, littleEndian16(2)), end + 10, littleEndian16(2));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"counts-zero", zeroCounts},
+        {"counts-and-size-zero", zeroAll},
+        {"front-counts-and-size-zero", front + zeroAll},
+        {"count-too-small", fewer},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+        writeFile(archive, c.bytes);
+        EXPECT_FALSE(unzipTests(archive));
+        for (const auto &outcome : {testOf(archive), listOf(archive), extractOf(archive, path(QStringLiteral("out")))}) {
+            EXPECT_EQ(outcome.result, ZipResult::ArchiveUnreadable);
+            EXPECT_EQ(outcome.warnedNames, QStringList{archive});
+            EXPECT_EQ(outcome.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
+        }
+        EXPECT_TRUE(filesUnder(path(QStringLiteral("out"))).isEmpty());
+
+        // Adding to it fails and leaves it as it was.
+        ZipEngine adding;
+        adding.AddFileSpec(root + QStringLiteral("/a.txt"));
+        adding.setArchivePath(archive);
+        EXPECT_NE(adding.StartZip(), ZipResult::Success);
+        EXPECT_EQ(readFile(archive), c.bytes);
+    }
+
+    // An archive that is empty indeed, behind a front or not, stays an empty archive.
+    const QString emptyArchive = path(QStringLiteral("empty.zip"));
+    run(python(), {QStringLiteral("-c"), QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').close()"), emptyArchive});
+    const QString fronted = path(QStringLiteral("fronted-empty.zip"));
+    writeFile(fronted, front + readFile(emptyArchive));
+    for (const QString &archive : {emptyArchive, fronted}) {
+        SCOPED_TRACE(archive.toStdString());
+        const Outcome list = listOf(archive);
+        EXPECT_EQ(list.result, ZipResult::Success);
+        EXPECT_TRUE(list.listed.isEmpty());
+        EXPECT_TRUE(list.warnings.isEmpty());
+    }
+}
+
+class ZipDamagedSetTest : public ZipDamageTest
+{
+protected:
+    // Forty files that no compressor shrinks, in 64 KiB pieces by Info-ZIP.
+    void SetUp() override
+    {
+        ZipDamageTest::SetUp();
+        m_root = path(QStringLiteral("tree"));
+        for (int i = 1; i <= 40; ++i)
+            writeFile(m_root + QStringLiteral("/r%1.bin").arg(i), noise(6000, quint32(i)));
+        QDir().mkpath(path(QStringLiteral("sound")));
+        run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("64k"), path(QStringLiteral("sound/set.zip")), QStringLiteral(".")}, m_root);
+        ASSERT_TRUE(QFile::exists(path(QStringLiteral("sound/set.z03"))));
+        ASSERT_FALSE(QFile::exists(path(QStringLiteral("sound/set.z04"))));
+        ASSERT_TRUE(sevenZipTests(path(QStringLiteral("sound/set.zip"))));
+    }
+
+    // A copy of the sound set, changed by `damage`; the path of its last piece.
+    QString damagedCopy(const QString &name, const std::function<void(const QString &folder)> &damage)
+    {
+        const QString folder = path(name);
+        QDir().mkpath(folder);
+        for (const QString &piece : QDir(path(QStringLiteral("sound"))).entryList(QDir::Files))
+            QFile::copy(path(QStringLiteral("sound/") + piece), folder + u'/' + piece);
+        damage(folder);
+        return folder + QStringLiteral("/set.zip");
+    }
+
+    QString m_root;
+};
+
+TEST_F(ZipDamagedSetTest, EndRecordCountingTooFewEntries)
+{
+    const QString archive = damagedCopy(QStringLiteral("fewer"), [](const QString &folder) {
+        const QString last = folder + QStringLiteral("/set.zip");
+        QByteArray bytes = readFile(last);
+        const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
+        bytes.replace(end + 8, 4, littleEndian16(30) + littleEndian16(30));
+        writeFile(last, bytes);
+    });
+    EXPECT_FALSE(sevenZipTests(archive));
+
+    // Every entry of the directory is listed, tested and restored; the damage is named.
+    const Outcome list = listOf(archive);
+    EXPECT_EQ(list.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(list.listed.size(), 40);
+    const Outcome test = testOf(archive);
+    EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(test.warnedNames, QStringList{archive});
+    EXPECT_EQ(test.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
+    const QString folder = path(QStringLiteral("out"));
+    const Outcome extract = extractOf(archive, folder);
+    EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(extract.warnedNames, QStringList{archive});
+    EXPECT_TRUE(sameTrees(m_root, folder));
+}
+
+// A piece that is empty (a failed copy), missing or cut short (a full medium): named,
+// never a crash; the entries on sound pieces are restored byte for byte and the others
+// fail as they do in 7-Zip's test.
+TEST_F(ZipDamagedSetTest, MissingEmptyOrShortPieces)
+{
+    const struct
+    {
+        const char *name;
+        const char *piece;
+        qint64 keep; // bytes left of the piece; -1 removes it
+    } cases[] = {
+        {"empty-first", "set.z01", 0},
+        {"missing-middle", "set.z02", -1},
+        {"short-middle", "set.z02", 30000},
+        {"empty-before-directory", "set.z03", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString piece = path(QString::fromLatin1(c.name) + u'/' + QString::fromLatin1(c.piece));
+        const QString archive = damagedCopy(QString::fromLatin1(c.name), [&](const QString &) {
+            if (c.keep < 0)
+                QFile::remove(piece);
+            else
+                QFile::resize(piece, c.keep);
+        });
+        const QStringList theirFailures = sevenZipFailures(archive);
+        ASSERT_FALSE(theirFailures.isEmpty());
+
+        const Outcome list = listOf(archive);
+        EXPECT_EQ(list.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(list.listed.size(), 40);
+        EXPECT_EQ(list.warnedNames, QStringList{piece});
+        EXPECT_EQ(list.warnings, QList<int>{ZipResult::WarnPieceDamaged});
+
+        const Outcome test = testOf(archive);
+        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        ASSERT_FALSE(test.warnedNames.isEmpty());
+        EXPECT_EQ(test.warnedNames.first(), piece);
+        QStringList ourFailures = test.warnedNames.mid(1);
+        ourFailures.sort();
+        EXPECT_EQ(ourFailures, theirFailures);
+
+        const QString folder = path(QString::fromLatin1(c.name) + QStringLiteral("-out"));
+        const Outcome extract = extractOf(archive, folder);
+        EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+        QStringList restored = filesUnder(folder);
+        EXPECT_EQ(restored.size() + theirFailures.size(), 40);
+        for (const QString &file : restored) {
+            EXPECT_FALSE(theirFailures.contains(file)) << file.toStdString();
+            EXPECT_EQ(readFile(folder + u'/' + file), readFile(m_root + u'/' + file)) << file.toStdString();
+        }
+    }
+}
+
+TEST_F(ZipDamageTest, SevenZipAesArchives)
+{
+    // Text (deflated) and noise (stored), small and large, under each key length.
+    const QString root = makeTree(2, 200000);
+    writeFile(root + QStringLiteral("/tiny.txt"), "0123456789abcdefghijklmnop"); // 26 bytes
+    writeFile(root + QStringLiteral("/small.txt"), "under twenty"); // 12 bytes
+    for (const QString &strength : {QStringLiteral("AES256"), QStringLiteral("AES128")}) {
+        SCOPED_TRACE(strength.toStdString());
+        const QString archive = path(strength + QStringLiteral(".zip"));
+        run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=") + strength, QStringLiteral("-pPASS"), archive, QStringLiteral(".")}, root);
+        ASSERT_TRUE(sevenZipTests(archive, QStringLiteral("PASS")));
+
+        const Outcome test = testOf(archive, QStringLiteral("PASS"));
+        EXPECT_EQ(test.result, ZipResult::Success);
+        EXPECT_TRUE(test.warnedNames.isEmpty()) << test.warnedNames.join(u' ').toStdString();
+        const QString folder = path(strength + QStringLiteral("-out"));
+        EXPECT_EQ(extractOf(archive, folder, QStringLiteral("PASS")).result, ZipResult::Success);
+        EXPECT_TRUE(sameTrees(root, folder));
+
+        const Outcome wrong = testOf(archive, QStringLiteral("PAS"));
+        EXPECT_EQ(wrong.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(wrong.warnings.count(ZipResult::WarnWrongPassword), wrong.warnings.size());
+        EXPECT_EQ(wrong.warnings.size(), 7);
+    }
+
+    // A flipped bit in the data of a stored and of a deflated entry: the authentication
+    // code fails them, as it does in 7-Zip.
+    const QString archive = path(QStringLiteral("AES256.zip"));
+    QByteArray bytes = readFile(archive);
+    for (const QByteArray &name : {QByteArray("bin/r1.bin"), QByteArray("docs/report.txt")}) {
+        const qsizetype at = bytes.indexOf(name) + name.size() + 11 + 18 + 500; // past the AES field, salt and verifier
+        bytes[at] = char(bytes[at] ^ 0x04);
+    }
+    const QString flipped = path(QStringLiteral("flipped.zip"));
+    writeFile(flipped, bytes);
+    const QStringList damagedNames{QStringLiteral("bin/r1.bin"), QStringLiteral("docs/report.txt")};
+    ASSERT_EQ(sevenZipFailures(flipped, QStringLiteral("PASS")), damagedNames);
+    Outcome test = testOf(flipped, QStringLiteral("PASS"));
+    EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    test.warnedNames.sort();
+    EXPECT_EQ(test.warnedNames, damagedNames);
+    EXPECT_EQ(test.warnings, (QList<int>{ZipResult::WarnDataError, ZipResult::WarnDataError}));
+    const QString folder = path(QStringLiteral("flipped-out"));
+    extractOf(flipped, folder, QStringLiteral("PASS"));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/bin/r1.bin")));
+    EXPECT_EQ(filesUnder(folder).size(), 5);
+}
+
+// Our own AES archives keep no CRC for files under 20 bytes: they are read through the
+// same check by authentication code.
+TEST_F(ZipDamageTest, OwnAesArchiveWithTinyFiles)
+{
+    const QString root = makeTree(0);
+    ZipEngine writer;
+    writer.setPassword(QStringLiteral("s3cret"));
+    writer.setStorePaths(false);
+    writer.AddFileSpec(root + QStringLiteral("/a.txt"));
+    writer.AddFileSpec(root + QStringLiteral("/docs/notes.txt"));
+    const QString archive = path(QStringLiteral("own.zip"));
+    writer.setArchivePath(archive);
+    ASSERT_EQ(writer.StartZip(), ZipResult::Success);
+    ASSERT_TRUE(sevenZipTests(archive, QStringLiteral("s3cret")));
+    EXPECT_EQ(testOf(archive, QStringLiteral("s3cret")).result, ZipResult::Success);
+    const QString folder = path(QStringLiteral("out"));
+    const Outcome extract = extractOf(archive, folder, QStringLiteral("s3cret"));
+    EXPECT_EQ(extract.result, ZipResult::Success);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/a.txt")), QByteArray("hello\n"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/notes.txt")), readFile(root + QStringLiteral("/docs/notes.txt")));
+}
+
+TEST_F(ZipDamageTest, LongNamesAreRestored)
+{
+    const QString root = path(QStringLiteral("src"));
+    // 255 bytes in two-byte characters, one byte short, and ASCII at 240 and 255 bytes.
+    const QStringList names{QString(127, QChar(0xe9)) + u'x', QString(127, QChar(0xe9)), QString(240, u'a'),
+                            QString(251, u'b') + QStringLiteral(".txt")};
+    for (const QString &name : names) {
+        ASSERT_LE(name.toUtf8().size(), NAME_MAX);
+        writeFile(root + u'/' + name, name.toUtf8() + '\n');
+    }
+    const QString archive = zippedBy(QStringLiteral("zip"), root, QStringLiteral("long.zip"));
+    ASSERT_TRUE(unzipTests(archive));
+    const QString folder = path(QStringLiteral("out"));
+    const Outcome extract = extractOf(archive, folder);
+    EXPECT_EQ(extract.result, ZipResult::Success) << extract.warnings.size();
+    EXPECT_TRUE(sameTrees(root, folder));
+    EXPECT_EQ(filesUnder(folder).size(), names.size()); // no partial file left
+
+    // The partial name stays a valid name beside the longest final name.
+    for (const QString &name : names) {
+        QByteArray partial;
+        const int fd = ZipExtractPath::createBeside(AT_FDCWD, QFile::encodeName(folder + u'/' + name), 0600, partial);
+        ASSERT_GE(fd, 0) << name.size();
+        ::close(fd);
+        const QByteArray leaf = partial.mid(partial.lastIndexOf('/') + 1);
+        EXPECT_LE(leaf.size(), NAME_MAX);
+        EXPECT_TRUE(leaf.contains(".part-"));
+        EXPECT_FALSE(QString::fromUtf8(leaf).contains(QChar::ReplacementCharacter));
+        ::unlink(partial.constData());
+    }
+}
+
+} // namespace
