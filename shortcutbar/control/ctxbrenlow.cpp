@@ -35,22 +35,23 @@ cButtonsPtr ctxBrenlow::Groups()
     return m_oTop->GroupItems();
 }
 
+void ctxBrenlow::pvSetSelection(cButtonPtr &field, const cButtonPtr &oValue, void (ctxBrenlow::*changed)())
+{
+    if (oValue == field)
+        return;
+    field = oValue;
+    RefreshControl();
+    emit(this->*changed)();
+}
+
 void ctxBrenlow::setSelectedGroup(const cButtonPtr &oValue)
 {
-    if (oValue == m_oSelectedGroup)
-        return;
-    m_oSelectedGroup = oValue;
-    RefreshControl();
-    emit SelGroupChange();
+    pvSetSelection(m_oSelectedGroup, oValue, &ctxBrenlow::SelGroupChange);
 }
 
 void ctxBrenlow::setSelectedItem(const cButtonPtr &oValue)
 {
-    if (oValue == m_oSelectedItem)
-        return;
-    m_oSelectedItem = oValue;
-    RefreshControl();
-    emit SelItemChange();
+    pvSetSelection(m_oSelectedItem, oValue, &ctxBrenlow::SelItemChange);
 }
 
 void ctxBrenlow::RefreshControl()

@@ -35,6 +35,8 @@ signals:
 
 private:
     void m_oTop_GetControl(ctxBrenlow *&oValue);
+    // Stores a different button in the selection field, refreshes and raises the event.
+    void pvSetSelection(cButtonPtr &field, const cButtonPtr &oValue, void (ctxBrenlow::*changed)());
 
     cButtonPtr m_oTop;
     cButtonPtr m_oSelectedItem;
