@@ -42,6 +42,10 @@ Options makeOptions(const DiscIsoSettings &settings)
     iso_write_opts_set_rockridge(opts, 1);
     iso_write_opts_set_joliet(opts, settings.joliet ? 1 : 0);
     iso_write_opts_set_joliet_longer_paths(opts, 1);
+    // Joliet names as they are: no dot added to a name without an extension.
+    iso_write_opts_set_no_force_dots(opts, 2);
+    // The volume label as the user typed it, not cut down to upper-case d-characters.
+    iso_write_opts_set_relaxed_vol_atts(opts, 1);
     return owned;
 }
 

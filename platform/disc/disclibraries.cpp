@@ -27,9 +27,9 @@ bool initialise()
     }
     // Names given to libisofs are UTF-8 whatever the process's locale says.
     iso_set_local_charset(const_cast<char *>("UTF-8"), 0);
-    iso_set_msgs_severities(const_cast<char *>("ALL"), const_cast<char *>("NEVER"),
+    iso_set_msgs_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
                             const_cast<char *>("libisofs : "));
-    burn::burn_msgs_set_severities(const_cast<char *>("ALL"), const_cast<char *>("NEVER"),
+    burn::burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
                              const_cast<char *>("libburn : "));
     std::atexit(release);
     return true;
@@ -37,7 +37,8 @@ bool initialise()
 
 bool isError(const char *severity)
 {
-    static const char *const errors[] = {"SORRY", "FAILURE", "FATAL", "ABORT"};
+    // ERRFILE names a file that could not be read; MISHAP says it was filled with zeros.
+    static const char *const errors[] = {"ERRFILE", "SORRY", "MISHAP", "FAILURE", "FATAL", "ABORT"};
     for (const char *name : errors)
         if (std::strcmp(severity, name) == 0)
             return true;
