@@ -1,0 +1,74 @@
+#include "platform/disc/disclibraries.h"
+
+#include <libburn/libburn.h>
+#include <libisofs/libisofs.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+bool g_ready = false;
+
+void release()
+{
+    iso_finish();
+    burn::burn_finish();
+}
+
+bool initialise()
+{
+    if (iso_init_with_flag(0) < 0)
+        return false;
+    if (!burn::burn_initialize()) {
+        iso_finish();
+        return false;
+    }
+    // Names given to libisofs are UTF-8 whatever the process's locale says.
+    iso_set_local_charset(const_cast<char *>("UTF-8"), 0);
+    iso_set_msgs_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
+                            const_cast<char *>("libisofs : "));
+    burn::burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
+                             const_cast<char *>("libburn : "));
+    std::atexit(release);
+    return true;
+}
+
+bool isError(const char *severity)
+{
+    // ERRFILE names a file that could not be read; MISHAP says it was filled with zeros.
+    static const char *const errors[] = {"ERRFILE", "SORRY", "MISHAP", "FAILURE", "FATAL", "ABORT"};
+    for (const char *name : errors)
+        if (std::strcmp(severity, name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool DiscLibraries::ensureInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_ready = initialise(); });
+    return g_ready;
+}
+
+bool DiscLibraries::takeMessages(QStringList *lines)
+{
+    if (!ensureInitialised())
+        return false;
+    bool error = false;
+    int code = 0;
+    int imageId = 0;
+    char text[4096];
+    char severity[80];
+    while (iso_obtain_msgs(const_cast<char *>("ALL"), &code, &imageId, text, severity) > 0) {
+        if (isError(severity))
+            error = true;
+        if (lines)
+            lines->append(QStringLiteral("%1 : %2").arg(QString::fromUtf8(severity),
+                                                        QString::fromUtf8(text)));
+    }
+    return error;
+}

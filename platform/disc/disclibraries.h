@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The disc libraries (libisofs and libburn), initialised once per process on first use
+// and released at exit. Their messages are queued, never printed: the engine collects
+// them after each operation.
+namespace DiscLibraries {
+
+// Initialises the libraries when that has not happened yet; false when they cannot be
+// used.
+bool ensureInitialised();
+
+// Takes the messages queued since the last call (severity and text, one a line),
+// oldest first. Returns true when one of them was an error (severity SORRY or above).
+bool takeMessages(QStringList *lines = nullptr);
+
+} // namespace DiscLibraries
