@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -1085,14 +1084,19 @@ TEST_F(ZipReaderTest, HundredThousandEntriesListInUnderASecond)
                          ++listed;
                          lastAccessed = accessed;
                      });
-    // The best of three runs, so that a busy machine does not decide the verdict.
+    // The processor time of the whole process (every thread), best of three runs: the
+    // wall time of a test that runs beside others measures the machine, not the listing.
+    const auto processMilliseconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
     qint64 fastest = std::numeric_limits<qint64>::max();
     for (int run = 0; run < 3 && fastest >= 1000; ++run) {
         listed = 0;
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = processMilliseconds();
         EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
-        fastest = std::min(fastest, timer.elapsed());
+        fastest = std::min(fastest, processMilliseconds() - start);
         EXPECT_EQ(listed, Count);
         EXPECT_EQ(lastAccessed, Accessed);
     }
