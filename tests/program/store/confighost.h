@@ -77,6 +77,20 @@ public:
     void ZVBFileList(bool RefreshCurrentItem) override;
     void SetWithIni() override { calls << QStringLiteral("SetWithIni"); }
     void SetCaption() override { calls << QStringLiteral("SetCaption"); }
+    void SetNoIni() override { calls << QStringLiteral("SetNoIni"); }
+    void ShowJustSummary() override { calls << QStringLiteral("ShowJustSummary"); }
+    void HideTabs() override { calls << QStringLiteral("HideTabs"); }
+    void DoCollapse() override { calls << QStringLiteral("DoCollapse"); }
+    void BuildSummary(const QString &) override { calls << QStringLiteral("BuildSummary"); }
+    void ShowEditingTabs() override { calls << QStringLiteral("ShowEditingTabs"); }
+    void setCollapseVisible(bool visible) override { collapseVisible = visible; }
+    void setDiscardVisible(bool visible) override { discardVisible = visible; }
+    void setSaveEnabled(bool enabled) override { saveEnabled = enabled; }
+    void setSortArrow(int column, const QString &key) override { sortArrow = {column, key}; }
+    void DoListType(int Index) override { listType = Index; }
+    void CallSetupInfoTips() override { calls << QStringLiteral("CallSetupInfoTips"); }
+    int DiscWriterCount() const override { return discWriters; }
+    void setCDRecordableEnabled(bool enabled) override { cdRecordableEnabled = enabled; }
 
     // Fills every control with values unlike the defaults.
     void fill();
@@ -87,6 +101,10 @@ public:
 
     QStringList calls;
     QStringList statusTexts;
+    bool collapseVisible = false, discardVisible = false, saveEnabled = true, cdRecordableEnabled = true;
+    std::pair<int, QString> sortArrow{-1, QString()};
+    int listType = 0;
+    int discWriters = 0;
     // The configuration list's selected row whenever the list was refreshed.
     QStringList refreshedRows;
 
