@@ -4,7 +4,11 @@
 #include "program/store/optionpage.h"
 #include "program/store/runlog.h"
 
+#include "platform/dialogs/dialogrunner.h"
+
+#include <QDialog>
 #include <QMap>
+#include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
 
@@ -118,4 +122,23 @@ public:
     QLabel *lblMinorStatus;
     QPlainTextEdit *txtDescription;
     FakeGeneralPage *general;
+};
+
+// Answers every message box with one button and records what the boxes said.
+class Answering
+{
+public:
+    explicit Answering(QMessageBox::StandardButton answer)
+    {
+        DialogRunner::setHandler([this, answer](QDialog &dialog) {
+            auto &box = static_cast<QMessageBox &>(dialog);
+            shown << box.text();
+            icons << box.icon();
+            return int(answer);
+        });
+    }
+    ~Answering() { DialogRunner::setHandler({}); }
+
+    QStringList shown;
+    QList<QMessageBox::Icon> icons;
 };
