@@ -222,7 +222,7 @@ TEST_F(SettingsTest, SavedValuesReadBackFromTheSettingsFile)
     const QRect frame = main.frameGeometry();
     const std::pair<const char *, QString> expected[] = {
         {"WindowPos", QStringLiteral("%1,%2,%3,%4").arg(frame.x() * 15).arg(frame.y() * 15).arg(frame.width() * 15).arg(frame.height() * 15)},
-        {"ViewIndex", "3"}, {"SortColumn", "0"}, {"SortOrder", "0"}, {"StartMinimized", "0"}, {"ShowInfoTips", "0"},
+        {"ViewIndex", "6"}, {"SortColumn", "0"}, {"SortOrder", "0"}, {"StartMinimized", "0"}, {"ShowInfoTips", "0"},
         {"SysTray", "1"}, {"Associate", "1"}, {"Integrate", "1"}, {"CloseTo", "-1"},
         {"CollSize", QString::number(roundTrip(3500))}, {"ExpSize", "9990"}, {"RequiredDelay", "1"},
         {"WarningPeriod", "10"}, {"ShowSummary", "1"}, {"ShowMessage", "1"},
