@@ -24,6 +24,7 @@
 #include "program/ui/imagelist.h"
 #include "program/ui/infotips.h"
 #include "program/ui/listview.h"
+#include "program/ui/listviewheader.h"
 #include "program/ui/pb.h"
 #include "program/ui/smartedge.h"
 #include "program/ui/statusbar.h"
@@ -259,6 +260,95 @@ void frmMain::SetCaption()
     if (!current)
         return;
     setWindowTitle(QStringLiteral("Pendrel - ") + (current->isSelected() ? current->text(0) : QString()));
+}
+
+void frmMain::SetNoIni()
+{
+    modMainDisplayFunctions::SetNoIni();
+}
+
+void frmMain::ShowJustSummary()
+{
+    modMainDisplayFunctions::ShowJustSummary();
+}
+
+void frmMain::HideTabs()
+{
+    modMainDisplayFunctions::HideTabs();
+}
+
+void frmMain::DoCollapse()
+{
+    modMainDisplayFunctions::DoCollapse();
+}
+
+void frmMain::BuildSummary(const QString &)
+{
+    // The summary is filled by the summary builder.
+}
+
+void frmMain::ShowEditingTabs()
+{
+    for (int tab = 0; tab < SSTab1->count(); ++tab) {
+        SSTab1->setTabVisible(tab, tab != TabAbout && tab != TabProgress);
+        SSTab1->setTabEnabled(tab, true);
+    }
+    SSTab1->setCurrentIndex(TabFrom);
+}
+
+void frmMain::setCollapseVisible(bool visible)
+{
+    cmdCollapse->setVisible(visible);
+}
+
+void frmMain::setDiscardVisible(bool visible)
+{
+    cmdDiscard->setVisible(visible);
+}
+
+void frmMain::setSaveEnabled(bool enabled)
+{
+    DSXP->Commands(QStringLiteral("miFSave"))->setEnabled(enabled);
+}
+
+void frmMain::setSortArrow(int column, const QString &key)
+{
+    ListViewHeader *header = lvConfig->headerControl();
+    header->setImageList(imglstListImages);
+    for (int item = 0; item < lvConfig->columnCount(); ++item) {
+        const int format = header->itemFormat(item) & ~(ListViewHeader::HDF_IMAGE | ListViewHeader::HDF_BITMAP_ON_RIGHT);
+        header->setItemFormat(item, item == column ? format | ListViewHeader::HDF_IMAGE | ListViewHeader::HDF_BITMAP_ON_RIGHT
+                                                   : format);
+    }
+    for (int image = 0; image < imglstListImages->count(); ++image)
+        if (imglstListImages->key(image) == key)
+            header->setItemImage(column, image);
+}
+
+void frmMain::DoListType(int Index)
+{
+    static const char *const commands[] = {"miCLargeIcons", "miCSmallIcons", "miCList", "miCDetails"};
+    if (Index < 3 || Index > 6)
+        return;
+    lvConfig->setView(ListView::View(Index - 3));
+    for (int view = 0; view < 4; ++view)
+        CommandFrame::SetChecked(DSXP->Commands(QLatin1String(commands[view])), view == Index - 3 ? 1 : 0);
+}
+
+void frmMain::CallSetupInfoTips()
+{
+    modCommon::CallSetupInfoTips(this, m_TipsSetUp);
+}
+
+int frmMain::DiscWriterCount() const
+{
+    // No disc writer is known before the disc engine is hosted.
+    return 0;
+}
+
+void frmMain::setCDRecordableEnabled(bool enabled)
+{
+    DSXP->Commands(QStringLiteral("mnuCDRecordable"))->setEnabled(enabled);
 }
 
 CDlg &frmMain::CommonDialog()

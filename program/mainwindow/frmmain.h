@@ -58,6 +58,20 @@ public:
     // "Pendrel - " and the current row's text when it is selected ("Pendrel - " alone when
     // not); no change without a current row.
     void SetCaption() override;
+    void SetNoIni() override;
+    void ShowJustSummary() override;
+    void HideTabs() override;
+    void DoCollapse() override;
+    void BuildSummary(const QString &FromFileName) override;
+    void ShowEditingTabs() override;
+    void setCollapseVisible(bool visible) override;
+    void setDiscardVisible(bool visible) override;
+    void setSaveEnabled(bool enabled) override;
+    void setSortArrow(int column, const QString &key) override;
+    void DoListType(int Index) override;
+    void CallSetupInfoTips() override;
+    int DiscWriterCount() const override;
+    void setCDRecordableEnabled(bool enabled) override;
 
     // Sets the text of status-bar panel n (from 1).
     void setStatusPanel(int panel, const QString &text);
@@ -167,5 +181,6 @@ private:
     std::unique_ptr<CDlg> m_CommonDialog;
     HandOverReceiver *m_HandOver = nullptr;
     bool m_Activated = false;
+    bool m_TipsSetUp = false;
     int m_UnloadMode = -1;
 };

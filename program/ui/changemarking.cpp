@@ -23,10 +23,14 @@ void setConfigurationCheck(ConfigurationCheck check)
     configurationCheck() = std::move(check);
 }
 
+bool VerifyErrors(QWidget *pForm, bool ShowMessage, bool SetFocus)
+{
+    return configurationCheck() && configurationCheck()(pForm, ShowMessage, SetFocus);
+}
+
 void RecheckConfiguration(QWidget *pForm)
 {
-    if (configurationCheck())
-        configurationCheck()(pForm, false, false);
+    VerifyErrors(pForm, false, false);
 }
 
 void DoChanged(QWidget *pForm)

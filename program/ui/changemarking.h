@@ -11,6 +11,10 @@ namespace modCommon {
 using ConfigurationCheck = std::function<bool(QWidget *pForm, bool ShowMessage, bool SetFocus)>;
 void setConfigurationCheck(ConfigurationCheck check);
 
+// Runs the configuration check of the host window: true when a check fails; false when
+// no check is installed.
+bool VerifyErrors(QWidget *pForm, bool ShowMessage, bool SetFocus);
+
 // Re-runs the configuration check of the host window silently (no message, no focus
 // change), so that its error marks follow; nothing when no check is installed.
 void RecheckConfiguration(QWidget *pForm);

@@ -2,6 +2,7 @@
 
 #include "platform/profile/inifile.h"
 #include "program/store/modprofile.h"
+#include "program/ui/listview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,8 +73,10 @@ ConfigHost::ConfigHost(const QString &name)
     optAnd->setChecked(true);
     lstSource = named<QListWidget>(this, "lstSource");
     dirSource = named<FolderTreeStub>(this, "dirSource");
-    lvConfig = named<QTreeWidget>(this, "lvConfig");
-    lvConfig->setColumnCount(5);
+    auto *list = named<ListView>(this, "lvConfig");
+    for (const char *column : {"Name", "Status", "Last Successful", "Next Run", "Destination"})
+        list->addColumn(QLatin1String(column));
+    lvConfig = list;
     txTrace = named<QTreeWidget>(this, "txTrace");
     txTrace->setHeaderLabels({"Text"});
     lblMinorStatus = named<QLabel>(this, "lblMinorStatus");

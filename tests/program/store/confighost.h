@@ -4,7 +4,11 @@
 #include "program/store/optionpage.h"
 #include "program/store/runlog.h"
 
+#include "platform/dialogs/dialogrunner.h"
+
+#include <QDialog>
 #include <QMap>
+#include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
 
@@ -77,6 +81,20 @@ public:
     void ZVBFileList(bool RefreshCurrentItem) override;
     void SetWithIni() override { calls << QStringLiteral("SetWithIni"); }
     void SetCaption() override { calls << QStringLiteral("SetCaption"); }
+    void SetNoIni() override { calls << QStringLiteral("SetNoIni"); }
+    void ShowJustSummary() override { calls << QStringLiteral("ShowJustSummary"); }
+    void HideTabs() override { calls << QStringLiteral("HideTabs"); }
+    void DoCollapse() override { calls << QStringLiteral("DoCollapse"); }
+    void BuildSummary(const QString &) override { calls << QStringLiteral("BuildSummary"); }
+    void ShowEditingTabs() override { calls << QStringLiteral("ShowEditingTabs"); }
+    void setCollapseVisible(bool visible) override { collapseVisible = visible; }
+    void setDiscardVisible(bool visible) override { discardVisible = visible; }
+    void setSaveEnabled(bool enabled) override { saveEnabled = enabled; }
+    void setSortArrow(int column, const QString &key) override { sortArrow = {column, key}; }
+    void DoListType(int Index) override { listType = Index; }
+    void CallSetupInfoTips() override { calls << QStringLiteral("CallSetupInfoTips"); }
+    int DiscWriterCount() const override { return discWriters; }
+    void setCDRecordableEnabled(bool enabled) override { cdRecordableEnabled = enabled; }
 
     // Fills every control with values unlike the defaults.
     void fill();
@@ -87,6 +105,10 @@ public:
 
     QStringList calls;
     QStringList statusTexts;
+    bool collapseVisible = false, discardVisible = false, saveEnabled = true, cdRecordableEnabled = true;
+    std::pair<int, QString> sortArrow{-1, QString()};
+    int listType = 0;
+    int discWriters = 0;
     // The configuration list's selected row whenever the list was refreshed.
     QStringList refreshedRows;
 
@@ -100,4 +122,23 @@ public:
     QLabel *lblMinorStatus;
     QPlainTextEdit *txtDescription;
     FakeGeneralPage *general;
+};
+
+// Answers every message box with one button and records what the boxes said.
+class Answering
+{
+public:
+    explicit Answering(QMessageBox::StandardButton answer)
+    {
+        DialogRunner::setHandler([this, answer](QDialog &dialog) {
+            auto &box = static_cast<QMessageBox &>(dialog);
+            shown << box.text();
+            icons << box.icon();
+            return int(answer);
+        });
+    }
+    ~Answering() { DialogRunner::setHandler({}); }
+
+    QStringList shown;
+    QList<QMessageBox::Icon> icons;
 };

@@ -49,25 +49,6 @@ std::string flatten(const QString &path)
     return lines.join(u'\n').toStdString();
 }
 
-// The message boxes shown, answered with the given button.
-class Answering
-{
-public:
-    explicit Answering(QMessageBox::StandardButton answer)
-    {
-        DialogRunner::setHandler([this, answer](QDialog &dialog) {
-            auto &box = static_cast<QMessageBox &>(dialog);
-            shown << box.text();
-            icons << box.icon();
-            return int(answer);
-        });
-    }
-    ~Answering() { DialogRunner::setHandler({}); }
-
-    QStringList shown;
-    QList<QMessageBox::Icon> icons;
-};
-
 class StoreTest : public ::testing::Test
 {
 protected:

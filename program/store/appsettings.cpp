@@ -1,0 +1,269 @@
+#include "program/store/appsettings.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/ole/variantconvert.h"
+#include "platform/profile/inifile.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/store/mainwindowlink.h"
+#include "program/store/modregistry.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/ui/listview.h"
+#include "program/ui/mlistview.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace modFunctions {
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\Pendrel");
+const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString ProgramTitle = QStringLiteral("Pendrel");
+// Read and written under one name (names match without regard to case).
+const QString ViewSortKeyName = QStringLiteral("ViewSortKey");
+
+// The archive viewer's column order as last read.
+QList<int> Cols;
+
+QString setting(const QString &name, const QString &sDefault)
+{
+    return modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, name, sDefault);
+}
+
+void saveSetting(const QString &name, const QString &data)
+{
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, name, data);
+}
+
+// A whole number; a value that is no number, or one out of range, reads as the default.
+qint32 whole(const QString &name, qint32 sDefault, qint32 lowest = std::numeric_limits<qint32>::min(),
+             qint32 highest = std::numeric_limits<qint32>::max())
+{
+    return Profile::toWhole(setting(name, QString::number(sDefault)), lowest, highest).value_or(sDefault);
+}
+
+qint16 shortValue(const QString &name, qint16 sDefault)
+{
+    return qint16(whole(name, sDefault, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+}
+
+bool truth(const QString &name, const QString &sDefault)
+{
+    const std::optional<bool> stored = VariantConvert::toBool(setting(name, sDefault));
+    return stored.value_or(*VariantConvert::toBool(sDefault));
+}
+
+// The window's frame in twips.
+QRect frameTwips(const QWidget &form)
+{
+    const QRect frame = form.frameGeometry();
+    return {Twips::fromPixels(frame.x()), Twips::fromPixels(frame.y()), Twips::fromPixels(frame.width()),
+            Twips::fromPixels(frame.height())};
+}
+
+// Moves the window's frame to left, top with the frame size width x height (twips).
+void placeFrame(QWidget &form, double left, double top, double width, double height)
+{
+    const QSize margins = form.frameGeometry().size() - form.geometry().size();
+    form.move(Twips::toPixels(left), Twips::toPixels(top));
+    form.resize(qMax(0, Twips::toPixels(width) - margins.width()), qMax(0, Twips::toPixels(height) - margins.height()));
+}
+
+// A window that lies on no screen any more goes to the primary screen's top left corner.
+void keepOnAScreen(QWidget &form)
+{
+    const QRect frame = form.frameGeometry();
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame))
+            return;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        form.move(primary->availableGeometry().topLeft());
+}
+
+void loadPlace(QWidget &form)
+{
+    const QString stored = setting(QStringLiteral("WindowPos"), QString());
+    if (stored.isEmpty())
+        return;
+    const QStringList parts = stored.split(u',');
+    double place[4] = {};
+    bool readable = parts.size() >= 4;
+    for (int k = 0; readable && k < 4; ++k)
+        place[k] = Profile::toNumber(parts[k], &readable);
+    const QRect frame = frameTwips(form);
+    if (readable) {
+        placeFrame(form, place[0] < -frame.width() ? 0 : place[0], place[1] < -frame.height() ? 0 : place[1],
+                   place[2], place[3]);
+    } else {
+        MManipulateMsgBox::MessageBox(&form,
+                                      QStringLiteral("Invalid Window Position!  This may be caused by corruption of "
+                                                     "your application settings.Reverting to default positioning"),
+                                      MsgBoxStyle::Exclamation, {}, true);
+        placeFrame(form, 0, 0, frame.width(), frame.height());
+    }
+    keepOnAScreen(form);
+}
+
+void loadMainWindow(QWidget &form, MainWindowLink &link)
+{
+    using namespace modMainDisplayFunctions;
+    InResize = true;
+    loadPlace(form);
+
+    const QRect frame = frameTwips(form);
+    placeFrame(form, frame.x(), frame.y(), frame.width(), whole(QStringLiteral("CollSize"), 3500));
+    auto &list = NamedControls::require<ListView>(&form, QStringLiteral("lvConfig"));
+    m_CollSize = frameTwips(form).height();
+    m_ListSize = Twips::fromPixels(list.height());
+
+    const int column = whole(QStringLiteral("SortColumn"), 0);
+    list.setSortKey(column >= 0 && column < list.columnCount() ? column : 0);
+    const int order = whole(QStringLiteral("SortOrder"), 0);
+    list.setSortOrder(order == 1 ? ListView::lvwDescending : ListView::lvwAscending);
+    list.setSorted(true);
+    link.setSortArrow(list.sortKey(), list.sortOrder() == ListView::lvwAscending ? QStringLiteral("Up")
+                                                                                 : QStringLiteral("Down"));
+
+    m_ExpSize = whole(QStringLiteral("ExpSize"), 9000);
+    InResize = false;
+}
+
+void loadApplicationPage(QWidget &page, MainWindowLink *link)
+{
+    const QString startEntry = modRegistry::GetSettingString(modRegistry::HKEY_LOCAL_MACHINE, RunKey, ProgramTitle);
+    page.setProperty("chkServ", startEntry.isEmpty() ? 0 : 1);
+    page.setProperty("chkStartMinimized", int(shortValue(QStringLiteral("StartMinimized"), 0)));
+    page.setProperty("chkShowInfoTips", int(shortValue(QStringLiteral("ShowInfoTips"), 0)));
+    // Ticking the box sets the tips up itself.
+    if (page.property("chkShowInfoTips").toInt() != 1 && link)
+        link->CallSetupInfoTips();
+    page.setProperty("chkSysTray", int(shortValue(QStringLiteral("SysTray"), 1)));
+    page.setProperty("chkAssociate", int(shortValue(QStringLiteral("Associate"), 1)));
+    page.setProperty("chkIntegrate", int(shortValue(QStringLiteral("Integrate"), 1)));
+    page.setProperty("CloseTo", truth(QStringLiteral("CloseTo"), QStringLiteral("True")));
+}
+
+void loadBackupPage(QWidget &page)
+{
+    page.setProperty("RequiredDelay", setting(QStringLiteral("RequiredDelay"), QStringLiteral("1")));
+    page.setProperty("WarningPeriod", setting(QStringLiteral("WarningPeriod"), QStringLiteral("10")));
+    page.setProperty("ShowSummary", int(shortValue(QStringLiteral("ShowSummary"), 1)));
+    page.setProperty("ShowMessage", int(shortValue(QStringLiteral("ShowMessage"), 1)));
+}
+
+void loadViewer(QWidget &dialog)
+{
+    auto &columns = NamedControls::require<ListView>(&dialog, QStringLiteral("lstMain"));
+    if (const QString order = setting(QStringLiteral("ViewColumnOrder"), QString()); !order.isEmpty()) {
+        Cols.clear();
+        bool readable = true;
+        for (const QString &part : order.split(u','))
+            if (const std::optional<qint32> index = Profile::toWhole(part))
+                Cols << *index;
+            else
+                readable = false;
+        // An order with a part that is no number is no order.
+        if (readable)
+            MListView::LVSetColOrder(columns, Cols);
+    }
+
+    const int sortKey = whole(ViewSortKeyName, 0);
+    const bool ascend = truth(QStringLiteral("ViewSortOrder"), QStringLiteral("0"));
+    dialog.setProperty("m_SortKey", sortKey);
+    dialog.setProperty("Ascend", ascend);
+    if (sortKey > 0)
+        if (auto *icons = dialog.property("m_cHdrIcons").value<cLVHeaderSortIcons *>())
+            icons->SetHeaderIcons(sortKey - 1, ascend ? 0 : 1);
+}
+
+QWidget *optionsPage(QWidget *dialog, const char *name)
+{
+    return dialog ? NamedControls::find(dialog, QLatin1String(name)) : nullptr;
+}
+
+// The number as the platform's number-to-text conversion writes it: one blank before a
+// number that is not negative.
+QString signedText(int value)
+{
+    return value < 0 ? QString::number(value) : u' ' + QString::number(value);
+}
+
+} // namespace
+
+void LoadSettings()
+{
+    QWidget *form = ProgramWindows::mainWindow();
+    MainWindowLink *link = MainWindowLink::find();
+    QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions"));
+    if (form && link)
+        loadMainWindow(*form, *link);
+    if (QWidget *page = optionsPage(dialog, "ApplicationOptions"))
+        loadApplicationPage(*page, link);
+    if (QWidget *page = optionsPage(dialog, "BackupOptions"))
+        loadBackupPage(*page);
+    if (dialog)
+        loadViewer(*dialog);
+    if (link) {
+        link->DoListType(shortValue(QStringLiteral("ViewIndex"), 3));
+        link->setCDRecordableEnabled(link->DiscWriterCount() >= 1);
+    }
+}
+
+void SaveSettings()
+{
+    using namespace modMainDisplayFunctions;
+    QWidget *form = ProgramWindows::mainWindow();
+    QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions"));
+    QWidget *application = optionsPage(dialog, "ApplicationOptions");
+    QWidget *backup = optionsPage(dialog, "BackupOptions");
+    const auto pageValue = [](const QWidget *page, const QByteArray &name) {
+        return QString::number(page->property(name.constData()).toInt());
+    };
+
+    if (form) {
+        // The normal window's frame: the margins of the frame around the normal place.
+        const QRect frame = form->frameGeometry();
+        const QRect inner = form->geometry();
+        const QRect normal = form->normalGeometry().isValid() ? form->normalGeometry() : inner;
+        const QRect place = normal.adjusted(frame.left() - inner.left(), frame.top() - inner.top(),
+                                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        saveSetting(QStringLiteral("WindowPos"), QStringLiteral("%1,%2,%3,%4")
+                                                     .arg(Twips::fromPixels(place.x()))
+                                                     .arg(Twips::fromPixels(place.y()))
+                                                     .arg(Twips::fromPixels(place.width()))
+                                                     .arg(Twips::fromPixels(place.height())));
+        const auto &list = NamedControls::require<ListView>(form, QStringLiteral("lvConfig"));
+        saveSetting(QStringLiteral("ViewIndex"), QString::number(int(list.view()) + 3));
+        saveSetting(QStringLiteral("SortColumn"), QString::number(list.sortKey()));
+        saveSetting(QStringLiteral("SortOrder"), QString::number(int(list.sortOrder())));
+    }
+    if (application) {
+        for (const char *name : {"StartMinimized", "ShowInfoTips", "SysTray", "Associate", "Integrate"})
+            saveSetting(QLatin1String(name), pageValue(application, QByteArray("chk") + name));
+        saveSetting(QStringLiteral("CloseTo"), application->property("CloseTo").toBool() ? QStringLiteral("-1")
+                                                                                           : QStringLiteral("0"));
+    }
+    saveSetting(QStringLiteral("CollSize"), QString::number(m_CollSize));
+    saveSetting(QStringLiteral("ExpSize"), QString::number(m_ExpSize));
+    if (backup) {
+        saveSetting(QStringLiteral("RequiredDelay"), backup->property("RequiredDelay").toString());
+        saveSetting(QStringLiteral("WarningPeriod"), backup->property("WarningPeriod").toString());
+        saveSetting(QStringLiteral("ShowSummary"), pageValue(backup, "ShowSummary"));
+        saveSetting(QStringLiteral("ShowMessage"), pageValue(backup, "ShowMessage"));
+    }
+    if (dialog) {
+        QStringList order;
+        for (int column : MListView::LVGetColOrder(NamedControls::require<ListView>(dialog, QStringLiteral("lstMain"))))
+            order << signedText(column);
+        saveSetting(QStringLiteral("ViewColumnOrder"), order.join(u','));
+        saveSetting(ViewSortKeyName, QString::number(dialog->property("m_SortKey").toInt()));
+        saveSetting(QStringLiteral("ViewSortOrder"), VariantConvert::boolText(dialog->property("Ascend").toBool()));
+    }
+}
+
+} // namespace modFunctions

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "program/ui/clvheadersorticons.h"
+
+#include <QMetaType>
+
+// The application settings under HKEY_CURRENT_USER "Software\Pendrel": the main
+// window's place, heights and configuration list, the options dialog's pages and its
+// archive-viewer columns. The options dialog reaches them by name: the window
+// "frmAppOptions" (named before it loads the settings) with its list view "lstMain",
+// its properties "m_SortKey" (int) and "Ascend" (bool) and "m_cHdrIcons" (a
+// cLVHeaderSortIcons pointer), its pages "ApplicationOptions" (int properties
+// chkServ, chkStartMinimized, chkShowInfoTips, chkSysTray, chkAssociate, chkIntegrate,
+// bool property CloseTo) and "BackupOptions" (text properties RequiredDelay and
+// WarningPeriod, int properties ShowSummary and ShowMessage).
+namespace modFunctions {
+
+// Reads every value and applies it to the main window and the options dialog. A missing
+// or unreadable value takes its default; a stored place that lies on no screen puts the
+// window on the primary screen.
+void LoadSettings();
+
+// Writes every value back. The place is the main window's normal place, read without
+// showing or restoring the window.
+void SaveSettings();
+
+} // namespace modFunctions
+
+Q_DECLARE_METATYPE(cLVHeaderSortIcons *)
