@@ -85,7 +85,8 @@ bool ZipDirectory::readRecords(QFile &file)
             return file.read(localExtraLength);
         }();
         rec.zip64Sizes = !findExtra(localExtra, TagZip64).isEmpty();
-        quint64 length = LocalHeaderSize + localName + localExtraLength + rec.compressedSize;
+        entry.headerLength = LocalHeaderSize + localName + localExtraLength;
+        quint64 length = entry.headerLength + rec.compressedSize;
         if (rec.flags & FlagDataDescriptor) {
             file.seek(qint64(rec.localHeaderOffset + length));
             const QByteArray head = file.read(4);

@@ -99,8 +99,7 @@ bool ZipSplitSink::keepTogether(quint64 size)
 {
     if (m_failed || full() || size <= spaceLeft() || size > quint64(m_pieceSize > 0 ? m_pieceSize : m_limit))
         return !m_failed;
-    if (m_layout == Split)
-        return write(QByteArray(qsizetype(m_limit - m_used), '\0'));
+    // The piece ends short here, as other archivers end theirs: never padded.
     m_limit = m_used;
     return endPiece();
 }

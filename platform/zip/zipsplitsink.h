@@ -34,7 +34,9 @@ public:
 // them: the spanning signature opens the first piece, records name the piece they
 // start on. Three layouts:
 // - Split: pieces in the archive's folder, ".z01", ".z02", … and the last under the
-//   archive's own name, each exactly the piece size but the last. They appear together
+//   archive's own name, each exactly the piece size but the last and those that end
+//   inside the central directory, which end before a record that would cross into the
+//   next piece (no record of the directory spans two pieces). They appear together
 //   when committed; a discarded set leaves the folder as it was.
 // - Spanned over removable disks: every disk takes the next part under the archive's
 //   name, as large as its free space allows (and at most the piece size). Before each
@@ -75,7 +77,7 @@ public:
     quint64 written() const override { return m_written; }
     quint64 spaceLeft() const override;
     bool inPieces() const override { return true; }
-    // A split piece is filled up with zeros, a spanned part ends early.
+    // The piece (or part) ends early, shorter than the piece size.
     bool keepTogether(quint64 size) override;
     bool commit() override;
     void discard() override;
