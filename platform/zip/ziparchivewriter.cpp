@@ -180,6 +180,8 @@ bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompresso
     if (!placeHeader(record, quint64(header.size()), !piece.data.isEmpty()) || !m_sink.write(header)
         || !m_sink.write(piece.data))
         return false;
+    if (piece.changedWhileRead)
+        m_observer.fileWarning(file, ZipResult::WarnFileChanged, false);
     m_records.append(record);
     m_observer.fileProgress(file, record.size, record.compressedSize, true);
     return true;
