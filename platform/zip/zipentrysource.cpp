@@ -57,6 +57,19 @@ ZipEntrySource::ZipEntrySource(const ZipSettings &settings, const std::atomic_bo
 void ZipEntrySource::leaveOut(const QString &path)
 {
     m_leaveOut.insert(QFileInfo(path).absoluteFilePath());
+    // Reached through a link, the file has another path.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        m_leaveOutFiles.insert({quint64(st.st_dev), quint64(st.st_ino)});
+}
+
+bool ZipEntrySource::leftOut(const QString &path) const
+{
+    if (m_leaveOut.contains(path))
+        return true;
+    struct stat st;
+    return !m_leaveOutFiles.empty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+        && m_leaveOutFiles.count({quint64(st.st_dev), quint64(st.st_ino)}) > 0;
 }
 
 QString ZipEntrySource::entryNameFor(const QString &sourcePath, bool directory, bool storePaths)
@@ -157,7 +170,7 @@ void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
 void ZipEntrySource::addEntry(const QFileInfo &info)
 {
     const QString path = QDir::cleanPath(info.absoluteFilePath());
-    if (m_leaveOut.contains(path) || m_seen.contains(path))
+    if (m_seen.contains(path) || leftOut(path))
         return;
     const bool directory = info.isDir();
     if (directory && !m_settings.storePaths)

@@ -8,6 +8,8 @@
 #include <QVector>
 
 #include <atomic>
+#include <set>
+#include <utility>
 
 // One file or folder found under the sources.
 struct ZipSourceFile
@@ -40,7 +42,8 @@ public:
 
     ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort);
 
-    // Paths that are never taken (the archive itself and its temporary file).
+    // Paths that are never taken (the archive itself and its temporary file), also where
+    // a link leads to them.
     void leaveOut(const QString &path);
 
     QVector<ZipSourceFile> scan();
@@ -54,10 +57,12 @@ private:
     void walk(const QString &folder, const QString &pattern);
     void walkInside(const class QDir &dir, const QString &pattern);
     void addEntry(const class QFileInfo &info);
+    bool leftOut(const QString &path) const;
 
     const ZipSettings &m_settings;
     const std::atomic_bool &m_abort;
     QSet<QString> m_leaveOut;
+    std::set<std::pair<quint64, quint64>> m_leaveOutFiles; // device and inode
     QSet<QString> m_walkedFolders; // the folders the walk is inside, as canonical paths
     QSet<QString> m_seen;
     QVector<ZipSourceFile> m_files;

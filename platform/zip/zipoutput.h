@@ -34,6 +34,11 @@ public:
     virtual bool keepTogether(quint64 size) { Q_UNUSED(size); return true; }
     virtual bool commit() = 0;
     virtual void discard() = 0;
+
+protected:
+    // A file-size limit (ulimit -f) then fails a write, as a full disk does, instead of
+    // killing the process.
+    static void ignoreFileSizeLimitSignal();
 };
 
 // Writes a temporary file and puts it in place of the target when committed: beside

@@ -51,6 +51,7 @@ QString ZipSplitSink::fixedPartName(const QString &archive, int number)
 
 bool ZipSplitSink::open()
 {
+    ignoreFileSizeLimitSignal();
     QByteArray signature;
     ZipFormat::Writer(signature).u32(ZipFormat::SpanningSignature);
     return startPiece() && write(signature);

@@ -493,7 +493,8 @@ TEST_F(ZipEngineTest, FullDiskFailsAndKeepsThePreviousArchive)
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    // The engine itself must keep the limit's signal from killing the process.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_DFL);
     rlimit limited = saved;
     limited.rlim_cur = 1 << 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);

@@ -1,0 +1,118 @@
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// Sources and archives of the writing side's faults.
+class ZipWritingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Warnings raised by a zip, as "file name: code".
+    static QStringList warnings(ZipEngine &engine, const std::function<int()> &work)
+    {
+        QStringList raised;
+        const auto connection = QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
+            raised << QStringLiteral("%1: %2").arg(QFileInfo(name).fileName()).arg(warning);
+        });
+        raised.prepend(QString::number(work()));
+        QObject::disconnect(connection);
+        return raised;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Entries of an earlier archive (made by Info-ZIP or by Python, stored or deflated) that
+// an update copies as they are: one whose data was damaged by a flipped byte is named
+// in a warning and the run is not a success; the sound ones pass unnamed.
+TEST_F(ZipWritingTest, DamagedEntryCopiedFromTheEarlierArchiveIsReported)
+{
+    writeFile(path(QStringLiteral("src/keep.txt")), sampleText(400, 1));
+    writeFile(path(QStringLiteral("src/hurt.txt")), sampleText(400, 2));
+    writeFile(path(QStringLiteral("src/raw.bin")), sampleText(30, 3));
+    writeFile(path(QStringLiteral("new/added.txt")), "added\n");
+    const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for name, method in (('keep.txt', zipfile.ZIP_DEFLATED), ('hurt.txt', zipfile.ZIP_DEFLATED),"
+        " ('raw.bin', zipfile.ZIP_STORED)):\n"
+        "        z.write(name, name, compress_type=method)\n");
+    const QList<std::pair<const char *, QList<QStringList>>> makers = {
+        {"zip",
+         {{QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("old.zip"), QStringLiteral("keep.txt"), QStringLiteral("hurt.txt")},
+          {QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("old.zip"), QStringLiteral("raw.bin")}}},
+        {"python", {{QStringLiteral("python3"), QStringLiteral("-c"), script, QStringLiteral("old.zip")}}},
+    };
+    for (const auto &[maker, commands] : makers) {
+        SCOPED_TRACE(maker);
+        const QString archive = path(QStringLiteral("src/old.zip"));
+        QFile::remove(archive);
+        for (const QStringList &command : commands)
+            ASSERT_EQ(run(command.first(), command.mid(1), path(QStringLiteral("src"))).exitCode, 0);
+        ASSERT_TRUE(unzipTests(archive));
+
+        // A byte flipped in the middle of hurt.txt's deflated data, one in raw.bin's stored data.
+        QByteArray bytes = readFile(archive);
+        for (const QByteArray &name : {QByteArray("hurt.txt"), QByteArray("raw.bin")}) {
+            const qsizetype at = bytes.indexOf(name) + name.size() + 40; // well inside the data
+            bytes[at] = char(bytes[at] ^ 0x5a);
+        }
+        writeFile(archive, bytes);
+        ASSERT_FALSE(unzipTests(archive));
+
+        const QString updated = path(QStringLiteral("updated.zip"));
+        QFile::remove(updated);
+        ASSERT_TRUE(QFile::copy(archive, updated));
+        ZipEngine engine;
+        engine.setStorePaths(false);
+        engine.AddFileSpec(path(QStringLiteral("new/added.txt")));
+        engine.setArchivePath(updated);
+        const QStringList raised = warnings(engine, [&] { return engine.StartZip(); });
+        EXPECT_EQ(raised, (QStringList{QString::number(ZipResult::CompletedWithErrors),
+                                        QStringLiteral("hurt.txt: %1").arg(ZipResult::WarnCrcError),
+                                        QStringLiteral("raw.bin: %1").arg(ZipResult::WarnCrcError)}));
+        // Nothing the earlier archive held is lost: the entries are copied as they were.
+        EXPECT_EQ(listEntries(updated), (QStringList{QStringLiteral("added.txt"), QStringLiteral("hurt.txt"),
+                                                     QStringLiteral("keep.txt"), QStringLiteral("raw.bin")}));
+        EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), updated, QStringLiteral("keep.txt")}).output,
+                  QString::fromUtf8(sampleText(400, 1)));
+    }
+}
+
+// An archive reached through a link inside the source folder (to the file or to its
+// folder) is the archive being written: it is never zipped into itself.
+TEST_F(ZipWritingTest, ArchiveReachedThroughALinkIsLeftOut)
+{
+    writeFile(path(QStringLiteral("src/doc.txt")), sampleText(20, 1));
+    QDir().mkpath(path(QStringLiteral("backups")));
+    const QString archive = path(QStringLiteral("backups/set.zip"));
+    ASSERT_TRUE(QFile::link(archive, path(QStringLiteral("src/latest.zip"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("backups")), path(QStringLiteral("src/backups"))));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ZipEngine engine;
+        engine.setStorePaths(false);
+        engine.setRecurseSubfolders(true);
+        engine.AddFileSpec(path(QStringLiteral("src")));
+        engine.setArchivePath(archive);
+        const int result = engine.StartZip();
+        // The first run finds a link that leads nowhere yet.
+        EXPECT_EQ(result, run == 0 ? ZipResult::CompletedWithErrors : ZipResult::Success);
+        EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("doc.txt")});
+    }
+}
+
+} // namespace
