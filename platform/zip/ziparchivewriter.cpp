@@ -20,8 +20,8 @@ constexpr qint64 CopyBlock = qint64(4) << 20;
 // The CRC of a whole file, read once before its data is written.
 bool fileCrc(const ZipSourceFile &file, quint32 &crc)
 {
-    QFile in(file.sourcePath);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!openNative(in, file.nativePath))
         return false;
     crc = 0;
     QByteArray block;
@@ -52,9 +52,11 @@ ZipArchiveWriter::ZipArchiveWriter(ZipOutputSink &sink, const ZipSettings &setti
 EntryRecord ZipArchiveWriter::baseRecord(const ZipSourceFile &file) const
 {
     EntryRecord record;
-    record.name = file.entryName.toUtf8();
+    record.name = file.entryNameBytes();
     record.comment = file.comment.toUtf8();
-    if (!isAscii(record.name) || !isAscii(record.comment))
+    // A name kept as its native bytes is not UTF-8: it goes without the flag.
+    const bool nativeName = record.name != file.entryName.toUtf8();
+    if ((!isAscii(record.name) && !nativeName) || !isAscii(record.comment))
         record.flags |= FlagUtf8;
     record.dosTime = dosDateTime(file.modified);
     int dosAttributes = 0;
@@ -86,7 +88,7 @@ QByteArray ZipArchiveWriter::timeAndNameExtras(const ZipSourceFile &file, const 
         Writer(data).u32(0).u16(1).u16(24).u64(fileTime(file.modified)).u64(fileTime(file.accessed)).u64(fileTime(file.created));
         extras += extraField(TagNtfsTimes, data);
     }
-    if ((flags & ZipSettings::ExtraUnicode) && !isAscii(name)) {
+    if ((flags & ZipSettings::ExtraUnicode) && !isAscii(name) && name == file.entryName.toUtf8()) {
         QByteArray data;
         Writer(data).u8(1).u32(quint32(crc32(0, reinterpret_cast<const Bytef *>(name.constData()), uInt(name.size())))).bytes(name);
         extras += extraField(TagUnicodePath, data);

@@ -41,10 +41,10 @@ qint64 readAt(int fd, char *buffer, qint64 size, qint64 offset)
 // Whether a file still is what it was when it was opened: the same file at its path,
 // of the same size and modification time. A file written to while it is read no longer
 // is, and what was read of it may mix two versions.
-bool unchangedSince(const struct stat &opened, const QString &path)
+bool unchangedSince(const struct stat &opened, const QByteArray &path)
 {
     struct stat now;
-    return ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == opened.st_dev
+    return ::stat(path.constData(), &now) == 0 && now.st_dev == opened.st_dev
         && now.st_ino == opened.st_ino && now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec
         && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
 }
@@ -134,7 +134,7 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
             m_endedTask = piece.task;
             const auto opened = m_openFiles.find(piece.task);
             if (opened != m_openFiles.end()) {
-                piece.changedWhileRead = piece.changedWhileRead || !unchangedSince(opened->second->opened, m_tasks[piece.task].sourcePath);
+                piece.changedWhileRead = piece.changedWhileRead || !unchangedSince(opened->second->opened, m_tasks[piece.task].nativePath);
                 m_openFiles.erase(opened);
             }
         }
@@ -178,8 +178,8 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     const ZipCompressionTask &task = m_tasks[unit.task];
     ZipCompressedPiece piece;
     piece.last = true;
-    QFile file(task.sourcePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!ZipFormat::openNative(file, task.nativePath)) {
         piece.readFailed = true;
         return piece;
     }
@@ -190,7 +190,7 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
         piece.readFailed = true;
         return piece;
     }
-    piece.changedWhileRead = !known || !unchangedSince(opened, task.sourcePath);
+    piece.changedWhileRead = !known || !unchangedSince(opened, task.nativePath);
     piece.rawLength = input.size();
     piece.crc = quint32(libdeflate_crc32(0, input.constData(), size_t(input.size())));
     if (m_level > 0)
@@ -216,7 +216,7 @@ std::shared_ptr<const ZipParallelCompressor::OpenFile> ZipParallelCompressor::op
     std::shared_ptr<const OpenFile> &file = m_openFiles[task];
     if (!file) {
         auto opened = std::make_shared<OpenFile>();
-        opened->fd = ::open(QFile::encodeName(m_tasks[task].sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+        opened->fd = ::open(m_tasks[task].nativePath.constData(), O_RDONLY | O_CLOEXEC);
         if (opened->fd < 0 || fstat(opened->fd, &opened->opened) != 0) {
             m_openFiles.erase(task);
             return nullptr;

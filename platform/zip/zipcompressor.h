@@ -22,7 +22,7 @@ class ZipDeflater;
 // One file to compress.
 struct ZipCompressionTask
 {
-    QString sourcePath;
+    QByteArray nativePath; // the path as the file system's bytes
     qint64 size = 0; // as found; a whole file is read to its end
     // Whole files only: the encryption of the finished data, made once the CRC is known.
     std::function<std::unique_ptr<ZipEncryptor>(quint32 crc)> encryptor;

@@ -2,6 +2,7 @@
 
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipfilter.h"
+#include "platform/zip/zipformat.h"
 #include "platform/zip/zipmask.h"
 #include "platform/zip/zipresult.h"
 
@@ -30,20 +31,25 @@ quint32 unixMode(const QFileInfo &info)
 }
 
 // The names in a folder whose bytes do not decode, which a folder listing leaves out and
-// no path can reach.
-QStringList undecodableNames(const QString &folder)
+// no path as text can reach.
+QByteArrayList undecodableNames(const QString &folder)
 {
-    QStringList names;
+    QByteArrayList names;
     DIR *dir = opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return names;
     while (const dirent *entry = readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (QFile::encodeName(QFile::decodeName(name)) != name)
-            names.append(QFile::decodeName(name));
+            names.append(name);
     }
     closedir(dir);
     return names;
+}
+
+QDateTime fromTimespec(const timespec &time)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
 }
 
 } // namespace
@@ -161,9 +167,9 @@ void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
                 m_problems.append({entry.absoluteFilePath(), ZipResult::WarnCannotRead}); // dangling link
         }
     }
-    for (const QString &name : undecodableNames(dir.path())) {
-        if (pattern.isEmpty() || ZipMaskList::match(pattern, name.toCaseFolded()))
-            m_problems.append({dir.filePath(name), ZipResult::WarnCannotRead});
+    for (const QByteArray &name : undecodableNames(dir.path())) {
+        if (pattern.isEmpty() || ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
+            addNativeFile(dir.path(), name);
     }
 }
 
@@ -177,6 +183,7 @@ void ZipEntrySource::addEntry(const QFileInfo &info)
         return;
     ZipSourceFile file;
     file.sourcePath = path;
+    file.nativePath = QFile::encodeName(path);
     file.directory = directory;
     file.entryName = entryNameFor(path, directory, m_settings.storePaths);
     if (file.entryName.isEmpty())
@@ -193,4 +200,39 @@ void ZipEntrySource::addEntry(const QFileInfo &info)
     }
     m_seen.insert(path);
     m_files.append(file);
+}
+
+void ZipEntrySource::addNativeFile(const QString &folder, const QByteArray &name)
+{
+    // Stored under its bytes, as other archivers store such names. A folder so named
+    // cannot be walked by its name as text: it is reported.
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())) + '/' + name;
+    const QString path = QFile::decodeName(native);
+    struct stat st;
+    const int attributes = FileAttributes::get(native);
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || attributes < 0) {
+        m_problems.append({path, ZipResult::WarnCannotRead});
+        return;
+    }
+    if (m_seen.contains(path) || leftOut(path))
+        return;
+    ZipSourceFile file;
+    file.sourcePath = path;
+    file.nativePath = native;
+    file.nativeEntryName = m_settings.storePaths ? native.mid(1) : name;
+    file.entryName = ZipFormat::decodeName(file.nativeEntryName, 0);
+    file.size = st.st_size;
+    file.modified = fromTimespec(st.st_mtim);
+    file.accessed = fromTimespec(st.st_atim);
+    file.created = file.modified;
+    file.attributes = attributes;
+    file.mode = S_IFREG | (st.st_mode & 0777);
+    m_files.append(file);
+}
+
+QByteArray ZipSourceFile::entryNameBytes() const
+{
+    if (!nativeEntryName.isEmpty() && entryName == ZipFormat::decodeName(nativeEntryName, 0))
+        return nativeEntryName;
+    return entryName.toUtf8();
 }

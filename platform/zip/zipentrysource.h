@@ -14,8 +14,12 @@
 // One file or folder found under the sources.
 struct ZipSourceFile
 {
-    QString sourcePath; // full path on disk
+    QString sourcePath; // full path on disk, as text
+    QByteArray nativePath; // the same as the file system's bytes
     QString entryName; // name in the archive; folders end in "/"
+    // When the name's bytes are not UTF-8 (names from old systems): the entry name's
+    // bytes, stored as they are; entryName is then what they read as.
+    QByteArray nativeEntryName;
     QString comment;
     bool directory = false;
     qint64 size = 0;
@@ -25,6 +29,9 @@ struct ZipSourceFile
     int attributes = 0; // FileAttributes bits
     quint32 mode = 0; // Unix type and permission bits
     int reason = 0; // ZipResult::SkipReason the engine's own filters give, 0 when taken
+
+    // The name's bytes in the archive: the native ones unless the name was changed.
+    QByteArray entryNameBytes() const;
 };
 
 // Walks the file patterns (or, when there is none, the include masks that are
@@ -57,6 +64,7 @@ private:
     void walk(const QString &folder, const QString &pattern);
     void walkInside(const class QDir &dir, const QString &pattern);
     void addEntry(const class QFileInfo &info);
+    void addNativeFile(const QString &folder, const QByteArray &name);
     bool leftOut(const QString &path) const;
 
     const ZipSettings &m_settings;

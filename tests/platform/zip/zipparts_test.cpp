@@ -84,7 +84,7 @@ TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
 
     const std::atomic_bool abort = false;
     // One worker reads ahead no further than its limit, well short of the file's end.
-    ZipParallelCompressor compressor({{path, Size, {}}}, 1, 1, abort);
+    ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, 1, 1, abort);
     ZipCompressedPiece piece;
     ASSERT_TRUE(compressor.next(piece));
     {
@@ -143,7 +143,7 @@ TEST(ZipParallelCompressor, FileWrittenInPlaceWhileReadIsReportedChanged)
     for (const int level : {0, 6}) {
         SCOPED_TRACE(level);
         const std::atomic_bool abort = false;
-        ZipParallelCompressor compressor({{path, Size, {}}}, level, 1, abort);
+        ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, level, 1, abort);
         ZipCompressedPiece piece;
         ASSERT_TRUE(compressor.next(piece));
         EXPECT_FALSE(piece.changedWhileRead);
@@ -176,7 +176,7 @@ TEST(ZipParallelCompressor, FileDeletedWhileItsChunksAreReadIsReadWhole)
 
     const std::atomic_bool abort = false;
     // One worker reads ahead no further than its limit, well short of the file's end.
-    ZipParallelCompressor compressor({{path, Size, {}}}, 0, 1, abort);
+    ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, 0, 1, abort);
     ZipCompressedPiece piece;
     ASSERT_TRUE(compressor.next(piece));
     ASSERT_TRUE(QFile::remove(path));

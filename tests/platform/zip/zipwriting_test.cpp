@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace ZipTestTools;
 
 namespace {
@@ -112,6 +115,60 @@ TEST_F(ZipWritingTest, ArchiveReachedThroughALinkIsLeftOut)
         // The first run finds a link that leads nowhere yet.
         EXPECT_EQ(result, run == 0 ? ZipResult::CompletedWithErrors : ZipResult::Success);
         EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("doc.txt")});
+    }
+}
+
+// Files whose names are not UTF-8 (Latin-1 names from old systems, a stray byte) are
+// stored under their bytes without the UTF-8 flag, as Info-ZIP stores them, and read
+// back by Info-ZIP to the same bytes; a UTF-8 name beside them keeps its flag.
+TEST_F(ZipWritingTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
+{
+    const QByteArray folder = QFile::encodeName(path(QStringLiteral("src")));
+    QDir().mkpath(path(QStringLiteral("src")));
+    const QList<std::pair<QByteArray, QByteArray>> files = {
+        {"caf\xe9.txt", "latin-1\n"}, {"\x80\xfe.bin", "stray bytes\n"}, {"r\xc3\xa9sum\xc3\xa9.txt", "utf-8\n"}};
+    for (const auto &[name, content] : files) {
+        const QByteArray native = folder + '/' + name;
+        const int fd = ::open(native.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    }
+    const QString archive = path(QStringLiteral("names.zip"));
+    ZipEngine engine;
+    engine.setStorePaths(false);
+    engine.AddFileSpec(path(QStringLiteral("src")));
+    engine.setArchivePath(archive);
+    EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), QStringList{QStringLiteral("0")});
+
+    // The stored bytes and flags, as Python reads them (names without the flag as CP437).
+    const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.filename):\n"
+        "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+        "    print(raw.hex(), i.flag_bits & 0x800)\n");
+    QStringList expected;
+    for (const auto &[name, content] : files)
+        expected << QStringLiteral("%1 %2").arg(QString::fromLatin1(name.toHex())).arg(name.startsWith('r') ? 2048 : 0);
+    expected.sort();
+    QStringList stored = run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}).output.split(u'\n', Qt::SkipEmptyParts);
+    stored.sort();
+    EXPECT_EQ(stored, expected);
+    EXPECT_TRUE(unzipTests(archive));
+    EXPECT_TRUE(sevenZipTests(archive));
+
+    const QString out = path(QStringLiteral("infozip"));
+    QDir().mkpath(out);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, out).exitCode, 0);
+    for (const auto &[name, content] : files) {
+        QFile restored;
+        EXPECT_TRUE(ZipFormat::openNative(restored, QFile::encodeName(out) + '/' + name)) << name.toHex().toStdString();
+        EXPECT_EQ(restored.readAll(), content);
+    }
+    // Names that do not decode are out of the temporary folder's reach.
+    for (const auto &[name, content] : files) {
+        ::unlink((folder + '/' + name).constData());
+        ::unlink((QFile::encodeName(out) + '/' + name).constData());
     }
 }
 
