@@ -157,18 +157,45 @@ TEST_F(ZipWritingTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
     EXPECT_TRUE(unzipTests(archive));
     EXPECT_TRUE(sevenZipTests(archive));
 
-    const QString out = path(QStringLiteral("infozip"));
-    QDir().mkpath(out);
-    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, out).exitCode, 0);
-    for (const auto &[name, content] : files) {
-        QFile restored;
-        EXPECT_TRUE(ZipFormat::openNative(restored, QFile::encodeName(out) + '/' + name)) << name.toHex().toStdString();
-        EXPECT_EQ(restored.readAll(), content);
+    // Our engine lists such names with replacement characters and restores their bytes,
+    // from its own archive and from Info-ZIP's.
+    const QString infoZip = path(QStringLiteral("infozip.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), infoZip, QStringLiteral(".")},
+                  path(QStringLiteral("src")))
+                  .exitCode,
+              0);
+    const QStringList shown{QStringLiteral("caf\uFFFD.txt"), QStringLiteral("r\u00e9sum\u00e9.txt"), QStringLiteral("\uFFFD\uFFFD.bin")};
+    QStringList outs;
+    for (const QString &made : {archive, infoZip}) {
+        SCOPED_TRACE(made.toStdString());
+        ZipEngine reader;
+        QStringList listed;
+        QObject::connect(&reader, &ZipEngine::ListingFile, [&](const QString &name, const QString &, qint64, qint64, short, int,
+                                                               quint32, const QDateTime &) { listed << name; });
+        reader.setArchivePath(made);
+        EXPECT_EQ(reader.ListArchive(), ZipResult::Success);
+        listed.sort();
+        EXPECT_EQ(listed, shown);
+        outs << path(QStringLiteral("ours-") + QFileInfo(made).baseName());
+        reader.setExtractFolder(outs.last());
+        EXPECT_EQ(reader.StartUnzip(), ZipResult::Success);
+    }
+    outs << path(QStringLiteral("infozip"));
+    QDir().mkpath(outs.last());
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, outs.last()).exitCode, 0);
+    for (const QString &out : std::as_const(outs)) {
+        for (const auto &[name, content] : files) {
+            QFile restored;
+            EXPECT_TRUE(ZipFormat::openNative(restored, QFile::encodeName(out) + '/' + name))
+                << out.toStdString() << " " << name.toHex().toStdString();
+            EXPECT_EQ(restored.readAll(), content);
+        }
     }
     // Names that do not decode are out of the temporary folder's reach.
     for (const auto &[name, content] : files) {
         ::unlink((folder + '/' + name).constData());
-        ::unlink((QFile::encodeName(out) + '/' + name).constData());
+        for (const QString &out : std::as_const(outs))
+            ::unlink((QFile::encodeName(out) + '/' + name).constData());
     }
 }
 
