@@ -34,10 +34,11 @@ public:
 // them: the spanning signature opens the first piece, records name the piece they
 // start on. Three layouts:
 // - Split: pieces in the archive's folder, ".z01", ".z02", … and the last under the
-//   archive's own name, each exactly the piece size but the last and those that end
-//   inside the central directory, which end before a record that would cross into the
-//   next piece (no record of the directory spans two pieces). They appear together
-//   when committed; a discarded set leaves the folder as it was.
+//   archive's own name, each at most the piece size. No header (local or central), data
+//   descriptor or end record crosses into the next piece: a piece ends early, shorter,
+//   before one that would (never padded), as Info-ZIP's pieces do; so the pieces that
+//   hold the central directory are mostly shorter. They appear together when
+//   committed; a discarded set leaves the folder as it was.
 // - Spanned over removable disks: every disk takes the next part under the archive's
 //   name, as large as its free space allows (and at most the piece size). Before each
 //   further disk the changer is asked to insert it, and about any disk that holds files.
