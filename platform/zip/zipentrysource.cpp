@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -30,21 +33,36 @@ quint32 unixMode(const QFileInfo &info)
     return mode;
 }
 
-// The names in a folder whose bytes do not decode, which a folder listing leaves out and
-// no path as text can reach.
-QByteArrayList undecodableNames(const QString &folder)
+bool decodes(const QByteArray &name)
 {
-    QByteArrayList names;
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+// The names in a folder as the file system's bytes, sorted; `undecodableOnly`: those
+// whose bytes do not decode, which a folder listing leaves out and no path as text can
+// reach. False when the folder cannot be read.
+bool nativeNames(const QByteArray &folder, bool undecodableOnly, QByteArrayList &names)
+{
+    DIR *dir = opendir(folder.constData());
     if (!dir)
-        return names;
+        return false;
     while (const dirent *entry = readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) != name)
+        if (name != "." && name != ".." && !(undecodableOnly && decodes(name)))
             names.append(name);
     }
     closedir(dir);
-    return names;
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// The key of a folder the walk is inside: its real path, every byte kept.
+QString folderKey(const QByteArray &native)
+{
+    char *real = ::realpath(native.constData(), nullptr);
+    const QString key = QString::fromLatin1(real ? QByteArray(real) : native);
+    std::free(real);
+    return key;
 }
 
 QDateTime fromTimespec(const timespec &time)
@@ -62,19 +80,19 @@ ZipEntrySource::ZipEntrySource(const ZipSettings &settings, const std::atomic_bo
 
 void ZipEntrySource::leaveOut(const QString &path)
 {
-    m_leaveOut.insert(QFileInfo(path).absoluteFilePath());
+    m_leaveOut.insert(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
     // Reached through a link, the file has another path.
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)
         m_leaveOutFiles.insert({quint64(st.st_dev), quint64(st.st_ino)});
 }
 
-bool ZipEntrySource::leftOut(const QString &path) const
+bool ZipEntrySource::leftOut(const QByteArray &native) const
 {
-    if (m_leaveOut.contains(path))
+    if (m_leaveOut.contains(native))
         return true;
     struct stat st;
-    return !m_leaveOutFiles.empty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+    return !m_leaveOutFiles.empty() && ::stat(native.constData(), &st) == 0
         && m_leaveOutFiles.count({quint64(st.st_dev), quint64(st.st_ino)}) > 0;
 }
 
@@ -134,7 +152,7 @@ void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
     // A link back to a folder the walk is inside would never end; a link to any other
     // folder is followed, and the folder it leads to is still walked at its own path.
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = folderKey(QFile::encodeName(folder));
     if (m_walkedFolders.contains(canonical))
         return;
     QDir dir(folder);
@@ -167,16 +185,17 @@ void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
                 m_problems.append({entry.absoluteFilePath(), ZipResult::WarnCannotRead}); // dangling link
         }
     }
-    for (const QByteArray &name : undecodableNames(dir.path())) {
-        if (pattern.isEmpty() || ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
-            addNativeFile(dir.path(), name);
-    }
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(dir.absolutePath()));
+    QByteArrayList undecodable;
+    nativeNames(native, true, undecodable);
+    for (const QByteArray &name : std::as_const(undecodable))
+        addNative(native, name, pattern);
 }
 
 void ZipEntrySource::addEntry(const QFileInfo &info)
 {
     const QString path = QDir::cleanPath(info.absoluteFilePath());
-    if (m_seen.contains(path) || leftOut(path))
+    if (m_seen.contains(path) || leftOut(QFile::encodeName(path)))
         return;
     const bool directory = info.isDir();
     if (directory && !m_settings.storePaths)
@@ -202,32 +221,57 @@ void ZipEntrySource::addEntry(const QFileInfo &info)
     m_files.append(file);
 }
 
-void ZipEntrySource::addNativeFile(const QString &folder, const QByteArray &name)
+void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name, const QString &pattern)
 {
-    // Stored under its bytes, as other archivers store such names. A folder so named
-    // cannot be walked by its name as text: it is reported.
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())) + '/' + name;
-    const QString path = QFile::decodeName(native);
+    // A name that does not decode is stored under its bytes, as other archivers store
+    // such names; a folder so named is walked by its bytes.
+    const QByteArray native = folder + '/' + name;
+    const QString path = QFile::decodeName(native); // shown with replacement characters
     struct stat st;
     const int attributes = FileAttributes::get(native);
-    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || attributes < 0) {
+    if (::stat(native.constData(), &st) != 0 || attributes < 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         m_problems.append({path, ZipResult::WarnCannotRead});
         return;
     }
-    if (m_seen.contains(path) || leftOut(path))
+    const bool directory = S_ISDIR(st.st_mode);
+    if (directory && !m_settings.recurseSubfolders)
         return;
-    ZipSourceFile file;
-    file.sourcePath = path;
-    file.nativePath = native;
-    file.nativeEntryName = m_settings.storePaths ? native.mid(1) : name;
-    file.entryName = ZipFormat::decodeName(file.nativeEntryName, 0);
-    file.size = st.st_size;
-    file.modified = fromTimespec(st.st_mtim);
-    file.accessed = fromTimespec(st.st_atim);
-    file.created = file.modified;
-    file.attributes = attributes;
-    file.mode = S_IFREG | (st.st_mode & 0777);
-    m_files.append(file);
+    if (!directory && !pattern.isEmpty() && !ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
+        return;
+    if (!(directory && (!m_settings.storePaths || !pattern.isEmpty())) && !m_seenNative.contains(native) && !leftOut(native)) {
+        m_seenNative.insert(native);
+        ZipSourceFile file;
+        file.sourcePath = path;
+        file.nativePath = native;
+        file.directory = directory;
+        file.nativeEntryName = (m_settings.storePaths ? native.mid(1) : name) + (directory ? "/" : "");
+        file.entryName = ZipFormat::decodeName(file.nativeEntryName, 0);
+        file.size = directory ? 0 : st.st_size;
+        file.modified = fromTimespec(st.st_mtim);
+        file.accessed = fromTimespec(st.st_atim);
+        file.created = file.modified;
+        file.attributes = attributes;
+        file.mode = (directory ? S_IFDIR : S_IFREG) | (st.st_mode & 0777);
+        m_files.append(file);
+    }
+    if (directory)
+        walkNative(native, pattern);
+}
+
+void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern)
+{
+    const QString key = folderKey(folder);
+    if (m_walkedFolders.contains(key) || m_abort)
+        return;
+    QByteArrayList names;
+    if (!nativeNames(folder, false, names)) {
+        m_problems.append({QFile::decodeName(folder), ZipResult::WarnCannotRead});
+        return;
+    }
+    m_walkedFolders.insert(key);
+    for (const QByteArray &name : std::as_const(names))
+        addNative(folder, name, pattern);
+    m_walkedFolders.remove(key);
 }
 
 QByteArray ZipSourceFile::entryNameBytes() const

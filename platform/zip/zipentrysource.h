@@ -64,15 +64,18 @@ private:
     void walk(const QString &folder, const QString &pattern);
     void walkInside(const class QDir &dir, const QString &pattern);
     void addEntry(const class QFileInfo &info);
-    void addNativeFile(const QString &folder, const QByteArray &name);
-    bool leftOut(const QString &path) const;
+    // A file or folder by the bytes of its name, under a folder given the same way.
+    void addNative(const QByteArray &folder, const QByteArray &name, const QString &pattern);
+    void walkNative(const QByteArray &folder, const QString &pattern);
+    bool leftOut(const QByteArray &native) const;
 
     const ZipSettings &m_settings;
     const std::atomic_bool &m_abort;
-    QSet<QString> m_leaveOut;
+    QSet<QByteArray> m_leaveOut;
     std::set<std::pair<quint64, quint64>> m_leaveOutFiles; // device and inode
-    QSet<QString> m_walkedFolders; // the folders the walk is inside, as canonical paths
+    QSet<QString> m_walkedFolders; // the folders the walk is inside, by their real paths' bytes
     QSet<QString> m_seen;
+    QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
     QVector<ZipSourceFile> m_files;
     QVector<Problem> m_problems;
 };

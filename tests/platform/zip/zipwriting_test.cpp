@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZipTestTools;
@@ -197,6 +198,44 @@ TEST_F(ZipWritingTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
         for (const QString &out : std::as_const(outs))
             ::unlink((QFile::encodeName(out) + '/' + name).constData());
     }
+}
+
+// A folder whose name is not UTF-8 is walked by its bytes: it and what it holds are
+// stored, and both Info-ZIP and our engine restore the tree byte for byte.
+TEST_F(ZipWritingTest, FolderWhoseNameIsNotUtf8IsStoredWithItsContents)
+{
+    const QByteArray tree = QFile::encodeName(path(QStringLiteral("tree")));
+    const QByteArray latin = tree + "/Donn\xe9" "es";
+    ASSERT_EQ(::mkdir(tree.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(latin.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((latin + "/sub").constData(), 0755), 0);
+    for (const QByteArray &file : {latin + "/r\xe9sum\xe9.txt", latin + "/sub/deep.txt", tree + "/plain.txt"}) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, file.constData(), size_t(file.size())), file.size());
+        ::close(fd);
+    }
+    const QString archive = path(QStringLiteral("tree.zip"));
+    ZipEngine engine;
+    engine.AddFileSpec(path(QStringLiteral("tree")));
+    engine.setArchivePath(archive);
+    EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(listEntries(archive).size(), 6);
+    EXPECT_TRUE(unzipTests(archive));
+    EXPECT_TRUE(sevenZipTests(archive));
+
+    const QString ours = path(QStringLiteral("ours"));
+    engine.setExtractFolder(ours);
+    EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+    const QString infoZip = path(QStringLiteral("infozip"));
+    QDir().mkpath(infoZip);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, infoZip).exitCode, 0);
+    for (const QString &out : {ours, infoZip}) {
+        const ZipTestTools::Run diff = run(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("tree")), out + path(QStringLiteral("tree"))});
+        EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
+    }
+    // Names that do not decode are out of the temporary folder's reach.
+    run(QStringLiteral("rm"), {QStringLiteral("-rf"), path(QStringLiteral("tree")), ours, infoZip});
 }
 
 } // namespace
