@@ -49,15 +49,19 @@ bool withOwnerWrite(const QByteArray &native, const struct stat &st, Change chan
 
 int get(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    return get(QFile::encodeName(path));
+}
+
+int get(const QByteArray &native)
+{
     struct stat st {};
     if (stat(native.constData(), &st) != 0)
         return -1;
     int attributes = Normal;
     if ((st.st_mode & S_IWUSR) == 0)
         attributes |= ReadOnly;
-    const QString name = QFileInfo(path).fileName();
-    if (name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral(".."))
+    const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
+    if (name.startsWith('.') && name != "." && name != "..")
         attributes |= Hidden;
     if (S_ISDIR(st.st_mode))
         attributes |= Directory;

@@ -21,6 +21,8 @@ enum : int {
 
 // The attribute bits of path, or -1 when it does not exist.
 int get(const QString &path);
+// The same for a path as the file system's bytes (which need not decode as text).
+int get(const QByteArray &nativePath);
 
 // Sets the read-only and archive bits of path as given (the other bits are derived
 // from the file and cannot be set). False when the file does not exist or a change

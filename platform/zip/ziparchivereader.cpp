@@ -1,5 +1,7 @@
 #include "platform/zip/ziparchivereader.h"
 
+#include <QStringDecoder>
+
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipentryselection.h"
@@ -113,6 +115,28 @@ bool startsSpannedSet(QFile &file)
         return false;
     const QByteArray head = file.read(4);
     return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
+}
+
+// The entry's name. A name that is not UTF-8 is code page 437 when the archive was made
+// on MS-DOS or Windows; made on Unix, it is the bytes of a local name (Info-ZIP stores
+// them as they are): shown with replacement characters, its bytes kept in `native`.
+QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
+{
+    const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    const QByteArray bytes(raw ? raw : "");
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    quint8 system = 0;
+    zip_file_get_external_attributes(archive, index, 0, &system, nullptr);
+    if (system != ZIP_OPSYS_UNIX) {
+        const char *guessed = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+        return QString::fromUtf8(guessed ? guessed : "");
+    }
+    if (native)
+        *native = bytes;
+    return text;
 }
 
 } // namespace
@@ -233,7 +257,7 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
     zip_stat_init(&st);
     if (zip_stat_index(m_archive, index, 0, &st) != 0)
         return info;
-    info.name = QString::fromUtf8(st.name ? st.name : "");
+    info.name = readName(m_archive, index, &info.nativeName);
     zip_uint32_t commentLength = 0;
     if (const char *comment = zip_file_get_comment(m_archive, index, &commentLength, ZIP_FL_ENC_GUESS))
         info.comment = QString::fromUtf8(comment, qsizetype(commentLength));
@@ -252,8 +276,7 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
 
 QString ZipArchiveReader::entryName(quint64 index) const
 {
-    const char *name = zip_get_name(m_archive, index, 0);
-    return QString::fromUtf8(name ? name : "");
+    return readName(m_archive, index);
 }
 
 QSet<QString> ZipArchiveReader::entryNames() const

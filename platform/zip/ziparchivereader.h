@@ -18,6 +18,9 @@ struct zip_source;
 struct ZipEntryInfo
 {
     QString name; // with its folders, "/" between them; folders end in "/"
+    // The name's bytes when they are not UTF-8 (names stored by systems that write
+    // another encoding), which `name` shows with replacement characters; else empty.
+    QByteArray nativeName;
     QString comment;
     quint64 size = 0;
     quint64 compressedSize = 0;

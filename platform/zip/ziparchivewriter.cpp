@@ -2,6 +2,7 @@
 
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipdeflate.h"
+#include "platform/zip/zipentrycheck.h"
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsettings.h"
@@ -19,8 +20,8 @@ constexpr qint64 CopyBlock = qint64(4) << 20;
 // The CRC of a whole file, read once before its data is written.
 bool fileCrc(const ZipSourceFile &file, quint32 &crc)
 {
-    QFile in(file.sourcePath);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!openNative(in, file.nativePath))
         return false;
     crc = 0;
     QByteArray block;
@@ -51,9 +52,11 @@ ZipArchiveWriter::ZipArchiveWriter(ZipOutputSink &sink, const ZipSettings &setti
 EntryRecord ZipArchiveWriter::baseRecord(const ZipSourceFile &file) const
 {
     EntryRecord record;
-    record.name = file.entryName.toUtf8();
+    record.name = file.entryNameBytes();
     record.comment = file.comment.toUtf8();
-    if (!isAscii(record.name) || !isAscii(record.comment))
+    // A name kept as its native bytes is not UTF-8: it goes without the flag.
+    const bool nativeName = record.name != file.entryName.toUtf8();
+    if ((!isAscii(record.name) && !nativeName) || !isAscii(record.comment))
         record.flags |= FlagUtf8;
     record.dosTime = dosDateTime(file.modified);
     int dosAttributes = 0;
@@ -64,8 +67,6 @@ EntryRecord ZipArchiveWriter::baseRecord(const ZipSourceFile &file) const
     if (file.directory)
         dosAttributes |= 0x10;
     record.externalAttributes = (file.mode << 16) | quint32(dosAttributes);
-    record.diskStart = m_sink.currentDisk();
-    record.localHeaderOffset = m_sink.position();
     return record;
 }
 
@@ -87,7 +88,7 @@ QByteArray ZipArchiveWriter::timeAndNameExtras(const ZipSourceFile &file, const 
         Writer(data).u32(0).u16(1).u16(24).u64(fileTime(file.modified)).u64(fileTime(file.accessed)).u64(fileTime(file.created));
         extras += extraField(TagNtfsTimes, data);
     }
-    if ((flags & ZipSettings::ExtraUnicode) && !isAscii(name)) {
+    if ((flags & ZipSettings::ExtraUnicode) && !isAscii(name) && name == file.entryName.toUtf8()) {
         QByteArray data;
         Writer(data).u8(1).u32(quint32(crc32(0, reinterpret_cast<const Bytef *>(name.constData()), uInt(name.size())))).bytes(name);
         extras += extraField(TagUnicodePath, data);
@@ -95,18 +96,39 @@ QByteArray ZipArchiveWriter::timeAndNameExtras(const ZipSourceFile &file, const 
     return extras;
 }
 
+bool ZipArchiveWriter::placeHeader(EntryRecord &record, quint64 headerSize, bool dataFollows)
+{
+    // Info-ZIP's zip reads no data from the piece after its header: at least the first
+    // byte goes with the header.
+    if (!m_sink.keepTogether(headerSize + (dataFollows ? 1 : 0)))
+        return false;
+    record.diskStart = m_sink.currentDisk();
+    record.localHeaderOffset = m_sink.position();
+    return true;
+}
+
 bool ZipArchiveWriter::copyEntry(QFile &archive, const ZipDirectory::Entry &entry)
 {
+    const quint64 from = entry.record.localHeaderOffset;
+    const quint64 headerSize = entry.headerLength;
+    const quint64 dataSize = entry.record.compressedSize;
     EntryRecord record = entry.record;
-    record.localHeaderOffset = m_sink.position();
-    record.diskStart = m_sink.currentDisk();
-    if (!copyBytes(archive, entry.record.localHeaderOffset, entry.recordLength))
+    ZipEntryCheck check(record);
+    if (!placeHeader(record, headerSize, dataSize > 0) || !copyBytes(archive, from, headerSize)
+        || !copyBytes(archive, from + headerSize, dataSize, &check)
+        || !m_sink.keepTogether(entry.recordLength - headerSize - dataSize)
+        || !copyBytes(archive, from + headerSize + dataSize, entry.recordLength - headerSize - dataSize))
         return false;
+    if (!check.sound()) {
+        ZipSourceFile copied;
+        copied.sourcePath = copied.entryName = entry.name;
+        m_observer.fileWarning(copied, ZipResult::WarnCrcError, false);
+    }
     m_records.append(record);
     return true;
 }
 
-bool ZipArchiveWriter::copyBytes(QFile &source, quint64 offset, quint64 length)
+bool ZipArchiveWriter::copyBytes(QFile &source, quint64 offset, quint64 length, ZipEntryCheck *check)
 {
     if (!source.seek(qint64(offset)))
         return false;
@@ -114,6 +136,8 @@ bool ZipArchiveWriter::copyBytes(QFile &source, quint64 offset, quint64 length)
         const QByteArray block = source.read(qint64(std::min<quint64>(left, CopyBlock)));
         if (block.isEmpty() || !m_sink.write(block))
             return false;
+        if (check)
+            check->add(block);
         left -= quint64(block.size());
     }
     return true;
@@ -124,7 +148,8 @@ bool ZipArchiveWriter::writeDirectory(const ZipSourceFile &folder)
     EntryRecord record = baseRecord(folder);
     const QByteArray extras = timeAndNameExtras(folder, record.name, true);
     record.extra = timeAndNameExtras(folder, record.name, false);
-    if (!m_sink.write(localHeader(record, extras, false)))
+    const QByteArray header = localHeader(record, extras, false);
+    if (!placeHeader(record, quint64(header.size()), false) || !m_sink.write(header))
         return false;
     m_records.append(record);
     m_observer.fileProgress(folder, 0, 0, true);
@@ -153,9 +178,12 @@ bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompresso
     if (m_cipher.enabled())
         cipherExtra = m_cipher.describe(record, piece.method, piece.rawLength, false);
     record.extra = timeAndNameExtras(file, record.name, false) + cipherExtra;
-    if (!m_sink.write(localHeader(record, timeAndNameExtras(file, record.name, true) + cipherExtra, false))
+    const QByteArray header = localHeader(record, timeAndNameExtras(file, record.name, true) + cipherExtra, false);
+    if (!placeHeader(record, quint64(header.size()), !piece.data.isEmpty()) || !m_sink.write(header)
         || !m_sink.write(piece.data))
         return false;
+    if (piece.changedWhileRead)
+        m_observer.fileWarning(file, ZipResult::WarnFileChanged, false);
     m_records.append(record);
     m_observer.fileProgress(file, record.size, record.compressedSize, true);
     return true;
@@ -185,8 +213,9 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     }
     const quint32 crcAhead = record.crc;
     record.extra = timeAndNameExtras(file, record.name, false) + cipherExtra;
-    if (!m_sink.write(localHeader(record, timeAndNameExtras(file, record.name, true) + cipherExtra, record.zip64Sizes,
-                                  aheadInHeader)))
+    const QByteArray header
+        = localHeader(record, timeAndNameExtras(file, record.name, true) + cipherExtra, record.zip64Sizes, aheadInHeader);
+    if (!placeHeader(record, quint64(header.size()), true) || !m_sink.write(header))
         return false;
     quint64 written = 0;
     quint32 crc = 0;
@@ -241,7 +270,8 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     record.crc = crc;
     record.size = size;
     record.compressedSize = written;
-    if (!m_sink.write(dataDescriptor(record.crc, record.compressedSize, record.size, record.zip64Sizes)))
+    const QByteArray descriptor = dataDescriptor(record.crc, record.compressedSize, record.size, record.zip64Sizes);
+    if (!m_sink.keepTogether(quint64(descriptor.size())) || !m_sink.write(descriptor))
         return false;
     m_records.append(record);
     m_observer.fileProgress(file, size, written, true);
@@ -256,28 +286,35 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
         headers.append(centralHeader(record));
         directorySize += quint64(headers.last().size());
     }
-    // Readers of a set of pieces look for the central directory and the end records
-    // together on the last piece.
-    const quint64 endSize = Zip64EndSize + Zip64LocatorSize + EndSize + quint64(std::min<qsizetype>(comment.size(), Max16));
-    if (!m_sink.keepTogether(directorySize + endSize))
-        return false;
-
+    // In a set of pieces no record of the directory crosses into the next piece (7-Zip
+    // cannot open a set where one does): a piece ends early before a header that would,
+    // as Info-ZIP's pieces do, and the end records stay together on the last piece.
     DirectoryPlace place;
     place.entries = quint64(m_records.size());
-    place.directoryDisk = m_sink.currentDisk();
-    place.directoryOffset = m_sink.position();
     place.directorySize = directorySize;
-    // Should the directory be larger than a piece: the headers that start on each disk.
-    quint32 countedDisk = place.directoryDisk;
+    quint32 countedDisk = 0;
     quint64 onCountedDisk = 0;
-    for (const QByteArray &header : std::as_const(headers)) {
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (!m_sink.keepTogether(quint64(headers[i].size())))
+            return false;
+        if (i == 0) {
+            place.directoryDisk = countedDisk = m_sink.currentDisk();
+            place.directoryOffset = m_sink.position();
+        }
         if (m_sink.currentDisk() != countedDisk) {
             countedDisk = m_sink.currentDisk();
             onCountedDisk = 0;
         }
         ++onCountedDisk;
-        if (!m_sink.write(header))
+        if (!m_sink.write(headers[i]))
             return false;
+    }
+    const quint64 endSize = Zip64EndSize + Zip64LocatorSize + EndSize + quint64(std::min<qsizetype>(comment.size(), Max16));
+    if (!m_sink.keepTogether(endSize))
+        return false;
+    if (headers.isEmpty()) {
+        place.directoryDisk = countedDisk = m_sink.currentDisk();
+        place.directoryOffset = m_sink.position();
     }
     place.lastDisk = m_sink.currentDisk();
     place.entriesOnLastDisk = countedDisk == place.lastDisk ? onCountedDisk : 0;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QVector>
 
+class ZipEntryCheck;
 class ZipOutputSink;
 struct ZipSettings;
 
@@ -34,9 +35,12 @@ public:
     const ZipEntryCipher &cipher() const { return m_cipher; }
 
     // Each returns false when the sink failed or the operation was aborted.
+    // The entry's data is checked on the way; damaged data is copied as it is and
+    // reported (WarnCrcError, under the entry's name).
     bool copyEntry(QFile &archive, const ZipDirectory::Entry &entry);
-    // Bytes of another file as they are (what stands in front of an archive).
-    bool copyBytes(QFile &source, quint64 offset, quint64 length);
+    // Bytes of another file as they are (what stands in front of an archive), shown to
+    // `check` when given.
+    bool copyBytes(QFile &source, quint64 offset, quint64 length, ZipEntryCheck *check = nullptr);
     bool writeDirectory(const ZipSourceFile &folder);
     // Sets `dropped` when the file could not be read at all and was left out.
     bool writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor, bool &dropped);
@@ -45,6 +49,8 @@ public:
 
 private:
     ZipFormat::EntryRecord baseRecord(const ZipSourceFile &file) const;
+    // Where a local header of `headerSize` bytes starts: whole within one piece.
+    bool placeHeader(ZipFormat::EntryRecord &record, quint64 headerSize, bool dataFollows);
     QByteArray timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const;
     bool writeStreamed(const ZipSourceFile &file, ZipFormat::EntryRecord record, ZipParallelCompressor &compressor,
                        ZipCompressedPiece &first);

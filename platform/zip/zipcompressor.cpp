@@ -38,6 +38,17 @@ qint64 readAt(int fd, char *buffer, qint64 size, qint64 offset)
     return done;
 }
 
+// Whether a file still is what it was when it was opened: the same file at its path,
+// of the same size and modification time. A file written to while it is read no longer
+// is, and what was read of it may mix two versions.
+bool unchangedSince(const struct stat &opened, const QByteArray &path)
+{
+    struct stat now;
+    return ::stat(path.constData(), &now) == 0 && now.st_dev == opened.st_dev
+        && now.st_ino == opened.st_ino && now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec
+        && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 ZipParallelCompressor::ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads,
@@ -119,8 +130,13 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
         if (piece.task == m_endedTask)
             continue; // beyond the early end of a file that shrank
         if (piece.last) {
+            // Every chunk of the file has been read by now.
             m_endedTask = piece.task;
-            m_openFiles.erase(piece.task);
+            const auto opened = m_openFiles.find(piece.task);
+            if (opened != m_openFiles.end()) {
+                piece.changedWhileRead = piece.changedWhileRead || !unchangedSince(opened->second->opened, m_tasks[piece.task].nativePath);
+                m_openFiles.erase(opened);
+            }
         }
         lock.unlock();
         joinToPrevious(piece);
@@ -162,16 +178,19 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     const ZipCompressionTask &task = m_tasks[unit.task];
     ZipCompressedPiece piece;
     piece.last = true;
-    QFile file(task.sourcePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!ZipFormat::openNative(file, task.nativePath)) {
         piece.readFailed = true;
         return piece;
     }
+    struct stat opened;
+    const bool known = fstat(file.handle(), &opened) == 0;
     const QByteArray input = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         piece.readFailed = true;
         return piece;
     }
+    piece.changedWhileRead = !known || !unchangedSince(opened, task.nativePath);
     piece.rawLength = input.size();
     piece.crc = quint32(libdeflate_crc32(0, input.constData(), size_t(input.size())));
     if (m_level > 0)
@@ -191,29 +210,33 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     return piece;
 }
 
-std::shared_ptr<const int> ZipParallelCompressor::openFile(int task)
+std::shared_ptr<const ZipParallelCompressor::OpenFile> ZipParallelCompressor::openFile(int task)
 {
     std::lock_guard lock(m_mutex);
-    std::shared_ptr<const int> &file = m_openFiles[task];
+    std::shared_ptr<const OpenFile> &file = m_openFiles[task];
     if (!file) {
-        const int fd = ::open(QFile::encodeName(m_tasks[task].sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        auto opened = std::make_shared<OpenFile>();
+        opened->fd = ::open(m_tasks[task].nativePath.constData(), O_RDONLY | O_CLOEXEC);
+        if (opened->fd < 0 || fstat(opened->fd, &opened->opened) != 0) {
             m_openFiles.erase(task);
             return nullptr;
         }
-        file = std::shared_ptr<const int>(new int(fd), [](const int *opened) {
-            ::close(*opened);
-            delete opened;
-        });
+        file = std::move(opened);
     }
     return file;
+}
+
+ZipParallelCompressor::OpenFile::~OpenFile()
+{
+    if (fd >= 0)
+        ::close(fd);
 }
 
 ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDeflater &deflater)
 {
     ZipCompressedPiece piece;
     piece.method = m_level > 0 ? ZipFormat::MethodDeflated : ZipFormat::MethodStored;
-    const std::shared_ptr<const int> file = openFile(unit.task);
+    const std::shared_ptr<const OpenFile> file = openFile(unit.task);
     if (!file) {
         piece.readFailed = true;
         piece.last = true;
@@ -221,10 +244,10 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
     }
     const qint64 windowLength = m_level > 0 ? std::min<qint64>(unit.offset, ZipDeflater::WindowSize) : 0;
     QByteArray buffer(windowLength + unit.length, Qt::Uninitialized);
-    const qint64 got = readAt(*file, buffer.data(), buffer.size(), unit.offset - windowLength);
+    const qint64 got = readAt(file->fd, buffer.data(), buffer.size(), unit.offset - windowLength);
     struct stat now;
     // The file grew past the size it had when found: what is taken ends there.
-    piece.changedWhileRead = unit.last && fstat(*file, &now) == 0 && now.st_size > unit.offset + unit.length;
+    piece.changedWhileRead = unit.last && fstat(file->fd, &now) == 0 && now.st_size > unit.offset + unit.length;
     if (got < 0) {
         piece.readFailed = true;
         piece.last = true;

@@ -15,12 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 class ZipDeflater;
 
 // One file to compress.
 struct ZipCompressionTask
 {
-    QString sourcePath;
+    QByteArray nativePath; // the path as the file system's bytes
     qint64 size = 0; // as found; a whole file is read to its end
     // Whole files only: the encryption of the finished data, made once the CRC is known.
     std::function<std::unique_ptr<ZipEncryptor>(quint32 crc)> encryptor;
@@ -36,7 +38,9 @@ struct ZipCompressedPiece
     quint16 method = 0; // whole files: stored or deflated (before encryption)
     bool last = false; // the file's data ends with this piece
     bool readFailed = false; // the file could not be read (completely)
-    bool changedWhileRead = false; // a deflated chunk's window was not what came before it
+    // The file changed while it was read (it was written to, grew, or was replaced); for
+    // a deflated chunk, its window was not what came before it.
+    bool changedWhileRead = false;
     // Deflated chunks until handed out: the window the chunk was primed with, then its input.
     QByteArray source;
     qint64 windowLength = 0;
@@ -74,7 +78,15 @@ private:
     ZipCompressedPiece process(const Unit &unit, ZipDeflater &deflater);
     ZipCompressedPiece processWhole(const Unit &unit, ZipDeflater &deflater) const;
     ZipCompressedPiece processChunk(const Unit &unit, ZipDeflater &deflater);
-    std::shared_ptr<const int> openFile(int task);
+    // A chunked file, open from the first read of it to its last piece, so that all its
+    // chunks come from the one file even when it is deleted or replaced meanwhile.
+    struct OpenFile
+    {
+        ~OpenFile();
+        int fd = -1;
+        struct stat opened; // as it was when opened
+    };
+    std::shared_ptr<const OpenFile> openFile(int task);
     void joinToPrevious(ZipCompressedPiece &piece);
 
     QVector<ZipCompressionTask> m_tasks;
@@ -93,8 +105,6 @@ private:
     std::unique_ptr<ZipDeflater> m_mender;
     bool m_stopping = false;
     std::map<size_t, ZipCompressedPiece> m_done;
-    // A chunked file stays open from the first read of it to its last piece, so that all
-    // its chunks come from the one file even when it is deleted or replaced meanwhile.
-    std::map<int, std::shared_ptr<const int>> m_openFiles;
+    std::map<int, std::shared_ptr<const OpenFile>> m_openFiles;
     std::vector<std::thread> m_threads;
 };

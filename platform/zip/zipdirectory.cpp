@@ -1,24 +1,11 @@
 #include "platform/zip/zipdirectory.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QtEndian>
 
 using namespace ZipFormat;
 
 namespace {
-
-// The name as text: UTF-8 when flagged, or when it reads as UTF-8 (tools on Unix write
-// their names as they are, without the flag), as the reader takes it too; else the
-// classic code page 437 read as Latin-1 for its ASCII part.
-QString decodeName(const QByteArray &name, quint16 flags)
-{
-    if (flags & FlagUtf8)
-        return QString::fromUtf8(name);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(name);
-    return utf8.hasError() ? QString::fromLatin1(name) : text;
-}
 
 QDateTime modifiedTime(const EntryRecord &record)
 {
@@ -85,7 +72,8 @@ bool ZipDirectory::readRecords(QFile &file)
             return file.read(localExtraLength);
         }();
         rec.zip64Sizes = !findExtra(localExtra, TagZip64).isEmpty();
-        quint64 length = LocalHeaderSize + localName + localExtraLength + rec.compressedSize;
+        entry.headerLength = LocalHeaderSize + localName + localExtraLength;
+        quint64 length = entry.headerLength + rec.compressedSize;
         if (rec.flags & FlagDataDescriptor) {
             file.seek(qint64(rec.localHeaderOffset + length));
             const QByteArray head = file.read(4);

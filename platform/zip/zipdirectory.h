@@ -17,6 +17,7 @@ public:
         ZipFormat::EntryRecord record;
         QString name;
         QDateTime modified;
+        quint64 headerLength = 0; // the local header
         quint64 recordLength = 0; // local header, data and data descriptor
     };
 

@@ -2,11 +2,15 @@
 
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipfilter.h"
+#include "platform/zip/zipformat.h"
 #include "platform/zip/zipmask.h"
 #include "platform/zip/zipresult.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -29,21 +33,41 @@ quint32 unixMode(const QFileInfo &info)
     return mode;
 }
 
-// The names in a folder whose bytes do not decode, which a folder listing leaves out and
-// no path can reach.
-QStringList undecodableNames(const QString &folder)
+bool decodes(const QByteArray &name)
 {
-    QStringList names;
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+// The names in a folder as the file system's bytes, sorted; `undecodableOnly`: those
+// whose bytes do not decode, which a folder listing leaves out and no path as text can
+// reach. False when the folder cannot be read.
+bool nativeNames(const QByteArray &folder, bool undecodableOnly, QByteArrayList &names)
+{
+    DIR *dir = opendir(folder.constData());
     if (!dir)
-        return names;
+        return false;
     while (const dirent *entry = readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) != name)
-            names.append(QFile::decodeName(name));
+        if (name != "." && name != ".." && !(undecodableOnly && decodes(name)))
+            names.append(name);
     }
     closedir(dir);
-    return names;
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// The key of a folder the walk is inside: its real path, every byte kept.
+QString folderKey(const QByteArray &native)
+{
+    char *real = ::realpath(native.constData(), nullptr);
+    const QString key = QString::fromLatin1(real ? QByteArray(real) : native);
+    std::free(real);
+    return key;
+}
+
+QDateTime fromTimespec(const timespec &time)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
 }
 
 } // namespace
@@ -56,7 +80,20 @@ ZipEntrySource::ZipEntrySource(const ZipSettings &settings, const std::atomic_bo
 
 void ZipEntrySource::leaveOut(const QString &path)
 {
-    m_leaveOut.insert(QFileInfo(path).absoluteFilePath());
+    m_leaveOut.insert(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+    // Reached through a link, the file has another path.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        m_leaveOutFiles.insert({quint64(st.st_dev), quint64(st.st_ino)});
+}
+
+bool ZipEntrySource::leftOut(const QByteArray &native) const
+{
+    if (m_leaveOut.contains(native))
+        return true;
+    struct stat st;
+    return !m_leaveOutFiles.empty() && ::stat(native.constData(), &st) == 0
+        && m_leaveOutFiles.count({quint64(st.st_dev), quint64(st.st_ino)}) > 0;
 }
 
 QString ZipEntrySource::entryNameFor(const QString &sourcePath, bool directory, bool storePaths)
@@ -115,7 +152,7 @@ void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
     // A link back to a folder the walk is inside would never end; a link to any other
     // folder is followed, and the folder it leads to is still walked at its own path.
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = folderKey(QFile::encodeName(folder));
     if (m_walkedFolders.contains(canonical))
         return;
     QDir dir(folder);
@@ -148,22 +185,24 @@ void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
                 m_problems.append({entry.absoluteFilePath(), ZipResult::WarnCannotRead}); // dangling link
         }
     }
-    for (const QString &name : undecodableNames(dir.path())) {
-        if (pattern.isEmpty() || ZipMaskList::match(pattern, name.toCaseFolded()))
-            m_problems.append({dir.filePath(name), ZipResult::WarnCannotRead});
-    }
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(dir.absolutePath()));
+    QByteArrayList undecodable;
+    nativeNames(native, true, undecodable);
+    for (const QByteArray &name : std::as_const(undecodable))
+        addNative(native, name, pattern);
 }
 
 void ZipEntrySource::addEntry(const QFileInfo &info)
 {
     const QString path = QDir::cleanPath(info.absoluteFilePath());
-    if (m_leaveOut.contains(path) || m_seen.contains(path))
+    if (m_seen.contains(path) || leftOut(QFile::encodeName(path)))
         return;
     const bool directory = info.isDir();
     if (directory && !m_settings.storePaths)
         return;
     ZipSourceFile file;
     file.sourcePath = path;
+    file.nativePath = QFile::encodeName(path);
     file.directory = directory;
     file.entryName = entryNameFor(path, directory, m_settings.storePaths);
     if (file.entryName.isEmpty())
@@ -180,4 +219,64 @@ void ZipEntrySource::addEntry(const QFileInfo &info)
     }
     m_seen.insert(path);
     m_files.append(file);
+}
+
+void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name, const QString &pattern)
+{
+    // A name that does not decode is stored under its bytes, as other archivers store
+    // such names; a folder so named is walked by its bytes.
+    const QByteArray native = folder + '/' + name;
+    const QString path = QFile::decodeName(native); // shown with replacement characters
+    struct stat st;
+    const int attributes = FileAttributes::get(native);
+    if (::stat(native.constData(), &st) != 0 || attributes < 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        m_problems.append({path, ZipResult::WarnCannotRead});
+        return;
+    }
+    const bool directory = S_ISDIR(st.st_mode);
+    if (directory && !m_settings.recurseSubfolders)
+        return;
+    if (!directory && !pattern.isEmpty() && !ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
+        return;
+    if (!(directory && (!m_settings.storePaths || !pattern.isEmpty())) && !m_seenNative.contains(native) && !leftOut(native)) {
+        m_seenNative.insert(native);
+        ZipSourceFile file;
+        file.sourcePath = path;
+        file.nativePath = native;
+        file.directory = directory;
+        file.nativeEntryName = (m_settings.storePaths ? native.mid(1) : name) + (directory ? "/" : "");
+        file.entryName = ZipFormat::decodeName(file.nativeEntryName, 0);
+        file.size = directory ? 0 : st.st_size;
+        file.modified = fromTimespec(st.st_mtim);
+        file.accessed = fromTimespec(st.st_atim);
+        file.created = file.modified;
+        file.attributes = attributes;
+        file.mode = (directory ? S_IFDIR : S_IFREG) | (st.st_mode & 0777);
+        m_files.append(file);
+    }
+    if (directory)
+        walkNative(native, pattern);
+}
+
+void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern)
+{
+    const QString key = folderKey(folder);
+    if (m_walkedFolders.contains(key) || m_abort)
+        return;
+    QByteArrayList names;
+    if (!nativeNames(folder, false, names)) {
+        m_problems.append({QFile::decodeName(folder), ZipResult::WarnCannotRead});
+        return;
+    }
+    m_walkedFolders.insert(key);
+    for (const QByteArray &name : std::as_const(names))
+        addNative(folder, name, pattern);
+    m_walkedFolders.remove(key);
+}
+
+QByteArray ZipSourceFile::entryNameBytes() const
+{
+    if (!nativeEntryName.isEmpty() && entryName == ZipFormat::decodeName(nativeEntryName, 0))
+        return nativeEntryName;
+    return entryName.toUtf8();
 }

@@ -8,12 +8,18 @@
 #include <QVector>
 
 #include <atomic>
+#include <set>
+#include <utility>
 
 // One file or folder found under the sources.
 struct ZipSourceFile
 {
-    QString sourcePath; // full path on disk
+    QString sourcePath; // full path on disk, as text
+    QByteArray nativePath; // the same as the file system's bytes
     QString entryName; // name in the archive; folders end in "/"
+    // When the name's bytes are not UTF-8 (names from old systems): the entry name's
+    // bytes, stored as they are; entryName is then what they read as.
+    QByteArray nativeEntryName;
     QString comment;
     bool directory = false;
     qint64 size = 0;
@@ -23,6 +29,9 @@ struct ZipSourceFile
     int attributes = 0; // FileAttributes bits
     quint32 mode = 0; // Unix type and permission bits
     int reason = 0; // ZipResult::SkipReason the engine's own filters give, 0 when taken
+
+    // The name's bytes in the archive: the native ones unless the name was changed.
+    QByteArray entryNameBytes() const;
 };
 
 // Walks the file patterns (or, when there is none, the include masks that are
@@ -40,7 +49,8 @@ public:
 
     ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort);
 
-    // Paths that are never taken (the archive itself and its temporary file).
+    // Paths that are never taken (the archive itself and its temporary file), also where
+    // a link leads to them.
     void leaveOut(const QString &path);
 
     QVector<ZipSourceFile> scan();
@@ -54,12 +64,18 @@ private:
     void walk(const QString &folder, const QString &pattern);
     void walkInside(const class QDir &dir, const QString &pattern);
     void addEntry(const class QFileInfo &info);
+    // A file or folder by the bytes of its name, under a folder given the same way.
+    void addNative(const QByteArray &folder, const QByteArray &name, const QString &pattern);
+    void walkNative(const QByteArray &folder, const QString &pattern);
+    bool leftOut(const QByteArray &native) const;
 
     const ZipSettings &m_settings;
     const std::atomic_bool &m_abort;
-    QSet<QString> m_leaveOut;
-    QSet<QString> m_walkedFolders; // the folders the walk is inside, as canonical paths
+    QSet<QByteArray> m_leaveOut;
+    std::set<std::pair<quint64, quint64>> m_leaveOutFiles; // device and inode
+    QSet<QString> m_walkedFolders; // the folders the walk is inside, by their real paths' bytes
     QSet<QString> m_seen;
+    QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
     QVector<ZipSourceFile> m_files;
     QVector<Problem> m_problems;
 };

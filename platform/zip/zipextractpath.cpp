@@ -58,21 +58,41 @@ QString destination(const QString &folder, const QString &entryName, bool stored
     return asParent(folder) + parts.join(u'/');
 }
 
-bool throughLink(const QString &folder, const QString &path)
+QByteArray nativeDestination(const QString &folder, const QByteArray &entryName, bool storedPaths)
 {
-    const QString parent = asParent(folder);
+    // Read as Latin-1 each byte is one character, so the rules, which look only at
+    // ASCII, apply to the bytes as they are.
+    return destination(QString::fromLatin1(QFile::encodeName(folder)), QString::fromLatin1(entryName), storedPaths).toLatin1();
+}
+
+bool throughLink(const QByteArray &folder, const QByteArray &path)
+{
+    const QByteArray parent = folder.endsWith('/') ? folder : folder + '/';
     if (!path.startsWith(parent))
         return false; // elsewhere by the program's own choice
     for (qsizetype at = parent.size(); at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != u'/')
+        if (at < path.size() && path[at] != '/')
             continue;
         struct stat st;
-        if (::lstat(QFile::encodeName(path.left(at)).constData(), &st) != 0)
+        if (::lstat(path.left(at).constData(), &st) != 0)
             return false; // what does not exist yet is created as a folder or file
         if (S_ISLNK(st.st_mode))
             return true;
     }
     return false;
+}
+
+bool makeFolders(const QByteArray &path)
+{
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const QByteArray folder = path.left(at);
+        struct stat st;
+        if (::mkdir(folder.constData(), 0777) != 0 && (errno != EEXIST || ::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            return false;
+    }
+    return true;
 }
 
 int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial)

@@ -13,9 +13,16 @@ namespace ZipExtractPath {
 // name with nothing left.
 QString destination(const QString &folder, const QString &entryName, bool storedPaths);
 
+// The destination of an entry whose name is not UTF-8, by the same rules, as the file
+// system's bytes: the entry's own bytes kept. Empty where destination() is.
+QByteArray nativeDestination(const QString &folder, const QByteArray &entryName, bool storedPaths);
+
 // Whether writing `path` would go through a symbolic link at `path` itself or at one
-// of its folders below `folder`.
-bool throughLink(const QString &folder, const QString &path);
+// of its folders below `folder` (paths as the file system's bytes).
+bool throughLink(const QByteArray &folder, const QByteArray &path);
+
+// Makes the folder `path` (bytes) and those above it that are missing.
+bool makeFolders(const QByteArray &path);
 
 // Creates a file of its own beside `name` (relative to the folder open as `folderFd`,
 // or AT_FDCWD), never following or reusing what is already there, to be renamed over

@@ -2,12 +2,16 @@
 
 #include "platform/system/fileattributes.h"
 
+#include <QFile>
 #include <QIODevice>
+#include <QStringDecoder>
 #include <QVector>
 #include <QtEndian>
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZipFormat {
 
@@ -518,6 +522,26 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
     end = empty;
     end.damaged = best == EndFit::Damaged;
     return best == EndFit::Empty;
+}
+
+QString decodeName(const QByteArray &name, quint16 flags)
+{
+    if (flags & FlagUtf8)
+        return QString::fromUtf8(name);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(name);
+    return utf8.hasError() ? QString::fromLatin1(name) : text;
+}
+
+bool openNative(QFile &file, const QByteArray &nativePath)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 } // namespace ZipFormat

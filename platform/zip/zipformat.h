@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+class QFile;
 class QIODevice;
 
 // The records of the zip format (little-endian), as our writer produces them and as
@@ -183,5 +184,13 @@ struct EndRecords
 // signatures, the last that leads to a central directory is taken: an earlier one may
 // be the real record when later ones lie in its comment.
 bool readEndRecords(QIODevice &file, EndRecords &end);
+
+// An entry name as text: UTF-8 when flagged, or when it reads as UTF-8 (tools on Unix
+// write their names as they are, without the flag); else Latin-1, which keeps every
+// byte apart (names from old systems, and local names that are not UTF-8).
+QString decodeName(const QByteArray &name, quint16 flags);
+
+// Opens a file for reading by the file system's bytes of its path.
+bool openNative(QFile &file, const QByteArray &nativePath);
 
 } // namespace ZipFormat

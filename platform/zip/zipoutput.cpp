@@ -5,8 +5,15 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <csignal>
+
 namespace {
 constexpr qsizetype BufferSize = 4 << 20;
+}
+
+void ZipOutputSink::ignoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 ZipFileSink::ZipFileSink(const QString &target, const QString &tempFolder, std::function<void()> beforeCopy)
@@ -23,6 +30,7 @@ ZipFileSink::~ZipFileSink()
 
 bool ZipFileSink::open()
 {
+    ignoreFileSizeLimitSignal();
     m_save = std::make_unique<QSaveFile>(m_target);
     const bool elsewhere = !m_tempFolder.isEmpty()
         && QFileInfo(m_tempFolder).absoluteFilePath() != QFileInfo(m_target).absolutePath();

@@ -30,10 +30,15 @@ public:
     // Whether the archive goes out in pieces (finished pieces cannot be changed).
     virtual bool inPieces() const { return false; }
     // When `size` bytes would not fit in the rest of the current piece but do fit in a
-    // piece of their own, ends the current piece so that they start the next one.
+    // piece of their own, ends the current piece early so that they start the next one.
     virtual bool keepTogether(quint64 size) { Q_UNUSED(size); return true; }
     virtual bool commit() = 0;
     virtual void discard() = 0;
+
+protected:
+    // A file-size limit (ulimit -f) then fails a write, as a full disk does, instead of
+    // killing the process.
+    static void ignoreFileSizeLimitSignal();
 };
 
 // Writes a temporary file and puts it in place of the target when committed: beside

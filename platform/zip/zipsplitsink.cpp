@@ -51,6 +51,7 @@ QString ZipSplitSink::fixedPartName(const QString &archive, int number)
 
 bool ZipSplitSink::open()
 {
+    ignoreFileSizeLimitSignal();
     QByteArray signature;
     ZipFormat::Writer(signature).u32(ZipFormat::SpanningSignature);
     return startPiece() && write(signature);
@@ -99,8 +100,7 @@ bool ZipSplitSink::keepTogether(quint64 size)
 {
     if (m_failed || full() || size <= spaceLeft() || size > quint64(m_pieceSize > 0 ? m_pieceSize : m_limit))
         return !m_failed;
-    if (m_layout == Split)
-        return write(QByteArray(qsizetype(m_limit - m_used), '\0'));
+    // The piece ends short here, as other archivers end theirs: never padded.
     m_limit = m_used;
     return endPiece();
 }

@@ -34,8 +34,11 @@ public:
 // them: the spanning signature opens the first piece, records name the piece they
 // start on. Three layouts:
 // - Split: pieces in the archive's folder, ".z01", ".z02", … and the last under the
-//   archive's own name, each exactly the piece size but the last. They appear together
-//   when committed; a discarded set leaves the folder as it was.
+//   archive's own name, each at most the piece size. No header (local or central), data
+//   descriptor or end record crosses into the next piece: a piece ends early, shorter,
+//   before one that would (never padded), as Info-ZIP's pieces do; so the pieces that
+//   hold the central directory are mostly shorter. They appear together when
+//   committed; a discarded set leaves the folder as it was.
 // - Spanned over removable disks: every disk takes the next part under the archive's
 //   name, as large as its free space allows (and at most the piece size). Before each
 //   further disk the changer is asked to insert it, and about any disk that holds files.
@@ -75,7 +78,7 @@ public:
     quint64 written() const override { return m_written; }
     quint64 spaceLeft() const override;
     bool inPieces() const override { return true; }
-    // A split piece is filled up with zeros, a spanned part ends early.
+    // The piece (or part) ends early, shorter than the piece size.
     bool keepTogether(quint64 size) override;
     bool commit() override;
     void discard() override;

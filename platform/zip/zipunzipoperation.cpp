@@ -7,7 +7,6 @@
 #include "platform/zip/zipresult.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <climits>
 #include <fcntl.h>
@@ -23,9 +22,8 @@ timespec timeSpec(const QDateTime &time)
 }
 
 // The entry's permissions and times on the extracted file.
-void applyMetadata(const QString &path, const ZipEntryInfo &entry)
+void applyMetadata(const QByteArray &native, const ZipEntryInfo &entry)
 {
-    const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (entry.unixMode & 0777)
         ::chmod(native.constData(), entry.unixMode & 0777);
@@ -75,18 +73,26 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, quint64 index, c
 {
     const ZipEntryInfo entry = reader.entry(index);
     QString destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
-    if (destination.isEmpty()) {
+    // A name that is not UTF-8 is restored as its bytes.
+    const QByteArray nativeDestination = entry.nativeName.isEmpty()
+        ? QFile::encodeName(destination)
+        : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
+    if (destination.isEmpty() || nativeDestination.isEmpty()) {
         m_pump.post([this, entry] {
             warn(entry.name, ZipResult::WarnUnsafeName);
             countSkipped(entry);
         });
         return;
     }
-    const QFileInfo existing(destination);
-    const bool exists = existing.exists() || existing.isSymLink();
+    struct stat st;
+    const bool exists = ::lstat(nativeDestination.constData(), &st) == 0;
+    const QDateTime existingModified = ::stat(nativeDestination.constData(), &st) == 0
+        ? QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)
+        : QDateTime();
     int reason = ZipFilter::reason(m_settings, entry.isDirectory(), entry.size, entry.modified, entry.attributes);
     if (reason == ZipResult::SkipNone)
-        reason = skipRule(entry, existing, exists);
+        reason = skipRule(entry, existingModified, exists);
+    const QString offered = destination;
     bool skipped = reason != ZipResult::SkipNone;
     if (m_perFileEvents && m_askBeforeEach)
         m_pump.call([&] { emit m_engine.UnzipPreprocessingFile(entry.name, destination, skipped, exists); });
@@ -96,31 +102,33 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, quint64 index, c
         m_pump.post([this, entry, reason] { reason != ZipResult::SkipNone ? skip(entry, reason) : countSkipped(entry); });
         return;
     }
-    const int warning = ZipExtractPath::throughLink(folder, destination) ? int(ZipResult::WarnThroughLink)
-                                                                         : extract(reader, index, entry, destination);
+    // The handler may have chosen another destination.
+    const QByteArray native = destination == offered ? nativeDestination : QFile::encodeName(destination);
+    const int warning = ZipExtractPath::throughLink(QFile::encodeName(folder), native) ? int(ZipResult::WarnThroughLink)
+                                                                                     : extract(reader, index, entry, native);
     if (m_abort && !warning)
         return;
     m_pump.post([this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
 
-int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QFileInfo &existing, bool exists) const
+int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QDateTime &existingModified, bool exists) const
 {
     if (m_settings.skipWhenInArchive && exists)
         return ZipResult::SkipExists;
     if (m_settings.skipWhenNotInArchive && !exists)
         return ZipResult::SkipNotExists;
     if (m_settings.skipWhenOlderDate && exists
-        && entry.modified.toSecsSinceEpoch() < existing.lastModified().toSecsSinceEpoch())
+        && entry.modified.toSecsSinceEpoch() < existingModified.toSecsSinceEpoch())
         return ZipResult::SkipNewerOnDisk;
     return ZipResult::SkipNone;
 }
 
 int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, const ZipEntryInfo &entry,
-                               const QString &destination)
+                               const QByteArray &destination)
 {
     if (entry.isDirectory())
-        return QDir().mkpath(destination) ? 0 : int(ZipResult::WarnCannotWriteFile);
-    if (!QDir().mkpath(QFileInfo(destination).absolutePath()))
+        return ZipExtractPath::makeFolders(destination) ? 0 : int(ZipResult::WarnCannotWriteFile);
+    if (!ZipExtractPath::makeFolders(destination.left(destination.lastIndexOf('/'))))
         return ZipResult::WarnCannotWriteFile;
     if (entry.isSymLink())
         return extractLink(reader, index, destination);
@@ -128,7 +136,7 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, co
     // Written beside the destination, which it replaces only when complete and sound;
     // made anew, so that nothing already there (a link) is followed.
     QByteArray partial;
-    const int fd = ZipExtractPath::createBeside(AT_FDCWD, QFile::encodeName(destination), 0666, partial);
+    const int fd = ZipExtractPath::createBeside(AT_FDCWD, destination, 0666, partial);
     QFile out;
     if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) {
@@ -152,7 +160,7 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, co
     writeFailed = !out.flush() || writeFailed;
     out.close();
     const bool complete = !warning && !writeFailed && !m_abort;
-    if (complete && ::rename(partial.constData(), QFile::encodeName(destination).constData()) == 0) {
+    if (complete && ::rename(partial.constData(), destination.constData()) == 0) {
         applyMetadata(destination, entry);
         return 0;
     }
@@ -162,7 +170,7 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, co
     return m_abort && !writeFailed ? 0 : int(ZipResult::WarnCannotWriteFile);
 }
 
-int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, const QString &destination)
+int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, const QByteArray &destination)
 {
     QByteArray target;
     const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
@@ -176,14 +184,14 @@ int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index
     // Made under a name of our own beside the destination, which it replaces in one
     // rename: a link that cannot be made leaves what was there.
     QByteArray partial;
-    const int fd = ZipExtractPath::createBeside(AT_FDCWD, QFile::encodeName(destination), 0600, partial);
+    const int fd = ZipExtractPath::createBeside(AT_FDCWD, destination, 0600, partial);
     if (fd < 0)
         return ZipResult::WarnCannotWriteFile;
     ::close(fd);
     ::unlink(partial.constData());
     if (::symlink(target.constData(), partial.constData()) != 0)
         return ZipResult::WarnCannotWriteFile;
-    if (::rename(partial.constData(), QFile::encodeName(destination).constData()) != 0) {
+    if (::rename(partial.constData(), destination.constData()) != 0) {
         ::unlink(partial.constData());
         return ZipResult::WarnCannotWriteFile;
     }

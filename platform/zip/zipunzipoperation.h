@@ -2,8 +2,6 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
-class QFileInfo;
-
 // The extraction of an archive into the extraction folder: every entry the entry
 // patterns take, unless a filter or a skip rule leaves it out or the handler of
 // UnzipPreprocessingFile skips it. An entry whose name leads outside the folder, or
@@ -22,10 +20,11 @@ public:
 private:
     // The job's thread.
     void process(const ZipArchiveReader &reader, quint64 index, const QString &folder);
-    int skipRule(const ZipEntryInfo &entry, const QFileInfo &existing, bool exists) const;
-    // A warning, or 0 when the entry was extracted (or the extraction aborted).
-    int extract(const ZipArchiveReader &reader, quint64 index, const ZipEntryInfo &entry, const QString &destination);
-    int extractLink(const ZipArchiveReader &reader, quint64 index, const QString &destination);
+    int skipRule(const ZipEntryInfo &entry, const QDateTime &existingModified, bool exists) const;
+    // A warning, or 0 when the entry was extracted (or the extraction aborted);
+    // `destination` as the file system's bytes.
+    int extract(const ZipArchiveReader &reader, quint64 index, const ZipEntryInfo &entry, const QByteArray &destination);
+    int extractLink(const ZipArchiveReader &reader, quint64 index, const QByteArray &destination);
 
     // Waiting for a handler's answer costs a round trip per entry: only when there is one.
     const bool m_askBeforeEach;

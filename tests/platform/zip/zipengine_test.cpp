@@ -398,7 +398,8 @@ TEST_F(ZipEngineTest, UnreadableFileGivesWarningNotSuccess)
 
 // Links are followed: a linked folder is stored at the link's path and still at its
 // own, a link back to a folder being walked ends there. What cannot be reached (a
-// dangling link, a name whose bytes do not decode) is reported, never silently left out.
+// dangling link) is reported, never silently left out; a name whose bytes do not decode
+// is stored as those bytes.
 TEST_F(ZipEngineTest, LinksAreFollowedAndUnreachableFilesAreReported)
 {
     writeFile(tree(QStringLiteral("links/real/x.txt")), "x\n");
@@ -417,12 +418,14 @@ TEST_F(ZipEngineTest, LinksAreFollowedAndUnreachableFilesAreReported)
     engine.setArchivePath(archive());
     EXPECT_EQ(engine.StartZip(), ZipResult::CompletedWithErrors);
     warned.sort();
-    EXPECT_EQ(warned, (QStringList{QStringLiteral("bad\uFFFD.txt"), QStringLiteral("dangling")}));
+    EXPECT_EQ(warned, (QStringList{QStringLiteral("dangling")}));
     EXPECT_EQ(listEntries(archive()),
               storedNames({QStringLiteral("tree/links/"), QStringLiteral("tree/links/alias/"), QStringLiteral("tree/links/alias/x.txt"),
+                           QStringLiteral("tree/links/bad\uFFFD.txt"),
                            QStringLiteral("tree/links/loop/"), QStringLiteral("tree/links/real/"),
                            QStringLiteral("tree/links/real/x.txt")}));
     EXPECT_TRUE(unzipTests(archive()));
+    ::unlink(badName.constData()); // out of the temporary folder's reach
 }
 
 // Aborting in the middle leaves the earlier archive byte for byte as it was, and no
@@ -493,7 +496,8 @@ TEST_F(ZipEngineTest, FullDiskFailsAndKeepsThePreviousArchive)
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    // The engine itself must keep the limit's signal from killing the process.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_DFL);
     rlimit limited = saved;
     limited.rlim_cur = 1 << 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);

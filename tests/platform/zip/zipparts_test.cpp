@@ -84,7 +84,7 @@ TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
 
     const std::atomic_bool abort = false;
     // One worker reads ahead no further than its limit, well short of the file's end.
-    ZipParallelCompressor compressor({{path, Size, {}}}, 1, 1, abort);
+    ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, 1, 1, abort);
     ZipCompressedPiece piece;
     ASSERT_TRUE(compressor.next(piece));
     {
@@ -130,6 +130,40 @@ TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
     EXPECT_EQ(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(Size))), crc);
 }
 
+// A file written to in place while it is read, away from the edges of its chunks (so
+// that every chunk joins the one before it) and without a change of size, is reported
+// as changed: what was read mixes the old and the new bytes.
+TEST(ZipParallelCompressor, FileWrittenInPlaceWhileReadIsReportedChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mail.mbox"));
+    constexpr qint64 Size = 20 * ZipParallelCompressor::ChunkSize;
+    // Written long ago, so that any write now moves the modification time.
+    writeFile(path, sampleText(760000, 4).left(Size), QDateTime::currentDateTime().addDays(-3));
+    for (const int level : {0, 6}) {
+        SCOPED_TRACE(level);
+        const std::atomic_bool abort = false;
+        ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, level, 1, abort);
+        ZipCompressedPiece piece;
+        ASSERT_TRUE(compressor.next(piece));
+        EXPECT_FALSE(piece.changedWhileRead);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            for (const qint64 at : {qint64(17.4 * ZipParallelCompressor::ChunkSize), qint64(18.5 * ZipParallelCompressor::ChunkSize)}) {
+                ASSERT_TRUE(file.seek(at));
+                ASSERT_EQ(file.write("changed in place"), 16);
+            }
+        }
+        bool changed = false;
+        while (!piece.last) {
+            ASSERT_TRUE(compressor.next(piece));
+            changed = changed || piece.changedWhileRead;
+        }
+        EXPECT_TRUE(changed);
+    }
+}
+
 // A large file deleted while its chunks are being read is still read to its end, from
 // the file as it was.
 TEST(ZipParallelCompressor, FileDeletedWhileItsChunksAreReadIsReadWhole)
@@ -142,7 +176,7 @@ TEST(ZipParallelCompressor, FileDeletedWhileItsChunksAreReadIsReadWhole)
 
     const std::atomic_bool abort = false;
     // One worker reads ahead no further than its limit, well short of the file's end.
-    ZipParallelCompressor compressor({{path, Size, {}}}, 0, 1, abort);
+    ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, 0, 1, abort);
     ZipCompressedPiece piece;
     ASSERT_TRUE(compressor.next(piece));
     ASSERT_TRUE(QFile::remove(path));

@@ -225,6 +225,8 @@ QByteArray craftArchive(const QVector<Crafted> &entries)
         record.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size())));
         record.size = record.compressedSize = quint64(entry.data.size());
         record.externalAttributes = entry.mode << 16;
+        if (entry.mode == 0)
+            record.versionMadeBy = 20; // made on MS-DOS, as older tools made their archives
         record.dosTime = ZipFormat::dosDateTime(Modified);
         record.localHeaderOffset = quint64(out.size());
         record.extra = entry.centralExtra;
@@ -636,7 +638,8 @@ TEST_F(ZipReaderTest, RemovingFromSelfExtractorKeepsFrontAndComment)
 }
 
 // Names beyond ASCII without the UTF-8 flag: Info-ZIP on Unix writes UTF-8, older tools
-// code page 437. The removal finds each entry by the name the listing shows.
+// on MS-DOS and Windows code page 437. The removal finds each entry by the name the
+// listing shows.
 TEST_F(ZipReaderTest, RemovalFindsEntriesByTheirListedNames)
 {
     const QString root = path(QStringLiteral("utf8"));
@@ -646,7 +649,7 @@ TEST_F(ZipReaderTest, RemovalFindsEntriesByTheirListedNames)
     run(QStringLiteral("zip"), {QStringLiteral("-q"), infoZip, QStringLiteral("caf\u00e9.txt"), QStringLiteral("plain.txt")}, root);
     ASSERT_EQ(listEntries(infoZip).size(), 2);
     const QString codePage = path(QStringLiteral("cp437.zip"));
-    writeFile(codePage, craftArchive({{"M\x81ller.txt", "code page 437"}, {"plain.txt", "plain\n"}}));
+    writeFile(codePage, craftArchive({{"M\x81ller.txt", "code page 437", 0}, {"plain.txt", "plain\n"}}));
 
     for (const QString &archive : {infoZip, codePage}) {
         SCOPED_TRACE(archive.toStdString());

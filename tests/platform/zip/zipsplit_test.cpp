@@ -177,8 +177,7 @@ QStringList walkStoredRecords(const QByteArray &stream, QString &problem)
 }
 
 // Split sets read by 7z straight from their pieces: ".z01", ".z02", … and the archive's
-// own name last, every piece but the last exactly the piece size, the spanning
-// signature first. Stored data (a whole file, and one large enough to be streamed)
+// own name last, no piece larger than the piece size, the spanning signature first. Stored data (a whole file, and one large enough to be streamed)
 // names its sizes and CRC in its local header.
 TEST_F(ZipSplitTest, SplitSetsPassSevenZipPieceByPiece)
 {
@@ -201,9 +200,8 @@ TEST_F(ZipSplitTest, SplitSetsPassSevenZipPieceByPiece)
 
         const QStringList files = pieces(archive);
         ASSERT_GE(files.size(), 3);
-        for (const QString &piece : files.mid(0, files.size() - 1))
-            EXPECT_EQ(QFileInfo(piece).size(), c.pieceSize) << piece.toStdString();
-        EXPECT_LE(QFileInfo(archive).size(), c.pieceSize);
+        for (const QString &piece : files)
+            EXPECT_LE(QFileInfo(piece).size(), c.pieceSize) << piece.toStdString();
         EXPECT_EQ(signatureAt(readFile(files.first()), 0), SpanningSignature);
         EXPECT_TRUE(sevenZipTests(archive));
         EXPECT_TRUE(sevenZipReproducesTree(archive));
@@ -217,10 +215,85 @@ TEST_F(ZipSplitTest, SplitSetsPassSevenZipPieceByPiece)
     }
 }
 
-// Wherever the last boundary between pieces falls near the central directory or the end
-// records, both stay whole on the last piece (the piece before is filled up), and the
-// set reads.
-TEST_F(ZipSplitTest, DirectoryAndEndRecordsStayOnTheLastPiece)
+// Where the records of a split set lie: every local and central header and the end
+// records must each stay within one piece, as 7-Zip and Info-ZIP need to read a set.
+struct SetLayout
+{
+    QString problem;
+    int entries = 0;
+    quint16 lastDisk = 0;
+    quint16 directoryDisk = 0;
+    quint16 entriesOnLastDisk = 0;
+};
+
+SetLayout setLayout(const QStringList &files)
+{
+    SetLayout layout;
+    QVector<QByteArray> pieces;
+    QVector<qsizetype> starts;
+    QByteArray stream;
+    for (const QString &file : files) {
+        starts.append(stream.size());
+        pieces.append(readFile(file));
+        stream += pieces.last();
+    }
+    const QByteArray &last = pieces.last();
+    const qsizetype endAt = last.size() - EndSize;
+    if (signatureAt(last, endAt) != EndSignature) {
+        layout.problem = QStringLiteral("no end record closing the last piece");
+        return layout;
+    }
+    Reader end(last.constData() + endAt + 4, EndSize - 4);
+    layout.lastDisk = end.u16();
+    layout.directoryDisk = end.u16();
+    layout.entriesOnLastDisk = end.u16();
+    const quint16 entries = end.u16();
+    end.skip(4);
+    const quint32 directoryOffset = end.u32();
+    // A record at `at` of the joined stream, `size` bytes long, must end in its piece.
+    const auto whole = [&](qsizetype at, qsizetype size, const QString &what) {
+        const qsizetype piece = std::upper_bound(starts.cbegin(), starts.cend(), at) - starts.cbegin() - 1;
+        if (at + size > starts[piece] + pieces[piece].size() && layout.problem.isEmpty())
+            layout.problem = QStringLiteral("%1 crosses the end of piece %2").arg(what).arg(piece + 1);
+        return piece;
+    };
+    whole(starts.last() + endAt, EndSize, QStringLiteral("end record"));
+    qsizetype pos = starts.value(layout.directoryDisk) + directoryOffset;
+    quint16 onLast = 0;
+    for (int i = 0; i < entries && layout.problem.isEmpty(); ++i) {
+        EntryRecord record;
+        Reader r(stream.constData() + pos, stream.size() - pos);
+        if (!readCentralHeader(r, record)) {
+            layout.problem = QStringLiteral("central header %1 unreadable").arg(i);
+            break;
+        }
+        const qsizetype size = CentralHeaderSize + record.name.size() + qFromLittleEndian<quint16>(stream.constData() + pos + 30) + record.comment.size();
+        if (whole(pos, size, QStringLiteral("central header of ") + QString::fromUtf8(record.name)) == layout.lastDisk)
+            ++onLast;
+        const qsizetype local = starts.value(qsizetype(record.diskStart)) + qsizetype(record.localHeaderOffset);
+        if (signatureAt(stream, local) != LocalHeaderSignature) {
+            layout.problem = QStringLiteral("no local header for ") + QString::fromUtf8(record.name);
+            break;
+        }
+        const qsizetype localSize = LocalHeaderSize + qFromLittleEndian<quint16>(stream.constData() + local + 26)
+            + qFromLittleEndian<quint16>(stream.constData() + local + 28);
+        whole(local, localSize, QStringLiteral("local header of ") + QString::fromUtf8(record.name));
+        pos += size;
+        ++layout.entries;
+    }
+    if (layout.problem.isEmpty() && onLast != layout.entriesOnLastDisk)
+        layout.problem = QStringLiteral("%1 central headers start on the last piece, the end record says %2")
+                             .arg(onLast)
+                             .arg(layout.entriesOnLastDisk);
+    return layout;
+}
+
+// Wherever the boundaries between pieces fall among the records, no local header, no
+// central header and no end record is cut in two: a piece ends early (shorter than the
+// piece size, never padded) before one that would not fit. The directory may itself
+// span several pieces. 7-Zip reads such sets straight from the pieces, Info-ZIP once
+// `zip -s 0` has joined them, and so does our engine.
+TEST_F(ZipSplitTest, NoRecordIsCutBetweenTwoPieces)
 {
     const QString whole = path(QStringLiteral("out/whole.zip"));
     ZipEngine engine;
@@ -234,20 +307,54 @@ TEST_F(ZipSplitTest, DirectoryAndEndRecordsStayOnTheLastPiece)
         split.setSplitPieceSize(pieceSize);
         ASSERT_EQ(zipTree(split, archive), ZipResult::Success);
         const QStringList files = pieces(archive);
-        for (const QString &piece : files.mid(0, files.size() - 1))
-            EXPECT_EQ(QFileInfo(piece).size(), pieceSize);
-        const QByteArray last = readFile(archive);
-        ASSERT_GE(last.size(), EndSize);
-        EXPECT_EQ(signatureAt(last, last.size() - EndSize), EndSignature);
-        Reader end(last.constData() + last.size() - EndSize + 4, EndSize - 4);
-        const quint16 thisDisk = end.u16();
-        const quint16 directoryDisk = end.u16();
-        const quint16 entriesHere = end.u16();
-        EXPECT_EQ(thisDisk, files.size() - 1);
-        EXPECT_EQ(directoryDisk, thisDisk);
-        EXPECT_EQ(entriesHere, end.u16());
+        for (const QString &piece : files)
+            EXPECT_LE(QFileInfo(piece).size(), pieceSize);
+        const SetLayout layout = setLayout(files);
+        EXPECT_EQ(layout.problem, QString());
+        EXPECT_EQ(layout.lastDisk, files.size() - 1);
+        EXPECT_EQ(layout.entries, 8);
         EXPECT_TRUE(sevenZipTests(archive));
     }
+
+    // A directory several pieces long: a thousand entries with long names in the
+    // smallest pieces there are.
+    for (int i = 0; i < 1000; ++i)
+        writeFile(tree(QStringLiteral("many/a-folder-name-of-some-length-%1/file-%2-with-a-long-name.txt").arg(i % 20).arg(i)),
+                  QByteArray::number(i));
+    const QString archive = path(QStringLiteral("out/many.zip"));
+    ZipEngine many;
+    many.setSplitPieceSize(ZipSplitSink::MinimumPieceSize);
+    ASSERT_EQ(zipTree(many, archive), ZipResult::Success);
+    const QStringList files = pieces(archive);
+    const SetLayout layout = setLayout(files);
+    EXPECT_EQ(layout.problem, QString());
+    EXPECT_LT(layout.directoryDisk + 1, layout.lastDisk) << "the directory spans three pieces or more";
+    EXPECT_EQ(layout.entries, 1029);
+    qint64 shortBy = 0;
+    for (const QString &piece : files.mid(0, files.size() - 1)) {
+        EXPECT_LE(QFileInfo(piece).size(), ZipSplitSink::MinimumPieceSize);
+        EXPECT_NE(readFile(piece).right(16), QByteArray(16, '\0')) << "a piece ends in padding";
+        shortBy += ZipSplitSink::MinimumPieceSize - QFileInfo(piece).size();
+    }
+    EXPECT_GT(shortBy, 0);
+    EXPECT_TRUE(sevenZipTests(archive));
+    EXPECT_TRUE(ourEngineReadsBack(archive, files.size()));
+
+    // Info-ZIP's `zip -s 0` joins a set wrongly where one entry's data spans three
+    // pieces (its own sets alike), so the small files alone go through it.
+    const QString small = path(QStringLiteral("out/small.zip"));
+    ZipEngine smallFiles;
+    smallFiles.setSplitPieceSize(ZipSplitSink::MinimumPieceSize);
+    smallFiles.AddFileSpec(tree(QStringLiteral("many")));
+    smallFiles.setArchivePath(small);
+    ASSERT_EQ(smallFiles.StartZip(), ZipResult::Success);
+    EXPECT_EQ(setLayout(pieces(small)).problem, QString());
+    const QString joinedArchive = path(QStringLiteral("out/joined.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-s"), QStringLiteral("0"), small, QStringLiteral("--out"), joinedArchive})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(unzipTests(joinedArchive));
+    EXPECT_EQ(listEntries(joinedArchive).size(), 1021);
 }
 
 // An archive that fits its first piece is an ordinary zip file that every tool opens.

@@ -1,0 +1,241 @@
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// Sources and archives of the writing side's faults.
+class ZipWritingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Warnings raised by a zip, as "file name: code".
+    static QStringList warnings(ZipEngine &engine, const std::function<int()> &work)
+    {
+        QStringList raised;
+        const auto connection = QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
+            raised << QStringLiteral("%1: %2").arg(QFileInfo(name).fileName()).arg(warning);
+        });
+        raised.prepend(QString::number(work()));
+        QObject::disconnect(connection);
+        return raised;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Entries of an earlier archive (made by Info-ZIP or by Python, stored or deflated) that
+// an update copies as they are: one whose data was damaged by a flipped byte is named
+// in a warning and the run is not a success; the sound ones pass unnamed.
+TEST_F(ZipWritingTest, DamagedEntryCopiedFromTheEarlierArchiveIsReported)
+{
+    writeFile(path(QStringLiteral("src/keep.txt")), sampleText(400, 1));
+    writeFile(path(QStringLiteral("src/hurt.txt")), sampleText(400, 2));
+    writeFile(path(QStringLiteral("src/raw.bin")), sampleText(30, 3));
+    writeFile(path(QStringLiteral("new/added.txt")), "added\n");
+    const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for name, method in (('keep.txt', zipfile.ZIP_DEFLATED), ('hurt.txt', zipfile.ZIP_DEFLATED),"
+        " ('raw.bin', zipfile.ZIP_STORED)):\n"
+        "        z.write(name, name, compress_type=method)\n");
+    const QList<std::pair<const char *, QList<QStringList>>> makers = {
+        {"zip",
+         {{QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("old.zip"), QStringLiteral("keep.txt"), QStringLiteral("hurt.txt")},
+          {QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("old.zip"), QStringLiteral("raw.bin")}}},
+        {"python", {{QStringLiteral("python3"), QStringLiteral("-c"), script, QStringLiteral("old.zip")}}},
+    };
+    for (const auto &[maker, commands] : makers) {
+        SCOPED_TRACE(maker);
+        const QString archive = path(QStringLiteral("src/old.zip"));
+        QFile::remove(archive);
+        for (const QStringList &command : commands)
+            ASSERT_EQ(run(command.first(), command.mid(1), path(QStringLiteral("src"))).exitCode, 0);
+        ASSERT_TRUE(unzipTests(archive));
+
+        // A byte flipped in the middle of hurt.txt's deflated data, one in raw.bin's stored data.
+        QByteArray bytes = readFile(archive);
+        for (const QByteArray &name : {QByteArray("hurt.txt"), QByteArray("raw.bin")}) {
+            const qsizetype at = bytes.indexOf(name) + name.size() + 40; // well inside the data
+            bytes[at] = char(bytes[at] ^ 0x5a);
+        }
+        writeFile(archive, bytes);
+        ASSERT_FALSE(unzipTests(archive));
+
+        const QString updated = path(QStringLiteral("updated.zip"));
+        QFile::remove(updated);
+        ASSERT_TRUE(QFile::copy(archive, updated));
+        ZipEngine engine;
+        engine.setStorePaths(false);
+        engine.AddFileSpec(path(QStringLiteral("new/added.txt")));
+        engine.setArchivePath(updated);
+        const QStringList raised = warnings(engine, [&] { return engine.StartZip(); });
+        EXPECT_EQ(raised, (QStringList{QString::number(ZipResult::CompletedWithErrors),
+                                        QStringLiteral("hurt.txt: %1").arg(ZipResult::WarnCrcError),
+                                        QStringLiteral("raw.bin: %1").arg(ZipResult::WarnCrcError)}));
+        // Nothing the earlier archive held is lost: the entries are copied as they were.
+        EXPECT_EQ(listEntries(updated), (QStringList{QStringLiteral("added.txt"), QStringLiteral("hurt.txt"),
+                                                     QStringLiteral("keep.txt"), QStringLiteral("raw.bin")}));
+        EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), updated, QStringLiteral("keep.txt")}).output,
+                  QString::fromUtf8(sampleText(400, 1)));
+    }
+}
+
+// An archive reached through a link inside the source folder (to the file or to its
+// folder) is the archive being written: it is never zipped into itself.
+TEST_F(ZipWritingTest, ArchiveReachedThroughALinkIsLeftOut)
+{
+    writeFile(path(QStringLiteral("src/doc.txt")), sampleText(20, 1));
+    QDir().mkpath(path(QStringLiteral("backups")));
+    const QString archive = path(QStringLiteral("backups/set.zip"));
+    ASSERT_TRUE(QFile::link(archive, path(QStringLiteral("src/latest.zip"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("backups")), path(QStringLiteral("src/backups"))));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ZipEngine engine;
+        engine.setStorePaths(false);
+        engine.setRecurseSubfolders(true);
+        engine.AddFileSpec(path(QStringLiteral("src")));
+        engine.setArchivePath(archive);
+        const int result = engine.StartZip();
+        // The first run finds a link that leads nowhere yet.
+        EXPECT_EQ(result, run == 0 ? ZipResult::CompletedWithErrors : ZipResult::Success);
+        EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("doc.txt")});
+    }
+}
+
+// Files whose names are not UTF-8 (Latin-1 names from old systems, a stray byte) are
+// stored under their bytes without the UTF-8 flag, as Info-ZIP stores them, and read
+// back by Info-ZIP to the same bytes; a UTF-8 name beside them keeps its flag.
+TEST_F(ZipWritingTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
+{
+    const QByteArray folder = QFile::encodeName(path(QStringLiteral("src")));
+    QDir().mkpath(path(QStringLiteral("src")));
+    const QList<std::pair<QByteArray, QByteArray>> files = {
+        {"caf\xe9.txt", "latin-1\n"}, {"\x80\xfe.bin", "stray bytes\n"}, {"r\xc3\xa9sum\xc3\xa9.txt", "utf-8\n"}};
+    for (const auto &[name, content] : files) {
+        const QByteArray native = folder + '/' + name;
+        const int fd = ::open(native.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    }
+    const QString archive = path(QStringLiteral("names.zip"));
+    ZipEngine engine;
+    engine.setStorePaths(false);
+    engine.AddFileSpec(path(QStringLiteral("src")));
+    engine.setArchivePath(archive);
+    EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), QStringList{QStringLiteral("0")});
+
+    // The stored bytes and flags, as Python reads them (names without the flag as CP437).
+    const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.filename):\n"
+        "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+        "    print(raw.hex(), i.flag_bits & 0x800)\n");
+    QStringList expected;
+    for (const auto &[name, content] : files)
+        expected << QStringLiteral("%1 %2").arg(QString::fromLatin1(name.toHex())).arg(name.startsWith('r') ? 2048 : 0);
+    expected.sort();
+    QStringList stored = run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}).output.split(u'\n', Qt::SkipEmptyParts);
+    stored.sort();
+    EXPECT_EQ(stored, expected);
+    EXPECT_TRUE(unzipTests(archive));
+    EXPECT_TRUE(sevenZipTests(archive));
+
+    // Our engine lists such names with replacement characters and restores their bytes,
+    // from its own archive and from Info-ZIP's.
+    const QString infoZip = path(QStringLiteral("infozip.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), infoZip, QStringLiteral(".")},
+                  path(QStringLiteral("src")))
+                  .exitCode,
+              0);
+    const QStringList shown{QStringLiteral("caf\uFFFD.txt"), QStringLiteral("r\u00e9sum\u00e9.txt"), QStringLiteral("\uFFFD\uFFFD.bin")};
+    QStringList outs;
+    for (const QString &made : {archive, infoZip}) {
+        SCOPED_TRACE(made.toStdString());
+        ZipEngine reader;
+        QStringList listed;
+        QObject::connect(&reader, &ZipEngine::ListingFile, [&](const QString &name, const QString &, qint64, qint64, short, int,
+                                                               quint32, const QDateTime &) { listed << name; });
+        reader.setArchivePath(made);
+        EXPECT_EQ(reader.ListArchive(), ZipResult::Success);
+        listed.sort();
+        EXPECT_EQ(listed, shown);
+        outs << path(QStringLiteral("ours-") + QFileInfo(made).baseName());
+        reader.setExtractFolder(outs.last());
+        EXPECT_EQ(reader.StartUnzip(), ZipResult::Success);
+    }
+    outs << path(QStringLiteral("infozip"));
+    QDir().mkpath(outs.last());
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, outs.last()).exitCode, 0);
+    for (const QString &out : std::as_const(outs)) {
+        for (const auto &[name, content] : files) {
+            QFile restored;
+            EXPECT_TRUE(ZipFormat::openNative(restored, QFile::encodeName(out) + '/' + name))
+                << out.toStdString() << " " << name.toHex().toStdString();
+            EXPECT_EQ(restored.readAll(), content);
+        }
+    }
+    // Names that do not decode are out of the temporary folder's reach.
+    for (const auto &[name, content] : files) {
+        ::unlink((folder + '/' + name).constData());
+        for (const QString &out : std::as_const(outs))
+            ::unlink((QFile::encodeName(out) + '/' + name).constData());
+    }
+}
+
+// A folder whose name is not UTF-8 is walked by its bytes: it and what it holds are
+// stored, and both Info-ZIP and our engine restore the tree byte for byte.
+TEST_F(ZipWritingTest, FolderWhoseNameIsNotUtf8IsStoredWithItsContents)
+{
+    const QByteArray tree = QFile::encodeName(path(QStringLiteral("tree")));
+    const QByteArray latin = tree + "/Donn\xe9" "es";
+    ASSERT_EQ(::mkdir(tree.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(latin.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((latin + "/sub").constData(), 0755), 0);
+    for (const QByteArray &file : {latin + "/r\xe9sum\xe9.txt", latin + "/sub/deep.txt", tree + "/plain.txt"}) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, file.constData(), size_t(file.size())), file.size());
+        ::close(fd);
+    }
+    const QString archive = path(QStringLiteral("tree.zip"));
+    ZipEngine engine;
+    engine.AddFileSpec(path(QStringLiteral("tree")));
+    engine.setArchivePath(archive);
+    EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(listEntries(archive).size(), 6);
+    EXPECT_TRUE(unzipTests(archive));
+    EXPECT_TRUE(sevenZipTests(archive));
+
+    const QString ours = path(QStringLiteral("ours"));
+    engine.setExtractFolder(ours);
+    EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+    const QString infoZip = path(QStringLiteral("infozip"));
+    QDir().mkpath(infoZip);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, infoZip).exitCode, 0);
+    for (const QString &out : {ours, infoZip}) {
+        const ZipTestTools::Run diff = run(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("tree")), out + path(QStringLiteral("tree"))});
+        EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
+    }
+    // Names that do not decode are out of the temporary folder's reach.
+    run(QStringLiteral("rm"), {QStringLiteral("-rf"), path(QStringLiteral("tree")), ours, infoZip});
+}
+
+} // namespace
