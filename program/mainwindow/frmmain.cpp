@@ -10,6 +10,7 @@
 #include "program/settings/filteroptions.h"
 #include "program/settings/sourcepanel.h"
 #include "program/settings/spanningoptions.h"
+#include "program/settings/zipoptions.h"
 #include "program/store/commandline.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -217,6 +218,7 @@ void frmMain::buildTabPanels()
     QWidget *options = TabPage(TabOptions);
     new FileOptions(options);
     new FilterOptions(options);
+    new ZipOptions(options);
     new SpanningOptions(options);
     const QList<OptionPageShell *> pages = options->findChildren<OptionPageShell *>(Qt::FindDirectChildrenOnly);
     for (OptionPageShell *page : pages)
@@ -349,13 +351,6 @@ int frmMain::DiscWriterCount() const
 void frmMain::setCDRecordableEnabled(bool enabled)
 {
     DSXP->Commands(QStringLiteral("mnuCDRecordable"))->setEnabled(enabled);
-}
-
-CDlg &frmMain::CommonDialog()
-{
-    if (!m_CommonDialog)
-        m_CommonDialog = std::make_unique<CDlg>();
-    return *m_CommonDialog;
 }
 
 bool frmMain::TrayAvailable() const

@@ -9,7 +9,6 @@
 #include <memory>
 
 class AnimationControl;
-class CDlg;
 class CommandFrame;
 class HandOverReceiver;
 class ImageList;
@@ -79,9 +78,6 @@ public:
     // Shows a notice in the one slide-in notice window, made at the first notice.
     void ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,
                     const QString &TipButtonCaption, const OlePicture &TipButtonPicture);
-
-    // The main window's shared common dialog, made on first use.
-    CDlg &CommonDialog();
 
     // The page of SSTab1 at a tab index, on which the tab's panels stand.
     QWidget *TabPage(int tab) const;
@@ -178,7 +174,6 @@ private:
     int ApplicationOption(const char *name) const;
 
     SourcePanel *m_SourcePanel = nullptr;
-    std::unique_ptr<CDlg> m_CommonDialog;
     HandOverReceiver *m_HandOver = nullptr;
     bool m_Activated = false;
     bool m_TipsSetUp = false;

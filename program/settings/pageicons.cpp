@@ -85,6 +85,21 @@ QPixmap spanning()
     });
 }
 
+QPixmap zip()
+{
+    return drawn(32, [](QPainter &p) {
+        p.setPen(QPen(QColor(90, 70, 30), 1));
+        p.setBrush(QColor(230, 190, 90));
+        p.drawRoundedRect(QRectF(3.5, 6.5, 25, 21), 2, 2);
+        // The zipper down the middle.
+        p.setPen(QPen(QColor(60, 60, 60), 2));
+        for (int y = 8; y < 26; y += 3)
+            p.drawLine(QPointF(y % 2 ? 14 : 16, y), QPointF(y % 2 ? 18 : 16, y));
+        p.setBrush(QColor(160, 160, 170));
+        p.drawRect(QRectF(13.5, 18.5, 5, 6));
+    });
+}
+
 QPixmap add()
 {
     return drawn(16, [](QPainter &p) {

@@ -9,6 +9,7 @@ namespace PageIcons {
 QPixmap file();
 QPixmap filter();
 QPixmap spanning();
+QPixmap zip();
 QPixmap add();
 QPixmap remove();
 

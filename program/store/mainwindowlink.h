@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class CDlg;
+
 class QWidget;
 
 // What the store and the run log need of the main window beyond the controls they reach
@@ -10,7 +14,8 @@ class QWidget;
 class MainWindowLink
 {
 public:
-    virtual ~MainWindowLink() = default;
+    MainWindowLink();
+    virtual ~MainWindowLink();
 
     // Puts the text into the first panel of the status bar.
     virtual void setStatusText(const QString &text) = 0;
@@ -55,6 +60,12 @@ public:
     virtual int DiscWriterCount() const = 0;
     virtual void setCDRecordableEnabled(bool enabled) = 0;
 
+    // The main window's shared common dialog, made on first use.
+    CDlg &CommonDialog();
+
     // The loaded main window's link, or nullptr.
     static MainWindowLink *find();
+
+private:
+    std::unique_ptr<CDlg> m_CommonDialog;
 };
