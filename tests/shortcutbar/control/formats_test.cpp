@@ -1,6 +1,7 @@
 #include "shortcutbar/control/ctxbrenlow.h"
 
 #include "platform/ole/componenterror.h"
+#include "platform/ole/errorobject.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -382,6 +383,8 @@ TEST(ValueProperties, RangesAndDropModes)
         EXPECT_EQ(bar.acceptDrops(), accepts) << mode;
     }
     bar.setOleDropMode(1);
+    QList<long> reported;
+    ErrorObject::setHandler([&](const ErrorReport &report) { reported << report.number; });
     for (qint32 outside : {32768, -32769}) {
         try {
             bar.setOleDropMode(outside);
@@ -392,6 +395,9 @@ TEST(ValueProperties, RangesAndDropModes)
         EXPECT_EQ(bar.OleDropMode(), 1);
         EXPECT_TRUE(bar.acceptDrops());
     }
+    ErrorObject::setHandler({});
+    // Reported once each, as an overflow.
+    EXPECT_EQ(reported, (QList<long>{ComponentError::Overflow, ComponentError::Overflow}));
 }
 
 } // namespace
