@@ -6,7 +6,9 @@
 #include <QStringList>
 
 // How the library's procedures fail: an unexpected error is reported once through the
-// error object and reaches the caller as ComponentError::AlreadyReported.
+// error object and reaches the caller as ComponentError::AlreadyReported. Its source
+// collects one call-frame line for each procedure it passes out of, outermost first
+// (mdErrorHandling::FramedSource).
 namespace BrenlowError {
 
 // Error numbers the library's procedures meet.
@@ -14,15 +16,21 @@ constexpr long InvalidArgument = 5;
 constexpr long SubscriptOutOfRange = 9;
 constexpr long ObjectNotSet = 91;
 
-// Reports the error of the procedure and raises it to the caller.
+// Reports the error of the procedure and raises it to the caller, with the procedure's
+// frame line in front of sSource.
 [[noreturn]] void raise(const char *module, const char *procedure, long number, const QString &description,
-                        const QStringList &parameters = {});
+                        const QStringList &parameters = {}, const QString &sSource = {});
+
+// Raises an error already reported again, with the procedure's frame line in front of
+// its source.
+[[noreturn]] void passOn(const char *module, const char *procedure, const ComponentError &error);
 
 // The error raised for a missing object.
 [[noreturn]] void raiseObjectNotSet(const char *module, const char *procedure, const QStringList &parameters = {});
 
 // Runs the body of a procedure: an error raised inside it that nobody has reported yet
-// is reported as the procedure's own; one already reported passes on unchanged.
+// is reported as the procedure's own; one already reported passes on, both with the
+// procedure's frame line added.
 template<typename Body>
 decltype(auto) guarded(const char *module, const char *procedure, Body &&body)
 {
@@ -30,8 +38,8 @@ decltype(auto) guarded(const char *module, const char *procedure, Body &&body)
         return body();
     } catch (const ComponentError &error) {
         if (error.number() == ComponentError::AlreadyReported)
-            throw;
-        raise(module, procedure, error.number(), error.description());
+            passOn(module, procedure, error);
+        raise(module, procedure, error.number(), error.description(), {}, error.source());
     }
 }
 

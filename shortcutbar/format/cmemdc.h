@@ -200,6 +200,9 @@ public:
     // The extent of the text in the selected font.
     qint32 TextWidth(const QString &sText) const;
     qint32 TextHeight(const QString &sText) const;
+
+    // HIMETRIC units to screen pixels (15 twips a pixel), not rounded.
+    static double pvHM2Pix(double Value);
     // Puts the edges in order: top above bottom, left before right.
     static void NormalizeRect(qint32 &LeftX, qint32 &TopY, qint32 &RightX, qint32 &BottomY);
     // Clips drawing to the rectangle (put in order); a negative LeftX removes the clipping.
@@ -236,8 +239,6 @@ private:
     static OlePicture pvBitmapToPicture(Handle hBmp);
     // An icon picture of the image; no picture for a null image.
     static OlePicture pvIconToPicture(const QImage &hIcon);
-    // HIMETRIC units to screen pixels, not rounded.
-    static double pvHM2Pix(double Value);
     // Makes the surface at the picture's size when it is not created, and gives a width
     // or height of 0 the picture's.
     void pvPreparePicture(const OlePicture &oPic, qint32 &nWidth, qint32 &nHeight);
