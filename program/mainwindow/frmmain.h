@@ -67,7 +67,7 @@ public:
                     const QString &TipButtonCaption, const OlePicture &TipButtonPicture);
 
     // The main window's shared common dialog, made on first use.
-    CDlg &CommonDialog();
+    CDlg &CommonDialog() override;
 
     // The page of SSTab1 at a tab index, on which the tab's panels stand.
     QWidget *TabPage(int tab) const;

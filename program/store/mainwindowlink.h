@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class CDlg;
 class QWidget;
 
 // What the store and the run log need of the main window beyond the controls they reach
@@ -21,6 +22,9 @@ public:
     virtual void SetWithIni() = 0;
     // Sets the caption from the selected configuration.
     virtual void SetCaption() = 0;
+
+    // The main window's common dialog, shared by the windows and pages that use one.
+    virtual CDlg &CommonDialog() = 0;
 
     // The loaded main window's link, or nullptr.
     static MainWindowLink *find();

@@ -3,6 +3,7 @@
 #include "program/store/mainwindowlink.h"
 #include "program/store/optionpage.h"
 #include "program/store/runlog.h"
+#include "program/ui/cdlg.h"
 
 #include <QMap>
 #include <QStringList>
@@ -77,6 +78,7 @@ public:
     void ZVBFileList(bool RefreshCurrentItem) override;
     void SetWithIni() override { calls << QStringLiteral("SetWithIni"); }
     void SetCaption() override { calls << QStringLiteral("SetCaption"); }
+    CDlg &CommonDialog() override { return commonDialog; }
 
     // Fills every control with values unlike the defaults.
     void fill();
@@ -87,6 +89,7 @@ public:
 
     QStringList calls;
     QStringList statusTexts;
+    CDlg commonDialog;
     // The configuration list's selected row whenever the list was refreshed.
     QStringList refreshedRows;
 
