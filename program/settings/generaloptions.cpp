@@ -1,5 +1,6 @@
 #include "program/settings/generaloptions.h"
 
+#include "platform/controls/folderview.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/apppath.h"
 #include "platform/zip/zipengine.h"
@@ -128,6 +129,7 @@ GeneralOptions::GeneralOptions(QWidget *parent)
                         {QStringLiteral("Minimal"), QStringLiteral("Error/Warning"), QStringLiteral("Full")},
                         QRect(1065, 585, 1680, 315), fraLog);
     cmbLogLevel->setCurrentIndex(-1);
+    cmbPriority->setCurrentIndex(1);
     auto *fraLogging = frame("fraLogging", QString(), QRect(600, 915, 2220, 495), fraLog);
     optAppend[0] = place(new QRadioButton(QStringLiteral("Append"), fraLogging),
                          NamedControls::arrayMemberName(QStringLiteral("optAppend"), 0), QRect(90, 165, 945, 240),
@@ -239,8 +241,8 @@ void GeneralOptions::applySubfolders()
 {
     // The host's own tree: the template editor has none.
     QWidget *host = window();
-    if (QWidget *tree = NamedControls::find(host, QStringLiteral("dirSource"))) {
-        tree->setProperty("IncludeSubfolders", chkProcessSubFolders->isChecked());
+    if (auto *tree = qobject_cast<FolderView *>(NamedControls::find(host, QStringLiteral("dirSource")))) {
+        tree->setIncludeSubfolders(chkProcessSubFolders->isChecked());
         modCommon::SetNodes(host);
     }
 }
@@ -362,7 +364,12 @@ void GeneralOptions::LoadSettings(const QString &pZVBFile)
     setchkWipeTarget(flag("chkWipeTarget"));
     setUseLog(flag("UseLog"));
     setAppendLog(text("AppendLog") == u"True");
-    setLogLevel(Profile::toWhole(text("LogLevel"), -1, 2).value_or(-1));
+    // Text that is no number reads 0 like every number key; a number that names no
+    // level selects none.
+    const QString level = text("LogLevel");
+    bool isNumber = false;
+    Profile::toNumber(level, &isNumber);
+    setLogLevel(isNumber ? Profile::toWhole(level, -1, 2).value_or(-1) : 0);
 
     QString postRun = text("PostRun");
     if (postRun.isEmpty() || postRun == u"0")
