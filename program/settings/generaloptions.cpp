@@ -413,7 +413,9 @@ void GeneralOptions::SaveSettings(IniFile &document)
 void GeneralOptions::SettingsSaved(const QString &pZVBFile)
 {
     const QString password = EncryptCode() != 0 ? EncryptCodeText() : QString();
-    if (!ConfigurationPasswords::store(pZVBFile, password))
+    // Without a password nothing is lost when the keyring cannot be reached (an old
+    // entry only stays where it was), so only a password that was not kept is told.
+    if (!ConfigurationPasswords::store(pZVBFile, password) && !password.isEmpty())
         MManipulateMsgBox::MessageBox(window(), QStringLiteral("The password could not be stored in the keyring."),
                                       MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
 }

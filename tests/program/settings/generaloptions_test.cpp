@@ -296,10 +296,17 @@ TEST_F(GeneralOptionsTest, KeyringFailuresNeverLoseTheConfigurationNorWriteWitho
     EXPECT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
     EXPECT_EQ(messages, QStringList{"The password could not be stored in the keyring."});
     EXPECT_EQ(IniFile::load(config.path()).value("GeneralOptions", "CommentText"), "kept");
+    // Without a password there is nothing to lose: no message.
+    messages.clear();
+    main.page->setEncryptCode(0);
+    EXPECT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
+    EXPECT_TRUE(messages.isEmpty());
+    main.page->setEncryptCode(1);
+    keyring->writeFails = false;
+    ASSERT_TRUE(modProfile::SaveChanges(&main.host, config.path(), false));
 
     // A keyring that cannot be read leaves the password empty, which the check refuses.
-    keyring->writeFails = false;
-    keyring->entries.insert(config.path(), QStringLiteral("pw"));
+    EXPECT_EQ(keyring->entries.value(config.path()), "pw");
     keyring->readFails = true;
     GeneralOptions page;
     page.LoadSettings(config.path());
