@@ -7,6 +7,7 @@
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/settings/fileoptions.h"
+#include "program/settings/generaloptions.h"
 #include "program/settings/filteroptions.h"
 #include "program/settings/sourcepanel.h"
 #include "program/settings/spanningoptions.h"
@@ -214,15 +215,16 @@ void frmMain::buildTabPanels()
     fromLayout->setContentsMargins(0, 0, 0, 0);
     fromLayout->addWidget(m_SourcePanel);
 
-    // Options: the option pages stand on one another; the File page shows first.
+    // Options: the option pages stand on one another; the General page shows first.
     QWidget *options = TabPage(TabOptions);
+    new GeneralOptions(options);
     new FileOptions(options);
     new FilterOptions(options);
     new ZipOptions(options);
     new SpanningOptions(options);
     const QList<OptionPageShell *> pages = options->findChildren<OptionPageShell *>(Qt::FindDirectChildrenOnly);
     for (OptionPageShell *page : pages)
-        page->setVisible(page->objectName() == QLatin1String("FileOptions"));
+        page->setVisible(page->objectName() == QLatin1String("GeneralOptions"));
 
     m_SourcePanel->ConnectFileOptions();
     // The list's pop-up commands run through the window's one dispatcher.

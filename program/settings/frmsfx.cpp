@@ -21,7 +21,6 @@ namespace {
 
 const QString Module16 = QStringLiteral("16-bit Self-Extractor");
 const QString Module32 = QStringLiteral("32-bit Self-Extractor");
-const QString StoredLineBreak = QStringLiteral("||");
 
 // Engine text numbers of the extractor's title and messages.
 constexpr int TitleString = 1;
@@ -168,21 +167,6 @@ QString frmSfx::WithArchiveExtension(const QString &name, bool selfExtracting)
     if (name.endsWith(other, Qt::CaseInsensitive))
         return name.chopped(other.size()) + wanted;
     return name + wanted;
-}
-
-QString frmSfx::encodeLines(const QString &text)
-{
-    QString stored = text;
-    stored.replace(QStringLiteral("\r\n"), StoredLineBreak);
-    stored.replace(u'\n', StoredLineBreak);
-    stored.replace(u'\r', StoredLineBreak);
-    return stored;
-}
-
-QString frmSfx::decodeLines(const QString &stored)
-{
-    QString text = stored;
-    return text.replace(StoredLineBreak, QStringLiteral("\n"));
 }
 
 void frmSfx::cmdBrowseUnzip_Click()

@@ -40,9 +40,6 @@ public:
     // archive, else ".zip". A name ending in the other extension (any case) has it
     // replaced, a name without the wanted one gets it appended; empty stays empty.
     static QString WithArchiveExtension(const QString &name, bool selfExtracting);
-    // A text of several lines as stored (every line break "||") and back.
-    static QString encodeLines(const QString &text);
-    static QString decodeLines(const QString &stored);
 
     QCheckBox *chkMakeSfx;
     QComboBox *cmbSelfBinModule;

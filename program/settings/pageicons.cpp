@@ -52,6 +52,23 @@ void disk(QPainter &p, const QRectF &r, const QColor &colour)
 
 } // namespace
 
+QPixmap general()
+{
+    return drawn(32, [](QPainter &p) {
+        // A cog wheel.
+        p.setPen(QPen(QColor(70, 80, 100), 1.2));
+        p.setBrush(QColor(150, 160, 180));
+        p.translate(16, 16);
+        for (int tooth = 0; tooth < 8; ++tooth) {
+            p.drawRect(QRectF(-2.5, -14, 5, 6));
+            p.rotate(45);
+        }
+        p.drawEllipse(QPointF(0, 0), 10, 10);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(0, 0), 4, 4);
+    });
+}
+
 QPixmap file()
 {
     return drawn(32, [](QPainter &p) {

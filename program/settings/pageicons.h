@@ -6,6 +6,7 @@
 // the add and remove buttons, drawn by the program.
 namespace PageIcons {
 
+QPixmap general();
 QPixmap file();
 QPixmap filter();
 QPixmap spanning();

@@ -4,6 +4,7 @@
 #include "platform/zip/zipengine.h"
 #include "program/settings/frmsfx.h"
 #include "program/settings/pageicons.h"
+#include "program/settings/storedlines.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/ui/changemarking.h"
@@ -275,9 +276,9 @@ void ZipOptions::LoadSettings(const QString &pZVBFile)
     if (const QString title = read("SWindowTitle"); !title.isEmpty())
         sfx.txtSWindowTitle->setText(title);
     if (const QString intro = read("Intro"); !intro.isEmpty())
-        sfx.txtIntro->setPlainText(frmSfx::decodeLines(intro));
+        sfx.txtIntro->setPlainText(StoredLines::decode(intro));
     if (const QString success = read("Success"); !success.isEmpty())
-        sfx.txtSuccess->setPlainText(frmSfx::decodeLines(success));
+        sfx.txtSuccess->setPlainText(StoredLines::decode(success));
     sfx.txtDefaultFolder->setText(read("DefaultFolder"));
     sfx.txtReadme->setText(read("Readme"));
     sfx.txtIcon->setText(read("Icon"));
@@ -302,8 +303,8 @@ void ZipOptions::SaveSettings(IniFile &document)
     else
         document.removeKey(Section, QStringLiteral("SfxBinaryModule"));
     write("SWindowTitle", sfx.txtSWindowTitle->text());
-    write("Intro", frmSfx::encodeLines(sfx.txtIntro->toPlainText()));
-    write("Success", frmSfx::encodeLines(sfx.txtSuccess->toPlainText()));
+    write("Intro", StoredLines::encode(sfx.txtIntro->toPlainText()));
+    write("Success", StoredLines::encode(sfx.txtSuccess->toPlainText()));
     write("DefaultFolder", sfx.txtDefaultFolder->text());
     write("Readme", sfx.txtReadme->text());
     write("Icon", sfx.txtIcon->text());

@@ -232,6 +232,8 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
         NamedControls::require<OptionPage>(m_Form.data(), name).SaveSettings(document);
     if (!writeFile(document, path))
         return QStringLiteral("Cannot write ") + path + u'.';
+    for (const QString &name : OptionPage::storeOrder())
+        NamedControls::require<OptionPage>(m_Form.data(), name).SettingsSaved(path);
     return {};
 }
 

@@ -26,6 +26,9 @@ public:
     // builds the whole file before it replaces the old one, so the page writes all its
     // keys each time.
     virtual void SaveSettings(IniFile &document) = 0;
+    // The file SaveSettings wrote into has replaced the old one at that path: what the
+    // page keeps outside the file follows now, so a failed save changes neither.
+    virtual void SettingsSaved(const QString &pZVBFile) { Q_UNUSED(pZVBFile); }
     // Adds the page's masks and settings to the zip engine.
     virtual void SetXZip(ZipEngine &engine) = 0;
     // Paints the checked fields white, then red where a rule fails; SetFocus brings the

@@ -96,8 +96,10 @@ void addEditingControls(frmMain &window)
     for (const char *name : {"optAnd", "optOr"})
         (new QRadioButton(page))->setObjectName(name);
     (new QListWidget(window.TabPage(frmMain::TabFrom)))->setObjectName("lstSource");
+    // Pages the window does not carry yet.
     for (const QString &name : OptionPage::storeOrder())
-        new FakePage(name, window.TabPage(frmMain::TabOptions));
+        if (!window.TabPage(frmMain::TabOptions)->findChild<QWidget *>(name))
+            new FakePage(name, window.TabPage(frmMain::TabOptions));
 }
 
 // A notice window that records what it was asked to show.
@@ -188,7 +190,17 @@ TEST_F(MainWindowTest, TabsCarryTheirCaptionsAndTheAboutTabStaysHidden)
                              "lblDriveBuffer", "MinorStatus", "MajorStatus", "cmdCancel", "txTrace", "AltMajorStatus",
                              "AltMinorStatus", "tmrViewLog", "tmrZipViewer", "tmrWizard", "tmrSchedule", "tmrRemain",
                              "tmrVerify", "MenuIcons", "lvLargeImageList", "lvImageList", "imglstListImages", "Tray1"})
-        EXPECT_EQ(window->findChildren<QObject *>(name).size(), 1) << name;
+    {
+        // The window's own: an option page may carry a control of the same name.
+        const QList<QObject *> found = window->findChildren<QObject *>(name);
+        const auto own = std::count_if(found.cbegin(), found.cend(), [](const QObject *control) {
+            for (const QObject *parent = control->parent(); parent; parent = parent->parent())
+                if (qobject_cast<const OptionPage *>(parent))
+                    return false;
+            return true;
+        });
+        EXPECT_EQ(own, 1) << name;
+    }
     EXPECT_TRUE(window->MajorStatus->isVisibleTo(window->picStatus));
 }
 
@@ -197,10 +209,11 @@ TEST_F(MainWindowTest, SourcePanelAndOptionPagesStandOnTheirTabs)
     load();
     for (const auto &[tab, names] : std::vector<std::pair<int, QStringList>>{
              {frmMain::TabFrom, {"SplitMain", "dirSource", "lstSource", "cmdRefresh", "cmdExclude", "cmdclrSource"}},
-             {frmMain::TabOptions, {"FileOptions", "FilterOptions", "SpanningOptions"}}})
+             {frmMain::TabOptions, {"GeneralOptions", "FileOptions", "FilterOptions", "SpanningOptions"}}})
         for (const QString &name : names)
             EXPECT_EQ(window->TabPage(tab)->findChildren<QWidget *>(name).size(), 1) << name.toStdString();
-    EXPECT_FALSE(window->TabPage(frmMain::TabOptions)->findChild<QWidget *>("FileOptions")->isHidden());
+    EXPECT_FALSE(window->TabPage(frmMain::TabOptions)->findChild<QWidget *>("GeneralOptions")->isHidden());
+    EXPECT_TRUE(window->TabPage(frmMain::TabOptions)->findChild<QWidget *>("FileOptions")->isHidden());
     EXPECT_TRUE(window->TabPage(frmMain::TabOptions)->findChild<QWidget *>("FilterOptions")->isHidden());
 
     // The list's pop-up "Clear" asks through the window's dispatcher.
@@ -355,7 +368,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
     for (const Case &test : cases) {
         QFile original(file);
         ASSERT_TRUE(original.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray before = "[GeneralOptions]\nValue=stored\n";
+        const QByteArray before = "[CDRWOptions]\nValue=stored\n";
         original.write(before);
         original.close();
 
@@ -384,7 +397,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
                                            "c=configparser.ConfigParser(interpolation=None)\n"
                                            "c.optionxform=str\n"
                                            "c.read(sys.argv[1], encoding='utf-8')\n"
-                                           "print(c['GeneralOptions']['Value'])",
+                                           "print(c['CDRWOptions']['Value'])",
                                      file});
             ASSERT_TRUE(python.waitForFinished());
             EXPECT_EQ(python.readAllStandardOutput().trimmed(), "edited");

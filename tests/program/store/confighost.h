@@ -3,6 +3,7 @@
 #include "program/store/mainwindowlink.h"
 #include "program/store/optionpage.h"
 #include "program/store/runlog.h"
+#include "program/ui/cdlg.h"
 
 #include "platform/dialogs/dialogrunner.h"
 

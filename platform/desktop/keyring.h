@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+// Secrets kept in the user's keyring (the desktop's secret service) under a key.
+class Keyring
+{
+public:
+    enum class Result { Found, NotFound, Failed };
+
+    virtual ~Keyring() = default;
+
+    // The secret under key: Found fills secret; NotFound when no entry exists; Failed
+    // when the keyring cannot be read (locked, no secret service).
+    virtual Result read(const QString &key, QString &secret) = 0;
+    // Stores secret under key, replacing an earlier one; false when it could not.
+    virtual bool write(const QString &key, const QString &secret) = 0;
+    // Removes the entry under key; true also when there was none.
+    virtual bool remove(const QString &key) = 0;
+};
+
+// The keyring of the user's session, reached through QtKeychain: entries under a service
+// name. Each call waits for its job in a local event loop. Never falls back to storing
+// secrets in a plain file.
+class SystemKeyring : public Keyring
+{
+public:
+    explicit SystemKeyring(const QString &service) : m_service(service) {}
+
+    Result read(const QString &key, QString &secret) override;
+    bool write(const QString &key, const QString &secret) override;
+    bool remove(const QString &key) override;
+
+private:
+    QString m_service;
+};
+
+// A keyring held in memory, for tests; reads and writes can be made to fail.
+class MemoryKeyring : public Keyring
+{
+public:
+    Result read(const QString &key, QString &secret) override;
+    bool write(const QString &key, const QString &secret) override;
+    bool remove(const QString &key) override;
+
+    QMap<QString, QString> entries;
+    bool readFails = false;
+    bool writeFails = false;
+};
