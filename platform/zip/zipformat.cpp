@@ -308,7 +308,8 @@ bool readCentralHeader(Reader &r, EntryRecord &rec)
     rec.comment = r.bytes(commentLength);
     if (!r.ok())
         return false;
-    Reader zip64(findExtra(extra, TagZip64));
+    const QByteArray zip64Fields = findExtra(extra, TagZip64);
+    Reader zip64(zip64Fields);
     if (rec.size == Max32)
         rec.size = zip64.u64();
     if (rec.compressedSize == Max32)
@@ -426,7 +427,8 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
     // The directory ends where the end records begin.
     const qint64 endOffset = fileSize - tailSize + endPos;
     qint64 recordsStart = endOffset;
-    Reader locator(readAt(file, endOffset - Zip64LocatorSize, Zip64LocatorSize));
+    const QByteArray locatorBytes = readAt(file, endOffset - Zip64LocatorSize, Zip64LocatorSize);
+    Reader locator(locatorBytes);
     if (endOffset >= Zip64LocatorSize && locator.u32() == Zip64LocatorSignature) {
         locator.skip(4);
         const quint64 recordedZip64End = locator.u64();
