@@ -142,7 +142,7 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
     ASSERT_TRUE(dir.isValid());
     const QByteArray text = "hello\n";
     const quint32 textCrc = quint32(crc32(0, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size())));
-    const QByteArray endless = endlessDeflate(4096); // 256 MiB of zeros, no last block
+    const QByteArray endless = endlessDeflate(1024); // 64 MiB of zeros, no last block
 
     const struct
     {
@@ -156,16 +156,16 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
          ZipResult::ArchiveUnreadable, ZipResult::ArchiveUnreadable, ZipResult::ArchiveUnreadable},
         {"entry claiming 2^63 bytes",
          craft({"huge.bin", text, 0, textCrc, quint64(1) << 63, true}),
-         ZipResult::Success, ZipResult::CompletedWithWarnings, ZipResult::CompletedWithWarnings},
+         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors},
         {"name of the longest length the format holds",
          craft({QByteArray(65535, 'n'), text, 0, textCrc, quint64(text.size())}),
-         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithWarnings},
+         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithErrors},
         {"name of 32767 nested folders",
          craft({QByteArray("d/").repeated(32767) + 'x', text, 0, textCrc, quint64(text.size())}),
-         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithWarnings},
+         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithErrors},
         {"deflate stream that never ends",
          craft({"zeros.bin", endless, 8, 0, 1000}),
-         ZipResult::Success, ZipResult::CompletedWithWarnings, ZipResult::CompletedWithWarnings},
+         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors},
     };
     const long startKilobytes = peakKilobytes();
     for (const auto &c : cases) {
@@ -201,6 +201,6 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
         EXPECT_EQ(files, QStringList{archive});
         QDir(target).removeRecursively();
     }
-    // The endless stream alone inflates to 256 MiB; none of it may be held at once.
-    EXPECT_LT(peakKilobytes() - startKilobytes, 200 * 1024);
+    // The endless stream alone inflates to 64 MiB; none of it may be held at once.
+    EXPECT_LT(peakKilobytes() - startKilobytes, 48 * 1024);
 }
