@@ -3,10 +3,21 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
+SANITIZE_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps configure build fuzz
+# Any sanitizer report ends the test it happens in; leaks inside system libraries are
+# listed in tests/sanitize/lsan.supp. The one check left off: the static platform
+# libraries are linked into each of the shared libraries Dunmar, Pellit and Brenlow as
+# well as the program, so their globals (moc's staticMetaObject among them) exist once
+# per library; until those libraries are shared, the duplicate-global check would stop
+# every test that loads two of them.
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1:detect_odr_violation=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
+
+.PHONY: run test deps configure build sanitize fuzz fuzz-build fuzz-replay
 
 deps:
 	bash scripts/install-deps.sh
@@ -28,13 +39,35 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Every fuzz target (tests/fuzz/<name>/) runs FUZZ_SECONDS seconds, starting from its seed
-# corpus tests/fuzz/corpus/<name>/; what it finds goes to $(FUZZ_DIR)/corpus/<name>/ and
-# crashing inputs to $(FUZZ_DIR)/crashes/<name>/.
-fuzz: deps
+# The whole test suite again, built with the address and undefined-behaviour sanitizers
+# in a folder of its own (only the tests and what they need are built).
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DPENDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target pendrel_tests
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz-build: deps
 	cmake -S . -B $(FUZZ_DIR) -DPENDREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+
+# Every input of every seed corpus run once through its target, nothing new tried: a
+# crash once found and fixed stays fixed.
+fuzz-replay: fuzz-build
+	@set -e; for target in $(FUZZ_DIR)/bin/fuzz/fuzz_*; do \
+		name=$${target##*/fuzz_}; \
+		echo "replaying the corpus of $$name"; \
+		log=$(FUZZ_DIR)/replay-$$name.log; \
+		if ! find tests/fuzz/corpus/$$name -type f -print0 \
+			| xargs -0 -r $$target -timeout=10 -rss_limit_mb=2048 >$$log 2>&1; then \
+			cat $$log; exit 1; \
+		fi; \
+	done
+
+# Every fuzz target (tests/fuzz/<name>/) runs FUZZ_SECONDS seconds, starting from its seed
+# corpus tests/fuzz/corpus/<name>/; what it finds goes to $(FUZZ_DIR)/corpus/<name>/ and
+# crashing inputs to $(FUZZ_DIR)/crashes/<name>/.
+fuzz: fuzz-build
 	@set -e; for target in $(FUZZ_DIR)/bin/fuzz/fuzz_*; do \
 		name=$${target##*/fuzz_}; \
 		mkdir -p $(FUZZ_DIR)/corpus/$$name $(FUZZ_DIR)/crashes/$$name; \

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ccache
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl-dev libxkbcommon-dev qt6-l10n-tools
   qtkeychain-qt6-dev
   libzip-dev zlib1g-dev libdeflate-dev libssl-dev

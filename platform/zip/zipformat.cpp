@@ -313,7 +313,8 @@ bool readCentralHeader(Reader &r, EntryRecord &rec)
     rec.comment = r.bytes(commentLength);
     if (!r.ok())
         return false;
-    Reader zip64(findExtra(extra, TagZip64));
+    const QByteArray zip64Fields = findExtra(extra, TagZip64);
+    Reader zip64(zip64Fields);
     if (rec.size == Max32)
         rec.size = zip64.u64();
     if (rec.compressedSize == Max32)
@@ -453,7 +454,8 @@ EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, En
 
     // The directory ends where the end records begin.
     qint64 recordsStart = endOffset;
-    Reader locator(readAt(file, endOffset - Zip64LocatorSize, Zip64LocatorSize));
+    const QByteArray locatorBytes = readAt(file, endOffset - Zip64LocatorSize, Zip64LocatorSize);
+    Reader locator(locatorBytes);
     if (endOffset >= Zip64LocatorSize && locator.u32() == Zip64LocatorSignature) {
         locator.skip(4);
         const quint64 recordedZip64End = locator.u64();

@@ -76,6 +76,8 @@ class Reader
 public:
     Reader(const char *data, qsizetype size) : m_data(data), m_size(size) {}
     explicit Reader(const QByteArray &b) : Reader(b.constData(), b.size()) {}
+    // The reader keeps no copy: bytes that are about to go are refused.
+    explicit Reader(QByteArray &&) = delete;
     quint8 u8();
     quint16 u16();
     quint32 u32();

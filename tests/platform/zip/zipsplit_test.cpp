@@ -154,7 +154,8 @@ QStringList walkStoredRecords(const QByteArray &stream, QString &problem)
         const QString name = QString::fromUtf8(r.bytes(nameLength));
         const QByteArray extra = r.bytes(extraLength);
         if (compressed == Max32) {
-            Reader zip64(findExtra(extra, TagZip64));
+            const QByteArray zip64Fields = findExtra(extra, TagZip64);
+            Reader zip64(zip64Fields);
             size = zip64.u64();
             compressed = zip64.u64();
         }

@@ -1,0 +1,206 @@
+// Archives made by hand to lie about themselves: each is refused with a clear result,
+// in bounded time and memory, and nothing is written outside the extraction folder.
+
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <optional>
+
+#include <sys/resource.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// One entry as the archive tells it; the sizes, name and data are written as given,
+// however little they agree.
+struct CraftedEntry
+{
+    QByteArray name;
+    QByteArray data; // as stored (compressed)
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint64 size = 0;
+    // Sizes in a ZIP64 field of the central directory (with 0xFFFFFFFF in its place).
+    bool zip64 = false;
+};
+
+void put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+void put64(QByteArray &out, quint64 v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+
+// The local header and data, the central directory and the end record of one entry;
+// `directoryOffset` replaces the true offset of the directory when given.
+QByteArray craft(const CraftedEntry &e, std::optional<quint32> directoryOffset = {})
+{
+    QByteArray zip;
+    const auto header = [&](bool central) {
+        put32(zip, central ? 0x02014b50 : 0x04034b50);
+        if (central)
+            put16(zip, 0x031e); // made on Unix
+        put16(zip, e.zip64 ? 45 : 20);
+        put16(zip, 0x0800); // UTF-8 name
+        put16(zip, e.method);
+        put32(zip, 0); // time and date
+        put32(zip, e.crc);
+        put32(zip, e.zip64 ? 0xffffffffu : quint32(e.data.size()));
+        put32(zip, e.zip64 ? 0xffffffffu : quint32(e.size));
+        put16(zip, quint16(e.name.size()));
+        put16(zip, e.zip64 ? 20 : 0);
+        if (central) {
+            put16(zip, 0); // comment
+            put16(zip, 0); // disk
+            put16(zip, 0); // internal attributes
+            put32(zip, 0100644u << 16);
+            put32(zip, 0); // local header offset
+        }
+        zip += e.name;
+        if (e.zip64) {
+            put16(zip, 1);
+            put16(zip, 16);
+            put64(zip, e.size);
+            put64(zip, quint64(e.data.size()));
+        }
+    };
+    header(false);
+    zip += e.data;
+    const quint32 directory = quint32(zip.size());
+    header(true);
+    const quint32 directorySize = quint32(zip.size()) - directory;
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 1);
+    put16(zip, 1);
+    put32(zip, directorySize);
+    put32(zip, directoryOffset.value_or(directory));
+    put16(zip, 0);
+    return zip;
+}
+
+// A deflate stream of `blocks` blocks of 64 KiB of zeros, none of them the last.
+QByteArray endlessDeflate(int blocks)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray in(64 * 1024, '\0');
+    QByteArray out;
+    char buffer[65536];
+    for (int i = 0; i < blocks; ++i) {
+        z.next_in = reinterpret_cast<Bytef *>(in.data());
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, Z_FULL_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray text = "hello\n";
+    const quint32 textCrc = quint32(crc32(0, reinterpret_cast<const Bytef *>(text.constData()), uInt(text.size())));
+    const QByteArray endless = endlessDeflate(1024); // 64 MiB of zeros, no last block
+
+    const struct
+    {
+        const char *name;
+        QByteArray archive;
+        // Expected results of the listing, the test and the extraction.
+        int list, test, unzip;
+    } cases[] = {
+        {"directory outside the file",
+         craft({"a.txt", text, 0, textCrc, quint64(text.size())}, 0x7fff0000u),
+         ZipResult::ArchiveUnreadable, ZipResult::ArchiveUnreadable, ZipResult::ArchiveUnreadable},
+        {"entry claiming 2^63 bytes",
+         craft({"huge.bin", text, 0, textCrc, quint64(1) << 63, true}),
+         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors},
+        {"name of the longest length the format holds",
+         craft({QByteArray(65535, 'n'), text, 0, textCrc, quint64(text.size())}),
+         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithErrors},
+        {"name of 32767 nested folders",
+         craft({QByteArray("d/").repeated(32767) + 'x', text, 0, textCrc, quint64(text.size())}),
+         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithErrors},
+        {"deflate stream that never ends",
+         craft({"zeros.bin", endless, 8, 0, 1000}),
+         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors},
+    };
+    const long startKilobytes = peakKilobytes();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QStringLiteral("crafted.zip"));
+        writeFile(archive, c.archive);
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QDir().mkpath(target);
+
+        QElapsedTimer clock;
+        clock.start();
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(target);
+        QList<int> warnings;
+        QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &, int warning) { warnings << warning; });
+        const int list = engine.ListArchive();
+        const int test = engine.StartTest();
+        const int unzip = engine.StartUnzip();
+        EXPECT_EQ(list, c.list) << qPrintable(ZipEngine::CodeText(0, list));
+        EXPECT_EQ(test, c.test) << qPrintable(ZipEngine::CodeText(0, test));
+        EXPECT_EQ(unzip, c.unzip) << qPrintable(ZipEngine::CodeText(0, unzip));
+        EXPECT_LT(clock.elapsed(), 10000);
+        if (c.unzip != ZipResult::Success && c.unzip != ZipResult::ArchiveUnreadable) {
+            EXPECT_FALSE(warnings.isEmpty());
+        }
+
+        // Nothing but the archive and the folder (with no file in it) in the workspace.
+        QStringList files;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        EXPECT_EQ(files, QStringList{archive});
+        QDir(target).removeRecursively();
+    }
+    // The endless stream alone inflates to 64 MiB; none of it may be held at once.
+    EXPECT_LT(peakKilobytes() - startKilobytes, 48 * 1024);
+}
