@@ -66,4 +66,11 @@ QString binaryDir()
     return QStringLiteral(PENDREL_BINARY_DIR);
 }
 
+QString python()
+{
+    static const QString program = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                     : QStringLiteral("python3");
+    return program;
+}
+
 } // namespace TestEnvironment

@@ -17,4 +17,8 @@ QString programFolder();
 QString sourceDir();
 QString binaryDir();
 
+// The system's Python, which starts at once: a version manager's "python3" first in the
+// path can take seconds to start while other tests run beside it.
+QString python();
+
 } // namespace TestEnvironment

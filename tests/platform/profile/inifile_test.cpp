@@ -146,7 +146,7 @@ TEST_F(ProfileTest, LinesInAnEightBitEncodingSurviveARewrite)
 // What our writer produces must read the same in Python's configparser and in crudini.
 TEST_F(ProfileTest, OutsideReadersAgree)
 {
-    const QString python = QStandardPaths::findExecutable("python3");
+    const QString python = QStandardPaths::findExecutable(TestEnvironment::python());
     const QString crudini = QStandardPaths::findExecutable("crudini");
     if (python.isEmpty() || crudini.isEmpty())
         GTEST_SKIP() << "python3 or crudini missing";

@@ -1,6 +1,7 @@
 // Archives from other tools, whole, padded and damaged: list, test and extract must say
 // what Info-ZIP, 7-Zip and Python say of them, and restore what they hold byte for byte.
 #include "platform/zip/zipengine.h"
+#include "tests/testmain/testenvironment.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
@@ -19,14 +20,6 @@
 using namespace ZipTestTools;
 
 namespace {
-
-// The system's Python (a version manager's shim takes seconds to start).
-QString python()
-{
-    static const QString program = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                     : QStringLiteral("python3");
-    return program;
-}
 
 struct Outcome
 {
@@ -105,7 +98,7 @@ QStringList sevenZipFailures(const QString &archive, const QString &password = {
 
 bool pythonTests(const QString &archive)
 {
-    const Run test = run(python(),
+    const Run test = run(TestEnvironment::python(),
                          {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
                                                                "z = zipfile.ZipFile(sys.argv[1])\n"
                                                                "sys.exit(0 if z.testzip() is None else 1)"),
@@ -171,7 +164,7 @@ protected:
         } else if (tool == QStringLiteral("7z")) {
             run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), archive, QStringLiteral(".")}, root);
         } else {
-            run(python(),
+            run(TestEnvironment::python(),
                 {QStringLiteral("-c"),
                  QStringLiteral("import os, sys, zipfile\n"
                                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
@@ -220,7 +213,7 @@ TEST_F(ZipDamageTest, CommentHoldingAnEndRecordSignature)
     // A sound archive whose own comment ends with the signature and zeros: the last
     // signature that fits the file, and an empty archive if believed.
     const QString archive = path(QStringLiteral("commented.zip"));
-    run(python(),
+    run(TestEnvironment::python(),
         {QStringLiteral("-c"),
          QStringLiteral("import sys, zipfile\n"
                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
@@ -296,7 +289,7 @@ TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
 
     // An archive that is empty indeed, behind a front or not, stays an empty archive.
     const QString emptyArchive = path(QStringLiteral("empty.zip"));
-    run(python(), {QStringLiteral("-c"), QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').close()"), emptyArchive});
+    run(TestEnvironment::python(), {QStringLiteral("-c"), QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1], 'w').close()"), emptyArchive});
     const QString fronted = path(QStringLiteral("fronted-empty.zip"));
     writeFile(fronted, front + readFile(emptyArchive));
     for (const QString &archive : {emptyArchive, fronted}) {

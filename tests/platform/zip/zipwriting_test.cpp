@@ -1,4 +1,5 @@
 #include "platform/zip/zipengine.h"
+#include "tests/testmain/testenvironment.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
@@ -58,7 +59,7 @@ TEST_F(ZipWritingTest, DamagedEntryCopiedFromTheEarlierArchiveIsReported)
         {"zip",
          {{QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("old.zip"), QStringLiteral("keep.txt"), QStringLiteral("hurt.txt")},
           {QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("old.zip"), QStringLiteral("raw.bin")}}},
-        {"python", {{QStringLiteral("python3"), QStringLiteral("-c"), script, QStringLiteral("old.zip")}}},
+        {"python", {{TestEnvironment::python(), QStringLiteral("-c"), script, QStringLiteral("old.zip")}}},
     };
     for (const auto &[maker, commands] : makers) {
         SCOPED_TRACE(maker);
@@ -152,7 +153,7 @@ TEST_F(ZipWritingTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
     for (const auto &[name, content] : files)
         expected << QStringLiteral("%1 %2").arg(QString::fromLatin1(name.toHex())).arg(name.startsWith('r') ? 2048 : 0);
     expected.sort();
-    QStringList stored = run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}).output.split(u'\n', Qt::SkipEmptyParts);
+    QStringList stored = run(TestEnvironment::python(), {QStringLiteral("-c"), script, archive}).output.split(u'\n', Qt::SkipEmptyParts);
     stored.sort();
     EXPECT_EQ(stored, expected);
     EXPECT_TRUE(unzipTests(archive));

@@ -393,7 +393,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
         if (test.written) {
             // A plain INI parser reads the saved configuration.
             QProcess python;
-            python.start("python3", {"-c", "import configparser,sys\n"
+            python.start(TestEnvironment::python(), {"-c", "import configparser,sys\n"
                                            "c=configparser.ConfigParser(interpolation=None)\n"
                                            "c.optionxform=str\n"
                                            "c.read(sys.argv[1], encoding='utf-8')\n"

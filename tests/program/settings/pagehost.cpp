@@ -1,4 +1,5 @@
 #include "tests/program/settings/pagehost.h"
+#include "tests/testmain/testenvironment.h"
 
 #include "platform/dialogs/dialogrunner.h"
 #include "program/settings/fileoptions.h"
@@ -83,7 +84,7 @@ QStringList savedByConfigParser(const std::function<void(IniFile &)> &save, cons
                          "for k, v in c[sys.argv[2]].items():\n"
                          "    print(k + '=' + v)\n";
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path, section});
+    python.start(TestEnvironment::python(), {QStringLiteral("-c"), QString::fromLatin1(script), path, section});
     EXPECT_TRUE(python.waitForFinished(10000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

@@ -1,4 +1,5 @@
 #include "program/settings/sourcepanel.h"
+#include "tests/testmain/testenvironment.h"
 
 #include "platform/controls/folderview.h"
 #include "platform/dialogs/dialogrunner.h"
@@ -198,7 +199,7 @@ TEST_F(PanelTest, OpeningKeepsEveryStoredSourceInOrderAndSavesThemUnchanged)
     EXPECT_FALSE(RunState::ConfigChanged);
 
     ASSERT_TRUE(modProfile::SaveChanges(&host, file, false));
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    const QString python = QStandardPaths::findExecutable(TestEnvironment::python());
     if (python.isEmpty())
         GTEST_SKIP() << "python3 missing";
     QProcess reader;

@@ -178,7 +178,7 @@ int run(const QString &command, const QStringList &arguments, const QProcessEnvi
 
 TEST(HandOver, AnotherUserCannotDeliverAHandOver)
 {
-    const QString python = "/usr/bin/python3";
+    const QString python = TestEnvironment::python();
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (::geteuid() != 0 || setpriv.isEmpty() || !QFileInfo(python).isExecutable())
         GTEST_SKIP() << "needs root, setpriv and " << python.toStdString();
