@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times zipbench against Info-ZIP's zip and 7-Zip on one corpus, in one run, and
-# prints the ratios; then times listing and extracting the archive against zipinfo and
-# unzip, and checks that both extract the same files. Usage: compare.sh CORPUS [LEVEL] [WORKDIR]
+# prints the ratios (links stored as links by all three); then creation at strength 9
+# against `7z a -tzip -mx5`; then listing, extracting and testing the archive against
+# zipinfo, unzip, `7z x` and `unzip -t`, and checks that unzip and zipbench extract the
+# same files. Not part of `make test`. Usage: compare.sh CORPUS [LEVEL] [WORKDIR]
 #   CORPUS   a folder to archive
 #   LEVEL    compression level for all three (default 6)
 #   WORKDIR  where the archives go (default: a fresh folder under /tmp)
@@ -27,8 +29,8 @@ seconds() {
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
-t_zip=$(seconds bash -c "cd '$(dirname "$corpus")' && zip -q -r -$level '$work/zip.zip' '$(basename "$corpus")'")
-t_7z=$(seconds 7z a -tzip -mx=$level "$work/7z.zip" "$corpus")
+t_zip=$(seconds bash -c "cd '$(dirname "$corpus")' && zip -q -r -y -$level '$work/zip.zip' '$(basename "$corpus")'")
+t_7z=$(seconds 7z a -tzip -snl -mx=$level "$work/7z.zip" "$corpus")
 t_zb=$(seconds "$zipbench" zip "$corpus" "$work/zipbench.zip" --level "$level")
 "$zipbench" test "$work/zipbench.zip" > /dev/null 2>&1 || { echo "zipbench test failed" >&2; exit 1; }
 
@@ -42,11 +44,21 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
 echo "zipbench/zip: time $(ratio "$t_zb" "$t_zip")  size $(ratio "$s_zb" "$s_zip")"
 echo "zipbench/7z:  time $(ratio "$t_zb" "$t_7z")  size $(ratio "$s_zb" "$s_7z")"
 
-rm -rf "$work/unzip.out" "$work/zipbench.out"
+rm -f "$work/7z5.zip" "$work/zipbench9.zip"
+t_7z5=$(seconds 7z a -tzip -snl -mx5 "$work/7z5.zip" "$corpus")
+t_zb9=$(seconds "$zipbench" zip "$corpus" "$work/zipbench9.zip" --level 9)
+echo "strength 9/7z -mx5: time $(ratio "$t_zb9" "$t_7z5")  size $(ratio "$(stat -c %s "$work/zipbench9.zip")" "$(stat -c %s "$work/7z5.zip")")"
+
+rm -rf "$work/unzip.out" "$work/zipbench.out" "$work/7z.out"
 t_zipinfo=$(seconds zipinfo "$work/zip.zip")
 t_list=$(seconds "$zipbench" list "$work/zip.zip")
 t_unzip=$(seconds unzip -q "$work/zip.zip" -d "$work/unzip.out")
 t_extract=$(seconds "$zipbench" extract "$work/zip.zip" "$work/zipbench.out")
-diff -r "$work/unzip.out" "$work/zipbench.out" > /dev/null || { echo "zipbench extract differs from unzip" >&2; exit 1; }
+t_7zx=$(seconds 7z x -o"$work/7z.out" "$work/zip.zip")
+t_unzipt=$(seconds unzip -tq "$work/zip.zip")
+t_test=$(seconds "$zipbench" test "$work/zip.zip")
+diff -r --no-dereference "$work/unzip.out" "$work/zipbench.out" > /dev/null || { echo "zipbench extract differs from unzip" >&2; exit 1; }
 printf '%-10s %10.3f   %-10s %10.3f\n' "zipinfo" "$t_zipinfo" "list" "$t_list" "unzip" "$t_unzip" "extract" "$t_extract"
-echo "list/zipinfo: time $(ratio "$t_list" "$t_zipinfo")  extract/unzip: time $(ratio "$t_extract" "$t_unzip")"
+printf '%-10s %10.3f\n' "7z x" "$t_7zx"
+printf '%-10s %10.3f   %-10s %10.3f\n' "unzip -t" "$t_unzipt" "test" "$t_test"
+echo "list/zipinfo: time $(ratio "$t_list" "$t_zipinfo")  extract/unzip: time $(ratio "$t_extract" "$t_unzip")  extract/7z x: time $(ratio "$t_extract" "$t_7zx")  test/unzip -t: time $(ratio "$t_test" "$t_unzipt")"

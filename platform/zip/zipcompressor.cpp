@@ -178,19 +178,24 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     const ZipCompressionTask &task = m_tasks[unit.task];
     ZipCompressedPiece piece;
     piece.last = true;
-    QFile file;
-    if (!ZipFormat::openNative(file, task.nativePath)) {
-        piece.readFailed = true;
-        return piece;
+    QByteArray input;
+    if (task.link) {
+        input = task.linkTarget;
+    } else {
+        QFile file;
+        if (!ZipFormat::openNative(file, task.nativePath)) {
+            piece.readFailed = true;
+            return piece;
+        }
+        struct stat opened;
+        const bool known = fstat(file.handle(), &opened) == 0;
+        input = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            piece.readFailed = true;
+            return piece;
+        }
+        piece.changedWhileRead = !known || !unchangedSince(opened, task.nativePath);
     }
-    struct stat opened;
-    const bool known = fstat(file.handle(), &opened) == 0;
-    const QByteArray input = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        piece.readFailed = true;
-        return piece;
-    }
-    piece.changedWhileRead = !known || !unchangedSince(opened, task.nativePath);
     piece.rawLength = input.size();
     piece.crc = quint32(libdeflate_crc32(0, input.constData(), size_t(input.size())));
     if (m_level > 0)

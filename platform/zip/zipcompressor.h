@@ -26,6 +26,8 @@ struct ZipCompressionTask
     qint64 size = 0; // as found; a whole file is read to its end
     // Whole files only: the encryption of the finished data, made once the CRC is known.
     std::function<std::unique_ptr<ZipEncryptor>(quint32 crc)> encryptor;
+    bool link = false; // a symbolic link: linkTarget is the data
+    QByteArray linkTarget{};
 };
 
 // A piece of compressed data, handed out in archive order.

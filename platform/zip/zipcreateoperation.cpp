@@ -207,7 +207,7 @@ QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<Z
     for (const ZipSourceFile &file : files) {
         if (file.directory)
             continue;
-        ZipCompressionTask task{file.nativePath, file.size, {}};
+        ZipCompressionTask task{file.nativePath, file.size, {}, file.link, file.linkTarget};
         if (encrypt && cipher.enabled() && !ZipParallelCompressor::isChunked(file.size)) {
             const quint32 dosTime = ZipFormat::dosDateTime(file.modified);
             task.encryptor = [cipher, dosTime](quint32 crc) { return cipher.encryptor(crc, dosTime, false); };

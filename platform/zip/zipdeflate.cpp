@@ -15,6 +15,14 @@ int clampLevel(int level)
     return std::clamp(level, 1, 9);
 }
 
+// libdeflate's level for a whole file: the strongest strength takes its near-optimal
+// parsing, which finds shorter streams than any lazy matcher at a few times the time.
+int wholeLevel(int level)
+{
+    constexpr int NearOptimal = 12;
+    return level >= 9 ? NearOptimal : clampLevel(level);
+}
+
 } // namespace
 
 ZipDeflater::ZipDeflater() = default;
@@ -41,7 +49,7 @@ QByteArray ZipDeflater::deflateWhole(const char *data, qsizetype size, int level
     if (size == 0)
         return {};
     QByteArray out(size, Qt::Uninitialized);
-    const size_t produced = libdeflate_deflate_compress(compressorFor(clampLevel(level)), data, size_t(size), out.data(), size_t(out.size()));
+    const size_t produced = libdeflate_deflate_compress(compressorFor(wholeLevel(level)), data, size_t(size), out.data(), size_t(out.size()));
     if (produced == 0 || qsizetype(produced) >= size)
         return {};
     out.truncate(qsizetype(produced));

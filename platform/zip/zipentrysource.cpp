@@ -10,10 +10,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +70,12 @@ QString folderKey(const QByteArray &native)
 QDateTime fromTimespec(const timespec &time)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+}
+
+bool isLink(const QByteArray &native)
+{
+    struct stat st;
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 } // namespace
@@ -150,8 +158,8 @@ void ZipEntrySource::addSpec(const QString &spec)
 
 void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
-    // A link back to a folder the walk is inside would never end; a link to any other
-    // folder is followed, and the folder it leads to is still walked at its own path.
+    // Links inside are not followed, but a source that is itself a link to a folder
+    // above it would lead back into the walk.
     const QString canonical = folderKey(QFile::encodeName(folder));
     if (m_walkedFolders.contains(canonical))
         return;
@@ -172,7 +180,10 @@ void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
     for (const QFileInfo &entry : entries) {
         if (m_abort)
             return;
-        if (entry.isDir()) {
+        if (entry.isSymLink()) {
+            if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.fileName().toCaseFolded()))
+                addLink(QFile::encodeName(QDir::cleanPath(entry.absoluteFilePath())), {});
+        } else if (entry.isDir()) {
             if (!m_settings.recurseSubfolders)
                 continue;
             if (pattern.isEmpty())
@@ -181,8 +192,6 @@ void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
         } else if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.fileName().toCaseFolded())) {
             if (entry.isFile())
                 addEntry(entry);
-            else if (entry.isSymLink())
-                m_problems.append({entry.absoluteFilePath(), ZipResult::WarnCannotRead}); // dangling link
         }
     }
     const QByteArray native = QFile::encodeName(QDir::cleanPath(dir.absolutePath()));
@@ -221,12 +230,57 @@ void ZipEntrySource::addEntry(const QFileInfo &info)
     m_files.append(file);
 }
 
+void ZipEntrySource::addLink(const QByteArray &native, const QByteArray &nativeEntryName)
+{
+    // Only the link itself is looked at: what it leads to may lie outside the sources,
+    // be missing or lead back into them.
+    const QString path = QFile::decodeName(native);
+    if (m_seenNative.contains(native) || m_leaveOut.contains(native))
+        return;
+    struct stat st;
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::lstat(native.constData(), &st) == 0 ? ::readlink(native.constData(), target.data(), size_t(target.size())) : -1;
+    if (length <= 0 || length >= target.size()) {
+        m_problems.append({path, ZipResult::WarnCannotRead});
+        return;
+    }
+    target.truncate(length);
+    m_seenNative.insert(native);
+    ZipSourceFile file;
+    file.sourcePath = path;
+    file.nativePath = native;
+    file.link = true;
+    file.linkTarget = target;
+    if (!nativeEntryName.isEmpty()) {
+        file.nativeEntryName = nativeEntryName;
+        file.entryName = ZipFormat::decodeName(nativeEntryName, 0);
+    } else {
+        file.entryName = entryNameFor(path, false, m_settings.storePaths);
+    }
+    file.size = length;
+    file.modified = fromTimespec(st.st_mtim);
+    file.accessed = fromTimespec(st.st_atim);
+    file.created = file.modified;
+    // A link keeps no mark of its own of having been archived.
+    file.attributes = FileAttributes::Archive;
+    const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
+    if (name.startsWith('.'))
+        file.attributes |= FileAttributes::Hidden;
+    file.mode = S_IFLNK | 0777;
+    m_files.append(file);
+}
+
 void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name, const QString &pattern)
 {
     // A name that does not decode is stored under its bytes, as other archivers store
     // such names; a folder so named is walked by its bytes.
     const QByteArray native = folder + '/' + name;
     const QString path = QFile::decodeName(native); // shown with replacement characters
+    if (isLink(native)) {
+        if (pattern.isEmpty() || ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
+            addLink(native, m_settings.storePaths ? native.mid(1) : name);
+        return;
+    }
     struct stat st;
     const int attributes = FileAttributes::get(native);
     if (::stat(native.constData(), &st) != 0 || attributes < 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {

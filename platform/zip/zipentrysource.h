@@ -22,6 +22,9 @@ struct ZipSourceFile
     QByteArray nativeEntryName;
     QString comment;
     bool directory = false;
+    // A symbolic link, stored as a link: its target is the entry's data.
+    bool link = false;
+    QByteArray linkTarget;
     qint64 size = 0;
     QDateTime modified;
     QDateTime accessed;
@@ -37,7 +40,8 @@ struct ZipSourceFile
 // Walks the file patterns (or, when there is none, the include masks that are
 // full paths) and finds every file and folder they name, marking those that the masks
 // and filters leave out. Folders are taken only with stored paths; the date and size
-// filters apply to files.
+// filters apply to files. Symbolic links found inside a folder are taken as links, never
+// followed; a source named itself is followed.
 class ZipEntrySource
 {
 public:
@@ -64,6 +68,8 @@ private:
     void walk(const QString &folder, const QString &pattern);
     void walkInside(const class QDir &dir, const QString &pattern);
     void addEntry(const class QFileInfo &info);
+    // A symbolic link, by the bytes of its path; `nativeEntryName` when the name does not decode.
+    void addLink(const QByteArray &native, const QByteArray &nativeEntryName);
     // A file or folder by the bytes of its name, under a folder given the same way.
     void addNative(const QByteArray &folder, const QByteArray &name, const QString &pattern);
     void walkNative(const QByteArray &folder, const QString &pattern);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 
 #include <fcntl.h>
@@ -396,16 +397,30 @@ TEST_F(ZipEngineTest, UnreadableFileGivesWarningNotSuccess)
     EXPECT_FALSE(QFile::exists(archive(QStringLiteral("n.zip"))));
 }
 
-// Links are followed: a linked folder is stored at the link's path and still at its
-// own, a link back to a folder being walked ends there. What cannot be reached (a
-// dangling link) is reported, never silently left out; a name whose bytes do not decode
+QByteArray linkTarget(const QString &path)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return length < 0 ? QByteArray() : QByteArray(target, length);
+}
+
+// Links inside a source folder are stored as links, never followed: a link to a file,
+// to a folder, to nothing, back to its own folder and to the root all become link
+// entries holding their targets, which other tools and our extraction make as links
+// again. A source named itself as a link is followed. A name whose bytes do not decode
 // is stored as those bytes.
-TEST_F(ZipEngineTest, LinksAreFollowedAndUnreachableFilesAreReported)
+TEST_F(ZipEngineTest, LinksAreStoredAsLinks)
 {
     writeFile(tree(QStringLiteral("links/real/x.txt")), "x\n");
-    ASSERT_TRUE(QFile::link(QStringLiteral("real"), tree(QStringLiteral("links/alias"))));
-    ASSERT_TRUE(QFile::link(QStringLiteral("."), tree(QStringLiteral("links/loop"))));
-    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), tree(QStringLiteral("links/dangling"))));
+    const QMap<QString, QByteArray> links = {
+        {QStringLiteral("alias"), "real"},
+        {QStringLiteral("tofile"), "real/x.txt"},
+        {QStringLiteral("loop"), "."},
+        {QStringLiteral("dangling"), "nowhere"},
+        {QStringLiteral("root"), "/"},
+    };
+    for (auto it = links.begin(); it != links.end(); ++it)
+        ASSERT_EQ(::symlink(it.value().constData(), QFile::encodeName(tree(QStringLiteral("links/") + it.key())).constData()), 0);
     const QByteArray badName = QFile::encodeName(tree(QStringLiteral("links/"))) + "bad\xff.txt";
     const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
@@ -416,15 +431,53 @@ TEST_F(ZipEngineTest, LinksAreFollowedAndUnreachableFilesAreReported)
     QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << QFileInfo(name).fileName(); });
     engine.AddFileSpec(tree(QStringLiteral("links")));
     engine.setArchivePath(archive());
-    EXPECT_EQ(engine.StartZip(), ZipResult::CompletedWithErrors);
-    warned.sort();
-    EXPECT_EQ(warned, (QStringList{QStringLiteral("dangling")}));
-    EXPECT_EQ(listEntries(archive()),
-              storedNames({QStringLiteral("tree/links/"), QStringLiteral("tree/links/alias/"), QStringLiteral("tree/links/alias/x.txt"),
-                           QStringLiteral("tree/links/bad\uFFFD.txt"),
-                           QStringLiteral("tree/links/loop/"), QStringLiteral("tree/links/real/"),
-                           QStringLiteral("tree/links/real/x.txt")}));
+    EXPECT_EQ(engine.StartZip(), ZipResult::Success);
+    EXPECT_EQ(warned, QStringList());
+    QStringList expected{QStringLiteral("tree/links/"), QStringLiteral("tree/links/bad\uFFFD.txt"), QStringLiteral("tree/links/real/"),
+                         QStringLiteral("tree/links/real/x.txt")};
+    for (const QString &link : links.keys())
+        expected << QStringLiteral("tree/links/") + link;
+    expected.sort();
+    EXPECT_EQ(listEntries(archive()), storedNames(expected));
     EXPECT_TRUE(unzipTests(archive()));
+
+    // zipinfo shows a link's mode starting with "l".
+    const ZipTestTools::Run info = run(QStringLiteral("zipinfo"), {archive()});
+    QStringList listedAsLinks;
+    for (const QString &line : info.output.split(u'\n')) {
+        if (line.startsWith(u'l'))
+            listedAsLinks << line.section(u'/', -1);
+    }
+    listedAsLinks.sort();
+    EXPECT_EQ(listedAsLinks, QStringList(links.keys()));
+
+    // Made again as links by unzip and by our extraction; the listing gives a link the
+    // size of its target.
+    const QString byUnzip = archive(QStringLiteral("by-unzip"));
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive(), QStringLiteral("-d"), byUnzip}).exitCode, 0);
+    ZipEngine reader;
+    reader.setArchivePath(archive());
+    reader.setExtractFolder(archive(QStringLiteral("by-engine")));
+    EXPECT_EQ(reader.StartUnzip(), ZipResult::Success);
+    QMap<QString, qint64> listedSizes;
+    QObject::connect(&reader, &ZipEngine::ListingFile,
+                     [&](const QString &name, const QString &, qint64 size) { listedSizes.insert(name, size); });
+    reader.ListArchive();
+    const QString linksEntry = stored(QStringLiteral("tree/links/"));
+    for (auto it = links.begin(); it != links.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        for (const QString &folder : {byUnzip, archive(QStringLiteral("by-engine"))})
+            EXPECT_EQ(linkTarget(folder + u'/' + linksEntry + it.key()), it.value()) << folder.toStdString();
+        EXPECT_EQ(listedSizes.value(linksEntry + it.key()), it.value().size());
+    }
+
+    // A link named as the source itself is followed.
+    ZipEngine ticked;
+    ticked.AddFileSpec(tree(QStringLiteral("links/alias")));
+    ticked.setArchivePath(archive(QStringLiteral("ticked.zip")));
+    EXPECT_EQ(ticked.StartZip(), ZipResult::Success);
+    EXPECT_EQ(listEntries(archive(QStringLiteral("ticked.zip"))),
+              storedNames({QStringLiteral("tree/links/alias/"), QStringLiteral("tree/links/alias/x.txt")}));
     ::unlink(badName.constData()); // out of the temporary folder's reach
 }
 

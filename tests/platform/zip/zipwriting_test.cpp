@@ -98,7 +98,8 @@ TEST_F(ZipWritingTest, DamagedEntryCopiedFromTheEarlierArchiveIsReported)
 }
 
 // An archive reached through a link inside the source folder (to the file or to its
-// folder) is the archive being written: it is never zipped into itself.
+// folder) is the archive being written: it is never zipped into itself. The links are
+// kept as links, whether what they lead to exists yet or not.
 TEST_F(ZipWritingTest, ArchiveReachedThroughALinkIsLeftOut)
 {
     writeFile(path(QStringLiteral("src/doc.txt")), sampleText(20, 1));
@@ -106,17 +107,16 @@ TEST_F(ZipWritingTest, ArchiveReachedThroughALinkIsLeftOut)
     const QString archive = path(QStringLiteral("backups/set.zip"));
     ASSERT_TRUE(QFile::link(archive, path(QStringLiteral("src/latest.zip"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("backups")), path(QStringLiteral("src/backups"))));
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
         ZipEngine engine;
         engine.setStorePaths(false);
         engine.setRecurseSubfolders(true);
         engine.AddFileSpec(path(QStringLiteral("src")));
         engine.setArchivePath(archive);
-        const int result = engine.StartZip();
-        // The first run finds a link that leads nowhere yet.
-        EXPECT_EQ(result, run == 0 ? ZipResult::CompletedWithErrors : ZipResult::Success);
-        EXPECT_EQ(listEntries(archive), QStringList{QStringLiteral("doc.txt")});
+        EXPECT_EQ(engine.StartZip(), ZipResult::Success);
+        EXPECT_EQ(listEntries(archive), (QStringList{QStringLiteral("backups"), QStringLiteral("doc.txt"), QStringLiteral("latest.zip")}));
+        EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("latest.zip")}).output, archive);
     }
 }
 
