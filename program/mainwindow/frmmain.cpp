@@ -197,6 +197,7 @@ void frmMain::buildControls()
     }
 
     Tray1 = new TrayIcon(QIcon(MainWindowPictures::applicationPicture(32)), this);
+    Tray1->setObjectName(QStringLiteral("Tray1"));
 
     tmrViewLog = timer(this, "tmrViewLog", 100, true);
     tmrZipViewer = timer(this, "tmrZipViewer", 100, true);
@@ -342,6 +343,13 @@ void frmMain::DoListType(int Index)
 void frmMain::CallSetupInfoTips()
 {
     modCommon::CallSetupInfoTips(this, m_TipsSetUp);
+}
+
+void frmMain::ToggleInfoTips()
+{
+    QAction *command = DSXP->Commands(QStringLiteral("miHShowInfoTips"));
+    command->setCheckable(true);
+    command->setChecked(ApplicationOption("chkShowInfoTips") == 1);
 }
 
 int frmMain::DiscWriterCount() const

@@ -69,6 +69,7 @@ public:
     void setSortArrow(int column, const QString &key) override;
     void DoListType(int Index) override;
     void CallSetupInfoTips() override;
+    void ToggleInfoTips() override;
     int DiscWriterCount() const override;
     void setCDRecordableEnabled(bool enabled) override;
 

@@ -5,6 +5,8 @@
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
 #include "program/store/singleinstance.h"
+#include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtipofday.h"
 
 #include <QApplication>
 
@@ -27,6 +29,8 @@ bool Main()
         QApplication::processEvents();
     }
 
+    frmAppOptions::install();
+    frmTipofDay::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());

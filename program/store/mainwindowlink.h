@@ -56,6 +56,9 @@ public:
     virtual void DoListType(int Index) = 0;
     // Sets up the information tips of the window and its pages.
     virtual void CallSetupInfoTips() = 0;
+    // Brings the window's tips switch and its command's check mark into line with the
+    // options dialog's tips box.
+    virtual void ToggleInfoTips() = 0;
     // The number of disc writers, and the CD-Recordable menu's state.
     virtual int DiscWriterCount() const = 0;
     virtual void setCDRecordableEnabled(bool enabled) = 0;

@@ -136,7 +136,7 @@ void SetTipTags(QWidget *pForm)
         {QStringLiteral("frmTemplate"),
          "GeneralOptions=0 FileOptions=1 ZipOptions=2 SpanningOptions=3 FilterOptions=4 CDRWOptions=5 cmdSave=111 "
          "cmdExit=112 cmdHelp=118 txtDescription=209"},
-        {QStringLiteral("frmAppOptions"), "lstMain=208"},
+        {QStringLiteral("frmAppOptions"), "lstMain=212"},
         {QStringLiteral("GeneralOptions"),
          "chkWipeTargetCK=138 chkProcessSubFolders=139 chkPreservePaths=140 chkLog=141 txLog=142 cmbLogLevel=143 "
          "chkCommentCK=144 txCommentText=145 chkEncryptCode=146 txEncryptCodeText=147 chkPathForTemp=148 "
@@ -153,7 +153,7 @@ void SetTipTags(QWidget *pForm)
         {QStringLiteral("ApplicationOptions"),
          "chkStartMinimizedCK=150 chkSysTrayCK=151 chkServCK=152 chkAssociateck=153 chkIntegrateCK=154 "
          "chkAutoExpandCK=155 chkShowInfoTipsCK=156 OptClose(0)=157 OptClose(1)=157"},
-        {QStringLiteral("BackupOptions"), "txWarningPeriod=204 txRequiredDelay=205 chkDisableMinorProgress=206"},
+        {QStringLiteral("BackupOptions"), "txWarningPeriod=213 txRequiredDelay=214 chkDisableMinorProgress=215"},
     };
     if (!pForm)
         return;

@@ -94,6 +94,7 @@ public:
     void setSortArrow(int column, const QString &key) override { sortArrow = {column, key}; }
     void DoListType(int Index) override { listType = Index; }
     void CallSetupInfoTips() override { calls << QStringLiteral("CallSetupInfoTips"); }
+    void ToggleInfoTips() override { calls << QStringLiteral("ToggleInfoTips"); }
     int DiscWriterCount() const override { return discWriters; }
     void setCDRecordableEnabled(bool enabled) override { cdRecordableEnabled = enabled; }
 

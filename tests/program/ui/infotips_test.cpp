@@ -281,6 +281,10 @@ TEST(InfoTipText, TheStringTableHoldsEveryTipWithItsTitle)
         {206, "Eject"},
         {207, "Run Priority"},
         {208, "Post Run Action"},
+        {212, "Default archive viewer columns"},
+        {213, "Warning period"},
+        {214, "Startup delay"},
+        {215, "Disable Minor Progress"},
     };
     for (const auto &entry : titles) {
         SCOPED_TRACE(entry.number);
@@ -291,7 +295,7 @@ TEST(InfoTipText, TheStringTableHoldsEveryTipWithItsTitle)
     int count = 0;
     for (int number = 0; number < 1000; ++number)
         count += StringTable::LoadResString(number).has_value();
-    EXPECT_EQ(count, 106);
+    EXPECT_EQ(count, 110);
     for (int absent : {100, 103, 105, 209, 211})
         EXPECT_FALSE(StringTable::LoadResString(absent).has_value()) << absent;
     EXPECT_TRUE(StringTable::LoadResString(114).has_value());

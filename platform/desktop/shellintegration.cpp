@@ -1,0 +1,73 @@
+#include "platform/desktop/shellintegration.h"
+
+#include "platform/desktop/desktopentry.h"
+#include "platform/desktop/xdgfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ShellIntegration {
+
+namespace {
+
+constexpr QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// Writes the text through a temporary file and marks the file executable (current file
+// managers run only service menus and scripts that are).
+bool writeExecutable(const QString &path, const QByteArray &text)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return false;
+    return QFile::setPermissions(path, Executable);
+}
+
+} // namespace
+
+QString serviceMenuPath()
+{
+    return XdgFolders::dataHome() + QStringLiteral("/kio/servicemenus/pendrel.desktop");
+}
+
+QString sendToScriptPath()
+{
+    return XdgFolders::dataHome() + QStringLiteral("/nautilus/scripts/Pendrel");
+}
+
+QString shellQuote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+bool install(const QString &program)
+{
+    const QString menu = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Service\n"
+                                        "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
+                                        "MimeType=all/all;\n"
+                                        "Actions=pendrel;\n"
+                                        "\n"
+                                        "[Desktop Action pendrel]\n"
+                                        "Name=Back up with Pendrel\n"
+                                        "Exec=%1\n")
+                             .arg(DesktopEntry::execLine({program, QStringLiteral("%F")}));
+    // The chosen names reach the program as arguments, never through a command string.
+    const QString script = QStringLiteral("#!/bin/sh\nexec %1 \"$@\"\n").arg(shellQuote(program));
+    const bool menuWritten = writeExecutable(serviceMenuPath(), menu.toUtf8());
+    return writeExecutable(sendToScriptPath(), script.toUtf8()) && menuWritten;
+}
+
+void remove()
+{
+    QFile::remove(serviceMenuPath());
+    QFile::remove(sendToScriptPath());
+}
+
+} // namespace ShellIntegration

@@ -1,0 +1,158 @@
+#include "program/wizard/applicationoptions.h"
+
+#include "platform/desktop/desktopentry.h"
+#include "platform/desktop/shellintegration.h"
+#include "platform/desktop/trayicon.h"
+#include "platform/system/apppath.h"
+#include "program/mainwindow/mainwindowpictures.h"
+#include "program/store/mainwindowlink.h"
+#include "program/store/modregistry.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QRadioButton>
+
+namespace {
+
+const QString ProgramTitle = QStringLiteral("Pendrel");
+const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+// The program's icon as a picture file the desktop can show for the file types.
+QString iconFile()
+{
+    const QString path = AppPath::inProgramFolder(QStringLiteral("Pendrel.png"));
+    if (!QFileInfo::exists(path))
+        MainWindowPictures::applicationPicture(48).save(path, "PNG");
+    return path;
+}
+
+} // namespace
+
+const ApplicationOptions::FileType ApplicationOptions::FileTypes[3] = {
+    {"Pendrel", ".ZVB", "Pendrel Configuration"},
+    {"PendrelT", ".ZVT", "Pendrel Template File"},
+    {"PendrelL", ".ZVL", "Pendrel LogFile"},
+};
+
+ApplicationOptions::ApplicationOptions(QWidget *parent)
+    : OptionPageShell(QStringLiteral("ApplicationOptions"), QSize(4395, 2580), parent)
+{
+    placeHeading(QStringLiteral("Application Options"), 1, QRect(105, 90, 480, 480), QRect(720, 165, 3000, 255),
+                 MainWindowPictures::applicationPicture(32));
+    auto box = [this](QWidget *in, const char *name, const char *caption, const QRect &twips) {
+        return place(new QCheckBox(QString::fromLatin1(caption), in), QString::fromLatin1(name), twips, KeepNone);
+    };
+    chkStartMinimizedCK = box(this, "chkStartMinimizedCK", "Start Minimized", QRect(120, 660, 2100, 255));
+    chkSysTrayCK = box(this, "chkSysTrayCK", "Show in SysTray", QRect(120, 990, 2100, 255));
+    chkServCK = box(this, "chkServCK", "Load with Windows", QRect(120, 1320, 2100, 255));
+    chkAssociateck = box(this, "chkAssociateck", "Associate ZVB, ZVT and ZVL Files with Pendrel",
+                         QRect(120, 1650, 2100, 420));
+    chkIntegrateCK = box(this, "chkIntegrateCK", "Integrate with O/S", QRect(120, 2160, 2100, 255));
+    chkAutoExpandCK = box(this, "chkAutoExpandCK", "AutoExpand Tree Nodes", QRect(2280, 660, 2040, 255));
+    chkShowInfoTipsCK = box(this, "chkShowInfoTipsCK", "ShowInfoTips", QRect(2280, 990, 2040, 255));
+    auto *frCloseTo = place(new QGroupBox(QStringLiteral("Close To:"), this), QStringLiteral("frCloseTo"),
+                            QRect(2280, 1380, 2040, 1035), KeepNone);
+    const char *closeCaptions[2] = {"System Tray", "Exit Application"};
+    for (int k = 0; k < 2; ++k)
+        OptClose[k] = place(new QRadioButton(QString::fromLatin1(closeCaptions[k]), frCloseTo),
+                            NamedControls::arrayMemberName(QStringLiteral("OptClose"), k),
+                            QRect(150, 330 + 330 * k, 1800, 255), KeepNone);
+
+    chkIntegrateCK->setChecked(true);
+    chkAutoExpandCK->setChecked(true);
+    OptClose[0]->setChecked(true);
+
+    // A change by the user and one through the property act alike.
+    connect(chkServCK, &QCheckBox::toggled, this, &ApplicationOptions::chkServ_Click);
+    connect(chkAssociateck, &QCheckBox::toggled, this, &ApplicationOptions::chkAssociate_Click);
+    connect(chkIntegrateCK, &QCheckBox::toggled, this, &ApplicationOptions::chkIntegrate_Click);
+    connect(chkShowInfoTipsCK, &QCheckBox::toggled, this, &ApplicationOptions::chkShowInfoTips_Click);
+    connect(chkSysTrayCK, &QCheckBox::toggled, this, &ApplicationOptions::chkSysTray_Click);
+    finishConstruction();
+}
+
+int ApplicationOptions::chkAutoExpand() const { return (chkAutoExpandCK->isChecked() ? 1 : 0); }
+void ApplicationOptions::setChkAutoExpand(int value) { chkAutoExpandCK->setChecked(value != 0); }
+int ApplicationOptions::chkServ() const { return (chkServCK->isChecked() ? 1 : 0); }
+void ApplicationOptions::setChkServ(int value) { chkServCK->setChecked(value != 0); }
+int ApplicationOptions::chkIntegrate() const { return (chkIntegrateCK->isChecked() ? 1 : 0); }
+void ApplicationOptions::setChkIntegrate(int value) { chkIntegrateCK->setChecked(value != 0); }
+int ApplicationOptions::chkShowInfoTips() const { return (chkShowInfoTipsCK->isChecked() ? 1 : 0); }
+void ApplicationOptions::setChkShowInfoTips(int value) { chkShowInfoTipsCK->setChecked(value != 0); }
+int ApplicationOptions::chkSysTray() const { return (chkSysTrayCK->isChecked() ? 1 : 0); }
+void ApplicationOptions::setChkSysTray(int value) { chkSysTrayCK->setChecked(value != 0); }
+int ApplicationOptions::chkStartMinimized() const { return (chkStartMinimizedCK->isChecked() ? 1 : 0); }
+void ApplicationOptions::setChkStartMinimized(int value)
+{
+    chkStartMinimizedCK->setChecked(value != 0);
+}
+int ApplicationOptions::chkAssociate() const { return (chkAssociateck->isChecked() ? 1 : 0); }
+void ApplicationOptions::setChkAssociate(int value) { chkAssociateck->setChecked(value != 0); }
+
+bool ApplicationOptions::CloseTo() const
+{
+    return OptClose[0]->isChecked();
+}
+
+void ApplicationOptions::setCloseTo(bool value)
+{
+    OptClose[0]->setChecked(value);
+    OptClose[1]->setChecked(!value);
+}
+
+void ApplicationOptions::chkServ_Click(bool ticked)
+{
+    if (ticked) {
+        // The path in quotes: a path with a blank must not name another program.
+        const QString command = DesktopEntry::joinCommandLine(
+            {QCoreApplication::applicationFilePath(), QStringLiteral("/autostart")});
+        modRegistry::SaveSettingString(modRegistry::HKEY_LOCAL_MACHINE, RunKey, ProgramTitle, command);
+    } else {
+        modRegistry::DeleteSettingString(modRegistry::HKEY_LOCAL_MACHINE, RunKey, ProgramTitle);
+    }
+}
+
+void ApplicationOptions::chkAssociate_Click(bool ticked)
+{
+    for (const FileType &type : FileTypes) {
+        const QString typeName = QLatin1String(type.typeName);
+        const QString extension = QLatin1String(type.extension);
+        if (ticked)
+            modRegistry::Associate(typeName, extension, QLatin1String(type.description), iconFile(), QString());
+        else
+            modRegistry::RemoveAssociate(typeName, extension);
+    }
+}
+
+void ApplicationOptions::chkIntegrate_Click(bool ticked)
+{
+    if (ticked)
+        ShellIntegration::install(QCoreApplication::applicationFilePath());
+    else
+        ShellIntegration::remove();
+}
+
+void ApplicationOptions::chkShowInfoTips_Click()
+{
+    if (MainWindowLink *link = MainWindowLink::find())
+        link->CallSetupInfoTips();
+    if (!RunState::InSetchkInfo)
+        emit ToggleInfoTips();
+}
+
+void ApplicationOptions::chkSysTray_Click(bool ticked)
+{
+    QWidget *form = ProgramWindows::mainWindow();
+    TrayIcon *tray = form ? form->findChild<TrayIcon *>(QStringLiteral("Tray1")) : nullptr;
+    if (!tray)
+        return;
+    if (ticked)
+        tray->AddIcon();
+    else
+        tray->RemoveIcon();
+}

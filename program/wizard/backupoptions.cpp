@@ -1,0 +1,58 @@
+#include "program/wizard/backupoptions.h"
+
+#include "program/mainwindow/mainwindowpictures.h"
+#include "program/ui/updown.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+BackupOptions::BackupOptions(QWidget *parent)
+    : OptionPageShell(QStringLiteral("BackupOptions"), QSize(3150, 2685), parent)
+{
+    placeHeading(QStringLiteral("Backup Options"), 1, QRect(105, 90, 480, 480), QRect(720, 165, 2300, 255),
+                 MainWindowPictures::applicationPicture(32));
+    auto label = [this](const char *name, const char *caption, const QRect &twips) {
+        place(new QLabel(QString::fromLatin1(caption), this), QString::fromLatin1(name), twips, KeepNone);
+    };
+    // A period row: the caption, the box with its up-down control and the unit.
+    auto row = [this, &label](const char *caption, const char *captionName, const char *boxName,
+                              const char *upDownName, int maximum, const char *unit, const char *unitName, int top) {
+        label(captionName, caption, QRect(120, top + 30, 2000, 255));
+        auto *box = place(new QLineEdit(QStringLiteral("0"), this), QString::fromLatin1(boxName),
+                          QRect(120, top + 300, 300, 285), KeepHeight);
+        auto *upDown = place(new UpDown(this), QString::fromLatin1(upDownName), QRect(420, top + 300, 240, 285),
+                             KeepBoth);
+        upDown->setRange(0, maximum);
+        upDown->setBuddy(box);
+        box->setText(QStringLiteral("0"));
+        label(unitName, unit, QRect(720, top + 330, 1000, 255));
+        return std::pair{box, upDown};
+    };
+    std::tie(txWarningPeriod, UpDown1) = row("Warning period for scheduled backups ", "lblNotice", "txWarningPeriod",
+                                             "UpDown1", 32000, "(Seconds)", "lblSeconds", 600);
+    std::tie(txRequiredDelay, UpDown2) = row("Startup Delay for required backups", "lblDelay", "txRequiredDelay",
+                                             "UpDown2", 3000, "(Minutes)", "lblMinutes", 1260);
+    auto *ctlFrame1 = place(new QGroupBox(QStringLiteral("On completion"), this), QStringLiteral("ctlFrame1"),
+                            QRect(120, 1950, 2900, 690), KeepNone);
+    chkShowMessage = place(new QCheckBox(QStringLiteral("Display message"), ctlFrame1),
+                           QStringLiteral("chkShowMessage"), QRect(120, 210, 2600, 225), KeepNone);
+    chkShowSummary = place(new QCheckBox(QStringLiteral("Display Summary"), ctlFrame1),
+                           QStringLiteral("chkShowSummary"), QRect(120, 435, 2600, 225), KeepNone);
+    chkDisableMinorProgress = place(new QCheckBox(QStringLiteral("Disable Minor Progress"), this),
+                                    QStringLiteral("chkDisableMinorProgress"), QRect(120, 2640, 2600, 225), KeepNone);
+    chkDisableMinorProgress->hide();
+    finishConstruction();
+}
+
+QString BackupOptions::WarningPeriod() const { return txWarningPeriod->text(); }
+void BackupOptions::setWarningPeriod(const QString &value) { txWarningPeriod->setText(value); }
+QString BackupOptions::RequiredDelay() const { return txRequiredDelay->text(); }
+void BackupOptions::setRequiredDelay(const QString &value) { txRequiredDelay->setText(value); }
+int BackupOptions::DisableMinorProgress() const { return chkDisableMinorProgress->isChecked() ? 1 : 0; }
+void BackupOptions::setDisableMinorProgress(int value) { chkDisableMinorProgress->setChecked(value != 0); }
+int BackupOptions::ShowSummary() const { return chkShowSummary->isChecked() ? 1 : 0; }
+void BackupOptions::setShowSummary(int value) { chkShowSummary->setChecked(value != 0); }
+int BackupOptions::ShowMessage() const { return chkShowMessage->isChecked() ? 1 : 0; }
+void BackupOptions::setShowMessage(int value) { chkShowMessage->setChecked(value != 0); }

@@ -1,0 +1,189 @@
+#include "program/wizard/frmappoptions.h"
+
+#include "program/store/mainwindowlink.h"
+#include "program/store/programwindows.h"
+#include "program/ui/clvheadersorticons.h"
+#include "program/ui/infotips.h"
+#include "program/ui/listview.h"
+#include "program/ui/twips.h"
+#include "program/ui/weffects.h"
+#include "program/wizard/applicationoptions.h"
+#include "program/wizard/backupoptions.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+
+const QString WindowName = QStringLiteral("frmAppOptions");
+
+template<class Control>
+Control *placed(Control *control, const char *name, const QRect &twips)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
+                         Twips::toPixels(twips.height()));
+    return control;
+}
+
+} // namespace
+
+frmAppOptions::frmAppOptions(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    // Named before loading: the settings find the dialog by its name.
+    setObjectName(WindowName);
+    setWindowTitle(QStringLiteral("Pendrel Options"));
+    setFixedSize(Twips::toPixels(5610), Twips::toPixels(4380));
+
+    TabOptions = placed(new QTabBar(this), "TabOptions", QRect(120, 90, 5370, 360));
+    TabOptions->setDocumentMode(true);
+    TabOptions->setDrawBase(false);
+    applicationOptions = new ApplicationOptions(this);
+    applicationOptions->move(Twips::toPixels(607), Twips::toPixels(540));
+    backupOptions = new BackupOptions(this);
+    fraViewer = placed(new QFrame(this), "fraViewer", QRect(120, 540, 5370, 2940));
+    fraViewer->setFrameShape(QFrame::NoFrame);
+    auto *label = placed(new QLabel(QStringLiteral("Drag columns into required order and click on headers to set "
+                                                   "the default sort order."),
+                                    fraViewer),
+                         "lblViewer", QRect(0, 0, 5370, 450));
+    label->setWordWrap(true);
+    lstMain = placed(new ListView(fraViewer), "lstMain", QRect(0, 510, 5370, 2400));
+    for (const char *column : {"Name", "Comment", "Size", "Packed", "Attributes", "CRC", "Last Modified",
+                               "Last Accessed", "Created", "Path", "Method", "Encrypted"})
+        lstMain->addColumn(QLatin1String(column));
+    lstMain->setView(ListView::lvwReport);
+    lstMain->setExtendedStyle(lstMain->extendedStyle() | ListView::LVS_EX_HEADERDRAGDROP);
+    lstMain->header()->setSectionsClickable(true);
+    cmdOK = placed(new QPushButton(QStringLiteral("&OK"), this), "cmdOK", QRect(4320, 3600, 1155, 375));
+    cmdOK->setDefault(true);
+
+    for (QWidget *page : pages())
+        page->hide();
+    connect(TabOptions, &QTabBar::currentChanged, this, [this](int index) { TabOptions_TabClick(index + 1); });
+    connect(lstMain->header(), &QHeaderView::sectionClicked, this,
+            [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });
+    connect(cmdOK, &QPushButton::clicked, this, &frmAppOptions::cmdOK_Click);
+    connect(applicationOptions, &ApplicationOptions::ToggleInfoTips, this,
+            &frmAppOptions::ApplicationOptions_ToggleInfoTips);
+    Form_Load();
+}
+
+frmAppOptions::~frmAppOptions() = default;
+
+void frmAppOptions::install()
+{
+    ProgramWindows::setLoader(WindowName, [] { return new frmAppOptions; });
+}
+
+void frmAppOptions::Form_Load()
+{
+    hdrIcons();
+    modFunctions::LoadSettings();
+    const char *captions[3] = {"Application", "Backup", "Viewer"};
+    for (int k = 0; k < 3; ++k) {
+        TabOptions->addTab(QLatin1String(captions[k]));
+        TabOptions->setTabData(k, QString::number(k + 1));
+    }
+    TabOptions->setCurrentIndex(0);
+    TabOptions_TabClick(1);
+    wEffects::ThinBorder(lstMain, true);
+}
+
+QList<QWidget *> frmAppOptions::pages() const
+{
+    return {applicationOptions, backupOptions, fraViewer};
+}
+
+cLVHeaderSortIcons *frmAppOptions::hdrIcons()
+{
+    if (!m_cHdrIcons) {
+        m_cHdrIcons = std::make_unique<cLVHeaderSortIcons>();
+        m_cHdrIcons->setListView(lstMain);
+    }
+    return m_cHdrIcons.get();
+}
+
+void frmAppOptions::CallSetupInfoTips()
+{
+    modCommon::CallSetupInfoTips(this, m_TipsSetUp);
+}
+
+void frmAppOptions::TabOptions_TabClick(int lTab)
+{
+    for (QWidget *page : pages())
+        page->hide();
+    // Measured in twips on the dialog's outer size.
+    const QSize outer = frameGeometry().size();
+    const auto centredLeft = [&](const QWidget *page) {
+        return Twips::toPixels(Twips::fromPixels(outer.width()) / 2.0 - Twips::fromPixels(page->width()) / 2.0);
+    };
+    switch (lTab) {
+    case 1:
+        applicationOptions->move(centredLeft(applicationOptions), applicationOptions->y());
+        applicationOptions->show();
+        break;
+    case 2:
+        backupOptions->move(centredLeft(backupOptions),
+                            Twips::toPixels(Twips::fromPixels(outer.height()) / 2.0 -
+                                            Twips::fromPixels(backupOptions->height()) / 2.0 - 240));
+        backupOptions->show();
+        break;
+    case 3:
+        fraViewer->move(centredLeft(fraViewer),
+                        Twips::toPixels(Twips::fromPixels(TabOptions->y()) + Twips::fromPixels(TabOptions->height()) +
+                                        90));
+        fraViewer->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmAppOptions::lstMain_ColumnClick(int index)
+{
+    Ascend = !Ascend;
+    m_SortKey = index;
+    hdrIcons()->SetHeaderIcons(index - 1, Ascend ? 0 : 1);
+}
+
+void frmAppOptions::cmdOK_Click()
+{
+    wEffects::HideWindow(this, ProgramWindows::mainWindow());
+}
+
+void frmAppOptions::ApplicationOptions_ToggleInfoTips()
+{
+    if (MainWindowLink *link = MainWindowLink::find())
+        link->ToggleInfoTips();
+    CallSetupInfoTips();
+}
+
+bool frmAppOptions::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        CallSetupInfoTips();
+    return QDialog::event(event);
+}
+
+void frmAppOptions::closeEvent(QCloseEvent *event)
+{
+    // The window manager's close acts as OK; only the program's unloading closes it.
+    if (event->spontaneous()) {
+        event->ignore();
+        cmdOK_Click();
+        return;
+    }
+    modFunctions::SaveSettings();
+    QDialog::closeEvent(event);
+}
+
+void frmAppOptions::reject()
+{
+    cmdOK_Click();
+}

@@ -1,0 +1,256 @@
+#include "platform/desktop/autostartentry.h"
+#include "platform/desktop/desktopentry.h"
+#include "platform/desktop/shellintegration.h"
+#include "program/store/modregistry.h"
+#include "program/ui/listview.h"
+#include "program/ui/listviewheader.h"
+#include "program/wizard/applicationoptions.h"
+#include "program/wizard/backupoptions.h"
+#include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtipofday.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTabBar>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString stored(const QString &name)
+{
+    return modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", name, "<none>");
+}
+
+class AppOptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QSettings("Pendrel", "Pendrel").clear(); }
+    void TearDown() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        ShellIntegration::remove();
+    }
+};
+
+TEST_F(AppOptionsTest, PagesStartWithTheirDesignValuesAndNeverFail)
+{
+    ApplicationOptions application;
+    const std::pair<const char *, int> boxes[] = {{"chkStartMinimized", 0}, {"chkSysTray", 0}, {"chkServ", 0},
+                                                  {"chkAssociate", 0},      {"chkIntegrate", 1}, {"chkAutoExpand", 1},
+                                                  {"chkShowInfoTips", 0}};
+    for (const auto &[name, value] : boxes)
+        EXPECT_EQ(application.property(name).toInt(), value) << name;
+    EXPECT_TRUE(application.CloseTo());
+    application.setCloseTo(false);
+    EXPECT_FALSE(application.property("CloseTo").toBool());
+    EXPECT_FALSE(application.Validate(true, true));
+
+    BackupOptions backup;
+    EXPECT_EQ(backup.WarningPeriod(), "0");
+    EXPECT_EQ(backup.RequiredDelay(), "0");
+    backup.setProperty("WarningPeriod", "12x");
+    EXPECT_EQ(backup.property("WarningPeriod").toString(), "12x");
+    EXPECT_FALSE(backup.Validate(true, true));
+}
+
+TEST_F(AppOptionsTest, LoadWithWindowsKeepsExactlyOneQuotedEntry)
+{
+    ApplicationOptions page;
+    for (int value : {1, 0, 1}) {
+        page.setProperty("chkServ", value);
+        EXPECT_EQ(AutostartEntry::command("Pendrel").has_value(), value == 1);
+    }
+    const QDir autostart(AutostartEntry::folder());
+    EXPECT_EQ(autostart.entryList({"*.desktop"}, QDir::Files).size(), 1);
+    const DesktopEntry entry = DesktopEntry::load(autostart.filePath("Pendrel.desktop"));
+    EXPECT_EQ(DesktopEntry::splitExec(entry.value("Exec")),
+              QStringList({QCoreApplication::applicationFilePath(), "/autostart"}));
+    page.setProperty("chkServ", 0);
+    EXPECT_TRUE(autostart.entryList({"*.desktop"}, QDir::Files).isEmpty());
+}
+
+TEST_F(AppOptionsTest, IntegrationWritesTheServiceMenuAndScriptAndRemovesOnlyThem)
+{
+    ApplicationOptions page; // ticked by design: ticking again rewrites
+    page.setProperty("chkIntegrate", 0);
+    EXPECT_FALSE(QFile::exists(ShellIntegration::serviceMenuPath()));
+    QFile other(QFileInfo(ShellIntegration::sendToScriptPath()).absolutePath() + "/Other");
+    page.setProperty("chkIntegrate", 1);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    const QString menu = QFile(ShellIntegration::serviceMenuPath()).exists() ? ShellIntegration::serviceMenuPath() : "";
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_TRUE(QFileInfo(menu).isExecutable());
+    EXPECT_TRUE(QFileInfo(ShellIntegration::sendToScriptPath()).isExecutable());
+    QFile menuFile(menu);
+    ASSERT_TRUE(menuFile.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(menuFile.readAll());
+    const qsizetype exec = text.indexOf("\nExec=");
+    ASSERT_GE(exec, 0);
+    EXPECT_EQ(DesktopEntry::splitExec(text.mid(exec + 6).section('\n', 0, 0)),
+              QStringList({QCoreApplication::applicationFilePath(), "%F"}));
+
+    page.setProperty("chkIntegrate", 0);
+    EXPECT_FALSE(QFile::exists(menu));
+    EXPECT_FALSE(QFile::exists(ShellIntegration::sendToScriptPath()));
+    EXPECT_TRUE(other.exists());
+    other.remove();
+}
+
+TEST_F(AppOptionsTest, TheSendToScriptHandsOddNamesOverUnchanged)
+{
+    QTemporaryDir dir;
+    // A stub standing for the program, in a folder whose name holds a blank and a quote.
+    const QString folder = dir.filePath("it's a dir");
+    QDir().mkpath(folder);
+    const QString stub = folder + "/Pen drel";
+    const QString out = dir.filePath("args");
+    {
+        QFile file(stub);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > %1\n")
+                       .arg(ShellIntegration::shellQuote(out))
+                       .toUtf8());
+    }
+    QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(ShellIntegration::install(stub));
+    const QStringList names = {"a b", "it's", "\"quoted\"", "$HOME", "-rf", "`x`"};
+    QProcess script;
+    script.start(ShellIntegration::sendToScriptPath(), names);
+    ASSERT_TRUE(script.waitForFinished(5000));
+    QFile result(out);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(result.readAll()).split('\n', Qt::SkipEmptyParts), names);
+}
+
+// The dialog loaded and unloaded with nothing stored writes the defaults; a dragged
+// column and header clicks reach the settings.
+TEST_F(AppOptionsTest, TheDialogLoadsAndSavesTheApplicationSettings)
+{
+    {
+        auto *dialog = new frmAppOptions;
+        EXPECT_EQ(dialog->TabOptions->count(), 3);
+        EXPECT_EQ(dialog->TabOptions->tabData(2).toString(), "3");
+        EXPECT_FALSE(dialog->applicationOptions->isHidden());
+        EXPECT_TRUE(dialog->fraViewer->isHidden());
+        EXPECT_EQ(dialog->m_SortKey, 0);
+        EXPECT_FALSE(dialog->Ascend);
+        dialog->close();
+        delete dialog;
+    }
+    const std::pair<const char *, const char *> defaults[] = {
+        {"StartMinimized", "0"}, {"ShowInfoTips", "0"}, {"SysTray", "1"},        {"Associate", "1"},
+        {"Integrate", "1"},      {"CloseTo", "-1"},     {"RequiredDelay", "1"},  {"WarningPeriod", "10"},
+        {"ShowSummary", "1"},    {"ShowMessage", "1"},  {"ViewSortKey", "0"},    {"ViewSortOrder", "False"}};
+    for (const auto &[name, value] : defaults)
+        EXPECT_EQ(stored(name), value) << name;
+    EXPECT_EQ(stored("ViewColumnOrder"), " 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11");
+
+    auto *dialog = new frmAppOptions;
+    dialog->TabOptions->setCurrentIndex(2);
+    EXPECT_FALSE(dialog->fraViewer->isHidden());
+    EXPECT_TRUE(dialog->applicationOptions->isHidden());
+    dialog->lstMain->header()->moveSection(2, 0); // "Size" to the front
+    dialog->lstMain_ColumnClick(1);
+    EXPECT_TRUE(dialog->Ascend);
+    dialog->lstMain_ColumnClick(1);
+    EXPECT_FALSE(dialog->Ascend);
+    EXPECT_FALSE(dialog->lstMain->headerControl()->itemPicture(0).isNull());
+    dialog->close();
+    delete dialog;
+    EXPECT_EQ(stored("ViewColumnOrder"), " 2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11");
+    EXPECT_EQ(stored("ViewSortKey"), "1");
+    EXPECT_EQ(stored("ViewSortOrder"), "False");
+}
+
+// Tips ------------------------------------------------------------------------------
+
+class TipsTest : public AppOptionsTest
+{
+protected:
+    void SetUp() override
+    {
+        AppOptionsTest::SetUp();
+        frmTipofDay::setRandomSource([this] { return random; });
+    }
+    void TearDown() override
+    {
+        frmTipofDay::setRandomSource({});
+        AppOptionsTest::TearDown();
+    }
+    QString file(const QByteArray &bytes)
+    {
+        const QString path = dir.filePath("Tips.txt");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    double random = 0.0;
+    QTemporaryDir dir;
+};
+
+TEST_F(TipsTest, LineEndsParagraphsAndWrapAround)
+{
+    frmTipofDay tip;
+    EXPECT_TRUE(tip.lblTipText->text().startsWith("That the Tips.txt file was not found? "));
+    EXPECT_EQ(tip.lblTipCount->text(), "0/0");
+    tip.cmdNextTip_Click(0);
+    EXPECT_EQ(tip.lblTipCount->text(), "0/0");
+
+    const struct
+    {
+        QByteArray bytes;
+        QStringList tips;
+    } cases[] = {
+        {"one\r\nfirst<cr2>second\r\n\r\nlast\r\n", {"one", "first\r\n\r\nsecond", "", "last"}},
+        {"one\ntwo\rthree", {"one", "two", "three"}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        random = 0.0;
+        EXPECT_TRUE(tip.LoadTips(file(c.bytes)));
+        EXPECT_EQ(tip.Tips, c.tips);
+    }
+    EXPECT_FALSE(tip.LoadTips(dir.filePath("missing.txt")));
+    EXPECT_FALSE(tip.LoadTips(QString()));
+
+    random = 0.99; // the last of four
+    ASSERT_TRUE(tip.LoadTips(file(cases[0].bytes)));
+    EXPECT_EQ(tip.lblTipCount->text(), "4/4");
+    tip.cmdNextTip_Click(0);
+    EXPECT_EQ(tip.lblTipCount->text(), "1/4");
+    tip.cmdNextTip_Click(1);
+    EXPECT_EQ(tip.lblTipCount->text(), "4/4");
+    tip.cmdNextTip_Click(1);
+    EXPECT_EQ(tip.lblTipText->text(), ""); // the empty line is a tip...
+    random = 0.3;
+    tip.cmdNextTip_Click(0); // ...after which Next picks at random
+    EXPECT_EQ(tip.lblTipCount->text(), "2/4");
+}
+
+TEST_F(TipsTest, UntickingTheSwitchHidesTheNextLoad)
+{
+    {
+        frmTipofDay tip;
+        EXPECT_FALSE(tip.NoShow);
+        EXPECT_TRUE(tip.chkLoadTipsAtStartup->isChecked());
+        tip.chkLoadTipsAtStartup->click();
+        EXPECT_EQ(modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel\\Options",
+                                                "Show Tips at Startup"),
+                  "0");
+        EXPECT_FALSE(tip.NoShow);
+    }
+    frmTipofDay next;
+    EXPECT_TRUE(next.NoShow);
+    EXPECT_FALSE(next.chkLoadTipsAtStartup->isChecked());
+}
+
+} // namespace
