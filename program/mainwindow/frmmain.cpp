@@ -637,11 +637,11 @@ void frmMain::resizeEvent(QResizeEvent *event)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lvConfig && event->type() == QEvent::FocusIn)
+    if (lvConfig && watched == lvConfig && event->type() == QEvent::FocusIn)
         lvConfig_GotFocus();
-    else if (watched == lvConfig && event->type() == QEvent::FocusOut)
+    else if (lvConfig && watched == lvConfig && event->type() == QEvent::FocusOut)
         lvConfig_LostFocus();
-    else if (watched == lvConfig->viewport() && event->type() == QEvent::MouseButtonRelease)
+    else if (lvConfig && event->type() == QEvent::MouseButtonRelease && watched == lvConfig->viewport())
         lvConfig_MouseUp(int(static_cast<QMouseEvent *>(event)->button()));
     if (watched == picMain && event->type() == QEvent::Resize && !modMainDisplayFunctions::InResize)
         modMainDisplayFunctions::DoResize();

@@ -112,7 +112,7 @@ public:
     // Controls, under their names.
     CommandFrame *DSXP;
     QWidget *picMain;
-    ListView *lvConfig;
+    ListView *lvConfig = nullptr;
     QLabel *cmdCollapse;
     QPushButton *cmdDiscard;
     QTabWidget *SSTab1;
