@@ -33,10 +33,13 @@ frmMain *mainForm()
     return qobject_cast<frmMain *>(ProgramWindows::mainWindow());
 }
 
+// Commands the window's design does not hold (the template window's "miTPClone") are
+// passed over.
 void enable(frmMain &form, std::initializer_list<const char *> keys, bool enabled)
 {
     for (const char *key : keys)
-        form.DSXP->Commands(QLatin1String(key))->setEnabled(enabled);
+        if (QAction *command = form.DSXP->Commands(QLatin1String(key)))
+            command->setEnabled(enabled);
 }
 
 // The existence tests of the commands: a file, never a folder; no message either way.

@@ -270,8 +270,8 @@ TEST_F(SummaryTest, ColumnClicksSwitchOrderAndLeaveOneArrow)
     EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
     EXPECT_EQ(arrows(), 1);
     window->lvConfig_ColumnClick(1);
-    EXPECT_EQ(window->lvConfig->sortColumn(), 1);
-    EXPECT_EQ(window->lvConfig->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(window->lvConfig->sortKey(), 1);
+    EXPECT_EQ(window->lvConfig->sortOrder(), ListView::lvwDescending);
     EXPECT_EQ(arrows(), 1);
     window->lvConfig_ColumnClick(0);
     EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
