@@ -132,6 +132,12 @@ QString generalDate(const QDateTime &value)
     return text;
 }
 
+QString longTime(const QTime &value)
+{
+    const QLocale locale;
+    return locale.toString(value, timeWithSecondsFormat(locale));
+}
+
 QString sortableDate(const QDateTime &value)
 {
     return value.toLocalTime().toString(SortableFormat);

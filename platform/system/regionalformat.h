@@ -18,6 +18,9 @@ QString shortDateFormat();
 // long time without its time zone unless the time of day is midnight.
 QString generalDate(const QDateTime &value);
 
+// The long time form of a time of day, without its time zone.
+QString longTime(const QTime &value);
+
 // The sortable form "yyyy MM dd HH:mm:ss".
 QString sortableDate(const QDateTime &value);
 

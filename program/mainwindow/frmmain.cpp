@@ -6,6 +6,7 @@
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/mainwindow/modsummary.h"
 #include "program/settings/fileoptions.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/filteroptions.h"
@@ -19,7 +20,13 @@
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/store/singleinstance.h"
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/apppath.h"
+#include "program/store/openbackup.h"
 #include "program/ui/animationcontrol.h"
+#include "program/ui/mlistview.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/stringtable.h"
 #include "program/ui/animations.h"
 #include "program/ui/cdlg.h"
 #include "program/ui/changemarking.h"
@@ -38,6 +45,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -127,6 +137,10 @@ void frmMain::buildControls()
     for (const char *column : {"Name", "Status", "Last Successful", "Next Run", "Destination"})
         lvConfig->addColumn(QLatin1String(column));
     lvConfig->setRootIsDecorated(false);
+    lvConfig->installEventFilter(this);
+    lvConfig->viewport()->installEventFilter(this);
+    connect(lvConfig, &QTreeWidget::itemClicked, this, [this] { lvConfig_ItemClick(); });
+    connect(lvConfig->header(), &QHeaderView::sectionClicked, this, &frmMain::lvConfig_ColumnClick);
 
     cmdCollapse = named(new QLabel(picMain), "cmdCollapse");
     cmdCollapse->setAlignment(Qt::AlignCenter);
@@ -287,9 +301,9 @@ void frmMain::DoCollapse()
     modMainDisplayFunctions::DoCollapse();
 }
 
-void frmMain::BuildSummary(const QString &)
+void frmMain::BuildSummary(const QString &FromFileName)
 {
-    // The summary is filled by the summary builder.
+    modSummary::BuildSummary(this, FromFileName);
 }
 
 void frmMain::ShowEditingTabs()
@@ -328,16 +342,6 @@ void frmMain::setSortArrow(int column, const QString &key)
     for (int image = 0; image < imglstListImages->count(); ++image)
         if (imglstListImages->key(image) == key)
             header->setItemImage(column, image);
-}
-
-void frmMain::DoListType(int Index)
-{
-    static const char *const commands[] = {"miCLargeIcons", "miCSmallIcons", "miCList", "miCDetails"};
-    if (Index < 3 || Index > 6)
-        return;
-    lvConfig->setView(ListView::View(Index - 3));
-    for (int view = 0; view < 4; ++view)
-        CommandFrame::SetChecked(DSXP->Commands(QLatin1String(commands[view])), view == Index - 3 ? 1 : 0);
 }
 
 void frmMain::CallSetupInfoTips()
@@ -520,7 +524,117 @@ void frmMain::Form_Activate()
 
 void frmMain::lvConfig_ItemClick()
 {
-    // The configuration list's selection handling shows the selected configuration.
+    if (RunState::InScheduled)
+        return;
+    if (RunState::bBakNow) {
+        if (QTreeWidgetItem *running = lvConfig->topLevelItem(RunState::LastConfig - 1)) {
+            lvConfig->clearSelection();
+            lvConfig->setCurrentItem(running);
+        }
+        return;
+    }
+    const auto selectedRow = [this]() -> QTreeWidgetItem * {
+        const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+        return selected.isEmpty() ? nullptr : selected.first();
+    };
+    QTreeWidgetItem *row = selectedRow();
+    const int index = row ? lvConfig->indexOfTopLevelItem(row) + 1 : 0;
+    if (index != RunState::LastConfig || RunState::InQuickBackup) {
+        if (RunState::InQuickBackup) {
+            modProfile::ZVBFile = AppPath::programFolder() + QStringLiteral("/Configurations/Templates/QuickBackup.ZVB");
+            modFunctions::OpenBackup();
+        } else {
+            if (RunState::EditingBackup && modFunctions::CloseBackup())
+                return;
+            row = selectedRow();
+            if (!row)
+                return;
+            modProfile::ZVBFile = modFunctions::ConfigurationPath(row->text(0));
+            modMainDisplayFunctions::ShowJustSummary();
+        }
+        row = selectedRow();
+        RunState::LastConfig = qint16(row ? lvConfig->indexOfTopLevelItem(row) + 1 : 0);
+        SetCaption();
+    } else if (RunState::IsCollapsed) {
+        cmdCollapse_Click();
+    }
+    if (row)
+        lvConfig->scrollToItem(row);
+}
+
+void frmMain::lvConfig_ColumnClick(int column)
+{
+    m_ColumnAscending = !m_ColumnAscending;
+    const int order = m_ColumnAscending ? 0 : 1;
+    const QString header = lvConfig->headerItem()->text(column);
+    if (header == u"Name" || header == u"Status" || header == u"Destination")
+        MListView::SortColumn(*lvConfig, column + 1, 0, order);
+    else if (header == u"Last Successful" || header == u"Next Run")
+        MListView::SortColumn(*lvConfig, column + 1, 2, order);
+    setSortArrow(column, order == 0 ? QStringLiteral("Up") : QStringLiteral("Down"));
+}
+
+void frmMain::lvConfig_GotFocus()
+{
+    DSXP->Commands(QStringLiteral("miFDelete"))->setEnabled(!RunState::bBakNow && !lvConfig->selectedItems().isEmpty());
+}
+
+void frmMain::lvConfig_LostFocus()
+{
+    DSXP->Commands(QStringLiteral("miFDelete"))->setEnabled(false);
+}
+
+void frmMain::lvConfig_MouseUp(int Button)
+{
+    if (Button == 2)
+        DSXP->ShowPopup(QStringLiteral("mnulvConfig"));
+}
+
+void frmMain::dunmarSummary_DblClick()
+{
+    const int line = dunmarSummary->ListIndex().toInt();
+    if (line < 0 || line >= dunmarSummary->ListCount())
+        return;
+    const QString text = dunmarSummary->List(short(line));
+    if (text == StringTable::LoadResString(124).value_or(QString()))
+        SSTab1->setCurrentIndex(TabFrom);
+    else if (text == StringTable::LoadResString(125).value_or(QString()))
+        SSTab1->setCurrentIndex(TabTo);
+}
+
+void frmMain::DoConfigDelete()
+{
+    // The running configuration's file stays.
+    if (RunState::bBakNow)
+        return;
+    const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString name = selected.first()->text(0);
+    const int answer = MManipulateMsgBox::MessageBox(
+        this,
+        QStringLiteral("Are you sure you wish to delete configuration ") + name +
+            QStringLiteral("?\r\n\r\n(This action will PERMANENTLY remove the configuration!)"),
+        308);
+    if (answer != MsgBoxStyle::Yes)
+        return;
+    const QString file = modFunctions::ConfigurationPath(name);
+    if (!QFile::remove(file))
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration file ") + file +
+                                                QStringLiteral(" could not be deleted."),
+                                      MsgBoxStyle::Exclamation);
+    else
+        delete selected.first();
+    // The deleted configuration was open for editing: the file is gone, nothing to save.
+    if (modProfile::ZVBFile == file && RunState::EditingBackup) {
+        setDiscardVisible(false);
+        RunState::EditingBackup = false;
+    }
+    RunState::LastConfig = 0;
+    ZVBFileList(false);
+    for (int row = 0; row < lvConfig->topLevelItemCount(); ++row)
+        lvConfig->topLevelItem(row)->setSelected(false);
+    modMainDisplayFunctions::SetNoIni();
 }
 
 // Layout ----------------------------------------------------------------------------
@@ -533,6 +647,12 @@ void frmMain::resizeEvent(QResizeEvent *event)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (lvConfig && watched == lvConfig && event->type() == QEvent::FocusIn)
+        lvConfig_GotFocus();
+    else if (lvConfig && watched == lvConfig && event->type() == QEvent::FocusOut)
+        lvConfig_LostFocus();
+    else if (lvConfig && event->type() == QEvent::MouseButtonRelease && watched == lvConfig->viewport())
+        lvConfig_MouseUp(int(static_cast<QMouseEvent *>(event)->button()));
     if (watched == picMain && event->type() == QEvent::Resize && !modMainDisplayFunctions::InResize)
         modMainDisplayFunctions::DoResize();
     return QMainWindow::eventFilter(watched, event);

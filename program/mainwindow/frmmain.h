@@ -92,7 +92,20 @@ public slots:
     void cmdCollapse_Click();
     void miFLExclude_Click();
     void miFLClear_Click();
+    // Shows the selected row's configuration (closing the one open for editing first).
     void lvConfig_ItemClick();
+    // Sorts by the clicked column (0-based), the order switching at every click.
+    void lvConfig_ColumnClick(int column);
+    void lvConfig_GotFocus();
+    void lvConfig_LostFocus();
+    // Button: 1 left, 2 right, 4 middle; the right button opens the list's pop-up menu.
+    void lvConfig_MouseUp(int Button);
+    // A summary line naming a missing value goes to the tab where it is set.
+    void dunmarSummary_DblClick();
+    // Asks, then deletes the selected row's configuration file; nothing during a run.
+    void DoConfigDelete();
+    // Clears the check marks of the four view commands.
+    void unCheckViewButtons();
     virtual void AppTip_ButtonClicked(const QString &caption);
     virtual void AppTip_TipClosing(const QString &caption);
 
@@ -100,7 +113,7 @@ public:
     // Controls, under their names.
     CommandFrame *DSXP;
     QWidget *picMain;
-    ListView *lvConfig;
+    ListView *lvConfig = nullptr;
     QLabel *cmdCollapse;
     QPushButton *cmdDiscard;
     QTabWidget *SSTab1;
@@ -176,6 +189,8 @@ private:
 
     SourcePanel *m_SourcePanel = nullptr;
     HandOverReceiver *m_HandOver = nullptr;
+    // The column click's order: true ascending; inverted at every click.
+    bool m_ColumnAscending = false;
     bool m_Activated = false;
     bool m_TipsSetUp = false;
     int m_UnloadMode = -1;

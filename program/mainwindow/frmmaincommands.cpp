@@ -2,6 +2,7 @@
 // dispatch of a picked command.
 #include "program/mainwindow/frmmain.h"
 #include "program/settings/sourcepanel.h"
+#include "program/ui/listview.h"
 
 #include "platform/controls/commandframe.h"
 
@@ -60,6 +61,9 @@ constexpr CommandText Commands[] = {
     {"miHAbout", "&About Pendrel...", "About Pendrel"},
     {"miSRestore", "&Restore Window", "Restore Pendrel"},
 };
+
+// The view commands of the configuration list, by list view style.
+constexpr const char *ViewCommands[] = {"miCLargeIcons", "miCSmallIcons", "miCList", "miCDetails"};
 
 // Fills a menu with the commands of the keys, in order.
 void fill(QMenu *menu, const CommandFrame &frame, std::initializer_list<const char *> keys)
@@ -174,9 +178,33 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miFLExclude"), &frmMain::miFLExclude_Click},
         {QStringLiteral("miFLClear"), &frmMain::miFLClear_Click},
     };
-    if (const Action action = actions.value(Command->objectName()))
+    const QString key = Command->objectName();
+    if (const Action action = actions.value(key)) {
         (this->*action)();
+        return;
+    }
+    for (int view = 0; view < 4; ++view) {
+        if (key == QLatin1String(ViewCommands[view])) {
+            unCheckViewButtons();
+            CommandFrame::SetChecked(Command, 1);
+            lvConfig->setView(ListView::View(view));
+        }
+    }
 }
+
+void frmMain::DoListType(int Index)
+{
+    if (Index < 3 || Index > 6)
+        return;
+    DSXP_CommandClick(DSXP->Commands(QLatin1String(ViewCommands[Index - 3])));
+}
+
+void frmMain::unCheckViewButtons()
+{
+    for (const char *key : ViewCommands)
+        CommandFrame::SetChecked(DSXP->Commands(QLatin1String(key)), 0);
+}
+
 
 void frmMain::miFLExclude_Click()
 {

@@ -55,11 +55,6 @@ bool selectRow(QTreeWidget &list, int row)
     return true;
 }
 
-QString configurationPath(const QString &name)
-{
-    return AppPath::programFolder() + QStringLiteral("/Configurations/") + name + QStringLiteral(".ZVB");
-}
-
 // Lets the window messages waiting be handled (timers may run here).
 void processPendingMessages()
 {
@@ -102,7 +97,7 @@ bool openInto(QWidget &form, MainWindowLink &link)
         const int row = selectedRow(list);
         if (row < 1)
             return false;
-        file = configurationPath(list.topLevelItem(row - 1)->text(0));
+        file = ConfigurationPath(list.topLevelItem(row - 1)->text(0));
     }
     if (!settleOpenConfiguration(form))
         return false;
@@ -148,6 +143,11 @@ bool openInto(QWidget &form, MainWindowLink &link)
 
 } // namespace
 
+QString ConfigurationPath(const QString &name)
+{
+    return AppPath::programFolder() + QStringLiteral("/Configurations/") + name + QStringLiteral(".ZVB");
+}
+
 bool OpenBackup()
 {
     QWidget *form = ProgramWindows::mainWindow();
@@ -185,7 +185,7 @@ bool CloseBackup()
     }
 
     if (selectRow(list, RunState::LastConfig)) {
-        modProfile::ZVBFile = configurationPath(list.topLevelItem(RunState::LastConfig - 1)->text(0));
+        modProfile::ZVBFile = ConfigurationPath(list.topLevelItem(RunState::LastConfig - 1)->text(0));
         if (RunState::InScheduled && RunState::IsCollapsed)
             link->HideTabs();
         else

@@ -2,7 +2,13 @@
 
 // Opening a configuration into the main window for editing or for a run, and closing it
 // back to the summary of the selected configuration.
+#include <QString>
+
 namespace modFunctions {
+
+// The file of the configuration listed under name: the program's folder,
+// "/Configurations/", the name and ".ZVB".
+QString ConfigurationPath(const QString &name);
 
 // Opens the configuration of the selected row of the configuration list (the quick
 // backup's configuration while RunState::InQuickBackup is set) into the main window:

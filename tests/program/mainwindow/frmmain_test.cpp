@@ -374,6 +374,9 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
 
         load();
         addEditingControls(*window);
+        // The first activation enters the state with no configuration; the edit follows it.
+        QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents();
         modProfile::ZVBFile = file;
         RunState::ConfigChanged = true;
         RunState::bBakNow = test.running;

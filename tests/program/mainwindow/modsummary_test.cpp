@@ -1,0 +1,357 @@
+#include "listbox/mllistbox.h"
+#include "platform/controls/commandframe.h"
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/profile/inifile.h"
+#include "platform/system/apppath.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/mainwindow/modsummary.h"
+#include "program/store/modprofile.h"
+#include "program/store/openbackup.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/ui/listview.h"
+#include "program/ui/listviewheader.h"
+#include "program/ui/sharedhelpers.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Keys = std::vector<std::tuple<const char *, const char *, const char *>>;
+
+class SummaryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        ProgramWindows::setLoader("frmAppOptions", [] { return new QDialog; });
+        window = new frmMain;
+        window->Form_Load(QString());
+        QDir().mkpath(AppPath::programFolder() + "/Configurations");
+    }
+    void TearDown() override
+    {
+        RunState::bBakNow = false;
+        RunState::EditingBackup = false;
+        RunState::ConfigChanged = false;
+        RunState::LastConfig = 0;
+        RunState::OKToExit = true;
+        delete window;
+        RunState::OKToExit = false;
+        modProfile::ZVBFile.clear();
+        modProfile::setScheduleStore({});
+        ProgramWindows::setLoader("frmAppOptions", {});
+        DialogRunner::setHandler({});
+        QDir(AppPath::programFolder() + "/Configurations").removeRecursively();
+    }
+
+    // Writes a configuration and lists it as a row of the configuration list.
+    QString addConfiguration(const QString &name, const Keys &keys, const QString &status = "OK")
+    {
+        IniFile file;
+        file.setValue("Backup", "Status", status);
+        for (const auto &[section, key, value] : keys)
+            file.setValue(section, key, value);
+        const QString path = modFunctions::ConfigurationPath(name);
+        EXPECT_TRUE(file.save(path));
+        auto *row = new QTreeWidgetItem(window->lvConfig, {name, status});
+        Q_UNUSED(row);
+        return path;
+    }
+    void select(int row)
+    {
+        window->lvConfig->clearSelection();
+        window->lvConfig->setCurrentItem(window->lvConfig->topLevelItem(row));
+        window->lvConfig->topLevelItem(row)->setSelected(true);
+    }
+    QStringList items() const
+    {
+        QStringList texts;
+        for (int i = 0; i < window->dunmarSummary->ListCount(); ++i)
+            texts << window->dunmarSummary->List(short(i));
+        return texts;
+    }
+    bool enabled(const char *key) const { return window->DSXP->Commands(key)->isEnabled(); }
+
+    QPointer<frmMain> window;
+};
+
+TEST_F(SummaryTest, FileModeItemsAndPictures)
+{
+    struct Case
+    {
+        const char *name;
+        Keys keys;
+        QStringList expected; // items after the name line
+        QStringList pictures; // of those items, "" for none
+    };
+    const QString fixedZip = "The Zip Options are defined to Use compression factor Maximum";
+    const std::vector<Case> cases = {
+        {"Gap",
+         {{"Entries", "1", "/a"}, {"Entries", "2", "/b"}, {"Entries", "4", "/d"}, {"When", "OptManual", "True"},
+          {"ZipOptions", "CompLevel", "1"}},
+         {" 2 Files and/or folders to be backed up", "No Target Folder Selected", "The backup will be run manually",
+          "The Zip Options are defined to Use compression factor Normal"},
+         {"From16", "To16Cross", "When16", "Zip16"}},
+        {"NoSources",
+         {{"Entries", "2", "/b"}, {"When", "OptManual", "True"}, {"Backup", "NotBefore", "1"}},
+         {"No files currently selected for backup", "No Target Folder Selected", "The backup will be run manually",
+          fixedZip},
+         {"From16Cross", "To16Cross", "When16", "Zip16"}},
+        {"CustomOr",
+         {{"Entries", "1", "/a"}, {"Destination", "BaseDir", "/tmp"}, {"Destination", "CustomDir", "1"},
+          {"Destination", "Or", "True"}, {"Destination", "CustomName", "Weekly"}, {"When", "OptManual", "True"}},
+         {" 1 File and/or folders to be backed up", "Target Folder = /tmp(Using dated directories) - is ",
+          "The backup will be run manually", fixedZip},
+         {"From16", "To16", "When16", "Zip16"}},
+        {"CustomAnd",
+         {{"Entries", "1", "/a"}, {"Destination", "BaseDir", "/tmp"}, {"Destination", "CustomDir", "1"},
+          {"Destination", "Or", "False"}, {"Destination", "And", "True"}, {"Destination", "DatedDirectories", "1"},
+          {"Destination", "CustomName", "Weekly"}, {"When", "OptManual", "True"}},
+         {" 1 File and/or folders to be backed up",
+          "Target Folder = /tmp (Custom Directory - Weekly with dated directories) - is ",
+          "The backup will be run manually", fixedZip},
+         {"From16", "To16", "When16", "Zip16"}},
+        {"CustomNeither",
+         {{"Entries", "1", "/a"}, {"Destination", "BaseDir", "/tmp"}, {"Destination", "CustomDir", "1"},
+          {"Destination", "DatedDirectories", "1"}, {"Destination", "CustomName", "W"}, {"When", "OptManual", "True"}},
+         {" 1 File and/or folders to be backed up", "Target Folder = /tmp (Custom Directory - W) - is ",
+          "The backup will be run manually", fixedZip},
+         {"From16", "To16", "When16", "Zip16"}},
+        {"EveryRequired",
+         {{"Entries", "1", "/a"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"}, {"Backup", "NotBefore", "1"},
+          {"Backup", "NotBeforeDate", "2024-05-01"}, {"When", "Required", "1"},
+          {"GeneralOptions", "CommentText", "Docs"}},
+         {"Docs", " 1 File and/or folders to be backed up", "No Target Folder Selected",
+          "The backup will run every 3 Days(Not Before 2024-05-01)",
+          "This backup is required (If last backup is missed, will schedule to run (using predefined delay) after "
+          "application startup)",
+          fixedZip},
+         {"ViewSource", "From16", "To16Cross", "When16", "", "Zip16"}},
+        {"UnitOutside",
+         {{"When", "Every", "3"}, {"When", "EveryUnit", "9"}},
+         {"No files currently selected for backup", "No Target Folder Selected", "The backup will run every 3 ",
+          fixedZip},
+         {"From16Cross", "To16Cross", "When16", "Zip16"}},
+        {"Options",
+         {{"When", "OptManual", "True"}, {"GeneralOptions", "ProcessSubFolders", "1"},
+          {"GeneralOptions", "EncryptCode", "1"}, {"GeneralOptions", "EncryptCodeText", "s3cret"},
+          {"GeneralOptions", "UseLog", "1"}, {"GeneralOptions", "PostRun", "Shutdown"},
+          {"ZipOptions", "SfxBinaryModule", "x"}, {"ZipOptions", "Splitting", "1"}, {"ZipOptions", "SplitSize", "700"},
+          {"SpanningOptions", "spanalways", "True"}, {"SpanningOptions", "ExtraUnicode", "1"},
+          {"FileOptions", "IncludeVolumeName", "1"}, {"FileOptions", "IncludeList", "1"},
+          {"FilterOptions", "MinSizeToProcess", "0"}, {"FilterOptions", "RequiredAtt2", "True"},
+          {"FilterOptions", "RequiredAtt5", "True"}},
+         {"No files currently selected for backup", "No Target Folder Selected", "The backup will be run manually",
+          "The General options are define to include subfolders, write to log file (), use a password",
+          "THIS BACKUP HAS A POST RUN OPTION OF Shutdown",
+          "The File Options are defined to include volume name in path, store paths as relative, use include only "
+          "list (Not Defined)",
+          "The Zip Options are defined to Create a self-extracting executable, Use compression factor Maximum, split "
+          "file into pieces of 700 kilobytes",
+          "The Spanning Options are defined to Always span media, Store Unicode filenames",
+          "The Filter Options are defined to Files larger than 0Kb, Use selected file attributes to include files"},
+         {"From16Cross", "To16Cross", "When16", "Iomega", "Shutdown", "BackupUPS", "Zip16", "Zip disks", "Filter16"}},
+        {"Tolerant",
+         {{"When", "OptManual", "True"}, {"Destination", "BaseDir", "/tmp"}, {"Destination", "CustomDir", "abc"},
+          {"GeneralOptions", "PostRun", "0"}, {"ZipOptions", "Splitting", "1"}, {"ZipOptions", "SplitSize", "0"},
+          {"ZipOptions", "CompLevel", "x"}, {"SpanningOptions", "SpanNever", "true"}},
+         {"No files currently selected for backup", "Target Folder = /tmp - is ", "The backup will be run manually",
+          "The Zip Options are defined to Use compression factor Maximum, split file into pieces of (Not Defined)"},
+         {"From16Cross", "To16", "When16", "Zip16"}},
+    };
+    for (const Case &test : cases) {
+        const QString path = addConfiguration(test.name, test.keys, "Failed");
+        select(window->lvConfig->topLevelItemCount() - 1);
+        modSummary::BuildSummary(window, path);
+        QStringList got = items();
+        ASSERT_FALSE(got.isEmpty());
+        EXPECT_EQ(got.takeFirst(), QString("Configuration %1  () - Current Status \"Failed\"").arg(test.name));
+        ASSERT_EQ(got.size(), test.expected.size()) << test.name << " " << got.join(" | ").toStdString();
+        for (int i = 0; i < got.size(); ++i) {
+            // The drive's description follows " - is ".
+            if (test.expected[i].endsWith(" - is "))
+                EXPECT_TRUE(got[i].startsWith(test.expected[i])) << test.name << got[i].toStdString();
+            else
+                EXPECT_EQ(got[i], test.expected[i]) << test.name;
+            EXPECT_FALSE(got[i].contains("s3cret"));
+            const OlePicture picture = window->dunmarSummary->Picture(i + 1);
+            if (QString(test.pictures[i]).isEmpty())
+                EXPECT_TRUE(picture.isNull()) << test.name << i;
+            else
+                EXPECT_EQ(picture.image(), modFunctions::GetPicture(test.pictures[i]).image()) << test.name << i;
+        }
+    }
+}
+
+TEST_F(SummaryTest, ClickingRowsShowsSummariesAndSetsCommands)
+{
+    addConfiguration("One", {{"When", "OptManual", "True"}, {"GeneralOptions", "LogFileName", "/nonexistent/log"}});
+    const QString archive = QDir::temp().filePath("pendrel-summary-archive.zip");
+    QFile(archive).open(QIODevice::WriteOnly);
+    const QByteArray temp = QDir::tempPath().toUtf8();
+    addConfiguration("Two", {{"When", "OptManual", "True"},
+                             {"Destination", "Destination", temp.constData()},
+                             {"Destination", "FileName", "pendrel-summary-archive.zip"}});
+    modMainDisplayFunctions::SetNoIni();
+    EXPECT_FALSE(enabled("miFDelete"));
+    EXPECT_FALSE(enabled("miFSave"));
+    EXPECT_FALSE(window->SSTab1->isVisible());
+
+    select(0);
+    window->lvConfig_ItemClick();
+    EXPECT_EQ(RunState::LastConfig, 1);
+    EXPECT_EQ(modProfile::ZVBFile, modFunctions::ConfigurationPath("One"));
+    EXPECT_EQ(window->windowTitle(), "Pendrel - One");
+    EXPECT_TRUE(items().first().startsWith("Configuration One  ("));
+    EXPECT_TRUE(window->SSTab1->isTabVisible(0));
+    for (int tab = 1; tab < window->SSTab1->count(); ++tab)
+        EXPECT_FALSE(window->SSTab1->isTabVisible(tab)) << tab;
+    EXPECT_TRUE(enabled("miFDelete"));
+    EXPECT_TRUE(enabled("miNCloneConfiguration"));
+    EXPECT_FALSE(enabled("miLBackup"));
+    EXPECT_FALSE(enabled("miRShowFiles"));
+    EXPECT_FALSE(enabled("miFSave"));
+    EXPECT_FALSE(enabled("miBStop"));
+
+    select(1);
+    window->lvConfig_ItemClick();
+    EXPECT_EQ(RunState::LastConfig, 2);
+    EXPECT_TRUE(enabled("miRShowFiles"));
+
+    // SetNoIni with no selected row leaves the clone command as it was.
+    window->lvConfig->clearSelection();
+    modMainDisplayFunctions::SetNoIni();
+    EXPECT_TRUE(modProfile::ZVBFile.isEmpty());
+    EXPECT_FALSE(enabled("miFProperties"));
+    EXPECT_TRUE(enabled("miNCloneConfiguration"));
+    EXPECT_FALSE(window->SSTab1->isVisible());
+    QFile::remove(archive);
+
+    // During a run a click selects the running configuration again.
+    RunState::bBakNow = true;
+    select(0);
+    window->lvConfig_ItemClick();
+    EXPECT_EQ(window->lvConfig->currentItem(), window->lvConfig->topLevelItem(1));
+    window->lvConfig_GotFocus();
+    EXPECT_FALSE(enabled("miFDelete"));
+}
+
+TEST_F(SummaryTest, ColumnClicksSwitchOrderAndLeaveOneArrow)
+{
+    addConfiguration("b", {});
+    addConfiguration("a", {});
+    addConfiguration("c", {});
+    ListViewHeader *header = window->lvConfig->headerControl();
+    const auto arrows = [&] {
+        int count = 0;
+        for (int column = 0; column < window->lvConfig->columnCount(); ++column)
+            count += (header->itemFormat(column) & ListViewHeader::HDF_IMAGE) != 0;
+        return count;
+    };
+    const auto names = [&] {
+        QStringList texts;
+        for (int row = 0; row < window->lvConfig->topLevelItemCount(); ++row)
+            texts << window->lvConfig->topLevelItem(row)->text(0);
+        return texts;
+    };
+    window->lvConfig_ColumnClick(0);
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(arrows(), 1);
+    window->lvConfig_ColumnClick(1);
+    EXPECT_EQ(window->lvConfig->sortKey(), 1);
+    EXPECT_EQ(window->lvConfig->sortOrder(), ListView::lvwDescending);
+    EXPECT_EQ(arrows(), 1);
+    window->lvConfig_ColumnClick(0);
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+    window->lvConfig_ColumnClick(0);
+    EXPECT_EQ(names(), QStringList({"c", "b", "a"}));
+    EXPECT_EQ(arrows(), 1);
+}
+
+TEST_F(SummaryTest, DeleteAsksAndRemovesFileAndRow)
+{
+    const QString path = addConfiguration("Gone", {});
+    select(0);
+    QStringList asked;
+    int answer = QMessageBox::No;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        asked << static_cast<QMessageBox &>(dialog).text();
+        return answer;
+    });
+    window->DoConfigDelete();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "Are you sure you wish to delete configuration Gone?\r\n\r\n(This action will PERMANENTLY "
+                        "remove the configuration!)");
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(window->lvConfig->topLevelItemCount(), 1);
+
+    // During a run nothing is deleted, nor asked.
+    RunState::bBakNow = true;
+    window->DoConfigDelete();
+    EXPECT_EQ(asked.size(), 1);
+    RunState::bBakNow = false;
+
+    // Deleting the configuration open for editing leaves the editing state.
+    modProfile::ZVBFile = path;
+    RunState::EditingBackup = true;
+    RunState::LastConfig = 1;
+    answer = QMessageBox::Yes;
+    window->DoConfigDelete();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(window->lvConfig->topLevelItemCount(), 0);
+    EXPECT_FALSE(RunState::EditingBackup);
+    EXPECT_EQ(RunState::LastConfig, 0);
+    EXPECT_TRUE(modProfile::ZVBFile.isEmpty());
+
+    // A file that is already gone is reported; the program goes on.
+    addConfiguration("Missing", {});
+    QFile::remove(modFunctions::ConfigurationPath("Missing"));
+    select(0);
+    asked.clear();
+    window->DoConfigDelete();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].contains("could not be deleted"));
+}
+
+TEST_F(SummaryTest, SummaryDoubleClickGoesToTheMissingValue)
+{
+    addConfiguration("Empty", {});
+    select(0);
+    window->lvConfig_ItemClick();
+    window->ShowEditingTabs();
+    window->dunmarSummary->setListIndex(-1);
+    window->SSTab1->setCurrentIndex(0);
+    window->dunmarSummary_DblClick();
+    EXPECT_EQ(window->SSTab1->currentIndex(), 0);
+    for (const auto &[line, tab] : {std::pair{1, 1}, {2, 2}, {0, 2}}) {
+        window->dunmarSummary->setListIndex(line);
+        window->dunmarSummary_DblClick();
+        EXPECT_EQ(window->SSTab1->currentIndex(), tab) << line;
+    }
+}
+
+TEST_F(SummaryTest, ListTypeChecksOneViewCommand)
+{
+    window->DoListType(6);
+    EXPECT_EQ(window->lvConfig->view(), ListView::View(3));
+    EXPECT_TRUE(window->DSXP->Commands("miCDetails")->isChecked());
+    window->DoListType(4);
+    EXPECT_TRUE(window->DSXP->Commands("miCSmallIcons")->isChecked());
+    EXPECT_FALSE(window->DSXP->Commands("miCDetails")->isChecked());
+    window->DoListType(7);
+    EXPECT_TRUE(window->DSXP->Commands("miCSmallIcons")->isChecked());
+}
+
+} // namespace
