@@ -10,6 +10,7 @@
 
 class AnimationControl;
 class CommandFrame;
+class DestinationPanel;
 class HandOverReceiver;
 class ImageList;
 class ListView;
@@ -79,6 +80,9 @@ public:
     void ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,
                     const QString &TipButtonCaption, const OlePicture &TipButtonPicture);
 
+    // Colours the To panel's custom name box by its state.
+    void SetCustCol();
+
     // The page of SSTab1 at a tab index, on which the tab's panels stand.
     QWidget *TabPage(int tab) const;
 
@@ -147,7 +151,7 @@ private:
     void buildControls();
     void buildCommands();
     void buildImageLists();
-    // The panels and option pages that stand on the From and Options tabs.
+    // The panels and option pages that stand on the From, To, Options and When tabs.
     void buildTabPanels();
 
     void SetupSSTab();
@@ -174,6 +178,7 @@ private:
     int ApplicationOption(const char *name) const;
 
     SourcePanel *m_SourcePanel = nullptr;
+    DestinationPanel *m_DestinationPanel = nullptr;
     HandOverReceiver *m_HandOver = nullptr;
     bool m_Activated = false;
     bool m_TipsSetUp = false;
