@@ -7,9 +7,11 @@
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/mainwindow/modsummary.h"
+#include "program/settings/destinationpanel.h"
 #include "program/settings/fileoptions.h"
-#include "program/settings/generaloptions.h"
 #include "program/settings/filteroptions.h"
+#include "program/settings/generaloptions.h"
+#include "program/settings/schedulepanel.h"
 #include "program/settings/sourcepanel.h"
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
@@ -230,6 +232,11 @@ void frmMain::buildTabPanels()
     fromLayout->setContentsMargins(0, 0, 0, 0);
     fromLayout->addWidget(m_SourcePanel);
 
+    // To and When: the destination and schedule panels fill their tabs.
+    m_DestinationPanel = new DestinationPanel(TabPage(TabTo));
+    (new QVBoxLayout(TabPage(TabTo)))->addWidget(m_DestinationPanel);
+    (new QVBoxLayout(TabPage(TabWhen)))->addWidget(new SchedulePanel(TabPage(TabWhen)));
+
     // Options: the option pages stand on one another; the General page shows first.
     QWidget *options = TabPage(TabOptions);
     new GeneralOptions(options);
@@ -246,6 +253,11 @@ void frmMain::buildTabPanels()
     for (const char *key : {"miFLExclude", "miFLClear"})
         if (auto *command = m_SourcePanel->findChild<QAction *>(QLatin1String(key)))
             connect(command, &QAction::triggered, this, [this, command] { DSXP_CommandClick(command); });
+}
+
+void frmMain::SetCustCol()
+{
+    m_DestinationPanel->SetCustCol();
 }
 
 QWidget *frmMain::TabPage(int tab) const

@@ -10,6 +10,7 @@
 
 class AnimationControl;
 class CommandFrame;
+class DestinationPanel;
 class HandOverReceiver;
 class ImageList;
 class ListView;
@@ -79,6 +80,9 @@ public:
     // Shows a notice in the one slide-in notice window, made at the first notice.
     void ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,
                     const QString &TipButtonCaption, const OlePicture &TipButtonPicture);
+
+    // Colours the To panel's custom name box by its state.
+    void SetCustCol();
 
     // The page of SSTab1 at a tab index, on which the tab's panels stand.
     QWidget *TabPage(int tab) const;
@@ -161,7 +165,7 @@ private:
     void buildControls();
     void buildCommands();
     void buildImageLists();
-    // The panels and option pages that stand on the From and Options tabs.
+    // The panels and option pages that stand on the From, To, Options and When tabs.
     void buildTabPanels();
 
     void SetupSSTab();
@@ -188,6 +192,7 @@ private:
     int ApplicationOption(const char *name) const;
 
     SourcePanel *m_SourcePanel = nullptr;
+    DestinationPanel *m_DestinationPanel = nullptr;
     HandOverReceiver *m_HandOver = nullptr;
     // The column click's order: true ascending; inverted at every click.
     bool m_ColumnAscending = false;

@@ -63,6 +63,10 @@ public:
     virtual int DiscWriterCount() const = 0;
     virtual void setCDRecordableEnabled(bool enabled) = 0;
 
+    // The Deferred box of the schedule panel was ticked or cleared by hand: the status
+    // goes into the open configuration's file. Nothing until the run brings it.
+    virtual void DoDefer() {}
+
     // The main window's shared common dialog, made on first use.
     CDlg &CommonDialog();
 

@@ -30,14 +30,22 @@ std::optional<DriveInfo> readableDrive(const QString &strPath)
 
 bool belongsToDiscWriter(const DriveInfo &drive)
 {
-    const QWidget *window = ProgramWindows::mainWindow();
-    if (!window)
-        return false;
-    const auto *page = dynamic_cast<const CDRWDriveLetters *>(window->findChild<QWidget *>(QStringLiteral("CDRWOptions")));
+    const auto *page = dynamic_cast<const CDRWDriveLetters *>(CDRWOptionsPage());
     return page && page->IsCDRWDriveLetter(drive.device);
 }
 
 } // namespace
+
+QWidget *CDRWOptionsPage()
+{
+    const QWidget *window = ProgramWindows::mainWindow();
+    return window ? window->findChild<QWidget *>(QStringLiteral("CDRWOptions")) : nullptr;
+}
+
+bool IsOnDiscWriter(const QString &strPath)
+{
+    return belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath));
+}
 
 double GetCapacity(const QString &strPath)
 {

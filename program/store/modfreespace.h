@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // What the drive description asks of the CD options page ("CDRWOptions") of the main
 // window: whether a drive belongs to one of its disc writers. A drive is named by its
 // device node (e.g. "/dev/sr0"), which stands for the classic drive letter.
@@ -10,6 +12,16 @@ class CDRWDriveLetters
 public:
     virtual ~CDRWDriveLetters() = default;
     virtual bool IsCDRWDriveLetter(const QString &sDriveLetter) const = 0;
+};
+
+// The CD options page's native writing switch (0 off, 1 on), which the destination
+// panel sets when the destination lies on a disc writer or moves off one.
+class CDRWNativeWrite
+{
+public:
+    virtual ~CDRWNativeWrite() = default;
+    virtual int NativeWrite() const = 0;
+    virtual void setNativeWrite(int value) = 0;
 };
 
 // Size, free space and kind of the drive behind a path. A path's drive is the mounted
@@ -30,6 +42,12 @@ QString FormatFreeSpace(const QString &sdrive);
 // A phrase for the user, e.g. "a fixed disk, Capacity 76,294 MB, Free Space 12,288 MB";
 // "" for a path of fewer than two characters or a drive of no known kind.
 QString GetDriveDescription(const QString &strPath);
+
+// The CD options page ("CDRWOptions") of the main window; nullptr when there is none.
+QWidget *CDRWOptionsPage();
+// Whether the drive holding the path (the device of its mount) belongs to one of the CD
+// page's disc writers.
+bool IsOnDiscWriter(const QString &strPath);
 
 // The four bytes of a 32-bit value, lowest first, as an unsigned number.
 double CULong(quint8 Byte1, quint8 Byte2, quint8 Byte3, quint8 Byte4);

@@ -284,6 +284,9 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
         const QString status = readValue(file, Backup, Status);
         if (isMain && !status.isEmpty())
             NamedControls::setCheckValue(control(*pForm, "chkDeferred"), status == u"Deferred" ? 1 : 0);
+        // Whether or not the box changed, the schedule's controls follow it.
+        if (QWidget *panel = isMain ? NamedControls::find(pForm, QStringLiteral("picWhen")) : nullptr)
+            QMetaObject::invokeMethod(panel, "ShowDeferredState");
         loadDestination(*pForm, file);
     }
 

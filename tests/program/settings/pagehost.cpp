@@ -77,15 +77,32 @@ QStringList savedByConfigParser(const std::function<void(IniFile &)> &save, cons
     IniFile document;
     save(document);
     EXPECT_TRUE(document.save(path));
+    return readByConfigParser(path, section);
+}
+
+QStringList readByConfigParser(const QString &path, const QString &section)
+{
+    return readByConfigParser(path, QStringList{section}).value(section);
+}
+
+QMap<QString, QStringList> readByConfigParser(const QString &path, const QStringList &sections)
+{
+    // One line per key: the section's index in the list, a tab, "key=value".
     const char *script = "import configparser, sys\n"
                          "c = configparser.ConfigParser(interpolation=None)\n"
                          "c.optionxform = str\n"
                          "c.read(sys.argv[1], encoding='utf-8')\n"
-                         "for k, v in c[sys.argv[2]].items():\n"
-                         "    print(k + '=' + v)\n";
+                         "for i, s in enumerate(sys.argv[2:]):\n"
+                         "    for k, v in c[s].items():\n"
+                         "        print(str(i) + '\\t' + k + '=' + v)\n";
     QProcess python;
-    python.start(TestEnvironment::python(), {QStringLiteral("-c"), QString::fromLatin1(script), path, section});
+    python.start(TestEnvironment::python(), QStringList{QStringLiteral("-c"), QString::fromLatin1(script), path} + sections);
     EXPECT_TRUE(python.waitForFinished(10000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QMap<QString, QStringList> read;
+    for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        read[sections.value(line.left(tab).toInt())] << line.mid(tab + 1);
+    }
+    return read;
 }

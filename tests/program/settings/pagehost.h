@@ -2,6 +2,7 @@
 
 #include "platform/profile/inifile.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -81,7 +82,11 @@ private:
     QString m_path;
 };
 
-// Saves one page into a fresh file and reads it back with Python's configparser
-// (interpolation off, key case kept): "key=value" lines of the section, in file order.
+// A file's section as Python's configparser reads it (interpolation off, key case
+// kept): "key=value" lines of the section, in file order.
+QStringList readByConfigParser(const QString &path, const QString &section);
+// The same for several sections at once, by section name.
+QMap<QString, QStringList> readByConfigParser(const QString &path, const QStringList &sections);
+// Saves one page into a fresh file and reads the section back the same way.
 QStringList savedByConfigParser(const std::function<void(IniFile &)> &save, const QString &section,
                                 const QString &path);
