@@ -48,6 +48,12 @@ public:
     qint32 groupHeight() const { return m_lGroupHeight; }
     qint32 &offset() { return m_lGroupOffset; }
     qint32 &scrollState() { return m_lScrollBtnState; }
+    void setPointer(const cButtonPtr &pressed, const cButtonPtr &over)
+    {
+        m_oPressed = pressed;
+        m_oOver = over;
+        RefreshControl();
+    }
     qint32 itemHeight(const cButtonPtr &group)
     {
         qint32 height = 0, iconWidth = 0, iconHeight = 0;
@@ -203,6 +209,43 @@ TEST(Painting, BitmapsLoseTheirMaskColourIconsKeepTheirOwnColours)
         EXPECT_EQ(img.pixel(x, y), qRgb(0, 0, 0)); // the diagonal
         EXPECT_EQ(img.pixel(x + 1, y + 14), isIcon ? magenta : RenderedBack);
         EXPECT_EQ(img.pixel(x + 15, y), RenderedBack); // transparent in both
+    }
+}
+
+TEST(Painting, ButtonsShowPressedOnlyWhileThePointerIsOnThem)
+{
+    constexpr int W = 150, H = 200;
+    const QRgb hoverBox = rgbOf(0xD2BDB6), pressedBox = rgbOf(0xB59285);
+    const QRgb light = systemRgb(OleColors::Light3D), shadow = systemRgb(OleColors::ButtonShadow);
+    struct Case
+    {
+        const char *name;
+        bool pressed, over;
+        QRgb box;      // the item's icon box
+        QRgb edgeTop;  // the second group's outer edge, on the row above it
+    };
+    const Case cases[] = {
+        {"pressed under the pointer", true, true, pressedBox, shadow},
+        {"pressed, pointer elsewhere", true, false, hoverBox, light},
+        {"under the pointer", false, true, hoverBox, light},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintingBar bar(W, H);
+        const cButtonPtr first = addGroup(bar, "G1", 1, bitmap(16, IconColour));
+        const cButtonPtr second = addGroup(bar, "G2", 1);
+        const cButtonPtr item = first->GroupItems()->Item(1);
+        const cButtonPtr elsewhere = addGroup(bar, "G3", 0);
+        bar.setPointer(c.pressed ? item : nullptr, c.over ? item : elsewhere);
+        QImage img = bar.picture();
+        const Layout layout{W, H, 3, 1, bar.groupHeight()};
+        const int iconX = layout.listLeft() + bar.renderedItem(true).Padding() + bar.renderedIcon(true).Padding();
+        const int iconY = (2 * layout.listTop() + bar.itemHeight(first) - 16) / 2;
+        EXPECT_EQ(img.pixel(iconX - 1, iconY + 8), c.box);
+
+        bar.setPointer(c.pressed ? second : nullptr, c.over ? second : elsewhere);
+        img = bar.picture();
+        EXPECT_EQ(img.pixel(W / 2, layout.groupTop(2) - 1), c.edgeTop);
     }
 }
 
