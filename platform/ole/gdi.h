@@ -234,6 +234,14 @@ bool gradientFill(Handle dc, const TriVertex &first, const TriVertex &second, in
 // The classic three-dimensional edge: an outer and an inner ring, each raised or
 // sunken, on the sides asked for (a diagonal is not drawn).
 bool drawEdge(Handle dc, const QRect &rect, int edge, int sides);
+// Frame controls: only the scroll-bar arrow buttons are drawn. Unpushed, a raised 3D
+// button in the button face with a black arrow; pushed (flat or not), a flat button
+// framed in the button shadow with the arrow one pixel right and down. The look is
+// fixed, whatever the desktop's style.
+enum FrameControlType : int { DfcScroll = 3 };
+enum FrameControlState : int { DfcsScrollUp = 0, DfcsScrollDown = 1, DfcsPushed = 0x200, DfcsFlat = 0x4000 };
+// False (nothing drawn) for another type or kind of scroll button.
+bool drawFrameControl(Handle dc, const QRect &rect, int type, int state);
 bool moveTo(Handle dc, int x, int y);
 // A line from the current position to (x, y), which is not painted and becomes the
 // current position.

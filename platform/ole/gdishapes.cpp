@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Gdi {
@@ -168,6 +169,36 @@ bool drawEdge(Handle dc, const QRect &rect, int edge, int sides)
         drawRing(dc, area, sides, systemColor(colors[0]), systemColor(colors[1]));
         area.adjust(sides & SideLeft ? 1 : 0, sides & SideTop ? 1 : 0, sides & SideRight ? -1 : 0,
                     sides & SideBottom ? -1 : 0);
+    }
+    return true;
+}
+
+bool drawFrameControl(Handle dc, const QRect &rect, int type, int state)
+{
+    constexpr int KindMask = 0xFF;
+    const int kind = state & KindMask;
+    if (!lookup<DeviceContext>(dc) || type != DfcScroll || (kind != DfcsScrollUp && kind != DfcsScrollDown))
+        return false;
+    using namespace OleColors;
+    const QRect area = rect.normalized();
+    if (area.isEmpty())
+        return true;
+    fillSolid(dc, area, systemColor(ButtonFace));
+    const bool pushed = state & DfcsPushed;
+    if (pushed)
+        drawRing(dc, area, SideLeft | SideTop | SideRight | SideBottom, systemColor(ButtonShadow),
+                 systemColor(ButtonShadow));
+    else
+        drawEdge(dc, area, RaisedOuter | RaisedInner, SideLeft | SideTop | SideRight | SideBottom);
+    // A triangle of rows 1, 3, 5 ... pixels wide, centred in the button; the tip points
+    // the way the list scrolls.
+    const int rows = std::max(1, std::min(area.width(), area.height()) / 4);
+    const int shift = pushed ? 1 : 0;
+    const int centreX = area.left() + area.width() / 2 + shift;
+    const int firstRow = area.top() + (area.height() - rows) / 2 + shift;
+    for (int row = 0; row < rows; ++row) {
+        const int halfWidth = kind == DfcsScrollUp ? row : rows - 1 - row;
+        fillSolid(dc, QRect(centreX - halfWidth, firstRow + row, 2 * halfWidth + 1, 1), 0x000000);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "shortcutbar/control/ctxbrenlow.h"
+#include "shortcutbar/control/ctxbrenlow_p.h"
 
 #include "shortcutbar/format/brenlowerror.h"
 #include "shortcutbar/format/cmemdc.h"
@@ -12,21 +13,12 @@
 
 namespace {
 
-constexpr const char *Module = "ctxBrenlow";
+using namespace BrenlowControl;
+
 constexpr OleColor ButtonFace = 0x8000000Fu;
 constexpr OleColor ButtonShadow = 0x80000010u;
 constexpr OleColor Highlight = 0x8000000Du;
 constexpr OleColor WindowText = 0x80000008u;
-
-// Runs a step that may fail; its failure is passed over and nothing is reported.
-template<typename Step>
-void skipFailure(Step &&step) noexcept
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 // Runs the body of a window notification: an unexpected error is reported once and
 // never leaves the handler.
@@ -43,36 +35,6 @@ void entryPoint(const char *procedure, Body &&body) noexcept
         }
     } catch (...) {
     }
-}
-
-[[noreturn]] void raiseOverflow()
-{
-    throw ComponentError(ComponentError::Overflow, QStringLiteral("Overflow"));
-}
-
-// 32-bit sums and products of the layout; an overflow is error 6.
-qint32 add(qint32 a, qint32 b)
-{
-    qint32 sum;
-    if (qAddOverflow(a, b, &sum))
-        raiseOverflow();
-    return sum;
-}
-
-qint32 mul(qint32 a, qint32 b)
-{
-    qint32 product;
-    if (qMulOverflow(a, b, &product))
-        raiseOverflow();
-    return product;
-}
-
-// A rendered format the layout reads; before the first paint there is none.
-const cFormatDef &rendered(const cFormatDefPtr &oFmt)
-{
-    if (!oFmt)
-        throw ComponentError(BrenlowError::ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
-    return *oFmt;
 }
 
 // The widest border plus padding of the rendered formats, and 0.
@@ -547,8 +509,3 @@ void ctxBrenlow::resizeEvent(QResizeEvent *)
         RefreshControl();
     });
 }
-
-// Scrolling and painting are built on these: until then they leave the control as it is.
-void ctxBrenlow::pvPaintControl(qint32, const cButtonPtr &) {}
-void ctxBrenlow::pvFixGroupOffset() {}
-void ctxBrenlow::EnsureVisible(const cButtonPtr &, bool) {}

@@ -2,6 +2,7 @@
 
 #include "shortcutbar/control/cbuttons.h"
 #include "shortcutbar/format/cformatdef.h"
+#include "shortcutbar/format/cmemdc.h"
 
 #include "platform/ole/gdi.h"
 #include "platform/ole/olecolor.h"
@@ -122,6 +123,10 @@ public:
     virtual void RefreshControl();
     // Opens the button's group and scrolls the button into view.
     void EnsureVisible(const cButtonPtr &oBtn, bool bAnimate);
+    // What lies under the point (in twips from the top left of the client area): a group
+    // button, an item button or a scroll arrow. oBtn receives the button hit (none for
+    // an arrow); when nothing is hit the result is ucsHitGroupButton and oBtn keeps its value.
+    UcsHitTestEnum HitTest(qint32 x, qint32 y, cButtonPtr &oBtn);
 
 signals:
     // The control's events. Parameters other than the button of the first two are
@@ -153,8 +158,36 @@ protected:
     // Measures the text line and the group button and marks the rendered formats stale.
     // Never fails.
     virtual void pvGetMeasures();
-    // Draws the whole control into its device context (hDC).
+    // Draws the whole control into its device context (hDC). lStep is the frame of a
+    // group switch from oPrevSlected (0 and none when nothing is animated).
     virtual void pvPaintControl(qint32 lStep, const cButtonPtr &oPrevSlected);
+    // Draws the border of the rectangle and moves the edges inward by its width.
+    static void pvPaintBorder(cMemDC &oMemDC, qint32 &LeftX, qint32 &TopY, qint32 &RightX, qint32 &BottomY,
+                              UcsFormatBorderStyle Border, bool bSunken, qint32 DblOffset, OleColor clrBorder);
+    static void pvFillGradient(cMemDC &oMemDC, qint32 LeftX, qint32 TopY, qint32 RightX, qint32 BottomY,
+                               const cGradientDef &oGrad);
+    void pvPaintGroup(cMemDC &oMemDC, qint32 LeftX, qint32 TopY, qint32 RightX, qint32 BottomY,
+                      const cButtonPtr &oBtn);
+    // The group's items in the area, the list scrolled by lOffsetTop, with scroll arrows
+    // where it runs past the area unless bHideArrows. Leaves the surface clipped.
+    void pvPaintGroupItems(cMemDC &oMemDC, qint32 lLeft, qint32 lTop, qint32 lRight, qint32 lBottom,
+                           const cButtonPtr &oGroup, qint32 lOffsetTop, bool bHideArrows);
+    void pvPaintItem(cMemDC &oMemDC, qint32 LeftX, qint32 TopY, qint32 RightX, qint32 BottomY,
+                     const cButtonPtr &oBtn, qint32 lIconW, qint32 lIconH, const OlePicture &oIcon);
+    // Draws a scroll arrow button (Gdi::DfcsScrollUp or DfcsScrollDown), pushed or raised.
+    static void pvPaintScrollArrow(cMemDC &oMemDC, const QRect &rcArrow, qint32 lKind, bool bPushed);
+    // Paints a frame into the persistent image and shows it on the window at once.
+    void pvShowFrame(qint32 lStep, const cButtonPtr &oPrevSlected);
+    // Told of every frame pvShowFrame painted, with the control's picture.
+    virtual void pvFrameShown(const QImage &imgFrame);
+    // Keeps the open group's scroll offset within what it can scroll.
+    void pvFixGroupOffset();
+    // The height of the open group's item list inside its inset; needs the rendered formats.
+    qint32 pvGroupVisibleHeight();
+    // The position of the group drawn open: the selected one, else the first.
+    qint32 pvOpenGroupIndex();
+    // Moves the scroll offset to lToGroupOffset in AnimationSteps painted frames.
+    void pvAnimateGroup(qint32 lToGroupOffset);
     // The item height and icon box of a group's items; a missing or hidden group leaves
     // the three values as passed.
     void pvGetItemInfo(const cButtonPtr &oGroup, qint32 &lItemHeight, qint32 &lIconWidth, qint32 &lIconHeight);
@@ -172,6 +205,8 @@ private:
     struct FormatDefault;
     static const std::array<FormatDefault, 18> &pvFormatDefaults();
     static const FormatDefault &pvFormatDefault(FormatField field);
+    // Renders the 21 formats from the live state formats, each over its rendered parent.
+    void pvRenderFormats();
 
     // The defaults of a new control: a new font on every call, and the state formats,
     // each built on the first call and the same object on every later one.
@@ -209,8 +244,6 @@ private:
     void m_oTop_GetControl(ctxBrenlow *&oValue);
     // Re-measures, refreshes and tells the host; every step's failure is passed over.
     void pvPropertyChanged();
-    // Keeps the open group's scroll offset within what it can scroll.
-    void pvFixGroupOffset();
     // Stores a different button in the selection field, refreshes and raises the event.
     void pvSetSelection(cButtonPtr &field, const cButtonPtr &oValue, void (ctxBrenlow::*changed)());
 

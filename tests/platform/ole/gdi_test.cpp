@@ -133,3 +133,74 @@ TEST(GdiText, MeasuringLaysTheTextOutWithoutDrawing)
 }
 
 } // namespace
+
+namespace {
+
+struct ScrollButton
+{
+    QImage image{16, 16, QImage::Format_RGB32};
+    Gdi::Handle dc = Gdi::createSurfaceDC(&image);
+
+    explicit ScrollButton(int state, bool *drawn = nullptr)
+    {
+        image.fill(Qt::magenta);
+        const bool result = Gdi::drawFrameControl(dc, QRect(0, 0, 16, 16), Gdi::DfcScroll, state);
+        if (drawn)
+            *drawn = result;
+    }
+    ~ScrollButton() { Gdi::deleteDC(dc); }
+    ColorRef at(int x, int y) const { return Gdi::getPixel(dc, x, y); }
+    // The rows of black pixels, from the top: their first column and width.
+    QList<QPair<int, int>> arrow() const
+    {
+        QList<QPair<int, int>> rows;
+        for (int y = 0; y < 16; ++y) {
+            int first = -1, width = 0;
+            for (int x = 0; x < 16; ++x)
+                if (at(x, y) == 0x000000) {
+                    if (first < 0)
+                        first = x;
+                    ++width;
+                }
+            if (width)
+                rows.append({first, width});
+        }
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST(Gdi, ScrollArrowButtonsHaveAFixedLook)
+{
+    using namespace OleColors;
+    const ScrollButton up(Gdi::DfcsScrollUp);
+    // Raised: light outer top-left, dark outer bottom-right, button face inside.
+    EXPECT_EQ(up.at(0, 0), systemColor(Light3D));
+    EXPECT_EQ(up.at(15, 15), systemColor(DarkShadow3D));
+    EXPECT_EQ(up.at(1, 1), systemColor(ButtonHighlight));
+    EXPECT_EQ(up.at(14, 14), systemColor(ButtonShadow));
+    EXPECT_EQ(up.at(3, 3), systemColor(ButtonFace));
+    const QList<QPair<int, int>> upRows{{8, 1}, {7, 3}, {6, 5}, {5, 7}};
+    EXPECT_EQ(up.arrow(), upRows);
+
+    const ScrollButton down(Gdi::DfcsScrollDown);
+    const QList<QPair<int, int>> downRows{{5, 7}, {6, 5}, {7, 3}, {8, 1}};
+    EXPECT_EQ(down.arrow(), downRows);
+
+    // Pushed: flat, framed in the button shadow, the arrow a pixel right and down.
+    const ScrollButton pushed(Gdi::DfcsScrollDown | Gdi::DfcsFlat | Gdi::DfcsPushed);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)})
+        EXPECT_EQ(pushed.at(corner.x(), corner.y()), systemColor(ButtonShadow));
+    EXPECT_EQ(pushed.at(1, 1), systemColor(ButtonFace));
+    QList<QPair<int, int>> moved;
+    for (const auto &row : downRows)
+        moved.append({row.first + 1, row.second});
+    EXPECT_EQ(pushed.arrow(), moved);
+    EXPECT_EQ(pushed.arrow().size(), 4);
+
+    bool drawn = true;
+    const ScrollButton other(2 /* a left arrow */, &drawn);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(other.at(0, 0), 0xFF00FFu);
+}
