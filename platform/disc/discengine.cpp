@@ -14,19 +14,6 @@
 #include <cstdlib>
 #include <vector>
 
-// Marks an image call as under way for as long as it runs.
-class DiscEngine::Busy
-{
-public:
-    explicit Busy(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~Busy() { m_flag = false; }
-    Busy(const Busy &) = delete;
-    Busy &operator=(const Busy &) = delete;
-
-private:
-    bool &m_flag;
-};
-
 // What the events tell about one item of the image.
 struct DiscEngine::Item
 {
@@ -91,6 +78,7 @@ DiscEngine::DiscEngine(QObject *parent)
 
 DiscEngine::~DiscEngine()
 {
+    abandon();
     if (m_image)
         iso_image_unref(m_image);
 }

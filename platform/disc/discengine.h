@@ -1,11 +1,20 @@
 #pragma once
 
+#include "platform/disc/discdrive.h"
 #include "platform/disc/discisowriter.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+namespace burn {
+struct burn_disc;
+struct burn_drive;
+struct burn_write_opts;
+}
+class QTimer;
 struct Iso_Image;
 struct Iso_Dir;
 struct Iso_Node;
@@ -55,6 +64,48 @@ public:
     static qint64 BlocksToBytes(qint64 blocks, int mode = 1);
     bool SaveImageAsISO(const QString &fileName);
 
+    // Writers. An index runs from 0 to DeviceCount() - 1. DeviceDriveLetter is the
+    // drive's identity: its device node with links resolved, or a pseudo-drive's file.
+    int DeviceCount() const;
+    QString DeviceDriveLetter(int index) const;
+    QString DeviceVendor(int index) const;
+    QString DeviceProduct(int index) const;
+    bool SelectDevice(int index);
+    int MaxWriteSpeed();
+    void SetWriteSpeed(int speed) { m_writeSpeed = speed; }
+    bool SupportsCapability(int code);
+    bool BurnProofSupported();
+    void UseBurnProof(bool on) { m_burnProof = on; }
+    bool EjectTray();
+    bool CloseTray();
+
+    // The medium in the selected writer.
+    bool MediaReady();
+    int DiscStatus();
+    int DiscType();
+    bool DiscIsRewritable();
+    int SessionCount();
+    int LastSessionState();
+    qint64 FreeBlocks(int mode = 1);
+    bool EraseDisc(bool quick);
+    bool CloseSessionOrDisc(bool wholeDisc);
+
+    // The last session's tree joins the image; the next write appends a session.
+    bool ImportPreviousSession();
+    bool WriteDiscFromISO(const QString &fileName);
+
+    // Write settings. TrackMode is the data-track mode (only mode 1 is written);
+    // CheckFreeSpace refuses an image larger than the medium's free space.
+    bool SimulateWrite = false;
+    // The image is read ahead into a large buffer before the writer starts.
+    bool CacheImage = false;
+    bool CloseDiscAfterWrite = false;
+    int TrackMode = 1;
+    bool CheckFreeSpace = true;
+    bool StartWrite();
+    void CancelWrite();
+    void AboutBox();
+
     // Items passed over by the last AddFile or AddDirectory: links that are not to a
     // file, special files, kernel folders, names already in the image.
     int SkippedItemCount() const { return m_skipped; }
@@ -78,8 +129,41 @@ signals:
                       const QDateTime &FileDate, qint64 FileSize);
     void ISOImageReset();
 
+    void PreparingToWrite();
+    void CreatingDirectories();
+    void CachingTrack(int Track, qint64 BlocksToCache);
+    void CachingTrackStatus(qint64 BlocksCached);
+    void ReadingFile(qint64 FileIndex);
+    void ReadBufferStatus(int ReadBufferUsed);
+    void TrackWriteStart(int Track, qint64 BlocksToWrite);
+    void TrackWriteStatus(int Track, qint64 BlocksWritten, int DeviceBufferUsed);
+    void ClosingTrack(int Track);
+    void ClosingSession();
+    void ClosingDisc();
+    void WritingComplete();
+    void WritingCancelled();
+    void WriteError(int WriteError, int DeviceError);
+    void TrackFileError(int FileError, const QString &FileName);
+    void ReplaceImportedISOFile(const QString &DestPath, const QString &NewSourcePath,
+                                const QString &FileName, bool &ReplaceFile);
+    void ErasingDisc();
+    void EraseComplete();
+
 private:
-    class Busy;
+    // Marks an image call as under way for as long as it runs.
+    class Busy
+    {
+    public:
+        explicit Busy(bool &flag) : m_flag(flag) { m_flag = true; }
+        ~Busy() { m_flag = false; }
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        bool &m_flag;
+    };
+
+    enum class Operation { None, WriteImage, WriteFile, Erase };
     struct Item;
 
     bool refused() const { return m_busy || !m_image; }
@@ -95,6 +179,40 @@ private:
     bool rename(const QString &imagePath, const QString &newName, bool directory);
     void announceMoves(Iso_Dir *folder, const QString &oldPath, const QString &newPath);
     void count(Iso_Dir *folder, qint64 *files, qint64 *folders) const;
+
+    // The drive half.
+    const DiscDevice *selectedDevice() const;
+    bool holdDrive();
+    DiscMedium medium();
+    bool begin(Operation operation);
+    void startPoll();
+    void poll();
+    void finish();
+    // Ends an operation that was refused before it started: no event.
+    void refuse(const QString &reason = QString());
+    void release();
+    burn::burn_write_opts *writeOptions(burn::burn_drive *drive, burn::burn_disc *disc);
+    // Stops a running operation and waits for the drive (the engine is going away).
+    void abandon();
+    template<typename Emit>
+    void raise(Emit emitter);
+    void mergeInto(Iso_Image *imported, Iso_Dir *from, Iso_Dir *to, const QString &path);
+
+    int m_device = -1;
+    std::unique_ptr<DiscDrive> m_drive;
+    bool m_imported = false;
+    Operation m_operation = Operation::None;
+    QString m_claimed;
+    QString m_refusal;
+    QTimer *m_poll = nullptr;
+    int m_lastState = -1;
+    bool m_inEvent = false;
+    bool m_cancelled = false;
+    bool m_started = false;
+    bool m_quickErase = true;
+    int m_writeSpeed = 0;
+    bool m_burnProof = true;
+    burn::burn_disc *m_disc = nullptr;
 
     Iso_Image *m_image = nullptr;
     DiscIsoSettings m_settings;

@@ -31,6 +31,6 @@ public:
     static bool save(Iso_Image *image, const DiscIsoSettings &settings, const QString &fileName,
                      QStringList *messages);
 
-private:
+    // Gives the image the settings that live in it (the volume id).
     static void applySettings(Iso_Image *image, const DiscIsoSettings &settings);
 };

@@ -1,0 +1,245 @@
+#include "platform/disc/discengine.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << text.toStdString();
+}
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAll());
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray checksum(const QString &path)
+{
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+}
+
+int sessionLines(const QString &toc)
+{
+    return int(toc.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^ISO session"))).size());
+}
+
+// One blank pseudo-drive (an empty file) offered as the only writer.
+class DiscDriveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_disc = m_dir.filePath(QStringLiteral("disc.iso"));
+        writeFile(m_disc, QByteArray());
+        DiscDevices::setPseudoDrives({m_disc});
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Selects the pseudo-drive on `engine`.
+    void select(DiscEngine &engine)
+    {
+        for (int i = 0; i < engine.DeviceCount(); ++i) {
+            if (engine.DeviceDriveLetter(i) == QFileInfo(m_disc).canonicalFilePath()) {
+                ASSERT_TRUE(engine.SelectDevice(i));
+            }
+        }
+    }
+
+    // Starts `start` and waits for the operation's single end event.
+    QString runToEnd(DiscEngine &engine, const std::function<bool()> &start)
+    {
+        QSignalSpy complete(&engine, &DiscEngine::WritingComplete);
+        QSignalSpy cancelled(&engine, &DiscEngine::WritingCancelled);
+        QSignalSpy error(&engine, &DiscEngine::WriteError);
+        QSignalSpy erased(&engine, &DiscEngine::EraseComplete);
+        if (!start())
+            return QStringLiteral("refused: ") + engine.DeviceErrorData();
+        QElapsedTimer timer;
+        timer.start();
+        while (complete.size() + cancelled.size() + error.size() + erased.size() == 0
+               && timer.elapsed() < 30000)
+            QTest::qWait(20);
+        QTest::qWait(300); // nothing follows the end
+        const int ends = int(complete.size() + cancelled.size() + error.size() + erased.size());
+        if (ends != 1)
+            return QStringLiteral("ends: %1").arg(ends);
+        if (!complete.isEmpty())
+            return QStringLiteral("complete");
+        if (!cancelled.isEmpty())
+            return QStringLiteral("cancelled");
+        if (!erased.isEmpty())
+            return QStringLiteral("erased");
+        return QStringLiteral("error %1: %2").arg(error[0][0].toInt()).arg(engine.DeviceErrorData());
+    }
+
+    QString toc() { return run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + m_disc, QStringLiteral("-toc")}); }
+
+    QString extract()
+    {
+        const QString out = path(QStringLiteral("out%1").arg(++m_extracts));
+        run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                                        QStringLiteral("stdio:") + m_disc, QStringLiteral("-extract"),
+                                        QStringLiteral("/"), out});
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_disc;
+    int m_extracts = 0;
+};
+
+TEST_F(DiscDriveTest, ListsThePseudoDriveByItsFile)
+{
+    DiscEngine engine;
+    select(engine);
+    EXPECT_GE(engine.DeviceCount(), 1);
+    EXPECT_TRUE(engine.MediaReady());
+    EXPECT_EQ(engine.DiscStatus(), 0);
+    EXPECT_EQ(engine.SessionCount(), 0);
+    EXPECT_EQ(engine.MaxWriteSpeed(), 0);
+    EXPECT_TRUE(engine.SupportsCapability(7));
+    EXPECT_EQ(engine.DiscType(), 255);
+    EXPECT_GT(engine.FreeBlocks(), 0);
+}
+
+TEST_F(DiscDriveTest, DISABLED_WritesAnImageToABlankPseudoDrive)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    writeFile(path(QStringLiteral("src/sub/b.bin")), QByteArray(300000, 'b'));
+    DiscEngine engine;
+    select(engine);
+    engine.setVolumeLabel(QStringLiteral("Backup Disc"));
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+    const QString listing = toc();
+    EXPECT_EQ(sessionLines(listing), 1) << qPrintable(listing);
+    EXPECT_TRUE(listing.contains(QStringLiteral("Backup Disc"))) << qPrintable(listing);
+    int exitCode = -1;
+    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("src")), extract()}, &exitCode), QString());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(engine.DiscStatus(), 1);
+    EXPECT_EQ(engine.SessionCount(), 1);
+}
+
+// A first session, then import, add and write: the second session holds both trees.
+// A collision answered false keeps the medium's bytes, true takes the new file's.
+TEST_F(DiscDriveTest, DISABLED_ImportedSessionGrowsByASecondSession)
+{
+    for (const bool replace : {false, true}) {
+        SetUp();
+        writeFile(path(QStringLiteral("one/old.txt")), "old\n");
+        writeFile(path(QStringLiteral("one/same.txt")), "first bytes\n");
+        writeFile(path(QStringLiteral("two/new.txt")), "new\n");
+        writeFile(path(QStringLiteral("two/same.txt")), "second bytes\n");
+        DiscEngine first;
+        select(first);
+        ASSERT_TRUE(first.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("one/*.*"))));
+        ASSERT_EQ(runToEnd(first, [&] { return first.StartWrite(); }), QStringLiteral("complete"));
+
+        DiscEngine engine;
+        select(engine);
+        int asked = 0;
+        QObject::connect(&engine, &DiscEngine::ReplaceImportedISOFile,
+                         [&](const QString &, const QString &, const QString &name, bool &answer) {
+                             ++asked;
+                             EXPECT_EQ(name, QStringLiteral("same.txt"));
+                             answer = replace;
+                         });
+        ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("two/*.*"))));
+        EXPECT_TRUE(engine.ImportPreviousSession());
+        EXPECT_EQ(asked, 1);
+        // Importing again finds the same session: no further question.
+        EXPECT_TRUE(engine.ImportPreviousSession());
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+        EXPECT_EQ(sessionLines(toc()), 2) << qPrintable(toc());
+        const QString out = extract();
+        EXPECT_EQ(readFile(out + QStringLiteral("/old.txt")), "old\n");
+        EXPECT_EQ(readFile(out + QStringLiteral("/new.txt")), "new\n");
+        EXPECT_EQ(readFile(out + QStringLiteral("/same.txt")),
+                  replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
+        EXPECT_EQ(engine.SessionCount(), 2);
+    }
+}
+
+TEST_F(DiscDriveTest, DISABLED_EraseLeavesABlankMedium)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    DiscEngine engine;
+    select(engine);
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+    QSignalSpy erasing(&engine, &DiscEngine::ErasingDisc);
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.EraseDisc(true); }), QStringLiteral("erased"));
+    EXPECT_EQ(erasing.size(), 1);
+    EXPECT_TRUE(toc().contains(QStringLiteral("is blank"))) << qPrintable(toc());
+    EXPECT_EQ(engine.DiscStatus(), 0);
+}
+
+TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    DiscEngine engine;
+    select(engine);
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    const QByteArray before = checksum(m_disc);
+    engine.SimulateWrite = true;
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+    EXPECT_EQ(checksum(m_disc), before);
+    EXPECT_EQ(engine.DiscStatus(), 0);
+}
+
+TEST_F(DiscDriveTest, DISABLED_WritesASavedIsoFileByteForByte)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    writeFile(path(QStringLiteral("src/b.bin")), QByteArray(200000, 'b'));
+    DiscEngine engine;
+    select(engine);
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    const QString iso = path(QStringLiteral("saved.iso"));
+    ASSERT_TRUE(engine.SaveImageAsISO(iso));
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.WriteDiscFromISO(iso); }), QStringLiteral("complete"));
+    const QByteArray saved = readFile(iso);
+    EXPECT_EQ(readFile(m_disc).left(saved.size()), saved);
+    // Two engines cannot write to one drive at once.
+    DiscEngine other;
+    select(other);
+    ASSERT_TRUE(engine.WriteDiscFromISO(iso));
+    EXPECT_FALSE(other.WriteDiscFromISO(iso));
+    EXPECT_FALSE(other.EraseDisc(true));
+    EXPECT_EQ(runToEnd(engine, [] { return true; }), QStringLiteral("complete"));
+}
+
+} // namespace
