@@ -134,8 +134,9 @@ TEST_F(DiscDriveTest, ListsThePseudoDriveByItsFile)
     EXPECT_GT(engine.FreeBlocks(), 0);
 }
 
-TEST_F(DiscDriveTest, DISABLED_WritesAnImageToABlankPseudoDrive)
+TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
 {
+    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/sub/b.bin")), QByteArray(300000, 'b'));
     DiscEngine engine;
@@ -155,8 +156,9 @@ TEST_F(DiscDriveTest, DISABLED_WritesAnImageToABlankPseudoDrive)
 
 // A first session, then import, add and write: the second session holds both trees.
 // A collision answered false keeps the medium's bytes, true takes the new file's.
-TEST_F(DiscDriveTest, DISABLED_ImportedSessionGrowsByASecondSession)
+TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
 {
+    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     for (const bool replace : {false, true}) {
         SetUp();
         writeFile(path(QStringLiteral("one/old.txt")), "old\n");
@@ -194,8 +196,9 @@ TEST_F(DiscDriveTest, DISABLED_ImportedSessionGrowsByASecondSession)
     }
 }
 
-TEST_F(DiscDriveTest, DISABLED_EraseLeavesABlankMedium)
+TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
 {
+    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     DiscEngine engine;
     select(engine);
@@ -221,8 +224,9 @@ TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
     EXPECT_EQ(engine.DiscStatus(), 0);
 }
 
-TEST_F(DiscDriveTest, DISABLED_WritesASavedIsoFileByteForByte)
+TEST_F(DiscDriveTest, WritesASavedIsoFileByteForByte)
 {
+    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/b.bin")), QByteArray(200000, 'b'));
     DiscEngine engine;
