@@ -1,4 +1,5 @@
 #include "platform/disc/discengine.h"
+#include "platform/disc/discburnapi.h"
 
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <libisofs/libisofs.h>
 
 #include <cstdlib>
 #include <vector>
@@ -40,19 +40,6 @@ struct DiscEngine::Item
 };
 
 namespace {
-
-std::vector<IsoNode *> childNodes(IsoDir *folder)
-{
-    std::vector<IsoNode *> nodes;
-    IsoDirIter *iter = nullptr;
-    if (iso_dir_get_children(folder, &iter) != 1)
-        return nodes;
-    IsoNode *node = nullptr;
-    while (iso_dir_iter_next(iter, &node) == 1)
-        nodes.push_back(node);
-    iso_dir_iter_free(iter);
-    return nodes;
-}
 
 IsoNode *childNamed(IsoDir *folder, const QString &name)
 {

@@ -19,19 +19,6 @@ namespace {
 
 constexpr int PollMilliseconds = 100;
 
-std::vector<IsoNode *> childList(IsoDir *folder)
-{
-    std::vector<IsoNode *> nodes;
-    IsoDirIter *iter = nullptr;
-    if (iso_dir_get_children(folder, &iter) != 1)
-        return nodes;
-    IsoNode *node = nullptr;
-    while (iso_dir_iter_next(iter, &node) == 1)
-        nodes.push_back(node);
-    iso_dir_iter_free(iter);
-    return nodes;
-}
-
 // Whether a file node's data lies in an earlier session of the medium.
 bool fromMedium(IsoNode *node)
 {
@@ -294,7 +281,7 @@ bool DiscEngine::ImportPreviousSession()
 // imported file is put to the handler.
 void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const QString &path)
 {
-    for (IsoNode *node : childList(from)) {
+    for (IsoNode *node : childNodes(from)) {
         const QString name = QString::fromUtf8(iso_node_get_name(node));
         const QString childPath = DiscImagePath::child(path, name);
         if (fromMedium(node))

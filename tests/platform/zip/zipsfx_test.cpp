@@ -19,18 +19,6 @@ namespace {
 const QString Password = QStringLiteral("Zq9 sécret");
 const QString AsciiPassword = QStringLiteral("Zq9 secret"); // 7-Zip takes no other for zip archives
 
-// Bytes that do not compress, the same on every run.
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = seed * 2654435761u + 7;
-    for (qsizetype i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
-
 struct StubOptions
 {
     QString workingDir;

@@ -23,18 +23,6 @@ using namespace ZipFormat;
 
 namespace {
 
-// Bytes that do not compress, the same on every run.
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = seed * 2654435761u + 7;
-    for (qsizetype i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
-
 quint32 signatureAt(const QByteArray &bytes, qsizetype at)
 {
     return bytes.size() >= at + 4 ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0;

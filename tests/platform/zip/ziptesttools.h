@@ -28,5 +28,7 @@ void writeFile(const QString &path, const QByteArray &content, const QDateTime &
 QByteArray readFile(const QString &path);
 // Text that compresses like ordinary documents.
 QByteArray sampleText(int lines, int seed);
+// Bytes that do not compress, the same on every run.
+QByteArray noise(qsizetype size, quint32 seed);
 
 } // namespace ZipTestTools
