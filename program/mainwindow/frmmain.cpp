@@ -16,6 +16,7 @@
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
 #include "program/store/commandline.h"
+#include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
@@ -635,8 +636,11 @@ void frmMain::DoConfigDelete()
         MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration file ") + file +
                                                 QStringLiteral(" could not be deleted."),
                                       MsgBoxStyle::Exclamation);
-    else
+    else {
         delete selected.first();
+        // Its archive password goes with it.
+        ConfigurationPasswords::store(file, QString());
+    }
     // The deleted configuration was open for editing: the file is gone, nothing to save.
     if (modProfile::ZVBFile == file && RunState::EditingBackup) {
         setDiscardVisible(false);

@@ -6,6 +6,7 @@
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/mainwindow/modsummary.h"
+#include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
@@ -303,7 +304,12 @@ TEST_F(SummaryTest, DeleteAsksAndRemovesFileAndRow)
     EXPECT_EQ(asked.size(), 1);
     RunState::bBakNow = false;
 
-    // Deleting the configuration open for editing leaves the editing state.
+    // Deleting the configuration open for editing leaves the editing state; its
+    // password leaves the keyring, another configuration's stays.
+    auto keyring = std::make_unique<MemoryKeyring>();
+    MemoryKeyring &kept = *keyring;
+    kept.entries = {{ConfigurationPasswords::key(path), "pw"}, {"/elsewhere/Other.ZVB", "other"}};
+    ConfigurationPasswords::setKeyring(std::move(keyring));
     modProfile::ZVBFile = path;
     RunState::EditingBackup = true;
     RunState::LastConfig = 1;
@@ -314,6 +320,8 @@ TEST_F(SummaryTest, DeleteAsksAndRemovesFileAndRow)
     EXPECT_FALSE(RunState::EditingBackup);
     EXPECT_EQ(RunState::LastConfig, 0);
     EXPECT_TRUE(modProfile::ZVBFile.isEmpty());
+    EXPECT_EQ(kept.entries.keys(), QStringList{"/elsewhere/Other.ZVB"});
+    ConfigurationPasswords::setKeyring(nullptr);
 
     // A file that is already gone is reported; the program goes on.
     addConfiguration("Missing", {});
