@@ -8,6 +8,7 @@
 #include "program/store/mainwindowlink.h"
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
+#include "program/ui/wrappingcheckbox.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 
@@ -50,8 +51,8 @@ ApplicationOptions::ApplicationOptions(QWidget *parent)
     chkStartMinimizedCK = box(this, "chkStartMinimizedCK", "Start Minimized", QRect(120, 660, 2100, 255));
     chkSysTrayCK = box(this, "chkSysTrayCK", "Show in SysTray", QRect(120, 990, 2100, 255));
     chkServCK = box(this, "chkServCK", "Load with Windows", QRect(120, 1320, 2100, 255));
-    chkAssociateck = box(this, "chkAssociateck", "Associate ZVB, ZVT and ZVL Files with Pendrel",
-                         QRect(120, 1650, 2100, 420));
+    chkAssociateck = place(new WrappingCheckBox(QStringLiteral("Associate ZVB, ZVT and ZVL Files with Pendrel"), this),
+                           QStringLiteral("chkAssociateck"), QRect(120, 1620, 2160, 510), KeepNone);
     chkIntegrateCK = box(this, "chkIntegrateCK", "Integrate with O/S", QRect(120, 2160, 2100, 255));
     chkAutoExpandCK = box(this, "chkAutoExpandCK", "AutoExpand Tree Nodes", QRect(2280, 660, 2040, 255));
     chkShowInfoTipsCK = box(this, "chkShowInfoTipsCK", "ShowInfoTips", QRect(2280, 990, 2040, 255));

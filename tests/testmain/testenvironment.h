@@ -21,4 +21,7 @@ QString binaryDir();
 // path can take seconds to start while other tests run beside it.
 QString python();
 
+// desktop-file-validate's complaints about a desktop entry; empty when it accepts it.
+QString desktopEntryErrors(const QString &path);
+
 } // namespace TestEnvironment

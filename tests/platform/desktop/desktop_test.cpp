@@ -28,17 +28,6 @@ void writeText(const QString &path, const QString &text)
     file.write(text.toUtf8());
 }
 
-// desktop-file-validate's complaints about the file; empty when it accepts it.
-QString validationErrors(const QString &path)
-{
-    QProcess validate;
-    validate.start(QStringLiteral("desktop-file-validate"), {path});
-    if (!validate.waitForFinished())
-        return QStringLiteral("desktop-file-validate did not run");
-    const QString output = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
-    return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;
-}
-
 TEST(DesktopEntry, ExecLineQuotesReservedCharacters)
 {
     struct Case { QStringList command; QString exec; };
@@ -94,7 +83,7 @@ TEST(AutostartEntry, WrittenReadAndRemovedByNameWithoutRegardToCase)
     const QString file = XdgFolders::configHome() + "/autostart/Pendrel.desktop";
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_TRUE(readText(file).contains("Exec=\"/opt/My Apps/Pendrel\" /autostart\n"));
-    EXPECT_EQ(validationErrors(file), QString());
+    EXPECT_EQ(TestEnvironment::desktopEntryErrors(file), QString());
 
     EXPECT_EQ(AutostartEntry::command("PENDREL"), '"' + program + "\" /autostart");
     ASSERT_TRUE(AutostartEntry::write("pendrel", "/usr/bin/pendrel /autostart"));
@@ -136,7 +125,7 @@ TEST_F(FileAssociationsTest, ProgramEntryIsValidForAwkwardProgramPaths)
         ASSERT_TRUE(FileAssociations::createType("Pendrel", "Pendrel Configuration"));
         ASSERT_TRUE(FileAssociations::setOpenCommand("Pendrel", DesktopEntry::joinCommandLine({program, "%1"})));
         const QString path = FileAssociations::desktopEntryPath();
-        EXPECT_EQ(validationErrors(path), QString()) << program.toStdString();
+        EXPECT_EQ(TestEnvironment::desktopEntryErrors(path), QString()) << program.toStdString();
         const DesktopEntry entry = DesktopEntry::load(path);
         EXPECT_EQ(DesktopEntry::splitExec(entry.value("Exec")), QStringList({program, "%f"}));
         EXPECT_EQ(entry.list("MimeType"), QStringList({"application/x-pendrel"}));

@@ -1,5 +1,7 @@
 #include "platform/desktop/autostartentry.h"
 #include "platform/desktop/desktopentry.h"
+#include "platform/desktop/fileassociations.h"
+#include "platform/desktop/xdgfolders.h"
 #include "platform/desktop/shellintegration.h"
 #include "program/store/modregistry.h"
 #include "program/ui/listview.h"
@@ -8,6 +10,7 @@
 #include "program/wizard/backupoptions.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtipofday.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -72,8 +75,51 @@ TEST_F(AppOptionsTest, LoadWithWindowsKeepsExactlyOneQuotedEntry)
     const DesktopEntry entry = DesktopEntry::load(autostart.filePath("Pendrel.desktop"));
     EXPECT_EQ(DesktopEntry::splitExec(entry.value("Exec")),
               QStringList({QCoreApplication::applicationFilePath(), "/autostart"}));
+    EXPECT_EQ(TestEnvironment::desktopEntryErrors(autostart.filePath("Pendrel.desktop")), QString());
     page.setProperty("chkServ", 0);
     EXPECT_TRUE(autostart.entryList({"*.desktop"}, QDir::Files).isEmpty());
+}
+
+// What a desktop's own tools make of the associations: xdg-mime, reading the test's XDG
+// folders, finds the program's types by extension and the program as their handler.
+TEST_F(AppOptionsTest, AssociationsAreWhatXdgMimeReports)
+{
+    auto xdgMime = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xdg-mime"), QStringList{"query"} + arguments);
+        process.waitForFinished(20000);
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    QTemporaryDir dir;
+    const struct { const char *file; const char *type; } cases[] = {
+        {"Daily.ZVB", "application/x-pendrel"}, {"Office.ZVT", "application/x-pendrelt"},
+        {"Daily.ZVL", "application/x-pendrell"}};
+    for (const auto &c : cases) {
+        QFile file(dir.filePath(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\n");
+    }
+    if (xdgMime({"filetype", dir.filePath("Daily.ZVB")}).isEmpty())
+        GTEST_SKIP() << "xdg-mime or mimetype is not installed";
+    const QString list = XdgFolders::configHome() + "/mimeapps.list";
+    {
+        QFile other(list);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("[Default Applications]\ntext/plain=editor.desktop;\n");
+    }
+
+    ApplicationOptions page;
+    page.setProperty("chkAssociate", 1);
+    for (const auto &c : cases) {
+        EXPECT_EQ(xdgMime({"filetype", dir.filePath(c.file)}), c.type) << c.file;
+        EXPECT_EQ(xdgMime({"default", c.type}), QFileInfo(FileAssociations::desktopEntryPath()).fileName()) << c.type;
+    }
+    page.setProperty("chkAssociate", 0);
+    for (const auto &c : cases)
+        EXPECT_EQ(xdgMime({"default", c.type}), QString()) << c.type;
+    QFile kept(list);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("text/plain=editor.desktop;"));
 }
 
 TEST_F(AppOptionsTest, IntegrationWritesTheServiceMenuAndScriptAndRemovesOnlyThem)
@@ -168,6 +214,19 @@ TEST_F(AppOptionsTest, TheDialogLoadsAndSavesTheApplicationSettings)
     EXPECT_EQ(stored("ViewColumnOrder"), " 2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11");
     EXPECT_EQ(stored("ViewSortKey"), "1");
     EXPECT_EQ(stored("ViewSortOrder"), "False");
+
+    // The file as another INI reader sees it.
+    const QString file = QSettings("Pendrel", "Pendrel").fileName();
+    const std::pair<const char *, const char *> written[] = {
+        {"ViewSortKey", "1"}, {"ViewSortOrder", "False"}, {"ViewColumnOrder", "\" 2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11\""},
+        {"WarningPeriod", "10"}, {"SysTray", "1"}};
+    for (const auto &[name, value] : written) {
+        QProcess crudini;
+        crudini.start(QStringLiteral("crudini"), {"--get", file, "General", name});
+        if (!crudini.waitForFinished(10000) || crudini.exitStatus() != QProcess::NormalExit)
+            GTEST_SKIP() << "crudini is not installed";
+        EXPECT_EQ(QString::fromUtf8(crudini.readAllStandardOutput()).trimmed(), value) << name;
+    }
 }
 
 // Tips ------------------------------------------------------------------------------
