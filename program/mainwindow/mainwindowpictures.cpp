@@ -157,6 +157,27 @@ void plainPicture(QPainter &p, const QString &key)
         disc(p, QColor(190, 190, 210));
     } else if (key == u"Tick") {
         tick(p, QColor(20, 150, 40));
+    } else if (key == u"Tip") {
+        // A light bulb: glass, base and a few rays.
+        p.setPen(QPen(QColor(150, 120, 20), 0.7));
+        QRadialGradient glow(QPointF(7, 5), 6);
+        glow.setColorAt(0, QColor(255, 255, 210));
+        glow.setColorAt(1, QColor(250, 210, 60));
+        p.setBrush(glow);
+        p.drawPath([] {
+            QPainterPath glass;
+            glass.moveTo(6, 11);
+            glass.cubicTo(5.5, 8.5, 3.5, 8, 3.5, 5.5);
+            glass.cubicTo(3.5, 3, 5.5, 1.5, 8, 1.5);
+            glass.cubicTo(10.5, 1.5, 12.5, 3, 12.5, 5.5);
+            glass.cubicTo(12.5, 8, 10.5, 8.5, 10, 11);
+            glass.closeSubpath();
+            return glass;
+        }());
+        p.setBrush(QColor(150, 150, 160));
+        p.setPen(QPen(QColor(80, 80, 90), 0.6));
+        p.drawRoundedRect(QRectF(6, 11, 4, 3.2), 0.8, 0.8);
+        p.drawLine(QPointF(6, 12.6), QPointF(10, 12.6));
     } else {
         p.setPen(QPen(QColor(100, 100, 100), 0.8));
         p.setBrush(QColor(220, 220, 220));

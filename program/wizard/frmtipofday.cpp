@@ -1,6 +1,7 @@
 #include "program/wizard/frmtipofday.h"
 
 #include "platform/system/apppath.h"
+#include "program/mainwindow/mainwindowpictures.h"
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
@@ -71,6 +72,10 @@ frmTipofDay::frmTipofDay(QWidget *parent)
     QPalette white = Picture1->palette();
     white.setColor(QPalette::Window, Qt::white);
     Picture1->setPalette(white);
+    // The panel's picture: a light bulb beside the heading.
+    auto *bulb = new QLabel(Picture1);
+    bulb->setPixmap(MainWindowPictures::menuPicture(QStringLiteral("Tip"), Twips::toPixels(480)));
+    bulb->setGeometry(Twips::toPixels(150), Twips::toPixels(90), Twips::toPixels(480), Twips::toPixels(480));
     Label1 = placed(new QLabel(QStringLiteral("Did you know..."), Picture1), QStringLiteral("Label1"),
                     QRect(810, 75, 3030, 390));
     Label1->setFont(designFont("Times New Roman", 15.75, true));
