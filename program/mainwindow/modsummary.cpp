@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -234,6 +235,17 @@ void targetLine(Summary &summary)
 }
 
 // A stored time of day in the long time form; text that is no time is shown as stored.
+// The value of a date or time control of the summarised window: a date-time editor, or
+// a picker that may hold no value; null when it holds none.
+QDateTime controlDateTime(const QString &name)
+{
+    QWidget *control = GetControl(name);
+    if (const auto *editor = qobject_cast<const QDateTimeEdit *>(control))
+        return editor->dateTime();
+    const QVariant value = NamedControls::as<DTPicker>(*control).Value();
+    return value.isNull() ? QDateTime() : value.toDateTime();
+}
+
 QString storedTime(const QString &stored)
 {
     const std::optional<QDateTime> value = RegionalFormat::toDateTime(stored);
@@ -258,8 +270,8 @@ void scheduleLine(Summary &summary)
         if (file) {
             sb.Append(storedTime(summary.text(when, QStringLiteral("AlwaysAt"))));
         } else {
-            const QVariant at = NamedControls::as<DTPicker>(*GetControl(QStringLiteral("dtAlwaysAt"))).Value();
-            sb.Append(at.isNull() ? QString() : RegionalFormat::longTime(at.toDateTime().time()));
+            const QDateTime at = controlDateTime(QStringLiteral("dtAlwaysAt"));
+            sb.Append(at.isNull() ? QString() : RegionalFormat::longTime(at.time()));
         }
         const bool daily = file ? summary.isOne(when, QStringLiteral("Daily"))
                                 : Summary::checkValue(QStringLiteral("chkDaily")) != 0;
@@ -288,8 +300,8 @@ void scheduleLine(Summary &summary)
         date = summary.text(backup, QStringLiteral("NotBeforeDate"));
     } else {
         notBefore = Summary::checkValue(QStringLiteral("chkNotBefore")) != 0;
-        const QVariant value = NamedControls::as<DTPicker>(*GetControl(QStringLiteral("dtNotBefore"))).Value();
-        date = value.isNull() ? QString() : RegionalFormat::generalDate(value.toDateTime());
+        const QDateTime value = controlDateTime(QStringLiteral("dtNotBefore"));
+        date = value.isNull() ? QString() : RegionalFormat::generalDate(value);
     }
     if (notBefore) {
         sb.Append(QStringLiteral("(Not Before "));

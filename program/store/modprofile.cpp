@@ -228,12 +228,13 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
         if (!writeEntries(document, form, &refused))
             return QStringLiteral("Cannot save the entry \"") + refused + QStringLiteral("\".");
     }
-    for (const QString &name : OptionPage::storeOrder())
-        NamedControls::require<OptionPage>(m_Form.data(), name).SaveSettings(document);
+    const QList<OptionPage *> pages = OptionPage::inStoreOrder(m_Form.data());
+    for (OptionPage *page : pages)
+        page->SaveSettings(document);
     if (!writeFile(document, path))
         return QStringLiteral("Cannot write ") + path + u'.';
-    for (const QString &name : OptionPage::storeOrder())
-        NamedControls::require<OptionPage>(m_Form.data(), name).SettingsSaved(path);
+    for (OptionPage *page : pages)
+        page->SettingsSaved(path);
     return {};
 }
 
@@ -290,8 +291,8 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
         loadDestination(*pForm, file);
     }
 
-    for (const QString &name : OptionPage::storeOrder())
-        NamedControls::require<OptionPage>(pForm, name).LoadSettings(pZVBFile);
+    for (OptionPage *page : OptionPage::inStoreOrder(pForm))
+        page->LoadSettings(pZVBFile);
 
     if (!pNoFiles && !pTemplate)
         loadEntries(*pForm, file);

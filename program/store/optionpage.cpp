@@ -23,3 +23,12 @@ const QStringList &OptionPage::storeOrder()
     };
     return order;
 }
+
+QList<OptionPage *> OptionPage::inStoreOrder(const QWidget *host)
+{
+    QList<OptionPage *> pages;
+    for (const QString &name : storeOrder())
+        if (auto *page = qobject_cast<OptionPage *>(NamedControls::find(host, name)))
+            pages.append(page);
+    return pages;
+}

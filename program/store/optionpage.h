@@ -49,4 +49,7 @@ public:
 
     // The configuration pages in the order the store loads and saves them.
     static const QStringList &storeOrder();
+    // The pages of host in that order; a page the host does not have (a window without
+    // the disc-writing page) is passed over.
+    static QList<OptionPage *> inStoreOrder(const QWidget *host);
 };

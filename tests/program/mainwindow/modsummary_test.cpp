@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
+#include "platform/system/regionalformat.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/mainwindow/modsummary.h"
@@ -14,6 +15,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/ui/sharedhelpers.h"
+#include "tests/testmain/qtprinters.h"
 
 #include <QAction>
 #include <QDialog>
@@ -88,17 +90,20 @@ protected:
     QPointer<frmMain> window;
 };
 
-TEST_F(SummaryTest, FileModeItemsAndPictures)
+// Configurations as the store writes them, with their summary items after the name line
+// and those items' picture keys ("" for none).
+struct Case
 {
-    struct Case
-    {
-        const char *name;
-        Keys keys;
-        QStringList expected; // items after the name line
-        QStringList pictures; // of those items, "" for none
-    };
+    const char *name;
+    Keys keys;
+    QStringList expected; // items after the name line
+    QStringList pictures; // of those items, "" for none
+};
+
+std::vector<Case> summaryCases()
+{
     const QString fixedZip = "The Zip Options are defined to Use compression factor Maximum";
-    const std::vector<Case> cases = {
+    return {
         {"Gap",
          {{"Entries", "1", "/a"}, {"Entries", "2", "/b"}, {"Entries", "4", "/d"}, {"When", "OptManual", "True"},
           {"ZipOptions", "CompLevel", "1"}},
@@ -131,7 +136,8 @@ TEST_F(SummaryTest, FileModeItemsAndPictures)
           "The backup will be run manually", fixedZip},
          {"From16", "To16", "When16", "Zip16"}},
         {"EveryRequired",
-         {{"Entries", "1", "/a"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"}, {"Backup", "NotBefore", "1"},
+         {{"Entries", "1", "/a"}, {"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"},
+          {"Backup", "NotBefore", "1"},
           {"Backup", "NotBeforeDate", "2024-05-01"}, {"When", "Required", "1"},
           {"GeneralOptions", "CommentText", "Docs"}},
          {"Docs", " 1 File and/or folders to be backed up", "No Target Folder Selected",
@@ -141,7 +147,7 @@ TEST_F(SummaryTest, FileModeItemsAndPictures)
           fixedZip},
          {"ViewSource", "From16", "To16Cross", "When16", "", "Zip16"}},
         {"UnitOutside",
-         {{"When", "Every", "3"}, {"When", "EveryUnit", "9"}},
+         {{"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "9"}},
          {"No files currently selected for backup", "No Target Folder Selected", "The backup will run every 3 ",
           fixedZip},
          {"From16Cross", "To16Cross", "When16", "Zip16"}},
@@ -172,6 +178,11 @@ TEST_F(SummaryTest, FileModeItemsAndPictures)
           "The Zip Options are defined to Use compression factor Maximum, split file into pieces of (Not Defined)"},
          {"From16Cross", "To16", "When16", "Zip16"}},
     };
+}
+
+TEST_F(SummaryTest, FileModeItemsAndPictures)
+{
+    const std::vector<Case> cases = summaryCases();
     for (const Case &test : cases) {
         const QString path = addConfiguration(test.name, test.keys, "Failed");
         select(window->lvConfig->topLevelItemCount() - 1);
@@ -192,6 +203,43 @@ TEST_F(SummaryTest, FileModeItemsAndPictures)
                 EXPECT_TRUE(picture.isNull()) << test.name << i;
             else
                 EXPECT_EQ(picture.image(), modFunctions::GetPicture(test.pictures[i]).image()) << test.name << i;
+        }
+    }
+}
+
+// The summary of a configuration loaded into a freshly started window's panels and pages
+// reads as the one of its file, but for a log file name not given ("(Not Defined)") and a
+// date the file holds in another form than the window shows. Hand-edited values out of
+// range ("UnitOutside": the panel's unit list always holds a unit; "Tolerant") are read
+// by the pages in their own way and are left out.
+TEST_F(SummaryTest, WindowModeMatchesFileMode)
+{
+    modProfile::setScheduleStore({});
+    const QString notBefore = RegionalFormat::generalDate(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    for (const Case &test : summaryCases()) {
+        if (QString(test.name) == "UnitOutside" || QString(test.name) == "Tolerant")
+            continue;
+        delete window;
+        window = new frmMain;
+        window->Form_Load(QString());
+        const QString path = addConfiguration(test.name, test.keys, "Failed");
+        select(0);
+        modSummary::BuildSummary(window, path);
+        QStringList expected = items();
+        expected.replaceInStrings("write to log file ()", "write to log file (Not Defined)");
+        expected.replaceInStrings("(Not Before 2024-05-01)", "(Not Before " + notBefore + ")");
+        modProfile::Initialize(window, path, false, false);
+        modSummary::BuildSummary(window, QString());
+        const QStringList got = items();
+        ASSERT_EQ(got.size(), expected.size()) << test.name << got.join(" | ").toStdString();
+        for (int i = 1; i < got.size(); ++i) {
+            // The free space may move between the two readings.
+            EXPECT_EQ(got[i].section(", Free Space", 0, 0).toStdString(),
+                      expected[i].section(", Free Space", 0, 0).toStdString())
+                << test.name;
+            EXPECT_FALSE(got[i].contains("s3cret"));
+            EXPECT_EQ(window->dunmarSummary->Picture(i).image(), modFunctions::GetPicture(test.pictures[i - 1]).image())
+                << test.name << " " << i;
         }
     }
 }
