@@ -105,7 +105,6 @@ void frmTip::ShowTip()
     TopLine = workBottom - this->height();
     m_topTwips = Twips::fromPixels(workBottom);
     move(workRight - this->width() - 2, workBottom);
-    raise();
 
     DirectionIsUp = true;
     tmrTipDisplay->start();
@@ -124,10 +123,9 @@ void frmTip::placeTop()
 void frmTip::tmrTipDisplay_Timer()
 {
     tmrTipDisplay->stop();
-    if (!isVisible()) {
+    // Shown without taking the focus, on top of the other windows.
+    if (!isVisible())
         show();
-        raise();
-    }
     tmrTipDisplay->setInterval(SlideTick);
 
     if (DirectionIsUp) {
