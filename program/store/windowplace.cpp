@@ -66,7 +66,7 @@ void restore(QWidget &form, const QString &valueName)
                                       QStringLiteral("Invalid Window Position!  This may be caused by corruption of "
                                                      "your application settings.Reverting to default positioning"),
                                       MsgBoxStyle::Exclamation, {}, true);
-        placeFrame(form, 0, 0, frame.width(), frame.height());
+        form.move(0, 0);
     }
     keepOnAScreen(form);
 }

@@ -16,7 +16,7 @@ void DrawingBox::setColours(const QColor &background, const QColor &text)
 {
     m_background = background;
     m_text = text;
-    m_image.fill(m_background);
+    canvas().fill(m_background);
     update();
 }
 
@@ -24,7 +24,7 @@ void DrawingBox::fillBox(double x1, double y1, double x2, double y2, const QColo
 {
     const QPoint first(Twips::toPixels(x1), Twips::toPixels(y1));
     const QPoint second(Twips::toPixels(x2), Twips::toPixels(y2));
-    QPainter painter(&m_image);
+    QPainter painter(&canvas());
     painter.fillRect(QRect(first, second).normalized(), colour);
     CurrentX = x2;
     CurrentY = y2;
@@ -33,7 +33,7 @@ void DrawingBox::fillBox(double x1, double y1, double x2, double y2, const QColo
 
 void DrawingBox::line(double x1, double y1, double x2, double y2, const QColor &colour)
 {
-    QPainter painter(&m_image);
+    QPainter painter(&canvas());
     painter.setPen(QPen(colour, 0));
     painter.drawLine(Twips::toPixels(x1), Twips::toPixels(y1), Twips::toPixels(x2), Twips::toPixels(y2));
     CurrentX = x2;
@@ -56,7 +56,7 @@ void DrawingBox::print(const QString &text)
 void DrawingBox::printLine(const QString &text)
 {
     if (!text.isEmpty()) {
-        QPainter painter(&m_image);
+        QPainter painter(&canvas());
         painter.setFont(font());
         painter.setPen(m_text);
         const QFontMetrics metrics(font());
@@ -87,13 +87,20 @@ void DrawingBox::setGrid(int step, int count, const QColor &colour)
 void DrawingBox::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    const QSize inner = contentsRect().size();
-    if (m_image.size() == inner)
-        return;
-    QImage grown(inner.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    grown.fill(m_background);
-    QPainter(&grown).drawImage(0, 0, m_image);
-    m_image = grown;
+    canvas();
+}
+
+QImage &DrawingBox::canvas()
+{
+    // A hidden box hears of its size only when shown: the image follows the size itself.
+    const QSize inner = contentsRect().size().expandedTo(QSize(1, 1));
+    if (m_image.size() != inner) {
+        QImage grown(inner, QImage::Format_RGB32);
+        grown.fill(m_background);
+        QPainter(&grown).drawImage(0, 0, m_image);
+        m_image = grown;
+    }
+    return m_image;
 }
 
 void DrawingBox::paintEvent(QPaintEvent *event)
@@ -103,7 +110,7 @@ void DrawingBox::paintEvent(QPaintEvent *event)
     const QRect inner = contentsRect();
     painter.setClipRect(inner);
     painter.translate(inner.topLeft());
-    painter.drawImage(0, 0, m_image);
+    painter.drawImage(0, 0, canvas());
     if (m_gridCount <= 0)
         return;
     // The grid lines run across the whole box and mask what lies below them.

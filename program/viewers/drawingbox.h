@@ -22,7 +22,7 @@ public:
     double CurrentY = 0;
 
     // The persistent image, as large as the inner area.
-    const QImage &image() const { return m_image; }
+    const QImage &image() { return canvas(); }
     // Background and text colours; the background fills the image anew.
     void setColours(const QColor &background, const QColor &text);
 
@@ -48,6 +48,7 @@ protected:
 
 private:
     void printLine(const QString &text);
+    QImage &canvas();
 
     QImage m_image;
     QColor m_background = Qt::white;

@@ -187,9 +187,12 @@ void frmLogViewer::resizeEvent(QResizeEvent *event)
 
 void frmLogViewer::Form_Resize()
 {
-    const QRect outer = WindowPlace::frameTwips(*this);
-    const int W = outer.width();
-    const int H = outer.height();
+    // The outer size as the classic frame gives it (4-pixel borders and a 22-pixel
+    // caption): the rules below are made for that frame, and the frames of Linux window
+    // managers differ. So the list fills the inner width exactly when the chart is off,
+    // and the chart lies just beyond the right edge.
+    const int W = twipsOf(width()) + 120;
+    const int H = twipsOf(height()) + 450;
     const auto moveLeft = [](QWidget *control, int left) { control->move(Twips::toPixels(left), control->y()); };
 
     const int closeLeft = W - (twipsOf(cmdClose->width()) + 120);
