@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -351,6 +352,27 @@ TEST_F(LogViewerTest, StatisticsLinesStartAt75TwipsAndLineBreaksAddEmptyLines)
     EXPECT_GE(leftmost, 5) << "75 twips";
     EXPECT_LE(leftmost, 7);
     EXPECT_DOUBLE_EQ(viewer->picStats->CurrentY, 8.0 * line * 15);
+}
+
+} // namespace
+
+namespace {
+
+// Real timers and a real modal loop: the count-down's end unloads the window and the
+// modal show returns to the caller, which finds the object still there.
+TEST_F(LogViewerTest, TheCountDownsEndReturnsFromTheModalShow)
+{
+    DialogRunner::setHandler({});
+    frmLogViewer *viewer = load();
+    viewer->setAutoShutdown(1);
+    QElapsedTimer clock;
+    clock.start();
+    viewer->showModal(nullptr, false);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_EQ(LogViewerWindow::loaded(), viewer) << "until the caller releases it";
+    EXPECT_FALSE(viewer->m_ClearLog);
 }
 
 } // namespace
