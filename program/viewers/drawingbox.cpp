@@ -24,8 +24,11 @@ void DrawingBox::fillBox(double x1, double y1, double x2, double y2, const QColo
 {
     const QPoint first(Twips::toPixels(x1), Twips::toPixels(y1));
     const QPoint second(Twips::toPixels(x2), Twips::toPixels(y2));
+    // Both corners belong to the box.
+    const QRect box(QPoint(qMin(first.x(), second.x()), qMin(first.y(), second.y())),
+                    QPoint(qMax(first.x(), second.x()), qMax(first.y(), second.y())));
     QPainter painter(&canvas());
-    painter.fillRect(QRect(first, second).normalized(), colour);
+    painter.fillRect(box, colour);
     CurrentX = x2;
     CurrentY = y2;
     update();

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
@@ -84,6 +85,14 @@ frmLogViewer::frmLogViewer(QWidget *parent)
     picStats = placed(new DrawingBox(this), QStringLiteral("picStats"), QRect(6210, 4770, 4530, 1695));
     for (DrawingBox *box : {DrawArea, picStats})
         box->setColours(systemColour(OleColors::Window), systemColour(OleColors::WindowText));
+    // The chart's labels in a size that fits beside the bars: the longer label starts at
+    // 3150 twips and must end inside the box.
+    QFont chartFont = DrawArea->font();
+    while (chartFont.pointSizeF() > 6 &&
+           QFontMetrics(chartFont).horizontalAdvance(QStringLiteral("Before Compression")) >
+               Twips::toPixels(4515 - 3150) - 8)
+        chartFont.setPointSizeF(chartFont.pointSizeF() - 0.5);
+    DrawArea->setFont(chartFont);
 
     Picture1 = placed(new QFrame(this), QStringLiteral("Picture1"), QRect(0, 0, ClientWidth, BarHeight));
     cmdPrintLog = placed(new QPushButton(QStringLiteral("&Print..."), Picture1), QStringLiteral("cmdPrintLog"),
@@ -92,6 +101,8 @@ frmLogViewer::frmLogViewer(QWidget *parent)
                          QRect(1290, 45, 1185, 375));
     chkShowStats = placed(new QCheckBox(QStringLiteral("Show Stats"), Picture1), QStringLiteral("chkShowStats"),
                           QRect(6825, 90, 1110, 300));
+    // Wide enough for its caption in this desktop's font; it stands left of "Error".
+    chkShowStats->resize(qMax(chkShowStats->width(), chkShowStats->sizeHint().width()), chkShowStats->height());
     chkShowStats->hide();
     cmdNextErr = placed(new QPushButton(QStringLiteral("&Error"), Picture1), QStringLiteral("cmdNextErr"),
                         QRect(8295, 45, 1185, 375));
@@ -156,7 +167,8 @@ void frmLogViewer::Form_Unload()
 
 bool frmLogViewer::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // Shown is as good as activated: without a window manager no activation comes.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
         Form_Activate();
     return LogViewerWindow::event(event);
 }

@@ -295,7 +295,11 @@ TEST_F(LogViewerTest, ChartBarsUnderAMaskingGrid)
     EXPECT_EQ(pixel(image, 22, 32), white) << "above the before bar";
     // After bar at 60 %: 1600 twips tall, from 2915 twips (194 px) down, x 120..170 px.
     EXPECT_EQ(pixel(image, 122, 250), green);
-    EXPECT_EQ(pixel(image, 122, 192), white) << "above the after bar";
+    EXPECT_EQ(pixel(image, 122, 193), white) << "above the after bar";
+    EXPECT_EQ(pixel(image, 122, 194), green) << "its top row: 2915 twips";
+    EXPECT_EQ(pixel(image, 121, 296), green) << "down to the bottom";
+    EXPECT_EQ(pixel(image, 20, 34), red) << "the before bar's corner: 300, 515 twips";
+    EXPECT_EQ(pixel(image, 19, 34), white);
     // Its shadow, 75 twips right and down.
     EXPECT_EQ(pixel(image, 173, 250), 0x808080u);
     // Grid lines every 225 twips (15 px): light grey on the background, AND on the bars.
