@@ -81,6 +81,10 @@ public:
     void ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,
                     const QString &TipButtonCaption, const OlePicture &TipButtonPicture);
 
+    // Shows a log file in the log viewer, one row a line, error lines red; empties the
+    // file afterwards when the user asked to clear it.
+    void ShowLog(const QString &sLogFileName);
+
     // Colours the To panel's custom name box by its state.
     void SetCustCol();
 

@@ -6,7 +6,9 @@
 #include "program/store/commandline.h"
 #include "program/store/singleinstance.h"
 #include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtip.h"
 #include "program/wizard/frmtipofday.h"
+#include "program/viewers/frmlogviewer.h"
 
 #include <QApplication>
 
@@ -31,6 +33,8 @@ bool Main()
 
     frmAppOptions::install();
     frmTipofDay::install();
+    frmTip::install();
+    frmLogViewer::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());

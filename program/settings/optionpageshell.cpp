@@ -5,6 +5,7 @@
 #include "program/ui/backcolour.h"
 #include "program/store/modprofile.h"
 #include "program/ui/changemarking.h"
+#include "program/ui/designplace.h"
 #include "program/ui/infotips.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/twips.h"
@@ -40,9 +41,7 @@ void OptionPageShell::CallSetupInfoTips()
 
 void OptionPageShell::placeControl(QWidget *control, const QString &name, const QRect &twips, int keep)
 {
-    control->setObjectName(name);
-    control->setGeometry(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
-                         Twips::toPixels(twips.height()));
+    DesignPlace::placed(control, name, twips);
     m_placed.append({control, keep, {}});
 }
 

@@ -1,6 +1,5 @@
 #include "program/store/appsettings.h"
 
-#include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -8,13 +7,11 @@
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
+#include "program/store/windowplace.h"
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
-#include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/twips.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 namespace modFunctions {
@@ -58,67 +55,16 @@ bool truth(const QString &name, const QString &sDefault)
     return stored.value_or(*VariantConvert::toBool(sDefault));
 }
 
-// The window's frame in twips.
-QRect frameTwips(const QWidget &form)
-{
-    const QRect frame = form.frameGeometry();
-    return {Twips::fromPixels(frame.x()), Twips::fromPixels(frame.y()), Twips::fromPixels(frame.width()),
-            Twips::fromPixels(frame.height())};
-}
-
-// Moves the window's frame to left, top with the frame size width x height (twips).
-void placeFrame(QWidget &form, double left, double top, double width, double height)
-{
-    const QSize margins = form.frameGeometry().size() - form.geometry().size();
-    form.move(Twips::toPixels(left), Twips::toPixels(top));
-    form.resize(qMax(0, Twips::toPixels(width) - margins.width()), qMax(0, Twips::toPixels(height) - margins.height()));
-}
-
-// A window that lies on no screen any more goes to the primary screen's top left corner.
-void keepOnAScreen(QWidget &form)
-{
-    const QRect frame = form.frameGeometry();
-    for (const QScreen *screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(frame))
-            return;
-    if (const QScreen *primary = QGuiApplication::primaryScreen())
-        form.move(primary->availableGeometry().topLeft());
-}
-
-void loadPlace(QWidget &form)
-{
-    const QString stored = setting(QStringLiteral("WindowPos"), QString());
-    if (stored.isEmpty())
-        return;
-    const QStringList parts = stored.split(u',');
-    double place[4] = {};
-    bool readable = parts.size() >= 4;
-    for (int k = 0; readable && k < 4; ++k)
-        place[k] = Profile::toNumber(parts[k], &readable);
-    const QRect frame = frameTwips(form);
-    if (readable) {
-        placeFrame(form, place[0] < -frame.width() ? 0 : place[0], place[1] < -frame.height() ? 0 : place[1],
-                   place[2], place[3]);
-    } else {
-        MManipulateMsgBox::MessageBox(&form,
-                                      QStringLiteral("Invalid Window Position!  This may be caused by corruption of "
-                                                     "your application settings.Reverting to default positioning"),
-                                      MsgBoxStyle::Exclamation, {}, true);
-        placeFrame(form, 0, 0, frame.width(), frame.height());
-    }
-    keepOnAScreen(form);
-}
-
 void loadMainWindow(QWidget &form, MainWindowLink &link)
 {
     using namespace modMainDisplayFunctions;
     InResize = true;
-    loadPlace(form);
+    WindowPlace::restore(form, QStringLiteral("WindowPos"));
 
-    const QRect frame = frameTwips(form);
-    placeFrame(form, frame.x(), frame.y(), frame.width(), whole(QStringLiteral("CollSize"), 3500));
+    const QRect frame = WindowPlace::frameTwips(form);
+    WindowPlace::placeFrame(form, frame.x(), frame.y(), frame.width(), whole(QStringLiteral("CollSize"), 3500));
     auto &list = NamedControls::require<ListView>(&form, QStringLiteral("lvConfig"));
-    m_CollSize = frameTwips(form).height();
+    m_CollSize = WindowPlace::frameTwips(form).height();
     m_ListSize = Twips::fromPixels(list.height());
 
     const int column = whole(QStringLiteral("SortColumn"), 0);
@@ -226,17 +172,7 @@ void SaveSettings()
     };
 
     if (form) {
-        // The normal window's frame: the margins of the frame around the normal place.
-        const QRect frame = form->frameGeometry();
-        const QRect inner = form->geometry();
-        const QRect normal = form->normalGeometry().isValid() ? form->normalGeometry() : inner;
-        const QRect place = normal.adjusted(frame.left() - inner.left(), frame.top() - inner.top(),
-                                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
-        saveSetting(QStringLiteral("WindowPos"), QStringLiteral("%1,%2,%3,%4")
-                                                     .arg(Twips::fromPixels(place.x()))
-                                                     .arg(Twips::fromPixels(place.y()))
-                                                     .arg(Twips::fromPixels(place.width()))
-                                                     .arg(Twips::fromPixels(place.height())));
+        WindowPlace::store(*form, QStringLiteral("WindowPos"));
         const auto &list = NamedControls::require<ListView>(form, QStringLiteral("lvConfig"));
         saveSetting(QStringLiteral("ViewIndex"), QString::number(int(list.view()) + 3));
         saveSetting(QStringLiteral("SortColumn"), QString::number(list.sortKey()));

@@ -3,6 +3,7 @@
 #include "program/store/mainwindowlink.h"
 #include "program/store/programwindows.h"
 #include "program/ui/clvheadersorticons.h"
+#include "program/ui/designplace.h"
 #include "program/ui/infotips.h"
 #include "program/ui/listview.h"
 #include "program/ui/twips.h"
@@ -24,10 +25,7 @@ const QString WindowName = QStringLiteral("frmAppOptions");
 template<class Control>
 Control *placed(Control *control, const char *name, const QRect &twips)
 {
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
-                         Twips::toPixels(twips.height()));
-    return control;
+    return DesignPlace::placed(control, QLatin1String(name), twips);
 }
 
 } // namespace

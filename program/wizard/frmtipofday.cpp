@@ -5,6 +5,7 @@
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
+#include "program/ui/designplace.h"
 #include "program/ui/smartedge.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
@@ -39,21 +40,11 @@ frmTipofDay::RandomSource clockSeeded()
     return [generator] { return std::uniform_real_distribution<double>(0.0, 1.0)(*generator); };
 }
 
-template<class Control>
-Control *placed(Control *control, const QString &name, const QRect &twips)
-{
-    control->setObjectName(name);
-    control->setGeometry(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
-                         Twips::toPixels(twips.height()));
-    return control;
-}
+using DesignPlace::placed;
 
 QFont designFont(const char *family, double points, bool bold)
 {
-    QFont f{QLatin1String(family)};
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    return DesignPlace::font(QLatin1String(family), points, bold);
 }
 
 } // namespace

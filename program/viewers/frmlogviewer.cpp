@@ -1,0 +1,395 @@
+#include "program/viewers/frmlogviewer.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/ole/olecolor.h"
+#include "program/store/mainwindowlink.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/store/windowplace.h"
+#include "program/ui/cdlg.h"
+#include "program/ui/defaultprinter.h"
+#include "program/ui/designplace.h"
+#include "program/ui/listview.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/statusbar.h"
+#include "program/ui/weffects.h"
+#include "program/viewers/drawingbox.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString PlaceValue = QStringLiteral("LogWindowPos");
+const QString CloseCaption = QStringLiteral("&Close");
+const QString ErrorTag = QStringLiteral("True");
+// Design measures in twips.
+constexpr int ClientWidth = 10980;
+constexpr int ClientHeight = 8310;
+constexpr int BarHeight = 450;
+constexpr int StatusHeight = 330;
+constexpr int ChartGridStep = 225;
+constexpr int ChartGridLines = 19;
+
+using DesignPlace::placed;
+
+int twipsOf(int pixels)
+{
+    return Twips::fromPixels(pixels);
+}
+
+QColor systemColour(OleColors::SystemColorIndex index)
+{
+    return OleColors::toColor(OleColors::system(index));
+}
+
+// A number with the user's thousands separators, as "#,##0" writes it.
+QString grouped(qint64 value)
+{
+    return QLocale().toString(value);
+}
+
+} // namespace
+
+frmLogViewer::frmLogViewer(QWidget *parent)
+    : LogViewerWindow(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(WindowName);
+    setWindowTitle(QStringLiteral("Dialog Caption"));
+    resize(Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
+    move(Twips::toPixels(2775), Twips::toPixels(3765));
+
+    lvLog = placed(new ListView(this), QStringLiteral("lvLog"), QRect(15, 30, 6165, 6585));
+    lvLog->addColumn(QStringLiteral("Details"));
+    lvLog->setRootIsDecorated(false);
+    lvLog->setView(ListView::lvwReport);
+
+    const QColor shadow = systemColour(OleColors::ButtonShadow);
+    const QRect shadows[2] = {QRect(6300, 165, 4560, 4545), QRect(6330, 4890, 4530, 1695)};
+    for (int k : {0, 1}) {
+        ShadowBox[k] = placed(new QFrame(this), NamedControls::arrayMemberName(QStringLiteral("ShadowBox"), k), shadows[k]);
+        ShadowBox[k]->setAutoFillBackground(true);
+        QPalette fill = ShadowBox[k]->palette();
+        fill.setColor(QPalette::Window, shadow);
+        ShadowBox[k]->setPalette(fill);
+    }
+    DrawArea = placed(new DrawingBox(this), QStringLiteral("DrawArea"), QRect(6210, 60, 4515, 4515));
+    DrawArea->setGrid(ChartGridStep, ChartGridLines, QColor(0xE0, 0xE0, 0xE0));
+    picStats = placed(new DrawingBox(this), QStringLiteral("picStats"), QRect(6210, 4770, 4530, 1695));
+    for (DrawingBox *box : {DrawArea, picStats})
+        box->setColours(systemColour(OleColors::Window), systemColour(OleColors::WindowText));
+    // The chart's labels in a size that fits beside the bars: the longer label starts at
+    // 3150 twips and must end inside the box.
+    QFont chartFont = DrawArea->font();
+    while (chartFont.pointSizeF() > 6 &&
+           QFontMetrics(chartFont).horizontalAdvance(QStringLiteral("Before Compression")) >
+               Twips::toPixels(4515 - 3150) - 8)
+        chartFont.setPointSizeF(chartFont.pointSizeF() - 0.5);
+    DrawArea->setFont(chartFont);
+
+    Picture1 = placed(new QFrame(this), QStringLiteral("Picture1"), QRect(0, 0, ClientWidth, BarHeight));
+    cmdPrintLog = placed(new QPushButton(QStringLiteral("&Print..."), Picture1), QStringLiteral("cmdPrintLog"),
+                         QRect(30, 45, 1185, 375));
+    cmdClearLog = placed(new QPushButton(QStringLiteral("C&lear"), Picture1), QStringLiteral("cmdClearLog"),
+                         QRect(1290, 45, 1185, 375));
+    chkShowStats = placed(new QCheckBox(QStringLiteral("Show Stats"), Picture1), QStringLiteral("chkShowStats"),
+                          QRect(6825, 90, 1110, 300));
+    // Wide enough for its caption in this desktop's font; it stands left of "Error".
+    chkShowStats->resize(qMax(chkShowStats->width(), chkShowStats->sizeHint().width()), chkShowStats->height());
+    chkShowStats->hide();
+    cmdNextErr = placed(new QPushButton(QStringLiteral("&Error"), Picture1), QStringLiteral("cmdNextErr"),
+                        QRect(8295, 45, 1185, 375));
+    cmdClose = placed(new QPushButton(CloseCaption, Picture1), QStringLiteral("cmdClose"), QRect(9555, 45, 1185, 375));
+    StatusBar1 = new StatusBar({}, this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setPanelText(1, QStringLiteral("Ready..."));
+
+    tmrShutdown = new QTimer(this);
+    tmrShutdown->setObjectName(QStringLiteral("tmrShutdown"));
+    tmrShutdown->setInterval(100);
+
+    connect(cmdNextErr, &QPushButton::clicked, this, &frmLogViewer::cmdNextErr_Click);
+    connect(cmdClearLog, &QPushButton::clicked, this, &frmLogViewer::cmdClearLog_Click);
+    connect(cmdPrintLog, &QPushButton::clicked, this, &frmLogViewer::cmdPrintLog_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmLogViewer::cmdClose_Click);
+    // Setting the box from code runs its action as a click does, when the value changes.
+    connect(chkShowStats, &QCheckBox::toggled, this, &frmLogViewer::chkShowStats_Click);
+    connect(tmrShutdown, &QTimer::timeout, this, &frmLogViewer::tmrShutdown_Timer);
+
+    // A click anywhere in the window ends the count-down.
+    for (QObject *clickable : std::initializer_list<QObject *>{lvLog->viewport(), DrawArea, picStats, Picture1, this,
+                                                                StatusBar1})
+        clickable->installEventFilter(this);
+
+    Form_Load();
+}
+
+frmLogViewer::~frmLogViewer() = default;
+
+void frmLogViewer::install()
+{
+    ProgramWindows::setLoader(WindowName, [] { return new frmLogViewer; });
+}
+
+void frmLogViewer::Form_Load()
+{
+    WindowPlace::restore(*this, PlaceValue);
+    setMinimumSize(Twips::toPixels(5000), Twips::toPixels(3000));
+    if (m_lAutoShutdown != 0)
+        tmrShutdown->start();
+}
+
+void frmLogViewer::Form_Activate()
+{
+    lvLog->fitColumn(0, false);
+    if (m_lAutoShutdown <= 0)
+        tmrShutdown->stop();
+    else if (!tmrShutdown->isActive())
+        tmrShutdown->start();
+}
+
+void frmLogViewer::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    tmrShutdown->stop();
+    WindowPlace::store(*this, PlaceValue);
+}
+
+bool frmLogViewer::event(QEvent *event)
+{
+    // Shown is as good as activated: without a window manager no activation comes.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        Form_Activate();
+    return LogViewerWindow::event(event);
+}
+
+bool frmLogViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        CancelAutoShutdown();
+    return LogViewerWindow::eventFilter(watched, event);
+}
+
+void frmLogViewer::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    LogViewerWindow::closeEvent(event);
+}
+
+void frmLogViewer::resizeEvent(QResizeEvent *event)
+{
+    LogViewerWindow::resizeEvent(event);
+    // The button bar and below it the status bar are docked to the bottom.
+    const int statusHeight = Twips::toPixels(StatusHeight);
+    const int barHeight = Twips::toPixels(BarHeight);
+    StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    Picture1->setGeometry(0, height() - statusHeight - barHeight, width(), barHeight);
+    Form_Resize();
+}
+
+void frmLogViewer::Form_Resize()
+{
+    // The outer size as the classic frame gives it (4-pixel borders and a 22-pixel
+    // caption): the rules below are made for that frame, and the frames of Linux window
+    // managers differ. So the list fills the inner width exactly when the chart is off,
+    // and the chart lies just beyond the right edge.
+    const int W = twipsOf(width()) + 120;
+    const int H = twipsOf(height()) + 450;
+    const auto moveLeft = [](QWidget *control, int left) { control->move(Twips::toPixels(left), control->y()); };
+
+    const int closeLeft = W - (twipsOf(cmdClose->width()) + 120);
+    moveLeft(cmdClose, closeLeft);
+    const int nextLeft = closeLeft - twipsOf(cmdNextErr->width()) - 60;
+    moveLeft(cmdNextErr, nextLeft);
+    moveLeft(chkShowStats, nextLeft - twipsOf(chkShowStats->width()));
+
+    const int listWidth = chkShowStats->isChecked() ? W - 240 - twipsOf(DrawArea->width()) : W - 120;
+    const int listHeight = H - BarHeight - StatusHeight - 450;
+    lvLog->setGeometry(0, 0, Twips::toPixels(qMax(0, listWidth)), Twips::toPixels(qMax(0, listHeight)));
+
+    const int chartLeft = twipsOf(lvLog->x() + lvLog->width()) + 30;
+    moveLeft(DrawArea, chartLeft);
+    moveLeft(picStats, chartLeft);
+    for (QFrame *shadow : ShadowBox)
+        moveLeft(shadow, chartLeft + 105);
+}
+
+void frmLogViewer::addRow(const QString &text, const QColor &colour, bool error)
+{
+    QTreeWidgetItem *row = lvLog->addItem(text);
+    if (colour.isValid())
+        row->setForeground(0, colour);
+    if (error)
+        row->setData(0, Qt::UserRole, ErrorTag);
+}
+
+void frmLogViewer::setClearVisible(bool visible)
+{
+    cmdClearLog->setVisible(visible);
+}
+
+void frmLogViewer::setShowStats(int value, bool visible)
+{
+    chkShowStats->setChecked(value != 0);
+    chkShowStats->setVisible(visible);
+}
+
+void frmLogViewer::CancelAutoShutdown()
+{
+    tmrShutdown->stop();
+    m_lAutoShutdown = 0;
+    cmdClose->setText(CloseCaption);
+}
+
+void frmLogViewer::chkShowStats_Click()
+{
+    CancelAutoShutdown();
+    Form_Resize();
+}
+
+void frmLogViewer::tmrShutdown_Timer()
+{
+    tmrShutdown->setInterval(1000);
+    ++m_tickCount;
+    if (m_tickCount > m_lAutoShutdown) {
+        tmrShutdown->stop();
+        close();
+        return;
+    }
+    cmdClose->setText(CloseCaption + QStringLiteral(" (") + QString::number(m_lAutoShutdown - m_tickCount + 1) + u')');
+}
+
+void frmLogViewer::cmdClose_Click()
+{
+    CancelAutoShutdown();
+    wEffects::HideWindow(this, ProgramWindows::mainWindow());
+}
+
+void frmLogViewer::cmdNextErr_Click()
+{
+    CancelAutoShutdown();
+    const int rows = lvLog->rowCount();
+    const int selected = lvLog->selectedRow();
+    if (rows == 0 || selected == rows - 1)
+        return;
+    // With no row selected the search starts at the first row.
+    for (int row = selected < 0 ? 0 : selected + 1; row < rows; ++row) {
+        QTreeWidgetItem *item = lvLog->topLevelItem(row);
+        if (item->data(0, Qt::UserRole).toString() == ErrorTag) {
+            lvLog->setCurrentItem(item);
+            lvLog->scrollToItem(item);
+            return;
+        }
+    }
+}
+
+void frmLogViewer::cmdClearLog_Click()
+{
+    CancelAutoShutdown();
+    if (MManipulateMsgBox::MessageBox(this, QStringLiteral("Clear Log File?"), MsgBoxStyle::YesNo | MsgBoxStyle::Question,
+                                      {}, false) != MsgBoxStyle::Yes)
+        return;
+    m_ClearLog = true;
+    lvLog->clear();
+}
+
+void frmLogViewer::cmdPrintLog_Click()
+{
+    CancelAutoShutdown();
+    MainWindowLink *main = MainWindowLink::find();
+    if (!main)
+        return;
+    CDlg &dialog = main->CommonDialog();
+    // The printout goes where the user chose in the dialog: its choices reach the
+    // printer object for this dialog, and the shared object keeps its own setting.
+    const bool printerDefault = dialog.PrinterDefault();
+    dialog.setPrinterDefault(true);
+    dialog.ShowPrinter();
+    dialog.setPrinterDefault(printerDefault);
+    if (dialog.PrintCancelled())
+        return;
+
+    QPrinter &printer = DefaultPrinter::printer();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const double perTwip = printer.resolution() / 1440.0;
+    const double pageWidth = painter.device()->width();
+    const double pageHeight = painter.device()->height();
+    const QFontMetricsF metrics = painter.fontMetrics();
+    double y = 360 * perTwip;
+    const auto write = [&](double x, const QString &text) {
+        if (y + metrics.height() > pageHeight && y > 0) {
+            printer.newPage();
+            y = 0;
+        }
+        painter.drawText(QPointF(x, y + metrics.ascent()), text);
+        y += metrics.height();
+    };
+
+    painter.setPen(Qt::black);
+    const QString caption = windowTitle();
+    write(pageWidth / 2 - metrics.horizontalAdvance(caption) / 2, caption);
+    y += 360 * perTwip;
+    for (int ct = 0; ct < lvLog->rowCount(); ++ct) {
+        const QTreeWidgetItem *row = lvLog->topLevelItem(ct);
+        const QBrush colour = row->foreground(0);
+        painter.setPen(colour.style() == Qt::NoBrush ? QColor(Qt::black) : colour.color());
+        write(360 * perTwip, row->text(0));
+    }
+    painter.end();
+}
+
+// The chart ------------------------------------------------------------------
+
+void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
+{
+    DrawingBox &box = *DrawArea;
+    // The box's outer height, so that the bars reach its bottom edge.
+    const double H = twipsOf(box.height());
+    const double lWidth = 750;
+    double lHeight = 4000;
+    const QColor shadow = systemColour(OleColors::ButtonShadow);
+    const QColor black(Qt::black);
+
+    // Writes a label centred on the leader line, then the texts centred under it.
+    const auto labelled = [&box](const QString &label, const QStringList &below) {
+        box.CurrentY -= std::floor(Twips::round(box.textHeight(label)) / 2.0);
+        const double XStart = box.CurrentX;
+        box.print(label);
+        for (const QString &text : below) {
+            box.CurrentX = XStart + (box.textWidth(label) - box.textWidth(text)) / 2;
+            box.print(text);
+        }
+    };
+
+    box.fillBox(375, H + 75, 375 + lWidth, H - lHeight + 75, shadow);
+    box.fillBox(300, H, 300 + lWidth, H - lHeight, QColor(Qt::red));
+    box.line(300 + lWidth, H - lHeight, 900 + lWidth, H - lHeight, black);
+    labelled(QStringLiteral("Before Compression"), {QStringLiteral("(") + grouped(StartSize) + QStringLiteral("Kb)")});
+
+    lHeight = Twips::round(4000.0 / 100 * (100 - double(Percentage)));
+    box.fillBox(1875, H + 75, 1875 + lWidth, H - lHeight + 75, shadow);
+    box.fillBox(1800, H, 1800 + lWidth, H - lHeight, QColor(Qt::green));
+    box.line(1800 + lWidth, H - lHeight, 2400 + lWidth, H - lHeight, black);
+    // The ratio with a place for its sign: a blank before a number that is not negative.
+    const QString ratio = (Percentage >= 0 ? QStringLiteral(" ") : QString()) + QString::number(Percentage) + u'%';
+    labelled(QStringLiteral("After Compression"),
+             {QStringLiteral("(") + grouped(EndSize) + QStringLiteral("Kb)"), ratio});
+}
+
+void frmLogViewer::PrintStats(const QString &sText)
+{
+    picStats->CurrentX = 75;
+    picStats->print(sText);
+}

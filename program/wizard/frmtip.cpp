@@ -1,0 +1,218 @@
+#include "program/wizard/frmtip.h"
+
+#include "platform/ole/olecolor.h"
+#include "program/ui/designplace.h"
+#include "program/ui/desktopscreen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+const QString Title = QStringLiteral("Pendrel");
+const QString DesignButtonCaption = QStringLiteral("&Defer");
+// Design measures in twips.
+constexpr int TextLeft = 525;
+constexpr int TextTop = 465;
+constexpr int TextWidth = 1800;
+constexpr int ButtonWidth = 1185;
+constexpr int ButtonHeight = 315;
+constexpr int SlideStep = 50;
+constexpr int FirstTick = 500;
+constexpr int SlideTick = 10;
+
+using DesignPlace::placed;
+
+} // namespace
+
+frmTip::frmTip(QWidget *parent)
+    : NoticeWindow(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette tipColours = palette();
+    tipColours.setColor(QPalette::Window, OleColors::toColor(OleColors::system(OleColors::InfoBackground)));
+    tipColours.setColor(QPalette::WindowText, OleColors::toColor(OleColors::system(OleColors::InfoText)));
+    setPalette(tipColours);
+    resize(Twips::toPixels(2985), Twips::toPixels(1305));
+
+    Image1 = placed(new QLabel(this), QStringLiteral("Image1"), QRect(120, 120, 240, 240));
+    Image1->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    TipCaption = placed(new QLabel(Title, this), QStringLiteral("TipCaption"), QRect(525, 75, 1, 1));
+    TipCaption->setFont(DesignPlace::font(QStringLiteral("MS Sans Serif"), 8.25, true));
+    TipCaption->adjustSize();
+    TipText = placed(new QLabel(this), QStringLiteral("TipText"), QRect(TextLeft, TextTop, TextWidth, 195));
+    TipText->setWordWrap(true);
+    TipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cmdTipbutton = placed(new QPushButton(DesignButtonCaption, this), QStringLiteral("cmdTipbutton"),
+                          QRect(1770, 30, ButtonWidth, ButtonHeight));
+    cmdTipbutton->setFocusPolicy(Qt::NoFocus);
+
+    tmrTipDisplay = new QTimer(this);
+    tmrTipDisplay->setObjectName(QStringLiteral("tmrTipDisplay"));
+    tmrTipDisplay->setInterval(FirstTick);
+    tmrTipDelay = new QTimer(this);
+    tmrTipDelay->setObjectName(QStringLiteral("tmrTipDelay"));
+
+    connect(tmrTipDisplay, &QTimer::timeout, this, &frmTip::tmrTipDisplay_Timer);
+    connect(tmrTipDelay, &QTimer::timeout, this, &frmTip::tmrTipDelay_Timer);
+    connect(cmdTipbutton, &QPushButton::clicked, this, &frmTip::cmdTipbutton_Click);
+}
+
+void frmTip::install()
+{
+    NoticeWindow::setFactory([] { return new frmTip; });
+}
+
+void frmTip::setTipText(const QString &text)
+{
+    TipText->setText(text);
+}
+
+void frmTip::ShowTip()
+{
+    // A new notice on a window that is still up starts afresh from below the work area.
+    tmrTipDelay->stop();
+    m_loaded = true;
+
+    cmdTipbutton->setVisible(TipButton);
+    // The text grows downward to fit at its design width.
+    const int textHeight = Twips::fromPixels(TipText->heightForWidth(TipText->width()));
+    TipText->resize(TipText->width(), Twips::toPixels(textHeight));
+    if (TipButton) {
+        if (!TipButtonPicture.isNull())
+            cmdTipbutton->setIcon(QPixmap::fromImage(TipButtonPicture.image()));
+        if (!TipButtonCaption.isEmpty())
+            cmdTipbutton->setText(TipButtonCaption);
+        cmdTipbutton->move(Twips::toPixels(TextLeft + TextWidth + 60),
+                           Twips::toPixels(TextTop + textHeight - ButtonHeight));
+    }
+    TipCaption->setText(Title);
+    TipCaption->adjustSize();
+
+    const int width = TextLeft + TextWidth + 120 + (TipButton ? ButtonWidth : 0);
+    const int height = TextTop + textHeight + 120;
+    resize(Twips::toPixels(width), Twips::toPixels(height));
+
+    const QRect work = DesktopScreen::areas().workArea;
+    const int workBottom = work.y() + work.height();
+    const int workRight = work.x() + work.width();
+    TopLine = workBottom - this->height();
+    m_topTwips = Twips::fromPixels(workBottom);
+    move(workRight - this->width() - 2, workBottom);
+
+    DirectionIsUp = true;
+    tmrTipDisplay->start();
+}
+
+void frmTip::HideTip()
+{
+    unload();
+}
+
+void frmTip::placeTop()
+{
+    move(x(), Twips::toPixels(m_topTwips));
+}
+
+void frmTip::tmrTipDisplay_Timer()
+{
+    tmrTipDisplay->stop();
+    // Shown without taking the focus, on top of the other windows.
+    if (!isVisible())
+        show();
+    tmrTipDisplay->setInterval(SlideTick);
+
+    if (DirectionIsUp) {
+        m_topTwips -= SlideStep;
+        const int restingTop = Twips::fromPixels(TopLine);
+        if (m_topTwips > restingTop) {
+            placeTop();
+            tmrTipDisplay->start();
+            return;
+        }
+        // The last step stops exactly on the resting line.
+        m_topTwips = restingTop;
+        placeTop();
+        DirectionIsUp = false;
+        if (TipDelay <= 0) {
+            tmrTipDisplay->start();
+        } else if (TipCountDown) {
+            tmrTipDelay->setInterval(1000);
+            lCountDown = Twips::round(TipDelay / 1000.0);
+            setCountCaption();
+            tmrTipDelay->start();
+        } else {
+            tmrTipDelay->setInterval(TipDelay);
+            tmrTipDelay->start();
+        }
+        return;
+    }
+
+    m_topTwips += SlideStep;
+    placeTop();
+    if (m_topTwips < Twips::fromPixels(TopLine) + Twips::fromPixels(height()) + 10) {
+        tmrTipDisplay->start();
+        return;
+    }
+    const QString caption = cmdTipbutton->text();
+    emit TipClosing(caption);
+    unload();
+}
+
+void frmTip::tmrTipDelay_Timer()
+{
+    if (TipCountDown) {
+        // The count stops at 0, which ends the dwell: a delay under half a second starts
+        // the count at 0 and must still end.
+        lCountDown = qMax(lCountDown - 1, 0);
+        setCountCaption();
+        if (lCountDown > 0)
+            return;
+    }
+    tmrTipDelay->stop();
+    tmrTipDisplay->start();
+}
+
+void frmTip::setCountCaption()
+{
+    TipCaption->setText(Title + QStringLiteral(" (") + QString::number(lCountDown) + u')');
+    TipCaption->adjustSize();
+}
+
+void frmTip::cmdTipbutton_Click()
+{
+    const QString caption = cmdTipbutton->text();
+    emit ButtonClicked(caption);
+    unload();
+}
+
+void frmTip::unload()
+{
+    tmrTipDisplay->stop();
+    tmrTipDelay->stop();
+    hide();
+    m_loaded = false;
+    // The controls as designed; the public settings stay.
+    tmrTipDisplay->setInterval(FirstTick);
+    cmdTipbutton->setText(DesignButtonCaption);
+    cmdTipbutton->setIcon(QIcon());
+    cmdTipbutton->show();
+    TipCaption->setText(Title);
+    TipCaption->adjustSize();
+    TipText->clear();
+}
+
+void frmTip::paintEvent(QPaintEvent *event)
+{
+    NoticeWindow::paintEvent(event);
+    // The fixed single border.
+    QPainter painter(this);
+    painter.setPen(OleColors::toColor(OleColors::system(OleColors::WindowFrame)));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,230 @@
+#include "platform/dialogs/dialogrunner.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/store/logviewerwindow.h"
+#include "program/store/modprofile.h"
+#include "program/store/programwindows.h"
+#include "program/store/runlog.h"
+#include "program/store/runstate.h"
+#include "program/ui/cdlg.h"
+#include "program/ui/listview.h"
+#include "program/viewers/frmlogviewer.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A row of the viewer as the user sees it.
+struct Row
+{
+    QString text;
+    bool red;
+    bool tagged;
+    bool operator==(const Row &) const = default;
+};
+
+void PrintTo(const Row &row, std::ostream *os)
+{
+    *os << row.text.toStdString() << (row.red ? " red" : "") << (row.tagged ? " True" : "");
+}
+
+// The real main window and the real log viewer; the test answers the viewer's modal show
+// and the dialogs it opens.
+class ShowLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        frmLogViewer::install();
+        DialogRunner::setHandler([this](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+                messages << box->text();
+                captions << box->windowTitle();
+                return int(QMessageBox::Yes);
+            }
+            if (auto *viewer = qobject_cast<frmLogViewer *>(&dialog)) {
+                ++viewersShown;
+                useViewer(*viewer);
+                return int(QDialog::Rejected);
+            }
+            if (auto *print = qobject_cast<QPrintDialog *>(&dialog)) {
+                if (pdf.isEmpty())
+                    return int(QDialog::Rejected);
+                // "Print to file (PDF)" chosen in the dialog.
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(pdf);
+                print->printer()->setPageSize(QPageSize(QPageSize::A4));
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        window = new frmMain;
+        window->Form_Load(QString());
+    }
+
+    void TearDown() override
+    {
+        RunState::OKToExit = true;
+        if (window)
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        RunState::OKToExit = false;
+        modProfile::setScheduleStore({});
+        ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+        DialogRunner::setHandler({});
+        QSettings("Pendrel", "Pendrel").clear();
+    }
+
+    static QList<Row> rows(frmLogViewer &viewer)
+    {
+        QList<Row> shown;
+        for (int k = 0; k < viewer.lvLog->rowCount(); ++k) {
+            const QTreeWidgetItem *item = viewer.lvLog->topLevelItem(k);
+            shown << Row{item->text(0), item->foreground(0).color() == QColor(Qt::red),
+                         item->data(0, Qt::UserRole).toString() == QStringLiteral("True")};
+        }
+        return shown;
+    }
+
+    QPointer<frmMain> window;
+    std::function<void(frmLogViewer &)> useViewer;
+    QStringList messages;
+    QStringList captions;
+    QString pdf;
+    int viewersShown = 0;
+};
+
+TEST_F(ShowLogTest, ARunLogShowsRedErrorRowsStepsThroughThemAndClearsTheFile)
+{
+    const QString log = RunLog::applicationLogPath();
+    QFile::remove(log);
+    RunLog::open();
+    modCommon::Trace(QStringLiteral("Backup started"), false, true);
+    modCommon::Trace(QStringLiteral("Cannot read a.txt"), true, true);
+    modCommon::Trace(QStringLiteral("Zipping"), false, true);
+    modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
+    modCommon::Trace(QStringLiteral("Done"), false, true);
+    RunLog::close();
+
+    QList<Row> shown;
+    QString caption;
+    QList<int> steps;
+    bool clearOffered = false;
+    useViewer = [&](frmLogViewer &viewer) {
+        shown = rows(viewer);
+        caption = viewer.windowTitle();
+        clearOffered = !viewer.cmdClearLog->isHidden();
+        for (int k = 0; k < 3; ++k) {
+            viewer.cmdNextErr->click();
+            steps << viewer.lvLog->selectedRow();
+        }
+        viewer.cmdClearLog->click();
+        viewer.cmdClose->click();
+    };
+    window->ShowLog(log);
+
+    EXPECT_EQ(viewersShown, 1);
+    EXPECT_EQ(caption, QStringLiteral("Logviewer - ") + log);
+    EXPECT_TRUE(clearOffered);
+    const QList<Row> expected{{RunLog::separator(), false, false},       {"Backup started", false, false},
+                              {"Cannot read a.txt", true, true},         {"Zipping", false, false},
+                              {"Backup Process Failed!", true, true},    {"Done", false, false}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(steps, QList<int>({2, 4, 4})) << "from the first row, stopping at the last error";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Clear Log File?")});
+    EXPECT_EQ(QFileInfo(log).size(), 0) << "emptied after the viewer closed";
+    EXPECT_TRUE(QFileInfo::exists(log));
+    EXPECT_EQ(LogViewerWindow::loaded(), nullptr) << "released";
+}
+
+TEST_F(ShowLogTest, ClosingWithoutClearingLeavesTheFileAndAMissingFileSaysSo)
+{
+    const QString log = TestEnvironment::root() + QStringLiteral("/kept.ZVL");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray content("no bar here\r\nA|B|True\r\nlower|true\r\nblank|True \r\n\r\nx|True|False\r\n");
+    file.write(content);
+    file.close();
+    QList<Row> shown;
+    useViewer = [&](frmLogViewer &viewer) {
+        shown = rows(viewer);
+        viewer.close(); // the close box
+    };
+    window->ShowLog(log);
+    const QList<Row> expected{{"no bar here", false, false}, {"A", false, false}, {"lower", false, false},
+                              {"blank", false, false},       {"", false, false},  {"x", true, true}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(QFileInfo(log).size(), content.size()) << "unchanged";
+
+    const QString missing = TestEnvironment::root() + QStringLiteral("/none.ZVL");
+    viewersShown = 0;
+    window->ShowLog(missing);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Cannot read ") + missing + u'!'});
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Bad Log FileName")});
+    EXPECT_EQ(viewersShown, 0);
+    EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST_F(ShowLogTest, PrintsTheCaptionAndEveryRowOverTwoPagesAndNothingWhenCancelled)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString log = TestEnvironment::root() + QStringLiteral("/long.ZVL");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int k = 1; k <= 90; ++k)
+        file.write(RunLog::formatLine(QStringLiteral("Row %1 of the run").arg(k, 3, 10, QChar(u'0')), k % 10 == 0));
+    file.close();
+    useViewer = [](frmLogViewer &viewer) {
+        viewer.cmdPrintLog->click();
+        viewer.cmdClose->click();
+    };
+
+    pdf = TestEnvironment::root() + QStringLiteral("/log.pdf");
+    window->ShowLog(log);
+    const QString text = pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty());
+    const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2) << text.toStdString();
+    EXPECT_TRUE(pages.first().trimmed().startsWith(QStringLiteral("Logviewer - ") + log));
+    qsizetype at = text.indexOf(QStringLiteral("Logviewer - "));
+    for (int k = 1; k <= 90; ++k) {
+        const qsizetype next = text.indexOf(QStringLiteral("Row %1 of the run").arg(k, 3, 10, QChar(u'0')), at);
+        ASSERT_GT(next, at) << "row " << k << " in order";
+        at = next;
+    }
+    EXPECT_TRUE(pages.at(1).contains(QStringLiteral("Row 090"))) << "continued on page 2";
+    EXPECT_FALSE(pages.at(1).contains(QStringLiteral("Logviewer"))) << "no caption on later pages";
+
+    // A cancelled printer dialog writes nothing.
+    pdf.clear();
+    QFile::remove(TestEnvironment::root() + QStringLiteral("/log.pdf"));
+    window->ShowLog(log);
+    EXPECT_FALSE(QFileInfo::exists(TestEnvironment::root() + QStringLiteral("/log.pdf")));
+    EXPECT_EQ(window->CommonDialog().PrinterDefault(), false) << "the shared dialog keeps its own setting";
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+#include "platform/dialogs/dialogrunner.h"
+#include "program/store/logviewerwindow.h"
+#include "program/store/modregistry.h"
+#include "program/store/programwindows.h"
+#include "program/ui/listview.h"
+#include "program/ui/statusbar.h"
+#include "program/viewers/drawingbox.h"
+#include "program/viewers/frmlogviewer.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\Pendrel");
+const QString PlaceValue = QStringLiteral("LogWindowPos");
+
+bool tick(QTimer *timer)
+{
+    if (!timer->isActive())
+        return false;
+    QMetaObject::invokeMethod(timer, "timeout");
+    return true;
+}
+
+QRgb pixel(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+class LogViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        frmLogViewer::install();
+        DialogRunner::setHandler([this](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+                messages << box->text();
+                return answer;
+            }
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        LogViewerWindow::release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+        DialogRunner::setHandler({});
+        QSettings("Pendrel", "Pendrel").clear();
+    }
+
+    frmLogViewer *load() { return static_cast<frmLogViewer *>(LogViewerWindow::load()); }
+
+    // Rows: "E" an error row (red, tag "True"), anything else a black row.
+    frmLogViewer *withRows(const QString &kinds)
+    {
+        frmLogViewer *viewer = load();
+        for (int k = 0; k < kinds.size(); ++k) {
+            const bool error = kinds.at(k) == u'E';
+            viewer->addRow(QStringLiteral("line %1").arg(k), error ? QColor(Qt::red) : QColor(Qt::black), error);
+        }
+        return viewer;
+    }
+
+    int answer = QMessageBox::Yes;
+    QStringList messages;
+};
+
+TEST_F(LogViewerTest, OneInstanceLoadedUntilReleasedAndNothingWithoutALoader)
+{
+    frmLogViewer *viewer = load();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(LogViewerWindow::load(), viewer);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Dialog Caption"));
+    EXPECT_EQ(viewer->lvLog->columnText(0), QStringLiteral("Details"));
+    EXPECT_EQ(viewer->StatusBar1->panelText(1), QStringLiteral("Ready..."));
+    EXPECT_TRUE(viewer->chkShowStats->isHidden());
+    EXPECT_FALSE(viewer->chkShowStats->isChecked());
+    EXPECT_EQ(viewer->minimumSize(), QSize(333, 200)) << "5000 x 3000 twips";
+    QPointer<LogViewerWindow> first = viewer;
+    LogViewerWindow::release();
+    EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+    EXPECT_EQ(LogViewerWindow::load(), nullptr);
+}
+
+TEST_F(LogViewerTest, ErrorStepsForwardThroughErrorRowsAndStopsAtTheLast)
+{
+    struct Case
+    {
+        const char *rows;
+        int selected;
+        QList<int> steps;
+    };
+    const Case cases[] = {
+        {"nEnnEn", -1, {1, 4, 4}},  // no selection: from the first row
+        {"EnnEn", -1, {0, 3, 3}},   // the first row itself counts
+        {"nEnnEn", 1, {4, 4}},      // from an error row to the next
+        {"EnnEn", 4, {4}},          // the last row: nothing, earlier errors or not
+        {"nnn", 0, {0}},            // no error row after it: nothing
+        {"", -1, {-1}},             // empty list: nothing
+    };
+    for (const Case &c : cases) {
+        frmLogViewer *viewer = withRows(QString::fromLatin1(c.rows));
+        viewer->lvLog->setCurrentItem(c.selected < 0 ? nullptr : viewer->lvLog->topLevelItem(c.selected));
+        if (c.selected < 0)
+            viewer->lvLog->clearSelection();
+        QList<int> visited;
+        for (qsizetype k = 0; k < c.steps.size(); ++k) {
+            viewer->cmdNextErr->click();
+            visited << viewer->lvLog->selectedRow();
+        }
+        EXPECT_EQ(visited, c.steps) << c.rows << " from " << c.selected;
+        LogViewerWindow::release();
+    }
+}
+
+TEST_F(LogViewerTest, ClearAsksAndOnlyYesClearsTheListAndSetsTheFlag)
+{
+    for (int reply : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        messages.clear();
+        answer = reply;
+        frmLogViewer *viewer = withRows(QStringLiteral("nE"));
+        viewer->cmdClearLog->click();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Clear Log File?")});
+        EXPECT_EQ(viewer->m_ClearLog, reply == QMessageBox::Yes);
+        EXPECT_EQ(viewer->lvLog->rowCount(), reply == QMessageBox::Yes ? 0 : 2);
+        EXPECT_EQ(viewer->lvLog->columnText(0), QStringLiteral("Details"));
+        LogViewerWindow::release();
+    }
+}
+
+TEST_F(LogViewerTest, CountDownFromFiveThenUnloadsAndAnyClickStopsIt)
+{
+    frmLogViewer *viewer = load();
+    viewer->setAutoShutdown(5);
+    viewer->show();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(viewer, &activate);
+    ASSERT_TRUE(viewer->tmrShutdown->isActive());
+    EXPECT_EQ(viewer->tmrShutdown->interval(), 100);
+    QStringList captions;
+    while (tick(viewer->tmrShutdown))
+        captions << viewer->cmdClose->text();
+    EXPECT_EQ(captions, QStringList({"&Close (5)", "&Close (4)", "&Close (3)", "&Close (2)", "&Close (1)", "&Close (1)"}));
+    EXPECT_FALSE(viewer->isVisible()) << "unloaded at the sixth tick";
+    EXPECT_FALSE(modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue).isEmpty())
+        << "unloading stores the place";
+    LogViewerWindow::release();
+
+    // Every place the user may click ends the count-down for good.
+    const std::pair<const char *, std::function<QWidget *(frmLogViewer &)>> places[] = {
+        {"lvLog", [](frmLogViewer &v) { return v.lvLog->viewport(); }},
+        {"DrawArea", [](frmLogViewer &v) { return v.DrawArea; }},
+        {"picStats", [](frmLogViewer &v) { return v.picStats; }},
+        {"Picture1", [](frmLogViewer &v) { return v.Picture1; }},
+        {"form", [](frmLogViewer &v) { return &v; }},
+        {"StatusBar1", [](frmLogViewer &v) { return v.StatusBar1; }},
+    };
+    for (const auto &[name, place] : places) {
+        viewer = load();
+        viewer->setAutoShutdown(5);
+        viewer->show();
+        QCoreApplication::sendEvent(viewer, &activate);
+        tick(viewer->tmrShutdown);
+        tick(viewer->tmrShutdown);
+        EXPECT_EQ(viewer->cmdClose->text(), QStringLiteral("&Close (4)")) << name;
+        QWidget *target = place(*viewer);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        EXPECT_FALSE(viewer->tmrShutdown->isActive()) << name;
+        EXPECT_EQ(viewer->AutoShutdown(), 0) << name;
+        EXPECT_EQ(viewer->cmdClose->text(), QStringLiteral("&Close")) << name;
+        QCoreApplication::sendEvent(viewer, &activate);
+        EXPECT_FALSE(viewer->tmrShutdown->isActive()) << name << ": a later activation starts nothing";
+        LogViewerWindow::release();
+    }
+}
+
+TEST_F(LogViewerTest, ShowStatsFromCodeActsOnlyOnAChangeAndMovesTheChart)
+{
+    frmLogViewer *viewer = load();
+    viewer->resize(800, 500);
+    viewer->setAutoShutdown(5);
+    viewer->show();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(viewer, &activate);
+    // The layout works from the outer width of the classic frame: 8 pixels more.
+    const int W = viewer->width() + 8;
+    viewer->setShowStats(0, false);
+    EXPECT_TRUE(viewer->tmrShutdown->isActive()) << "no change, no click action";
+    EXPECT_EQ(viewer->lvLog->width(), W - 8);
+    EXPECT_GE(viewer->DrawArea->x(), viewer->width()) << "out of sight";
+
+    viewer->setShowStats(1, true);
+    EXPECT_FALSE(viewer->tmrShutdown->isActive()) << "the click action stops the count-down";
+    EXPECT_TRUE(viewer->chkShowStats->isVisible());
+    EXPECT_EQ(viewer->lvLog->width(), W - 16 - viewer->DrawArea->width());
+    EXPECT_EQ(viewer->DrawArea->x(), viewer->lvLog->width() + 2);
+    EXPECT_EQ(viewer->picStats->x(), viewer->DrawArea->x());
+    EXPECT_EQ(viewer->ShadowBox[0]->x(), viewer->DrawArea->x() + 7);
+    EXPECT_LT(viewer->DrawArea->x() + viewer->DrawArea->width(), viewer->width());
+    // The bar's buttons follow the right edge.
+    EXPECT_EQ(viewer->cmdClose->x() + viewer->cmdClose->width(), W - 8);
+    EXPECT_EQ(viewer->cmdNextErr->x() + viewer->cmdNextErr->width(), viewer->cmdClose->x() - 4);
+    EXPECT_EQ(viewer->chkShowStats->x() + viewer->chkShowStats->width(), viewer->cmdNextErr->x());
+
+    viewer->setShowStats(0, true);
+    EXPECT_GE(viewer->DrawArea->x(), viewer->width()) << "unticked: out of sight again";
+}
+
+TEST_F(LogViewerTest, StoredPlaces)
+{
+    const QSize designed(732, 554);
+    struct Case
+    {
+        const char *stored;
+        QPoint frame;
+        QSize frameSize; // empty: the designed size
+        bool message;
+    };
+    const Case cases[] = {
+        {"", QPoint(185, 251), {}, false},                              // designed place and size
+        {"1500,3000,9000,6000", QPoint(100, 200), QSize(600, 400), false}, // read back
+        {"1500,3000,9000", QPoint(0, 0), {}, true},                    // three parts
+        {"1500,x,9000,6000", QPoint(0, 0), {}, true},                  // not a number
+        {"-9001,-6001,9000,6000", QPoint(0, 0), QSize(600, 400), false}, // far off to the left and top
+        {"-900,-600,9000,6000,7", QPoint(-60, -40), QSize(600, 400), false}, // partly off; a fifth part ignored
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue,
+                                       QString::fromLatin1(c.stored));
+        frmLogViewer *viewer = load();
+        EXPECT_EQ(viewer->frameGeometry().topLeft(), c.frame) << c.stored;
+        if (c.frameSize.isEmpty())
+            EXPECT_EQ(viewer->size(), designed) << c.stored;
+        else
+            EXPECT_EQ(viewer->frameGeometry().size(), c.frameSize) << c.stored;
+        EXPECT_EQ(messages.size(), c.message ? 1 : 0) << c.stored;
+        if (c.message) {
+            EXPECT_EQ(messages.value(0), QStringLiteral("Invalid Window Position!  This may be caused by corruption of "
+                                                        "your application settings.Reverting to default positioning"));
+        }
+        LogViewerWindow::release();
+    }
+
+    // Moved and closed, the frame's place reads back; closing twice stores once.
+    const auto stored = [] {
+        return modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue);
+    };
+    const auto inTwips = [](const QRect &r) {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.x() * 15).arg(r.y() * 15).arg(r.width() * 15).arg(r.height() * 15);
+    };
+    frmLogViewer *viewer = load();
+    viewer->setGeometry(40, 60, 500, 300);
+    viewer->close();
+    EXPECT_EQ(stored(), inTwips(viewer->frameGeometry()));
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue, QStringLiteral("-"));
+    LogViewerWindow::release();
+    EXPECT_EQ(stored(), QStringLiteral("-"));
+}
+
+// The chart's inner image, grid included, as the screen shows it.
+QImage chart(frmLogViewer &viewer)
+{
+    return viewer.DrawArea->grab(viewer.DrawArea->contentsRect()).toImage();
+}
+
+TEST_F(LogViewerTest, ChartBarsUnderAMaskingGrid)
+{
+    frmLogViewer *viewer = load();
+    viewer->DoChart(2500000, 1000000, 60);
+    const QImage image = chart(*viewer);
+    ASSERT_EQ(image.size(), QSize(297, 297));
+    const QRgb red = 0xFF0000, green = 0x00FF00, white = 0xFFFFFF, grid = 0xE0E0E0;
+    // Before bar: x 300..1050 twips (20..70 px) from 515 twips (34 px) down.
+    EXPECT_EQ(pixel(image, 22, 200), red);
+    EXPECT_EQ(pixel(image, 22, 32), white) << "above the before bar";
+    // After bar at 60 %: 1600 twips tall, from 2915 twips (194 px) down, x 120..170 px.
+    EXPECT_EQ(pixel(image, 122, 250), green);
+    EXPECT_EQ(pixel(image, 122, 193), white) << "above the after bar";
+    EXPECT_EQ(pixel(image, 122, 194), green) << "its top row: 2915 twips";
+    EXPECT_EQ(pixel(image, 121, 296), green) << "down to the bottom";
+    EXPECT_EQ(pixel(image, 20, 34), red) << "the before bar's corner: 300, 515 twips";
+    EXPECT_EQ(pixel(image, 19, 34), white);
+    // Its shadow, 75 twips right and down.
+    EXPECT_EQ(pixel(image, 173, 250), 0x808080u);
+    // Grid lines every 225 twips (15 px): light grey on the background, AND on the bars.
+    EXPECT_EQ(pixel(image, 150, 8), grid);
+    EXPECT_EQ(pixel(image, 8, 285), grid);
+    EXPECT_EQ(pixel(image, 30, 200), red & grid);
+    EXPECT_EQ(pixel(image, 135, 250), green & grid);
+    EXPECT_EQ(pixel(image, 8, 8), white);
+    // The persistent image holds the drawing alone.
+    EXPECT_EQ(pixel(viewer->DrawArea->image(), 30, 200), red);
+    LogViewerWindow::release();
+
+    // All of it compressed away: no after bar at all.
+    viewer = load();
+    viewer->DoChart(100, 0, 100);
+    const QImage none = chart(*viewer);
+    bool anyGreen = false;
+    for (int y = 0; y < none.height(); ++y)
+        for (int x = 0; x < none.width(); ++x)
+            anyGreen = anyGreen || (qGreen(none.pixel(x, y)) > 200 && qRed(none.pixel(x, y)) < 50);
+    EXPECT_FALSE(anyGreen);
+    LogViewerWindow::release();
+
+    // Larger than before: the after bar rises above the before bar.
+    viewer = load();
+    viewer->DoChart(100, 110, -10);
+    const QImage larger = chart(*viewer);
+    EXPECT_EQ(pixel(larger, 122, 20), green) << "4400 twips tall";
+    EXPECT_EQ(pixel(larger, 22, 20), white);
+}
+
+// Which text lines of the statistics box hold ink, and the leftmost inked column.
+TEST_F(LogViewerTest, StatisticsLinesStartAt75TwipsAndLineBreaksAddEmptyLines)
+{
+    frmLogViewer *viewer = load();
+    for (const char *text : {"Backup Duration: 0:00:05\r\n", "12 Files Processed\r\n", "0 Files Skipped\r\n",
+                             "12 Files Total\r\n"})
+        viewer->PrintStats(QString::fromLatin1(text));
+    const QImage image = viewer->picStats->image();
+    const int line = viewer->picStats->fontMetrics().height();
+    QList<bool> inked;
+    int leftmost = image.width();
+    for (int k = 0; k < 8; ++k) {
+        bool ink = false;
+        for (int y = k * line; y < (k + 1) * line && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (pixel(image, x, y) != 0xFFFFFF) {
+                    ink = true;
+                    leftmost = qMin(leftmost, x);
+                }
+        inked << ink;
+    }
+    EXPECT_EQ(inked, QList<bool>({true, false, true, false, true, false, true, false}));
+    EXPECT_GE(leftmost, 5) << "75 twips";
+    EXPECT_LE(leftmost, 7);
+    EXPECT_DOUBLE_EQ(viewer->picStats->CurrentY, 8.0 * line * 15);
+}
+
+} // namespace
+
+namespace {
+
+// Real timers and a real modal loop: the count-down's end unloads the window and the
+// modal show returns to the caller, which finds the object still there.
+TEST_F(LogViewerTest, TheCountDownsEndReturnsFromTheModalShow)
+{
+    DialogRunner::setHandler({});
+    frmLogViewer *viewer = load();
+    viewer->setAutoShutdown(1);
+    QElapsedTimer clock;
+    clock.start();
+    viewer->showModal(nullptr, false);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_EQ(LogViewerWindow::loaded(), viewer) << "until the caller releases it";
+    EXPECT_FALSE(viewer->m_ClearLog);
+}
+
+} // namespace

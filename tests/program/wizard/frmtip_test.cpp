@@ -1,0 +1,198 @@
+#include "program/ui/desktopscreen.h"
+#include "program/wizard/frmtip.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A work area of our own: 1024 x 740 below a 28-pixel band at the top of a 1024 x 768
+// screen.
+const QRect WorkArea(0, 28, 1024, 712);
+
+// Runs one tick of an active timer, as its time having come would.
+bool tick(QTimer *timer)
+{
+    if (!timer->isActive())
+        return false;
+    QMetaObject::invokeMethod(timer, "timeout");
+    return true;
+}
+
+class NoticeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DesktopScreen::setSource([] { return DesktopScreen::Areas{QRect(0, 0, 1024, 768), WorkArea, {}}; });
+        tip = std::make_unique<frmTip>();
+    }
+    void TearDown() override { DesktopScreen::setSource({}); }
+
+    void announce(qint32 delay, bool countDown, bool button, const QString &caption = QStringLiteral("&Defer"))
+    {
+        tip->setTipText(QStringLiteral("Preparing to backup using configuration Office"));
+        tip->TipDelay = delay;
+        tip->TipCountDown = countDown;
+        tip->TipButton = button;
+        tip->TipButtonCaption = caption;
+        tip->ShowTip();
+    }
+
+    // Ticks the display timer until it stops; the tops the window took on the way.
+    QList<int> slide()
+    {
+        QList<int> tops;
+        while (tick(tip->tmrTipDisplay))
+            tops << tip->y();
+        return tops;
+    }
+
+    int workBottom() const { return WorkArea.y() + WorkArea.height(); }
+
+    std::unique_ptr<frmTip> tip;
+};
+
+TEST_F(NoticeTest, RisesToTheWorkAreasCornerCountsDownAndSinksOnce)
+{
+    QSignalSpy closing(tip.get(), &NoticeWindow::TipClosing);
+    QSignalSpy clicked(tip.get(), &NoticeWindow::ButtonClicked);
+    announce(10000, true, true);
+    EXPECT_FALSE(tip->isVisible()) << "it first shows at the display timer's first tick";
+    EXPECT_EQ(tip->y(), workBottom()) << "placed just below the work area";
+    EXPECT_EQ(tip->tmrTipDisplay->interval(), 500);
+
+    const QList<int> rising = slide();
+    ASSERT_GT(rising.size(), 10);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->tmrTipDisplay->interval(), 10);
+    EXPECT_TRUE(std::is_sorted(rising.rbegin(), rising.rend())) << "it only rises";
+    EXPECT_EQ(tip->y() + tip->height(), workBottom()) << "its bottom meets the work area's bottom";
+    EXPECT_EQ(tip->x() + tip->width(), WorkArea.right() + 1 - 2) << "2 pixels from the right edge";
+    // Steps of 50 twips: 10/3 pixels a tick.
+    EXPECT_NEAR(rising.first(), workBottom() - 3, 1);
+    EXPECT_EQ(rising.size(), (tip->height() * 15 + 49) / 50);
+
+    QStringList captions{tip->TipCaption->text()};
+    EXPECT_EQ(tip->tmrTipDelay->interval(), 1000);
+    while (!tip->tmrTipDisplay->isActive() && tick(tip->tmrTipDelay))
+        captions << tip->TipCaption->text();
+    QStringList expected;
+    for (int count = 10; count >= 0; --count)
+        expected << QStringLiteral("Pendrel (%1)").arg(count);
+    EXPECT_EQ(captions, expected);
+    EXPECT_FALSE(tip->tmrTipDelay->isActive()) << "the dwell is over";
+
+    const QList<int> sinking = slide();
+    EXPECT_TRUE(std::is_sorted(sinking.begin(), sinking.end()));
+    EXPECT_GE(tip->y(), workBottom()) << "out of sight";
+    ASSERT_EQ(closing.count(), 1);
+    EXPECT_EQ(closing.at(0).at(0).toString(), QStringLiteral("&Defer"));
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(tip->isLoaded());
+    EXPECT_FALSE(tick(tip->tmrTipDelay));
+}
+
+TEST_F(NoticeTest, APressWhileRisingRaisesOnlyButtonClickedAndTheSettingsLiveOn)
+{
+    QSignalSpy closing(tip.get(), &NoticeWindow::TipClosing);
+    QSignalSpy clicked(tip.get(), &NoticeWindow::ButtonClicked);
+    const QImage tick16 = QImage(16, 16, QImage::Format_ARGB32);
+    tip->TipButtonPicture = OlePicture::fromBitmap(tick16);
+    announce(5000, false, true, QStringLiteral("OK"));
+    for (int k = 0; k < 5; ++k)
+        tick(tip->tmrTipDisplay);
+    EXPECT_GT(tip->y() + tip->height(), workBottom()) << "still rising";
+    EXPECT_FALSE(tip->cmdTipbutton->icon().isNull());
+    tip->cmdTipbutton->click();
+
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(tip->tmrTipDisplay->isActive());
+    EXPECT_FALSE(tip->tmrTipDelay->isActive());
+    // The controls as designed; the public settings as the caller left them.
+    EXPECT_EQ(tip->cmdTipbutton->text(), QStringLiteral("&Defer"));
+    EXPECT_TRUE(tip->cmdTipbutton->icon().isNull());
+    EXPECT_EQ(tip->TipButtonCaption, QStringLiteral("OK"));
+    EXPECT_EQ(tip->TipDelay, 5000);
+    EXPECT_FALSE(tip->TipButtonPicture.isNull());
+
+    // The next notice without a caption keeps the button's; the stored picture returns.
+    announce(0, false, true, QString());
+    EXPECT_EQ(tip->cmdTipbutton->text(), QStringLiteral("&Defer"));
+    EXPECT_FALSE(tip->cmdTipbutton->icon().isNull());
+}
+
+TEST_F(NoticeTest, NoDelayRisesAndSinksAtOnceAndAHiddenButtonStillNamesTheEvent)
+{
+    QSignalSpy closing(tip.get(), &NoticeWindow::TipClosing);
+    announce(0, false, true);
+    const int withButton = tip->width();
+    tip->HideTip();
+    EXPECT_EQ(closing.count(), 0) << "HideTip raises nothing";
+    EXPECT_FALSE(tip->isVisible());
+
+    announce(0, false, false, QStringLiteral("OK"));
+    EXPECT_TRUE(tip->cmdTipbutton->isHidden());
+    EXPECT_EQ(withButton - tip->width(), 79) << "narrower by the button's 1185 twips";
+    slide();
+    EXPECT_FALSE(tip->tmrTipDelay->isActive());
+    ASSERT_EQ(closing.count(), 1);
+    EXPECT_EQ(closing.at(0).at(0).toString(), QStringLiteral("&Defer"));
+}
+
+TEST_F(NoticeTest, ALongTextWrapsAndTheButtonStaysLevelWithItsBottom)
+{
+    announce(1000, false, true);
+    const int oneLine = tip->height();
+    tip->HideTip();
+    tip->setTipText(QStringLiteral("Backup Completed - With Warnings. ").repeated(6));
+    tip->ShowTip();
+    EXPECT_EQ(tip->TipText->width(), 120) << "1800 twips";
+    EXPECT_GT(tip->height(), oneLine + 30);
+    EXPECT_NEAR(tip->cmdTipbutton->geometry().bottom(), tip->TipText->geometry().bottom(), 1);
+    EXPECT_EQ(tip->height(), tip->TipText->geometry().bottom() + 1 + 8);
+}
+
+TEST_F(NoticeTest, ANewNoticeOnAWindowThatIsUpStartsAgainFromBelow)
+{
+    announce(5000, false, true);
+    slide();
+    ASSERT_TRUE(tip->tmrTipDelay->isActive());
+    announce(5000, false, true, QStringLiteral("OK"));
+    EXPECT_FALSE(tip->tmrTipDelay->isActive());
+    EXPECT_EQ(tip->y(), workBottom());
+    slide();
+    EXPECT_EQ(tip->y() + tip->height(), workBottom());
+}
+
+// Real timers: a warning period under half a second with the count-down starts the count
+// at 0, and the notice must still go away.
+TEST_F(NoticeTest, AShortCountDownStillEnds)
+{
+    QSignalSpy closing(tip.get(), &NoticeWindow::TipClosing);
+    announce(400, true, true);
+    EXPECT_TRUE(closing.wait(5000));
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_EQ(tip->TipCaption->text(), QStringLiteral("Pendrel")) << "unloaded";
+}
+
+TEST_F(NoticeTest, TheNoticeWindowIsTheOneInstalled)
+{
+    frmTip::install();
+    std::unique_ptr<NoticeWindow> made(NoticeWindow::create());
+    NoticeWindow::setFactory({});
+    ASSERT_TRUE(qobject_cast<frmTip *>(made.get()));
+    EXPECT_EQ(made->objectName(), QStringLiteral("frmTip"));
+    EXPECT_TRUE(made->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(made->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(made->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+} // namespace
