@@ -169,6 +169,24 @@ TEST_F(SchedulerTickTest, DueWhileBusyIsQueuedAndAnnouncedOnceNothingIsBusy)
     }
 }
 
+TEST_F(SchedulerTickTest, ATickArrivingDuringTheQueuesMessageIsPassedOver)
+{
+    write("First", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
+    write("Second", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
+    fill();
+    RunState::EditingBackup = true;
+    QList<qsizetype> queuedByNestedTicks;
+    DialogRunner::setHandler([&](QDialog &) {
+        const qsizetype before = window->queued.size();
+        modSchedule::CheckTime();
+        queuedByNestedTicks << window->queued.size() - before;
+        return 1;
+    });
+    tickAt("2026-03-10 10:00:00");
+    EXPECT_EQ(queuedByNestedTicks, QList<qsizetype>({0, 0}));
+    EXPECT_EQ(window->queued, QList<qint16>({1, 2}));
+}
+
 TEST_F(SchedulerTickTest, AnErrorIsRetriedOnlyWhenItsConfigurationSaysSo)
 {
     write("Retry", daily("10:00:00", false, "Error", "9-Mar-2026 10:00:05", "RetryAfterError=1\n"));
