@@ -177,6 +177,15 @@ TEST_F(ScheduledRunTest, WarningPeriodsGiveWholeSecondsOfAtLeastOne)
     }
 }
 
+TEST_F(ScheduledRunTest, ANoticeEndingOnADeferredRowStartsNothingAndHoldsNothingUp)
+{
+    announceAlpha();
+    row("Alpha")->setText(Status, Deferred);
+    emit notice->TipClosing("&Defer");
+    EXPECT_TRUE(window->runs.isEmpty());
+    EXPECT_FALSE(RunState::InScheduled);
+}
+
 TEST_F(ScheduledRunTest, AnotherNoticeEndingStartsNothing)
 {
     write("Alpha", daily("10:00:00", false));
