@@ -7,6 +7,7 @@
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/mainwindow/modsummary.h"
+#include "program/schedule/configurationlist.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/fileoptions.h"
 #include "program/settings/filteroptions.h"
@@ -139,6 +140,7 @@ void frmMain::buildControls()
     lvConfig = named(new ListView(picMain), "lvConfig");
     for (const char *column : {"Name", "Status", "Last Successful", "Next Run", "Destination"})
         lvConfig->addColumn(QLatin1String(column));
+    lvConfig->setImageLists(lvLargeImageList, lvImageList);
     lvConfig->setRootIsDecorated(false);
     lvConfig->installEventFilter(this);
     lvConfig->viewport()->installEventFilter(this);
@@ -222,6 +224,7 @@ void frmMain::buildControls()
     tmrSchedule = timer(this, "tmrSchedule", 1000, false);
     tmrRemain = timer(this, "tmrRemain", 1000, false);
     tmrVerify = timer(this, "tmrVerify", 50, true);
+    connect(tmrSchedule, &QTimer::timeout, this, &frmMain::tmrSchedule_Timer);
     tmrSchedule->start();
 }
 
@@ -276,9 +279,9 @@ void frmMain::setStatusPanel(int panel, const QString &text)
     StatusBar1->setPanelText(panel, text);
 }
 
-void frmMain::ZVBFileList(bool)
+void frmMain::ZVBFileList(bool RefreshCurrentItem)
 {
-    // The list of configurations is filled by the scheduler's list routine.
+    modFunctions::ZVBFileList(*lvConfig, RefreshCurrentItem);
 }
 
 void frmMain::SetWithIni()
@@ -761,14 +764,4 @@ void frmMain::ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountD
     if (!TipButtonPicture.isNull())
         AppTip->TipButtonPicture = TipButtonPicture;
     AppTip->ShowTip();
-}
-
-void frmMain::AppTip_ButtonClicked(const QString &)
-{
-    // The scheduled run's notice: its button defers the announced configuration.
-}
-
-void frmMain::AppTip_TipClosing(const QString &)
-{
-    // The scheduled run's notice: slid away without a deferral, the run starts.
 }

@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class QTreeWidgetItem;
 class SourcePanel;
 class StatusBar;
 class TrayIcon;
@@ -84,6 +85,18 @@ public:
     // Shows a log file in the log viewer, one row a line, error lines red; empties the
     // file afterwards when the user asked to clear it.
     void ShowLog(const QString &sLogFileName);
+
+    // Scheduled runs. The scheduler's timer: one tick of the scheduler.
+    void tmrSchedule_Timer();
+    // Announces the scheduled run of the row at Index (from 1): the run is unattended
+    // from here on, and the notice counts the warning period down with a Defer button.
+    virtual void DoScheduled(qint16 Index);
+    // Marks the row at Index "Queued" while the program is busy; a later tick announces it.
+    virtual void QueueScheduled(qint16 Index);
+    // Defers the selected configuration, or, while one is edited, applies its Deferred box.
+    void DoDefer() override;
+    // Sets the selected configuration's status back to "OK".
+    void DoResetStatus();
 
     // Colours the To panel's custom name box by its state.
     void SetCustCol();
@@ -191,6 +204,15 @@ private:
     // Hides the window into the notification area, or minimises it on a desktop that
     // has none.
     void HideToTray();
+    // The Defer and Reset Status commands: while a configuration is edited they tick or
+    // clear its Deferred box.
+    void miBDefer_Click();
+    void miBResetStatus_Click();
+    // The row the notice announced, found by the key it keeps; nullptr when it is gone.
+    QTreeWidgetItem *AnnouncedRow() const;
+    // Opens the announced row's configuration and starts its unattended run.
+    void RunAnnounced(QTreeWidgetItem *row);
+    void selectConfigurationRow(QTreeWidgetItem *row);
     // An option of the options dialog's application page (a check box's value, or a
     // truth property as 0/1); 0 while the dialog is not loaded.
     int ApplicationOption(const char *name) const;

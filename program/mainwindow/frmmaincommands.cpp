@@ -177,6 +177,8 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miVMoreInfo"), &frmMain::cmdCollapse_Click},
         {QStringLiteral("miFLExclude"), &frmMain::miFLExclude_Click},
         {QStringLiteral("miFLClear"), &frmMain::miFLClear_Click},
+        {QStringLiteral("miBDefer"), &frmMain::miBDefer_Click},
+        {QStringLiteral("miBResetStatus"), &frmMain::miBResetStatus_Click},
     };
     const QString key = Command->objectName();
     if (const Action action = actions.value(key)) {

@@ -38,6 +38,9 @@ public:
     // Scheduled. The store calls it at the end of every load.
     Q_INVOKABLE void ShowDeferredState();
 
+    // Enables the frame and every control it holds.
+    void enableSchedule(bool on);
+
     QLabel *lblLastSuccessful;
     QLineEdit *LastSuccessful;
     QRadioButton *OptManual[2];
@@ -67,7 +70,5 @@ public:
     bool InChkDays = false;
 
 private:
-    // Enables the frame and every control it holds.
-    void enableSchedule(bool on);
     void markChanged();
 };

@@ -94,10 +94,18 @@ void loadApplicationPage(QWidget &page, MainWindowLink *link)
     page.setProperty("CloseTo", truth(QStringLiteral("CloseTo"), QStringLiteral("True")));
 }
 
+// The text values of the options dialog's Backup page, with their defaults.
+const QList<std::pair<QString, QString>> &backupTexts()
+{
+    static const QList<std::pair<QString, QString>> texts{{QStringLiteral("RequiredDelay"), QStringLiteral("1")},
+                                                          {QStringLiteral("WarningPeriod"), QStringLiteral("10")}};
+    return texts;
+}
+
 void loadBackupPage(QWidget &page)
 {
-    page.setProperty("RequiredDelay", setting(QStringLiteral("RequiredDelay"), QStringLiteral("1")));
-    page.setProperty("WarningPeriod", setting(QStringLiteral("WarningPeriod"), QStringLiteral("10")));
+    for (const auto &[name, sDefault] : backupTexts())
+        page.setProperty(name.toLatin1().constData(), setting(name, sDefault));
     page.setProperty("ShowSummary", int(shortValue(QStringLiteral("ShowSummary"), 1)));
     page.setProperty("ShowMessage", int(shortValue(QStringLiteral("ShowMessage"), 1)));
 }
@@ -140,6 +148,16 @@ QString signedText(int value)
 }
 
 } // namespace
+
+QString BackupOption(const QString &name)
+{
+    if (QWidget *page = optionsPage(ProgramWindows::find(QStringLiteral("frmAppOptions")), "BackupOptions"))
+        return page->property(name.toLatin1().constData()).toString();
+    for (const auto &[known, sDefault] : backupTexts())
+        if (known == name)
+            return setting(name, sDefault);
+    return setting(name, QString());
+}
 
 void LoadSettings()
 {

@@ -20,6 +20,10 @@ namespace modFunctions {
 // window on the primary screen.
 void LoadSettings();
 
+// A text value of the options dialog's Backup page ("RequiredDelay", "WarningPeriod"):
+// from the page while the dialog is loaded, else the stored setting or its default.
+QString BackupOption(const QString &name);
+
 // Writes every value back. The place is the main window's normal place, read without
 // showing or restoring the window.
 void SaveSettings();

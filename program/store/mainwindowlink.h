@@ -67,6 +67,10 @@ public:
     // goes into the open configuration's file. Nothing until the run brings it.
     virtual void DoDefer() {}
 
+    // Runs the configuration open in the main window (a scheduled run's notice ended
+    // without a deferral). Nothing until the run brings it.
+    virtual void DoBackup() {}
+
     // The main window's shared common dialog, made on first use.
     CDlg &CommonDialog();
 

@@ -22,6 +22,11 @@ QPixmap ImageList::image(int index) const
     return m_images.value(index);
 }
 
+QPixmap ImageList::image(const QString &key) const
+{
+    return m_images.value(m_keys.lastIndexOf(key));
+}
+
 OlePicture ImageList::picture(int index) const
 {
     if (index < 0 || index >= count())

@@ -27,6 +27,8 @@ public:
     int add(const QPixmap &image, const QString &key = {});
     // The picture at index, or a null pixmap outside the list.
     QPixmap image(int index) const;
+    // The last picture added under key; a null pixmap when none has it.
+    QPixmap image(const QString &key) const;
     // The picture at index as a picture object; null outside the list.
     OlePicture picture(int index) const;
     // The key of the picture at index; empty outside the list.

@@ -1,6 +1,7 @@
 #include "program/ui/listview.h"
 
 #include "program/store/clssort.h"
+#include "program/ui/imagelist.h"
 #include "program/ui/listviewheader.h"
 
 #include <QSignalBlocker>
@@ -10,6 +11,11 @@
 #include <utility>
 
 namespace {
+
+// Where a row keeps its key and its icons' numbers.
+constexpr int KeyRole = Qt::UserRole;
+constexpr int IconRole = Qt::UserRole + 1;
+constexpr int SmallIconRole = Qt::UserRole + 2;
 
 Qt::Alignment toQt(ListView::ColumnAlignment alignment)
 {
@@ -184,10 +190,67 @@ void ListView::setAllSelected(bool selected)
     selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+QString ListView::itemKey(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, KeyRole).toString() : QString();
+}
+
+void ListView::setItemKey(QTreeWidgetItem *item, const QString &key)
+{
+    item->setData(0, KeyRole, key);
+}
+
+QTreeWidgetItem *ListView::itemByKey(const QString &key) const
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (itemKey(topLevelItem(row)) == key)
+            return topLevelItem(row);
+    return nullptr;
+}
+
+void ListView::setImageLists(ImageList *large, ImageList *small)
+{
+    m_largeImages = large;
+    m_smallImages = small;
+    for (int row = 0; row < rowCount(); ++row)
+        showItemIcon(topLevelItem(row));
+}
+
+void ListView::setItemIcons(QTreeWidgetItem *item, int Icon, int SmallIcon)
+{
+    item->setData(0, IconRole, Icon);
+    item->setData(0, SmallIconRole, SmallIcon);
+    if (auto *list = qobject_cast<const ListView *>(item->treeWidget()))
+        list->showItemIcon(item);
+}
+
+int ListView::itemIcon(const QTreeWidgetItem *item)
+{
+    return item->data(0, IconRole).toInt();
+}
+
+int ListView::itemSmallIcon(const QTreeWidgetItem *item)
+{
+    return item->data(0, SmallIconRole).toInt();
+}
+
+void ListView::showItemIcon(QTreeWidgetItem *item) const
+{
+    const bool large = m_view == lvwIcon;
+    const ImageList *images = large ? m_largeImages.data() : m_smallImages.data();
+    const int number = large ? itemIcon(item) : itemSmallIcon(item);
+    const QPixmap picture = images && number > 0 ? images->image(QString::number(number)) : QPixmap();
+    item->setIcon(0, picture.isNull() ? QIcon() : QIcon(picture));
+}
+
 void ListView::setView(View view)
 {
     m_view = view;
     setHeaderHidden(view != lvwReport);
+    if (const ImageList *images = view == lvwIcon ? m_largeImages.data() : m_smallImages.data())
+        setIconSize(images->imageSize());
+    for (int row = 0; row < rowCount(); ++row)
+        showItemIcon(topLevelItem(row));
 }
 
 int ListView::setExtendedStyle(int style)

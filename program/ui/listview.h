@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTreeWidget>
 
+class ImageList;
 class ListViewHeader;
 
 // The program's list view: rows of text cells under a header of columns, as in a
@@ -56,6 +58,21 @@ public:
     // Selects or deselects every row.
     void setAllSelected(bool selected);
 
+    // The key a row is known by, kept with the row wherever it moves; empty for none.
+    static QString itemKey(const QTreeWidgetItem *item);
+    static void setItemKey(QTreeWidgetItem *item, const QString &key);
+    // The first row of that key (compared exactly), or nullptr.
+    QTreeWidgetItem *itemByKey(const QString &key) const;
+
+    // The image lists the rows' icons come from: the large one in the large-icon view,
+    // the small one in the others. The list does not own them.
+    void setImageLists(ImageList *large, ImageList *small);
+    // A row's icons: the keys of its pictures in the large and in the small image list
+    // (the pictures are keyed by their numbers); 0 for none.
+    static void setItemIcons(QTreeWidgetItem *item, int Icon, int SmallIcon);
+    static int itemIcon(const QTreeWidgetItem *item);
+    static int itemSmallIcon(const QTreeWidgetItem *item);
+
     // Modes ---------------------------------------------------------------------
     // Only the report view shows the header.
     View view() const { return m_view; }
@@ -76,6 +93,8 @@ public:
 
 private:
     void sortRows();
+    // Shows the icon of the view's image list on the row.
+    void showItemIcon(QTreeWidgetItem *item) const;
 
     QList<ColumnAlignment> m_alignments;
     View m_view = lvwReport;
@@ -83,4 +102,6 @@ private:
     int m_sortKey = 0;
     SortOrder m_sortOrder = lvwAscending;
     bool m_sorted = false;
+    QPointer<ImageList> m_largeImages;
+    QPointer<ImageList> m_smallImages;
 };

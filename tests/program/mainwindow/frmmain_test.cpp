@@ -15,6 +15,7 @@
 #include "program/ui/pb.h"
 #include "program/ui/statusbar.h"
 #include "program/wizard/noticewindow.h"
+#include "tests/program/mainwindow/absentpages.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -70,19 +71,6 @@ public:
     }
 };
 
-// An option page that keeps one key of its own section.
-class FakePage : public OptionPage
-{
-public:
-    FakePage(const QString &name, QWidget *host) : OptionPage(host) { setObjectName(name); }
-    void LoadSettings(const QString &) override {}
-    void SaveSettings(IniFile &document) override { document.setValue(objectName(), "Value", value); }
-    void SetXZip(ZipEngine &) override {}
-    bool Validate(bool, bool) override { return false; }
-    void CallSetupInfoTips() override {}
-    QString value = "edited";
-};
-
 // The panels the store writes, as their issues place them on the main window's tabs.
 void addEditingControls(frmMain &window)
 {
@@ -96,10 +84,7 @@ void addEditingControls(frmMain &window)
     for (const char *name : {"optAnd", "optOr"})
         (new QRadioButton(page))->setObjectName(name);
     (new QListWidget(window.TabPage(frmMain::TabFrom)))->setObjectName("lstSource");
-    // Pages the window does not carry yet.
-    for (const QString &name : OptionPage::storeOrder())
-        if (!window.TabPage(frmMain::TabOptions)->findChild<QWidget *>(name))
-            new FakePage(name, window.TabPage(frmMain::TabOptions));
+    addAbsentPages(window.TabPage(frmMain::TabOptions));
 }
 
 // A notice window that records what it was asked to show.

@@ -1,0 +1,185 @@
+#include "program/schedule/configurationlist.h"
+
+#include "platform/profile/inifile.h"
+#include "platform/system/apppath.h"
+#include "program/run/destinationpaths.h"
+#include "program/schedule/modschedule.h"
+#include "program/store/appsettings.h"
+#include "program/store/mainwindowlink.h"
+#include "program/store/modprofile.h"
+#include "program/store/openbackup.h"
+#include "program/ui/listview.h"
+#include "program/ui/mlistview.h"
+
+#include <QDir>
+
+namespace ConfigurationList {
+
+namespace {
+
+const QString Extension = QStringLiteral(".ZVB");
+const QString BackupSection = QStringLiteral("Backup");
+const QString WhenSection = QStringLiteral("When");
+
+QString stored(const IniFile &file, const QString &section, const QString &key)
+{
+    return modProfile::GetProfileString(file, section, key);
+}
+
+QString statusOf(const IniFile &file)
+{
+    return file.contains(BackupSection, QStringLiteral("Status")) ? stored(file, BackupSection, QStringLiteral("Status"))
+                                                                  : NeverRun;
+}
+
+QString nextRun(const IniFile &file, const QString &path, const QString &status)
+{
+    if (stored(file, WhenSection, QStringLiteral("OptManual")) != QStringLiteral("False"))
+        return Manual;
+    if (status == Deferred)
+        return QString();
+    return modSchedule::CalcNextBackup(path, modFunctions::BackupOption(QStringLiteral("RequiredDelay")));
+}
+
+// Large and small icon numbers by status.
+std::pair<int, int> iconsOf(const QString &status)
+{
+    if (status == Deferred)
+        return {3, 12};
+    if (status == OK)
+        return {4, 13};
+    if (status == Error)
+        return {5, 14};
+    return {1, 10};
+}
+
+// The destination folder by the list's form of the destination rule, then the archive's
+// file name.
+QString destinationOf(const IniFile &file, const QString &path)
+{
+    const QString base = DestinationRule::folder(DestinationRule::Settings::fromConfigurationFile(path),
+                                                 DestinationRule::Use::ConfigurationList);
+    return DestinationRule::withTrailingSeparator(base) + file.value(QStringLiteral("Destination"),
+                                                                     QStringLiteral("FileName"));
+}
+
+// Fills the row's cells and icons from its configuration file.
+void readRow(QTreeWidgetItem &row)
+{
+    const QString path = rowFile(row);
+    const IniFile file = IniFile::load(path);
+    const QString status = statusOf(file);
+    row.setText(Status, status);
+    const auto [large, small] = iconsOf(status);
+    ListView::setItemIcons(&row, large, small);
+    const QString lastSuccessful = stored(file, WhenSection, QStringLiteral("LastSuccessful"));
+    if (!lastSuccessful.isEmpty())
+        row.setText(LastSuccessful, lastSuccessful);
+    else if (isRunning(row))
+        // A run that ended without a success leaves no text of its own: its "Running"
+        // would otherwise stay and keep the scheduler away from the row.
+        row.setText(LastSuccessful, QString());
+    row.setText(NextRun, nextRun(file, path, status));
+    row.setText(Destination, destinationOf(file, path));
+}
+
+// The configuration files of the folder: plain files whose names end in ".ZVB" (case
+// kept), hidden ones left out.
+QStringList configurationFiles()
+{
+    QStringList names;
+    const QDir configurations(folder());
+    for (const QString &name : configurations.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (name.endsWith(Extension) && name.size() > Extension.size())
+            names << name;
+    return names;
+}
+
+void sortByColumn(ListView &list)
+{
+    const int column = list.sortKey();
+    if (column < 0 || column >= list.columnCount())
+        return;
+    const QString header = list.columnText(column);
+    const int order = int(list.sortOrder());
+    if (header == u"Name" || header == u"Status" || header == u"Destination")
+        MListView::SortColumn(list, column + 1, MListView::SortText, order);
+    else if (header == u"Last Successful" || header == u"Next Run")
+        MListView::SortColumn(list, column + 1, MListView::SortDates, order);
+}
+
+} // namespace
+
+QString folder()
+{
+    return AppPath::inProgramFolder(QStringLiteral("Configurations"));
+}
+
+QString rowFile(const QTreeWidgetItem &row)
+{
+    return modFunctions::ConfigurationPath(row.text(Name));
+}
+
+QString NextRunOf(const QString &path)
+{
+    const IniFile file = IniFile::load(path);
+    return nextRun(file, path, statusOf(file));
+}
+
+bool isRunning(const QTreeWidgetItem &row)
+{
+    const QString text = row.text(LastSuccessful);
+    return text == Running || text == Previewing;
+}
+
+} // namespace ConfigurationList
+
+namespace modFunctions {
+
+void ZVBFileList(ListView &lvConfig, bool RefreshCurrentItem)
+{
+    using namespace ConfigurationList;
+    if (RefreshCurrentItem && lvConfig.rowCount() == 0)
+        return;
+    QTreeWidgetItem *current = lvConfig.currentItem();
+    const int CurSel = current && current->isSelected() ? lvConfig.indexOfTopLevelItem(current) : -1;
+    const QString selectedKey = CurSel >= 0 ? ListView::itemKey(current) : QString();
+
+    if (RefreshCurrentItem) {
+        // Without a current row there is nothing to refresh.
+        if (!current)
+            return;
+        readRow(*current);
+    } else {
+        lvConfig.clear();
+        for (const QString &fileName : configurationFiles()) {
+            const QString name = fileName.chopped(Extension.size());
+            QTreeWidgetItem *row = lvConfig.addItem(name);
+            // The key keeps the name's full stop: "Weekly." for Weekly.ZVB.
+            ListView::setItemKey(row, name + u'.');
+            readRow(*row);
+        }
+    }
+
+    MListView::SetupListView(lvConfig, true, false);
+    sortByColumn(lvConfig);
+
+    // The configuration selected before, wherever the refill and the sort put it; by its
+    // position only when it is gone.
+    QTreeWidgetItem *selected = nullptr;
+    if (CurSel >= 0) {
+        selected = RefreshCurrentItem ? current : lvConfig.itemByKey(selectedKey);
+        if (!selected)
+            selected = lvConfig.topLevelItem(CurSel);
+    }
+    lvConfig.clearSelection();
+    if (selected) {
+        lvConfig.setCurrentItem(selected);
+        selected->setSelected(true);
+        lvConfig.scrollToItem(selected);
+        if (MainWindowLink *link = MainWindowLink::find())
+            link->SetWithIni();
+    }
+}
+
+} // namespace modFunctions

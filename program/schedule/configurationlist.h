@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+class ListView;
+class QTreeWidgetItem;
+
+// The main window's configuration list "lvConfig": one row per configuration file with
+// its status, last successful run, next run and destination, and an icon by status. The
+// scheduler tick works from these rows.
+namespace ConfigurationList {
+
+// The list's columns.
+enum Column { Name = 0, Status = 1, LastSuccessful = 2, NextRun = 3, Destination = 4 };
+
+// Texts of the status and run cells, compared exactly.
+inline const QString NeverRun = QStringLiteral("Never Run ");
+inline const QString OK = QStringLiteral("OK");
+inline const QString Error = QStringLiteral("Error");
+inline const QString Queued = QStringLiteral("Queued");
+inline const QString Deferred = QStringLiteral("Deferred");
+inline const QString Manual = QStringLiteral("Manual");
+inline const QString Running = QStringLiteral("Running");
+inline const QString Previewing = QStringLiteral("Previewing");
+
+// The folder of the configuration files.
+QString folder();
+
+// The configuration file of a row: its name followed by ".ZVB" in that folder.
+QString rowFile(const QTreeWidgetItem &row);
+
+// The next run a configuration file gives now: "Manual" unless its schedule is switched
+// on, empty while it is deferred, else the schedule's next run with the options' start-up
+// delay for required runs.
+QString NextRunOf(const QString &path);
+
+// True while the row's configuration is being run or previewed.
+bool isRunning(const QTreeWidgetItem &row);
+
+} // namespace ConfigurationList
+
+namespace modFunctions {
+
+// Refills the list from the configuration files (RefreshCurrentItem false), or re-reads
+// its current row from its file (true). The selected configuration stays selected: a
+// refill finds it again by its key, and only when it is gone selects the row at its old
+// position. The list is then sorted again by its sort column.
+void ZVBFileList(ListView &lvConfig, bool RefreshCurrentItem);
+
+} // namespace modFunctions

@@ -1,0 +1,152 @@
+#include "program/schedule/schedulertick.h"
+
+#include "platform/system/clock.h"
+#include "platform/system/regionalformat.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/schedule/configurationlist.h"
+#include "program/store/modprofile.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/ui/listview.h"
+#include "program/ui/mlistview.h"
+#include "program/ui/windowhelpers.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace modSchedule {
+
+namespace {
+
+using namespace ConfigurationList;
+
+constexpr qint64 DueMinute = 60;
+
+// The colour of a next run by how near it is; past runs are red.
+QColor nearnessColour(const QDateTime &nextRun, const QDateTime &now)
+{
+    if (nextRun < now.addSecs(15 * 60))
+        return QColor(255, 0, 0);
+    if (nextRun < now.addSecs(30 * 60))
+        return QColor(255, 128, 0);
+    if (nextRun < now.addSecs(60 * 60))
+        return QColor(0, 64, 0);
+    return QColor(0, 0, 0);
+}
+
+// Writes the colour into the Next Run cell unless it has it already; black also ends
+// its bold. True when the cell changed.
+bool setNextRunColour(QTreeWidgetItem &row, const QColor &colour)
+{
+    if (row.foreground(NextRun).color() == colour)
+        return false;
+    row.setForeground(NextRun, colour);
+    if (colour == Qt::black) {
+        QFont font = row.font(NextRun);
+        font.setBold(false);
+        row.setFont(NextRun, font);
+    }
+    return true;
+}
+
+bool isSkippedNextRun(const QString &text)
+{
+    return text.isEmpty() || text == Manual || text == Running || text == Previewing;
+}
+
+// A configuration whose last run failed is started again only when it says so.
+bool isReady(const QTreeWidgetItem &row)
+{
+    const QString status = row.text(Status);
+    if (status == Error)
+        return modProfile::GetProfileValue(QStringLiteral("When"), QStringLiteral("RetryAfterError"), rowFile(row)) != 0;
+    return status != Queued && status != Deferred;
+}
+
+} // namespace
+
+bool BusyBesidesScheduled()
+{
+    return modFunctions::InModalForm() || RunState::bBakNow || RunState::EditingBackup;
+}
+
+bool ProgramBusy()
+{
+    return RunState::InScheduled || BusyBesidesScheduled();
+}
+
+void CheckTime()
+{
+    static bool InCheckTime = false;
+    auto *form = qobject_cast<frmMain *>(ProgramWindows::mainWindow());
+    if (InCheckTime || !form || !form->lvConfig)
+        return;
+    struct TickScope
+    {
+        TickScope() { InCheckTime = true; }
+        ~TickScope() { InCheckTime = false; }
+    } tickScope;
+    ListView &list = *form->lvConfig;
+    const QDateTime now = Clock::now();
+
+    QTreeWidgetItem *earliest = nullptr;
+    QDateTime earliestRun;
+    bool ToRefresh = false;
+    for (int index = 0; index < list.rowCount(); ++index) {
+        QTreeWidgetItem *row = list.topLevelItem(index);
+        const qint16 position = qint16(index + 1);
+        if (!isReady(*row)) {
+            if (row->text(Status) != Queued)
+                ToRefresh |= setNextRunColour(*row, Qt::black);
+            else if (!ProgramBusy()) {
+                form->DoScheduled(position);
+                if (list.topLevelItem(index) != row)
+                    break;
+            }
+            continue;
+        }
+        if (isSkippedNextRun(row->text(NextRun)))
+            continue;
+        std::optional<QDateTime> nextRun = RegionalFormat::toDateTime(row->text(NextRun));
+        // A due minute that went by without a tick (the computer slept, a box was up)
+        // would never come again: the schedule decides anew whether the missed run is
+        // caught up or the next one awaited.
+        if (nextRun && nextRun->addSecs(DueMinute) < now && !isRunning(*row)) {
+            row->setText(NextRun, NextRunOf(rowFile(*row)));
+            if (isSkippedNextRun(row->text(NextRun)))
+                continue;
+            nextRun = RegionalFormat::toDateTime(row->text(NextRun));
+        }
+        // A text that is no date is no next run.
+        if (!nextRun)
+            continue;
+
+        ToRefresh |= setNextRunColour(*row, nearnessColour(*nextRun, now));
+        if (!earliest || earliestRun > *nextRun) {
+            earliest = row;
+            earliestRun = *nextRun;
+        }
+        if (*nextRun <= now && now <= nextRun->addSecs(DueMinute)) {
+            if (!ProgramBusy()) {
+                form->DoScheduled(position);
+                break;
+            }
+            if (!isRunning(*row)) {
+                form->QueueScheduled(position);
+                // The queue's message box lets the user change the list meanwhile.
+                if (list.topLevelItem(index) != row)
+                    break;
+            }
+        }
+    }
+
+    if (earliest && !RunState::bBakNow && list.indexOfTopLevelItem(earliest) >= 0)
+        form->setStatusPanel(2, QStringLiteral("Next backup - ") + earliest->text(Name) + QStringLiteral(" (") +
+                                    earliest->text(NextRun) + u')');
+    if (ToRefresh) {
+        list.viewport()->update();
+        MListView::SetupListView(list, true, false);
+    }
+}
+
+} // namespace modSchedule

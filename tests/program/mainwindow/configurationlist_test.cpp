@@ -1,0 +1,160 @@
+#include "program/ui/mlistview.h"
+#include "tests/program/mainwindow/schedulehost.h"
+
+namespace {
+
+using namespace ConfigurationList;
+
+class ConfigurationListTest : public ScheduleHostTest
+{
+protected:
+    void SetUp() override
+    {
+        ScheduleHostTest::SetUp();
+        setNow("2026-12-11 09:00:00");
+    }
+
+    // Section Destination with the custom folder "Office" and a dated folder.
+    static QString destination(const QString &base, const QString &dated, const QString &orValue,
+                               const QString &andValue)
+    {
+        return "[Destination]\nBaseDir=" + base + "\nCustomDir=1\nDatedDirectories=" + dated + "\nOr=" + orValue +
+               "\nAnd=" + andValue + "\nCustomName=Office\nDateSeperator=-\nFileName=office.zip\n";
+    }
+
+    QStringList keys() const
+    {
+        QStringList listed;
+        for (int index = 0; index < window->lvConfig->rowCount(); ++index)
+            listed << ListView::itemKey(window->lvConfig->topLevelItem(index));
+        return listed;
+    }
+    QString selectedName() const
+    {
+        const QList<QTreeWidgetItem *> selected = window->lvConfig->selectedItems();
+        return selected.size() == 1 ? selected.first()->text(Name) : QString("(%1 selected)").arg(selected.size());
+    }
+};
+
+TEST_F(ConfigurationListTest, AFolderOfConfigurationsGivesTheirRows)
+{
+    const QString scheduled = "OptManual=False\nOptAlways=True\nAlwaysAt=22:00:00\nDaily=1\nDays=0\n";
+    write("Weekly", "[Backup]\nStatus=OK\n[When]\nLastSuccessful=10-Dec-2026 22:00:04\n" + scheduled +
+                        destination("/backup", "1", "False", "True"));
+    write("My.Backup", "[When]\n" + scheduled + destination("/backup", "1", "True", "False"));
+    write("Deferred", "[Backup]\nStatus=Deferred\n[When]\n" + scheduled + destination("/backup", "0", "False", "True"));
+    write("Failed", "[Backup]\nStatus=Error\n[When]\nLastSuccessful=Never Run\nOptManual=false\n" +
+                        destination("", "1", "False", "True"));
+    write("Plain", "[Backup]\nStatus=Never Run \n" + destination("/backup/", "1", "False", "False"));
+    // Not configurations of the list.
+    write(".Hidden", "[Backup]\nStatus=OK\n");
+    QFile(pathOf("Plain")).copy(folder() + "/lower.zvb");
+    QFile(pathOf("Plain")).copy(folder() + "/notes.txt");
+    QDir(folder()).mkdir("Folder.ZVB");
+
+    window->ZVBFileList(false);
+    struct Row
+    {
+        QString key, status, lastSuccessful, nextRun, destination;
+        int icon, smallIcon;
+    };
+    const QList<Row> expected = {
+        {"Deferred.", Deferred, "", "", "/backup/Office/office.zip", 3, 12},
+        {"Failed.", Error, "Never Run", Manual, "/office.zip", 5, 14},
+        {"My.Backup.", NeverRun, "", "11-Dec-2026 22:00:00", "/backup/12-11-2026/office.zip", 1, 10},
+        // A stored status loses its trailing blank, as every stored value does.
+        {"Plain.", "Never Run", "", Manual, "/backup/Office/office.zip", 1, 10},
+        {"Weekly.", OK, "10-Dec-2026 22:00:04", "11-Dec-2026 22:00:00", "/backup/Office/12-11-2026/office.zip", 4, 13},
+    };
+    ASSERT_EQ(window->lvConfig->rowCount(), expected.size());
+    for (int index = 0; index < expected.size(); ++index) {
+        const Row &want = expected[index];
+        const QTreeWidgetItem *row = window->lvConfig->topLevelItem(index);
+        SCOPED_TRACE(want.key.toStdString());
+        EXPECT_EQ(ListView::itemKey(row), want.key);
+        EXPECT_EQ(row->text(Name), want.key.chopped(1));
+        EXPECT_EQ(row->text(Status), want.status);
+        EXPECT_EQ(row->text(LastSuccessful), want.lastSuccessful);
+        EXPECT_EQ(row->text(NextRun), want.nextRun);
+        EXPECT_EQ(row->text(Destination), want.destination);
+        EXPECT_EQ(ListView::itemIcon(row), want.icon);
+        EXPECT_EQ(ListView::itemSmallIcon(row), want.smallIcon);
+        // The small icon shows in the details view, the large one in the icon view.
+        EXPECT_FALSE(row->icon(0).isNull());
+    }
+    EXPECT_EQ(selectedName(), "(0 selected)");
+
+    // Sorted by Next Run: the dates in the general date form.
+    window->lvConfig->setSortKey(NextRun);
+    window->lvConfig->setSortOrder(ListView::lvwDescending);
+    window->ZVBFileList(false);
+    EXPECT_EQ(row("Weekly")->text(NextRun), "11/12/2026 22:00:00");
+    EXPECT_EQ(position("Weekly"), position("My.Backup") + 1);
+    EXPECT_EQ(keys().size(), 5);
+
+    // No configurations: no rows.
+    QDir(folder()).removeRecursively();
+    window->ZVBFileList(false);
+    EXPECT_EQ(window->lvConfig->rowCount(), 0);
+}
+
+TEST_F(ConfigurationListTest, ARefillKeepsTheSelectedConfiguration)
+{
+    for (const char *name : {"Bravo", "Charlie", "Delta"})
+        write(name, "[Backup]\nStatus=OK\n");
+    window->ZVBFileList(false);
+    window->lvConfig->setCurrentItem(row("Charlie"));
+    ASSERT_EQ(position("Charlie"), 2);
+
+    // A new configuration sorts in above it.
+    write("Alpha", "[Backup]\nStatus=OK\n");
+    window->ZVBFileList(false);
+    EXPECT_EQ(position("Charlie"), 3);
+    EXPECT_EQ(selectedName(), "Charlie");
+    EXPECT_EQ(window->lvConfig->currentItem(), row("Charlie"));
+
+    // Gone: the row at its position.
+    QFile::remove(pathOf("Charlie"));
+    window->ZVBFileList(false);
+    EXPECT_EQ(selectedName(), "Delta");
+    // Past the last row: none.
+    QFile::remove(pathOf("Delta"));
+    window->ZVBFileList(false);
+    EXPECT_EQ(selectedName(), "(0 selected)");
+    // Nothing selected before: nothing after.
+    window->lvConfig->setCurrentItem(row("Alpha"));
+    window->lvConfig->clearSelection();
+    window->ZVBFileList(false);
+    EXPECT_EQ(selectedName(), "(0 selected)");
+}
+
+TEST_F(ConfigurationListTest, ARefreshReadsTheCurrentRowAndEndsAStaleRun)
+{
+    write("Alpha", "[Backup]\nStatus=OK\n");
+    write("Bravo", "[Backup]\nStatus=OK\n[When]\nLastSuccessful=1-Dec-2026 22:00:00\n");
+    window->ZVBFileList(false);
+    struct Case
+    {
+        const char *name, *cell, *after;
+    };
+    for (const Case &test : {Case{"Alpha", "Running", ""}, Case{"Alpha", "Previewing", ""},
+                             Case{"Alpha", "Never Run", "Never Run"}, Case{"Bravo", "Running", "1-Dec-2026 22:00:00"}}) {
+        SCOPED_TRACE(std::string(test.name) + " " + test.cell);
+        window->lvConfig->setCurrentItem(row(test.name));
+        row(test.name)->setText(LastSuccessful, test.cell);
+        row(test.name)->setText(Status, "");
+        // A run's end wrote an error.
+        Profile::writeString(pathOf(test.name), "Backup", "Status", "Error");
+        window->ZVBFileList(true);
+        EXPECT_EQ(row(test.name)->text(LastSuccessful), test.after);
+        EXPECT_EQ(row(test.name)->text(Status), Error);
+        EXPECT_EQ(ListView::itemIcon(row(test.name)), 5);
+        EXPECT_EQ(selectedName(), test.name);
+    }
+    // Only the current row is read.
+    Profile::writeString(pathOf("Alpha"), "Backup", "Status", "OK");
+    window->ZVBFileList(true);
+    EXPECT_EQ(row("Alpha")->text(Status), Error);
+}
+
+} // namespace

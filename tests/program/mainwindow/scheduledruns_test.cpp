@@ -1,0 +1,240 @@
+#include "program/schedule/schedulertick.h"
+#include "program/settings/schedulepanel.h"
+#include "program/store/namedcontrols.h"
+#include "program/ui/mlistview.h"
+#include "tests/program/mainwindow/schedulehost.h"
+#include "tests/program/settings/pagehost.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+namespace {
+
+using namespace ConfigurationList;
+
+const QString Announcement = "Preparing to backup using configuration ";
+
+class ScheduledRunTest : public ScheduleHostTest
+{
+protected:
+    // Alpha falls due at 10:00, Beta is manual; the list is filled at 09:00 and the tick
+    // at 10:00 announces Alpha.
+    void announceAlpha()
+    {
+        write("Alpha", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
+        write("Beta", "[Backup]\nStatus=OK\n[Destination]\nBaseDir=/backup\nFileName=b.zip\n");
+        window->ZVBFileList(false);
+        announceAt("2026-03-10 10:00:00");
+    }
+    void announceAt(const char *now)
+    {
+        setNow(now);
+        modSchedule::CheckTime();
+        ASSERT_TRUE(notice);
+        ASSERT_TRUE(RunState::InScheduled);
+    }
+    QString status(const QString &name) const
+    {
+        const QStringList backup = readByConfigParser(pathOf(name), "Backup");
+        return backup.filter(QRegularExpression("^Status=")).value(0);
+    }
+};
+
+TEST_F(ScheduledRunTest, TheNoticeAnnouncesAndItsEndRunsTheConfiguration)
+{
+    announceAlpha();
+    EXPECT_EQ(notice->TipText->text(), Announcement + "Alpha");
+    EXPECT_EQ(notice->TipDelay, 10000);
+    EXPECT_TRUE(notice->TipCountDown);
+    EXPECT_TRUE(notice->TipButton);
+    EXPECT_EQ(notice->TipButtonCaption, "&Defer");
+    EXPECT_FALSE(notice->TipButtonPicture.isNull());
+    EXPECT_EQ(notice->shown, 1);
+    EXPECT_EQ(window->lvConfig->selectedItems(), QList<QTreeWidgetItem *>{row("Alpha")});
+    EXPECT_TRUE(window->runs.isEmpty());
+
+    emit notice->TipClosing("&Defer");
+    EXPECT_EQ(window->runs, QStringList{pathOf("Alpha")});
+    // Unattended until the run's end.
+    EXPECT_TRUE(RunState::InScheduled);
+    EXPECT_FALSE(RunState::EditingBackup);
+}
+
+TEST_F(ScheduledRunTest, DeferWritesDeferredStartsNothingAndResetMakesItOK)
+{
+    announceAlpha();
+    // Another caption defers nothing.
+    emit notice->ButtonClicked("OK");
+    EXPECT_TRUE(RunState::InScheduled);
+
+    emit notice->ButtonClicked("&Defer");
+    EXPECT_EQ(status("Alpha"), "Status=Deferred");
+    EXPECT_FALSE(RunState::InScheduled);
+    EXPECT_TRUE(window->runs.isEmpty());
+    EXPECT_EQ(row("Alpha")->text(Status), Deferred);
+    EXPECT_EQ(row("Alpha")->text(NextRun), "");
+    EXPECT_EQ(ListView::itemIcon(row("Alpha")), 3);
+    EXPECT_EQ(ListView::itemSmallIcon(row("Alpha")), 12);
+    // The scheduler leaves it alone.
+    setNow("2026-03-10 10:00:30");
+    modSchedule::CheckTime();
+    EXPECT_FALSE(RunState::InScheduled);
+
+    // Reset Status from the menu while nothing is edited.
+    window->findChild<QAction *>("miBResetStatus")->trigger();
+    EXPECT_EQ(status("Alpha"), "Status=OK");
+    EXPECT_EQ(row("Alpha")->text(Status), OK);
+    EXPECT_EQ(ListView::itemIcon(row("Alpha")), 4);
+    EXPECT_EQ(row("Alpha")->text(NextRun), "11-Mar-2026 10:00:00");
+    EXPECT_EQ(status("Beta"), "Status=OK");
+}
+
+TEST_F(ScheduledRunTest, TheAnnouncedConfigurationRunsWhateverTheListDidMeanwhile)
+{
+    announceAlpha();
+    // Re-sorted during the countdown: Alpha moves from the first row to the second.
+    MListView::SortColumn(*window->lvConfig, 1, MListView::SortText, 1);
+    ASSERT_EQ(position("Alpha"), 2);
+    window->lvConfig->clearSelection();
+    emit notice->TipClosing("&Defer");
+    EXPECT_EQ(window->runs, QStringList{pathOf("Alpha")});
+    EXPECT_EQ(window->lvConfig->selectedItems(), QList<QTreeWidgetItem *>{row("Alpha")});
+    window->endRun();
+
+    // Refilled with a configuration sorting in above it: still Alpha.
+    MListView::SortColumn(*window->lvConfig, 1, MListView::SortText, 0);
+    announceAt("2026-03-10 10:00:40");
+    write("Aardvark", "[Backup]\nStatus=OK\n");
+    window->ZVBFileList(false);
+    ASSERT_EQ(position("Alpha"), 2);
+    emit notice->TipClosing("&Defer");
+    EXPECT_EQ(window->runs, QStringList({pathOf("Alpha"), pathOf("Alpha")}));
+    window->endRun();
+
+    // Deleted during the countdown: nothing runs, and later runs are not held up.
+    row("Alpha")->setText(NextRun, "10-Mar-2026 10:00:00");
+    announceAt("2026-03-10 10:00:50");
+    QFile::remove(pathOf("Alpha"));
+    window->ZVBFileList(false);
+    emit notice->TipClosing("&Defer");
+    EXPECT_EQ(window->runs.size(), 2);
+    EXPECT_FALSE(RunState::InScheduled);
+}
+
+TEST_F(ScheduledRunTest, TheNoticeEndingOnABusyProgramQueuesAndRunsNeverNest)
+{
+    announceAlpha();
+    // The user starts a run by hand during the countdown.
+    window->DoBackup();
+    emit notice->TipClosing("&Defer");
+    EXPECT_EQ(window->runs.size(), 1);
+    EXPECT_EQ(row("Alpha")->text(Status), Queued);
+    EXPECT_FALSE(RunState::InScheduled);
+    EXPECT_EQ(boxes, 0);
+
+    // Queued while the manual run goes on; announced and run once it has ended.
+    setNow("2026-03-10 10:05:00");
+    modSchedule::CheckTime();
+    EXPECT_FALSE(RunState::InScheduled);
+    window->endRun();
+    modSchedule::CheckTime();
+    ASSERT_TRUE(RunState::InScheduled);
+    emit notice->TipClosing("&Defer");
+    EXPECT_EQ(window->runs.size(), 2);
+    EXPECT_FALSE(window->overlapped);
+    window->endRun();
+
+    // A configuration opened for editing during the countdown queues it too.
+    row("Alpha")->setText(Status, OK);
+    row("Alpha")->setText(NextRun, "10-Mar-2026 10:06:00");
+    announceAt("2026-03-10 10:06:00");
+    RunState::EditingBackup = true;
+    emit notice->TipClosing("&Defer");
+    EXPECT_EQ(window->runs.size(), 2);
+    EXPECT_EQ(row("Alpha")->text(Status), Queued);
+    EXPECT_FALSE(RunState::InScheduled);
+}
+
+TEST_F(ScheduledRunTest, WarningPeriodsGiveWholeSecondsOfAtLeastOne)
+{
+    write("Alpha", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
+    window->ZVBFileList(false);
+    const std::vector<std::pair<QString, qint32>> cases = {
+        {"0", 1000}, {"0.4", 1000}, {"-3", 1000}, {"abc", 10000}, {"", 10000}, {"2.6", 3000}, {"99999", 32000000}};
+    for (const auto &[period, delay] : cases) {
+        SCOPED_TRACE(period.toStdString());
+        setOption("WarningPeriod", period);
+        window->DoScheduled(1);
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->TipDelay, delay);
+        const qsizetype before = window->runs.size();
+        emit notice->TipClosing("&Defer");
+        EXPECT_EQ(window->runs.size(), before + 1);
+        window->endRun();
+    }
+}
+
+TEST_F(ScheduledRunTest, ANoticeEndingOnADeferredRowStartsNothingAndHoldsNothingUp)
+{
+    announceAlpha();
+    row("Alpha")->setText(Status, Deferred);
+    emit notice->TipClosing("&Defer");
+    EXPECT_TRUE(window->runs.isEmpty());
+    EXPECT_FALSE(RunState::InScheduled);
+}
+
+TEST_F(ScheduledRunTest, AnotherNoticeEndingStartsNothing)
+{
+    write("Alpha", daily("10:00:00", false));
+    window->ZVBFileList(false);
+    window->ShowAppTip("Backup completed successfully", 5000, false, true, "OK", {});
+    ASSERT_TRUE(notice);
+    notice->setProperty("Tag", "Alpha.");
+    emit notice->TipClosing("OK");
+    EXPECT_TRUE(window->runs.isEmpty());
+}
+
+TEST_F(ScheduledRunTest, DeferringAnEditedConfigurationFollowsItsDeferredBox)
+{
+    write("Alpha", daily("10:00:00", false));
+    window->ZVBFileList(false);
+    // Open for editing, as far as deferring sees it.
+    window->lvConfig->setCurrentItem(row("Alpha"));
+    modProfile::ZVBFile = pathOf("Alpha");
+    RunState::EditingBackup = true;
+    auto *panel = window->findChild<SchedulePanel *>();
+    const auto scheduleEnabled = [panel] {
+        QStringList states;
+        for (QWidget *control : panel->frSchedule->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            states << QString::number(control->isEnabled());
+        return QStringList{QString::number(panel->frSchedule->isEnabled()),
+                           QString::number(panel->OptManual[0]->isEnabled()),
+                           QString::number(panel->OptManual[1]->isEnabled()), states.join("")};
+    };
+
+    // The Defer command ticks the box, which defers.
+    RunState::InScheduled = true;
+    window->findChild<QAction *>("miBDefer")->trigger();
+    EXPECT_TRUE(panel->chkDeferred->isChecked());
+    EXPECT_EQ(status("Alpha"), "Status=Deferred");
+    EXPECT_EQ(scheduleEnabled(), QStringList({"0", "0", "0", QString(panel->frSchedule->findChildren<QWidget *>(
+                                                                         Qt::FindDirectChildrenOnly)
+                                                                         .size(),
+                                                                     u'0')}));
+    EXPECT_EQ(row("Alpha")->text(Status), Deferred);
+    EXPECT_FALSE(RunState::InScheduled);
+
+    // Reset Status clears it.
+    window->findChild<QAction *>("miBResetStatus")->trigger();
+    EXPECT_FALSE(panel->chkDeferred->isChecked());
+    EXPECT_EQ(status("Alpha"), "Status=OK");
+    EXPECT_EQ(scheduleEnabled()[0], "1");
+    EXPECT_EQ(scheduleEnabled()[1], "1");
+    EXPECT_FALSE(scheduleEnabled()[3].contains('0'));
+    EXPECT_EQ(row("Alpha")->text(Status), OK);
+}
+
+} // namespace
