@@ -64,13 +64,19 @@ public:
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override
     {
-        if (hasFormat(mimeType) && data(mimeType).isEmpty())
+        // The host's handler may read the data itself: it is asked once at a time.
+        if (!m_bAsking && hasFormat(mimeType)
+            && QMimeData::retrieveData(mimeType, QMetaType::fromType<QByteArray>()).toByteArray().isEmpty()) {
+            m_bAsking = true;
             m_provide(const_cast<LateMimeData *>(this), mimeType);
+            m_bAsking = false;
+        }
         return QMimeData::retrieveData(mimeType, type);
     }
 
 private:
     std::function<void(QMimeData *, const QString &)> m_provide;
+    mutable bool m_bAsking = false;
 };
 
 } // namespace
