@@ -186,6 +186,7 @@ void ctxBrenlow::dropEvent(QDropEvent *event)
     m_oDragData = nullptr;
     entryPoint("UserControl_OLEDragDrop", [&] { emit OLEDragDrop(Data, Effect, Button, Shift, X, Y); });
     if (!(Effect & EffectBits)) {
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
         return;
     }
