@@ -93,6 +93,12 @@ public:
     cFormatDefPtr FormatLargeIconSelected() const { return m_oFmtLIcSel; }
     void setFormatLargeIconSelected(const cFormatDefPtr &oValue);
 
+    // The 18 state formats by position, in the order of their properties: FormatControl
+    // first, FormatLargeIconSelected last. FormatAt is the format property's Get.
+    static constexpr int FormatCount = 18;
+    static QString FormatPropertyName(int index);
+    cFormatDefPtr FormatAt(int index);
+
     // The colour drawn transparent in icon pictures; any value is kept.
     OleColor MaskColor() const { return m_clrMask; }
     void setMaskColor(OleColor clrValue);

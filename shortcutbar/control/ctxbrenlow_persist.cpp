@@ -8,8 +8,8 @@ using namespace BrenlowControl;
 
 namespace {
 
-// The bag keys of the 18 formats, in the order of the defaults table.
-constexpr std::array<const char *, 18> FormatKeys{
+// The format properties, which are also their bag keys, in the order of the defaults table.
+constexpr std::array<const char *, ctxBrenlow::FormatCount> FormatKeys{
     "FormatControl",          "FormatGroup",          "FormatGroupHover",        "FormatGroupPressed",
     "FormatGroupSelected",    "FormatItem",           "FormatItemLargeIcons",    "FormatItemHover",
     "FormatItemPressed",      "FormatItemSelected",   "FormatSmallIcon",         "FormatSmallIconHover",
@@ -41,6 +41,17 @@ QByteArray treeBytes(const QVariant &value)
 
 } // namespace
 
+QString ctxBrenlow::FormatPropertyName(int index)
+{
+    return QLatin1String(FormatKeys.at(std::size_t(index)));
+}
+
+cFormatDefPtr ctxBrenlow::FormatAt(int index)
+{
+    const FormatField field = pvFormatDefaults().at(std::size_t(index)).live;
+    return field == &ctxBrenlow::m_oFmtContrl ? FormatControl() : this->*field;
+}
+
 void ctxBrenlow::InitProperties()
 {
     skipFailure([&] { Groups()->Add(QStringLiteral("Button Group"), {}, {}, {}, {}, {}, true); });
@@ -66,9 +77,7 @@ void ctxBrenlow::ReadProperties(const PropertyBag &PropBag)
             // The live format is its state's default object: a missing key keeps its values.
             const cFormatDefPtr oDefault = (this->*table[i].member)();
             const QVariant value = PropBag.readProperty(key(FormatKeys[i]), oDefault->Contents());
-            const cFormatDefPtr oFormat = table[i].live == &ctxBrenlow::m_oFmtContrl ? FormatControl()
-                                                                                       : this->*table[i].live;
-            oFormat->setContents(VariantConvert::toBytesOrRaise(value));
+            FormatAt(int(i))->setContents(VariantConvert::toBytesOrRaise(value));
         }
 
         const auto clrMask = VariantConvert::toBits(PropBag.readProperty(key("MaskColor"), DefaultMaskColor));
