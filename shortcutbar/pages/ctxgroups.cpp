@@ -154,6 +154,7 @@ void ctxGroups::pvFillTree(int lGroup, int lItem)
         const cButtonsPtr items = group->GroupItems();
         for (int i = 1; i <= items->Count(); ++i) {
             auto *itemRow = new QTreeWidgetItem(groupRow, {items->Item(i)->Caption()});
+            itemRow->setIcon(0, preview(items->Item(i)->SmallIcon()));
             itemRow->setData(0, GroupRole, g);
             itemRow->setData(0, ItemRole, i);
             if (g == lGroup && i == lItem)
