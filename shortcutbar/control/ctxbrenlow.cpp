@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <exception>
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
-#include <cmath>
-
 using namespace BrenlowControl;
 
 namespace {
