@@ -278,6 +278,14 @@ QVariant PropertyBag::readProperty(const QString &name, const QVariant &defaultV
     return defaultValue;
 }
 
+QStringList PropertyBag::names() const
+{
+    QStringList result;
+    for (const Entry &entry : m_entries)
+        result << entry.name;
+    return result;
+}
+
 bool PropertyBag::equalsDefault(const QVariant &value, const QVariant &defaultValue)
 {
     const auto kind = kindOf(value);

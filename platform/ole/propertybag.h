@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // The store of named values in which a host keeps the design-time properties of its
@@ -32,6 +33,8 @@ public:
 
     // The first value stored under the name, or the default when there is none.
     QVariant readProperty(const QString &name, const QVariant &defaultValue = {}) const;
+    // The stored names (lower case), in the order written.
+    QStringList names() const;
 
     // The bag's bytes: a self-describing encoding that keeps each value's kind.
     QByteArray contents() const;

@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -19,23 +18,6 @@ constexpr OleColor ButtonFace = 0x8000000Fu;
 constexpr OleColor ButtonShadow = 0x80000010u;
 constexpr OleColor Highlight = 0x8000000Du;
 constexpr OleColor WindowText = 0x80000008u;
-
-// Runs the body of a window notification: an unexpected error is reported once and
-// never leaves the handler.
-template<typename Body>
-void entryPoint(const char *procedure, Body &&body) noexcept
-{
-    try {
-        try {
-            BrenlowError::guarded(Module, procedure, body);
-        } catch (const ComponentError &) {
-            // Reported where it was raised.
-        } catch (const std::exception &error) {
-            BrenlowError::raise(Module, procedure, 51, QString::fromLocal8Bit(error.what()));
-        }
-    } catch (...) {
-    }
-}
 
 // The widest border plus padding of the rendered formats, and 0.
 qint32 widestBorder(std::initializer_list<const cFormatDefPtr *> formats)
@@ -49,24 +31,6 @@ qint32 widestBorder(std::initializer_list<const cFormatDefPtr *> formats)
 }
 
 } // namespace
-
-// One row of the defaults table: the state's live format, its default member, name,
-// parent and values; further settings are left undefined where the row has none.
-struct ctxBrenlow::FormatDefault
-{
-    FormatField live;
-    DefaultMember member;
-    const char *name;
-    FormatField parent;
-    UcsFormatBorderStyle border;
-    OleColor borderColor;
-    UcsGradientType gradientType;
-    OleColor backColor;
-    UcsFormatHorAlignmentStyle horAlign;
-    UcsFormatVertAlignmentStyle vertAlign;
-    qint32 padding = cFormatDef::UndefinedLong;
-    UcsTriState borderSunken = ucsTri_Undefined;
-};
 
 const std::array<ctxBrenlow::FormatDefault, 18> &ctxBrenlow::pvFormatDefaults()
 {
@@ -126,6 +90,10 @@ const ctxBrenlow::FormatDefault &ctxBrenlow::pvFormatDefault(FormatField field)
 ctxBrenlow::ctxBrenlow(QWidget *parent)
     : QWidget(parent)
 {
+    // Moves arrive also with no button down, so that leaving is noticed; the control
+    // takes the focus on a click and on Tab.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     skipFailure([&] {
         m_oTop = cButton::create();
         m_oTop->setClass(ucsBtnClassControl);
@@ -158,8 +126,7 @@ ctxBrenlow::~ctxBrenlow()
         skipFailure([&] { disconnect((this->*row.live).get(), nullptr, this, nullptr); });
     skipFailure([&] { disconnect(m_oFont.get(), nullptr, this, nullptr); });
     skipFailure([&] {
-        delete m_hWndTooltip;
-        m_hWndTooltip = nullptr;
+        m_hWndTooltip.reset();
     });
     m_oSelectedGroup.reset();
     m_oSelectedItem.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shortcutbar/control/bartooltip.h"
 #include "shortcutbar/control/cbuttons.h"
 #include "shortcutbar/format/cformatdef.h"
 #include "shortcutbar/format/cmemdc.h"
@@ -9,12 +10,15 @@
 #include "platform/ole/olefont.h"
 
 #include <QImage>
+#include <QMimeData>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
-class QMimeData;
+class PropertyBag;
 
 enum UcsOleDragModeEnum : qint32 { ucsOleDragManual = 0, ucsOleDragAutomatic = 1 };
 enum UcsOleDropModeEnum : qint32 { ucsOleDropNone = 0, ucsOleDropManual = 1 };
@@ -89,6 +93,12 @@ public:
     cFormatDefPtr FormatLargeIconSelected() const { return m_oFmtLIcSel; }
     void setFormatLargeIconSelected(const cFormatDefPtr &oValue);
 
+    // The 18 state formats by position, in the order of their properties: FormatControl
+    // first, FormatLargeIconSelected last. FormatAt is the format property's Get.
+    static constexpr int FormatCount = 18;
+    static QString FormatPropertyName(int index);
+    cFormatDefPtr FormatAt(int index);
+
     // The colour drawn transparent in icon pictures; any value is kept.
     OleColor MaskColor() const { return m_clrMask; }
     void setMaskColor(OleColor clrValue);
@@ -128,6 +138,18 @@ public:
     // an arrow); when nothing is hit the result is ucsHitGroupButton and oBtn keeps its value.
     UcsHitTestEnum HitTest(qint32 x, qint32 y, cButtonPtr &oBtn);
 
+    // Persistence through the host's property bag. A new control takes its starting
+    // values from InitProperties, a stored one from ReadProperties; WriteProperties saves
+    // it. Read and write stop at their first failure, which reaches the host as
+    // ComponentError::AlreadyReported.
+    void InitProperties();
+    void ReadProperties(const PropertyBag &PropBag);
+    void WriteProperties(PropertyBag &PropBag) const;
+
+    // Starts a drag with the control as its source. The host supplies the data and the
+    // effects it allows in OLEStartDrag; the drag's end is told through OLECompleteDrag.
+    void OleDrag();
+
 signals:
     // The control's events. Parameters other than the button of the first two are
     // passed by reference: what a handler (connected directly) leaves in them is what
@@ -158,6 +180,22 @@ protected:
     // Measures the text line and the group button and marks the rendered formats stale.
     // Never fails.
     virtual void pvGetMeasures();
+    // The window's notifications, each raising the host event of the same name first
+    // (coordinates in twips) and acting on what the host's handler left.
+    void UserControl_MouseDown(qint16 Button, qint16 Shift, float X, float Y);
+    void UserControl_MouseMove(qint16 Button, qint16 Shift, float X, float Y);
+    void UserControl_MouseUp(qint16 Button, qint16 Shift, float X, float Y);
+    void UserControl_DblClick();
+    void UserControl_KeyDown(qint16 KeyCode, qint16 Shift);
+    // The data of a drag over the control (State 0 enter, 1 leave, 2 over).
+    void UserControl_OLEDragOver(QMimeData *Data, qint32 &Effect, qint16 Button, qint16 Shift, float X, float Y,
+                                 qint16 State);
+    // Makes the tooltip window; a control without one shows no tips.
+    void pvCreateTooltipWindow();
+    // Puts the text into the tool over the whole control: registers the tool when it is
+    // not, updates its text and rectangle, or removes it for an empty text.
+    void ApiTooltipText(const QString &sValue);
+
     // Draws the whole control into its device context (hDC). lStep is the frame of a
     // group switch from oPrevSlected (0 and none when nothing is animated).
     virtual void pvPaintControl(qint32 lStep, const cButtonPtr &oPrevSlected);
@@ -196,8 +234,20 @@ protected:
     // The device context of the control's persistent image, sized to the control.
     Gdi::Handle hDC();
 
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     using FormatField = cFormatDefPtr ctxBrenlow::*;
@@ -244,6 +294,13 @@ private:
     void m_oTop_GetControl(ctxBrenlow *&oValue);
     // Re-measures, refreshes and tells the host; every step's failure is passed over.
     void pvPropertyChanged();
+    // The group switch of a click on another group: the new group opens at once for the
+    // host, then the window shows the animation from the old group.
+    void pvSwitchGroup(const cButtonPtr &oGroup);
+    // Ctrl+Up or Ctrl+Down: the neighbour group opens; the button to select, if any.
+    cButtonPtr pvKeyGroupMove(bool bUp);
+    // Raises OLEDragOver for a drag event and accepts it with the effect the host chose.
+    void pvDragEvent(QDropEvent *event, qint16 State);
     // Stores a different button in the selection field, refreshes and raises the event.
     void pvSetSelection(cButtonPtr &field, const cButtonPtr &oValue, void (ctxBrenlow::*changed)());
 
@@ -303,10 +360,17 @@ protected:
     UcsOleDragModeEnum m_eOleDragMode = ucsOleDragManual;
     qint32 m_lGroupOffset = 0;
     qint32 m_lScrollItemsCount = 0;
-    QPointer<QWidget> m_hWndTooltip;
+    std::unique_ptr<BarTooltip> m_hWndTooltip;
     qint32 m_lScrollBtnState = 0;
 
 private:
+    // A left press fell on the control; its release there is a click.
+    bool m_bClickPending = false;
+    // The drag over the control: its data and where it was last seen, for its leave.
+    QPointer<QMimeData> m_oDragData;
+    QPointF m_ptDrag;
+    Qt::MouseButtons m_eDragButtons;
+    Qt::KeyboardModifiers m_eDragModifiers;
     // The OLE drop mode as given (Qt keeps only whether drops are taken).
     qint16 m_iOleDropMode = 0;
     // The defaults' own references, in the order of the defaults table.

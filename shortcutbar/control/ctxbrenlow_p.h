@@ -1,11 +1,18 @@
 #pragma once
 
+#include "shortcutbar/control/ctxbrenlow.h"
 #include "shortcutbar/format/brenlowerror.h"
 #include "shortcutbar/format/cformatdef.h"
 
 #include "platform/ole/componenterror.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <QtNumeric>
+
+#include <cmath>
+#include <exception>
 
 // Helpers shared by the files of the shortcut bar control.
 namespace BrenlowControl {
@@ -13,6 +20,17 @@ namespace BrenlowControl {
 inline constexpr const char *Module = "ctxBrenlow";
 // The screen's twips per pixel, both ways.
 inline constexpr qint32 TwipsPerPixel = 15;
+
+// A window coordinate in twips, and a twips coordinate rounded to whole twips.
+inline float twips(qreal pixels)
+{
+    return float(pixels * TwipsPerPixel);
+}
+
+inline qint32 wholeTwips(float value)
+{
+    return qint32(std::nearbyint(value));
+}
 
 // Runs a step that may fail; its failure is passed over and nothing is reported.
 template<typename Step>
@@ -22,6 +40,32 @@ void skipFailure(Step &&step) noexcept
         step();
     } catch (...) {
     }
+}
+
+// Runs the body of a window notification: an unexpected error is reported once and
+// never leaves the handler.
+template<typename Body>
+void entryPoint(const char *procedure, Body &&body) noexcept
+{
+    try {
+        try {
+            BrenlowError::guarded(Module, procedure, body);
+        } catch (const ComponentError &) {
+            // Reported where it was raised.
+        } catch (const std::exception &error) {
+            BrenlowError::raise(Module, procedure, 51, QString::fromLocal8Bit(error.what()));
+        }
+    } catch (...) {
+    }
+}
+
+// Waits, sleeping 1 ms between looks at the clock, until a frame begun at the timer's
+// start has lasted more than 10 ms. No other event is handled meanwhile.
+inline void waitFrameEnd(const QElapsedTimer &frameTimer)
+{
+    constexpr qint64 FrameMilliseconds = 10;
+    while (frameTimer.elapsed() <= FrameMilliseconds)
+        QThread::msleep(1);
 }
 
 [[noreturn]] inline void raiseOverflow()
@@ -73,3 +117,21 @@ inline cFormatDef &rendered(const cFormatDefPtr &oFmt)
 }
 
 } // namespace BrenlowControl
+
+// One row of the defaults table: the state's live format, its default member, name,
+// parent and values; further settings are left undefined where the row has none.
+struct ctxBrenlow::FormatDefault
+{
+    FormatField live;
+    DefaultMember member;
+    const char *name;
+    FormatField parent;
+    UcsFormatBorderStyle border;
+    OleColor borderColor;
+    UcsGradientType gradientType;
+    OleColor backColor;
+    UcsFormatHorAlignmentStyle horAlign;
+    UcsFormatVertAlignmentStyle vertAlign;
+    qint32 padding = cFormatDef::UndefinedLong;
+    UcsTriState borderSunken = ucsTri_Undefined;
+};

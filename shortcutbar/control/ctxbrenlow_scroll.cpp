@@ -1,9 +1,6 @@
 #include "shortcutbar/control/ctxbrenlow.h"
 #include "shortcutbar/control/ctxbrenlow_p.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 using namespace BrenlowControl;
 
 namespace {
@@ -172,7 +169,6 @@ void ctxBrenlow::pvAnimateGroup(qint32 lToGroupOffset)
     });
     const qint32 lGroupOffset = m_lGroupOffset;
     const qint32 lSteps = m_lAnimationSteps;
-    constexpr qint64 FrameMilliseconds = 10;
     for (qint32 lStep = 1; lStep <= lSteps; ++lStep) {
         QElapsedTimer frameTimer;
         frameTimer.start();
@@ -181,8 +177,6 @@ void ctxBrenlow::pvAnimateGroup(qint32 lToGroupOffset)
         });
         skipFailure([&] { pvFixGroupOffset(); });
         skipFailure([&] { pvShowFrame(0, nullptr); });
-        // No other event is handled before the animation ends.
-        while (frameTimer.elapsed() <= FrameMilliseconds)
-            QThread::msleep(1);
+        waitFrameEnd(frameTimer);
     }
 }

@@ -54,3 +54,59 @@ inline OlePicture icon(int size, QRgb colour)
     image.setPixel(size - 1, 0, qRgba(0, 0, 0, 0));
     return OlePicture::fromIcon(image);
 }
+
+// A control that shows its pointer state and tooltip tool, and writes every host event,
+// and every frame it shows, into one log.
+class LoggingBar : public ctxBrenlow
+{
+public:
+    QStringList log;
+    bool logMoves = false;
+
+    LoggingBar()
+    {
+        auto caption = [](const cButtonPtr &oBtn) { return oBtn ? oBtn->Caption() : QStringLiteral("none"); };
+        connect(this, &ctxBrenlow::MouseDown, [this](qint16 &b, qint16 &, float &, float &) { log << QStringLiteral("MouseDown %1").arg(b); });
+        connect(this, &ctxBrenlow::MouseUp, [this](qint16 &b, qint16 &, float &, float &) { log << QStringLiteral("MouseUp %1").arg(b); });
+        connect(this, &ctxBrenlow::MouseMove, [this](qint16 &, qint16 &, float &x, float &y) {
+            if (logMoves)
+                log << QStringLiteral("MouseMove %1 %2").arg(x).arg(y);
+        });
+        connect(this, &ctxBrenlow::ButtonClick, [this, caption](const cButtonPtr &b) { log << "ButtonClick " + caption(b); });
+        connect(this, &ctxBrenlow::ButtonDblClick, [this, caption](const cButtonPtr &b) { log << "ButtonDblClick " + caption(b); });
+        connect(this, &ctxBrenlow::Click, [this] { log << "Click"; });
+        connect(this, &ctxBrenlow::DblClick, [this] { log << "DblClick"; });
+        connect(this, &ctxBrenlow::SelGroupChange, [this] { log << "SelGroupChange"; });
+        connect(this, &ctxBrenlow::SelItemChange, [this] { log << "SelItemChange"; });
+    }
+    QStringList take() { return std::exchange(log, {}); }
+
+    const cButtonPtr &pressed() const { return m_oPressed; }
+    const cButtonPtr &over() const { return m_oOver; }
+    qint32 &offset() { return m_lGroupOffset; }
+    qint32 scrollState() const { return m_lScrollBtnState; }
+    const BarTooltip *tooltip() const { return m_hWndTooltip.get(); }
+    int refreshes = 0;
+    void RefreshControl() override
+    {
+        ++refreshes;
+        ctxBrenlow::RefreshControl();
+    }
+    // The centre of a button as the control lays it out, in pixels; found by hit testing.
+    QPoint centreOf(const cButtonPtr &oBtn)
+    {
+        grab(); // lays the control out
+        QRect area;
+        for (int y = 0; y < height(); y += 2)
+            for (int x = 0; x < width(); x += 2) {
+                cButtonPtr hit;
+                HitTest(x * 15, y * 15, hit);
+                if (hit == oBtn)
+                    area |= QRect(x, y, 2, 2);
+            }
+        return area.center();
+    }
+
+protected:
+    void pvFrameShown(const QImage &) override { log << "frame"; }
+};
