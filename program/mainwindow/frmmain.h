@@ -28,6 +28,7 @@ class QTimer;
 class SourcePanel;
 class StatusBar;
 class TrayIcon;
+class ZipEngine;
 
 // The program's main window: the configuration list, the summary, the editing panels
 // and option pages on the tabs, the run's progress, the commands of its menus, toolbar
@@ -144,6 +145,9 @@ public:
     QTimer *tmrSchedule;
     QTimer *tmrRemain;
     QTimer *tmrVerify;
+
+    ZipEngine *XZip;
+    ZipEngine *XZipPreview;
 
     ImageList *MenuIcons;
     ImageList *lvLargeImageList;
