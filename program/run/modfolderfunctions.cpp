@@ -142,13 +142,19 @@ void ClearDownFolderStructure_AddSubFolder(const QString &pobjFolder)
         attributePass(folder, info.st_dev);
 }
 
-bool ClearDownFolderStructure(const QString &strPath)
+bool MayWipe(const QString &strPath)
 {
     if (strPath.isEmpty())
         return false;
     const QString folder = QDir::cleanPath(QDir(strPath).absolutePath());
-    if (folder == u"/" || DriveInfoProvider::instance().driveFor(folder).kind != DriveInfo::Removable)
+    return folder != u"/" && DriveInfoProvider::instance().driveFor(folder).kind == DriveInfo::Removable;
+}
+
+bool ClearDownFolderStructure(const QString &strPath)
+{
+    if (!MayWipe(strPath))
         return false;
+    const QString folder = QDir::cleanPath(QDir(strPath).absolutePath());
     const QByteArray native = QFile::encodeName(folder);
     const int fd = openFolder(AT_FDCWD, native.constData());
     struct stat info;

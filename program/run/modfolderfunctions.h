@@ -13,6 +13,9 @@ namespace modFolderFunctions {
 // failure stopped it (what was deleted by then stays deleted).
 bool ClearDownFolderStructure(const QString &strPath);
 
+// Whether a folder may be emptied: it lies on a removable drive and is not "/".
+bool MayWipe(const QString &strPath);
+
 // The attribute pass over a folder and, recursively, its subfolders: every file whose
 // attributes are not exactly "archive" gets them (a read-only file becomes writable
 // by its owner). Failures are passed over.
