@@ -8,6 +8,7 @@
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/mainwindow/modsummary.h"
 #include "platform/zip/zipengine.h"
+#include "program/run/archivemarks.h"
 #include "program/run/modverify.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/fileoptions.h"
@@ -104,6 +105,7 @@ frmMain::frmMain(QWidget *parent)
     buildImageLists();
     buildControls();
     buildCommands();
+    ConnectRun();
     modCommon::SetTipTags(this);
 
     // Logging out asks the window to close as the session's end.
