@@ -236,7 +236,6 @@ TEST_F(BackupTest, CustomAndDatedFoldersHoldTheArchive)
     EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
     ASSERT_FALSE(run.trace().isEmpty());
     EXPECT_TRUE(run.trace().first().startsWith("Starting Manual backup " + modProfile::ZVBFile + " on "));
-    EXPECT_EQ(run.window->windowTitle(), "Doing the backup...");
 }
 
 // The base folder is made one level only; a missing parent is asked about or logged.

@@ -68,6 +68,11 @@ RunWindow::RunWindow()
     RunState::InPreview = false;
     window = new frmMain;
     cd = new FakeCDPage(window->TabPage(frmMain::TabOptions));
+    // The window's first activation (which leaves no configuration selected) comes before
+    // any test opens one, as it does long before a run.
+    window->show();
+    window->activateWindow();
+    QCoreApplication::processEvents();
 }
 
 RunWindow::~RunWindow()
