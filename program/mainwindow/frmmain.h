@@ -99,12 +99,18 @@ public:
     void DoBackup();
     // The quick backup the wizard saved.
     void DoQuickBackup();
+    // A dry run that lists what a backup would take, sizes optionally.
+    void DoPreview();
     // Empties the engine's mask lists and has every option page write its settings.
     void SetZipOptions();
     // Ends the run: records the result, gives the window back, closes the logs, shows the
     // results, restores the priority, then the post-run action after success. Only the
     // first call of a run ends it; later calls do nothing.
     void DoCleanup(bool bSuccess);
+    // What the File page's folder lists leave out of a preview: files, and their
+    // compressed bytes.
+    qint64 PreviewFileCount = 0;
+    qint64 PreviewByteCount = 0;
     // Whether a run is under way that DoCleanup has not ended.
     bool RunOpen() const { return m_RunOpen; }
 
@@ -112,6 +118,8 @@ public slots:
     void cmdBakNow_Click();
     void cmdCancel_Click();
     void tmrRemain_Timer();
+    // Starts the archive test after a zip's completion armed it; once per run.
+    void tmrVerify_Timer();
     void XZip_FileStatus64(const QString &sFilename, quint32 lSizeLow, quint32 lSizeHigh, quint32 lCompressedSizeLow,
                            quint32 lCompressedSizeHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
                            short nBytesPercent, short nCompressionRatio, bool bFileCompleted);
@@ -120,6 +128,8 @@ public slots:
                              quint32 lBytesProcessedHigh, quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh,
                              short nBytesPercent, quint32 lBytesOutputLow, quint32 lBytesOutputHigh,
                              short nCompressionRatio);
+    void XZip_PreviewingFile64(const QString &sFilename, const QString &sSourceFilename, bool bExcluded);
+    void XZipPreview_ProcessCompleted(quint32 lBytesOutputLow, quint32 lBytesOutputHigh);
     void XZip_ZipPreprocessingFile64(QString &sFilename, QString &sComment, const QString &sSourceFilename,
                                      quint32 lSizeLow, quint32 lSizeHigh, int xAttributes,
                                      const QDateTime &dtLastModified, const QDateTime &dtLastAccessed,

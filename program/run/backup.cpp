@@ -4,6 +4,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/destinationpaths.h"
@@ -128,11 +129,24 @@ bool probeDestination(QWidget *main)
     }
 }
 
-QString startLine()
+// " on " the date " at " the time, in the user's short date and long time.
+QString startTime()
 {
     const QDateTime now = Clock::now();
-    const QString when = QStringLiteral(" on ") + QLocale().toString(now.date(), RegionalFormat::shortDateFormat()) +
-                         QStringLiteral(" at ") + RegionalFormat::longTime(now.time());
+    return QStringLiteral(" on ") + QLocale().toString(now.date(), RegionalFormat::shortDateFormat()) +
+           QStringLiteral(" at ") + RegionalFormat::longTime(now.time());
+}
+
+void addSources(QWidget *main, ZipEngine &engine)
+{
+    QWidget &sources = NamedControls::require(main, QStringLiteral("lstSource"));
+    for (int row = 0; row < NamedControls::itemCount(sources); ++row)
+        engine.AddFileSpec(NamedControls::itemText(sources, row));
+}
+
+QString startLine()
+{
+    const QString when = startTime();
     if (unattended())
         return QStringLiteral("Starting Scheduled backup ") + modProfile::ZVBFile + when;
     if (RunState::InQuickBackup)
@@ -314,9 +328,7 @@ bool Backup()
     main->setWindowTitle(QStringLiteral("Creating file list..."));
     Trace(startLine(), false, true);
     Trace(QStringLiteral("Creating file list..."));
-    QWidget &sources = NamedControls::require(main, QStringLiteral("lstSource"));
-    for (int row = 0; row < NamedControls::itemCount(sources); ++row)
-        engine->AddFileSpec(NamedControls::itemText(sources, row));
+    addSources(main, *engine);
     main->setWindowTitle(QStringLiteral("Doing the backup..."));
 
     if (!probeDestination(main))
@@ -331,6 +343,33 @@ bool Backup()
     engine->setArchivePath(OUTFILE);
     engine->StartZip();
     return true;
+}
+
+bool PreviewSucceeded(int code)
+{
+    return code == ZipResult::Success || code == ZipResult::CompletedWithWarnings ||
+           code == ZipResult::CompletedWithErrors;
+}
+
+bool Preview(bool bCalcCompSize)
+{
+    CWaitCursor wait;
+    QWidget *main = ProgramWindows::mainWindow();
+    ZipEngine *engine = MainEngine(QStringLiteral("XZip"));
+    if (!main || !engine)
+        return false;
+    main->setWindowTitle(QStringLiteral("Creating file list..."));
+    Trace(QStringLiteral("Starting Preview of ") + modProfile::ZVBFile + startTime(), false, true);
+    Trace(QStringLiteral("Creating file list..."));
+    addSources(main, *engine);
+    main->setWindowTitle(QStringLiteral("Doing the preview...") +
+                         (bCalcCompSize ? QStringLiteral(" (With Size Calculation)")
+                                        : QStringLiteral(" (Without Size Calculation)")));
+    const int code = engine->StartPreview(bCalcCompSize);
+    if (PreviewSucceeded(code))
+        return true;
+    MManipulateMsgBox::MessageBox(main, ZipEngine::CodeText(0, code), MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
+    return false;
 }
 
 void SettleSetAsideArchive(bool success)

@@ -27,6 +27,14 @@ bool Backup();
 // goes, after a failure it is put back in place of whatever the zip left.
 void SettleSetAsideArchive(bool success);
 
+// Hands the source list to the main window's engine and runs its preview, computing
+// compressed sizes when asked. False, after showing the engine's text, when the preview
+// did not succeed.
+bool Preview(bool bCalcCompSize);
+
+// The one rule for a preview's result: success, or completed with warnings or errors.
+bool PreviewSucceeded(int code);
+
 // The main window's zip engine of that name ("XZip", "XZipPreview"); nullptr when the
 // main window is not loaded.
 ZipEngine *MainEngine(const QString &name);

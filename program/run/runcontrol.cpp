@@ -101,7 +101,20 @@ void frmMain::ConnectRun()
     connect(
         XZip, &ZipEngine::Warning, this, [this](const QString &sFilename) { m_ArchiveMarks->drop(sFilename); },
         Qt::DirectConnection);
+    connect(
+        XZip, &ZipEngine::PreviewingFile64, this,
+        [this](const QString &sFilename, const QString &sSourceFilename, quint32, quint32, int, const QDateTime &,
+               const QDateTime &, const QDateTime &, bool bExcluded) {
+            XZip_PreviewingFile64(sFilename, sSourceFilename, bExcluded);
+        },
+        Qt::DirectConnection);
+    connect(
+        XZipPreview, &ZipEngine::ProcessCompleted64, this,
+        [this](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32 lBytesOutputLow,
+               quint32 lBytesOutputHigh) { XZipPreview_ProcessCompleted(lBytesOutputLow, lBytesOutputHigh); },
+        Qt::DirectConnection);
     connect(tmrRemain, &QTimer::timeout, this, &frmMain::tmrRemain_Timer);
+    connect(tmrVerify, &QTimer::timeout, this, &frmMain::tmrVerify_Timer);
     connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
 }
 
@@ -109,6 +122,7 @@ void frmMain::OpenRun()
 {
     m_RunOpen = true;
     m_ArchiveMarks->clear();
+    RunState::FirstStatus = false;
 }
 
 void frmMain::cmdBakNow_Click()
@@ -197,6 +211,60 @@ void frmMain::DoQuickBackup()
     RunState::InQuickBackup = true;
     modFunctions::OpenBackup();
     DoBackup();
+}
+
+void frmMain::DoPreview()
+{
+    if (modVerify::VerifyErrors(this, true, true))
+        return;
+    PreviewFileCount = 0;
+    PreviewByteCount = 0;
+    const int answer = MManipulateMsgBox::MessageBox(
+        this,
+        QStringLiteral("Do you wish to calculate the size of the compressed archive?\r\n"
+                       "(This is potentially a lengthy process)"),
+        MsgBoxStyle::YesNoCancel);
+    if (answer != MsgBoxStyle::Yes && answer != MsgBoxStyle::No)
+        return;
+    OpenRun();
+    RunState::InPreview = true;
+    RunState::bBakNow = true;
+    modMainDisplayFunctions::SetInBackup();
+    SetZipOptions();
+    if (!modCommon::Preview(answer == MsgBoxStyle::Yes))
+        DoCleanup(false);
+}
+
+void frmMain::XZip_PreviewingFile64(const QString &sFilename, const QString &sSourceFilename, bool bExcluded)
+{
+    if (AVIPlayer->property("Tag").toString() != u"102") {
+        modCommon::LoadVideo(AVIPlayer, 102);
+        setStatusPanel(2, QStringLiteral("Previewing Files..."));
+        QApplication::processEvents();
+    }
+    if (bExcluded)
+        return;
+    modCommon::Trace(QStringLiteral("Previewing ") + sFilename);
+    const auto *file = page<FileOptions>(this, "FileOptions");
+    bool leftOut = file && file->IncludeList() != 0 && !file->IsIncluded(sFilename);
+    if (file && file->ExcludeList() != 0 && !leftOut)
+        leftOut = file->IsExcluded(sFilename);
+    if (!leftOut)
+        return;
+    ++PreviewFileCount;
+    // The sizing engine takes this one file, its name literally: no masks, one source.
+    XZipPreview->setCompressionStrength(XZip->CompressionStrength());
+    XZipPreview->setIncludeMasks(QString());
+    XZipPreview->setIncludeFileMasks(QString());
+    XZipPreview->setExcludeFileMasks(QString());
+    XZipPreview->AddFileSpec(sSourceFilename);
+    XZipPreview->setRunSwitch(false);
+    XZipPreview->StartPreview(true);
+}
+
+void frmMain::XZipPreview_ProcessCompleted(quint32 lBytesOutputLow, quint32 lBytesOutputHigh)
+{
+    PreviewByteCount += qint64(modCommon::GetDoubleFromTwoLongs(qint32(lBytesOutputHigh), qint32(lBytesOutputLow)));
 }
 
 void frmMain::cmdCancel_Click()
@@ -292,6 +360,7 @@ void frmMain::DoCleanup(bool bSuccess)
 
     modMainDisplayFunctions::DoResize();
     modFunctions::CloseBackup();
+    const bool wasPreview = RunState::InPreview;
     RunState::bBakNow = false;
     RunState::InScheduled = false;
     RunState::InQuickBackup = false;
@@ -302,13 +371,27 @@ void frmMain::DoCleanup(bool bSuccess)
     setAcceptDrops(true);
     SSTab1->setAcceptDrops(true);
 
-    if (bSuccess) {
+    // A preview is a dry run: it never shuts the machine down.
+    if (bSuccess && !wasPreview) {
         const QString postRun = cmbPostRun->currentText();
         if (postRun == u"Shutdown")
             modShutdown::ShutDown();
         else if (postRun == u"Force Shutdown")
             modShutdown::ReStart();
     }
+}
+
+void frmMain::tmrVerify_Timer()
+{
+    tmrVerify->stop();
+    const auto *general = page<GeneralOptions>(this, "GeneralOptions");
+    if (!general || general->AutoVerify() == 0 || RunState::InTestingFile)
+        return;
+    RunState::InTestingFile = true;
+    modCommon::Trace(QStringLiteral("Testing Zip File"), false, true);
+    modCommon::LoadVideo(AVIPlayer, 105);
+    RunState::FirstStatus = false;
+    XZip->StartTest();
 }
 
 void frmMain::XZip_FileStatus64(const QString &sFilename, quint32, quint32, quint32, quint32, quint32, quint32,

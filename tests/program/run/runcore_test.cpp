@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -211,6 +212,12 @@ TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
     MessageRecorder recorder;
     run.window->DoBackup();
     EXPECT_EQ(ProcessPriority::currentClass(), 128);
+    // The archive test starts once, however often its timer fires.
+    general()->setAutoVerify(1);
+    run.window->tmrVerify_Timer();
+    run.window->tmrVerify_Timer();
+    EXPECT_EQ(run.trace().count("Testing Zip File"), 1);
+    EXPECT_TRUE(run.window->lblMinorStatus->text().endsWith("a.txt"));
     run.window->DoCleanup(true);
     run.window->DoCleanup(true);
     EXPECT_EQ(stored("Backup", "Status"), "OK");
@@ -315,6 +322,64 @@ TEST_F(RunCoreTest, FolderListsAndVolumeNamesAgainstFind)
             archived << entry;
     EXPECT_EQ(archived, found);
     EXPECT_EQ(found.size(), 3);
+}
+
+// A preview is a dry run: it succeeds without shutting the machine down, and counts and
+// sizes what the folder lists leave out, names with wildcard characters taken literally.
+TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
+{
+    write(source + "/keep.txt", noise(1000));
+    write(source + "/skip/[x]*.bin", noise(4000));
+    write(source + "/skip/x.bin", noise(100000)); // the pattern above must not size this one
+    const QString settings = m_dir.filePath("files.ZVB");
+    write(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skip/[[]x]*\r\n");
+    file()->LoadSettings(settings);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes};
+    int result = -1;
+    QObject::connect(run.window->XZip, &ZipEngine::ProcessCompleted64, run.window,
+                     [&](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32,
+                         short, int xResult) { result = xResult; });
+    run.window->DoPreview();
+    EXPECT_TRUE(RunState::InPreview);
+    EXPECT_EQ(recorder.boxes, QStringList{"Do you wish to calculate the size of the compressed archive?\r\n"
+                                          "(This is potentially a lengthy process)"});
+    EXPECT_EQ(run.window->PreviewFileCount, 1);
+    EXPECT_GT(run.window->PreviewByteCount, 3900);
+    EXPECT_LT(run.window->PreviewByteCount, 8000);
+    // The completion ends the preview by the one success rule; later ends do nothing.
+    ASSERT_TRUE(modCommon::PreviewSucceeded(result));
+    run.window->DoCleanup(modCommon::PreviewSucceeded(result));
+    run.window->DoCleanup(false);
+    EXPECT_TRUE(powerRequests.isEmpty());
+    EXPECT_EQ(failedLines(), 0);
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
+    EXPECT_EQ(stored("When", "LastSuccessful"), "1-Jan-2026 01:02:03");
+    EXPECT_FALSE(RunState::InPreview);
+    EXPECT_TRUE(QDir(dest).isEmpty());
+
+    for (const int code : {0, 526, 527})
+        EXPECT_TRUE(modCommon::PreviewSucceeded(code)) << code;
+    for (const int code : {1, 500, 503, 506})
+        EXPECT_FALSE(modCommon::PreviewSucceeded(code)) << code;
+}
+
+// Cancel at the size question leaves no run behind.
+TEST_F(RunCoreTest, PreviewCancelledAtTheQuestionLeavesNoRun)
+{
+    write(source + "/a.txt", "alpha");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Cancel};
+    run.window->DoPreview();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_FALSE(RunState::InPreview || RunState::bBakNow);
+    run.window->DoCleanup(false); // nothing to end
+    EXPECT_EQ(failedLines(), 0);
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
 }
 
 } // namespace
