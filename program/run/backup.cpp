@@ -25,6 +25,7 @@
 #include <QMap>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -76,25 +77,33 @@ int makeLevel(const QString &folder)
     return errno;
 }
 
-// The base folder, asking (or logging) while it cannot be made. False to stop the run.
-bool makeBaseFolder(QWidget *main, const QString &base)
+// Runs step until it reports no system error. On an error an unattended run logs the
+// system's text and stops; a manual run asks with Abort, Retry and Ignore. True to go on.
+bool whileFailing(QWidget *main, const std::function<int()> &step, const std::function<QString(int)> &boxText,
+                  int style)
 {
     for (;;) {
-        const int error = makeLevel(base);
+        const int error = step();
         if (error == 0)
             return true;
         if (unattended()) {
             Trace(systemError(error), true, true);
             return false;
         }
-        const int answer = MManipulateMsgBox::MessageBox(
-            main, QStringLiteral("Cannot write to media!") + RemovableHint,
-            MsgBoxStyle::AbortRetryIgnore | MsgBoxStyle::Exclamation);
+        const int answer = MManipulateMsgBox::MessageBox(main, boxText(error) + RemovableHint, style);
         if (answer == MsgBoxStyle::Ignore)
             return true;
         if (answer != MsgBoxStyle::Retry)
             return false;
     }
+}
+
+// The base folder, asked about (or logged) while it cannot be made.
+bool makeBaseFolder(QWidget *main, const QString &base)
+{
+    return whileFailing(
+        main, [&base] { return makeLevel(base); }, [](int) { return QStringLiteral("Cannot write to media!"); },
+        MsgBoxStyle::AbortRetryIgnore | MsgBoxStyle::Exclamation);
 }
 
 // Reads the folder that is to hold the archive as a directory search does: a missing
@@ -112,21 +121,8 @@ int probe(const QString &archivePath)
 
 bool probeDestination(QWidget *main)
 {
-    for (;;) {
-        const int error = probe(OUTFILE);
-        if (error == 0)
-            return true;
-        if (unattended()) {
-            Trace(systemError(error), true, true);
-            return false;
-        }
-        const int answer = MManipulateMsgBox::MessageBox(main, systemError(error) + RemovableHint,
-                                                         MsgBoxStyle::AbortRetryIgnore);
-        if (answer == MsgBoxStyle::Ignore)
-            return true;
-        if (answer != MsgBoxStyle::Retry)
-            return false;
-    }
+    return whileFailing(
+        main, [] { return probe(OUTFILE); }, systemError, MsgBoxStyle::AbortRetryIgnore);
 }
 
 // " on " the date " at " the time, in the user's short date and long time.

@@ -107,6 +107,15 @@ bool VerifyErrors(QWidget *pForm, bool ShowMessage, bool SetFocus)
     const Host host = hostOf(pForm);
     const bool main = host == MainWindow;
     bool failed = false;
+    // A faulty group crosses its tab's picture and, with SetFocus, brings the tab forward.
+    const auto markGroup = [main, SetFocus](bool groupFailed, int tab, const char *crossed) {
+        if (groupFailed && main) {
+            setTabPicture(tab, QLatin1String(crossed));
+            if (SetFocus)
+                selectTab(tab);
+        }
+        return groupFailed;
+    };
     if (main) {
         setTabPicture(TabFrom, QStringLiteral("From16"));
         setTabPicture(TabTo, QStringLiteral("To16"));
@@ -119,39 +128,11 @@ bool VerifyErrors(QWidget *pForm, bool ShowMessage, bool SetFocus)
         for (const char *name : {"lblAlwaysAt", "lblEach"})
             setLabelColour(NamedControls::require(pForm, QLatin1String(name)), Qt::black);
 
-        if (CheckFrom(pForm, ShowMessage, SetFocus)) {
-            if (main) {
-                setTabPicture(TabFrom, QStringLiteral("From16Cross"));
-                if (SetFocus)
-                    selectTab(TabFrom);
-            }
-            failed = true;
-        }
-        if (CheckTo(pForm, ShowMessage, SetFocus)) {
-            if (main) {
-                setTabPicture(TabTo, QStringLiteral("To16Cross"));
-                if (SetFocus)
-                    selectTab(TabTo);
-            }
-            failed = true;
-        }
-        if (CheckWhen(pForm, ShowMessage, SetFocus)) {
-            if (main) {
-                setTabPicture(TabWhen, QStringLiteral("When16Cross"));
-                if (SetFocus)
-                    selectTab(TabWhen);
-            }
-            failed = true;
-        }
+        failed = markGroup(CheckFrom(pForm, ShowMessage, SetFocus), TabFrom, "From16Cross") || failed;
+        failed = markGroup(CheckTo(pForm, ShowMessage, SetFocus), TabTo, "To16Cross") || failed;
+        failed = markGroup(CheckWhen(pForm, ShowMessage, SetFocus), TabWhen, "When16Cross") || failed;
     }
-    if (CheckOptions(pForm, ShowMessage, SetFocus)) {
-        if (main) {
-            setTabPicture(TabOptions, QStringLiteral("SettingsCross"));
-            if (SetFocus)
-                selectTab(TabOptions);
-        }
-        failed = true;
-    }
+    failed = markGroup(CheckOptions(pForm, ShowMessage, SetFocus), TabOptions, "SettingsCross") || failed;
     return failed;
 }
 

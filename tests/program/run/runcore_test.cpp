@@ -6,6 +6,8 @@
 #include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/backup.h"
+#include "program/run/logviewerseam.h"
+#include "program/settings/zipoptions.h"
 #include "program/settings/fileoptions.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modprofile.h"
@@ -364,6 +366,73 @@ TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
         EXPECT_TRUE(modCommon::PreviewSucceeded(code)) << code;
     for (const int code : {1, 500, 503, 506})
         EXPECT_FALSE(modCommon::PreviewSucceeded(code)) << code;
+}
+
+// Native writing sizes the pieces from the disc's free space, 10240 KB kept over; below
+// the engine's smallest piece the run fails with its own line.
+TEST_F(RunCoreTest, SplitSizeFromTheDiscHasAFloor)
+{
+    write(source + "/a.txt", "alpha");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    general()->setPathForTempText(temp);
+    auto *zip = run.window->findChild<ZipOptions *>("ZipOptions");
+    struct Row
+    {
+        double freeKb;
+        bool started;
+        QString splitSize;
+    };
+    const Row rows[] = {{10241, false, "0"}, {0, false, "0"}, {10304, true, "64"}, {20480, true, "10240"},
+                        {10240, true, "10240"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.freeKb);
+        zip->setSplitting(0);
+        zip->setSplitSize("0");
+        run.cd->nativeWrite = 1;
+        run.cd->discFree = row.freeKb * 1024;
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes}; // the warnings of native writing
+        run.window->DoBackup();
+        EXPECT_EQ(run.window->RunOpen(), row.started);
+        EXPECT_EQ(zip->SplitSize(), row.splitSize);
+        if (row.started) {
+            EXPECT_TRUE(run.trace().contains("Using media size " + row.splitSize + " Kb"));
+            EXPECT_TRUE(QFileInfo::exists(temp + "/Data.zip"));
+            run.window->DoCleanup(true);
+        } else {
+            EXPECT_TRUE(run.trace().contains(
+                QStringLiteral("The disc has too little free space for the backup (%1 Kb).").arg(row.freeKb)));
+        }
+    }
+}
+
+// The results window gets the run's lines, red ones tagged, after a preview.
+TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
+{
+    write(source + "/a.txt", "alpha");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    QList<LogViewerSeam::Request> shown;
+    LogViewerSeam::install([&shown](const LogViewerSeam::Request &request) { shown.append(request); });
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::No};
+    run.window->DoPreview();
+    modCommon::Trace("a failure", true, true);
+    run.window->DoCleanup(true);
+    LogViewerSeam::install({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].caption, "Backup Results");
+    EXPECT_EQ(shown[0].AutoShutdown, 5);
+    EXPECT_TRUE(shown[0].modal);
+    ASSERT_GE(shown[0].rows.size(), 2);
+    EXPECT_TRUE(shown[0].rows.first().text.startsWith("Starting Preview of " + config + " on "));
+    EXPECT_EQ(shown[0].rows.first().tag, "");
+    EXPECT_EQ(shown[0].rows.last().text, "a failure");
+    EXPECT_EQ(shown[0].rows.last().colour, QColor(Qt::red));
+    EXPECT_EQ(shown[0].rows.last().tag, "True");
 }
 
 // Cancel at the size question leaves no run behind.
