@@ -101,6 +101,14 @@ protected:
         ProcessPriority::setClass(32);
     }
 
+    // One small file to back up into dest under the archive name.
+    void oneFileToBackUp(const QString &fileName)
+    {
+        write(source + "/a.txt", "alpha");
+        run.addSource(source);
+        run.setDestination(dest, fileName);
+    }
+
     GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
     FileOptions *file() { return run.window->findChild<FileOptions *>("FileOptions"); }
 
@@ -154,9 +162,7 @@ TEST_F(RunCoreTest, ValidationFailureEndsTheRunOnce)
 
 TEST_F(RunCoreTest, RefusedWarningsEndTheRunOnce)
 {
-    write(source + "/a.txt", "alpha");
-    run.addSource(source);
-    run.setDestination(dest, "Data.abc");
+    oneFileToBackUp("Data.abc");
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::No};
     run.window->DoBackup();
@@ -208,9 +214,7 @@ TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
 
 TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
 {
-    write(source + "/a.txt", "alpha");
-    run.addSource(source);
-    run.setDestination(dest, "Data.zip");
+    oneFileToBackUp("Data.zip");
     MessageRecorder recorder;
     run.window->DoBackup();
     EXPECT_EQ(ProcessPriority::currentClass(), 128);
@@ -372,9 +376,7 @@ TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
 // the engine's smallest piece the run fails with its own line.
 TEST_F(RunCoreTest, SplitSizeFromTheDiscHasAFloor)
 {
-    write(source + "/a.txt", "alpha");
-    run.addSource(source);
-    run.setDestination(dest, "Data.zip");
+    oneFileToBackUp("Data.zip");
     const QString temp = m_dir.filePath("temp");
     QDir().mkpath(temp);
     general()->setPathForTempText(temp);
@@ -412,9 +414,7 @@ TEST_F(RunCoreTest, SplitSizeFromTheDiscHasAFloor)
 // The results window gets the run's lines, red ones tagged, after a preview.
 TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
 {
-    write(source + "/a.txt", "alpha");
-    run.addSource(source);
-    run.setDestination(dest, "Data.zip");
+    oneFileToBackUp("Data.zip");
     QList<LogViewerSeam::Request> shown;
     LogViewerSeam::install([&shown](const LogViewerSeam::Request &request) { shown.append(request); });
     MessageRecorder recorder;
@@ -438,9 +438,7 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
 // Cancel at the size question leaves no run behind.
 TEST_F(RunCoreTest, PreviewCancelledAtTheQuestionLeavesNoRun)
 {
-    write(source + "/a.txt", "alpha");
-    run.addSource(source);
-    run.setDestination(dest, "Data.zip");
+    oneFileToBackUp("Data.zip");
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::Cancel};
     run.window->DoPreview();
