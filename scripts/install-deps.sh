@@ -12,7 +12,7 @@ packages=(
   # `make fuzz`: clang with libFuzzer and the sanitizers
   clang-14 libclang-rt-14-dev
   # tools used only as test oracles
-  zip unzip p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils
+  zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils
   shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux
 )
 

@@ -301,6 +301,13 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
             keep.append("unreadable.txt");
         keep.sort();
         EXPECT_EQ(marked(), keep);
+        // The mark as the system shows it: kept for the archived file, never written for
+        // the one left out.
+        int code = -1;
+        output("getfattr", {"-n", "user.pendrel.archived", source + "/keep1.txt"}, &code);
+        EXPECT_EQ(code, 0);
+        output("getfattr", {"-n", "user.pendrel.archived", source + "/skipdir/left-out.txt"}, &code);
+        EXPECT_NE(code, 0);
     }
 }
 
