@@ -14,7 +14,7 @@ packages=(
   # a narrow sans serif for the designs' 8-point pages
   fonts-liberation
   # tools used only as test oracles
-  zip unzip p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
+  zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
   shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux
 )
 

@@ -26,6 +26,9 @@ inline constexpr int DefaultButton2 = 256;
 inline constexpr int DefaultButton3 = 512;
 inline constexpr int DefaultButton4 = 768;
 
+// Modality: the box stays above every window (system-modal).
+inline constexpr int SystemModal = 4096;
+
 // Result
 inline constexpr int OK = 1;
 inline constexpr int Cancel = 2;

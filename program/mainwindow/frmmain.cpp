@@ -7,6 +7,9 @@
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/mainwindow/modsummary.h"
+#include "platform/zip/zipengine.h"
+#include "program/run/archivemarks.h"
+#include "program/run/modverify.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/fileoptions.h"
@@ -93,9 +96,17 @@ frmMain::frmMain(QWidget *parent)
     setWindowIcon(QIcon(MainWindowPictures::applicationPicture(32)));
     resize(Twips::toPixels(9000), Twips::toPixels(3500));
 
+    // The zip engines of runs and tests, and of the sizing a preview does beside a run.
+    XZip = new ZipEngine(this);
+    XZip->setObjectName(QStringLiteral("XZip"));
+    XZipPreview = new ZipEngine(this);
+    XZipPreview->setObjectName(QStringLiteral("XZipPreview"));
+    modCommon::setConfigurationCheck(modVerify::VerifyErrors);
+
     buildImageLists();
     buildControls();
     buildCommands();
+    ConnectRun();
     modCommon::SetTipTags(this);
 
     // Logging out asks the window to close as the session's end.
@@ -114,7 +125,7 @@ void frmMain::buildImageLists()
 {
     MenuIcons = named(new ImageList(QSize(16, 16), this), "MenuIcons");
     for (const char *key : {"Application", "ViewSource", "From16", "From16Cross", "To16", "To16Cross", "When16",
-                            "Iomega", "Shutdown", "BackupUPS", "Zip16", "Zip disks", "Filter16", "CDRW", "Tick"})
+                            "When16Cross", "Settings", "SettingsCross", "Iomega", "Shutdown", "BackupUPS", "Zip16", "Zip disks", "Filter16", "CDRW", "Tick"})
         MenuIcons->add(MainWindowPictures::menuPicture(QLatin1String(key), 16), QLatin1String(key));
 
     // The configuration list's status icons, keyed by their numbers: never run, running,

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AnimationControl;
+class ArchiveMarks;
 class CommandFrame;
 class DestinationPanel;
 class HandOverReceiver;
@@ -29,6 +30,7 @@ class QTreeWidgetItem;
 class SourcePanel;
 class StatusBar;
 class TrayIcon;
+class ZipEngine;
 
 // The program's main window: the configuration list, the summary, the editing panels
 // and option pages on the tabs, the run's progress, the commands of its menus, toolbar
@@ -108,6 +110,48 @@ public:
     // stand. Without one the window is minimised instead of hidden.
     bool TrayAvailable() const;
 
+    // The run (program/run/runcontrol.cpp).
+    // Runs the open configuration: checks, warnings, the disc's split size, the engine's
+    // settings, the priority, then the archive's preparation and the zip.
+    void DoBackup() override;
+    // The quick backup the wizard saved.
+    void DoQuickBackup();
+    // A dry run that lists what a backup would take, sizes optionally.
+    void DoPreview();
+    // Empties the engine's mask lists and has every option page write its settings.
+    void SetZipOptions();
+    // Ends the run: records the result, gives the window back, closes the logs, shows the
+    // results, restores the priority, then the post-run action after success. Only the
+    // first call of a run ends it; later calls do nothing.
+    void DoCleanup(bool bSuccess);
+    // What the File page's folder lists leave out of a preview: files, and their
+    // compressed bytes.
+    qint64 PreviewFileCount = 0;
+    qint64 PreviewByteCount = 0;
+    // Whether a run is under way that DoCleanup has not ended.
+    bool RunOpen() const { return m_RunOpen; }
+
+public slots:
+    void cmdBakNow_Click();
+    void cmdCancel_Click();
+    void tmrRemain_Timer();
+    // Starts the archive test after a zip's completion armed it; once per run.
+    void tmrVerify_Timer();
+    void XZip_FileStatus64(const QString &sFilename, quint32 lSizeLow, quint32 lSizeHigh, quint32 lCompressedSizeLow,
+                           quint32 lCompressedSizeHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
+                           short nBytesPercent, short nCompressionRatio, bool bFileCompleted);
+    void XZip_GlobalStatus64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, short nFilesPercent,
+                             quint32 lBytesTotalLow, quint32 lBytesTotalHigh, quint32 lBytesProcessedLow,
+                             quint32 lBytesProcessedHigh, quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh,
+                             short nBytesPercent, quint32 lBytesOutputLow, quint32 lBytesOutputHigh,
+                             short nCompressionRatio);
+    void XZip_PreviewingFile64(const QString &sFilename, const QString &sSourceFilename, bool bExcluded);
+    void XZipPreview_ProcessCompleted(quint32 lBytesOutputLow, quint32 lBytesOutputHigh);
+    void XZip_ZipPreprocessingFile64(QString &sFilename, QString &sComment, const QString &sSourceFilename,
+                                     quint32 lSizeLow, quint32 lSizeHigh, int xAttributes,
+                                     const QDateTime &dtLastModified, const QDateTime &dtLastAccessed,
+                                     const QDateTime &dtCreated, bool &bExcluded, int xReason);
+
 public slots:
     void DSXP_CommandClick(QAction *Command);
     void cmdCollapse_Click();
@@ -161,6 +205,9 @@ public:
     QTimer *tmrSchedule;
     QTimer *tmrRemain;
     QTimer *tmrVerify;
+
+    ZipEngine *XZip;
+    ZipEngine *XZipPreview;
 
     ImageList *MenuIcons;
     ImageList *lvLargeImageList;
@@ -216,6 +263,16 @@ private:
     // An option of the options dialog's application page (a check box's value, or a
     // truth property as 0/1); 0 while the dialog is not loaded.
     int ApplicationOption(const char *name) const;
+
+    // Connects the run's engine events, timers and buttons.
+    void ConnectRun();
+    // Starts a run: the once-only end is armed and the archive marks forgotten.
+    void OpenRun();
+
+    std::unique_ptr<ArchiveMarks> m_ArchiveMarks;
+    bool m_RunOpen = false;
+    // The overall percentage last put into the caption while zipping.
+    int LastPercent = 0;
 
     SourcePanel *m_SourcePanel = nullptr;
     DestinationPanel *m_DestinationPanel = nullptr;

@@ -130,6 +130,17 @@ void plainPicture(QPainter &p, const QString &key)
         arrow(p, QColor(20, 90, 200), true);
     } else if (key == u"When16") {
         clock(p, QColor(255, 250, 220));
+    } else if (key == u"Settings") {
+        p.setPen(QPen(QColor(70, 70, 90), 2.2, Qt::SolidLine, Qt::RoundCap));
+        for (int spoke = 0; spoke < 4; ++spoke)
+            p.drawLine(QLineF(QPointF(8, 8), QPointF(8, 8) + QLineF::fromPolar(6.5, spoke * 45).p2()));
+        for (int spoke = 0; spoke < 4; ++spoke)
+            p.drawLine(QLineF(QPointF(8, 8), QPointF(8, 8) - QLineF::fromPolar(6.5, spoke * 45).p2()));
+        p.setPen(QPen(QColor(70, 70, 90), 0.8));
+        p.setBrush(QColor(200, 200, 215));
+        p.drawEllipse(QPointF(8, 8), 4, 4);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 8), 1.6, 1.6);
     } else if (key == u"Iomega") {
         letter(p, QColor(90, 90, 120), QStringLiteral("G"));
     } else if (key == u"Shutdown") {

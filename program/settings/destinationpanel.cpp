@@ -246,7 +246,7 @@ void DestinationPanel::cmdBrowse_Click()
         return;
     txtDest->setText(folder);
 
-    auto *nativeWrite = dynamic_cast<CDRWNativeWrite *>(modFreeSpace::CDRWOptionsPage());
+    CDRWNativeWrite *nativeWrite = modFreeSpace::CDRWPage();
     if (modFreeSpace::IsOnDiscWriter(txtDest->text())) {
         if (MManipulateMsgBox::MessageBox(
                 host, QStringLiteral("This drive appears to be a supported CD Writer.  Do you wish to use Native Writing?"),

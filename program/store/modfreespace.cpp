@@ -42,6 +42,11 @@ QWidget *CDRWOptionsPage()
     return window ? window->findChild<QWidget *>(QStringLiteral("CDRWOptions")) : nullptr;
 }
 
+CDRWNativeWrite *CDRWPage()
+{
+    return dynamic_cast<CDRWNativeWrite *>(CDRWOptionsPage());
+}
+
 bool IsOnDiscWriter(const QString &strPath)
 {
     return belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath));

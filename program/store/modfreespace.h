@@ -14,14 +14,26 @@ public:
     virtual bool IsCDRWDriveLetter(const QString &sDriveLetter) const = 0;
 };
 
-// The CD options page's native writing switch (0 off, 1 on), which the destination
-// panel sets when the destination lies on a disc writer or moves off one.
+// What the destination panel and the run use of the CD options page: the native writing
+// switch (0 off, 1 on), which the destination panel sets when the destination lies on a
+// disc writer or moves off one, the disc settings and the page's disc writer.
 class CDRWNativeWrite
 {
 public:
     virtual ~CDRWNativeWrite() = default;
     virtual int NativeWrite() const = 0;
     virtual void setNativeWrite(int value) = 0;
+
+    // 0 or 1: an autorun file on the first disc, Joliet directories, a session appended.
+    virtual int Autorun() const = 0;
+    virtual int UseJoliet() const = 0;
+    virtual int MultiSession() const = 0;
+    // The free space of the disc in the writer, in bytes; 0 when it cannot be read.
+    virtual double DiscFreeBytes() const = 0;
+    // The writer offers buffer-underrun protection.
+    virtual bool BurnProofSupported() const = 0;
+    // Stops the disc write under way; nothing when none runs.
+    virtual void CancelWrite() = 0;
 };
 
 // Size, free space and kind of the drive behind a path. A path's drive is the mounted
@@ -45,6 +57,9 @@ QString GetDriveDescription(const QString &strPath);
 
 // The CD options page ("CDRWOptions") of the main window; nullptr when there is none.
 QWidget *CDRWOptionsPage();
+// The same page as the destination panel and the run use it; nullptr when there is none
+// (native writing is then off).
+CDRWNativeWrite *CDRWPage();
 // Whether the drive holding the path (the device of its mount) belongs to one of the CD
 // page's disc writers.
 bool IsOnDiscWriter(const QString &strPath);

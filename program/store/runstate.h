@@ -35,6 +35,8 @@ inline bool InSetchkInfo = false;
 // The user cancelled the erase dialog.
 inline bool EraseCancelled = false;
 
+// The archive test of this run has started.
+inline bool InTestingFile = false;
 // For the length of a run: the engine's first per-file progress has come.
 inline bool FirstStatus = false;
 // The current disk or disc of a run, counted up from 0.

@@ -173,6 +173,7 @@ TEST(GetDoubleFromTwoLongs, HalvesAreUnsigned)
 
 TEST(TemporaryFiles, NewEmptyFileInTheTemporaryFolder)
 {
+    const QByteArray before = qgetenv("TMPDIR");
     const QString temporary = TestEnvironment::root() + "/tmp";
     QDir().mkpath(temporary);
     qputenv("TMPDIR", temporary.toUtf8());
@@ -192,10 +193,13 @@ TEST(TemporaryFiles, NewEmptyFileInTheTemporaryFolder)
         EXPECT_TRUE(info.fileName().endsWith(".tmp"));
         QFile::remove(path);
     }
+    qputenv("TMPDIR", before);
 }
 
 TEST(TemporaryFiles, FolderThatCannotHoldFiles)
 {
+    // The later tests of the binary need the temporary folder back.
+    const QByteArray before = qgetenv("TMPDIR");
     // A TMPDIR naming no folder falls back to /tmp.
     qputenv("TMPDIR", (TestEnvironment::root() + "/missing/folder").toUtf8());
     EXPECT_EQ(modCommon::GetTempPath(), "/tmp/");
@@ -207,6 +211,7 @@ TEST(TemporaryFiles, FolderThatCannotHoldFiles)
     file.close();
     qputenv("TMPDIR", notAFolder.toUtf8());
     EXPECT_THROW(modCommon::pGetTempFileName("ANI"), ComponentError);
+    qputenv("TMPDIR", before);
 }
 
 } // namespace

@@ -57,6 +57,12 @@ public:
         nativeWrite = value;
         ++nativeWriteSets;
     }
+    int Autorun() const override { return 0; }
+    int UseJoliet() const override { return 1; }
+    int MultiSession() const override { return 0; }
+    double DiscFreeBytes() const override { return 0; }
+    bool BurnProofSupported() const override { return true; }
+    void CancelWrite() override {}
 
     QStringList writers;
     mutable QStringList asked;

@@ -1,0 +1,501 @@
+// The run members of the main window: starting, cancelling and ending a run, and the
+// engine's progress and per-file events.
+#include "program/mainwindow/frmmain.h"
+
+#include "platform/controls/commandframe.h"
+#include "platform/desktop/trayicon.h"
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/profile/inifile.h"
+#include "platform/system/clock.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipsplitsink.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/run/archivemarks.h"
+#include "program/run/backup.h"
+#include "program/run/destinationpaths.h"
+#include "program/run/modverify.h"
+#include "program/run/timeremain.h"
+#include "program/schedule/datetext.h"
+#include "program/settings/fileoptions.h"
+#include "program/settings/generaloptions.h"
+#include "program/settings/spanningoptions.h"
+#include "program/settings/zipoptions.h"
+#include "program/store/cstringbuilder.h"
+#include "program/store/modfreespace.h"
+#include "program/store/logviewerwindow.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/openbackup.h"
+#include "program/store/optionpage.h"
+#include "program/store/programwindows.h"
+#include "program/store/runlog.h"
+#include "program/store/runstate.h"
+#include "program/store/systemhelpers.h"
+#include "program/ui/animationcontrol.h"
+#include "program/ui/animations.h"
+#include "program/ui/listview.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/modclosebtn.h"
+#include "program/ui/pb.h"
+#include "program/ui/statusbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// Priority classes of the process.
+constexpr int NormalPriority = 32;
+constexpr int IdlePriority = 64;
+constexpr int HighPriority = 128;
+
+// The engine's operations that show progress.
+constexpr int Zipping = 3;
+constexpr int Testing = 6;
+
+// The split size from the disc's free space leaves this much of it over (KB).
+constexpr qint64 MediumReserveKb = 10240;
+
+template<class Page>
+Page *page(const QWidget *window, const char *name)
+{
+    return window->findChild<Page *>(QLatin1String(name));
+}
+
+// The options dialog's "Display Summary" box; off while the dialog is not loaded.
+bool ShowSummary()
+{
+    const QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions"));
+    const QObject *options = dialog ? dialog->findChild<QObject *>(QStringLiteral("BackupOptions")) : nullptr;
+    return options && options->property("ShowSummary").toInt() != 0;
+}
+
+QString megabytes(double bytes)
+{
+    return QLocale().toString(bytes / 1024 / 1024, 'f', 2);
+}
+
+} // namespace
+
+void frmMain::ConnectRun()
+{
+    m_ArchiveMarks = std::make_unique<ArchiveMarks>();
+    connect(XZip, &ZipEngine::FileStatus64, this, &frmMain::XZip_FileStatus64, Qt::DirectConnection);
+    connect(XZip, &ZipEngine::GlobalStatus64, this, &frmMain::XZip_GlobalStatus64, Qt::DirectConnection);
+    connect(XZip, &ZipEngine::ZipPreprocessingFile64, this, &frmMain::XZip_ZipPreprocessingFile64,
+            Qt::DirectConnection);
+    // A file the engine skips or warns about keeps its archive mark.
+    connect(
+        XZip, &ZipEngine::SkippingFile64, this,
+        [this](const QString &, const QString &sSourceFilename) { m_ArchiveMarks->drop(sSourceFilename); },
+        Qt::DirectConnection);
+    connect(
+        XZip, &ZipEngine::Warning, this, [this](const QString &sFilename) { m_ArchiveMarks->drop(sFilename); },
+        Qt::DirectConnection);
+    connect(
+        XZip, &ZipEngine::PreviewingFile64, this,
+        [this](const QString &sFilename, const QString &sSourceFilename, quint32, quint32, int, const QDateTime &,
+               const QDateTime &, const QDateTime &, bool bExcluded) {
+            XZip_PreviewingFile64(sFilename, sSourceFilename, bExcluded);
+        },
+        Qt::DirectConnection);
+    connect(
+        XZipPreview, &ZipEngine::ProcessCompleted64, this,
+        [this](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32 lBytesOutputLow,
+               quint32 lBytesOutputHigh) { XZipPreview_ProcessCompleted(lBytesOutputLow, lBytesOutputHigh); },
+        Qt::DirectConnection);
+    connect(tmrRemain, &QTimer::timeout, this, &frmMain::tmrRemain_Timer);
+    connect(tmrVerify, &QTimer::timeout, this, &frmMain::tmrVerify_Timer);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
+}
+
+void frmMain::OpenRun()
+{
+    m_RunOpen = true;
+    m_ArchiveMarks->clear();
+    RunState::FirstStatus = false;
+}
+
+void frmMain::cmdBakNow_Click()
+{
+    DoBackup();
+}
+
+void frmMain::SetZipOptions()
+{
+    XZip->setIncludeFileMasks(QString());
+    XZip->setExcludeFileMasks(QString());
+    for (OptionPage *options : OptionPage::onHost(this))
+        options->SetXZip(*XZip);
+}
+
+void frmMain::DoBackup()
+{
+    OpenRun();
+    RunState::bBakNow = true;
+    modMainDisplayFunctions::SetInBackup();
+
+    const bool attended = !RunState::InScheduled;
+    if (modVerify::VerifyErrors(this, attended, attended)) {
+        modCommon::Trace(modProfile::ZVBFile + QStringLiteral(" unable to run as scheduled due to errors!"), true, true);
+        DoCleanup(false);
+        return;
+    }
+
+    const QString MsgText = modVerify::SanityCheck();
+    if (!MsgText.isEmpty()) {
+        if (!attended) {
+            for (const QString &line : MsgText.split(QStringLiteral("\r\n")))
+                modCommon::Trace(line, true, true);
+        } else if (MManipulateMsgBox::MessageBox(
+                       this,
+                       QStringLiteral("Potential problems have been found with the backup\r\n\r\n") + MsgText +
+                           QStringLiteral("\r\nDo you wish to continue?"),
+                       MsgBoxStyle::YesNo, QStringLiteral("Continue with backup")) != MsgBoxStyle::Yes) {
+            DoCleanup(false);
+            return;
+        }
+    }
+
+    CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
+    auto *spanning = page<SpanningOptions>(this, "SpanningOptions");
+    auto *zip = page<ZipOptions>(this, "ZipOptions");
+    if (cd && cd->NativeWrite() != 0 && spanning && zip && !spanning->SpanNever()) {
+        spanning->setSpanAlways(true);
+        spanning->setSpanRemovable(false);
+        if (zip->Splitting() != 1) {
+            qint64 splitKb = qint64(cd->DiscFreeBytes() / 1024);
+            if (splitKb > MediumReserveKb)
+                splitKb -= MediumReserveKb;
+            // Below the engine's smallest piece the disc cannot take the archive.
+            if (splitKb * 1024 < ZipSplitSink::MinimumPieceSize) {
+                modCommon::Trace(QStringLiteral("The disc has too little free space for the backup (%1 Kb).")
+                                     .arg(qMax<qint64>(0, qint64(cd->DiscFreeBytes() / 1024))),
+                                 true, true);
+                DoCleanup(false);
+                return;
+            }
+            zip->setSplitSize(QString::number(splitKb));
+            zip->setSplitting(1);
+            modCommon::Trace(QStringLiteral("Using media size ") + QString::number(splitKb) + QStringLiteral(" Kb"),
+                             false, true);
+        }
+    }
+
+    SetZipOptions();
+    const auto *general = page<GeneralOptions>(this, "GeneralOptions");
+    const int priority = general ? general->Priority() : 1;
+    if (priority == 0)
+        modProcessPriority::ChangePriority(IdlePriority);
+    else if (priority == 2)
+        modProcessPriority::ChangePriority(HighPriority);
+
+    if (!modCommon::Backup())
+        DoCleanup(false);
+}
+
+void frmMain::DoQuickBackup()
+{
+    if (QWidget *wizard = ProgramWindows::find(QStringLiteral("frmWizard")))
+        ProgramWindows::unload(wizard);
+    QApplication::processEvents();
+    RunState::InQuickBackup = true;
+    modFunctions::OpenBackup();
+    DoBackup();
+}
+
+void frmMain::DoPreview()
+{
+    if (modVerify::VerifyErrors(this, true, true))
+        return;
+    PreviewFileCount = 0;
+    PreviewByteCount = 0;
+    const int answer = MManipulateMsgBox::MessageBox(
+        this,
+        QStringLiteral("Do you wish to calculate the size of the compressed archive?\r\n"
+                       "(This is potentially a lengthy process)"),
+        MsgBoxStyle::YesNoCancel);
+    if (answer != MsgBoxStyle::Yes && answer != MsgBoxStyle::No)
+        return;
+    OpenRun();
+    RunState::InPreview = true;
+    RunState::bBakNow = true;
+    modMainDisplayFunctions::SetInBackup();
+    SetZipOptions();
+    if (!modCommon::Preview(answer == MsgBoxStyle::Yes))
+        DoCleanup(false);
+}
+
+void frmMain::XZip_PreviewingFile64(const QString &sFilename, const QString &sSourceFilename, bool bExcluded)
+{
+    if (AVIPlayer->property("Tag").toString() != u"102") {
+        modCommon::LoadVideo(AVIPlayer, 102);
+        setStatusPanel(2, QStringLiteral("Previewing Files..."));
+        QApplication::processEvents();
+    }
+    if (bExcluded)
+        return;
+    modCommon::Trace(QStringLiteral("Previewing ") + sFilename);
+    const auto *file = page<FileOptions>(this, "FileOptions");
+    bool leftOut = file && file->IncludeList() != 0 && !file->IsIncluded(sFilename);
+    if (file && file->ExcludeList() != 0 && !leftOut)
+        leftOut = file->IsExcluded(sFilename);
+    if (!leftOut)
+        return;
+    ++PreviewFileCount;
+    // The sizing engine takes this one file, its name literally: no masks, one source.
+    XZipPreview->setCompressionStrength(XZip->CompressionStrength());
+    XZipPreview->setIncludeMasks(QString());
+    XZipPreview->setIncludeFileMasks(QString());
+    XZipPreview->setExcludeFileMasks(QString());
+    XZipPreview->AddFileSpec(sSourceFilename);
+    XZipPreview->setRunSwitch(false);
+    XZipPreview->StartPreview(true);
+}
+
+void frmMain::XZipPreview_ProcessCompleted(quint32 lBytesOutputLow, quint32 lBytesOutputHigh)
+{
+    PreviewByteCount += qint64(modCommon::GetDoubleFromTwoLongs(qint32(lBytesOutputHigh), qint32(lBytesOutputLow)));
+}
+
+void frmMain::cmdCancel_Click()
+{
+    if (MManipulateMsgBox::MessageBox(this, QStringLiteral("Do you wish to cancel this backup operation?"),
+                                      MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2,
+                                      QStringLiteral("Cancel Backup")) != MsgBoxStyle::Yes)
+        return;
+    modCommon::ShowStatus(QStringLiteral("Cancelling Operation..."));
+    XZip->setAbortRequested(true);
+    XZipPreview->setAbortRequested(true);
+    if (CDRWNativeWrite *cd = modFreeSpace::CDRWPage())
+        cd->CancelWrite();
+}
+
+void frmMain::DoCleanup(bool bSuccess)
+{
+    if (!m_RunOpen)
+        return;
+    m_RunOpen = false;
+
+    SetCaption();
+    Tray1->setIconFrame(0);
+    if (isMinimized() || RunState::InScheduled)
+        Tray1->setMinimized(true);
+    tmrRemain->stop();
+    tmrRemain->setInterval(0);
+    cmdCancel->setEnabled(false);
+    cmdDiscard->setEnabled(true);
+
+    for (QAction *tool : DSXP->Tools(QStringLiteral("bandMenu1")))
+        tool->setEnabled(true);
+    const auto enable = [this](const char *key, bool enabled) {
+        if (QAction *command = DSXP->Commands(QLatin1String(key)))
+            command->setEnabled(enabled);
+    };
+    enable("mnuCDRecordable", DiscWriterCount() > 0);
+    enable("miBRun", true);
+    enable("miBStop", false);
+    enable("miBResetStatus", true);
+    enable("miBDefer", true);
+    for (QAction *tool : DSXP->Tools(QStringLiteral("bandMainTB")))
+        tool->setEnabled(tool->objectName() != u"miBStop");
+    const auto text = [this](const char *name) { return NamedControls::text(NamedControls::require(this, QLatin1String(name))); };
+    const auto ticked = [this](const char *name) {
+        return NamedControls::checkValue(NamedControls::require(this, QLatin1String(name))) != 0;
+    };
+    enable("miRShowFiles", (ticked("chkCustom") && ticked("chkDated")) ||
+                               QFileInfo(text("txtFullPath") + u'/' + text("txtFileName")).isFile());
+    for (int tab = 0; tab < SSTab1->count(); ++tab)
+        SSTab1->setTabEnabled(tab, true);
+    modMainDisplayFunctions::ClearProgress();
+    MinorStatus->setCaption(QString());
+
+    // The old archive a replaced one was set aside as goes or comes back with the result.
+    if (!RunState::InPreview)
+        modCommon::SettleSetAsideArchive(bSuccess);
+    if (!bSuccess) {
+        modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
+        Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"), QStringLiteral("Status"),
+                             QStringLiteral("Error"));
+    } else if (!RunState::InPreview) {
+        m_ArchiveMarks->commit();
+        auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful"));
+        if (lastSuccessful)
+            lastSuccessful->setText(DateText::runTime(Clock::now()));
+        Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"), QStringLiteral("Status"),
+                             QStringLiteral("OK"));
+        Profile::writeString(modProfile::ZVBFile, QStringLiteral("When"), QStringLiteral("LastSuccessful"),
+                             lastSuccessful ? lastSuccessful->text() : DateText::runTime(Clock::now()));
+    }
+    m_ArchiveMarks->clear();
+    lblMinorStatus->clear();
+
+    ZVBFileList(true);
+    modCommon::ShowStatus(QStringLiteral("Ready..."));
+    setStatusPanel(1, QString());
+    setStatusPanel(2, QString());
+    RunLog::close();
+
+    if (!RunState::InScheduled && (ShowSummary() || RunState::InPreview)) {
+        if (LogViewerWindow *results = LogViewerWindow::load()) {
+            for (int row = 0; row < NamedControls::itemCount(*txTrace); ++row) {
+                const QColor colour = txTrace->model()->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
+                results->addRow(NamedControls::itemText(*txTrace, row), colour, colour == QColor(Qt::red));
+            }
+            results->setWindowTitle(QStringLiteral("Backup Results"));
+            results->setClearVisible(false);
+            results->setAutoShutdown(5);
+            results->showModal(this, true);
+            LogViewerWindow::release();
+        }
+    }
+
+    modMainDisplayFunctions::DoResize();
+    modFunctions::CloseBackup();
+    const bool wasPreview = RunState::InPreview;
+    RunState::bBakNow = false;
+    RunState::InScheduled = false;
+    RunState::InQuickBackup = false;
+    RunState::InPreview = false;
+    RunState::InTestingFile = false;
+    modCloseBtn::EnableCloseButton(this, true);
+    modProcessPriority::ChangePriority(NormalPriority);
+    setAcceptDrops(true);
+    SSTab1->setAcceptDrops(true);
+
+    // A preview is a dry run: it never shuts the machine down.
+    if (bSuccess && !wasPreview) {
+        const QString postRun = cmbPostRun->currentText();
+        if (postRun == u"Shutdown")
+            modShutdown::ShutDown();
+        else if (postRun == u"Force Shutdown")
+            modShutdown::ReStart();
+    }
+}
+
+void frmMain::tmrVerify_Timer()
+{
+    tmrVerify->stop();
+    const auto *general = page<GeneralOptions>(this, "GeneralOptions");
+    if (!general || general->AutoVerify() == 0 || RunState::InTestingFile)
+        return;
+    RunState::InTestingFile = true;
+    modCommon::Trace(QStringLiteral("Testing Zip File"), false, true);
+    modCommon::LoadVideo(AVIPlayer, 105);
+    RunState::FirstStatus = false;
+    XZip->StartTest();
+}
+
+void frmMain::XZip_FileStatus64(const QString &sFilename, quint32, quint32, quint32, quint32, quint32, quint32,
+                                short nBytesPercent, short nCompressionRatio, bool bFileCompleted)
+{
+    if (!RunState::FirstStatus) {
+        RunState::FirstStatus = true;
+        tmrRemain->setInterval(1000);
+        tmrRemain->start();
+        TimeRemain::BeginProgress();
+    }
+    const int operation = XZip->ActiveOperation();
+    if (operation != Zipping && operation != Testing)
+        return;
+    if (operation == Testing)
+        modCommon::Trace(QStringLiteral("Testing ") + sFilename);
+    if (RunState::IsCollapsed) {
+        AltMinorStatus->setValue(nBytesPercent);
+    } else {
+        lblMinorStatus->setText(sFilename);
+        MinorStatus->setValue(nBytesPercent);
+    }
+    if (operation == Zipping) {
+        if (bFileCompleted)
+            modCommon::Trace(sFilename + QStringLiteral("Compressed (") + QString::number(nCompressionRatio) +
+                             QStringLiteral("%)"));
+        QApplication::processEvents();
+    }
+}
+
+void frmMain::XZip_GlobalStatus64(qint32, qint32, qint32, short nFilesPercent, quint32 lBytesTotalLow,
+                                  quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
+                                  quint32, quint32, short nBytesPercent, quint32, quint32, short nCompressionRatio)
+{
+    const int operation = XZip->ActiveOperation();
+    if (operation == Zipping) {
+        if (AVIPlayer->property("Tag").toString() != u"101")
+            modCommon::LoadVideo(AVIPlayer, 101);
+        if (RunState::IsCollapsed) {
+            AltMajorStatus->setValue(nBytesPercent);
+        } else {
+            const double total = modCommon::GetDoubleFromTwoLongs(qint32(lBytesTotalHigh), qint32(lBytesTotalLow));
+            const double done =
+                modCommon::GetDoubleFromTwoLongs(qint32(lBytesProcessedHigh), qint32(lBytesProcessedLow));
+            CStringBuilder caption;
+            caption.Append(megabytes(done)).Append(QStringLiteral(" Mb of ")).Append(megabytes(total)).Append(
+                QStringLiteral(" Mb"));
+            MajorStatus->setCaption(caption.ToString());
+            MajorStatus->setValue(nBytesPercent);
+        }
+        if (nBytesPercent >= 100) {
+            setWindowTitle(QStringLiteral("Copying the file..."));
+            setStatusPanel(2, QStringLiteral("Copying the file..."));
+            tmrRemain->stop();
+            QApplication::processEvents();
+        } else if (nBytesPercent != LastPercent) {
+            LastPercent = nBytesPercent;
+            setWindowTitle(QStringLiteral("Doing the backup...(") + QString::number(nBytesPercent) + QStringLiteral("%)"));
+        }
+        setStatusPanel(1, QStringLiteral("Compression ") + QString::number(nCompressionRatio) + u'%');
+    } else if (operation == Testing) {
+        if (RunState::IsCollapsed) {
+            AltMajorStatus->setValue(nFilesPercent);
+        } else {
+            MajorStatus->setCaption(QString());
+            MajorStatus->setValue(nFilesPercent);
+        }
+        setWindowTitle(QStringLiteral("Testing the backup...(") + QString::number(nFilesPercent) + QStringLiteral("%)"));
+    }
+}
+
+void frmMain::tmrRemain_Timer()
+{
+    Tray1->setToolTip(windowTitle());
+    const QString percent = RunState::IsCollapsed ? QString::number(AltMajorStatus->value())
+                                                  : QString::number(MajorStatus->value());
+    setStatusPanel(2, TimeRemain::TimeRemaining(percent));
+}
+
+void frmMain::XZip_ZipPreprocessingFile64(QString &sFilename, QString &, const QString &sSourceFilename,
+                                          quint32 lSizeLow, quint32 lSizeHigh, int xAttributes,
+                                          const QDateTime &dtLastModified, const QDateTime &, const QDateTime &,
+                                          bool &bExcluded, int)
+{
+    if (AVIPlayer->property("Tag").toString() != u"102") {
+        modCommon::LoadVideo(AVIPlayer, 102);
+        setStatusPanel(2, QStringLiteral("Processing Files..."));
+        QApplication::processEvents();
+    }
+    const auto *file = page<FileOptions>(this, "FileOptions");
+    if (file && file->IncludeList() != 0 && !bExcluded)
+        bExcluded = !file->IsIncluded(sFilename);
+    if (file && file->ExcludeList() != 0 && !bExcluded)
+        bExcluded = file->IsExcluded(sFilename);
+    // "Reset archived" clears the mark only once the run has succeeded, and only for the
+    // files it kept that nothing skipped or changed since.
+    if (file && file->ResetArchived() != 0 && !bExcluded && !(xAttributes & 16))
+        m_ArchiveMarks->note(sSourceFilename, dtLastModified);
+    if (!RunState::IsCollapsed) {
+        const double size = modCommon::GetDoubleFromTwoLongs(qint32(lSizeHigh), qint32(lSizeLow));
+        lblMinorStatus->setText(QStringLiteral("Adding ") + sFilename + QStringLiteral(", ") +
+                                QLocale().toString(size / 1024, 'f', 2) + QStringLiteral(" kb..."));
+    }
+    if (file && file->IncludeVolumeName() != 0)
+        sFilename = sSourceFilename;
+}

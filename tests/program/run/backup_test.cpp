@@ -1,0 +1,318 @@
+#include "program/run/backup.h"
+
+#include "platform/system/clock.h"
+#include "platform/zip/zipengine.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/settings/generaloptions.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/runstate.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+int tool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A main window with a small source tree and an empty destination folder.
+class BackupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        source = m_dir.filePath("source");
+        dest = m_dir.filePath("dest");
+        QDir().mkpath(source + "/docs");
+        QDir().mkpath(dest);
+        write(source + "/a.txt", "alpha");
+        write(source + "/docs/b.txt", "beta");
+        modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
+        run.addSource(source);
+    }
+    void TearDown() override
+    {
+        modProfile::ZVBFile.clear();
+        modCommon::SetAsideArchive.clear();
+    }
+
+    QTemporaryDir m_dir;
+    RunWindow run;
+    QString source;
+    QString dest;
+};
+
+// The Part's KeepLast examples, and names that only look like copies.
+TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList before;
+        QString keepLast;
+        QStringList after;
+        QString oldArchiveBecomes; // the copy that holds the old Data.zip
+    };
+    const std::vector<Case> cases = {
+        {"only Data.zip", {"Data.zip"}, "3", {"Data.zip", "Data1.zip"}, "Data1.zip"},
+        {"KeepLast 1 with Data5.zip", {"Data.zip", "Data5.zip"}, "1", {"Data.zip", "Data6.zip"}, "Data6.zip"},
+        {"a gap stops the pruning", {"Data.zip", "Data1.zip", "Data3.zip"}, "1",
+         {"Data.zip", "Data1.zip", "Data4.zip"}, "Data4.zip"},
+        {"KeepLast 2 of four", {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "2",
+         {"Data.zip", "Data3.zip", "Data4.zip"}, "Data4.zip"},
+        {"KeepLast 0 keeps all", {"Data.zip", "Data1.zip", "Data2.zip"}, "0",
+         {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "Data3.zip"},
+        {"only copies: no copy made", {"Data1.zip", "Data2.zip"}, "0", {"Data.zip", "Data1.zip", "Data2.zip"}, ""},
+        {"look-alikes are never counted or touched",
+         {"Data.zip", "Data2.zip", "Database.zip", "1.zip", "Data-old.zip", "Data99999.zip", "Data2.zip.bak"}, "1",
+         {"1.zip", "Data-old.zip", "Data.zip", "Data2.zip.bak", "Data3.zip", "Data99999.zip", "Database.zip"},
+         "Data3.zip"},
+        {"a split archive's pieces move with it", {"Data.zip", "Data.z01", "Data.z02", "Data1.zip", "Data1.z01"}, "1",
+         {"Data.zip", "Data2.z01", "Data2.z02", "Data2.zip"}, "Data2.zip"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dest).removeRecursively();
+        QDir().mkpath(dest);
+        for (const QString &name : c.before)
+            write(dest + "/" + name, name.toUtf8());
+        run.setDestination(dest, "Data.zip", 0, c.keepLast);
+        MessageRecorder recorder;
+        EXPECT_TRUE(modCommon::Backup());
+        EXPECT_TRUE(recorder.boxes.isEmpty()) << recorder.boxes.join('\n').toStdString();
+        EXPECT_EQ(listing(dest), c.after);
+        if (!c.oldArchiveBecomes.isEmpty()) {
+            EXPECT_EQ(read(dest + "/" + c.oldArchiveBecomes), "Data.zip");
+        }
+        for (const QString &name : c.after) {
+            if (c.before.contains(name) && name != u"Data.zip") {
+                EXPECT_EQ(read(dest + "/" + name), name.toUtf8()) << name.toStdString();
+            }
+        }
+        if (c.before.contains("Data.z01")) {
+            EXPECT_EQ(read(dest + "/Data2.z01"), "Data.z01");
+        }
+        EXPECT_EQ(tool("unzip", {"-tq", dest + "/Data.zip"}), 0);
+        EXPECT_EQ(modCommon::OUTFILE, dest + "/Data.zip");
+        EXPECT_EQ(modCommon::DestinDir, dest + "/");
+    }
+}
+
+// Overwrite moves the old archive aside before the zip starts; the end of the zip
+// deletes it after success or puts it back after a failure.
+TEST_F(BackupTest, OverwriteSetsTheOldArchiveAside)
+{
+    const QString archive = dest + "/Data.zip";
+    const QString reference = m_dir.filePath("reference.zip");
+    ASSERT_EQ(tool("zip", {"-qj", reference, source + "/a.txt"}), 0);
+    for (const bool success : {true, false}) {
+        SCOPED_TRACE(success ? "zip succeeded" : "zip failed");
+        QFile::remove(archive);
+        ASSERT_TRUE(QFile::copy(reference, archive));
+        run.setDestination(dest, "Data.zip", 1);
+        int checked = 0;
+        const auto connection = QObject::connect(
+            run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window->XZip,
+            [&](QString &, QString &, const QString &) {
+                if (checked++)
+                    return;
+                EXPECT_FALSE(QFileInfo::exists(archive));
+                ASSERT_FALSE(modCommon::SetAsideArchive.isEmpty());
+                EXPECT_EQ(QFileInfo(modCommon::SetAsideArchive).absolutePath(), dest);
+                EXPECT_EQ(tool("cmp", {reference, modCommon::SetAsideArchive}), 0);
+            },
+            Qt::DirectConnection);
+        EXPECT_TRUE(modCommon::Backup());
+        QObject::disconnect(connection);
+        EXPECT_GT(checked, 0);
+        const QString aside = modCommon::SetAsideArchive;
+        EXPECT_EQ(tool("cmp", {reference, aside}), 0);
+        EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
+        modCommon::SettleSetAsideArchive(success);
+        EXPECT_FALSE(QFileInfo::exists(aside));
+        EXPECT_EQ(tool("cmp", {reference, archive}), success ? 1 : 0);
+        EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
+    }
+}
+
+// Abort, and the prompt: what is asked or logged, and that nothing is touched.
+TEST_F(BackupTest, AbortAndPromptRefuseWithoutTouchingTheArchive)
+{
+    const QString archive = dest + "/Data.zip";
+    write(archive, "old");
+    struct Case
+    {
+        const char *name;
+        int action;
+        bool scheduled;
+        QList<QMessageBox::StandardButton> answers;
+        bool started;
+        QStringList boxes;
+        QString errorLine;
+    };
+    const QString exists = "File " + archive;
+    const std::vector<Case> cases = {
+        {"abort, manual", 3, false, {}, false, {"Critical Condition | " + exists + " already exists , Backup Aborted!"},
+         exists + " already exists , Backup Aborted!"},
+        {"abort, scheduled", 3, true, {}, false, {}, exists + " already exists , Backup Aborted!"},
+        {"prompt, scheduled", 4, true, {}, false, {},
+         exists + " already exists!  (Cannot prompt in scheduled backup)."},
+        {"prompt answered No", 4, false, {QMessageBox::No}, false, {"Overwrite existing " + archive + "?"}, ""},
+        {"prompt answered Yes", 4, false, {QMessageBox::Yes}, true, {"Overwrite existing " + archive + "?"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunState::InScheduled = c.scheduled;
+        run.setDestination(dest, "Data.zip", c.action);
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        const int linesBefore = run.trace().size();
+        EXPECT_EQ(modCommon::Backup(), c.started);
+        EXPECT_EQ(recorder.boxes, c.boxes);
+        const QStringList lines = run.trace().mid(linesBefore);
+        if (!c.errorLine.isEmpty()) {
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.last(), c.errorLine);
+        }
+        if (c.started) {
+            EXPECT_EQ(read(modCommon::SetAsideArchive), "old");
+            modCommon::SettleSetAsideArchive(false);
+        }
+        EXPECT_EQ(read(archive), "old");
+        EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
+    }
+}
+
+// Custom and dated folders: each missing level is made and the archive lands where the
+// destination rule says.
+TEST_F(BackupTest, CustomAndDatedFoldersHoldTheArchive)
+{
+    Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(21, 5, 9)));
+    run.setDestination(dest, "Weekly.zip");
+    NamedControls::require<QCheckBox>(run.window, "chkCustom").setChecked(true);
+    NamedControls::require<QLineEdit>(run.window, "txtCusDir").setText("Weekly");
+    NamedControls::require<QCheckBox>(run.window, "chkDated").setChecked(true);
+    NamedControls::require<QRadioButton>(run.window, "optAnd").setChecked(true);
+    NamedControls::require<QComboBox>(run.window, "cmbSep").setCurrentText("-");
+    EXPECT_TRUE(modCommon::Backup());
+    Clock::setSource({});
+    const QString archive = dest + "/Weekly/03-07-2026/Weekly.zip";
+    EXPECT_EQ(modCommon::OUTFILE, archive);
+    EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
+    ASSERT_FALSE(run.trace().isEmpty());
+    EXPECT_TRUE(run.trace().first().startsWith("Starting Manual backup " + modProfile::ZVBFile + " on "));
+}
+
+// The base folder is made one level only; a missing parent is asked about or logged.
+TEST_F(BackupTest, BaseFolderThatCannotBeMade)
+{
+    run.setDestination(m_dir.filePath("missing/backups"), "Data.zip");
+    {
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Retry, QMessageBox::Abort};
+        EXPECT_FALSE(modCommon::Backup());
+        const QString box = "Cannot write to media!\r\n\r\nIf this is a removable drive, check \r\nthat a disk is present.";
+        EXPECT_EQ(recorder.boxes, QStringList({box, box}));
+    }
+    RunState::InScheduled = true;
+    MessageRecorder recorder;
+    EXPECT_FALSE(modCommon::Backup());
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+    EXPECT_EQ(run.trace().last(), QString::fromLocal8Bit(strerror(ENOENT)));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("missing")));
+}
+
+// Native writing: the temporary folder's archive and its pieces go, nothing else; its
+// problems are logged, not shown, in an unattended run.
+TEST_F(BackupTest, NativeWritingClearsOnlyTheArchiveAndItsPieces)
+{
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    for (const char *name : {"Data.zip", "Data.z01", "Data.z02", "Data.zap", "Data1.zip"})
+        write(temp + "/" + name, name);
+    run.cd->nativeWrite = 1;
+    auto *general = run.window->findChild<GeneralOptions *>("GeneralOptions");
+    run.setDestination("/media/cdrom", "Data.zip");
+    general->setPathForTempText(temp);
+    {
+        MessageRecorder recorder;
+        EXPECT_TRUE(modCommon::Backup());
+    }
+    EXPECT_EQ(listing(temp), QStringList({"Data.zap", "Data.zip", "Data1.zip"}));
+    EXPECT_EQ(modCommon::OUTFILE, temp + "/Data.zip");
+    EXPECT_EQ(tool("unzip", {"-tq", temp + "/Data.zip"}), 0);
+
+    general->setPathForTempText("");
+    RunState::InScheduled = true;
+    MessageRecorder recorder;
+    EXPECT_FALSE(modCommon::Backup());
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+    EXPECT_EQ(run.trace().last(), "Native Writing must have a temporary location defined!");
+    RunState::InScheduled = false;
+    EXPECT_FALSE(modCommon::Backup());
+    EXPECT_EQ(recorder.boxes,
+              QStringList{"Missing or invalid reference | Native Writing must have a temporary location defined!"});
+}
+
+// A name the To panel's rule refuses is refused by the run too, before anything moves.
+TEST_F(BackupTest, RefusesAnArchiveNameThatIsNotPlain)
+{
+    write(dest + "/1.zip", "one");
+    run.setDestination(dest, ".zip", 0, "1");
+    MessageRecorder recorder;
+    EXPECT_FALSE(modCommon::Backup());
+    EXPECT_EQ(listing(dest), QStringList{"1.zip"});
+    EXPECT_TRUE(run.trace().last().contains("is not a plain file name"));
+}
+
+// A destination that cannot be read is asked about (or logged); a missing file is not.
+TEST_F(BackupTest, UnreadableDestinationIsAProbeError)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    run.setDestination(dest, "Data.zip");
+    QFile::setPermissions(dest, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Abort};
+    EXPECT_FALSE(modCommon::Backup());
+    QFile::setPermissions(dest, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(recorder.boxes, QStringList{QString::fromLocal8Bit(strerror(EACCES)) +
+                                          "\r\n\r\nIf this is a removable drive, check \r\nthat a disk is present."});
+}
+
+} // namespace

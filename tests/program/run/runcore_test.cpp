@@ -1,0 +1,484 @@
+#include "platform/profile/inifile.h"
+#include "platform/system/clock.h"
+#include "platform/system/fileattributes.h"
+#include "platform/system/powermanager.h"
+#include "platform/system/processpriority.h"
+#include "platform/zip/zipengine.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/run/backup.h"
+#include "program/store/logviewerwindow.h"
+#include "program/store/programwindows.h"
+#include "program/viewers/frmlogviewer.h"
+#include "program/settings/zipoptions.h"
+#include "program/settings/fileoptions.h"
+#include "program/settings/generaloptions.h"
+#include "program/store/modprofile.h"
+#include "program/store/runstate.h"
+#include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QFile>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char &byte : bytes)
+        byte = char(generator.generate());
+    return bytes;
+}
+
+QString output(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList lines(const QString &text)
+{
+    QStringList list = text.split(u'\n', Qt::SkipEmptyParts);
+    list.sort();
+    return list;
+}
+
+class RecordingPower : public PowerManager
+{
+public:
+    explicit RecordingPower(QList<int> &requests) : m_requests(requests) {}
+    bool exitSession(int flags) override
+    {
+        m_requests.append(flags);
+        return true;
+    }
+
+private:
+    QList<int> &m_requests;
+};
+
+// A main window on a configuration file, a source tree and an empty destination.
+class RunCoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        source = m_dir.filePath("source");
+        dest = m_dir.filePath("dest");
+        QDir().mkpath(dest);
+        config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
+        write(config, "[Backup]\r\nStatus=OK\r\nKept=yes\r\n[When]\r\nLastSuccessful=1-Jan-2026 01:02:03\r\n");
+        PowerManager::setInstance(std::make_unique<RecordingPower>(powerRequests));
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        run.window->cmbPostRun->setCurrentText("Shutdown");
+        general()->setPriority(2);
+    }
+    void TearDown() override
+    {
+        PowerManager::setInstance(nullptr);
+        Clock::setSource({});
+        modProfile::ZVBFile.clear();
+        ProcessPriority::setClass(32);
+    }
+
+    // One small file to back up into dest under the archive name.
+    void oneFileToBackUp(const QString &fileName)
+    {
+        write(source + "/a.txt", "alpha");
+        run.addSource(source);
+        run.setDestination(dest, fileName);
+    }
+
+    GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
+    FileOptions *file() { return run.window->findChild<FileOptions *>("FileOptions"); }
+
+    // A key of the configuration file as Python's configparser reads it.
+    QString stored(const QString &section, const QString &key) const
+    {
+        return output(TestEnvironment::python(),
+                      {"-c",
+                       "import configparser,sys\n"
+                       "c=configparser.ConfigParser(interpolation=None)\n"
+                       "c.read(sys.argv[1],encoding='utf-8')\n"
+                       "print(c.get(sys.argv[2],sys.argv[3],fallback='(none)'))",
+                       config, section, key})
+            .trimmed();
+    }
+
+    int failedLines() const { return int(run.trace().count("Backup Process Failed!")); }
+
+    void expectEndedAsFailed()
+    {
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(failedLines(), 1);
+        EXPECT_EQ(stored("Backup", "Status"), "Error");
+        EXPECT_EQ(stored("Backup", "Kept"), "yes");
+        EXPECT_EQ(stored("When", "LastSuccessful"), "1-Jan-2026 01:02:03");
+        EXPECT_FALSE(RunState::bBakNow || RunState::InScheduled || RunState::InPreview || RunState::InQuickBackup);
+        EXPECT_EQ(ProcessPriority::currentClass(), 32);
+        EXPECT_TRUE(powerRequests.isEmpty());
+    }
+
+    QTemporaryDir m_dir;
+    RunWindow run;
+    QString source;
+    QString dest;
+    QList<int> powerRequests;
+    // The configuration's file (closing the configuration at the end of a run forgets it).
+    QString config;
+};
+
+TEST_F(RunCoreTest, ValidationFailureEndsTheRunOnce)
+{
+    run.setDestination(dest, "Data.zip"); // no sources
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    EXPECT_EQ(recorder.boxes, QStringList{"You must specify at least one file or directory for the backup!"});
+    EXPECT_TRUE(run.trace().contains(config + " unable to run as scheduled due to errors!"));
+    run.window->DoCleanup(false); // a late second end changes nothing
+    run.window->DoCleanup(true);
+    expectEndedAsFailed();
+}
+
+TEST_F(RunCoreTest, RefusedWarningsEndTheRunOnce)
+{
+    oneFileToBackUp("Data.abc");
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::No};
+    run.window->DoBackup();
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes.first().startsWith("Continue with backup | Potential problems have been found"));
+    EXPECT_TRUE(recorder.boxes.first().endsWith("settings in Zip Options)\r\n\r\nDo you wish to continue?"));
+    run.window->DoCleanup(false);
+    expectEndedAsFailed();
+    EXPECT_TRUE(QDir(dest).isEmpty());
+}
+
+// Cancel while zipping: the engine stops, the run ends once, the old archive is back.
+TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
+{
+    for (int i = 0; i < 40; ++i)
+        write(QStringLiteral("%1/f%2.bin").arg(source).arg(i), noise(200 * 1024));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 1);
+    const QString archive = dest + "/Data.zip";
+    const QString previous = m_dir.filePath("previous.zip");
+    int code = 0;
+    output("zip", {"-qj", previous, source + "/f1.bin"}, &code);
+    ASSERT_EQ(code, 0);
+    QFile::copy(previous, archive);
+
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::No, QMessageBox::Yes};
+    int events = 0;
+    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, [&] {
+        if (++events == 1)
+            run.window->cmdCancel_Click(); // answered No: the zip goes on
+        else if (events == 3)
+            run.window->cmdCancel_Click(); // Yes
+    }, Qt::DirectConnection);
+    run.window->DoBackup();
+    EXPECT_TRUE(run.window->XZip->AbortRequested());
+    EXPECT_EQ(recorder.boxes, QStringList({"Cancel Backup | Do you wish to cancel this backup operation?",
+                                           "Cancel Backup | Do you wish to cancel this backup operation?"}));
+    EXPECT_EQ(run.cd->cancels, 1);
+    EXPECT_EQ(modProfile::ZVBFile, config);
+    // The completion ends the aborted zip as a failure; a disk prompt may try again.
+    run.window->DoCleanup(false);
+    run.window->DoCleanup(false);
+    expectEndedAsFailed();
+    output("cmp", {previous, archive}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.zip"});
+}
+
+TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
+{
+    oneFileToBackUp("Data.zip");
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    EXPECT_EQ(ProcessPriority::currentClass(), 128);
+    // The archive test starts once, however often its timer fires.
+    general()->setAutoVerify(1);
+    run.window->tmrVerify_Timer();
+    run.window->tmrVerify_Timer();
+    EXPECT_EQ(run.trace().count("Testing Zip File"), 1);
+    EXPECT_TRUE(run.window->lblMinorStatus->text().endsWith("a.txt"));
+    run.window->DoCleanup(true);
+    run.window->DoCleanup(true);
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
+    EXPECT_EQ(stored("When", "LastSuccessful"), "7-Mar-2026 22:00:05");
+    EXPECT_EQ(stored("Backup", "Kept"), "yes");
+    EXPECT_EQ(ProcessPriority::currentClass(), 32);
+    EXPECT_EQ(powerRequests.size(), 1);
+    EXPECT_EQ(failedLines(), 0);
+}
+
+// "Reset archived" clears the mark of exactly the files the archive holds, once the run
+// has succeeded.
+TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
+{
+    for (const char *name : {"keep1.txt", "docs/keep2.txt", "skipdir/left-out.txt", "changed.txt", "unreadable.txt"})
+        write(source + "/" + name, name);
+    const bool unreadable = ::geteuid() != 0;
+    if (unreadable)
+        QFile::setPermissions(source + "/unreadable.txt", QFileDevice::WriteOwner);
+    const QString settings = m_dir.filePath("files.ZVB");
+    write(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skipdir*\r\nResetArchived=1\r\n");
+    file()->LoadSettings(settings);
+    ASSERT_EQ(file()->ResetArchived(), 1);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+
+    const auto marked = [this] {
+        QStringList names;
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (FileAttributes::get(path) & FileAttributes::Archive)
+                names << QDir(source).relativeFilePath(path);
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList all = marked();
+    ASSERT_EQ(all.size(), 5);
+    // The changed file is written again after the engine has read it.
+    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window,
+                     [&](const QString &name, quint32, quint32, quint32, quint32, quint32, quint32, short, short,
+                         bool completed) {
+                         if (!completed || !name.endsWith("changed.txt"))
+                             return;
+                         QFile changed(source + "/changed.txt");
+                         ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+                         changed.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                             QFileDevice::FileModificationTime);
+                     },
+                     Qt::DirectConnection);
+
+    for (const bool success : {false, true}) {
+        SCOPED_TRACE(success ? "success" : "failed run");
+        MessageRecorder recorder;
+        QFile::remove(dest + "/Data.zip");
+        run.window->DoBackup();
+        run.window->DoCleanup(success);
+        if (!success) {
+            EXPECT_EQ(marked(), all);
+            continue;
+        }
+        QStringList archived;
+        for (const QString &entry : lines(output("unzip", {"-Z1", dest + "/Data.zip"})))
+            if (!entry.endsWith(u'/'))
+                archived << entry.mid(entry.indexOf("source/") + 7);
+        archived.sort();
+        QStringList expected = {"changed.txt", "docs/keep2.txt", "keep1.txt"};
+        if (!unreadable)
+            expected.append("unreadable.txt");
+        expected.sort();
+        EXPECT_EQ(archived, expected);
+        QStringList keep = {"changed.txt", "skipdir/left-out.txt"};
+        if (unreadable)
+            keep.append("unreadable.txt");
+        keep.sort();
+        EXPECT_EQ(marked(), keep);
+        // The mark as the system shows it: kept for the archived file, never written for
+        // the one left out.
+        int code = -1;
+        output("getfattr", {"-n", "user.pendrel.archived", source + "/keep1.txt"}, &code);
+        EXPECT_EQ(code, 0);
+        output("getfattr", {"-n", "user.pendrel.archived", source + "/skipdir/left-out.txt"}, &code);
+        EXPECT_NE(code, 0);
+    }
+}
+
+// The File page's folder lists and the volume name during a real zip, against find.
+TEST_F(RunCoreTest, FolderListsAndVolumeNamesAgainstFind)
+{
+    for (const char *name : {"a/one.txt", "a/deep/two.txt", "b/three.txt", "b/xtra.txt", "c/four.txt", "A.txt"})
+        write(source + "/" + name, name);
+    const QString settings = m_dir.filePath("files.ZVB");
+    write(settings, "[FileOptions]\r\nIncludeList=1\r\nIncludeFolderListText=*/A/*|*/b/*\r\n"
+                    "ExcludeList=1\r\nExcludeFolderListText=*/b/x*\r\nIncludeVolumeName=1\r\n");
+    file()->LoadSettings(settings);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    run.window->DoCleanup(true);
+    QStringList found = lines(output("find", {source, "-type", "f", "(", "-ipath", "*/a/*", "-o", "-path", "*/b/*",
+                                              ")", "!", "-path", "*/b/x*"}));
+    for (QString &path : found)
+        path.remove(0, 1); // stored without the leading "/"
+    QStringList archived;
+    for (const QString &entry : lines(output("unzip", {"-Z1", dest + "/Data.zip"})))
+        if (!entry.endsWith(u'/'))
+            archived << entry;
+    EXPECT_EQ(archived, found);
+    EXPECT_EQ(found.size(), 3);
+}
+
+// A preview is a dry run: it succeeds without shutting the machine down, and counts and
+// sizes what the folder lists leave out, names with wildcard characters taken literally.
+TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
+{
+    write(source + "/keep.txt", noise(1000));
+    write(source + "/skip/[x]*.bin", noise(4000));
+    write(source + "/skip/x.bin", noise(100000)); // the pattern above must not size this one
+    const QString settings = m_dir.filePath("files.ZVB");
+    write(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skip/[[]x]*\r\n");
+    file()->LoadSettings(settings);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes};
+    int result = -1;
+    QObject::connect(run.window->XZip, &ZipEngine::ProcessCompleted64, run.window,
+                     [&](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32,
+                         short, int xResult) { result = xResult; });
+    run.window->DoPreview();
+    EXPECT_TRUE(RunState::InPreview);
+    EXPECT_EQ(recorder.boxes, QStringList{"Do you wish to calculate the size of the compressed archive?\r\n"
+                                          "(This is potentially a lengthy process)"});
+    EXPECT_EQ(run.window->PreviewFileCount, 1);
+    EXPECT_GT(run.window->PreviewByteCount, 3900);
+    EXPECT_LT(run.window->PreviewByteCount, 8000);
+    // The completion ends the preview by the one success rule; later ends do nothing.
+    ASSERT_TRUE(modCommon::PreviewSucceeded(result));
+    run.window->DoCleanup(modCommon::PreviewSucceeded(result));
+    run.window->DoCleanup(false);
+    EXPECT_TRUE(powerRequests.isEmpty());
+    EXPECT_EQ(failedLines(), 0);
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
+    EXPECT_EQ(stored("When", "LastSuccessful"), "1-Jan-2026 01:02:03");
+    EXPECT_FALSE(RunState::InPreview);
+    EXPECT_TRUE(QDir(dest).isEmpty());
+
+    for (const int code : {0, 526, 527})
+        EXPECT_TRUE(modCommon::PreviewSucceeded(code)) << code;
+    for (const int code : {1, 500, 503, 506})
+        EXPECT_FALSE(modCommon::PreviewSucceeded(code)) << code;
+}
+
+// Native writing sizes the pieces from the disc's free space, 10240 KB kept over; below
+// the engine's smallest piece the run fails with its own line.
+TEST_F(RunCoreTest, SplitSizeFromTheDiscHasAFloor)
+{
+    oneFileToBackUp("Data.zip");
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    general()->setPathForTempText(temp);
+    auto *zip = run.window->findChild<ZipOptions *>("ZipOptions");
+    struct Row
+    {
+        double freeKb;
+        bool started;
+        QString splitSize;
+    };
+    const Row rows[] = {{10241, false, "0"}, {0, false, "0"}, {10304, true, "64"}, {20480, true, "10240"},
+                        {10240, true, "10240"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.freeKb);
+        zip->setSplitting(0);
+        zip->setSplitSize("0");
+        run.cd->nativeWrite = 1;
+        run.cd->discFree = row.freeKb * 1024;
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes}; // the warnings of native writing
+        run.window->DoBackup();
+        EXPECT_EQ(run.window->RunOpen(), row.started);
+        EXPECT_EQ(zip->SplitSize(), row.splitSize);
+        if (row.started) {
+            EXPECT_TRUE(run.trace().contains("Using media size " + row.splitSize + " Kb"));
+            EXPECT_TRUE(QFileInfo::exists(temp + "/Data.zip"));
+            run.window->DoCleanup(true);
+        } else {
+            EXPECT_TRUE(run.trace().contains(
+                QStringLiteral("The disc has too little free space for the backup (%1 Kb).").arg(row.freeKb)));
+        }
+    }
+}
+
+// The results window gets the run's lines, red ones tagged, after a preview.
+TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
+{
+    oneFileToBackUp("Data.zip");
+    frmLogViewer::install();
+    struct Shown
+    {
+        QString caption;
+        qint32 AutoShutdown = 0;
+        QStringList texts;
+        QList<QColor> colours;
+        QStringList tags;
+    };
+    QList<Shown> shown;
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::No};
+    recorder.otherDialog = [&shown](QDialog &dialog) {
+        auto *viewer = qobject_cast<frmLogViewer *>(&dialog);
+        if (!viewer)
+            return;
+        Shown results{viewer->windowTitle(), viewer->AutoShutdown(), {}, {}, {}};
+        for (int k = 0; k < viewer->lvLog->rowCount(); ++k) {
+            const QTreeWidgetItem *item = viewer->lvLog->topLevelItem(k);
+            results.texts << item->text(0);
+            results.colours << item->foreground(0).color();
+            results.tags << item->data(0, Qt::UserRole).toString();
+        }
+        shown.append(results);
+    };
+    run.window->DoPreview();
+    modCommon::Trace("a failure", true, true);
+    run.window->DoCleanup(true);
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].caption, "Backup Results");
+    EXPECT_EQ(shown[0].AutoShutdown, 5);
+    ASSERT_GE(shown[0].texts.size(), 2);
+    EXPECT_TRUE(shown[0].texts.first().startsWith("Starting Preview of " + config + " on "));
+    EXPECT_EQ(shown[0].tags.first(), "");
+    EXPECT_EQ(shown[0].texts.last(), "a failure");
+    EXPECT_EQ(shown[0].colours.last(), QColor(Qt::red));
+    EXPECT_EQ(shown[0].tags.last(), "True");
+    // The viewer is released once it has been shown.
+    EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+}
+
+// Cancel at the size question leaves no run behind.
+TEST_F(RunCoreTest, PreviewCancelledAtTheQuestionLeavesNoRun)
+{
+    oneFileToBackUp("Data.zip");
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Cancel};
+    run.window->DoPreview();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_FALSE(RunState::InPreview || RunState::bBakNow);
+    run.window->DoCleanup(false); // nothing to end
+    EXPECT_EQ(failedLines(), 0);
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
+}
+
+} // namespace

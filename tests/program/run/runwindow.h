@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/system/driveinfo.h"
+#include "program/store/modfreespace.h"
+#include "program/store/optionpage.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+
+#include <ostream>
+
+class frmMain;
+
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *out)
+{
+    *out << "{\n  \"" << texts.join("\"\n  \"").toStdString() << "\"\n}";
+}
+
+// The CD options page as the run sees it: native writing, the disc settings and the
+// writer; CancelWrite is counted.
+class FakeCDPage : public OptionPage, public CDRWDriveLetters, public CDRWNativeWrite
+{
+public:
+    explicit FakeCDPage(QWidget *host);
+    void LoadSettings(const QString &) override {}
+    void SaveSettings(IniFile &) override {}
+    void SetXZip(ZipEngine &) override {}
+    bool Validate(bool, bool) override { return false; }
+    void CallSetupInfoTips() override {}
+
+    bool IsCDRWDriveLetter(const QString &device) const override { return writers.contains(device); }
+    int NativeWrite() const override { return nativeWrite; }
+    void setNativeWrite(int value) override { nativeWrite = value; }
+    int Autorun() const override { return autorun; }
+    int UseJoliet() const override { return joliet; }
+    int MultiSession() const override { return multiSession; }
+    double DiscFreeBytes() const override { return discFree; }
+    bool BurnProofSupported() const override { return burnProof; }
+    void CancelWrite() override { ++cancels; }
+
+    QStringList writers;
+    int nativeWrite = 0;
+    int autorun = 0;
+    int joliet = 1;
+    int multiSession = 0;
+    double discFree = 0;
+    bool burnProof = true;
+    int cancels = 0;
+};
+
+// Drives of a test: mounts given by hand; a path on none of them lies on an unknown drive.
+class FakeDrives : public DriveInfoProvider
+{
+public:
+    QList<DriveInfo> drives() const override { return mounts; }
+    static FakeDrives &install();
+    DriveInfo &add(const QString &root, DriveInfo::Kind kind, const QString &device = {}, qint64 available = 0);
+    QList<DriveInfo> mounts;
+};
+
+// Answers the program's message boxes without showing them: each box is recorded as its
+// text (a caption other than the default before it, with " | ") and answered with the next
+// queued button, or with its escape or default button when none is queued.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QStringList boxes;
+    QList<QMessageBox::StandardButton> answers;
+    // Shown every other modal dialog; it is then rejected.
+    std::function<void(QDialog &)> otherDialog;
+};
+
+// The offscreen main window with a stand-in CD page on its Options tab.
+class RunWindow
+{
+public:
+    RunWindow();
+    ~RunWindow();
+
+    // The To panel: destination folder, archive name, existing-file action, KeepLast.
+    void setDestination(const QString &folder, const QString &fileName, int ifExist = 0, const QString &keepLast = "0");
+    // Adds a row to the source list.
+    void addSource(const QString &spec);
+    // The run trace's lines, in order.
+    QStringList trace() const;
+
+    QPointer<frmMain> window;
+    FakeCDPage *cd = nullptr;
+};

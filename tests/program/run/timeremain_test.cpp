@@ -1,0 +1,53 @@
+#include "program/run/timeremain.h"
+
+#include "platform/system/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// On a fixed clock and a tick count of the test's own: each row moves the clock to its
+// elapsed time and the tick on by its step, then asks for the text.
+TEST(TimeRemain, TextsOnAFixedClock)
+{
+    const QDateTime start(QDate(2026, 3, 7), QTime(10, 0, 0));
+    qint64 ticks = 1'000'000;
+    TimeRemain::setTickSource([&ticks] { return ticks; });
+    Clock::setFixed(start);
+    TimeRemain::BeginProgress();
+    TimeRemain::TimeRemaining("0"); // the first call only notes the tick
+
+    struct Row
+    {
+        qint64 elapsed;
+        const char *percent;
+        qint64 tickStep;
+        const char *text;
+    };
+    const Row rows[] = {
+        {95, "25", 2001, "Elapsed Time: 00:01:35  Time Remaining: 00:04:45"},
+        {97, "25", 1000, "Elapsed Time: 00:01:37  Time Remaining: 00:04:45"}, // within 2 s: kept
+        {99, "25", 1001, "Elapsed Time: 00:01:39  Time Remaining: 00:04:57"},
+        {95, "0", 5000, "Elapsed Time: 00:01:35"},
+        {2, "80", 2001, "Elapsed Time: 00:00:02  Time Remaining: 00:00:00"}, // 0.5 to even
+        {6, "80", 2001, "Elapsed Time: 00:00:06  Time Remaining: 00:00:02"}, // 1.5 to even
+        {100 * 3600 + 3 * 60 + 9, "50", 2001, "Elapsed Time: 100:03:09  Time Remaining: 100:03:09"},
+        {30, "100", 2001, "Elapsed Time: 00:00:30  Time Remaining: 00:00:00"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        Clock::setFixed(start.addSecs(row.elapsed));
+        ticks += row.tickStep;
+        EXPECT_EQ(TimeRemain::TimeRemaining(row.percent).toStdString(), row.text);
+    }
+    // A tick count near the 32-bit limit and past it is no wrap: the monotonic count goes on.
+    ticks = (qint64(1) << 32) - 500;
+    Clock::setFixed(start.addSecs(40));
+    TimeRemain::TimeRemaining("50");
+    ticks += 2001;
+    EXPECT_EQ(TimeRemain::TimeRemaining("50").toStdString(), "Elapsed Time: 00:00:40  Time Remaining: 00:00:40");
+    TimeRemain::setTickSource({});
+    Clock::setSource({});
+}
+
+} // namespace
