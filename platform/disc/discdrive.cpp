@@ -6,8 +6,8 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
-#include <mutex>
 
 namespace {
 
@@ -36,7 +36,12 @@ QList<DiscDevice> scan(const QStringList &pseudoFiles)
     QList<DiscDevice> devices;
     burn_drive_info *infos = nullptr;
     unsigned int count = 0;
-    if (burn_drive_scan(&infos, &count) > 0) {
+    // The scan runs on a thread of libburn's own and must be asked until it is over;
+    // until then the library refuses to write or erase on any drive.
+    int scanned = 0;
+    while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+        QThread::msleep(10);
+    if (scanned > 0) {
         for (unsigned int i = 0; i < count; ++i) {
             char address[BURN_DRIVE_ADR_LEN] = {};
             if (burn_drive_get_adr(&infos[i], address) <= 0)

@@ -558,8 +558,11 @@ void DiscEngine::finish()
             ok = isoburn_activate_session(drive) > 0;
     }
     QStringList lines;
-    const bool fileError = DiscLibraries::takeMessages(&lines)
-        && lines.filter(QStringLiteral("ERRFILE")).size() > 0;
+    // A write the library refused leaves the drive idle and "well written": its
+    // messages tell.
+    if (DiscLibraries::takeMessages(&lines))
+        ok = false;
+    const bool fileError = !lines.filter(QStringLiteral("ERRFILE")).isEmpty();
     setDeviceErrorData(lines.join(QLatin1Char('\n')));
     const bool cancelled = m_cancelled;
     release();

@@ -1,7 +1,6 @@
 #include "platform/disc/disclibraries.h"
 
-#include <libburn/libburn.h>
-#include <libisofs/libisofs.h>
+#include "platform/disc/discburnapi.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,23 +12,22 @@ bool g_ready = false;
 
 void release()
 {
-    iso_finish();
-    burn::burn_finish();
+    isoburn_finish();
 }
 
 bool initialise()
 {
-    if (iso_init_with_flag(0) < 0)
+    // libisoburn initialises libisofs and libburn itself.
+    char error[1024] = {};
+    if (isoburn_initialize(error, 0) <= 0)
         return false;
-    if (!burn::burn_initialize()) {
-        iso_finish();
-        return false;
-    }
+    // One queue for the messages of all three libraries.
+    burn_set_messenger(iso_get_messenger());
     // Names given to libisofs are UTF-8 whatever the process's locale says.
     iso_set_local_charset(const_cast<char *>("UTF-8"), 0);
     iso_set_msgs_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
                             const_cast<char *>("libisofs : "));
-    burn::burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
+    burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
                              const_cast<char *>("libburn : "));
     std::atexit(release);
     return true;

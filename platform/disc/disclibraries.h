@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The disc libraries (libisofs and libburn), initialised once per process on first use
+// The disc libraries (libisofs, libburn and libisoburn), initialised once per process on first use
 // and released at exit. Their messages are queued, never printed: the engine collects
 // them after each operation.
 namespace DiscLibraries {

@@ -136,7 +136,7 @@ TEST_F(DiscDriveTest, ListsThePseudoDriveByItsFile)
 
 TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
+
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/sub/b.bin")), QByteArray(300000, 'b'));
     DiscEngine engine;
@@ -158,7 +158,7 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
 // A collision answered false keeps the medium's bytes, true takes the new file's.
 TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
+
     for (const bool replace : {false, true}) {
         SetUp();
         writeFile(path(QStringLiteral("one/old.txt")), "old\n");
@@ -198,7 +198,7 @@ TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
 
 TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
+
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     DiscEngine engine;
     select(engine);
@@ -226,7 +226,7 @@ TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
 
 TEST_F(DiscDriveTest, WritesASavedIsoFileByteForByte)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
+
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/b.bin")), QByteArray(200000, 'b'));
     DiscEngine engine;
