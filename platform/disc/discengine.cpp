@@ -76,6 +76,7 @@ void DiscEngine::newImage()
         iso_image_unref(m_image);
     m_image = nullptr;
     m_lastSizeBlocks = 0;
+    m_replacedImports.clear();
     if (!DiscLibraries::ensureInitialised() || iso_image_new("", &m_image) < 0) {
         m_image = nullptr;
         return;

@@ -4,6 +4,7 @@
 #include "platform/disc/discisowriter.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -201,6 +202,9 @@ private:
     int m_device = -1;
     std::unique_ptr<DiscDrive> m_drive;
     bool m_imported = false;
+    // Image paths whose imported file the handler chose to replace, with the new
+    // file's source: importing again keeps that answer.
+    QHash<QString, QString> m_replacedImports;
     Operation m_operation = Operation::None;
     QString m_claimed;
     QString m_refusal;

@@ -252,7 +252,15 @@ bool DiscEngine::CloseSessionOrDisc(bool wholeDisc)
 
 bool DiscEngine::ImportPreviousSession()
 {
-    if (m_operation != Operation::None || m_busy || !m_image || !holdDrive())
+    if (m_operation != Operation::None || m_busy || !m_image)
+        return true;
+    // The drive reads a session into the image it holds, which after an import is
+    // ours: a fresh grab gives it a fresh one, and our tree is merged into that.
+    if (m_imported) {
+        m_drive.reset();
+        m_imported = false;
+    }
+    if (!holdDrive())
         return true;
     const DiscMedium disc = m_drive->medium();
     if (disc.status != 1 && disc.status != 2)
@@ -260,6 +268,9 @@ bool DiscEngine::ImportPreviousSession()
     IsoImage *imported = nullptr;
     isoburn_read_opts *opts = nullptr;
     isoburn_ropt_new(&opts, 0);
+    // The read options start out pretending a blank medium. Rock Ridge names, else
+    // Joliet's, else the ISO names.
+    isoburn_ropt_set_extensions(opts, isoburn_ropt_noiso1999);
     int result = 0;
     ZipEventPump pump;
     pump.run([&] { result = isoburn_read_image(m_drive->handle(), opts, &imported); });
@@ -294,12 +305,17 @@ void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const Q
             continue;
         }
         if (existing) {
-            bool replace = false;
-            m_inEvent = true;
-            emit ReplaceImportedISOFile(childPath, sourcePath(node), name, replace);
-            m_inEvent = false;
+            const QString source = sourcePath(node);
+            const auto answered = m_replacedImports.constFind(childPath);
+            bool replace = answered != m_replacedImports.cend() && *answered == source;
+            if (!replace) {
+                m_inEvent = true;
+                emit ReplaceImportedISOFile(childPath, source, name, replace);
+                m_inEvent = false;
+            }
             if (!replace)
                 continue;
+            m_replacedImports.insert(childPath, source);
             iso_node_remove(existing);
         }
         iso_node_ref(node);
@@ -322,11 +338,11 @@ bool DiscEngine::StartWrite()
         refuse();
         return false;
     }
-    if (!m_imported) {
-        // A session of the new tree alone, after any the medium holds.
-        iso_image_ref(m_image);
-        isoburn_attach_image(drive, m_image);
-    }
+    // Without an import the session holds the new tree alone, after any the medium
+    // holds. After one the drive holds our image already, unless the image was
+    // cleared since.
+    iso_image_ref(m_image);
+    isoburn_attach_image(drive, m_image);
     DiscIsoWriter::applySettings(m_image, m_settings);
     isoburn_imgen_opts *opts = nullptr;
     isoburn_igopt_new(&opts, 0);
@@ -549,9 +565,10 @@ void DiscEngine::finish()
 {
     burn_drive *drive = m_drive->handle();
     const Operation operation = m_operation;
-    bool ok = burn_drive_wrote_well(drive) > 0;
-    if (operation == Operation::Erase)
-        ok = isoburn_disc_get_status(drive) == BURN_DISC_BLANK;
+    // Blanking an overwriteable medium or a pseudo-drive only invalidates its image,
+    // at once; the grab keeps the medium's former state until the drive is grabbed
+    // again. A failed blanking cancels the run, and so does a refused write.
+    bool ok = isoburn_drive_wrote_well(drive) > 0;
     if (operation == Operation::WriteImage) {
         isoburn_sync_after_write(drive, nullptr, 0);
         if (ok && !SimulateWrite)

@@ -17,7 +17,6 @@ void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace {
-
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
     QProcess process;
@@ -136,7 +135,6 @@ TEST_F(DiscDriveTest, ListsThePseudoDriveByItsFile)
 
 TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
 {
-
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/sub/b.bin")), QByteArray(300000, 'b'));
     DiscEngine engine;
@@ -158,7 +156,6 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
 // A collision answered false keeps the medium's bytes, true takes the new file's.
 TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
 {
-
     for (const bool replace : {false, true}) {
         SetUp();
         writeFile(path(QStringLiteral("one/old.txt")), "old\n");
@@ -198,7 +195,6 @@ TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
 
 TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
 {
-
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     DiscEngine engine;
     select(engine);
@@ -226,7 +222,6 @@ TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
 
 TEST_F(DiscDriveTest, WritesASavedIsoFileByteForByte)
 {
-
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/b.bin")), QByteArray(200000, 'b'));
     DiscEngine engine;
