@@ -15,6 +15,7 @@ struct burn_disc;
 struct burn_drive;
 struct burn_write_opts;
 }
+class DiscFileReads;
 class QTimer;
 struct Iso_Image;
 struct Iso_Dir;
@@ -188,6 +189,8 @@ private:
     bool begin(Operation operation);
     void startPoll();
     void poll();
+    // Raises ReadingFile and TrackFileError for what the files reported since.
+    void reportReads();
     void finish();
     // Ends an operation that was refused before it started: no event.
     void refuse(const QString &reason = QString());
@@ -217,6 +220,9 @@ private:
     int m_writeSpeed = 0;
     bool m_burnProof = true;
     burn::burn_disc *m_disc = nullptr;
+    // What the image's files report while they are written.
+    std::shared_ptr<DiscFileReads> m_reads;
+    qint64 m_reportedReads = 0;
 
     Iso_Image *m_image = nullptr;
     DiscIsoSettings m_settings;

@@ -3,6 +3,7 @@
 #include "platform/disc/discengine.h"
 
 #include "platform/disc/discburnapi.h"
+#include "platform/disc/discfilestream.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/zip/zipeventpump.h"
@@ -28,12 +29,8 @@ bool fromMedium(IsoNode *node)
 
 QString sourcePath(IsoNode *node)
 {
-    if (!ISO_NODE_IS_FILE(node))
-        return QString();
-    char *path = iso_stream_get_source_path(iso_file_get_stream(reinterpret_cast<IsoFile *>(node)), 0);
-    const QString source = path ? QFile::decodeName(path) : QString();
-    std::free(path);
-    return source;
+    return ISO_NODE_IS_FILE(node) ? DiscFileStream::sourcePath(reinterpret_cast<IsoFile *>(node))
+                                  : QString();
 }
 
 } // namespace
@@ -206,6 +203,8 @@ bool DiscEngine::begin(Operation operation)
     m_cancelled = false;
     m_started = false;
     m_lastState = -1;
+    m_reads->reset();
+    m_reportedReads = 0;
     DiscLibraries::takeMessages();
     return true;
 }
@@ -498,6 +497,9 @@ void DiscEngine::poll()
         }
         return;
     }
+    reportReads();
+    if (m_inEvent || m_operation == Operation::None)
+        return;
     burn_progress progress{};
     const burn_drive_status state = burn_drive_get_status(drive, &progress);
     const bool changed = int(state) != m_lastState;
@@ -537,6 +539,17 @@ void DiscEngine::poll()
     }
 }
 
+void DiscEngine::reportReads()
+{
+    const qint64 opened = m_reads->opened();
+    if (opened != m_reportedReads) {
+        m_reportedReads = opened;
+        raise([&] { emit ReadingFile(opened); });
+    }
+    for (const DiscFileReads::Failure &failure : m_reads->takeFailures())
+        raise([&] { emit TrackFileError(failure.code, failure.file); });
+}
+
 void DiscEngine::release()
 {
     if (m_poll)
@@ -553,11 +566,11 @@ void DiscEngine::release()
 
 void DiscEngine::refuse(const QString &reason)
 {
-    QStringList lines;
-    DiscLibraries::takeMessages(&lines);
+    QStringList errors;
+    DiscLibraries::takeMessages(nullptr, &errors);
     if (!reason.isEmpty())
-        lines.prepend(reason);
-    setDeviceErrorData(lines.join(QLatin1Char('\n')));
+        errors.prepend(reason);
+    setDeviceErrorData(errors.join(QLatin1Char('\n')));
     release();
 }
 
@@ -569,26 +582,31 @@ void DiscEngine::finish()
     // at once; the grab keeps the medium's former state until the drive is grabbed
     // again. A failed blanking cancels the run, and so does a refused write.
     bool ok = isoburn_drive_wrote_well(drive) > 0;
-    if (operation == Operation::WriteImage) {
+    if (operation == Operation::WriteImage)
         isoburn_sync_after_write(drive, nullptr, 0);
-        if (ok && !SimulateWrite)
-            ok = isoburn_activate_session(drive) > 0;
-    }
-    QStringList lines;
     // A write the library refused leaves the drive idle and "well written": its
     // messages tell.
-    if (DiscLibraries::takeMessages(&lines))
+    QStringList errors;
+    int code = 0;
+    if (DiscLibraries::takeMessages(nullptr, &errors, &code))
         ok = false;
-    const bool fileError = !lines.filter(QStringLiteral("ERRFILE")).isEmpty();
-    setDeviceErrorData(lines.join(QLatin1Char('\n')));
+    const bool fileError = m_reads->failed() || !errors.filter(QStringLiteral("ERRFILE")).isEmpty();
+    // A session with a file that could not be read is never made the medium's last.
+    if (ok && !fileError && operation == Operation::WriteImage && !SimulateWrite
+        && isoburn_activate_session(drive) <= 0) {
+        ok = false;
+        DiscLibraries::takeMessages(nullptr, &errors, &code);
+    }
+    setDeviceErrorData(errors.join(QLatin1Char('\n')));
     const bool cancelled = m_cancelled;
+    reportReads();
     release();
     if (cancelled && operation != Operation::Erase)
         raise([this] { emit WritingCancelled(); });
     else if (fileError)
         raise([this] { emit WriteError(2, 0); });
     else if (!ok)
-        raise([this] { emit WriteError(3, 0); });
+        raise([&] { emit WriteError(3, code); });
     else if (operation == Operation::Erase)
         raise([this] { emit EraseComplete(); });
     else

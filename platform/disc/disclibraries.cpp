@@ -52,7 +52,7 @@ bool DiscLibraries::ensureInitialised()
     return g_ready;
 }
 
-bool DiscLibraries::takeMessages(QStringList *lines)
+bool DiscLibraries::takeMessages(QStringList *lines, QStringList *errors, int *errorCode)
 {
     if (!ensureInitialised())
         return false;
@@ -62,11 +62,17 @@ bool DiscLibraries::takeMessages(QStringList *lines)
     char text[4096];
     char severity[80];
     while (iso_obtain_msgs(const_cast<char *>("ALL"), &code, &imageId, text, severity) > 0) {
-        if (isError(severity))
-            error = true;
+        const QString line = QStringLiteral("%1 : %2").arg(QString::fromUtf8(severity),
+                                                           QString::fromUtf8(text));
         if (lines)
-            lines->append(QStringLiteral("%1 : %2").arg(QString::fromUtf8(severity),
-                                                        QString::fromUtf8(text)));
+            lines->append(line);
+        if (!isError(severity))
+            continue;
+        if (!error && errorCode)
+            *errorCode = code;
+        error = true;
+        if (errors)
+            errors->append(line);
     }
     return error;
 }

@@ -193,6 +193,28 @@ TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
     }
 }
 
+// The files report as they are read; one that has gone since it was added fails the
+// write, and the session is not made the medium's.
+TEST_F(DiscDriveTest, FilesReportAsTheyAreReadAndAMissingOneFailsTheWrite)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    writeFile(path(QStringLiteral("src/b.txt")), "beta\n");
+    DiscEngine engine;
+    select(engine);
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("src/b.txt"))));
+    QSignalSpy reading(&engine, &DiscEngine::ReadingFile);
+    QSignalSpy fileErrors(&engine, &DiscEngine::TrackFileError);
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }).left(7), QStringLiteral("error 2"));
+    ASSERT_FALSE(reading.isEmpty());
+    EXPECT_EQ(reading.last()[0].toLongLong(), 2);
+    ASSERT_EQ(fileErrors.size(), 1);
+    EXPECT_EQ(fileErrors[0][0].toInt(), 0);
+    EXPECT_EQ(fileErrors[0][1].toString(), path(QStringLiteral("src/b.txt")));
+    EXPECT_EQ(engine.DiscStatus(), 0);
+    EXPECT_EQ(sessionLines(toc()), 0);
+}
+
 TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
 {
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
