@@ -10,11 +10,6 @@
 
 #include <memory>
 
-namespace burn {
-struct burn_disc;
-struct burn_drive;
-struct burn_write_opts;
-}
 class DiscFileReads;
 class QTimer;
 struct Iso_Image;
@@ -195,7 +190,7 @@ private:
     // Ends an operation that was refused before it started: no event.
     void refuse(const QString &reason = QString());
     void release();
-    burn::burn_write_opts *writeOptions(burn::burn_drive *drive, burn::burn_disc *disc);
+    DiscWriteSettings writeSettings() const;
     // Stops a running operation and waits for the drive (the engine is going away).
     void abandon();
     template<typename Emit>
@@ -210,7 +205,6 @@ private:
     QHash<QString, QString> m_replacedImports;
     Operation m_operation = Operation::None;
     QString m_claimed;
-    QString m_refusal;
     QTimer *m_poll = nullptr;
     int m_lastState = -1;
     bool m_inEvent = false;
@@ -219,7 +213,6 @@ private:
     bool m_quickErase = true;
     int m_writeSpeed = 0;
     bool m_burnProof = true;
-    burn::burn_disc *m_disc = nullptr;
     // What the image's files report while they are written.
     std::shared_ptr<DiscFileReads> m_reads;
     qint64 m_reportedReads = 0;

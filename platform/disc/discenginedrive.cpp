@@ -13,9 +13,6 @@
 #include <QThread>
 #include <QTimer>
 
-
-#include <vector>
-
 namespace {
 
 constexpr int PollMilliseconds = 100;
@@ -135,7 +132,7 @@ bool DiscEngine::EjectTray()
         return true;
     if (!holdDrive())
         return false;
-    isoburn_drive_release(m_drive->handle(), 1);
+    m_drive->eject();
     m_drive.reset();
     m_imported = false;
     return true;
@@ -237,13 +234,7 @@ bool DiscEngine::CloseSessionOrDisc(bool wholeDisc)
 {
     if (m_operation != Operation::None || !holdDrive())
         return false;
-    bool ok = false;
-    if (m_drive->medium().lastSessionState == 1) {
-        burn_write_opts *opts = burn_write_opts_new(m_drive->handle());
-        burn_write_opts_set_multi(opts, wholeDisc ? 0 : 1);
-        ok = burn_disc_close_damaged(opts, 0) > 0;
-        burn_write_opts_free(opts);
-    }
+    const bool ok = m_drive->closeSession(wholeDisc);
     if (!m_imported)
         m_drive.reset();
     return ok;
@@ -265,17 +256,9 @@ bool DiscEngine::ImportPreviousSession()
     if (disc.status != 1 && disc.status != 2)
         return true;
     IsoImage *imported = nullptr;
-    isoburn_read_opts *opts = nullptr;
-    isoburn_ropt_new(&opts, 0);
-    // The read options start out pretending a blank medium. Rock Ridge names, else
-    // Joliet's, else the ISO names.
-    isoburn_ropt_set_extensions(opts, isoburn_ropt_noiso1999);
-    int result = 0;
     ZipEventPump pump;
-    pump.run([&] { result = isoburn_read_image(m_drive->handle(), opts, &imported); });
-    isoburn_ropt_destroy(&opts, 0);
-    DiscLibraries::takeMessages();
-    if (result <= 0 || !imported)
+    pump.run([&] { imported = m_drive->importSession(); });
+    if (!imported)
         return true;
     Busy busy(m_busy);
     iso_tree_set_follow_symlinks(imported, 1);
@@ -329,7 +312,6 @@ bool DiscEngine::StartWrite()
 {
     if (!m_image || !begin(Operation::WriteImage))
         return false;
-    burn_drive *drive = m_drive->handle();
     const DiscMedium disc = m_drive->medium();
     const qint64 blocks = ImageSizeBlocks();
     if (!disc.ready || (disc.status != 0 && disc.status != 1) || blocks <= 0
@@ -337,60 +319,25 @@ bool DiscEngine::StartWrite()
         refuse();
         return false;
     }
-    // Without an import the session holds the new tree alone, after any the medium
-    // holds. After one the drive holds our image already, unless the image was
-    // cleared since.
-    iso_image_ref(m_image);
-    isoburn_attach_image(drive, m_image);
-    DiscIsoWriter::applySettings(m_image, m_settings);
-    isoburn_imgen_opts *opts = nullptr;
-    isoburn_igopt_new(&opts, 0);
-    isoburn_igopt_set_level(opts, m_settings.level1Names ? 1 : 3);
-    isoburn_igopt_set_extensions(opts, isoburn_igopt_rockridge
-                                           | (m_settings.joliet ? isoburn_igopt_joliet : 0));
-    isoburn_igopt_set_relaxed(opts, isoburn_igopt_no_force_dots | isoburn_igopt_joliet_longer_paths);
-    // A large buffer is filled before the writer starts when the image is cached.
-    isoburn_igopt_set_fifo_size(opts, (CacheImage ? 64 : 4) * 1024 * 1024);
-    burn_disc *prepared = nullptr;
-    const int result = isoburn_prepare_disc(drive, &prepared, opts);
-    isoburn_igopt_destroy(&opts, 0);
-    if (result <= 0 || !prepared) {
-        refuse();
+    QString refusal;
+    if (!m_drive->startImageWrite(m_image, writeSettings(), &refusal)) {
+        refuse(refusal);
         return false;
     }
-    m_disc = prepared;
-    burn_write_opts *write = writeOptions(drive, prepared);
-    if (!write) {
-        isoburn_cancel_prepared_write(drive, nullptr, 0);
-        refuse(m_refusal);
-        return false;
-    }
-    isoburn_disc_write(write, prepared);
-    burn_write_opts_free(write);
     startPoll();
     return true;
 }
 
-// The write settings for `disc`; null when the drive cannot write it (the reasons in
-// m_refusal).
-burn_write_opts *DiscEngine::writeOptions(burn_drive *drive, burn_disc *disc)
+DiscWriteSettings DiscEngine::writeSettings() const
 {
-    burn_write_opts *write = burn_write_opts_new(drive);
-    burn_write_opts_set_perform_opc(write, 0);
-    // Overwriteable media and pseudo-drives carry their sessions in the image itself.
-    const bool emulated = isoburn_needs_emulation(drive) > 0;
-    burn_write_opts_set_multi(write, CloseDiscAfterWrite || emulated ? 0 : 1);
-    burn_write_opts_set_simulate(write, SimulateWrite ? 1 : 0);
-    burn_write_opts_set_underrun_proof(write, m_burnProof ? 1 : 0);
-    char reasons[BURN_REASONS_LEN] = {};
-    if (burn_write_opts_auto_write_type(write, disc, reasons, 0) == BURN_WRITE_NONE) {
-        m_refusal = QString::fromLocal8Bit(reasons);
-        burn_write_opts_free(write);
-        return nullptr;
-    }
-    // Speeds are asked in kB/s: 1x of a CD is 176.4 kB/s; 0 is the drive's fastest.
-    burn_drive_set_speed(drive, 0, m_writeSpeed > 0 ? int(m_writeSpeed * 176.4) : 0);
-    return write;
+    DiscWriteSettings settings;
+    settings.image = m_settings;
+    settings.simulate = SimulateWrite;
+    settings.closeDisc = CloseDiscAfterWrite;
+    settings.burnProof = m_burnProof;
+    settings.speed = m_writeSpeed;
+    settings.cacheImage = CacheImage;
+    return settings;
 }
 
 bool DiscEngine::WriteDiscFromISO(const QString &fileName)
@@ -400,47 +347,20 @@ bool DiscEngine::WriteDiscFromISO(const QString &fileName)
         || file.size() % DiscIsoWriter::BlockBytes != 0 || !begin(Operation::WriteFile))
         return false;
     file.close();
-    burn_drive *drive = m_drive->handle();
     const DiscMedium disc = m_drive->medium();
     // The image is made for its own first block: it goes on a blank medium, or from the
     // start of an overwriteable one.
-    const bool overwrite = isoburn_needs_emulation(drive) > 0;
     const qint64 blocks = file.size() / DiscIsoWriter::BlockBytes;
-    if (!disc.ready || (disc.status != 0 && !overwrite)
+    if (!disc.ready || (disc.status != 0 && !disc.overwriteable)
         || (CheckFreeSpace && disc.status == 0 && blocks > disc.freeBlocks)) {
         refuse();
         return false;
     }
-    burn::burn_source *data = burn_file_source_new(QFile::encodeName(fileName).constData(), nullptr);
-    burn::burn_source *fifo = data ? burn_fifo_source_new(data, 2048, (CacheImage ? 32768 : 2048), 0)
-                             : nullptr;
-    if (data)
-        burn_source_free(data);
-    if (!fifo) {
-        refuse();
+    QString refusal;
+    if (!m_drive->startFileWrite(fileName, writeSettings(), &refusal)) {
+        refuse(refusal);
         return false;
     }
-    burn_disc *target = burn_disc_create();
-    burn_session *session = burn_session_create();
-    burn_track *track = burn_track_create();
-    burn_disc_add_session(target, session, BURN_POS_END);
-    burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-    burn_track_set_source(track, fifo);
-    burn_session_add_track(session, track, BURN_POS_END);
-    burn_source_free(fifo);
-    burn_track_free(track);
-    burn_session_free(session);
-    m_disc = target;
-
-    burn_write_opts *write = writeOptions(drive, target);
-    if (write && overwrite)
-        burn_write_opts_set_start_byte(write, 0);
-    if (!write) {
-        refuse(m_refusal);
-        return false;
-    }
-    burn_disc_write(write, target);
-    burn_write_opts_free(write);
     startPoll();
     return true;
 }
@@ -451,7 +371,7 @@ void DiscEngine::CancelWrite()
         return;
     m_cancelled = true;
     if (m_started)
-        burn_drive_cancel(m_drive->handle());
+        m_drive->cancel();
 }
 
 void DiscEngine::AboutBox()
@@ -482,50 +402,42 @@ void DiscEngine::poll()
 {
     if (m_inEvent || m_operation == Operation::None)
         return;
-    burn_drive *drive = m_drive->handle();
     if (!m_started) {
         m_started = true;
         if (m_operation == Operation::Erase) {
             raise([this] { emit ErasingDisc(); });
             if (m_operation == Operation::None)
                 return;
-            isoburn_disc_erase(drive, m_quickErase ? 1 : 0);
+            m_drive->startErase(m_quickErase);
         } else {
             raise([this] { emit PreparingToWrite(); });
             if (m_cancelled)
-                burn_drive_cancel(drive);
+                m_drive->cancel();
         }
         return;
     }
     reportReads();
     if (m_inEvent || m_operation == Operation::None)
         return;
-    burn_progress progress{};
-    const burn_drive_status state = burn_drive_get_status(drive, &progress);
+    DiscProgress progress;
+    const DiscDriveState state = m_drive->state(&progress);
     const bool changed = int(state) != m_lastState;
     m_lastState = int(state);
     switch (state) {
-    case BURN_DRIVE_IDLE:
+    case DiscDriveState::Idle:
         finish();
         return;
-    case BURN_DRIVE_WRITING:
-    case BURN_DRIVE_WRITING_PREGAP:
-    case BURN_DRIVE_WRITING_LEADIN:
-    case BURN_DRIVE_WRITING_LEADOUT:
-        if (changed && state == BURN_DRIVE_WRITING)
-            raise([&] { emit TrackWriteStart(progress.track + 1, qint64(progress.sectors)); });
-        else if (state == BURN_DRIVE_WRITING) {
-            const int used = progress.buffer_capacity > 0
-                ? int(100 - (100 * progress.buffer_available) / progress.buffer_capacity)
-                : 0;
-            raise([&] { emit TrackWriteStatus(progress.track + 1, qint64(progress.sector), used); });
-        }
-        break;
-    case BURN_DRIVE_CLOSING_TRACK:
+    case DiscDriveState::Writing:
         if (changed)
-            raise([&] { emit ClosingTrack(progress.track + 1); });
+            raise([&] { emit TrackWriteStart(progress.track, progress.blocks); });
+        else
+            raise([&] { emit TrackWriteStatus(progress.track, progress.blocksWritten, progress.bufferUsed); });
         break;
-    case BURN_DRIVE_CLOSING_SESSION:
+    case DiscDriveState::ClosingTrack:
+        if (changed)
+            raise([&] { emit ClosingTrack(progress.track); });
+        break;
+    case DiscDriveState::ClosingSession:
         if (changed)
             raise([this] {
                 if (CloseDiscAfterWrite)
@@ -554,9 +466,6 @@ void DiscEngine::release()
 {
     if (m_poll)
         m_poll->stop();
-    if (m_disc)
-        burn_disc_free(m_disc);
-    m_disc = nullptr;
     m_drive.reset();
     m_imported = false;
     m_operation = Operation::None;
@@ -576,28 +485,12 @@ void DiscEngine::refuse(const QString &reason)
 
 void DiscEngine::finish()
 {
-    burn_drive *drive = m_drive->handle();
     const Operation operation = m_operation;
-    // Blanking an overwriteable medium or a pseudo-drive only invalidates its image,
-    // at once; the grab keeps the medium's former state until the drive is grabbed
-    // again. A failed blanking cancels the run, and so does a refused write.
-    bool ok = isoburn_drive_wrote_well(drive) > 0;
-    if (operation == Operation::WriteImage)
-        isoburn_sync_after_write(drive, nullptr, 0);
-    // A write the library refused leaves the drive idle and "well written": its
-    // messages tell.
-    QStringList errors;
-    int code = 0;
-    if (DiscLibraries::takeMessages(nullptr, &errors, &code))
-        ok = false;
-    const bool fileError = m_reads->failed() || !errors.filter(QStringLiteral("ERRFILE")).isEmpty();
     // A session with a file that could not be read is never made the medium's last.
-    if (ok && !fileError && operation == Operation::WriteImage && !SimulateWrite
-        && isoburn_activate_session(drive) <= 0) {
-        ok = false;
-        DiscLibraries::takeMessages(nullptr, &errors, &code);
-    }
-    setDeviceErrorData(errors.join(QLatin1Char('\n')));
+    const DiscOutcome outcome = m_drive->finish(!SimulateWrite && !m_reads->failed());
+    const bool fileError = m_reads->failed()
+        || !outcome.errors.filter(QStringLiteral("ERRFILE")).isEmpty();
+    setDeviceErrorData(outcome.errors.join(QLatin1Char('\n')));
     const bool cancelled = m_cancelled;
     reportReads();
     release();
@@ -605,8 +498,8 @@ void DiscEngine::finish()
         raise([this] { emit WritingCancelled(); });
     else if (fileError)
         raise([this] { emit WriteError(2, 0); });
-    else if (!ok)
-        raise([&] { emit WriteError(3, code); });
+    else if (!outcome.ok)
+        raise([&] { emit WriteError(3, outcome.code); });
     else if (operation == Operation::Erase)
         raise([this] { emit EraseComplete(); });
     else
@@ -616,9 +509,10 @@ void DiscEngine::finish()
 void DiscEngine::abandon()
 {
     if (m_operation != Operation::None && m_started) {
-        burn_drive_cancel(m_drive->handle());
-        while (burn_drive_get_status(m_drive->handle(), nullptr) != BURN_DRIVE_IDLE)
+        m_drive->cancel();
+        while (m_drive->state(nullptr) != DiscDriveState::Idle)
             QThread::msleep(50);
+        m_drive->finish(false);
     }
     release();
 }
