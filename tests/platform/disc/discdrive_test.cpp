@@ -1,4 +1,4 @@
-#include "platform/disc/discengine.h"
+#include "tests/platform/disc/discrun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -76,33 +76,6 @@ protected:
         }
     }
 
-    // Starts `start` and waits for the operation's single end event.
-    QString runToEnd(DiscEngine &engine, const std::function<bool()> &start)
-    {
-        QSignalSpy complete(&engine, &DiscEngine::WritingComplete);
-        QSignalSpy cancelled(&engine, &DiscEngine::WritingCancelled);
-        QSignalSpy error(&engine, &DiscEngine::WriteError);
-        QSignalSpy erased(&engine, &DiscEngine::EraseComplete);
-        if (!start())
-            return QStringLiteral("refused: ") + engine.DeviceErrorData();
-        QElapsedTimer timer;
-        timer.start();
-        while (complete.size() + cancelled.size() + error.size() + erased.size() == 0
-               && timer.elapsed() < 30000)
-            QTest::qWait(20);
-        QTest::qWait(300); // nothing follows the end
-        const int ends = int(complete.size() + cancelled.size() + error.size() + erased.size());
-        if (ends != 1)
-            return QStringLiteral("ends: %1").arg(ends);
-        if (!complete.isEmpty())
-            return QStringLiteral("complete");
-        if (!cancelled.isEmpty())
-            return QStringLiteral("cancelled");
-        if (!erased.isEmpty())
-            return QStringLiteral("erased");
-        return QStringLiteral("error %1: %2").arg(error[0][0].toInt()).arg(engine.DeviceErrorData());
-    }
-
     QString toc() { return run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + m_disc, QStringLiteral("-toc")}); }
 
     QString extract()
@@ -131,6 +104,7 @@ TEST_F(DiscDriveTest, ListsThePseudoDriveByItsFile)
     EXPECT_TRUE(engine.SupportsCapability(7));
     EXPECT_EQ(engine.DiscType(), 255);
     EXPECT_GT(engine.FreeBlocks(), 0);
+    EXPECT_FALSE(engine.CloseSessionOrDisc(false)); // no session is open
 }
 
 TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
@@ -239,6 +213,32 @@ TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
     engine.SimulateWrite = true;
     EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
     EXPECT_EQ(checksum(m_disc), before);
+    EXPECT_EQ(engine.DiscStatus(), 0);
+}
+
+// Cancelled as soon as a large write is under way: one WritingCancelled, soon, and the
+// pseudo-drive does not take the session.
+TEST_F(DiscDriveTest, CancelledLargeWriteEndsOnceAndSoon)
+{
+    QDir().mkpath(path(QStringLiteral("src")));
+    QFile big(path(QStringLiteral("src/big.bin")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(2) << 30)); // sparse: 2 GiB of zeros to read
+    big.close();
+    DiscEngine engine;
+    select(engine);
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    QElapsedTimer sinceCancel;
+    QObject::connect(&engine, &DiscEngine::TrackWriteStatus, [&](int, qint64 written, int) {
+        if (written > 0 && !sinceCancel.isValid()) {
+            sinceCancel.start();
+            engine.CancelWrite();
+            engine.CancelWrite(); // a second cancel changes nothing
+        }
+    });
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("cancelled"));
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 5000);
     EXPECT_EQ(engine.DiscStatus(), 0);
 }
 
