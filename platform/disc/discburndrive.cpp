@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <functional>
 
 namespace {
 
@@ -104,8 +107,16 @@ private:
     burn_write_opts *writeOptions(burn_disc *disc, const DiscWriteSettings &settings,
                                   QString *refusal);
 
+    // Runs `write`, again while libburn refuses it because the thread of a cancelled
+    // run is still winding down (which goes on for a while after the drive reports
+    // idle). False when that lasts too long.
+    bool submit(const std::function<void()> &write, QString *refusal);
+
     burn_drive_info *m_infos;
     burn_disc *m_disc = nullptr;
+    // Errors reported while the write was started.
+    QStringList m_startErrors;
+    int m_startCode = 0;
     bool m_imageWrite = false;
     bool m_released = false;
 };
@@ -142,6 +153,9 @@ DiscMedium BurnDrive::medium() const
             medium.lastSessionState = isoburn_toc_disc_get_incmpl_sess(toc) > 0 ? 1 : 3;
         isoburn_toc_disc_free(toc);
     }
+    int start = 0;
+    if ((medium.status == 1 || medium.status == 2) && isoburn_disc_get_msc1(drive, &start) > 0)
+        medium.lastSessionStart = start;
     burn_write_opts *opts = burn_write_opts_new(drive);
     medium.burnProof = burn_write_opts_set_underrun_proof(opts, 1) == 1;
     if (medium.status == 0 || medium.status == 1)
@@ -236,9 +250,44 @@ bool BurnDrive::startImageWrite(Iso_Image *image, const DiscWriteSettings &setti
         return false;
     }
     m_imageWrite = true;
-    isoburn_disc_write(write, prepared);
+    const bool started = submit([&] { isoburn_disc_write(write, prepared); }, refusal);
     burn_write_opts_free(write);
-    return true;
+    if (!started) {
+        m_imageWrite = false;
+        isoburn_cancel_prepared_write(drive, nullptr, 0);
+    }
+    return started;
+}
+
+bool BurnDrive::submit(const std::function<void()> &write, QString *refusal)
+{
+    constexpr int StillBusy = 0x20102;
+    constexpr qint64 BusyLimitMilliseconds = 60000;
+    QElapsedTimer waited;
+    waited.start();
+    bool waitedForEarlierRun = false;
+    for (;;) {
+        write();
+        m_startErrors.clear();
+        m_startCode = 0;
+        DiscLibraries::takeMessages(nullptr, &m_startErrors, &m_startCode);
+        if (m_startCode != StillBusy) {
+            // The earlier run's last word arrives as it ends: it is not this run's.
+            if (waitedForEarlierRun
+                && m_startErrors.removeIf([](const QString &line) {
+                       return line.endsWith(QLatin1String("Burn run failed"));
+                   }) > 0
+                && m_startErrors.isEmpty())
+                m_startCode = 0;
+            return true;
+        }
+        waitedForEarlierRun = true;
+        if (waited.elapsed() > BusyLimitMilliseconds) {
+            *refusal = m_startErrors.join(QLatin1Char('\n'));
+            return false;
+        }
+        QThread::msleep(100);
+    }
 }
 
 bool BurnDrive::startFileWrite(const QString &fileName, const DiscWriteSettings &settings,
@@ -270,9 +319,9 @@ bool BurnDrive::startFileWrite(const QString &fileName, const DiscWriteSettings 
     // to the start.
     if (isoburn_needs_emulation(handle()) > 0)
         burn_write_opts_set_start_byte(write, 0);
-    burn_disc_write(write, target);
+    const bool started = submit([&] { burn_disc_write(write, target); }, refusal);
     burn_write_opts_free(write);
-    return true;
+    return started;
 }
 
 DiscDriveState BurnDrive::state(DiscProgress *progress)
@@ -310,17 +359,20 @@ DiscDriveState BurnDrive::state(DiscProgress *progress)
 DiscOutcome BurnDrive::finish(bool activate)
 {
     burn_drive *drive = handle();
-    DiscOutcome outcome;
+    DiscOutcome outcome{true, m_startCode, m_startErrors};
     // Blanking an overwriteable medium or a pseudo-drive only invalidates its image,
     // at once; the grab keeps the medium's former state until the drive is grabbed
     // again. A failed blanking cancels the run, and so does a refused write.
-    outcome.ok = isoburn_drive_wrote_well(drive) > 0;
+    outcome.ok = isoburn_drive_wrote_well(drive) > 0 && outcome.ok;
     if (m_imageWrite)
         isoburn_sync_after_write(drive, nullptr, 0);
     // A write the library refused leaves the drive idle and "well written": its
     // messages tell.
-    if (DiscLibraries::takeMessages(nullptr, &outcome.errors, &outcome.code))
+    if (DiscLibraries::takeMessages(nullptr, &outcome.errors, outcome.code ? nullptr : &outcome.code)
+        || !m_startErrors.isEmpty())
         outcome.ok = false;
+    m_startErrors.clear();
+    m_startCode = 0;
     if (outcome.ok && activate && m_imageWrite && isoburn_activate_session(drive) <= 0) {
         outcome.ok = false;
         DiscLibraries::takeMessages(nullptr, &outcome.errors, &outcome.code);

@@ -34,6 +34,7 @@ struct DiscMedium
     bool overwriteable = false;
     int sessions = 0;
     int lastSessionState = 0; // 0 none, 1 incomplete, 2 other, 3 closed
+    qint64 lastSessionStart = -1; // the block of the last session's volume descriptors
     qint64 freeBlocks = 0;
     int maxSpeed = 0;         // the medium's "x" factor; 0 unknown
     bool burnProof = false;

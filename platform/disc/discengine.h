@@ -11,6 +11,8 @@
 #include <memory>
 
 class DiscFileReads;
+class DiscSessionReader;
+class QIODevice;
 class QTimer;
 struct Iso_Image;
 struct Iso_Dir;
@@ -86,6 +88,16 @@ public:
     qint64 FreeBlocks(int mode = 1);
     bool EraseDisc(bool quick);
     bool CloseSessionOrDisc(bool wholeDisc);
+
+    // The medium's last session as a file system, read from the medium itself (a
+    // pseudo-drive's file or the writer's device node) at each call, so fresh after a
+    // write and without mounting: what stands in for "drive letter, ':\' and a name".
+    // Its volume id; empty when no session can be read.
+    QString DiscVolumeId();
+    // The names in its root folder; false when no session can be read.
+    bool ListDiscRoot(QStringList *names);
+    // One of its files by image path, open read-only; null when there is none.
+    std::unique_ptr<QIODevice> OpenDiscFile(const QString &imagePath);
 
     // The last session's tree joins the image; the next write appends a session.
     bool ImportPreviousSession();
@@ -181,6 +193,7 @@ private:
     const DiscDevice *selectedDevice() const;
     bool holdDrive();
     DiscMedium medium();
+    std::unique_ptr<DiscSessionReader> lastSession();
     bool begin(Operation operation);
     void startPoll();
     void poll();

@@ -6,6 +6,7 @@
 #include "platform/disc/discfilestream.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
+#include "platform/disc/discsessionreader.h"
 #include "platform/zip/zipeventpump.h"
 
 #include <QFile>
@@ -183,6 +184,40 @@ qint64 DiscEngine::FreeBlocks(int mode)
     return medium().freeBlocks;
 }
 
+std::unique_ptr<DiscSessionReader> DiscEngine::lastSession()
+{
+    const DiscDevice *device = selectedDevice();
+    const DiscMedium disc = medium();
+    if (!device || !disc.ready || disc.lastSessionStart < 0)
+        return nullptr;
+    std::unique_ptr<DiscSessionReader> reader;
+    ZipEventPump pump;
+    pump.run([&] { reader = std::make_unique<DiscSessionReader>(device->identity, disc.lastSessionStart); });
+    if (!reader->isValid())
+        return nullptr;
+    return reader;
+}
+
+QString DiscEngine::DiscVolumeId()
+{
+    const std::unique_ptr<DiscSessionReader> session = lastSession();
+    return session ? session->volumeId() : QString();
+}
+
+bool DiscEngine::ListDiscRoot(QStringList *names)
+{
+    const std::unique_ptr<DiscSessionReader> session = lastSession();
+    if (session && names)
+        *names = session->rootNames();
+    return bool(session);
+}
+
+std::unique_ptr<QIODevice> DiscEngine::OpenDiscFile(const QString &imagePath)
+{
+    const std::unique_ptr<DiscSessionReader> session = lastSession();
+    return session ? session->open(imagePath) : nullptr;
+}
+
 bool DiscEngine::begin(Operation operation)
 {
     const DiscDevice *device = selectedDevice();
@@ -320,7 +355,10 @@ bool DiscEngine::StartWrite()
         return false;
     }
     QString refusal;
-    if (!m_drive->startImageWrite(m_image, writeSettings(), &refusal)) {
+    bool started = false;
+    ZipEventPump pump;
+    pump.run([&] { started = m_drive->startImageWrite(m_image, writeSettings(), &refusal); });
+    if (!started) {
         refuse(refusal);
         return false;
     }
@@ -357,7 +395,10 @@ bool DiscEngine::WriteDiscFromISO(const QString &fileName)
         return false;
     }
     QString refusal;
-    if (!m_drive->startFileWrite(fileName, writeSettings(), &refusal)) {
+    bool started = false;
+    ZipEventPump pump;
+    pump.run([&] { started = m_drive->startFileWrite(fileName, writeSettings(), &refusal); });
+    if (!started) {
         refuse(refusal);
         return false;
     }

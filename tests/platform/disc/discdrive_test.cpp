@@ -124,6 +124,18 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(engine.DiscStatus(), 1);
     EXPECT_EQ(engine.SessionCount(), 1);
+
+    // The disc read back as a file system, without mounting it.
+    EXPECT_EQ(engine.DiscVolumeId(), QStringLiteral("Backup Disc"));
+    QStringList root;
+    ASSERT_TRUE(engine.ListDiscRoot(&root));
+    root.sort();
+    EXPECT_EQ(root, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
+    std::unique_ptr<QIODevice> file = engine.OpenDiscFile(QStringLiteral("\\sub\\b.bin"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->readAll(), QByteArray(300000, 'b'));
+    EXPECT_FALSE(engine.OpenDiscFile(QStringLiteral("/missing.txt")));
+    EXPECT_FALSE(engine.OpenDiscFile(QStringLiteral("/sub")));
 }
 
 // A first session, then import, add and write: the second session holds both trees.
@@ -164,6 +176,10 @@ TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
         EXPECT_EQ(readFile(out + QStringLiteral("/same.txt")),
                   replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
         EXPECT_EQ(engine.SessionCount(), 2);
+        // Reading the disc finds the last session's files.
+        std::unique_ptr<QIODevice> same = engine.OpenDiscFile(QStringLiteral("/same.txt"));
+        ASSERT_TRUE(same);
+        EXPECT_EQ(same->readAll(), replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
     }
 }
 
@@ -201,6 +217,9 @@ TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
     EXPECT_EQ(erasing.size(), 1);
     EXPECT_TRUE(toc().contains(QStringLiteral("is blank"))) << qPrintable(toc());
     EXPECT_EQ(engine.DiscStatus(), 0);
+    QStringList root;
+    EXPECT_FALSE(engine.ListDiscRoot(&root));
+    EXPECT_EQ(engine.DiscVolumeId(), QString());
 }
 
 TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
