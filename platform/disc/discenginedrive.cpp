@@ -4,6 +4,7 @@
 
 #include "platform/disc/discburnapi.h"
 #include "platform/disc/discfilestream.h"
+#include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/disc/discsessionreader.h"
@@ -424,9 +425,11 @@ void DiscEngine::AboutBox()
     const QString isoVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(micro);
     isoburn_version(&major, &minor, &micro);
     const QString isoburnVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(micro);
-    QMessageBox::about(nullptr, tr("Disc engine"),
-                       tr("Writes discs with libburn %1, libisofs %2 and libisoburn %3.")
-                           .arg(burnVersion, isoVersion, isoburnVersion));
+    QMessageBox box(QMessageBox::Information, tr("Disc engine"),
+                    tr("Writes discs with libburn %1, libisofs %2 and libisoburn %3.")
+                        .arg(burnVersion, isoVersion, isoburnVersion),
+                    QMessageBox::Ok);
+    DialogRunner::exec(box);
 }
 
 // Raises an event with the poll held off: handlers may open modal boxes.

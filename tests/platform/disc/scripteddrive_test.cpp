@@ -1,5 +1,9 @@
 #include "tests/platform/disc/discrun.h"
 #include "tests/platform/disc/scripteddrive.h"
+#include "platform/dialogs/dialogrunner.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +124,22 @@ TEST_F(ScriptedDriveTest, CancelledWriteEndsOnce)
     timer.start();
     EXPECT_EQ(runToEnd(m_engine, [&] { return m_engine.StartWrite(); }), QStringLiteral("cancelled"));
     EXPECT_LT(timer.elapsed(), 3000);
+}
+
+// The engine's own about box names the disc libraries' versions.
+TEST(DiscEngineAboutTest, AboutBoxNamesTheLibraries)
+{
+    QString text;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+            text = box->text();
+        return 0;
+    });
+    DiscEngine engine;
+    engine.AboutBox();
+    DialogRunner::setHandler({});
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("libburn \\d+\\.\\d+\\.\\d+, libisofs \\d+\\.\\d+\\.\\d+ and libisoburn \\d+\\.\\d+\\.\\d+"))))
+        << text.toStdString();
 }
 
 } // namespace
