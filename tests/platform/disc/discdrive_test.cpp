@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 void PrintTo(const QString &text, std::ostream *out)
 {
     *out << text.toStdString();
@@ -59,6 +61,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        // For a look by hand with xorriso: the test's folder stays and is named.
+        if (qEnvironmentVariableIsSet("PENDREL_KEEP_DISCS")) {
+            m_dir.setAutoRemove(false);
+            std::cerr << "disc folder: " << m_dir.path().toStdString() << '\n';
+        }
         m_disc = m_dir.filePath(QStringLiteral("disc.iso"));
         writeFile(m_disc, QByteArray());
         DiscDevices::setPseudoDrives({m_disc});
