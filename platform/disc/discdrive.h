@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/disc/discisowriter.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-namespace burn {
-struct burn_drive;
-struct burn_drive_info;
-}
+struct Iso_Image;
 
 // A writer or pseudo-drive as the device list knows it. `address` is what the disc
 // libraries grab ("/dev/sr0", "stdio:/path/disc.iso"); `identity` is how the program
@@ -23,6 +22,113 @@ struct DiscDevice
     bool pseudo = false;
 };
 
+// What a grabbed drive reports about its medium.
+struct DiscMedium
+{
+    bool ready = false;
+    int status = 3;          // 0 blank, 1 appendable, 2 closed, 3 other
+    int type = 255;          // 0 CD-DA/CD-ROM, 16 CD-I, 32 CD-ROM XA, 255 other
+    bool rewritable = false;
+    // Written anywhere (DVD+RW, DVD-RAM, a pseudo-drive's file): sessions are emulated
+    // and an ISO file can go to its start.
+    bool overwriteable = false;
+    int sessions = 0;
+    int lastSessionState = 0; // 0 none, 1 incomplete, 2 other, 3 closed
+    qint64 lastSessionStart = -1; // the block of the last session's volume descriptors
+    qint64 freeBlocks = 0;
+    int maxSpeed = 0;         // the medium's "x" factor; 0 unknown
+    bool burnProof = false;
+};
+
+// How a write is made.
+struct DiscWriteSettings
+{
+    DiscIsoSettings image;
+    bool simulate = false;
+    bool closeDisc = false;
+    bool burnProof = true;
+    int speed = 0;        // the "x" factor; 0 the drive's fastest
+    bool cacheImage = false;
+};
+
+// Where a running operation is.
+enum class DiscDriveState { Idle, Starting, Writing, WritingOther, ClosingTrack, ClosingSession, Erasing };
+
+struct DiscProgress
+{
+    int track = 1;            // from 1
+    qint64 blocks = 0;        // of the track
+    qint64 blocksWritten = 0;
+    int bufferUsed = 0;       // percent of the drive's buffer
+};
+
+// How an operation ended.
+struct DiscOutcome
+{
+    bool ok = false;
+    int code = 0;        // the first error's code of the library
+    QStringList errors;  // the library's error lines
+};
+
+// A drive grabbed for one operation or a few; released (never ejected) when destroyed.
+// Operations run in the background; their state is polled.
+class DiscDrive
+{
+public:
+    virtual ~DiscDrive() = default;
+    DiscDrive(const DiscDrive &) = delete;
+    DiscDrive &operator=(const DiscDrive &) = delete;
+
+    // Grabs the device through the backend that lists it. Blocking: call on a worker
+    // thread. Null when the drive cannot be grabbed (the reasons in `error`).
+    static std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error);
+
+    const DiscDevice &device() const { return m_device; }
+    virtual DiscMedium medium() const = 0;
+    virtual QString vendor() const = 0;
+    virtual QString product() const = 0;
+    // Whether the drive writes re-writable discs.
+    virtual bool writesRewritable() const = 0;
+    // Opens the tray; the drive is then released.
+    virtual void eject() = 0;
+    // Closes the incomplete last session, or the whole disc.
+    virtual bool closeSession(bool wholeDisc) = 0;
+    // The last session's tree with its data on the medium, a reference of the caller's;
+    // null when there is none. The next image write grows that session. Blocking.
+    virtual Iso_Image *importSession() = 0;
+
+    // Starts writing `image` as a session after those on the medium; false with the
+    // reasons when it cannot.
+    virtual bool startImageWrite(Iso_Image *image, const DiscWriteSettings &settings,
+                                 QString *refusal) = 0;
+    // Starts writing an ISO file from the medium's start (a blank or overwriteable one).
+    virtual bool startFileWrite(const QString &fileName, const DiscWriteSettings &settings,
+                                QString *refusal) = 0;
+    virtual void startErase(bool quick) = 0;
+    virtual DiscDriveState state(DiscProgress *progress) = 0;
+    virtual void cancel() = 0;
+    // Ends the operation once the state is idle. A written image becomes the medium's
+    // last session only when `activate` is true.
+    virtual DiscOutcome finish(bool activate) = 0;
+
+protected:
+    explicit DiscDrive(const DiscDevice &device) : m_device(device) {}
+
+private:
+    DiscDevice m_device;
+};
+
+// Where drives come from: libburn's writers and pseudo-drives, or a stand-in that
+// scripts what no pseudo-drive does.
+class DiscBackend
+{
+public:
+    virtual ~DiscBackend() = default;
+    // Blocking: called on a worker thread.
+    virtual QList<DiscDevice> scan() = 0;
+    virtual std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error) = 0;
+};
+
 // One scan of the writers, shared by every engine in the process: a drive can be
 // grabbed only once per process, so nothing stays grabbed after the scan.
 namespace DiscDevices {
@@ -30,6 +136,9 @@ namespace DiscDevices {
 // Files to offer as pseudo-drives besides the real writers (the next scan takes them).
 // Only files listed here are ever written as drives.
 void setPseudoDrives(const QStringList &files);
+// Replaces the disc libraries by another backend; null puts them back. The next scan
+// takes it.
+void setBackend(DiscBackend *backend);
 // The writers; scans on first use (on a worker thread, the caller waiting).
 const QList<DiscDevice> &list();
 // An operation that writes or erases holds its drive's identity; a second holder is
@@ -38,42 +147,3 @@ bool claim(const QString &identity);
 void unclaim(const QString &identity);
 
 } // namespace DiscDevices
-
-// What a grabbed drive reports about its medium.
-struct DiscMedium
-{
-    bool ready = false;
-    int status = 3;          // 0 blank, 1 appendable, 2 closed, 3 other
-    int type = 255;          // 0 CD-DA/CD-ROM, 16 CD-I, 32 CD-ROM XA, 255 other
-    bool rewritable = false;
-    int sessions = 0;
-    int lastSessionState = 0; // 0 none, 1 incomplete, 2 other, 3 closed
-    qint64 freeBlocks = 0;
-    int maxSpeed = 0;         // the medium's "x" factor; 0 unknown
-    bool burnProof = false;
-};
-
-// A drive grabbed for one operation; released (never ejected) when destroyed.
-class DiscDrive
-{
-public:
-    // Blocking: call on a worker thread. Null when the drive cannot be grabbed.
-    static std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error);
-    ~DiscDrive();
-    DiscDrive(const DiscDrive &) = delete;
-    DiscDrive &operator=(const DiscDrive &) = delete;
-
-    burn::burn_drive *handle() const;
-    const DiscDevice &device() const { return m_device; }
-    DiscMedium medium() const;
-    QString vendor() const;
-    QString product() const;
-    // Whether the drive writes re-writable discs.
-    bool writesRewritable() const;
-
-private:
-    DiscDrive(const DiscDevice &device, burn::burn_drive_info *infos);
-
-    DiscDevice m_device;
-    burn::burn_drive_info *m_infos;
-};

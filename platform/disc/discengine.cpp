@@ -1,6 +1,7 @@
 #include "platform/disc/discengine.h"
 #include "platform/disc/discburnapi.h"
 
+#include "platform/disc/discfilestream.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/disc/discsourcewalk.h"
@@ -32,10 +33,7 @@ struct DiscEngine::Item
             return;
         IsoFile *file = reinterpret_cast<IsoFile *>(node);
         size = qint64(iso_file_get_size(file));
-        if (char *path = iso_stream_get_source_path(iso_file_get_stream(file), 0)) {
-            source = QFile::decodeName(path);
-            std::free(path);
-        }
+        source = DiscFileStream::sourcePath(file);
     }
 };
 
@@ -59,6 +57,7 @@ QStringList parentParts(QStringList parts)
 
 DiscEngine::DiscEngine(QObject *parent)
     : QObject(parent)
+    , m_reads(std::make_shared<DiscFileReads>())
 {
     newImage();
 }
@@ -76,6 +75,7 @@ void DiscEngine::newImage()
         iso_image_unref(m_image);
     m_image = nullptr;
     m_lastSizeBlocks = 0;
+    m_replacedImports.clear();
     if (!DiscLibraries::ensureInitialised() || iso_image_new("", &m_image) < 0) {
         m_image = nullptr;
         return;
@@ -126,6 +126,8 @@ IsoNode *DiscEngine::addNode(IsoDir *parent, const QString &parentPath, const QS
         : iso_tree_add_new_node(m_image, parent, utf8.constData(),
                                 QFile::encodeName(source).constData(), &node);
     if (result < 0)
+        return nullptr;
+    if (!source.isEmpty() && !(node = DiscFileStream::watch(m_image, node, m_reads)))
         return nullptr;
     emit ISOItemAdded(parentPath, DiscImagePath::child(parentPath, name), name, source, directory,
                       source.isEmpty() ? QDateTime::currentDateTime() : date, size);

@@ -4,16 +4,15 @@
 #include "platform/disc/discisowriter.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-namespace burn {
-struct burn_disc;
-struct burn_drive;
-struct burn_write_opts;
-}
+class DiscFileReads;
+class DiscSessionReader;
+class QIODevice;
 class QTimer;
 struct Iso_Image;
 struct Iso_Dir;
@@ -89,6 +88,16 @@ public:
     qint64 FreeBlocks(int mode = 1);
     bool EraseDisc(bool quick);
     bool CloseSessionOrDisc(bool wholeDisc);
+
+    // The medium's last session as a file system, read from the medium itself (a
+    // pseudo-drive's file or the writer's device node) at each call, so fresh after a
+    // write and without mounting: what stands in for "drive letter, ':\' and a name".
+    // Its volume id; empty when no session can be read.
+    QString DiscVolumeId();
+    // The names in its root folder; false when no session can be read.
+    bool ListDiscRoot(QStringList *names);
+    // One of its files by image path, open read-only; null when there is none.
+    std::unique_ptr<QIODevice> OpenDiscFile(const QString &imagePath);
 
     // The last session's tree joins the image; the next write appends a session.
     bool ImportPreviousSession();
@@ -184,14 +193,17 @@ private:
     const DiscDevice *selectedDevice() const;
     bool holdDrive();
     DiscMedium medium();
+    std::unique_ptr<DiscSessionReader> lastSession();
     bool begin(Operation operation);
     void startPoll();
     void poll();
+    // Raises ReadingFile and TrackFileError for what the files reported since.
+    void reportReads();
     void finish();
     // Ends an operation that was refused before it started: no event.
     void refuse(const QString &reason = QString());
     void release();
-    burn::burn_write_opts *writeOptions(burn::burn_drive *drive, burn::burn_disc *disc);
+    DiscWriteSettings writeSettings() const;
     // Stops a running operation and waits for the drive (the engine is going away).
     void abandon();
     template<typename Emit>
@@ -201,9 +213,11 @@ private:
     int m_device = -1;
     std::unique_ptr<DiscDrive> m_drive;
     bool m_imported = false;
+    // Image paths whose imported file the handler chose to replace, with the new
+    // file's source: importing again keeps that answer.
+    QHash<QString, QString> m_replacedImports;
     Operation m_operation = Operation::None;
     QString m_claimed;
-    QString m_refusal;
     QTimer *m_poll = nullptr;
     int m_lastState = -1;
     bool m_inEvent = false;
@@ -212,7 +226,9 @@ private:
     bool m_quickErase = true;
     int m_writeSpeed = 0;
     bool m_burnProof = true;
-    burn::burn_disc *m_disc = nullptr;
+    // What the image's files report while they are written.
+    std::shared_ptr<DiscFileReads> m_reads;
+    qint64 m_reportedReads = 0;
 
     Iso_Image *m_image = nullptr;
     DiscIsoSettings m_settings;

@@ -3,17 +3,17 @@
 #include "platform/disc/discengine.h"
 
 #include "platform/disc/discburnapi.h"
+#include "platform/disc/discfilestream.h"
+#include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
+#include "platform/disc/discsessionreader.h"
 #include "platform/zip/zipeventpump.h"
 
 #include <QFile>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
-
-
-#include <vector>
 
 namespace {
 
@@ -28,12 +28,8 @@ bool fromMedium(IsoNode *node)
 
 QString sourcePath(IsoNode *node)
 {
-    if (!ISO_NODE_IS_FILE(node))
-        return QString();
-    char *path = iso_stream_get_source_path(iso_file_get_stream(reinterpret_cast<IsoFile *>(node)), 0);
-    const QString source = path ? QFile::decodeName(path) : QString();
-    std::free(path);
-    return source;
+    return ISO_NODE_IS_FILE(node) ? DiscFileStream::sourcePath(reinterpret_cast<IsoFile *>(node))
+                                  : QString();
 }
 
 } // namespace
@@ -138,7 +134,7 @@ bool DiscEngine::EjectTray()
         return true;
     if (!holdDrive())
         return false;
-    isoburn_drive_release(m_drive->handle(), 1);
+    m_drive->eject();
     m_drive.reset();
     m_imported = false;
     return true;
@@ -189,6 +185,40 @@ qint64 DiscEngine::FreeBlocks(int mode)
     return medium().freeBlocks;
 }
 
+std::unique_ptr<DiscSessionReader> DiscEngine::lastSession()
+{
+    const DiscDevice *device = selectedDevice();
+    const DiscMedium disc = medium();
+    if (!device || !disc.ready || disc.lastSessionStart < 0)
+        return nullptr;
+    std::unique_ptr<DiscSessionReader> reader;
+    ZipEventPump pump;
+    pump.run([&] { reader = std::make_unique<DiscSessionReader>(device->identity, disc.lastSessionStart); });
+    if (!reader->isValid())
+        return nullptr;
+    return reader;
+}
+
+QString DiscEngine::DiscVolumeId()
+{
+    const std::unique_ptr<DiscSessionReader> session = lastSession();
+    return session ? session->volumeId() : QString();
+}
+
+bool DiscEngine::ListDiscRoot(QStringList *names)
+{
+    const std::unique_ptr<DiscSessionReader> session = lastSession();
+    if (session && names)
+        *names = session->rootNames();
+    return bool(session);
+}
+
+std::unique_ptr<QIODevice> DiscEngine::OpenDiscFile(const QString &imagePath)
+{
+    const std::unique_ptr<DiscSessionReader> session = lastSession();
+    return session ? session->open(imagePath) : nullptr;
+}
+
 bool DiscEngine::begin(Operation operation)
 {
     const DiscDevice *device = selectedDevice();
@@ -206,6 +236,8 @@ bool DiscEngine::begin(Operation operation)
     m_cancelled = false;
     m_started = false;
     m_lastState = -1;
+    m_reads->reset();
+    m_reportedReads = 0;
     DiscLibraries::takeMessages();
     return true;
 }
@@ -238,13 +270,7 @@ bool DiscEngine::CloseSessionOrDisc(bool wholeDisc)
 {
     if (m_operation != Operation::None || !holdDrive())
         return false;
-    bool ok = false;
-    if (m_drive->medium().lastSessionState == 1) {
-        burn_write_opts *opts = burn_write_opts_new(m_drive->handle());
-        burn_write_opts_set_multi(opts, wholeDisc ? 0 : 1);
-        ok = burn_disc_close_damaged(opts, 0) > 0;
-        burn_write_opts_free(opts);
-    }
+    const bool ok = m_drive->closeSession(wholeDisc);
     if (!m_imported)
         m_drive.reset();
     return ok;
@@ -252,20 +278,23 @@ bool DiscEngine::CloseSessionOrDisc(bool wholeDisc)
 
 bool DiscEngine::ImportPreviousSession()
 {
-    if (m_operation != Operation::None || m_busy || !m_image || !holdDrive())
+    if (m_operation != Operation::None || m_busy || !m_image)
+        return true;
+    // The drive reads a session into the image it holds, which after an import is
+    // ours: a fresh grab gives it a fresh one, and our tree is merged into that.
+    if (m_imported) {
+        m_drive.reset();
+        m_imported = false;
+    }
+    if (!holdDrive())
         return true;
     const DiscMedium disc = m_drive->medium();
     if (disc.status != 1 && disc.status != 2)
         return true;
     IsoImage *imported = nullptr;
-    isoburn_read_opts *opts = nullptr;
-    isoburn_ropt_new(&opts, 0);
-    int result = 0;
     ZipEventPump pump;
-    pump.run([&] { result = isoburn_read_image(m_drive->handle(), opts, &imported); });
-    isoburn_ropt_destroy(&opts, 0);
-    DiscLibraries::takeMessages();
-    if (result <= 0 || !imported)
+    pump.run([&] { imported = m_drive->importSession(); });
+    if (!imported)
         return true;
     Busy busy(m_busy);
     iso_tree_set_follow_symlinks(imported, 1);
@@ -294,12 +323,17 @@ void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const Q
             continue;
         }
         if (existing) {
-            bool replace = false;
-            m_inEvent = true;
-            emit ReplaceImportedISOFile(childPath, sourcePath(node), name, replace);
-            m_inEvent = false;
+            const QString source = sourcePath(node);
+            const auto answered = m_replacedImports.constFind(childPath);
+            bool replace = answered != m_replacedImports.cend() && *answered == source;
+            if (!replace) {
+                m_inEvent = true;
+                emit ReplaceImportedISOFile(childPath, source, name, replace);
+                m_inEvent = false;
+            }
             if (!replace)
                 continue;
+            m_replacedImports.insert(childPath, source);
             iso_node_remove(existing);
         }
         iso_node_ref(node);
@@ -314,7 +348,6 @@ bool DiscEngine::StartWrite()
 {
     if (!m_image || !begin(Operation::WriteImage))
         return false;
-    burn_drive *drive = m_drive->handle();
     const DiscMedium disc = m_drive->medium();
     const qint64 blocks = ImageSizeBlocks();
     if (!disc.ready || (disc.status != 0 && disc.status != 1) || blocks <= 0
@@ -322,60 +355,28 @@ bool DiscEngine::StartWrite()
         refuse();
         return false;
     }
-    if (!m_imported) {
-        // A session of the new tree alone, after any the medium holds.
-        iso_image_ref(m_image);
-        isoburn_attach_image(drive, m_image);
-    }
-    DiscIsoWriter::applySettings(m_image, m_settings);
-    isoburn_imgen_opts *opts = nullptr;
-    isoburn_igopt_new(&opts, 0);
-    isoburn_igopt_set_level(opts, m_settings.level1Names ? 1 : 3);
-    isoburn_igopt_set_extensions(opts, isoburn_igopt_rockridge
-                                           | (m_settings.joliet ? isoburn_igopt_joliet : 0));
-    isoburn_igopt_set_relaxed(opts, isoburn_igopt_no_force_dots | isoburn_igopt_joliet_longer_paths);
-    // A large buffer is filled before the writer starts when the image is cached.
-    isoburn_igopt_set_fifo_size(opts, (CacheImage ? 64 : 4) * 1024 * 1024);
-    burn_disc *prepared = nullptr;
-    const int result = isoburn_prepare_disc(drive, &prepared, opts);
-    isoburn_igopt_destroy(&opts, 0);
-    if (result <= 0 || !prepared) {
-        refuse();
+    QString refusal;
+    bool started = false;
+    ZipEventPump pump;
+    pump.run([&] { started = m_drive->startImageWrite(m_image, writeSettings(), &refusal); });
+    if (!started) {
+        refuse(refusal);
         return false;
     }
-    m_disc = prepared;
-    burn_write_opts *write = writeOptions(drive, prepared);
-    if (!write) {
-        isoburn_cancel_prepared_write(drive, nullptr, 0);
-        refuse(m_refusal);
-        return false;
-    }
-    isoburn_disc_write(write, prepared);
-    burn_write_opts_free(write);
     startPoll();
     return true;
 }
 
-// The write settings for `disc`; null when the drive cannot write it (the reasons in
-// m_refusal).
-burn_write_opts *DiscEngine::writeOptions(burn_drive *drive, burn_disc *disc)
+DiscWriteSettings DiscEngine::writeSettings() const
 {
-    burn_write_opts *write = burn_write_opts_new(drive);
-    burn_write_opts_set_perform_opc(write, 0);
-    // Overwriteable media and pseudo-drives carry their sessions in the image itself.
-    const bool emulated = isoburn_needs_emulation(drive) > 0;
-    burn_write_opts_set_multi(write, CloseDiscAfterWrite || emulated ? 0 : 1);
-    burn_write_opts_set_simulate(write, SimulateWrite ? 1 : 0);
-    burn_write_opts_set_underrun_proof(write, m_burnProof ? 1 : 0);
-    char reasons[BURN_REASONS_LEN] = {};
-    if (burn_write_opts_auto_write_type(write, disc, reasons, 0) == BURN_WRITE_NONE) {
-        m_refusal = QString::fromLocal8Bit(reasons);
-        burn_write_opts_free(write);
-        return nullptr;
-    }
-    // Speeds are asked in kB/s: 1x of a CD is 176.4 kB/s; 0 is the drive's fastest.
-    burn_drive_set_speed(drive, 0, m_writeSpeed > 0 ? int(m_writeSpeed * 176.4) : 0);
-    return write;
+    DiscWriteSettings settings;
+    settings.image = m_settings;
+    settings.simulate = SimulateWrite;
+    settings.closeDisc = CloseDiscAfterWrite;
+    settings.burnProof = m_burnProof;
+    settings.speed = m_writeSpeed;
+    settings.cacheImage = CacheImage;
+    return settings;
 }
 
 bool DiscEngine::WriteDiscFromISO(const QString &fileName)
@@ -385,47 +386,23 @@ bool DiscEngine::WriteDiscFromISO(const QString &fileName)
         || file.size() % DiscIsoWriter::BlockBytes != 0 || !begin(Operation::WriteFile))
         return false;
     file.close();
-    burn_drive *drive = m_drive->handle();
     const DiscMedium disc = m_drive->medium();
     // The image is made for its own first block: it goes on a blank medium, or from the
     // start of an overwriteable one.
-    const bool overwrite = isoburn_needs_emulation(drive) > 0;
     const qint64 blocks = file.size() / DiscIsoWriter::BlockBytes;
-    if (!disc.ready || (disc.status != 0 && !overwrite)
+    if (!disc.ready || (disc.status != 0 && !disc.overwriteable)
         || (CheckFreeSpace && disc.status == 0 && blocks > disc.freeBlocks)) {
         refuse();
         return false;
     }
-    burn::burn_source *data = burn_file_source_new(QFile::encodeName(fileName).constData(), nullptr);
-    burn::burn_source *fifo = data ? burn_fifo_source_new(data, 2048, (CacheImage ? 32768 : 2048), 0)
-                             : nullptr;
-    if (data)
-        burn_source_free(data);
-    if (!fifo) {
-        refuse();
+    QString refusal;
+    bool started = false;
+    ZipEventPump pump;
+    pump.run([&] { started = m_drive->startFileWrite(fileName, writeSettings(), &refusal); });
+    if (!started) {
+        refuse(refusal);
         return false;
     }
-    burn_disc *target = burn_disc_create();
-    burn_session *session = burn_session_create();
-    burn_track *track = burn_track_create();
-    burn_disc_add_session(target, session, BURN_POS_END);
-    burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-    burn_track_set_source(track, fifo);
-    burn_session_add_track(session, track, BURN_POS_END);
-    burn_source_free(fifo);
-    burn_track_free(track);
-    burn_session_free(session);
-    m_disc = target;
-
-    burn_write_opts *write = writeOptions(drive, target);
-    if (write && overwrite)
-        burn_write_opts_set_start_byte(write, 0);
-    if (!write) {
-        refuse(m_refusal);
-        return false;
-    }
-    burn_disc_write(write, target);
-    burn_write_opts_free(write);
     startPoll();
     return true;
 }
@@ -436,7 +413,7 @@ void DiscEngine::CancelWrite()
         return;
     m_cancelled = true;
     if (m_started)
-        burn_drive_cancel(m_drive->handle());
+        m_drive->cancel();
 }
 
 void DiscEngine::AboutBox()
@@ -448,9 +425,11 @@ void DiscEngine::AboutBox()
     const QString isoVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(micro);
     isoburn_version(&major, &minor, &micro);
     const QString isoburnVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(micro);
-    QMessageBox::about(nullptr, tr("Disc engine"),
-                       tr("Writes discs with libburn %1, libisofs %2 and libisoburn %3.")
-                           .arg(burnVersion, isoVersion, isoburnVersion));
+    QMessageBox box(QMessageBox::Information, tr("Disc engine"),
+                    tr("Writes discs with libburn %1, libisofs %2 and libisoburn %3.")
+                        .arg(burnVersion, isoVersion, isoburnVersion),
+                    QMessageBox::Ok);
+    DialogRunner::exec(box);
 }
 
 // Raises an event with the poll held off: handlers may open modal boxes.
@@ -467,47 +446,42 @@ void DiscEngine::poll()
 {
     if (m_inEvent || m_operation == Operation::None)
         return;
-    burn_drive *drive = m_drive->handle();
     if (!m_started) {
         m_started = true;
         if (m_operation == Operation::Erase) {
             raise([this] { emit ErasingDisc(); });
             if (m_operation == Operation::None)
                 return;
-            isoburn_disc_erase(drive, m_quickErase ? 1 : 0);
+            m_drive->startErase(m_quickErase);
         } else {
             raise([this] { emit PreparingToWrite(); });
             if (m_cancelled)
-                burn_drive_cancel(drive);
+                m_drive->cancel();
         }
         return;
     }
-    burn_progress progress{};
-    const burn_drive_status state = burn_drive_get_status(drive, &progress);
+    reportReads();
+    if (m_inEvent || m_operation == Operation::None)
+        return;
+    DiscProgress progress;
+    const DiscDriveState state = m_drive->state(&progress);
     const bool changed = int(state) != m_lastState;
     m_lastState = int(state);
     switch (state) {
-    case BURN_DRIVE_IDLE:
+    case DiscDriveState::Idle:
         finish();
         return;
-    case BURN_DRIVE_WRITING:
-    case BURN_DRIVE_WRITING_PREGAP:
-    case BURN_DRIVE_WRITING_LEADIN:
-    case BURN_DRIVE_WRITING_LEADOUT:
-        if (changed && state == BURN_DRIVE_WRITING)
-            raise([&] { emit TrackWriteStart(progress.track + 1, qint64(progress.sectors)); });
-        else if (state == BURN_DRIVE_WRITING) {
-            const int used = progress.buffer_capacity > 0
-                ? int(100 - (100 * progress.buffer_available) / progress.buffer_capacity)
-                : 0;
-            raise([&] { emit TrackWriteStatus(progress.track + 1, qint64(progress.sector), used); });
-        }
-        break;
-    case BURN_DRIVE_CLOSING_TRACK:
+    case DiscDriveState::Writing:
         if (changed)
-            raise([&] { emit ClosingTrack(progress.track + 1); });
+            raise([&] { emit TrackWriteStart(progress.track, progress.blocks); });
+        else
+            raise([&] { emit TrackWriteStatus(progress.track, progress.blocksWritten, progress.bufferUsed); });
         break;
-    case BURN_DRIVE_CLOSING_SESSION:
+    case DiscDriveState::ClosingTrack:
+        if (changed)
+            raise([&] { emit ClosingTrack(progress.track); });
+        break;
+    case DiscDriveState::ClosingSession:
         if (changed)
             raise([this] {
                 if (CloseDiscAfterWrite)
@@ -521,13 +495,21 @@ void DiscEngine::poll()
     }
 }
 
+void DiscEngine::reportReads()
+{
+    const qint64 opened = m_reads->opened();
+    if (opened != m_reportedReads) {
+        m_reportedReads = opened;
+        raise([&] { emit ReadingFile(opened); });
+    }
+    for (const DiscFileReads::Failure &failure : m_reads->takeFailures())
+        raise([&] { emit TrackFileError(failure.code, failure.file); });
+}
+
 void DiscEngine::release()
 {
     if (m_poll)
         m_poll->stop();
-    if (m_disc)
-        burn_disc_free(m_disc);
-    m_disc = nullptr;
     m_drive.reset();
     m_imported = false;
     m_operation = Operation::None;
@@ -537,38 +519,31 @@ void DiscEngine::release()
 
 void DiscEngine::refuse(const QString &reason)
 {
-    QStringList lines;
-    DiscLibraries::takeMessages(&lines);
+    QStringList errors;
+    DiscLibraries::takeMessages(nullptr, &errors);
     if (!reason.isEmpty())
-        lines.prepend(reason);
-    setDeviceErrorData(lines.join(QLatin1Char('\n')));
+        errors.prepend(reason);
+    setDeviceErrorData(errors.join(QLatin1Char('\n')));
     release();
 }
 
 void DiscEngine::finish()
 {
-    burn_drive *drive = m_drive->handle();
     const Operation operation = m_operation;
-    bool ok = burn_drive_wrote_well(drive) > 0;
-    if (operation == Operation::Erase)
-        ok = isoburn_disc_get_status(drive) == BURN_DISC_BLANK;
-    if (operation == Operation::WriteImage) {
-        isoburn_sync_after_write(drive, nullptr, 0);
-        if (ok && !SimulateWrite)
-            ok = isoburn_activate_session(drive) > 0;
-    }
-    QStringList lines;
-    const bool fileError = DiscLibraries::takeMessages(&lines)
-        && lines.filter(QStringLiteral("ERRFILE")).size() > 0;
-    setDeviceErrorData(lines.join(QLatin1Char('\n')));
+    // A session with a file that could not be read is never made the medium's last.
+    const DiscOutcome outcome = m_drive->finish(!SimulateWrite && !m_reads->failed());
+    const bool fileError = m_reads->failed()
+        || !outcome.errors.filter(QStringLiteral("ERRFILE")).isEmpty();
+    setDeviceErrorData(outcome.errors.join(QLatin1Char('\n')));
     const bool cancelled = m_cancelled;
+    reportReads();
     release();
     if (cancelled && operation != Operation::Erase)
         raise([this] { emit WritingCancelled(); });
     else if (fileError)
         raise([this] { emit WriteError(2, 0); });
-    else if (!ok)
-        raise([this] { emit WriteError(3, 0); });
+    else if (!outcome.ok)
+        raise([&] { emit WriteError(3, outcome.code); });
     else if (operation == Operation::Erase)
         raise([this] { emit EraseComplete(); });
     else
@@ -578,9 +553,10 @@ void DiscEngine::finish()
 void DiscEngine::abandon()
 {
     if (m_operation != Operation::None && m_started) {
-        burn_drive_cancel(m_drive->handle());
-        while (burn_drive_get_status(m_drive->handle(), nullptr) != BURN_DRIVE_IDLE)
+        m_drive->cancel();
+        while (m_drive->state(nullptr) != DiscDriveState::Idle)
             QThread::msleep(50);
+        m_drive->finish(false);
     }
     release();
 }

@@ -1,7 +1,6 @@
 #include "platform/disc/disclibraries.h"
 
-#include <libburn/libburn.h>
-#include <libisofs/libisofs.h>
+#include "platform/disc/discburnapi.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,23 +12,22 @@ bool g_ready = false;
 
 void release()
 {
-    iso_finish();
-    burn::burn_finish();
+    isoburn_finish();
 }
 
 bool initialise()
 {
-    if (iso_init_with_flag(0) < 0)
+    // libisoburn initialises libisofs and libburn itself.
+    char error[1024] = {};
+    if (isoburn_initialize(error, 0) <= 0)
         return false;
-    if (!burn::burn_initialize()) {
-        iso_finish();
-        return false;
-    }
+    // One queue for the messages of all three libraries.
+    burn_set_messenger(iso_get_messenger());
     // Names given to libisofs are UTF-8 whatever the process's locale says.
     iso_set_local_charset(const_cast<char *>("UTF-8"), 0);
     iso_set_msgs_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
                             const_cast<char *>("libisofs : "));
-    burn::burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
+    burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
                              const_cast<char *>("libburn : "));
     std::atexit(release);
     return true;
@@ -54,7 +52,7 @@ bool DiscLibraries::ensureInitialised()
     return g_ready;
 }
 
-bool DiscLibraries::takeMessages(QStringList *lines)
+bool DiscLibraries::takeMessages(QStringList *lines, QStringList *errors, int *errorCode)
 {
     if (!ensureInitialised())
         return false;
@@ -64,11 +62,17 @@ bool DiscLibraries::takeMessages(QStringList *lines)
     char text[4096];
     char severity[80];
     while (iso_obtain_msgs(const_cast<char *>("ALL"), &code, &imageId, text, severity) > 0) {
-        if (isError(severity))
-            error = true;
+        const QString line = QStringLiteral("%1 : %2").arg(QString::fromUtf8(severity),
+                                                           QString::fromUtf8(text));
         if (lines)
-            lines->append(QStringLiteral("%1 : %2").arg(QString::fromUtf8(severity),
-                                                        QString::fromUtf8(text)));
+            lines->append(line);
+        if (!isError(severity))
+            continue;
+        if (!error && errorCode)
+            *errorCode = code;
+        error = true;
+        if (errors)
+            errors->append(line);
     }
     return error;
 }

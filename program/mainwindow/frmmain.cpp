@@ -2,6 +2,7 @@
 
 #include "listbox/mllistbox.h"
 #include "platform/controls/commandframe.h"
+#include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
@@ -228,6 +229,8 @@ void frmMain::buildControls()
 
     Tray1 = new TrayIcon(QIcon(MainWindowPictures::applicationPicture(32)), this);
     Tray1->setObjectName(QStringLiteral("Tray1"));
+    CDRW = new DiscEngine(this);
+    CDRW->setObjectName(QStringLiteral("CDRW"));
 
     tmrViewLog = timer(this, "tmrViewLog", 100, true);
     tmrZipViewer = timer(this, "tmrZipViewer", 100, true);
@@ -385,8 +388,7 @@ void frmMain::ToggleInfoTips()
 
 int frmMain::DiscWriterCount() const
 {
-    // No disc writer is known before the disc engine is hosted.
-    return 0;
+    return CDRW->DeviceCount();
 }
 
 void frmMain::setCDRecordableEnabled(bool enabled)

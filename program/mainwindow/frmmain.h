@@ -12,6 +12,7 @@ class AnimationControl;
 class ArchiveMarks;
 class CommandFrame;
 class DestinationPanel;
+class DiscEngine;
 class HandOverReceiver;
 class ImageList;
 class ListView;
@@ -198,6 +199,8 @@ public:
     QProgressBar *AltMajorStatus;
     QProgressBar *AltMinorStatus;
     TrayIcon *Tray1;
+    // The main window's own disc writer: it tells whether the disc menu can be used.
+    DiscEngine *CDRW;
 
     QTimer *tmrViewLog;
     QTimer *tmrZipViewer;

@@ -1,4 +1,4 @@
-#include "platform/disc/discengine.h"
+#include "tests/platform/disc/discrun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,13 +11,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 void PrintTo(const QString &text, std::ostream *out)
 {
     *out << text.toStdString();
 }
 
 namespace {
-
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
     QProcess process;
@@ -60,6 +61,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        // For a look by hand with xorriso: the test's folder stays and is named.
+        if (qEnvironmentVariableIsSet("PENDREL_KEEP_DISCS")) {
+            m_dir.setAutoRemove(false);
+            std::cerr << "disc folder: " << m_dir.path().toStdString() << '\n';
+        }
         m_disc = m_dir.filePath(QStringLiteral("disc.iso"));
         writeFile(m_disc, QByteArray());
         DiscDevices::setPseudoDrives({m_disc});
@@ -75,33 +81,6 @@ protected:
                 ASSERT_TRUE(engine.SelectDevice(i));
             }
         }
-    }
-
-    // Starts `start` and waits for the operation's single end event.
-    QString runToEnd(DiscEngine &engine, const std::function<bool()> &start)
-    {
-        QSignalSpy complete(&engine, &DiscEngine::WritingComplete);
-        QSignalSpy cancelled(&engine, &DiscEngine::WritingCancelled);
-        QSignalSpy error(&engine, &DiscEngine::WriteError);
-        QSignalSpy erased(&engine, &DiscEngine::EraseComplete);
-        if (!start())
-            return QStringLiteral("refused: ") + engine.DeviceErrorData();
-        QElapsedTimer timer;
-        timer.start();
-        while (complete.size() + cancelled.size() + error.size() + erased.size() == 0
-               && timer.elapsed() < 30000)
-            QTest::qWait(20);
-        QTest::qWait(300); // nothing follows the end
-        const int ends = int(complete.size() + cancelled.size() + error.size() + erased.size());
-        if (ends != 1)
-            return QStringLiteral("ends: %1").arg(ends);
-        if (!complete.isEmpty())
-            return QStringLiteral("complete");
-        if (!cancelled.isEmpty())
-            return QStringLiteral("cancelled");
-        if (!erased.isEmpty())
-            return QStringLiteral("erased");
-        return QStringLiteral("error %1: %2").arg(error[0][0].toInt()).arg(engine.DeviceErrorData());
     }
 
     QString toc() { return run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + m_disc, QStringLiteral("-toc")}); }
@@ -132,11 +111,11 @@ TEST_F(DiscDriveTest, ListsThePseudoDriveByItsFile)
     EXPECT_TRUE(engine.SupportsCapability(7));
     EXPECT_EQ(engine.DiscType(), 255);
     EXPECT_GT(engine.FreeBlocks(), 0);
+    EXPECT_FALSE(engine.CloseSessionOrDisc(false)); // no session is open
 }
 
 TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/sub/b.bin")), QByteArray(300000, 'b'));
     DiscEngine engine;
@@ -152,13 +131,24 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(engine.DiscStatus(), 1);
     EXPECT_EQ(engine.SessionCount(), 1);
+
+    // The disc read back as a file system, without mounting it.
+    EXPECT_EQ(engine.DiscVolumeId(), QStringLiteral("Backup Disc"));
+    QStringList root;
+    ASSERT_TRUE(engine.ListDiscRoot(&root));
+    root.sort();
+    EXPECT_EQ(root, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
+    std::unique_ptr<QIODevice> file = engine.OpenDiscFile(QStringLiteral("\\sub\\b.bin"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->readAll(), QByteArray(300000, 'b'));
+    EXPECT_FALSE(engine.OpenDiscFile(QStringLiteral("/missing.txt")));
+    EXPECT_FALSE(engine.OpenDiscFile(QStringLiteral("/sub")));
 }
 
 // A first session, then import, add and write: the second session holds both trees.
 // A collision answered false keeps the medium's bytes, true takes the new file's.
 TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     for (const bool replace : {false, true}) {
         SetUp();
         writeFile(path(QStringLiteral("one/old.txt")), "old\n");
@@ -193,12 +183,37 @@ TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
         EXPECT_EQ(readFile(out + QStringLiteral("/same.txt")),
                   replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
         EXPECT_EQ(engine.SessionCount(), 2);
+        // Reading the disc finds the last session's files.
+        std::unique_ptr<QIODevice> same = engine.OpenDiscFile(QStringLiteral("/same.txt"));
+        ASSERT_TRUE(same);
+        EXPECT_EQ(same->readAll(), replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
     }
+}
+
+// The files report as they are read; one that has gone since it was added fails the
+// write, and the session is not made the medium's.
+TEST_F(DiscDriveTest, FilesReportAsTheyAreReadAndAMissingOneFailsTheWrite)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    writeFile(path(QStringLiteral("src/b.txt")), "beta\n");
+    DiscEngine engine;
+    select(engine);
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("src/b.txt"))));
+    QSignalSpy reading(&engine, &DiscEngine::ReadingFile);
+    QSignalSpy fileErrors(&engine, &DiscEngine::TrackFileError);
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }).left(7), QStringLiteral("error 2"));
+    ASSERT_FALSE(reading.isEmpty());
+    EXPECT_EQ(reading.last()[0].toLongLong(), 2);
+    ASSERT_EQ(fileErrors.size(), 1);
+    EXPECT_EQ(fileErrors[0][0].toInt(), 0);
+    EXPECT_EQ(fileErrors[0][1].toString(), path(QStringLiteral("src/b.txt")));
+    EXPECT_EQ(engine.DiscStatus(), 0);
+    EXPECT_EQ(sessionLines(toc()), 0);
 }
 
 TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     DiscEngine engine;
     select(engine);
@@ -209,6 +224,9 @@ TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
     EXPECT_EQ(erasing.size(), 1);
     EXPECT_TRUE(toc().contains(QStringLiteral("is blank"))) << qPrintable(toc());
     EXPECT_EQ(engine.DiscStatus(), 0);
+    QStringList root;
+    EXPECT_FALSE(engine.ListDiscRoot(&root));
+    EXPECT_EQ(engine.DiscVolumeId(), QString());
 }
 
 TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
@@ -224,9 +242,34 @@ TEST_F(DiscDriveTest, SimulatedWriteLeavesThePseudoDriveAlone)
     EXPECT_EQ(engine.DiscStatus(), 0);
 }
 
+// Cancelled as soon as a large write is under way: one WritingCancelled, soon, and the
+// pseudo-drive does not take the session.
+TEST_F(DiscDriveTest, CancelledLargeWriteEndsOnceAndSoon)
+{
+    QDir().mkpath(path(QStringLiteral("src")));
+    QFile big(path(QStringLiteral("src/big.bin")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(2) << 30)); // sparse: 2 GiB of zeros to read
+    big.close();
+    DiscEngine engine;
+    select(engine);
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    QElapsedTimer sinceCancel;
+    QObject::connect(&engine, &DiscEngine::TrackWriteStatus, [&](int, qint64 written, int) {
+        if (written > 0 && !sinceCancel.isValid()) {
+            sinceCancel.start();
+            engine.CancelWrite();
+            engine.CancelWrite(); // a second cancel changes nothing
+        }
+    });
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("cancelled"));
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 5000);
+    EXPECT_EQ(engine.DiscStatus(), 0);
+}
+
 TEST_F(DiscDriveTest, WritesASavedIsoFileByteForByte)
 {
-    GTEST_SKIP() << "writing to a pseudo-drive is not finished yet";
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/b.bin")), QByteArray(200000, 'b'));
     DiscEngine engine;

@@ -1,6 +1,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/desktop/trayicon.h"
+#include "platform/disc/discengine.h"
 #include "platform/profile/inifile.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/mainwindowpictures.h"
@@ -34,6 +35,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -302,6 +304,22 @@ TEST_F(MainWindowTest, EveryCommandIsOneActionInAllItsPlaces)
     for (QAction *entry : frame.Commands("mnuSysTray")->menu()->actions())
         tray << entry->objectName();
     EXPECT_EQ(tray, QStringList({"miSRestore", "miBStop", "miBRun", "miLApplication", "miFExit"}));
+}
+
+// The main window's own disc writer counts the writers, a pseudo-drive among them, for
+// the disc menu.
+TEST_F(MainWindowTest, OwnDiscWriterCountsTheWriters)
+{
+    QTemporaryDir dir;
+    QFile disc(dir.filePath("disc.iso"));
+    ASSERT_TRUE(disc.open(QIODevice::WriteOnly));
+    disc.close();
+    DiscDevices::setPseudoDrives({disc.fileName()});
+    load();
+    ASSERT_EQ(window->findChild<DiscEngine *>("CDRW"), window->CDRW);
+    EXPECT_GE(window->DiscWriterCount(), 1);
+    EXPECT_EQ(window->DiscWriterCount(), window->CDRW->DeviceCount());
+    DiscDevices::setPseudoDrives({});
 }
 
 TEST_F(MainWindowTest, MenuPicturesByKeyWithRedCrosses)

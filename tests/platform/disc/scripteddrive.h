@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/disc/discdrive.h"
+
+#include <atomic>
+
+// A drive that does what its script says: what no pseudo-drive does (a medium that never
+// becomes ready, an open session, a device error).
+struct DriveScript
+{
+    DiscMedium medium;
+    // Polls a write or erase spends in the writing state before it ends.
+    int busyPolls = 3;
+    // How an operation ends when it is not cancelled.
+    DiscOutcome outcome{true, 0, {}};
+    // What happened.
+    std::atomic<int> grabs{0};
+    int writes = 0;
+    int erases = 0;
+    int closes = 0;
+    int ejects = 0;
+};
+
+class ScriptedDrive : public DiscDrive
+{
+public:
+    ScriptedDrive(const DiscDevice &device, DriveScript &script)
+        : DiscDrive(device)
+        , m_script(script)
+    {
+    }
+
+    DiscMedium medium() const override { return m_script.medium; }
+    QString vendor() const override { return device().vendor; }
+    QString product() const override { return device().product; }
+    bool writesRewritable() const override { return true; }
+    void eject() override { ++m_script.ejects; }
+
+    bool closeSession(bool) override
+    {
+        if (m_script.medium.lastSessionState != 1)
+            return false;
+        ++m_script.closes;
+        m_script.medium.lastSessionState = 3;
+        return true;
+    }
+
+    Iso_Image *importSession() override { return nullptr; }
+
+    bool startImageWrite(Iso_Image *, const DiscWriteSettings &, QString *) override
+    {
+        ++m_script.writes;
+        return start();
+    }
+
+    bool startFileWrite(const QString &, const DiscWriteSettings &, QString *) override
+    {
+        ++m_script.writes;
+        return start();
+    }
+
+    void startErase(bool) override
+    {
+        ++m_script.erases;
+        start();
+    }
+
+    DiscDriveState state(DiscProgress *progress) override
+    {
+        if (m_left <= 0)
+            return DiscDriveState::Idle;
+        --m_left;
+        if (progress)
+            *progress = {1, 100, 100 - m_left, 50};
+        return DiscDriveState::Writing;
+    }
+
+    void cancel() override
+    {
+        m_cancelled = true;
+        m_left = 0;
+    }
+
+    DiscOutcome finish(bool) override
+    {
+        return m_cancelled ? DiscOutcome{false, 0, {}} : m_script.outcome;
+    }
+
+private:
+    bool start()
+    {
+        m_left = m_script.busyPolls;
+        m_cancelled = false;
+        return true;
+    }
+
+    DriveScript &m_script;
+    int m_left = 0;
+    bool m_cancelled = false;
+};
+
+// One scripted drive, "/dev/scripted0", listed while the backend is installed.
+class ScriptedBackend : public DiscBackend
+{
+public:
+    ScriptedBackend() { DiscDevices::setBackend(this); }
+    ~ScriptedBackend() override { DiscDevices::setBackend(nullptr); }
+    ScriptedBackend(const ScriptedBackend &) = delete;
+    ScriptedBackend &operator=(const ScriptedBackend &) = delete;
+
+    QList<DiscDevice> scan() override
+    {
+        DiscDevice device;
+        device.address = QStringLiteral("scripted:0");
+        device.identity = QStringLiteral("/dev/scripted0");
+        device.vendor = QStringLiteral("SCRIPTED");
+        device.product = QStringLiteral("DRIVE");
+        return {device};
+    }
+
+    std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *) override
+    {
+        ++script.grabs;
+        return std::make_unique<ScriptedDrive>(device, script);
+    }
+
+    DriveScript script;
+};
