@@ -14,6 +14,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace ZipFormat;
@@ -125,6 +127,8 @@ QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     const QByteArray bytes(raw ? raw : "");
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; }))
+        return QString::fromLatin1(bytes); // ASCII, the same in every reading
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
