@@ -3,7 +3,8 @@
 # prints the ratios (links stored as links by all three); then creation at strength 9
 # against `7z a -tzip -mx5`; then listing, extracting and testing the archive against
 # zipinfo, unzip, `7z x` and `unzip -t`, and checks that unzip and zipbench extract the
-# same files. Not part of `make test`. Usage: compare.sh CORPUS [LEVEL] [WORKDIR]
+# same files; last, extracting an archive of 100,000 empty files against unzip. Not part
+# of `make test`. Usage: compare.sh CORPUS [LEVEL] [WORKDIR]
 #   CORPUS   a folder to archive
 #   LEVEL    compression level for all three (default 6)
 #   WORKDIR  where the archives go (default: a fresh folder under /tmp)
@@ -62,3 +63,17 @@ printf '%-10s %10.3f   %-10s %10.3f\n' "zipinfo" "$t_zipinfo" "list" "$t_list" "
 printf '%-10s %10.3f\n' "7z x" "$t_7zx"
 printf '%-10s %10.3f   %-10s %10.3f\n' "unzip -t" "$t_unzipt" "test" "$t_test"
 echo "list/zipinfo: time $(ratio "$t_list" "$t_zipinfo")  extract/unzip: time $(ratio "$t_extract" "$t_unzip")  extract/7z x: time $(ratio "$t_extract" "$t_7zx")  test/unzip -t: time $(ratio "$t_test" "$t_unzipt")"
+
+# 100,000 empty files in 100 folders, archived by zip, extracted by unzip and zipbench.
+if [ ! -f "$work/empty.zip" ]; then
+    rm -rf "$work/empty"
+    mkdir -p "$work/empty"
+    (cd "$work/empty" && for d in $(seq -w 0 99); do mkdir "d$d" && (cd "d$d" && seq -f "f%04g" 0 999 | xargs touch); done)
+    (cd "$work" && zip -q -r empty.zip empty)
+fi
+rm -rf "$work/empty.unzip" "$work/empty.zipbench"
+t_unzip_empty=$(seconds unzip -q "$work/empty.zip" -d "$work/empty.unzip")
+t_extract_empty=$(seconds "$zipbench" extract "$work/empty.zip" "$work/empty.zipbench")
+diff -r "$work/empty.unzip" "$work/empty.zipbench" > /dev/null || { echo "zipbench extract of the empty files differs from unzip" >&2; exit 1; }
+printf '%-10s %10.3f   %-10s %10.3f\n' "unzip" "$t_unzip_empty" "extract" "$t_extract_empty"
+echo "100,000 empty files: extract/unzip: time $(ratio "$t_extract_empty" "$t_unzip_empty")"

@@ -3,6 +3,13 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 
+namespace {
+
+// Room made at once for the chosen entries (the directory may claim more than it holds).
+constexpr quint64 MaxReserved = 1 << 20;
+
+} // namespace
+
 ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort)
     : m_engine(engine)
     , m_settings(settings)
@@ -54,18 +61,19 @@ void ZipArchiveOperation::countSkipped(const ZipEntryInfo &entry)
     m_counts.bytesSkipped += entry.size;
 }
 
-QVector<quint64> ZipArchiveOperation::takeChosen(const ZipArchiveReader &reader,
-                                                 const std::function<bool(const ZipEntryInfo &)> &keep)
+QVector<ZipArchiveOperation::Chosen> ZipArchiveOperation::takeChosen(const ZipArchiveReader &reader,
+                                                                     const std::function<bool(const ZipEntryInfo &)> &keep)
 {
     const ZipEntrySelection chosen = selection(reader);
-    QVector<quint64> taken;
+    QVector<Chosen> taken;
+    taken.reserve(qsizetype(std::min<quint64>(reader.entryCount(), MaxReserved)));
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        const ZipEntryInfo entry = reader.entry(i);
+        ZipEntryInfo entry = reader.entry(i);
         if (!chosen.matches(entry.name) || (keep && !keep(entry)))
             continue;
-        taken.append(i);
-        ++m_counts.filesTotal;
         m_counts.bytesTotal += entry.size;
+        taken.append({i, std::move(entry)});
+        ++m_counts.filesTotal;
     }
     return taken;
 }

@@ -26,10 +26,16 @@ protected:
     // The entries the patterns choose among those named (full names).
     ZipEntrySelection selection(const QSet<QString> &entryNames) const;
     ZipEntrySelection selection(const ZipArchiveReader &reader) const;
+    // An entry of the archive by its place there.
+    struct Chosen
+    {
+        quint64 index = 0;
+        ZipEntryInfo entry;
+    };
     // The entries the patterns choose and `keep` accepts, in archive order,
     // counted into the totals.
-    QVector<quint64> takeChosen(const ZipArchiveReader &reader,
-                                const std::function<bool(const ZipEntryInfo &)> &keep = {});
+    QVector<Chosen> takeChosen(const ZipArchiveReader &reader,
+                               const std::function<bool(const ZipEntryInfo &)> &keep = {});
     void warn(const QString &name, int warning);
     // SkippingFile, and the entry counted as skipped.
     void skip(const ZipEntryInfo &entry, int reason);

@@ -14,6 +14,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace ZipFormat;
@@ -21,6 +23,7 @@ using namespace ZipFormat;
 namespace {
 
 constexpr zip_uint64_t ReadBlock = 1 << 20;
+constexpr zip_uint64_t SmallBlock = 16 << 10;
 constexpr quint8 TimeModified = 1;
 constexpr quint8 TimeAccessed = 2;
 constexpr quint8 TimeCreated = 4;
@@ -124,6 +127,8 @@ QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     const QByteArray bytes(raw ? raw : "");
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; }))
+        return QString::fromLatin1(bytes); // ASCII, the same in every reading
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -173,27 +178,60 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     if (!source)
         return result;
     m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
-    zip_error_t error;
-    zip_error_init(&error);
+    m_password = password.toUtf8();
     // A set with a piece missing or cut short fails that check as a whole: its entries
     // are then checked one by one as they are read.
-    const bool checkHeaders = verify && m_damages.isEmpty();
-    m_archive = zip_open_from_source(source, ZIP_RDONLY | (checkHeaders ? ZIP_CHECKCONS : 0), &error);
-    const int openError = zip_error_code_zip(&error);
-    zip_error_fini(&error);
-    if (!m_archive) {
-        zip_source_free(source);
-        if (openError == ZIP_ER_INCONS)
-            m_damages.append({last, ZipResult::WarnArchiveDamaged});
-        return ZipResult::ArchiveUnreadable;
-    }
-    m_password = password.toUtf8();
-    if (!password.isEmpty())
-        zip_set_default_password(m_archive, m_password.constData());
+    result = openSource(source, verify && m_damages.isEmpty());
+    if (result == ZipResult::ArchiveUnreadable && m_inconsistent)
+        m_damages.append({last, ZipResult::WarnArchiveDamaged});
+    if (result != ZipResult::Success)
+        return result;
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
     return ZipResult::Success;
+}
+
+int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
+{
+    if (!opened.m_archive)
+        return ZipResult::ArchiveUnreadable;
+    m_set = opened.m_set;
+    m_path = opened.m_path;
+    m_end = opened.m_end;
+    m_password = opened.m_password;
+    m_comment = opened.m_comment;
+    m_diskCount = opened.m_diskCount;
+    m_damages = opened.m_damages;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = m_set ? m_set->source(&error) : fileSource(&error);
+    zip_error_fini(&error);
+    return source ? openSource(source, false) : int(ZipResult::ArchiveUnreadable);
+}
+
+int ZipArchiveReader::openSource(zip_source_t *source, bool verify)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    m_archive = zip_open_from_source(source, ZIP_RDONLY | (verify ? ZIP_CHECKCONS : 0), &error);
+    m_inconsistent = zip_error_code_zip(&error) == ZIP_ER_INCONS;
+    zip_error_fini(&error);
+    if (!m_archive) {
+        zip_source_free(source);
+        return ZipResult::ArchiveUnreadable;
+    }
+    if (!m_password.isEmpty())
+        zip_set_default_password(m_archive, m_password.constData());
+    return ZipResult::Success;
+}
+
+zip_source_t *ZipArchiveReader::fileSource(zip_error_t *error) const
+{
+    // One file: the archive proper starts after a front whose offsets were not
+    // adjusted, and ends with its end records (padding may follow).
+    return zip_source_file_create(QFile::encodeName(m_path).constData(), m_end.shift,
+                                  zip_int64_t(m_end.archiveEnd - m_end.shift), error);
 }
 
 int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDisk, EndRecords &end, QString &last)
@@ -226,22 +264,21 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
     zip_error_init(&error);
     zip_source_t *source = nullptr;
     if (end.disk != 0) {
-        m_set = std::make_unique<ZipSplitSet>();
-        result = m_set->gather(path, last, end, requestDisk);
-        m_damages = m_set->damages();
-        if (result != ZipResult::Success) {
-            zip_error_fini(&error);
-            return nullptr;
-        }
-        source = m_set->source(&error);
+        auto set = std::make_shared<ZipSplitSet>();
+        result = set->gather(path, last, end, requestDisk);
+        m_damages = set->damages();
+        m_set = set;
+        if (result == ZipResult::Success)
+            source = m_set->source(&error);
     } else {
-        // One file: the archive proper starts after a front whose offsets were not
-        // adjusted, and ends with its end records (padding may follow).
-        source = zip_source_file_create(QFile::encodeName(path).constData(), end.shift,
-                                        zip_int64_t(end.archiveEnd - end.shift), &error);
+        m_path = path;
+        m_end = end;
+        source = fileSource(&error);
+        result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
     }
     zip_error_fini(&error);
-    result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+    if (result == ZipResult::Success && !source)
+        result = ZipResult::ArchiveUnreadable;
     return source;
 }
 
@@ -299,9 +336,11 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     if (!file)
         return warningFor(zip_error_code_zip(zip_get_error(m_archive)));
     int warning = 0;
-    QByteArray buffer(qsizetype(ReadBlock), Qt::Uninitialized);
+    // Small entries take small buffers: a large one per entry costs more than the entry.
+    const zip_uint64_t block = std::clamp<zip_uint64_t>(st.size, SmallBlock, ReadBlock);
+    QByteArray buffer(qsizetype(block), Qt::Uninitialized);
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.data(), ReadBlock);
+        const zip_int64_t n = zip_fread(file, buffer.data(), block);
         if (n < 0) {
             warning = warningFor(zip_error_code_zip(zip_file_get_error(file)));
             break;

@@ -11,6 +11,7 @@
 #include <memory>
 
 struct zip;
+struct zip_error;
 struct zip_source;
 
 // One entry of an archive as its central directory describes it (times it keeps only
@@ -59,6 +60,9 @@ public:
     // Returns a ZipResult code. `verify` also checks every local header against the
     // central directory (slower; for a test).
     int open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk = {});
+    // Opens the archive `opened` has open once more, for another thread: the same bytes
+    // (a set's pieces are not gathered again) and password; a result code.
+    int openAnother(const ZipArchiveReader &opened);
 
     struct zip *handle() const { return m_archive; }
     quint64 entryCount() const;
@@ -86,11 +90,20 @@ private:
     struct zip_source *archiveSource(const QString &path, const QString &last, const ZipFormat::EndRecords &end,
                                      const DiskRequest &requestDisk, int &result);
 
-    std::unique_ptr<ZipSplitSet> m_set; // outlives the archive read through it
+    // The source of one file's bytes (not a set of pieces).
+    struct zip_source *fileSource(struct zip_error *error) const;
+    // Opens libzip on the source, which it then owns; a result code.
+    int openSource(struct zip_source *source, bool verify);
+
+    // Outlives the archive read through it; shared by the readers opened from this one.
+    std::shared_ptr<const ZipSplitSet> m_set;
+    QString m_path;
+    ZipFormat::EndRecords m_end;
 
     struct zip *m_archive = nullptr;
     QString m_comment;
     QByteArray m_password;
     qint32 m_diskCount = 1;
+    bool m_inconsistent = false; // libzip found the directory and end records at odds
     QVector<ZipSplitSet::Damage> m_damages;
 };

@@ -169,7 +169,7 @@ int ZipEngine::StartPreview(bool computeCompressedSizes)
 int ZipEngine::StartTest()
 {
     return runOperation(TestOperation, [this](const ZipSettings &settings) {
-        return ZipTestOperation(*this, settings, m_abort).run();
+        return ZipTestOperation(*this, settings, m_abort, m_threads).run();
     });
 }
 
@@ -184,7 +184,7 @@ int ZipEngine::StartUnzip()
 {
     return runOperation(UnzipOperation, [this](const ZipSettings &settings) {
         const bool ask = isSignalConnected(QMetaMethod::fromSignal(&ZipEngine::UnzipPreprocessingFile));
-        return ZipUnzipOperation(*this, settings, m_abort, ask).run();
+        return ZipUnzipOperation(*this, settings, m_abort, ask, m_threads).run();
     });
 }
 

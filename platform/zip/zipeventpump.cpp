@@ -3,24 +3,36 @@
 #include "platform/system/processpriority.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <future>
 #include <thread>
 
-void ZipEventPump::post(std::function<void()> event)
+namespace {
+
+constexpr int BatchMilliseconds = 10;
+
+} // namespace
+
+void ZipEventPump::post(std::function<void()> event, bool now)
 {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(event));
-        wake = !m_scheduled;
-        m_scheduled = true;
+        wake = !m_scheduled && (now || !m_batching);
+        m_scheduled = m_scheduled || wake;
     }
     if (wake)
         QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void ZipEventPump::call(std::function<void()> event)
+{
+    await(std::move(event), [this](std::function<void()> wrapped) { post(std::move(wrapped), true); });
+}
+
+void ZipEventPump::await(std::function<void()> event, const std::function<void(std::function<void()>)> &post)
 {
     std::promise<void> done;
     post([&] {
@@ -39,6 +51,14 @@ void ZipEventPump::run(const std::function<void()> &job)
 {
     QEventLoop loop;
     m_loop = &loop;
+    QTimer batches;
+    batches.setInterval(BatchMilliseconds);
+    QObject::connect(&batches, &QTimer::timeout, this, [this] { deliver(); });
+    batches.start();
+    {
+        std::lock_guard lock(m_mutex);
+        m_batching = true;
+    }
     bool finished = false;
     std::thread worker([&] {
         ProcessPriority::applyToCurrentThread();
@@ -46,11 +66,15 @@ void ZipEventPump::run(const std::function<void()> &job)
         post([&] {
             finished = true;
             loop.quit();
-        });
+        }, true);
     });
     while (!finished)
         loop.exec();
     worker.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_batching = false;
+    }
     m_loop = nullptr;
 }
 

@@ -24,6 +24,26 @@ QString asParent(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// A relative name of parts that are neither empty, "." nor "..", without "\\" and
+// without a drive prefix (a last "/" aside): it needs no cleaning.
+bool isPlain(const QString &name)
+{
+    const qsizetype end = name.endsWith(u'/') ? name.size() - 1 : name.size();
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= end; ++at) {
+        if (at < end && name[at] != u'/') {
+            if (name[at] == u'\\' || (name[at] == u':' && start == 0))
+                return false;
+            continue;
+        }
+        const qsizetype length = at - start;
+        if (length == 0 || (name[start] == u'.' && (length == 1 || (length == 2 && name[start + 1] == u'.'))))
+            return false;
+        start = at + 1;
+    }
+    return true;
+}
+
 // The path with its last part cut to at most `room` bytes, never inside a character.
 QByteArray shortenedLeaf(const QByteArray &path, qsizetype room)
 {
@@ -40,6 +60,8 @@ QByteArray shortenedLeaf(const QByteArray &path, qsizetype room)
 
 QString destination(const QString &folder, const QString &entryName, bool storedPaths)
 {
+    if (storedPaths && isPlain(entryName))
+        return asParent(folder) + (entryName.endsWith(u'/') ? entryName.chopped(1) : entryName);
     QString name = entryName;
     name.replace(u'\\', u'/');
     if (name.startsWith(u'/'))
@@ -63,23 +85,6 @@ QByteArray nativeDestination(const QString &folder, const QByteArray &entryName,
     // Read as Latin-1 each byte is one character, so the rules, which look only at
     // ASCII, apply to the bytes as they are.
     return destination(QString::fromLatin1(QFile::encodeName(folder)), QString::fromLatin1(entryName), storedPaths).toLatin1();
-}
-
-bool throughLink(const QByteArray &folder, const QByteArray &path)
-{
-    const QByteArray parent = folder.endsWith('/') ? folder : folder + '/';
-    if (!path.startsWith(parent))
-        return false; // elsewhere by the program's own choice
-    for (qsizetype at = parent.size(); at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        struct stat st;
-        if (::lstat(path.left(at).constData(), &st) != 0)
-            return false; // what does not exist yet is created as a folder or file
-        if (S_ISLNK(st.st_mode))
-            return true;
-    }
-    return false;
 }
 
 bool makeFolders(const QByteArray &path)

@@ -17,10 +17,6 @@ QString destination(const QString &folder, const QString &entryName, bool stored
 // system's bytes: the entry's own bytes kept. Empty where destination() is.
 QByteArray nativeDestination(const QString &folder, const QByteArray &entryName, bool storedPaths);
 
-// Whether writing `path` would go through a symbolic link at `path` itself or at one
-// of its folders below `folder` (paths as the file system's bytes).
-bool throughLink(const QByteArray &folder, const QByteArray &path);
-
 // Makes the folder `path` (bytes) and those above it that are missing.
 bool makeFolders(const QByteArray &path);
 

@@ -2,12 +2,16 @@
 
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipfilter.h"
+#include "platform/zip/zipfolderwalk.h"
 #include "platform/zip/zipresult.h"
 
 #include <QDir>
+#include <QHash>
 
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,26 +25,53 @@ timespec timeSpec(const QDateTime &time)
     return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000L};
 }
 
-// The entry's permissions and times on the extracted file.
-void applyMetadata(const QByteArray &native, const ZipEntryInfo &entry)
+// The entry's permissions and times on the extracted file, open as `fd`.
+void applyMetadata(int fd, const ZipEntryInfo &entry)
 {
     struct stat st;
     if (entry.unixMode & 0777)
-        ::chmod(native.constData(), entry.unixMode & 0777);
-    else if ((entry.attributes & FileAttributes::ReadOnly) && ::stat(native.constData(), &st) == 0)
-        ::chmod(native.constData(), st.st_mode & 0555);
+        ::fchmod(fd, entry.unixMode & 0777);
+    else if ((entry.attributes & FileAttributes::ReadOnly) && ::fstat(fd, &st) == 0)
+        ::fchmod(fd, st.st_mode & 0555);
     if (!entry.modified.isValid())
         return;
     const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified), timeSpec(entry.modified)};
-    ::utimensat(AT_FDCWD, native.constData(), times, 0);
+    ::futimens(fd, times);
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Entries up to this size are read whole before their file is made.
+constexpr quint64 WholeEntry = 256 << 10;
+
+// FNV-1a, 64 bits.
+constexpr quint64 FnvOffset = 14695981039346656037ull;
+constexpr quint64 FnvPrime = 1099511628211ull;
+
+int refusal(ZipFolderWalk::Outcome outcome)
+{
+    return outcome == ZipFolderWalk::ThroughLink ? int(ZipResult::WarnThroughLink) : int(ZipResult::WarnCannotWriteFile);
 }
 
 } // namespace
 
 ZipUnzipOperation::ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort,
-                                     bool askBeforeEach)
+                                     bool askBeforeEach, int threads)
     : ZipArchiveOperation(engine, settings, abort)
     , m_askBeforeEach(askBeforeEach)
+    , m_threads(threads)
 {
 }
 
@@ -57,58 +88,100 @@ int ZipUnzipOperation::run()
         return finish(ZipResult::CannotCreateFolder);
 
     // Without stored paths there are no folders to make.
-    const QVector<quint64> taken =
+    QVector<Chosen> taken =
         takeChosen(reader, [this](const ZipEntryInfo &entry) { return m_settings.storePaths || !entry.isDirectory(); });
+    // A handler that answers for each entry in turn leaves nothing to do side by side.
+    ZipEntryWorkers workers(m_pump, m_abort, m_perFileEvents && m_askBeforeEach ? 1 : m_threads);
+    const quint64 bytes = m_counts.bytesTotal;
     m_pump.run([&] {
-        for (const quint64 index : taken) {
-            if (m_abort)
-                break;
-            process(reader, index, folder);
-        }
+        const QVector<Planned> planned = plan(std::move(taken), folder);
+        workers.run(reader, planned.size(), bytes, [&](const ZipArchiveReader &own) {
+            auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
+            return [this, &own, walk, &workers, &planned](qsizetype slot) { process(own, *walk, workers, planned[slot], slot); };
+        });
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
 
-void ZipUnzipOperation::process(const ZipArchiveReader &reader, quint64 index, const QString &folder)
+QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(QVector<Chosen> taken, const QString &folder) const
 {
-    const ZipEntryInfo entry = reader.entry(index);
-    QString destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
-    // A name that is not UTF-8 is restored as its bytes.
-    const QByteArray nativeDestination = entry.nativeName.isEmpty()
-        ? QFile::encodeName(destination)
-        : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
-    if (destination.isEmpty() || nativeDestination.isEmpty()) {
-        m_pump.post([this, entry] {
+    QVector<Planned> planned;
+    planned.reserve(taken.size());
+    // The last slot that makes a file or link at a path, and the last that makes
+    // something below a path; paths by a hash, so that deep names cost no more than
+    // their length (two paths with one hash only make an entry wait needlessly).
+    QHash<quint64, qsizetype> lastAt;
+    QHash<quint64, qsizetype> lastUnder;
+    const qsizetype rootLength = QFile::encodeName(folder).size();
+    for (qsizetype slot = 0; slot < taken.size(); ++slot) {
+        Planned p{std::move(taken[slot]), {}, {}, -1};
+        const ZipEntryInfo &entry = p.chosen.entry;
+        p.destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
+        // A name that is not UTF-8 is restored as its bytes.
+        p.native = entry.nativeName.isEmpty() ? QFile::encodeName(p.destination)
+                                              : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
+        if (p.destination.isEmpty() || p.native.isEmpty()) {
+            p.destination.clear();
+            planned.append(std::move(p));
+            continue;
+        }
+        // An entry waits for those before it that make a file or link where it needs a
+        // folder, or anything at its own place or below it.
+        quint64 hash = FnvOffset;
+        for (qsizetype at = rootLength; at < p.native.size(); ++at) {
+            if (p.native[at] == '/' && at > rootLength) {
+                p.after = std::max(p.after, lastAt.value(hash, -1));
+                lastUnder.insert(hash, slot);
+            }
+            hash = (hash ^ quint8(p.native[at])) * FnvPrime;
+        }
+        p.after = std::max({p.after, lastAt.value(hash, -1), lastUnder.value(hash, -1)});
+        (entry.isDirectory() ? lastUnder : lastAt).insert(hash, slot);
+        planned.append(std::move(p));
+    }
+    return planned;
+}
+
+void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers,
+                                const Planned &planned, qsizetype slot)
+{
+    const ZipEntryInfo &entry = planned.chosen.entry;
+    if (planned.destination.isEmpty()) {
+        workers.post(slot, [this, entry] {
             warn(entry.name, ZipResult::WarnUnsafeName);
             countSkipped(entry);
         });
         return;
     }
-    struct stat st;
-    const bool exists = ::lstat(nativeDestination.constData(), &st) == 0;
-    const QDateTime existingModified = ::stat(nativeDestination.constData(), &st) == 0
-        ? QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec)
-        : QDateTime();
+    workers.waitForSlotsUpTo(planned.after);
+    const bool asks = m_perFileEvents && m_askBeforeEach;
+    bool exists = false;
+    QDateTime existingModified;
+    if (asks || m_settings.skipWhenInArchive || m_settings.skipWhenNotInArchive || m_settings.skipWhenOlderDate) {
+        struct stat st;
+        exists = ::lstat(planned.native.constData(), &st) == 0;
+        if (::stat(planned.native.constData(), &st) == 0)
+            existingModified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+    }
     int reason = ZipFilter::reason(m_settings, entry.isDirectory(), entry.size, entry.modified, entry.attributes);
     if (reason == ZipResult::SkipNone)
         reason = skipRule(entry, existingModified, exists);
-    const QString offered = destination;
+    QString destination = planned.destination;
     bool skipped = reason != ZipResult::SkipNone;
-    if (m_perFileEvents && m_askBeforeEach)
-        m_pump.call([&] { emit m_engine.UnzipPreprocessingFile(entry.name, destination, skipped, exists); });
+    if (asks)
+        workers.call(slot, [&] { emit m_engine.UnzipPreprocessingFile(entry.name, destination, skipped, exists); });
     if (m_abort)
         return;
     if (skipped) {
-        m_pump.post([this, entry, reason] { reason != ZipResult::SkipNone ? skip(entry, reason) : countSkipped(entry); });
+        workers.post(slot, [this, entry, reason] { reason != ZipResult::SkipNone ? skip(entry, reason) : countSkipped(entry); });
         return;
     }
     // The handler may have chosen another destination.
-    const QByteArray native = destination == offered ? nativeDestination : QFile::encodeName(destination);
-    const int warning = ZipExtractPath::throughLink(QFile::encodeName(folder), native) ? int(ZipResult::WarnThroughLink)
-                                                                                     : extract(reader, index, entry, native);
+    const QByteArray native = destination == planned.destination ? planned.native : QFile::encodeName(destination);
+    const int warning = extract(reader, walk, workers, slot, planned.chosen, native);
     if (m_abort && !warning)
         return;
-    m_pump.post([this, entry, warning] { entryDone(entry, warning, entry.size); });
+    workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
 
 int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QDateTime &existingModified, bool exists) const
@@ -123,54 +196,99 @@ int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QDateTime &exis
     return ZipResult::SkipNone;
 }
 
-int ZipUnzipOperation::extract(const ZipArchiveReader &reader, quint64 index, const ZipEntryInfo &entry,
-                               const QByteArray &destination)
+int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers,
+                               qsizetype slot, const Chosen &chosen, const QByteArray &destination)
 {
+    const ZipEntryInfo &entry = chosen.entry;
+    if (destination.size() >= PATH_MAX)
+        return ZipResult::WarnCannotWriteFile; // a path the system cannot name
+    ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     if (entry.isDirectory())
-        return ZipExtractPath::makeFolders(destination) ? 0 : int(ZipResult::WarnCannotWriteFile);
-    if (!ZipExtractPath::makeFolders(destination.left(destination.lastIndexOf('/'))))
-        return ZipResult::WarnCannotWriteFile;
+        return walk.open(destination, outcome) < 0 ? refusal(outcome) : 0;
+    const qsizetype cut = destination.lastIndexOf('/');
+    const int folder = walk.open(cut > 0 ? destination.left(cut) : QByteArray("/"), outcome);
+    if (folder < 0)
+        return refusal(outcome);
+    const QByteArray name = destination.mid(cut + 1);
     if (entry.isSymLink())
-        return extractLink(reader, index, destination);
+        return extractLink(reader, chosen.index, folder, name);
+    return extractFile(reader, workers, slot, chosen, folder, name, walk.inside(destination));
+}
 
+int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot,
+                                   const Chosen &chosen, int folder, const QByteArray &name, bool inside)
+{
+    const ZipEntryInfo &entry = chosen.entry;
+    // A small entry is read whole and checked first; where nothing has its name yet it
+    // is then made under that name at once, without a detour through another name.
+    QByteArray whole;
+    bool fits = entry.size <= WholeEntry;
+    if (fits) {
+        const int warning = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
+            fits = quint64(whole.size() + size) <= WholeEntry;
+            if (fits)
+                whole.append(data, size);
+            return fits && !m_abort;
+        });
+        if (warning || m_abort)
+            return warning;
+    }
+    if (fits) {
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            const bool written = writeAll(fd, whole.constData(), whole.size());
+            if (written)
+                applyMetadata(fd, entry);
+            if (::close(fd) == 0 && written)
+                return 0;
+            ::unlinkat(folder, name.constData(), 0);
+            return ZipResult::WarnCannotWriteFile;
+        }
+        if (errno != EEXIST)
+            return ZipResult::WarnCannotWriteFile;
+    }
+    // A file in the folder never takes the place of a link there.
+    struct stat st;
+    if (inside && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return ZipResult::WarnThroughLink;
     // Written beside the destination, which it replaces only when complete and sound;
     // made anew, so that nothing already there (a link) is followed.
     QByteArray partial;
-    const int fd = ZipExtractPath::createBeside(AT_FDCWD, destination, 0666, partial);
-    QFile out;
-    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(partial.constData());
-        }
+    const int fd = ZipExtractPath::createBeside(folder, name, 0666, partial);
+    if (fd < 0)
         return ZipResult::WarnCannotWriteFile;
-    }
-    quint64 done = 0;
     bool writeFailed = false;
-    const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
-        if (out.write(data, size) != size) {
-            writeFailed = true;
-            return false;
-        }
-        done += quint64(size);
-        if (m_perFileEvents && done < entry.size)
-            m_pump.post([this, entry, done] { ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false); });
-        return !m_abort;
-    });
-    writeFailed = !out.flush() || writeFailed;
-    out.close();
-    const bool complete = !warning && !writeFailed && !m_abort;
-    if (complete && ::rename(partial.constData(), destination.constData()) == 0) {
-        applyMetadata(destination, entry);
-        return 0;
+    int warning = 0;
+    if (fits) {
+        writeFailed = !writeAll(fd, whole.constData(), whole.size());
+    } else {
+        quint64 done = 0;
+        warning = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
+            if (!writeAll(fd, data, size)) {
+                writeFailed = true;
+                return false;
+            }
+            done += quint64(size);
+            if (m_perFileEvents && done < entry.size)
+                workers.post(slot, [this, entry, done] {
+                    ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false);
+                });
+            return !m_abort;
+        });
     }
-    ::unlink(partial.constData());
+    const bool sound = !warning && !writeFailed && !m_abort;
+    if (sound)
+        applyMetadata(fd, entry);
+    writeFailed = ::close(fd) != 0 || writeFailed;
+    if (sound && !writeFailed && ::renameat(folder, partial.constData(), folder, name.constData()) == 0)
+        return 0;
+    ::unlinkat(folder, partial.constData(), 0);
     if (warning)
         return warning;
     return m_abort && !writeFailed ? 0 : int(ZipResult::WarnCannotWriteFile);
 }
 
-int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, const QByteArray &destination)
+int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name)
 {
     QByteArray target;
     const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
@@ -182,17 +300,18 @@ int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index
     if (target.size() >= PATH_MAX)
         return ZipResult::WarnDataError; // no link target is that long
     // Made under a name of our own beside the destination, which it replaces in one
-    // rename: a link that cannot be made leaves what was there.
+    // rename (a link already there included: nothing is written through it); a link
+    // that cannot be made leaves what was there.
     QByteArray partial;
-    const int fd = ZipExtractPath::createBeside(AT_FDCWD, destination, 0600, partial);
+    const int fd = ZipExtractPath::createBeside(folder, name, 0600, partial);
     if (fd < 0)
         return ZipResult::WarnCannotWriteFile;
     ::close(fd);
-    ::unlink(partial.constData());
-    if (::symlink(target.constData(), partial.constData()) != 0)
+    ::unlinkat(folder, partial.constData(), 0);
+    if (::symlinkat(target.constData(), folder, partial.constData()) != 0)
         return ZipResult::WarnCannotWriteFile;
-    if (::rename(partial.constData(), destination.constData()) != 0) {
-        ::unlink(partial.constData());
+    if (::renameat(folder, partial.constData(), folder, name.constData()) != 0) {
+        ::unlinkat(folder, partial.constData(), 0);
         return ZipResult::WarnCannotWriteFile;
     }
     return 0;

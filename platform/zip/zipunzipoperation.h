@@ -2,30 +2,51 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
+class ZipEntryWorkers;
+class ZipFolderWalk;
+
 // The extraction of an archive into the extraction folder: every entry the entry
 // patterns take, unless a filter or a skip rule leaves it out or the handler of
 // UnzipPreprocessingFile skips it. An entry whose name leads outside the folder, or
 // whose destination lies behind a symbolic link, is refused with a warning, and the
 // rest of the archive is still extracted. A file appears only once its entry has been
 // read whole and sound, so a damaged entry or an abort leaves an existing file as it
-// was.
+// was. Entries are extracted on several threads; entries that lead to the same place
+// (the same name, or a name and a folder above it) keep the archive's order.
 class ZipUnzipOperation : private ZipArchiveOperation
 {
 public:
     // `askBeforeEach`: UnzipPreprocessingFile has a handler to wait for.
-    ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort, bool askBeforeEach);
+    ZipUnzipOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort, bool askBeforeEach,
+                      int threads);
 
     int run();
 
 private:
-    // The job's thread.
-    void process(const ZipArchiveReader &reader, quint64 index, const QString &folder);
+    // An entry to extract and where it goes.
+    struct Planned
+    {
+        Chosen chosen;
+        QString destination; // empty when the name leads outside the folder
+        QByteArray native; // the destination as the file system's bytes
+        qsizetype after = -1; // the last earlier slot leading to the same place
+    };
+    QVector<Planned> plan(QVector<Chosen> taken, const QString &folder) const;
+
+    // A worker's thread.
+    void process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers, const Planned &planned,
+                 qsizetype slot);
     int skipRule(const ZipEntryInfo &entry, const QDateTime &existingModified, bool exists) const;
     // A warning, or 0 when the entry was extracted (or the extraction aborted);
     // `destination` as the file system's bytes.
-    int extract(const ZipArchiveReader &reader, quint64 index, const ZipEntryInfo &entry, const QByteArray &destination);
-    int extractLink(const ZipArchiveReader &reader, quint64 index, const QByteArray &destination);
+    int extract(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers, qsizetype slot,
+                const Chosen &chosen, const QByteArray &destination);
+    // `inside`: the file lies in the extraction folder.
+    int extractFile(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot, const Chosen &chosen,
+                    int folder, const QByteArray &name, bool inside);
+    int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
 
     // Waiting for a handler's answer costs a round trip per entry: only when there is one.
     const bool m_askBeforeEach;
+    const int m_threads;
 };

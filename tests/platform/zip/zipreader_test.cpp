@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -16,9 +17,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace ZipTestTools;
@@ -1107,3 +1110,182 @@ TEST_F(ZipReaderTest, HundredThousandEntriesListInUnderASecond)
 }
 
 } // namespace
+
+namespace {
+
+// Every event of a test or an extraction, in the order raised, into `events`.
+void recordEvents(ZipEngine &engine, QStringList &events)
+{
+    QObject::connect(&engine, &ZipEngine::TestingFile, [&events](const QString &name) { events << QStringLiteral("testing ") + name; });
+    QObject::connect(&engine, &ZipEngine::FileStatus, [&events](const QString &name, qint64, qint64, qint64 done, short, short, bool completed) {
+        events << QStringLiteral("status %1 %2 %3").arg(name).arg(done).arg(completed);
+    });
+    QObject::connect(&engine, &ZipEngine::GlobalStatus, [&events](qint32 total, qint32 processed, qint32 skipped) {
+        events << QStringLiteral("global %1 %2 %3").arg(total).arg(processed).arg(skipped);
+    });
+    QObject::connect(&engine, &ZipEngine::SkippingFile, [&events](const QString &name, qint64, int, int reason) {
+        events << QStringLiteral("skip %1 %2").arg(name).arg(reason);
+    });
+    QObject::connect(&engine, &ZipEngine::Warning, [&events](const QString &name, int warning) {
+        events << QStringLiteral("warning %1 %2").arg(name).arg(warning);
+    });
+    QObject::connect(&engine, &ZipEngine::ProcessCompleted, [&events](qint32 total, qint32 processed, qint32 skipped, qint32 bytes,
+                                                                      qint32 bytesProcessed, qint32 bytesSkipped, qint32 output,
+                                                                      short, int result) {
+        events << QStringLiteral("completed %1 %2 %3 %4 %5 %6 %7 %8")
+                      .arg(total).arg(processed).arg(skipped).arg(bytes).arg(bytesProcessed).arg(bytesSkipped).arg(output).arg(result);
+    });
+}
+
+// What a folder holds: each path with its kind, permissions, time and content (or
+// link target).
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    for (const QString &name : filesUnder(folder)) {
+        const QString file = folder + u'/' + name;
+        struct stat st;
+        lstat(QFile::encodeName(file).constData(), &st);
+        QString line = QStringLiteral("%1 %2").arg(name).arg(st.st_mode, 0, 8);
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t length = readlink(QFile::encodeName(file).constData(), target, sizeof target);
+            line += QStringLiteral(" -> ") + QString::fromUtf8(target, std::max<ssize_t>(length, 0));
+        }
+        else if (S_ISREG(st.st_mode))
+            line += QStringLiteral(" %1 %2").arg(st.st_mtim.tv_sec).arg(QString::fromLatin1(readFile(file).toHex().left(64)));
+        state << line;
+    }
+    return state;
+}
+
+} // namespace
+
+// Entries are worked on side by side, yet every event comes in the archive's order and
+// a run on many threads raises exactly what a run on one does, with the same files on
+// disk: many small entries around large ones (read in several blocks), folders, links,
+// a damaged entry, names that lead outside, and entries that lead to the same place
+// (the same name three times, a file where a later entry needs a folder, a link where
+// a later entry would write through it).
+TEST_F(ZipReaderTest, ThreadsRaiseTheSameEventsInArchiveOrderAsOneThread)
+{
+    const QString outside = path(QStringLiteral("outside"));
+    QVector<Crafted> entries;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray folder = "dir" + QByteArray::number(i % 7) + '/';
+        if (i % 50 == 10)
+            entries.append(Crafted{folder + "large" + QByteArray::number(i) + ".bin", noise((3 << 20) / 2 + i, quint32(i))});
+        entries.append(Crafted{folder + "small" + QByteArray::number(i) + ".txt", sampleText(1 + i % 5, i)});
+        if (i % 60 == 20)
+            entries.append(Crafted{"broken" + QByteArray::number(i) + ".txt", "damaged on the way " + QByteArray::number(i)});
+    }
+    entries.append(Crafted{"file-first", "a file"});
+    entries.append(Crafted{"file-first/below.txt", "cannot be below a file"});
+    entries.append(Crafted{"link", outside.toUtf8(), 0120777});
+    entries.append(Crafted{"link/escape.txt", "never written outside"});
+    entries.append(Crafted{"relative-link", "dir1/small1.txt", 0120777});
+    entries.append(Crafted{"../escape.txt", "refused"});
+    entries.append(Crafted{"empty/", "", 040755});
+    const auto damaged = [](QByteArray bytes) { return bytes.replace("damaged on the way", "damaged in the way"); };
+    const QString archive = path(QStringLiteral("many.zip"));
+    writeFile(archive, damaged(craftArchive(entries)));
+    // A test refuses names that come twice; an extraction takes the last.
+    QVector<Crafted> twice = entries;
+    for (int i = 0; i < 5; ++i)
+        twice.insert(i * 60, Crafted{"same.txt", "version " + QByteArray::number(i)});
+    twice.append(Crafted{"same.txt", "the last version"});
+    const QString archiveWithTwice = path(QStringLiteral("twice.zip"));
+    writeFile(archiveWithTwice, damaged(craftArchive(twice)));
+
+    QMap<int, QStringList> tests, extractions, states;
+    QMap<int, int> testResults, extractResults;
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        ZipEngine tester;
+        tester.setWorkerThreads(threads);
+        tester.setArchivePath(archive);
+        recordEvents(tester, tests[threads]);
+        testResults[threads] = tester.StartTest();
+
+        ZipEngine extractor;
+        extractor.setWorkerThreads(threads);
+        extractor.setArchivePath(archiveWithTwice);
+        const QString folder = path(QStringLiteral("out%1").arg(threads));
+        extractor.setExtractFolder(folder);
+        recordEvents(extractor, extractions[threads]);
+        extractResults[threads] = extractor.StartUnzip();
+        states[threads] = folderState(folder);
+    }
+    EXPECT_EQ(testResults[1], ZipResult::CompletedWithErrors);
+    EXPECT_EQ(extractResults[1], ZipResult::CompletedWithErrors);
+    EXPECT_EQ(testResults[8], testResults[1]);
+    EXPECT_EQ(extractResults[8], extractResults[1]);
+    EXPECT_EQ(tests[8], tests[1]);
+    EXPECT_EQ(extractions[8], extractions[1]);
+    EXPECT_EQ(states[8], states[1]);
+
+    // The order is the archive's: each entry's events before the next entry's.
+    QStringList order;
+    for (const QString &event : tests[1]) {
+        if (event.startsWith(QStringLiteral("testing ")))
+            order << event.mid(8);
+    }
+    QStringList names;
+    for (const Crafted &entry : entries)
+        names << QString::fromUtf8(entry.name);
+    EXPECT_EQ(order, names);
+    // Large entries report their progress before they complete.
+    EXPECT_TRUE(tests[1].contains(QStringLiteral("status dir3/large10.bin 1048576 0")));
+    EXPECT_TRUE(extractions[1].contains(QStringLiteral("status dir3/large10.bin 1048576 0")));
+    EXPECT_TRUE(tests[1].contains(QStringLiteral("warning broken20.txt %1").arg(ZipResult::WarnCrcError)));
+
+    const QString folder = path(QStringLiteral("out8"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/same.txt")), QByteArray("the last version"));
+    EXPECT_TRUE(extractions[8].contains(QStringLiteral("warning file-first/below.txt %1").arg(ZipResult::WarnCannotWriteFile)));
+    EXPECT_TRUE(extractions[8].contains(QStringLiteral("warning link/escape.txt %1").arg(ZipResult::WarnThroughLink)));
+    EXPECT_TRUE(extractions[8].contains(QStringLiteral("warning broken20.txt %1").arg(ZipResult::WarnCrcError)));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/broken20.txt")));
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/link")).symLinkTarget(), outside);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("escape.txt"))));
+}
+
+// A stop asked for while entries are worked on side by side ends the run at once: no
+// partial file stays behind, and every file that appeared is whole.
+TEST_F(ZipReaderTest, AbortStopsEveryThreadPromptly)
+{
+    QVector<Crafted> entries;
+    QMap<QString, QByteArray> contents;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray name = "f" + QByteArray::number(i) + ".bin";
+        entries.append(Crafted{name, noise(i % 20 == 0 ? (1 << 20) : 40000, quint32(i))});
+        contents.insert(QString::fromLatin1(name), entries.last().data);
+    }
+    const QString archive = path(QStringLiteral("stop.zip"));
+    writeFile(archive, craftArchive(entries));
+
+    for (const bool extract : {false, true}) {
+        SCOPED_TRACE(extract ? "extraction" : "test");
+        ZipEngine engine;
+        engine.setWorkerThreads(8);
+        engine.setArchivePath(archive);
+        const QString folder = path(QStringLiteral("stopped"));
+        engine.setExtractFolder(folder);
+        int completed = 0;
+        QObject::connect(&engine, &ZipEngine::FileStatus, [&](const QString &, qint64, qint64, qint64, short, short, bool done) {
+            if (done && ++completed == 30)
+                engine.setAbortRequested(true);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(extract ? engine.StartUnzip() : engine.StartTest(), ZipResult::Aborted);
+        EXPECT_LT(clock.elapsed(), 5000);
+        if (!extract)
+            continue;
+        // Workers may have finished entries whose events were still on their way.
+        const QStringList files = filesUnder(folder);
+        EXPECT_GE(files.size(), 30);
+        for (const QString &file : files)
+            EXPECT_EQ(readFile(folder + u'/' + file), contents.value(file)) << qPrintable(file);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+// The folders an extraction writes into, open as descriptors, so that its files are
+// made relative to them. Below the extraction folder no part of a path is followed
+// through a symbolic link, whatever the archive or anyone else puts there meanwhile;
+// a folder the program was given elsewhere is taken as it is. The folders of the last
+// path stay open for the next one (an archive keeps a folder's entries together), so
+// that each entry costs no folder look-ups of its own.
+class ZipFolderWalk
+{
+public:
+    // `root`: the extraction folder (absolute and clean; it exists).
+    explicit ZipFolderWalk(const QByteArray &root);
+    ~ZipFolderWalk();
+    ZipFolderWalk(const ZipFolderWalk &) = delete;
+    ZipFolderWalk &operator=(const ZipFolderWalk &) = delete;
+
+    enum Outcome { Opened, ThroughLink, Failed };
+    // The folder `path` (absolute, as the file system's bytes), made with those above
+    // it where missing: a descriptor the walk owns until the next call, or -1.
+    int open(const QByteArray &path, Outcome &outcome);
+    // Whether `path` lies in the extraction folder.
+    bool inside(const QByteArray &path) const;
+
+private:
+    void closeFrom(size_t depth);
+
+    QByteArray m_root;
+    // The folders of the last path: the root first, then one per part below it.
+    std::vector<std::pair<QByteArray, int>> m_open;
+    int m_elsewhere = -1; // the last folder outside the root
+};
