@@ -14,6 +14,7 @@
 #include "program/settings/generaloptions.h"
 #include "program/store/modprofile.h"
 #include "program/store/runstate.h"
+#include "program/ui/listview.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
