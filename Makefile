@@ -8,12 +8,8 @@ FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
 
 # Any sanitizer report ends the test it happens in; leaks inside system libraries are
-# listed in tests/sanitize/lsan.supp. The one check left off: the static platform
-# libraries are linked into each of the shared libraries Dunmar, Pellit and Brenlow as
-# well as the program, so their globals (moc's staticMetaObject among them) exist once
-# per library; until those libraries are shared, the duplicate-global check would stop
-# every test that loads two of them.
-SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1:detect_odr_violation=0 \
+# listed in tests/sanitize/lsan.supp.
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
 
