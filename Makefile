@@ -8,12 +8,8 @@ FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
 
 # Any sanitizer report ends the test it happens in; leaks inside system libraries are
-# listed in tests/sanitize/lsan.supp. The one check left off: the static platform
-# libraries are linked into each of the shared libraries Dunmar, Pellit and Brenlow as
-# well as the program, so their globals (moc's staticMetaObject among them) exist once
-# per library; until those libraries are shared, the duplicate-global check would stop
-# every test that loads two of them.
-SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1:detect_odr_violation=0 \
+# listed in tests/sanitize/lsan.supp.
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
 
@@ -39,12 +35,17 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The whole test suite again, built with the address and undefined-behaviour sanitizers
-# in a folder of its own (only the tests and what they need are built).
+# The test suite again, built with the address and undefined-behaviour sanitizers in a
+# folder of its own (only the tests and what they need are built). SANITIZE_FOLDERS
+# limits it to some folders below tests/ (each with the folders below it); empty: all.
+SANITIZE_FOLDERS ?=
+SANITIZE_TARGETS := $(if $(SANITIZE_FOLDERS),$(sort $(foreach list,$(shell cd tests && find $(SANITIZE_FOLDERS) -name CMakeLists.txt),test_$(subst /,_,$(patsubst %/CMakeLists.txt,%,$(list))))),pendrel_tests)
+SANITIZE_LABELS := $(if $(SANITIZE_FOLDERS),-L '^($(subst $(eval) ,|,$(strip $(SANITIZE_FOLDERS))))(/|$$)')
+
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DPENDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target pendrel_tests
-	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_LABELS)
 
 fuzz-build: deps
 	cmake -S . -B $(FUZZ_DIR) -DPENDREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -24,12 +24,18 @@ function(pendrel_collect_sources OUT)
   set(${OUT} ${result} PARENT_SCOPE)
 endfunction()
 
-# pendrel_platform_library(NAME LIBS ...): a static library platform_NAME made of the
-# sources of the current folder, with the project root as its include root.
+# pendrel_platform_library(NAME [SHARED] LIBS ...): a library platform_NAME made of the
+# sources of the current folder, with the project root as its include root. It is
+# static, unless the shared libraries link it as well as the program: then it is shared,
+# so that its code and globals exist once in the process.
 function(pendrel_platform_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "LIBS" ${ARGN})
   pendrel_collect_sources(sources .)
-  add_library(platform_${name} STATIC ${sources})
+  if(ARG_SHARED)
+    add_library(platform_${name} SHARED ${sources})
+  else()
+    add_library(platform_${name} STATIC ${sources})
+  endif()
   target_include_directories(platform_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(platform_${name} PUBLIC ${ARG_LIBS})
 endfunction()

@@ -330,11 +330,16 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return ZipResult::WarnDataError; // on a piece that is missing or cut short
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_archive, index, 0, &st) == 0 && ZipAesEntry::checkedByCodeOnly(st))
+    const bool known = zip_stat_index(m_archive, index, 0, &st) == 0;
+    if (known && ZipAesEntry::checkedByCodeOnly(st))
         return ZipAesEntry::read(m_archive, index, st, m_password, sink);
     zip_file_t *file = zip_fopen_index(m_archive, index, 0);
     if (!file)
         return warningFor(zip_error_code_zip(zip_get_error(m_archive)));
+    // libzip compares the size only at the end of the data: a stream that inflates
+    // beyond the recorded size (without end, or a bomb) is stopped as soon as it does.
+    const zip_uint64_t recorded = known && (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0);
+    zip_uint64_t read = 0;
     int warning = 0;
     // Small entries take small buffers: a large one per entry costs more than the entry.
     const zip_uint64_t block = std::clamp<zip_uint64_t>(st.size, SmallBlock, ReadBlock);
@@ -343,6 +348,11 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         const zip_int64_t n = zip_fread(file, buffer.data(), block);
         if (n < 0) {
             warning = warningFor(zip_error_code_zip(zip_file_get_error(file)));
+            break;
+        }
+        read += zip_uint64_t(n);
+        if (read > recorded) {
+            warning = ZipResult::WarnDataError;
             break;
         }
         if (n == 0 || !sink(buffer.constData(), qint64(n)))

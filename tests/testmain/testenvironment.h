@@ -6,6 +6,14 @@
 // PENDREL_HOME and the XDG folders point into, set up before the QApplication exists.
 namespace TestEnvironment {
 
+// True in the sanitizer build, where every memory access is checked and freed memory is
+// held back for a while: bounds on time and peak memory are about our code only without.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
 // Creates the folders and sets the environment. Called once by the shared main.
 void setUp();
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -76,7 +77,11 @@ void run(const QList<std::pair<QString, QByteArray>> &files)
                  qPrintable(QStringList((outside - expected).values()).join(u' ')));
         std::abort();
     }
-    if (!QDir(archives).removeRecursively())
+    // By bytes: an entry whose name is not UTF-8 is extracted under its own bytes, which
+    // Qt's file names cannot spell.
+    std::error_code error;
+    std::filesystem::remove_all(QFile::encodeName(archives).toStdString(), error);
+    if (error)
         std::abort();
 }
 

@@ -1,8 +1,10 @@
 // Archives made by hand to lie about themselves: each is refused with a clear result,
 // in bounded time and memory, and nothing is written outside the extraction folder.
 
+#include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -202,5 +204,26 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
         QDir(target).removeRecursively();
     }
     // The endless stream alone inflates to 64 MiB; none of it may be held at once.
-    EXPECT_LT(peakKilobytes() - startKilobytes, 48 * 1024);
+    if (!TestEnvironment::Sanitized) {
+        EXPECT_LT(peakKilobytes() - startKilobytes, 48 * 1024);
+    }
+}
+
+TEST(ZipCraftedTest, DataBeyondTheRecordedSizeIsNeverInflated)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 64 MiB of zeros behind a recorded size of 1000 bytes, and no last block: reading
+    // stops at the first block past the recorded size instead of inflating it all.
+    const QString archive = dir.filePath(QStringLiteral("endless.zip"));
+    writeFile(archive, craft({"zeros.bin", endlessDeflate(1024), 8, 0, 1000}));
+    ZipArchiveReader reader;
+    ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+    qint64 handed = 0;
+    const int warning = reader.readEntry(0, [&](const char *, qint64 size) {
+        handed += size;
+        return true;
+    });
+    EXPECT_EQ(warning, ZipResult::WarnDataError);
+    EXPECT_LE(handed, 1000);
 }

@@ -2,6 +2,7 @@
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipresult.h"
+#include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -1097,8 +1098,10 @@ TEST_F(ZipReaderTest, HundredThousandEntriesListInUnderASecond)
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     };
+    // The sanitizer build keeps a bound against work that grows out of line, not one on speed.
+    constexpr qint64 Limit = TestEnvironment::Sanitized ? 10000 : 1000;
     qint64 fastest = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3 && fastest >= 1000; ++run) {
+    for (int run = 0; run < 3 && fastest >= Limit; ++run) {
         listed = 0;
         const qint64 start = processMilliseconds();
         EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
@@ -1106,7 +1109,7 @@ TEST_F(ZipReaderTest, HundredThousandEntriesListInUnderASecond)
         EXPECT_EQ(listed, Count);
         EXPECT_EQ(lastAccessed, Accessed);
     }
-    EXPECT_LT(fastest, 1000);
+    EXPECT_LT(fastest, Limit);
 }
 
 } // namespace
