@@ -525,7 +525,9 @@ void frmMain::HideToTray()
 
 bool frmMain::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // A minimised window is not activated (some platforms still report it, the offscreen
+    // one for a window started minimised): the first activation is the user's.
+    if (event->type() == QEvent::WindowActivate && !isMinimized())
         Form_Activate();
     return QMainWindow::event(event);
 }

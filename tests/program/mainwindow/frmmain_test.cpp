@@ -498,3 +498,33 @@ TEST_F(MainWindowTest, NoNoticeWindowInstalledShowsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The tip of the day comes with the first activation the user makes: a window started
+// minimised (an unattended start) shows none, which would hold back scheduled runs.
+TEST_F(MainWindowTest, TheTipOfTheDayWaitsForAnActivationOfTheShownWindow)
+{
+    int tipsMade = 0;
+    ProgramWindows::setLoader("frmTipofDay", [&tipsMade] {
+        ++tipsMade;
+        auto *tip = new QDialog;
+        tip->setObjectName("frmTipofDay");
+        return tip;
+    });
+    load();
+    window->setWindowState(Qt::WindowMinimized);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window, &activate);
+    EXPECT_EQ(tipsMade, 0);
+    window->setWindowState(Qt::WindowNoState);
+    QApplication::sendEvent(window, &activate);
+    EXPECT_EQ(tipsMade, 1);
+    QApplication::sendEvent(window, &activate);
+    EXPECT_EQ(tipsMade, 1);
+    if (QWidget *tip = ProgramWindows::find("frmTipofDay"))
+        ProgramWindows::unload(tip);
+    ProgramWindows::setLoader("frmTipofDay", {});
+}
+
+} // namespace
