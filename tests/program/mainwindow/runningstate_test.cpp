@@ -83,7 +83,8 @@ protected:
 
 TEST_F(RunningStateTest, TheWindowTakesTheRunningStateOfTheStateTable)
 {
-    general->PostRunCombo()->setCurrentIndex(2);
+    // The configuration's stored choice, as loading it sets it.
+    general->setPostRun("Force Shutdown");
     window->cmdDiscard->show();
     window->setAcceptDrops(true);
     window->SSTab1->setAcceptDrops(true);
