@@ -2,6 +2,8 @@
 #include "platform/desktop/keyring.h"
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/disc/discengine.h"
+#include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/schedule/configurationlist.h"
 #include "program/store/configurationpasswords.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +68,42 @@ protected:
     }
 };
 
-const char *const RecordedWindows[] = {"frmAppOptions", "frmList", "frmWriteDisc", "frmTemplateList",
-                                       "frmTipofDay", "frmAbout", "frmWizard"};
+// The archive viewer and the disc windows of later issues: they record the calls the
+// main window makes on them.
+class CallRecorder : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CallRecorder(const char *name)
+    {
+        setObjectName(QLatin1String(name));
+        engine = new ZipEngine(this);
+    }
+    Q_INVOKABLE void UpdateZipContentsList() { calls << "UpdateZipContentsList " + engine->ArchivePath(); }
+    Q_INVOKABLE void ShowDiscInfo(DiscEngine *writer, QWidget *parent)
+    {
+        calls << QString("ShowDiscInfo %1 %2").arg(writer->objectName(), parent->objectName());
+    }
+    Q_INVOKABLE void ShowErase(DiscEngine *writer, bool bSilent)
+    {
+        calls << QString("ShowErase %1 %2 %3").arg(writer->objectName()).arg(bSilent).arg(RunState::EraseCancelled);
+        RunState::EraseCancelled = true;
+    }
+
+    ZipEngine *engine;
+    static inline QStringList calls;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        calls << "shown " + objectName();
+    }
+};
+
+const char *const RecordedWindows[] = {"frmAppOptions", "frmList",  "frmWriteDisc", "frmTemplateList", "frmTipofDay",
+                                       "frmAbout",      "frmWizard", "frmDiscInfo",  "frmErase"};
 
 // The caption of a box that names none: the program file's name.
 QString defaultCaption()
@@ -400,4 +437,81 @@ TEST_F(CommandsTest, InformationTipsFlagBoxAndCheckMarkStayEqualFromEitherSide)
     EXPECT_FALSE(RunState::InSetchkInfo);
 }
 
+TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfiguration)
+{
+    for (const char *name : {"frmList", "frmDiscInfo", "frmErase"})
+        ProgramWindows::setLoader(name, [name] { return new CallRecorder(name); });
+    CallRecorder::calls.clear();
+    const QString dest = TestEnvironment::programFolder() + "/dest";
+    addConfiguration("Office", ("[Backup]\r\nStatus=Error\r\n[Destination]\r\nDestination=" + dest +
+                                "\r\nFileName=Data.zip\r\nCustomDir=1\r\nCustomName=Mine\r\n")
+                                   .toUtf8());
+    addConfiguration("Dated", ("[Destination]\r\nDestination=" + dest +
+                               "\r\nFileName=Data.zip\r\nCustomDir=1\r\nCustomName=Mine\r\nDatedDirectories=1\r\n")
+                                  .toUtf8());
+
+    // No selected row: nothing is shown or written.
+    window->lvConfig->clearSelection();
+    for (const char *key : {"miRShowFiles", "miBDefer", "miBResetStatus"}) {
+        window->DSXP->Commands(key)->setEnabled(true);
+        trigger(key);
+    }
+    EXPECT_TRUE(CallRecorder::calls.isEmpty());
+    EXPECT_FALSE(QFile::exists(ConfigurationList::folder() + "/.ZVB"));
+
+    // The stored destination with its custom folder; shown modeless, then listed.
+    select("Office");
+    trigger("miRShowFiles");
+    EXPECT_EQ(CallRecorder::calls,
+              QStringList({"shown frmList", "UpdateZipContentsList " + dest + "/Mine/Data.zip"}));
+
+    // Custom and dated folders: the open dialog picks the archive; cancelled, no viewer.
+    CallRecorder::calls.clear();
+    QString dialogTitle, dialogFolder;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        auto &files = static_cast<QFileDialog &>(dialog);
+        dialogTitle = files.windowTitle();
+        dialogFolder = files.directory().absolutePath();
+        return int(QDialog::Rejected);
+    });
+    QDir().mkpath(dest + "/Mine");
+    ProgramWindows::find("frmList")->hide();
+    select("Dated");
+    trigger("miRShowFiles");
+    EXPECT_EQ(dialogTitle, "Select backup to view");
+    EXPECT_EQ(dialogFolder, dest + "/Mine");
+    EXPECT_TRUE(CallRecorder::calls.isEmpty());
+
+    // Defer and Reset Status write the selected configuration's status.
+    DialogRunner::setHandler([](QDialog &) { return 1; });
+    select("Office");
+    trigger("miBDefer");
+    EXPECT_EQ(modProfile::GetProfileString("Backup", "Status", configurationFile("Office")), "Deferred");
+    select("Office");
+    trigger("miBResetStatus");
+    EXPECT_EQ(modProfile::GetProfileString("Backup", "Status", configurationFile("Office")), "OK");
+    EXPECT_EQ(window->lvConfig->selectedItems().value(0)->text(ConfigurationList::Status), "OK");
+
+    // The disc commands reach the CD page's writer; the erase clears the cancel flag first.
+    auto *page = window->findChild<QWidget *>("CDRWOptions");
+    ASSERT_NE(page, nullptr);
+    (new DiscEngine(page))->setObjectName("m_CDWriterXP");
+    RunState::EraseCancelled = true;
+    for (const char *key : {"miCDDiscInformation", "miCDErase", "miCDEject", "miCDCloseTray"}) {
+        window->DSXP->Commands(key)->setEnabled(true);
+        trigger(key);
+    }
+    EXPECT_EQ(CallRecorder::calls, QStringList({"ShowDiscInfo m_CDWriterXP frmMain", "ShowErase m_CDWriterXP 0 0"}));
+
+    // Restore brings the window back, normal and shown.
+    window->showMinimized();
+    window->Tray1->setMinimized(true);
+    trigger("miSRestore");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->Tray1->Minimized());
+}
+
 } // namespace
+
+#include "commands_test.moc"
