@@ -379,13 +379,6 @@ void frmMain::CallSetupInfoTips()
     modCommon::CallSetupInfoTips(this, m_TipsSetUp);
 }
 
-void frmMain::ToggleInfoTips()
-{
-    QAction *command = DSXP->Commands(QStringLiteral("miHShowInfoTips"));
-    command->setCheckable(true);
-    command->setChecked(ApplicationOption("chkShowInfoTips") == 1);
-}
-
 int frmMain::DiscWriterCount() const
 {
     return CDRW->DeviceCount();

@@ -10,6 +10,7 @@
 
 class AnimationControl;
 class ArchiveMarks;
+class CDlg;
 class CommandFrame;
 class DestinationPanel;
 class DiscEngine;
@@ -158,6 +159,8 @@ public slots:
     void cmdCollapse_Click();
     void miFLExclude_Click();
     void miFLClear_Click();
+    // Closes the configuration open for editing, asking first to save its changes.
+    void cmdDiscard_Click();
     // Shows the selected row's configuration (closing the one open for editing first).
     void lvConfig_ItemClick();
     // Sorts by the clicked column (0-based), the order switching at every click.
@@ -221,6 +224,8 @@ public:
     QPointer<NoticeWindow> AppTip;
     // The files of a disc write.
     QStringList Files;
+    // The open dialog of the show-files command, made at its first use.
+    std::unique_ptr<CDlg> m_CommonDialog;
 
 protected:
     bool event(QEvent *event) override;
@@ -258,6 +263,23 @@ private:
     // clear its Deferred box.
     void miBDefer_Click();
     void miBResetStatus_Click();
+    // Commands of the dispatcher (frmmaincommands.cpp).
+    // Loads the window through its hook and shows it from this window; null without a hook.
+    QWidget *ShowProgramWindow(const char *name, int ShowModal, bool CenterWindow);
+    void NewConfiguration();
+    void CloneConfiguration();
+    void SaveConfiguration();
+    void ExitProgram();
+    void RunSelected(bool preview);
+    void ShowFiles();
+    // The archive the user picks in the open dialog; empty when cancelled.
+    QString PickArchive(const QString &folder, const QString &fileName);
+    void SwitchInfoTips(QAction *Command);
+    void ShowDiscInfo();
+    void EraseDisc();
+    void RestoreWindow();
+    // The information-tips flag, which the check mark of "miHShowInfoTips" shows.
+    bool m_InfoTips = false;
     // The row the notice announced, found by the key it keeps; nullptr when it is gone.
     QTreeWidgetItem *AnnouncedRow() const;
     // Opens the announced row's configuration and starts its unattended run.

@@ -5,14 +5,41 @@
 #include "program/ui/listview.h"
 
 #include "platform/controls/commandframe.h"
+#include "platform/desktop/trayicon.h"
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/disc/discengine.h"
+#include "platform/zip/zipengine.h"
+#include "program/run/modverify.h"
+#include "program/store/configurationpasswords.h"
+#include "program/store/modfreespace.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/openbackup.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/ui/cdlg.h"
+#include "program/ui/changemarking.h"
+#include "program/ui/inputbox.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/modhtmlhelp.h"
+#include "program/ui/weffects.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -65,6 +92,19 @@ constexpr CommandText Commands[] = {
 // The view commands of the configuration list, by list view style.
 constexpr const char *ViewCommands[] = {"miCLargeIcons", "miCSmallIcons", "miCList", "miCDetails"};
 
+// Open-dialog flags: the chosen file must exist; the explorer-style dialog.
+constexpr long OFN_FILEMUSTEXIST = 0x1000;
+constexpr long OFN_EXPLORER = 0x80000;
+
+const QString NotPossible = QStringLiteral("Should not be able to do this!");
+
+// The disc writer of the main window's CD page; null while there is none.
+DiscEngine *discWriter()
+{
+    QWidget *page = modFreeSpace::CDRWOptionsPage();
+    return page ? page->findChild<DiscEngine *>(QStringLiteral("m_CDWriterXP")) : nullptr;
+}
+
 // Fills a menu with the commands of the keys, in order.
 void fill(QMenu *menu, const CommandFrame &frame, std::initializer_list<const char *> keys)
 {
@@ -80,6 +120,7 @@ void frmMain::buildCommands()
     for (const CommandText &command : Commands)
         DSXP->AddCommand(QLatin1String(command.key), QLatin1String(command.caption), QLatin1String(command.description));
     connect(DSXP, &CommandFrame::CommandClick, this, &frmMain::DSXP_CommandClick);
+    connect(cmdDiscard, &QPushButton::clicked, this, &frmMain::cmdDiscard_Click);
 
     // The menu bar.
     QMenuBar *menuBand = DSXP->AddMenuBand(QStringLiteral("bandMenu1"));
@@ -171,18 +212,77 @@ void frmMain::buildCommands()
 
 void frmMain::DSXP_CommandClick(QAction *Command)
 {
-    using Action = void (frmMain::*)();
+    using Action = std::function<void(frmMain &)>;
     // Keys compared exactly; a key without an action (a menu head) does nothing.
     static const QHash<QString, Action> actions = {
+        {QStringLiteral("miNConfiguration"), &frmMain::NewConfiguration},
+        {QStringLiteral("miNCloneConfiguration"), &frmMain::CloneConfiguration},
+        {QStringLiteral("miFProperties"), [](frmMain &) { modFunctions::OpenBackup(); }},
+        {QStringLiteral("miFSave"), &frmMain::SaveConfiguration},
+        {QStringLiteral("miFDelete"),
+         [](frmMain &form) {
+             // Menus and tools take no focus: the list keeps it while Delete is chosen.
+             const QTreeWidgetItem *current = form.lvConfig->currentItem();
+             if (QApplication::focusWidget() == form.lvConfig && current && current->isSelected())
+                 form.DoConfigDelete();
+         }},
+        {QStringLiteral("miFExit"), &frmMain::ExitProgram},
         {QStringLiteral("miVMoreInfo"), &frmMain::cmdCollapse_Click},
-        {QStringLiteral("miFLExclude"), &frmMain::miFLExclude_Click},
-        {QStringLiteral("miFLClear"), &frmMain::miFLClear_Click},
+        {QStringLiteral("miVOptions"), [](frmMain &form) { form.ShowProgramWindow("frmAppOptions", 1, true); }},
+        {QStringLiteral("miBRun"), [](frmMain &form) { form.RunSelected(false); }},
+        {QStringLiteral("miBPreview"), [](frmMain &form) { form.RunSelected(true); }},
+        {QStringLiteral("miBStop"), &frmMain::cmdCancel_Click},
         {QStringLiteral("miBDefer"), &frmMain::miBDefer_Click},
         {QStringLiteral("miBResetStatus"), &frmMain::miBResetStatus_Click},
+        {QStringLiteral("miRShowFiles"), &frmMain::ShowFiles},
+        {QStringLiteral("miCDEject"),
+         [](frmMain &) {
+             if (DiscEngine *writer = discWriter())
+                 writer->EjectTray();
+         }},
+        {QStringLiteral("miCDCloseTray"),
+         [](frmMain &) {
+             if (DiscEngine *writer = discWriter())
+                 writer->CloseTray();
+         }},
+        {QStringLiteral("miCDDiscInformation"), &frmMain::ShowDiscInfo},
+        {QStringLiteral("miCDErase"), &frmMain::EraseDisc},
+        {QStringLiteral("miTZipViewer"), [](frmMain &form) { form.ShowProgramWindow("frmList", 1, false); }},
+        {QStringLiteral("miTDiscWriter"), [](frmMain &form) { form.ShowProgramWindow("frmWriteDisc", 0, true); }},
+        {QStringLiteral("miTTemplates"), [](frmMain &form) { form.ShowProgramWindow("frmTemplateList", 1, true); }},
+        {QStringLiteral("miHDynamicHelp"),
+         [](frmMain &form) {
+             modHTMLHelp::HHShowContext(&form, RunState::IsCollapsed, short(form.SSTab1->currentIndex()));
+         }},
+        {QStringLiteral("miHTipOfTheDay"), [](frmMain &form) { form.ShowProgramWindow("frmTipofDay", 1, false); }},
+        {QStringLiteral("miHContents"), [](frmMain &form) { modHTMLHelp::HHShowContents(&form); }},
+        {QStringLiteral("miHIndex"), [](frmMain &form) { modHTMLHelp::HHShowIndex(&form); }},
+        {QStringLiteral("miHSearch"), [](frmMain &form) { modHTMLHelp::HHShowSearch(&form); }},
+        {QStringLiteral("miHAbout"),
+         [](frmMain &form) {
+             // The about box is unloaded once it closes.
+             QPointer<QWidget> about = form.ShowProgramWindow("frmAbout", 1, true);
+             ProgramWindows::unload(about);
+         }},
+        {QStringLiteral("miFLExclude"), &frmMain::miFLExclude_Click},
+        {QStringLiteral("miFLClear"), &frmMain::miFLClear_Click},
+        {QStringLiteral("miSRestore"), &frmMain::RestoreWindow},
+    };
+    // What starts, changes or removes a configuration waits for the run to end.
+    static const QSet<QString> idleOnly = {
+        QStringLiteral("miNConfiguration"), QStringLiteral("miNCloneConfiguration"), QStringLiteral("miFProperties"),
+        QStringLiteral("miFSave"),          QStringLiteral("miFDelete"),             QStringLiteral("miBRun"),
+        QStringLiteral("miBPreview"),
     };
     const QString key = Command->objectName();
+    if (RunState::bBakNow && idleOnly.contains(key))
+        return;
+    if (key == u"miHShowInfoTips") {
+        SwitchInfoTips(Command);
+        return;
+    }
     if (const Action action = actions.value(key)) {
-        (this->*action)();
+        action(*this);
         return;
     }
     for (int view = 0; view < 4; ++view) {
@@ -216,4 +316,234 @@ void frmMain::miFLExclude_Click()
 void frmMain::miFLClear_Click()
 {
     m_SourcePanel->cmdclrSource_Click();
+}
+
+void frmMain::cmdDiscard_Click()
+{
+    if (RunState::EditingBackup)
+        modFunctions::CloseBackup();
+    else
+        MManipulateMsgBox::MessageBox(this, NotPossible, 0, {}, false);
+}
+
+void frmMain::ToggleInfoTips()
+{
+    DSXP_CommandClick(DSXP->Commands(QStringLiteral("miHShowInfoTips")));
+}
+
+QWidget *frmMain::ShowProgramWindow(const char *name, int ShowModal, bool CenterWindow)
+{
+    QPointer<QWidget> window = ProgramWindows::load(QLatin1String(name));
+    if (window)
+        wEffects::ShowWindow(this, window, ShowModal, this, CenterWindow);
+    return window;
+}
+
+void frmMain::NewConfiguration()
+{
+    QPointer<QWidget> wizard = ShowProgramWindow("frmWizard", 1, false);
+    if (!wizard)
+        return;
+    if (wizard->property("m_DoBackup").toBool())
+        DoQuickBackup();
+    else
+        ProgramWindows::unload(wizard);
+}
+
+void frmMain::CloneConfiguration()
+{
+    const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString name = selected.first()->text(0);
+    const QString answer =
+        InputBox::ask(this, QStringLiteral("Enter name for clone of ") + name + QStringLiteral(" configuration"),
+                      QStringLiteral("Clone Configuration ") + name);
+    if (answer.isEmpty())
+        return;
+    // The name becomes a file of the configurations folder that the list shows.
+    if (answer.contains(u'/') || answer.startsWith(u'.')) {
+        MManipulateMsgBox::MessageBox(this,
+                                      QStringLiteral("A configuration name cannot contain \"/\" or begin with \".\"."),
+                                      MsgBoxStyle::Exclamation);
+        return;
+    }
+    const QString sClone = modFunctions::ConfigurationPath(answer);
+    if (QFileInfo::exists(sClone) || QFileInfo(sClone).isSymLink()) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("File ") + sClone + QStringLiteral(" already exists!"));
+        return;
+    }
+    const QString source = modFunctions::ConfigurationPath(name);
+    if (!QFile::copy(source, sClone)) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration could not be copied to ") + sClone +
+                                                QStringLiteral("."),
+                                      MsgBoxStyle::Exclamation);
+        return;
+    }
+    // The archive password is kept by file, not in it.
+    QString password;
+    if (ConfigurationPasswords::read(source, password) == Keyring::Result::Found && !password.isEmpty())
+        ConfigurationPasswords::store(sClone, password);
+    ZVBFileList(false);
+}
+
+void frmMain::SaveConfiguration()
+{
+    if (!RunState::EditingBackup) {
+        MManipulateMsgBox::MessageBox(this, NotPossible, 0, {}, false);
+        return;
+    }
+    if (modVerify::VerifyErrors(this, true, true))
+        return;
+    // A save that failed leaves the configuration open with its edits.
+    if (modProfile::SaveChanges(this, modProfile::ZVBFile, false))
+        modFunctions::CloseBackup();
+}
+
+void frmMain::ExitProgram()
+{
+    if (MManipulateMsgBox::MessageBox(this,
+                                      QStringLiteral("If you exit the application, scheduled jobs will not run.\r\n"
+                                                     "Do you wish to continue?"),
+                                      MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2,
+                                      QStringLiteral("Exit ") + QCoreApplication::applicationName()) != MsgBoxStyle::Yes)
+        return;
+    if (RunState::ConfigChanged) {
+        // The window may stand in the notification area.
+        show();
+        switch (modFunctions::AskSave()) {
+        case MsgBoxStyle::Yes:
+            if (modVerify::VerifyErrors(this, true, true) || !modProfile::SaveChanges(this, modProfile::ZVBFile, false))
+                return;
+            break;
+        case MsgBoxStyle::No:
+            break;
+        default:
+            return;
+        }
+    }
+    RunState::OKToExit = true;
+    // A refused close (a run under way) leaves the next close to ask again.
+    if (!close())
+        RunState::OKToExit = false;
+}
+
+void frmMain::RunSelected(bool preview)
+{
+    if (lvConfig->selectedItems().isEmpty())
+        return;
+    if (RunState::EditingBackup && modFunctions::CloseBackup())
+        return;
+    // The run always takes the configuration as stored in its file.
+    if (!modFunctions::OpenBackup())
+        return;
+    if (preview)
+        DoPreview();
+    else
+        DoBackup();
+}
+
+void frmMain::ShowFiles()
+{
+    const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+    if (!RunState::EditingBackup && selected.isEmpty())
+        return;
+    QWidget *viewer = ProgramWindows::load(QStringLiteral("frmList"));
+    if (!viewer)
+        return;
+
+    QString archive;
+    const auto join = [](const QString &folder, const QString &file) { return folder + u'/' + file; };
+    if (RunState::EditingBackup) {
+        const auto text = [this](const char *name) {
+            return NamedControls::text(NamedControls::require(this, QLatin1String(name)));
+        };
+        const auto ticked = [this](const char *name) {
+            return NamedControls::checkValue(NamedControls::require(this, QLatin1String(name))) != 0;
+        };
+        if (ticked("chkCustom") && ticked("chkDated")) {
+            const bool both = NamedControls::optionValue(NamedControls::require(this, QStringLiteral("optAnd")));
+            archive = PickArchive(both ? join(text("txtDest"), text("txtCusDir")) : text("txtDest"), text("txtFileName"));
+            if (archive.isEmpty())
+                return;
+        } else {
+            archive = join(text("txtFullPath"), text("txtFileName"));
+        }
+    } else {
+        const QString file = modFunctions::ConfigurationPath(selected.first()->text(0));
+        const auto stored = [&file](const char *key) {
+            return modProfile::GetProfileString(QStringLiteral("Destination"), QLatin1String(key), file);
+        };
+        const auto on = [](const QString &value) { return !value.isEmpty() && value != u"0"; };
+        if (on(stored("CustomDir"))) {
+            const QString folder = join(stored("Destination"), stored("CustomName"));
+            if (on(stored("DatedDirectories"))) {
+                archive = PickArchive(folder, stored("FileName"));
+                if (archive.isEmpty())
+                    return;
+            } else {
+                archive = join(folder, stored("FileName"));
+            }
+        } else {
+            archive = join(stored("Destination"), stored("FileName"));
+        }
+    }
+    if (auto *engine = viewer->findChild<ZipEngine *>())
+        engine->setArchivePath(archive);
+    wEffects::ShowWindow(this, viewer, 0, this, false);
+    QMetaObject::invokeMethod(viewer, "UpdateZipContentsList");
+}
+
+QString frmMain::PickArchive(const QString &folder, const QString &fileName)
+{
+    if (!m_CommonDialog)
+        m_CommonDialog = std::make_unique<CDlg>();
+    CDlg &dialog = *m_CommonDialog;
+    dialog.setFilter(
+        QStringLiteral("Zip files (*.zip)|*.zip|Self-extracting zip files (*.exe)|*.exe|All files (*.*)|*.*"));
+    dialog.setInitDir(folder);
+    dialog.setFileName(fileName);
+    dialog.setDialogTitle(QStringLiteral("Select backup to view"));
+    dialog.setFlags(dialog.Flags() | OFN_FILEMUSTEXIST | OFN_EXPLORER);
+    dialog.ShowOpen(this);
+    return dialog.OpenCancelled() ? QString() : dialog.FileName();
+}
+
+void frmMain::SwitchInfoTips(QAction *Command)
+{
+    m_InfoTips = !m_InfoTips;
+    RunState::InSetchkInfo = true;
+    // Setting the box sets the window's tips up again; the flag keeps it from calling back.
+    if (QWidget *options = ProgramWindows::load(QStringLiteral("frmAppOptions")))
+        if (QWidget *page = NamedControls::find(options, QStringLiteral("ApplicationOptions")))
+            page->setProperty("chkShowInfoTips", m_InfoTips ? 1 : 0);
+    CommandFrame::SetChecked(Command, m_InfoTips ? 1 : 0);
+    RunState::InSetchkInfo = false;
+}
+
+void frmMain::ShowDiscInfo()
+{
+    DiscEngine *writer = discWriter();
+    QWidget *window = writer ? ProgramWindows::load(QStringLiteral("frmDiscInfo")) : nullptr;
+    if (window)
+        QMetaObject::invokeMethod(window, "ShowDiscInfo", Q_ARG(DiscEngine *, writer), Q_ARG(QWidget *, this));
+}
+
+void frmMain::EraseDisc()
+{
+    DiscEngine *writer = discWriter();
+    QWidget *window = writer ? ProgramWindows::load(QStringLiteral("frmErase")) : nullptr;
+    if (!window)
+        return;
+    RunState::EraseCancelled = false;
+    QMetaObject::invokeMethod(window, "ShowErase", Q_ARG(DiscEngine *, writer), Q_ARG(bool, false));
+    if (!RunState::EraseCancelled)
+        writer->EjectTray();
+}
+
+void frmMain::RestoreWindow()
+{
+    Tray1->setMinimized(false);
+    setWindowState(Qt::WindowNoState);
+    show();
 }

@@ -182,14 +182,17 @@ void frmMain::miBDefer_Click()
 {
     if (RunState::EditingBackup)
         findChild<SchedulePanel *>()->chkDeferred->setChecked(true);
-    else
+    else if (!lvConfig->selectedItems().isEmpty())
         DoDefer();
 }
 
 void frmMain::miBResetStatus_Click()
 {
+    const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
     if (RunState::EditingBackup)
         findChild<SchedulePanel *>()->chkDeferred->setChecked(false);
-    else
+    else if (!selected.isEmpty())
         DoResetStatus();
+    if (!selected.isEmpty())
+        selected.first()->setText(Status, OK);
 }

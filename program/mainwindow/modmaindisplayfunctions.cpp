@@ -4,6 +4,10 @@
 #include "program/mainwindow/modsummary.h"
 #include "platform/controls/commandframe.h"
 #include "platform/controls/folderview.h"
+#include "platform/desktop/trayicon.h"
+#include "platform/system/clock.h"
+#include "program/schedule/configurationlist.h"
+#include "program/settings/generaloptions.h"
 #include "program/store/cstringbuilder.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -12,12 +16,15 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
+#include "program/ui/modclosebtn.h"
+#include "program/ui/pb.h"
 #include "program/ui/twips.h"
 
 #include <optional>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -202,8 +209,87 @@ void HideTabs()
         form->SSTab1->setTabVisible(tab, false);
 }
 
-void SetInBackup() {}
-void ClearProgress() {}
+void SetInBackup()
+{
+    frmMain *form = mainForm();
+    if (!form)
+        return;
+
+    // The action after the run can still be changed while it runs.
+    form->cmbPostRun->clear();
+    if (auto *general = qobject_cast<GeneralOptions *>(NamedControls::find(form, QStringLiteral("GeneralOptions")))) {
+        const QComboBox *postRun = general->PostRunCombo();
+        for (int ct = 0; ct < postRun->count(); ++ct)
+            form->cmbPostRun->addItem(postRun->itemText(ct));
+        form->cmbPostRun->setCurrentIndex(postRun->currentIndex());
+    }
+
+    form->txTrace->clear();
+    form->picStatus->show();
+    RunState::bBakNow = true;
+
+    // Of the menu bar only the Backup menu, of the toolbar only Stop can be used.
+    for (QAction *tool : form->DSXP->Tools(QStringLiteral("bandMenu1")))
+        tool->setEnabled(tool->objectName() == u"mnuBackup");
+    enable(*form, {"miBStop"}, true);
+    enable(*form, {"miBRun", "miBResetStatus", "miBDefer", "miFNew", "miLBackup", "miRShowFiles", "miBPreview"}, false);
+    for (QAction *tool : form->DSXP->Tools(QStringLiteral("bandMainTB")))
+        tool->setEnabled(tool->objectName() == u"miBStop");
+
+    form->cmdCancel->setEnabled(true);
+    form->cmdDiscard->hide();
+    QTabWidget *tabs = form->SSTab1;
+    for (int tab = 0; tab <= tabs->count() - 2; ++tab)
+        tabs->setTabEnabled(tab, false);
+    form->Tray1->setIconFrame(1);
+
+    ListView *list = form->lvConfig;
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    if (RunState::InQuickBackup) {
+        // The quick backup has no row of its own.
+        list->clearSelection();
+    } else if (!selected.isEmpty()) {
+        using namespace ConfigurationList;
+        QTreeWidgetItem *row = selected.first();
+        row->setText(LastSuccessful, RunState::InPreview ? Previewing : Running);
+        row->setText(Status, QString());
+        ListView::setItemIcons(row, 2, 11);
+        QFont bold = row->font(LastSuccessful);
+        bold.setBold(true);
+        row->setFont(LastSuccessful, bold);
+        row->setForeground(LastSuccessful, QColor(Qt::red));
+        list->scrollToItem(row);
+    }
+
+    RunState::FirstStatus = false;
+    tabs->setTabVisible(frmMain::TabProgress, true);
+    tabs->setCurrentIndex(frmMain::TabProgress);
+    DoResize();
+    QCoreApplication::processEvents();
+
+    RunLog::open();
+    modCloseBtn::EnableCloseButton(form, false);
+    form->setAcceptDrops(false);
+    tabs->setAcceptDrops(false);
+
+    RunState::CurDisk = 0;
+    RunState::TimeBak = Clock::now();
+    RunState::DateBak = RunState::TimeBak.date();
+}
+
+void ClearProgress()
+{
+    frmMain *form = mainForm();
+    if (!form)
+        return;
+    form->MajorStatus->setValue(0);
+    form->AltMajorStatus->setValue(0);
+    form->MajorStatus->setCaption(QString());
+    form->MinorStatus->setValue(0);
+    form->AltMinorStatus->setValue(0);
+    form->picStatus->hide();
+    DoResize();
+}
 void DoPicToResize() {}
 void DoPicWhenResize() {}
 void DoCollapse() {}

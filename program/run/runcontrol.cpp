@@ -122,7 +122,6 @@ void frmMain::OpenRun()
 {
     m_RunOpen = true;
     m_ArchiveMarks->clear();
-    RunState::FirstStatus = false;
 }
 
 void frmMain::cmdBakNow_Click()
@@ -141,7 +140,6 @@ void frmMain::SetZipOptions()
 void frmMain::DoBackup()
 {
     OpenRun();
-    RunState::bBakNow = true;
     modMainDisplayFunctions::SetInBackup();
 
     const bool attended = !RunState::InScheduled;
@@ -228,7 +226,6 @@ void frmMain::DoPreview()
         return;
     OpenRun();
     RunState::InPreview = true;
-    RunState::bBakNow = true;
     modMainDisplayFunctions::SetInBackup();
     SetZipOptions();
     if (!modCommon::Preview(answer == MsgBoxStyle::Yes))

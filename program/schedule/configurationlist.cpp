@@ -79,6 +79,9 @@ void readRow(QTreeWidgetItem &row)
         // A run that ended without a success leaves no text of its own: its "Running"
         // would otherwise stay and keep the scheduler away from the row.
         row.setText(LastSuccessful, QString());
+    // A row read from its file is no longer marked as running.
+    row.setData(LastSuccessful, Qt::FontRole, QVariant());
+    row.setData(LastSuccessful, Qt::ForegroundRole, QVariant());
     row.setText(NextRun, nextRun(file, path, status));
     row.setText(Destination, destinationOf(file, path));
 }

@@ -335,7 +335,15 @@ void GeneralOptions::setPriority(int value)
 }
 
 QString GeneralOptions::PostRun() const { return cmbPostRun->currentText(); }
-void GeneralOptions::setPostRun(const QString &value) { cmbPostRun->setEditText(value); }
+void GeneralOptions::setPostRun(const QString &value)
+{
+    // A stored choice selects its item, so that the run's status panel takes it over.
+    const int item = cmbPostRun->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0)
+        cmbPostRun->setCurrentIndex(item);
+    else
+        cmbPostRun->setEditText(value);
+}
 bool GeneralOptions::AppendLog() const { return optAppend[0]->isChecked(); }
 void GeneralOptions::setAppendLog(bool value) { optAppend[value ? 0 : 1]->setChecked(true); }
 

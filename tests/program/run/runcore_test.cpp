@@ -94,7 +94,8 @@ protected:
         write(config, "[Backup]\r\nStatus=OK\r\nKept=yes\r\n[When]\r\nLastSuccessful=1-Jan-2026 01:02:03\r\n");
         PowerManager::setInstance(std::make_unique<RecordingPower>(powerRequests));
         Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
-        run.window->cmbPostRun->setCurrentText("Shutdown");
+        // The run takes the General page's choice onto its status panel.
+        general()->setPostRun("Shutdown");
         general()->setPriority(2);
     }
     void TearDown() override
@@ -458,8 +459,10 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].caption, "Backup Results");
     EXPECT_EQ(shown[0].AutoShutdown, 5);
-    ASSERT_GE(shown[0].texts.size(), 2);
-    EXPECT_TRUE(shown[0].texts.first().startsWith("Starting Preview of " + config + " on "));
+    ASSERT_GE(shown[0].texts.size(), 3);
+    // The separator begins every run's trace.
+    EXPECT_EQ(shown[0].texts[0], QString(52, '_'));
+    EXPECT_TRUE(shown[0].texts[1].startsWith("Starting Preview of " + config + " on "));
     EXPECT_EQ(shown[0].tags.first(), "");
     EXPECT_EQ(shown[0].texts.last(), "a failure");
     EXPECT_EQ(shown[0].colours.last(), QColor(Qt::red));
