@@ -179,6 +179,9 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miFLClear"), &frmMain::miFLClear_Click},
         {QStringLiteral("miBDefer"), &frmMain::miBDefer_Click},
         {QStringLiteral("miBResetStatus"), &frmMain::miBResetStatus_Click},
+        {QStringLiteral("miLApplication"), &frmMain::miLApplication_Click},
+        {QStringLiteral("miLBackup"), &frmMain::cmdLog_Click},
+        {QStringLiteral("miSRestore"), &frmMain::RestoreWindow},
     };
     const QString key = Command->objectName();
     if (const Action action = actions.value(key)) {

@@ -165,8 +165,8 @@ TEST_F(ShowLogTest, ClosingWithoutClearingLeavesTheFileAndAMissingFileSaysSo)
         viewer.close(); // the close box
     };
     window->ShowLog(log);
-    const QList<Row> expected{{"no bar here", false, false}, {"A", false, false}, {"lower", false, false},
-                              {"blank", false, false},       {"", false, false},  {"x", true, true}};
+    const QList<Row> expected{{"no bar here", false, false}, {"A|B", true, true}, {"lower", false, false},
+                              {"blank", false, false},       {"", false, false},  {"x|True", false, false}};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(QFileInfo(log).size(), content.size()) << "unchanged";
 
