@@ -147,7 +147,7 @@ TEST(RunLogLine, ReadBackAsTheViewerShowsIt)
         // The message may hold "|": the flag is what follows the last one.
         {"a|b|True", "a|b", true},
         {"a|True|False", "a|True", false},
-        {"a|True|extra", "a|True|extra", false},
+        {"a|True|extra", "a|True", false},
         {"*.tmp|*.bak|False\r\n", "*.tmp|*.bak", false},
         {"lower|true", "lower", false},
         {"trailing|True ", "trailing", false},
