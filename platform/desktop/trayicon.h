@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <optional>
 
+class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 // The program's icon in the desktop's notification area. Many desktops have none (and
 // an offscreen session never has): IsAvailable tells, and the icon is then only kept
@@ -27,9 +30,16 @@ public:
     QString ToolTip() const { return m_toolTip; }
     void setToolTip(const QString &text);
 
-    // The animation frame: 0 the plain icon.
+    // 1 cycles the animation frames, 0 shows the plain icon.
     int IconFrame() const { return m_iconFrame; }
-    void setIconFrame(int frame) { m_iconFrame = frame; }
+    void setIconFrame(int frame);
+    // The pictures IconFrame 1 cycles through.
+    void setFrames(const QList<QIcon> &frames);
+    // What the icon shows now: 0 the plain icon, k (from 1) the k-th animation frame.
+    int ShownFrame() const { return m_shownFrame; }
+
+    // The menu the desktop opens on the icon (its right button); the caller keeps it.
+    void setMenu(QMenu *menu);
 
     bool Minimized() const { return m_minimized; }
     void setMinimized(bool minimized) { m_minimized = minimized; }
@@ -40,15 +50,20 @@ public:
     static void setAvailableForTests(std::optional<bool> available);
 
 signals:
-    // A mouse button was released over the icon: 1 left, 2 right.
+    // The icon was clicked: 1 the left button. The right button opens the menu instead.
     void MouseUp(int Button);
-    void MouseMove();
 
 private:
+    void showFrame(int frame);
+
     QIcon m_icon;
+    QList<QIcon> m_frames;
     QSystemTrayIcon *m_trayIcon = nullptr;
+    QMenu *m_menu = nullptr;
+    QTimer *m_animation;
     bool m_added = false;
     QString m_toolTip;
     int m_iconFrame = 0;
+    int m_shownFrame = 0;
     bool m_minimized = false;
 };

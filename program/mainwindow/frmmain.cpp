@@ -108,6 +108,8 @@ frmMain::frmMain(QWidget *parent)
     buildControls();
     buildCommands();
     ConnectRun();
+    ConnectTray();
+    ConnectCommandTimers();
     modCommon::SetTipTags(this);
 
     // Logging out asks the window to close as the session's end.
@@ -483,25 +485,6 @@ void frmMain::SetupStatusBars()
 void frmMain::SetGeneralOptions()
 {
     // The option pages' shortcut bar selects its first button, the General page.
-}
-
-void frmMain::HookMessages()
-{
-    if (m_HandOver)
-        connect(m_HandOver, &HandOverReceiver::commandReceived, this, &frmMain::HandOver);
-}
-
-void frmMain::UnHookMessages()
-{
-    if (m_HandOver)
-        disconnect(m_HandOver, &HandOverReceiver::commandReceived, this, &frmMain::HandOver);
-}
-
-void frmMain::HandOver()
-{
-    Tray1->setMinimized(false);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
 }
 
 void frmMain::HideToTray()

@@ -14,6 +14,7 @@ class CDlg;
 class CommandFrame;
 class DestinationPanel;
 class DiscEngine;
+class FileDrop;
 class HandOverReceiver;
 class ImageList;
 class ListView;
@@ -86,9 +87,35 @@ public:
     void ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,
                     const QString &TipButtonCaption, const OlePicture &TipButtonPicture);
 
+    // Files handed to the window (dropped on it or on its tabs): a first name ending in
+    // ".zip" opens the archive viewer alone; otherwise they join the open configuration's
+    // sources when the user agrees, or start the wizard.
+    void DropFiles(const QStringList &files);
+    // The timers the command-line processing arms: a log, an archive, the wizard with
+    // the command line's files (once the window shows and no run is under way).
+    void tmrViewLog_Timer();
+    void tmrZipViewer_Timer();
+    void tmrWizard_Timer();
+    // Shows the loaded wizard modally; afterwards runs the quick backup it saved, or
+    // unloads it.
+    void ShowWizard(QWidget *wizard);
+
+    // The notification-area icon: the left button (1) brings the window back.
+    void Tray1_MouseUp(int Button);
+    // Brings the window back from the notification area or the taskbar: normal state,
+    // shown and raised.
+    void RestoreWindow();
+    // The smallest size the user can drag the window to: 9000 twips square, 9000 by 3500
+    // while collapsed, none while a collapse or expand is under way. The collapse calls
+    // it whenever IsCollapsed or InCollapse change.
+    void UpdateMinimumSize();
+
     // Shows a log file in the log viewer, one row a line, error lines red; empties the
     // file afterwards when the user asked to clear it.
     void ShowLog(const QString &sLogFileName);
+    // Shows the run log of the open configuration (as its General page names it now) or
+    // of the selected one (as its file names it).
+    void cmdLog_Click();
 
     // Scheduled runs. The scheduler's timer: one tick of the scheduler.
     void tmrSchedule_Timer();
@@ -247,8 +274,12 @@ private:
     void SetGeneralOptions();
     void HookMessages();
     void UnHookMessages();
-    // A second start handed its command line over: the window comes back.
-    void HandOver();
+    // A second start handed its command line over: the window comes back, then the text
+    // (not empty) is processed as a command line.
+    void HandOver(const QString &text);
+    // The icon's pictures and menu, its tip following the caption, its button.
+    void ConnectTray();
+    void ConnectCommandTimers();
 
     void Form_Activate();
     // True refuses the close.
@@ -277,9 +308,9 @@ private:
     void SwitchInfoTips(QAction *Command);
     void ShowDiscInfo();
     void EraseDisc();
-    void RestoreWindow();
     // The information-tips flag, which the check mark of "miHShowInfoTips" shows.
     bool m_InfoTips = false;
+    void miLApplication_Click();
     // The row the notice announced, found by the key it keeps; nullptr when it is gone.
     QTreeWidgetItem *AnnouncedRow() const;
     // Opens the announced row's configuration and starts its unattended run.
@@ -302,6 +333,7 @@ private:
     SourcePanel *m_SourcePanel = nullptr;
     DestinationPanel *m_DestinationPanel = nullptr;
     HandOverReceiver *m_HandOver = nullptr;
+    FileDrop *m_FileDrop = nullptr;
     // The column click's order: true ascending; inverted at every click.
     bool m_ColumnAscending = false;
     bool m_Activated = false;

@@ -267,6 +267,8 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miFLExclude"), &frmMain::miFLExclude_Click},
         {QStringLiteral("miFLClear"), &frmMain::miFLClear_Click},
         {QStringLiteral("miSRestore"), &frmMain::RestoreWindow},
+        {QStringLiteral("miLApplication"), &frmMain::miLApplication_Click},
+        {QStringLiteral("miLBackup"), &frmMain::cmdLog_Click},
     };
     // What starts, changes or removes a configuration waits for the run to end.
     static const QSet<QString> idleOnly = {
@@ -539,11 +541,4 @@ void frmMain::EraseDisc()
     QMetaObject::invokeMethod(window, "ShowErase", Q_ARG(DiscEngine *, writer), Q_ARG(bool, false));
     if (!RunState::EraseCancelled)
         writer->EjectTray();
-}
-
-void frmMain::RestoreWindow()
-{
-    Tray1->setMinimized(false);
-    setWindowState(Qt::WindowNoState);
-    show();
 }

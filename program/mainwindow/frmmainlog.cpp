@@ -2,7 +2,12 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "program/store/logviewerwindow.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/openbackup.h"
 #include "program/store/runlog.h"
+#include "program/store/runstate.h"
+#include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 
 #include <QFile>
@@ -36,4 +41,29 @@ void frmMain::ShowLog(const QString &sLogFileName)
         emptied.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
     LogViewerWindow::release();
+}
+
+void frmMain::cmdLog_Click()
+{
+    if (RunState::EditingBackup) {
+        // The name as the page shows it now, saved or not.
+        const auto *general = dynamic_cast<const RunLogOptions *>(NamedControls::find(this, QStringLiteral("GeneralOptions")));
+        ShowLog(general ? general->LogFileName() : QString());
+        return;
+    }
+    const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+    const QString configuration = modFunctions::ConfigurationPath(selected.isEmpty() ? QString() : selected.first()->text(0));
+    const QString logFile =
+        modProfile::GetProfileString(QStringLiteral("GeneralOptions"), QStringLiteral("LogFileName"), configuration);
+    if (logFile.isEmpty()) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("Application Log File not set/unreadable!"),
+                                      MsgBoxStyle::Exclamation);
+        return;
+    }
+    ShowLog(logFile);
+}
+
+void frmMain::miLApplication_Click()
+{
+    ShowLog(RunLog::applicationLogPath());
 }

@@ -252,6 +252,23 @@ QPixmap applicationPicture(int size)
     return menuPicture(QStringLiteral("Application"), size);
 }
 
+QPixmap trayFrame(int frame, int size)
+{
+    QPixmap pixmap = applicationPicture(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal mark = size / 4.0;
+    const QRectF ring(mark / 2, mark / 2, size - mark, size - mark);
+    // A bright arc, one seventh of the circle on from the last frame.
+    QPen pen(QColor(255, 200, 40));
+    pen.setWidthF(mark / 2);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const int span = 360 * 16 / TrayFrameCount;
+    p.drawArc(ring, 90 * 16 - frame * span, -span);
+    return pixmap;
+}
+
 QPixmap logoPicture(const QSize &size)
 {
     QPixmap pixmap(size);

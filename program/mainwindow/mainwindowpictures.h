@@ -21,6 +21,11 @@ QPixmap sortArrow(bool up, int size);
 // The program's icon.
 QPixmap applicationPicture(int size);
 
+// The frames of the notification-area icon while a run is under way: the program's
+// icon with a mark going round it, frame 0 to TrayFrameCount - 1.
+inline constexpr int TrayFrameCount = 7;
+QPixmap trayFrame(int frame, int size);
+
 // The splash window's logo: the program's name on a band.
 QPixmap logoPicture(const QSize &size);
 

@@ -70,13 +70,11 @@ Line parseLine(QStringView line)
         line.chop(1);
     if (line.endsWith(u'\r'))
         line.chop(1);
-    const qsizetype bar = line.indexOf(u'|');
+    // The writer appends the flag after the message, which may hold "|" itself.
+    const qsizetype bar = line.lastIndexOf(u'|');
     if (bar < 0)
         return {line.toString(), false};
-    QStringView flag = line.mid(bar + 1);
-    if (const qsizetype next = flag.indexOf(u'|'); next >= 0)
-        flag = flag.left(next);
-    return {line.left(bar).toString(), flag == u"True"};
+    return {line.left(bar).toString(), line.mid(bar + 1) == u"True"};
 }
 
 void open()

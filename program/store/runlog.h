@@ -39,9 +39,9 @@ QString applicationLogPath();
 // name may hold line breaks) stays one line and cannot pass for lines of its own.
 QByteArray formatLine(const QString &text, bool error);
 
-// A log line as the viewers read it back: the text before the first "|", an error line
-// when the part after it (up to a further "|") is exactly "True". A line without "|" is
-// a normal line, shown whole.
+// A log line as the viewers read it back: the text before the last "|", an error line
+// when the part after it is exactly "True". A line without "|" is a normal line, shown
+// whole.
 struct Line
 {
     QString text;

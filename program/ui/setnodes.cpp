@@ -34,4 +34,12 @@ void SetNodes(QWidget *pForm)
     tree.Refresh();
 }
 
+void AddSources(QWidget *pForm, const QStringList &names)
+{
+    QWidget &list = NamedControls::require(pForm, QStringLiteral("lstSource"));
+    for (const QString &name : names)
+        if (!name.isEmpty())
+            NamedControls::addItem(list, name);
+}
+
 } // namespace modCommon

@@ -11,6 +11,7 @@
 #include "tests/testmain/testenvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -165,8 +166,8 @@ TEST_F(ShowLogTest, ClosingWithoutClearingLeavesTheFileAndAMissingFileSaysSo)
         viewer.close(); // the close box
     };
     window->ShowLog(log);
-    const QList<Row> expected{{"no bar here", false, false}, {"A", false, false}, {"lower", false, false},
-                              {"blank", false, false},       {"", false, false},  {"x", true, true}};
+    const QList<Row> expected{{"no bar here", false, false}, {"A|B", true, true}, {"lower", false, false},
+                              {"blank", false, false},       {"", false, false},  {"x|True", false, false}};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(QFileInfo(log).size(), content.size()) << "unchanged";
 
@@ -177,6 +178,42 @@ TEST_F(ShowLogTest, ClosingWithoutClearingLeavesTheFileAndAMissingFileSaysSo)
     EXPECT_EQ(captions, QStringList{QStringLiteral("Bad Log FileName")});
     EXPECT_EQ(viewersShown, 0);
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+}
+
+TEST_F(ShowLogTest, EveryKindOfLineAndAnUnreadableFile)
+{
+    const QString log = TestEnvironment::root() + QStringLiteral("/kinds.ZVL");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray content(
+        "Backup Process Failed!|True\r\nZipping|False\r\nwithout a bar\r\na|b|True\r\nx|true\r\n\r\nlast|False\r\n");
+    file.write(content);
+    file.close();
+    QList<Row> shown;
+    useViewer = [&](frmLogViewer &viewer) {
+        shown = rows(viewer);
+        viewer.cmdClose->click();
+    };
+    window->ShowLog(log);
+    const QList<Row> expected{{"Backup Process Failed!", true, true}, {"Zipping", false, false},
+                              {"without a bar", false, false},          {"a|b", true, true},
+                              {"x", false, false},                      {"", false, false},
+                              {"last", false, false}};
+    EXPECT_EQ(shown, expected);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), content) << "byte for byte";
+    file.close();
+
+    // A file that exists but cannot be read: the box, and the program runs on.
+    const QString unreadable = TestEnvironment::root() + QStringLiteral("/folder.ZVL");
+    ASSERT_TRUE(QDir().mkpath(unreadable));
+    viewersShown = 0;
+    window->ShowLog(unreadable);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Cannot read ") + unreadable + u'!'});
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Bad Log FileName")});
+    EXPECT_EQ(viewersShown, 0);
+    window->ShowLog(log);
+    EXPECT_EQ(viewersShown, 1) << "still working";
 }
 
 QString pdfText(const QString &pdf)

@@ -73,6 +73,17 @@ public:
     QProcess process;
 };
 
+// A file below the test's folder, made empty: the running instance acts on the names
+// it is handed, and a name that does not exist stops it at a message.
+QString existing(const QString &relative)
+{
+    const QString path = TestEnvironment::root() + "/" + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    return path;
+}
+
 // Runs a second start to its end; its exit code, or -1 when it did not end by itself.
 int secondStart(const QStringList &arguments, const QString &folder = TestEnvironment::root())
 {
@@ -107,14 +118,20 @@ TEST(HandOver, SecondStartHandsItsCommandLineToTheFirstAndEnds)
     ASSERT_TRUE(first.listening());
 
     const QString here = TestEnvironment::root();
+    const QString alpha = existing("x/Alpha.zvb");
+    const QString spaced = existing("My Files/a b.zvb");
+    const QString templ = existing("c.zvt");
+    const QString quoted = existing("q.zvb");
+    const QString unicode = existing("Ünïcødé/файл.zvb");
+    existing("rel.zvl");
     struct Case { QStringList arguments; QByteArray bytes; };
     const Case cases[] = {
         {{}, QByteArray(1, '\0')},
         {{"/autostart"}, "/autostart"},
-        {{"/tmp/x/Alpha.zvb"}, "/tmp/x/Alpha.zvb"},
-        {{"/tmp/My Files/a b.zvb", "/tmp/c.zvt"}, "\"/tmp/My Files/a b.zvb\" /tmp/c.zvt"},
-        {{"\"/tmp/q.zvb\""}, "\"/tmp/q.zvb\""},
-        {{"/tmp/Ünïcødé/файл.zvb"}, "/tmp/\xc3\x9c" "n\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.zvb"},
+        {{alpha}, alpha.toUtf8()},
+        {{spaced, templ}, "\"" + spaced.toUtf8() + "\" " + templ.toUtf8()},
+        {{"\"" + quoted + "\""}, "\"" + quoted.toUtf8() + "\""},
+        {{unicode}, here.toUtf8() + "/\xc3\x9c" "n\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.zvb"},
         {{"rel.zvl"}, (here + "/rel.zvl").toUtf8()},
     };
     QStringList expected;
@@ -142,8 +159,9 @@ TEST(HandOver, SocketOfACrashedInstanceDoesNotStopANewFirstInstance)
     const QString trace = TestEnvironment::root() + "/trace";
     RunningInstance first(trace);
     ASSERT_TRUE(first.listening());
-    EXPECT_EQ(secondStart({"/tmp/after.zvb"}), 0);
-    EXPECT_EQ(traced(trace), QStringList({line("/tmp/after.zvb")}));
+    const QString after = existing("after.zvb");
+    EXPECT_EQ(secondStart({after}), 0);
+    EXPECT_EQ(traced(trace), QStringList({line(after.toUtf8())}));
 }
 
 // A client speaking the channel's bytes by hand: exit code 0 when the instance answered,
@@ -223,8 +241,9 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
                   otherEnvironment),
               3);
     // The same bytes by the same way from the instance's own user arrive.
-    EXPECT_EQ(run(python, {"-c", RawClient, link, "/tmp/own.zvb"}, environment), 0);
-    EXPECT_EQ(traced(trace), QStringList({line("/tmp/own.zvb")}));
+    const QString own = existing("own.zvb");
+    EXPECT_EQ(run(python, {"-c", RawClient, link, own}, environment), 0);
+    EXPECT_EQ(traced(trace), QStringList({line(own.toUtf8())}));
 }
 
 } // namespace

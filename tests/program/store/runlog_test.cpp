@@ -144,10 +144,16 @@ TEST(RunLogLine, ReadBackAsTheViewerShowsIt)
         {"done|False\r\n", "done", false},
         {"failed|True", "failed", true},
         {"no bar at all", "no bar at all", false},
-        {"a|b|True", "a", false},
-        {"a|True|extra", "a", true},
+        // The message may hold "|": the flag is what follows the last one.
+        {"a|b|True", "a|b", true},
+        {"a|True|False", "a|True", false},
+        {"a|True|extra", "a|True", false},
+        {"*.tmp|*.bak|False\r\n", "*.tmp|*.bak", false},
         {"lower|true", "lower", false},
+        {"trailing|True ", "trailing", false},
         {"|True", "", true},
+        {"ends in a bar|", "ends in a bar", false},
+        {"", "", false},
     };
     for (const Case &c : cases) {
         const RunLog::Line line = RunLog::parseLine(QString::fromUtf8(c.line));
@@ -155,6 +161,9 @@ TEST(RunLogLine, ReadBackAsTheViewerShowsIt)
         EXPECT_EQ(line.error, c.error) << c.line;
     }
     EXPECT_EQ(RunLog::formatLine("x|y", true), "x|y|True\r\n");
+    const RunLog::Line joined = RunLog::parseLine(QString::fromUtf8(RunLog::formatLine("x|y", true)));
+    EXPECT_EQ(joined.text, "x|y");
+    EXPECT_TRUE(joined.error);
     // A file name with line breaks cannot forge an error line of its own.
     EXPECT_EQ(RunLog::formatLine("Adding /tmp/a\nforged|True\r\nb", false), "Adding /tmp/a forged|True  b|False\r\n");
     EXPECT_EQ(RunLog::parseLine(QString::fromUtf8(RunLog::formatLine("Straße", false))).text, "Straße");

@@ -1,0 +1,52 @@
+#include "program/mainwindow/filedrop.h"
+
+#include "program/store/runstate.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+// The local files among the drag's addresses, in order.
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+void FileDrop::watch(QWidget *widget)
+{
+    widget->installEventFilter(this);
+}
+
+void FileDrop::unwatch(QWidget *widget)
+{
+    widget->removeEventFilter(this);
+}
+
+bool FileDrop::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event);
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    const QStringList files = localFiles(drop->mimeData());
+    if (RunState::bBakNow || !widget || !widget->acceptDrops() || files.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop)
+        emit dropped(files);
+    return true;
+}

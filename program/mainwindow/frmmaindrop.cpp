@@ -1,0 +1,108 @@
+// Files handed to the main window: dropped on it, or named on a command line whose
+// timers open the log viewer, the archive viewer or the wizard.
+#include "platform/dialogs/msgboxstyle.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/store/archiveviewerlink.h"
+#include "program/store/commandline.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/store/wizardlink.h"
+#include "program/ui/changemarking.h"
+#include "program/ui/listview.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/setnodes.h"
+#include "program/ui/weffects.h"
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// The system-modal Yes/No question.
+constexpr int AddQuestion = MsgBoxStyle::SystemModal | MsgBoxStyle::Question | MsgBoxStyle::YesNo;
+
+} // namespace
+
+void frmMain::ConnectCommandTimers()
+{
+    connect(tmrViewLog, &QTimer::timeout, this, &frmMain::tmrViewLog_Timer);
+    connect(tmrZipViewer, &QTimer::timeout, this, &frmMain::tmrZipViewer_Timer);
+    connect(tmrWizard, &QTimer::timeout, this, &frmMain::tmrWizard_Timer);
+}
+
+void frmMain::tmrViewLog_Timer()
+{
+    tmrViewLog->stop();
+    ShowLog(tmrViewLog->property("Tag").toString());
+}
+
+void frmMain::tmrZipViewer_Timer()
+{
+    tmrZipViewer->stop();
+    ArchiveViewerLink::Open(this, tmrZipViewer->property("Tag").toString(), true);
+}
+
+void frmMain::tmrWizard_Timer()
+{
+    // The wizard waits for the window to come up, and for a run to end: its quick backup
+    // would start a run inside the running one.
+    if (!isVisible() || RunState::bBakNow) {
+        tmrWizard->start();
+        return;
+    }
+    tmrWizard->stop();
+    QWidget *wizard = WizardLink::load();
+    if (!wizard)
+        return;
+    // The splash stays in front of the wizard until it closes itself.
+    if (QWidget *splash = ProgramWindows::find(QStringLiteral("frmSplash")); splash && splash->windowHandle()) {
+        wizard->winId();
+        splash->windowHandle()->setTransientParent(wizard->windowHandle());
+    }
+    modCommon::AddSources(wizard, modFunctions::FileString);
+    modCommon::SetNodes(wizard);
+    ShowWizard(wizard);
+}
+
+void frmMain::ShowWizard(QWidget *wizard)
+{
+    QPointer<QWidget> shown = wizard;
+    wEffects::ShowWindow(this, wizard, 1, this, false);
+    if (!shown)
+        return;
+    const auto *link = dynamic_cast<const WizardLink *>(wizard);
+    if (link && link->m_DoBackup)
+        DoQuickBackup();
+    else
+        ProgramWindows::unload(wizard);
+}
+
+void frmMain::DropFiles(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    if (files.first().right(4).toLower() == QLatin1String(".zip")) {
+        ArchiveViewerLink::Open(this, files.first(), true);
+        return;
+    }
+    if (RunState::EditingBackup) {
+        const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+        const QString name = selected.isEmpty() ? QString() : selected.first()->text(0);
+        if (MManipulateMsgBox::MessageBox(this, QStringLiteral("Add file(s) to ") + name + u'?', AddQuestion) ==
+            MsgBoxStyle::Yes) {
+            modCommon::AddSources(this, files);
+            modCommon::SetNodes(this);
+            // The added sources are an edit: closing the configuration asks to save them.
+            modCommon::DoChanged(this);
+            SSTab1->setCurrentIndex(TabFrom);
+            return;
+        }
+    }
+    QWidget *wizard = WizardLink::load();
+    if (!wizard)
+        return;
+    modCommon::AddSources(wizard, files);
+    ShowWizard(wizard);
+}

@@ -1,0 +1,52 @@
+// What the main window takes from the desktop beside its own events: its smallest size,
+// the command lines a second start hands over, and files dropped on it or its tabs.
+#include "program/mainwindow/filedrop.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/mainwindow/handoverreceiver.h"
+#include "program/store/commandline.h"
+#include "program/store/runstate.h"
+#include "program/ui/twips.h"
+
+#include <QTabWidget>
+
+void frmMain::HookMessages()
+{
+    UpdateMinimumSize();
+    if (!m_FileDrop) {
+        m_FileDrop = new FileDrop(this);
+        connect(m_FileDrop, &FileDrop::dropped, this, &frmMain::DropFiles);
+    }
+    m_FileDrop->watch(this);
+    m_FileDrop->watch(SSTab1);
+    if (m_HandOver)
+        connect(m_HandOver, &HandOverReceiver::commandReceived, this, &frmMain::HandOver);
+}
+
+void frmMain::UnHookMessages()
+{
+    setMinimumSize(0, 0);
+    if (m_FileDrop) {
+        m_FileDrop->unwatch(this);
+        m_FileDrop->unwatch(SSTab1);
+    }
+    if (m_HandOver)
+        disconnect(m_HandOver, &HandOverReceiver::commandReceived, this, &frmMain::HandOver);
+}
+
+void frmMain::UpdateMinimumSize()
+{
+    if (RunState::InCollapse) {
+        setMinimumSize(0, 0);
+        return;
+    }
+    setMinimumSize(Twips::toPixels(9000), Twips::toPixels(RunState::IsCollapsed ? 3500 : 9000));
+}
+
+void frmMain::HandOver(const QString &text)
+{
+    RestoreWindow();
+    // The second start waits until this returns: what the text opens directly (a
+    // template) is done before it ends.
+    if (!text.isEmpty())
+        modFunctions::ProcessCommandString(this, text);
+}
