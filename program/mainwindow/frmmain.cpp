@@ -45,9 +45,11 @@
 #include "program/ui/pb.h"
 #include "program/ui/smartedge.h"
 #include "program/ui/statusbar.h"
+#include "program/ui/storeddesign.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
 #include "program/wizard/noticewindow.h"
+#include "shortcutbar/control/ctxbrenlow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,6 +176,7 @@ void frmMain::buildControls()
         SSTab1->addTab(new QWidget, QLatin1String(caption));
 
     buildTabPanels();
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmMain::SSTab1_Click);
 
     dunmarSummary = named(new MLListBox(TabPage(TabSummary)), "dunmarSummary");
     dunmarSummary->setGeometry(twipsRect(30, 30, 6000, 3000));
@@ -244,27 +247,30 @@ void frmMain::buildControls()
 
 void frmMain::buildTabPanels()
 {
-    // From: the source tree and its list fill the tab.
+    // From: the source panel fills the tab; the layout places the splitter and the
+    // buttons' frame inside it.
     m_SourcePanel = new SourcePanel(SourcePanel::Host::MainWindow, TabPage(TabFrom));
     auto *fromLayout = new QVBoxLayout(TabPage(TabFrom));
     fromLayout->setContentsMargins(0, 0, 0, 0);
     fromLayout->addWidget(m_SourcePanel);
+    placeSourceButtons();
 
-    // To and When: the destination and schedule panels fill their tabs.
+    // To and When: panels at fixed places whose controls the layout scales.
     m_DestinationPanel = new DestinationPanel(TabPage(TabTo));
-    (new QVBoxLayout(TabPage(TabTo)))->addWidget(m_DestinationPanel);
-    (new QVBoxLayout(TabPage(TabWhen)))->addWidget(new SchedulePanel(TabPage(TabWhen)));
+    fixPanel(m_DestinationPanel, "fraCustDir");
+    fixPanel(new SchedulePanel(TabPage(TabWhen)), "frSchedule");
 
-    // Options: the option pages stand on one another; the General page shows first.
+    // Options: the shortcut bar at the left chooses the page shown right of it.
     QWidget *options = TabPage(TabOptions);
+    ListBar = named(new ctxBrenlow(options), "ListBar");
+    StoredDesign::load(*ListBar, QStringLiteral("frmMain"), QStringLiteral("ListBar"));
+    ListBar->setGeometry(twipsRect(30, 30, 1620, 3000));
+    connect(ListBar, &ctxBrenlow::SelItemChange, this, &frmMain::ListBar_SelItemChange);
     new GeneralOptions(options);
     new FileOptions(options);
     new FilterOptions(options);
     new ZipOptions(options);
     new SpanningOptions(options);
-    const QList<OptionPageShell *> pages = options->findChildren<OptionPageShell *>(Qt::FindDirectChildrenOnly);
-    for (OptionPageShell *page : pages)
-        page->setVisible(page->objectName() == QLatin1String("GeneralOptions"));
 
     m_SourcePanel->ConnectFileOptions();
     // The list's pop-up commands run through the window's one dispatcher.
@@ -485,11 +491,6 @@ void frmMain::SetupStatusBars()
     AltMinorStatus->setFixedHeight(StatusBar1->height());
     SmartEdge::EdgeSubClass(AltMajorStatus, 0);
     AltMajorStatus->setFixedHeight(AltMinorStatus->height());
-}
-
-void frmMain::SetGeneralOptions()
-{
-    // The option pages' shortcut bar selects its first button, the General page.
 }
 
 void frmMain::HookMessages()
