@@ -163,6 +163,8 @@ void frmMain::buildControls()
 
     cmdCollapse = named(new QLabel(picMain), "cmdCollapse");
     cmdCollapse->setAlignment(Qt::AlignCenter);
+    // The arrow points down while collapsed, up while expanded.
+    cmdCollapse->setText(QStringLiteral("\u21E9"));
     cmdCollapse->resize(Twips::toPixels(6585), Twips::toPixels(165));
     cmdCollapse->hide();
 
@@ -172,6 +174,8 @@ void frmMain::buildControls()
 
     SSTab1 = named(new QTabWidget(picMain), "SSTab1");
     SSTab1->setTabPosition(QTabWidget::South);
+    // Its design size: the pages placed before the first layout get room of their own.
+    SSTab1->setGeometry(twipsRect(0, 2395, 8970, 5000));
     for (const char *caption : {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "})
         SSTab1->addTab(new QWidget, QLatin1String(caption));
 

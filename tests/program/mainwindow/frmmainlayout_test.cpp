@@ -431,6 +431,7 @@ TEST_F(LayoutTest, Screenshots)
         window->SSTab1->setCurrentIndex(tab);
         window->grab().save(folder + QStringLiteral("/tab%1.png").arg(tab));
     }
+    window->SSTab1->setCurrentIndex(frmMain::TabOptions);
     for (qint16 page = 1; page < 5; ++page) {
         window->ShowOptions(page);
         window->grab().save(folder + QStringLiteral("/options%1.png").arg(page));
