@@ -41,6 +41,7 @@ class ctxBrenlow;
 class frmMain : public QMainWindow, public MainWindowLink
 {
     Q_OBJECT
+    Q_PROPERTY(short CurOption MEMBER CurOption)
 
 public:
     // The tabs of SSTab1, by index.
@@ -109,15 +110,15 @@ public:
     // button's, every page placed right of the bar; CurOption becomes that page number.
     void ListBar_SelItemChange();
     // Selects the bar's button of page Index (0 to 5) and shows its page, also when it was
-    // selected already.
-    void ShowOptions(qint16 Index);
+    // selected already. The pages call it by name when they bring themselves to the front.
+    Q_INVOKABLE void ShowOptions(int Index);
     // The tab switch: only the chosen tab's panels show, then the window is laid out.
     void SSTab1_Click(int PreviousTab);
     void SplitForm_Resize();
     // The From tab's buttons: Refresh at the left, Exclude and Clear at the right.
     void frButtons_Resize();
-    // The page number of the page shown on the Options tab.
-    qint16 CurOption = 0;
+    // The page number of the page shown on the Options tab; the context help reads it.
+    short CurOption = 0;
 
     // The page of SSTab1 at a tab index, on which the tab's panels stand.
     QWidget *TabPage(int tab) const;

@@ -54,10 +54,10 @@ void frmMain::ListBar_SelItemChange()
         page->setVisible(!tag.isEmpty() && page->property("Tag").toString() == tag);
         page->setGeometry(place);
     }
-    CurOption = qint16(tag.toInt());
+    CurOption = short(tag.toInt());
 }
 
-void frmMain::ShowOptions(qint16 Index)
+void frmMain::ShowOptions(int Index)
 {
     if (const cButtonPtr button = optionButton(*ListBar, Index + 1))
         button->setSelected(true);

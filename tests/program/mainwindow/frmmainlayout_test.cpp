@@ -233,7 +233,7 @@ TEST_F(LayoutTest, EachButtonShowsOnePageInTheOneRectangle)
     EXPECT_EQ(b.width(), 1620);
     const QRect expected = px(b.left() + b.width(), b.top(), tw(window->SSTab1->width()) - 1620 - b.left() - 60,
                               b.height());
-    for (qint16 index = 0; index < 6; ++index) {
+    for (short index = 0; index < 6; ++index) {
         window->ShowOptions(index);
         EXPECT_EQ(window->CurOption, index);
         EXPECT_EQ(bar->SelectedItem()->Tag().toString(), QString::number(index));
@@ -253,6 +253,10 @@ TEST_F(LayoutTest, EachButtonShowsOnePageInTheOneRectangle)
     filters->hide();
     window->ShowOptions(4);
     EXPECT_FALSE(filters->isHidden());
+    // A page that brings itself to the front calls the window by name.
+    QMetaObject::invokeMethod(window, "ShowOptions", Qt::DirectConnection, Q_ARG(int, 2));
+    EXPECT_EQ(window->property("CurOption").toInt(), 2);
+    EXPECT_FALSE(named("ZipOptions")->isHidden());
     // The first button is the General page.
     window->SSTab1->setCurrentIndex(frmMain::TabFrom);
     window->ShowOptions(0);
@@ -432,7 +436,7 @@ TEST_F(LayoutTest, Screenshots)
         window->grab().save(folder + QStringLiteral("/tab%1.png").arg(tab));
     }
     window->SSTab1->setCurrentIndex(frmMain::TabOptions);
-    for (qint16 page = 1; page < 5; ++page) {
+    for (int page = 1; page < 5; ++page) {
         window->ShowOptions(page);
         window->grab().save(folder + QStringLiteral("/options%1.png").arg(page));
     }
