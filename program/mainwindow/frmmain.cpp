@@ -165,6 +165,7 @@ void frmMain::buildControls()
     cmdCollapse->setAlignment(Qt::AlignCenter);
     // The arrow points down while collapsed, up while expanded.
     cmdCollapse->setText(QStringLiteral("\u21E9"));
+    cmdCollapse->installEventFilter(this);
     cmdCollapse->resize(Twips::toPixels(6585), Twips::toPixels(165));
     cmdCollapse->hide();
 
@@ -690,6 +691,9 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         lvConfig_LostFocus();
     else if (lvConfig && event->type() == QEvent::MouseButtonRelease && watched == lvConfig->viewport())
         lvConfig_MouseUp(int(static_cast<QMouseEvent *>(event)->button()));
+    if (watched == cmdCollapse && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        cmdCollapse_Click();
     if (watched == picMain && event->type() == QEvent::Resize && !modMainDisplayFunctions::InResize)
         modMainDisplayFunctions::DoResize();
     return QMainWindow::eventFilter(watched, event);

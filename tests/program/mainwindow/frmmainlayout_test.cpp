@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,6 +210,18 @@ TEST_F(LayoutTest, AShortListKeepsItsHeightWhenExpanded)
     EXPECT_EQ(window->lvConfig->height(), Twips::toPixels(list - 30));
     DoCollapse();
     EXPECT_EQ(m_ListSize, tw(window->lvConfig->height()));
+}
+
+TEST_F(LayoutTest, ClickingTheBarSwitches)
+{
+    window->ShowEditingTabs();
+    window->cmdCollapse->show();
+    QTest::mouseClick(window->cmdCollapse, Qt::LeftButton);
+    EXPECT_FALSE(RunState::IsCollapsed);
+    QTest::mouseClick(window->cmdCollapse, Qt::RightButton);
+    EXPECT_FALSE(RunState::IsCollapsed);
+    QTest::mouseClick(window->cmdCollapse, Qt::LeftButton);
+    EXPECT_TRUE(RunState::IsCollapsed);
 }
 
 TEST_F(LayoutTest, AMinimisedWindowIsNotSwitched)
