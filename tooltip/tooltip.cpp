@@ -20,9 +20,15 @@ const QString Module = QStringLiteral("Tooltip");
 
 constexpr long SubscriptOutOfRange = 9;
 
+// Set once the thread's shared state is gone: an object with static storage may be
+// destroyed after it, at the process's end.
+thread_local bool threadStateGone = false;
+
 // What the objects of one thread share.
 struct ThreadState
 {
+    ~ThreadState() { threadStateGone = true; }
+
     TipWindow *m_PellitWnd = nullptr;
     TipHook *m_hHook = nullptr;
     // The live objects, oldest first: their number is the thread's object count.
@@ -113,6 +119,8 @@ Tooltip::Tooltip(QObject *parent)
 
 Tooltip::~Tooltip()
 {
+    if (threadStateGone)
+        return;
     ThreadState &state = threadState();
     state.m_Objects.removeOne(this);
     if (state.m_Objects.isEmpty()) {

@@ -45,9 +45,11 @@
 #include "program/ui/pb.h"
 #include "program/ui/smartedge.h"
 #include "program/ui/statusbar.h"
+#include "program/ui/storeddesign.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
 #include "program/wizard/noticewindow.h"
+#include "shortcutbar/control/ctxbrenlow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -163,6 +165,9 @@ void frmMain::buildControls()
 
     cmdCollapse = named(new QLabel(picMain), "cmdCollapse");
     cmdCollapse->setAlignment(Qt::AlignCenter);
+    // The arrow points down while collapsed, up while expanded.
+    cmdCollapse->setText(QStringLiteral("\u21E9"));
+    cmdCollapse->installEventFilter(this);
     cmdCollapse->resize(Twips::toPixels(6585), Twips::toPixels(165));
     cmdCollapse->hide();
 
@@ -172,10 +177,13 @@ void frmMain::buildControls()
 
     SSTab1 = named(new QTabWidget(picMain), "SSTab1");
     SSTab1->setTabPosition(QTabWidget::South);
+    // Its design size: the pages placed before the first layout get room of their own.
+    SSTab1->setGeometry(twipsRect(0, 2395, 8970, 5000));
     for (const char *caption : {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "})
         SSTab1->addTab(new QWidget, QLatin1String(caption));
 
     buildTabPanels();
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmMain::SSTab1_Click);
 
     dunmarSummary = named(new MLListBox(TabPage(TabSummary)), "dunmarSummary");
     dunmarSummary->setGeometry(twipsRect(30, 30, 6000, 3000));
@@ -246,27 +254,30 @@ void frmMain::buildControls()
 
 void frmMain::buildTabPanels()
 {
-    // From: the source tree and its list fill the tab.
+    // From: the source panel fills the tab; the layout places the splitter and the
+    // buttons' frame inside it.
     m_SourcePanel = new SourcePanel(SourcePanel::Host::MainWindow, TabPage(TabFrom));
     auto *fromLayout = new QVBoxLayout(TabPage(TabFrom));
     fromLayout->setContentsMargins(0, 0, 0, 0);
     fromLayout->addWidget(m_SourcePanel);
+    placeSourceButtons();
 
-    // To and When: the destination and schedule panels fill their tabs.
+    // To and When: panels at fixed places whose controls the layout scales.
     m_DestinationPanel = new DestinationPanel(TabPage(TabTo));
-    (new QVBoxLayout(TabPage(TabTo)))->addWidget(m_DestinationPanel);
-    (new QVBoxLayout(TabPage(TabWhen)))->addWidget(new SchedulePanel(TabPage(TabWhen)));
+    fixPanel(m_DestinationPanel, "fraCustDir");
+    fixPanel(new SchedulePanel(TabPage(TabWhen)), "frSchedule");
 
-    // Options: the option pages stand on one another; the General page shows first.
+    // Options: the shortcut bar at the left chooses the page shown right of it.
     QWidget *options = TabPage(TabOptions);
+    ListBar = named(new ctxBrenlow(options), "ListBar");
+    StoredDesign::load(*ListBar, QStringLiteral("frmMain"), QStringLiteral("ListBar"));
+    ListBar->setGeometry(twipsRect(30, 30, 1620, 3000));
+    connect(ListBar, &ctxBrenlow::SelItemChange, this, &frmMain::ListBar_SelItemChange);
     new GeneralOptions(options);
     new FileOptions(options);
     new FilterOptions(options);
     new ZipOptions(options);
     new SpanningOptions(options);
-    const QList<OptionPageShell *> pages = options->findChildren<OptionPageShell *>(Qt::FindDirectChildrenOnly);
-    for (OptionPageShell *page : pages)
-        page->setVisible(page->objectName() == QLatin1String("GeneralOptions"));
 
     m_SourcePanel->ConnectFileOptions();
     // The list's pop-up commands run through the window's one dispatcher.
@@ -482,11 +493,6 @@ void frmMain::SetupStatusBars()
     AltMajorStatus->setFixedHeight(AltMinorStatus->height());
 }
 
-void frmMain::SetGeneralOptions()
-{
-    // The option pages' shortcut bar selects its first button, the General page.
-}
-
 void frmMain::HideToTray()
 {
     if (!TrayAvailable()) {
@@ -663,6 +669,9 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         lvConfig_LostFocus();
     else if (lvConfig && event->type() == QEvent::MouseButtonRelease && watched == lvConfig->viewport())
         lvConfig_MouseUp(int(static_cast<QMouseEvent *>(event)->button()));
+    if (watched == cmdCollapse && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        cmdCollapse_Click();
     if (watched == picMain && event->type() == QEvent::Resize && !modMainDisplayFunctions::InResize)
         modMainDisplayFunctions::DoResize();
     return QMainWindow::eventFilter(watched, event);

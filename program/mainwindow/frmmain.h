@@ -34,6 +34,7 @@ class SourcePanel;
 class StatusBar;
 class TrayIcon;
 class ZipEngine;
+class ctxBrenlow;
 
 // The program's main window: the configuration list, the summary, the editing panels
 // and option pages on the tabs, the run's progress, the commands of its menus, toolbar
@@ -42,6 +43,7 @@ class ZipEngine;
 class frmMain : public QMainWindow, public MainWindowLink
 {
     Q_OBJECT
+    Q_PROPERTY(short CurOption MEMBER CurOption)
 
 public:
     // The tabs of SSTab1, by index.
@@ -132,12 +134,29 @@ public:
     // Colours the To panel's custom name box by its state.
     void SetCustCol();
 
+    // The Options tab (frmmainoptions.cpp). Shows the page whose tag is the bar's selected
+    // button's, every page placed right of the bar; CurOption becomes that page number.
+    void ListBar_SelItemChange();
+    // Selects the bar's button of page Index (0 to 5) and shows its page, also when it was
+    // selected already. The pages call it by name when they bring themselves to the front.
+    Q_INVOKABLE void ShowOptions(int Index);
+    // The tab switch: only the chosen tab's panels show, then the window is laid out.
+    void SSTab1_Click(int PreviousTab);
+    void SplitForm_Resize();
+    // The From tab's buttons: Refresh at the left, Exclude and Clear at the right.
+    void frButtons_Resize();
+    // The page number of the page shown on the Options tab; the context help reads it.
+    short CurOption = 0;
+
     // The page of SSTab1 at a tab index, on which the tab's panels stand.
     QWidget *TabPage(int tab) const;
 
     // Whether closing into the notification area is possible: the icon has somewhere to
     // stand. Without one the window is minimised instead of hidden.
     bool TrayAvailable() const;
+    // An option of the options dialog's application page (a check box's value, or a
+    // truth property as 0/1); 0 while the dialog is not loaded.
+    int ApplicationOption(const char *name) const;
 
     // The run (program/run/runcontrol.cpp).
     // Runs the open configuration: checks, warnings, the disc's split size, the engine's
@@ -210,6 +229,7 @@ public:
     CommandFrame *DSXP;
     QWidget *picMain;
     ListView *lvConfig = nullptr;
+    ctxBrenlow *ListBar = nullptr;
     QLabel *cmdCollapse;
     QPushButton *cmdDiscard;
     QTabWidget *SSTab1;
@@ -266,6 +286,11 @@ private:
     void buildImageLists();
     // The panels and option pages that stand on the From, To, Options and When tabs.
     void buildTabPanels();
+    // The From tab's splitter and buttons at fixed places (frmmainoptions.cpp).
+    void placeSourceButtons();
+    // A panel at its design size at (60, 60) of its tab, its controls and those of its
+    // inner frame at fixed places (frmmainoptions.cpp).
+    void fixPanel(QWidget *panel, const char *innerFrame);
 
     void SetupSSTab();
     void SetThinBorders();
@@ -316,9 +341,6 @@ private:
     // Opens the announced row's configuration and starts its unattended run.
     void RunAnnounced(QTreeWidgetItem *row);
     void selectConfigurationRow(QTreeWidgetItem *row);
-    // An option of the options dialog's application page (a check box's value, or a
-    // truth property as 0/1); 0 while the dialog is not loaded.
-    int ApplicationOption(const char *name) const;
 
     // Connects the run's engine events, timers and buttons.
     void ConnectRun();

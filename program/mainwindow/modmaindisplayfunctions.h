@@ -15,6 +15,13 @@ inline int m_ExpSize = 0;
 inline int m_ListSize = 0;
 // The collapsed list height, kept while the window is expanded.
 inline int m_ListSizeColl = 0;
+// The To and When panels' sizes at their previous scaling; 0 until their first layout.
+inline int PrevResizeToX = 0;
+inline int PrevResizeToY = 0;
+inline int PrevResizeX = 0;
+inline int PrevResizeY = 0;
+// The layout passes run so far, each one whole pass of DoResize.
+inline int LayoutPasses = 0;
 
 // Display states.
 void SetNoIni();
@@ -25,7 +32,8 @@ void HideTabs();
 void SetInBackup();
 void ClearProgress();
 
-// Lays the whole window out from its current state.
+// Lays the whole window out from its current state (modmainlayout.cpp). W and H are the
+// window's size without the window manager's frame.
 void DoResize();
 // Scale the To and When panels' controls to the panels' sizes.
 void DoPicToResize();

@@ -124,7 +124,7 @@ void SetTipTags(QWidget *pForm)
     static const QHash<QString, const char *> tags = {
         {QStringLiteral("frmMain"),
          "GeneralOptions=0 FileOptions=1 ZipOptions=2 SpanningOptions=3 FilterOptions=4 CDRWOptions=5 lvConfig=101 "
-         "lstSource=104 cmdExclude=108 cmdclrSource=109 cmdDiscard=111 cmdBakNow=112 cmdCancel=112 txtFileName=115 "
+         "lstSource=104 cmdExclude=108 cmdclrSource=109 cmdDiscard=111 txtFileName=115 "
          "txtDest=116 dunmarSummary=126 cmdRefresh=128 txtFullPath=129 cmbIfExist=130 chkCustom=131 KeepLast=132 "
          "txtCusDir=133 chkDated=134 cmbSep=135 cmdReset=136 chkRetryAfterError=160 chkRequired=161 "
          "LastSuccessful=199 OptManual(0)=200 OptManual(1)=201 cmbPostRun=208"},

@@ -1,0 +1,324 @@
+// The main window's layout: the panes placed from the window's size and state, the To and
+// When panels kept in proportion, and the switch between the collapsed and the expanded
+// layout. Every measure is in twips.
+
+#include "program/mainwindow/modmaindisplayfunctions.h"
+
+#include "program/mainwindow/frmmain.h"
+#include "listbox/mllistbox.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/optionpage.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/ui/dtpicker.h"
+#include "program/ui/listview.h"
+#include "program/ui/pb.h"
+#include "program/ui/statusbar.h"
+#include "program/ui/twips.h"
+#include "program/ui/updown.h"
+#include "shortcutbar/control/ctxbrenlow.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace modMainDisplayFunctions {
+
+namespace {
+
+bool InResizeTo = false;
+bool InResizeWhen = false;
+
+int tw(int pixels)
+{
+    return Twips::fromPixels(pixels);
+}
+
+// A control's place and size in twips.
+struct Place
+{
+    int left, top, width, height;
+    explicit Place(const QWidget *control)
+        : left(tw(control->x())), top(tw(control->y())), width(tw(control->width())), height(tw(control->height()))
+    {
+    }
+};
+
+void place(QWidget *control, double left, double top, double width, double height)
+{
+    control->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                         Twips::toPixels(height));
+}
+
+// Moves a panel and tells whether its size changed, as its resize event would.
+bool moveResized(QWidget *control, double left, double top, double width, double height)
+{
+    const QSize before = control->size();
+    place(control, left, top, width, height);
+    return control->size() != before;
+}
+
+frmMain *mainForm()
+{
+    return qobject_cast<frmMain *>(ProgramWindows::mainWindow());
+}
+
+// What a control keeps when its panel is scaled.
+struct Keeps
+{
+    bool width;
+    bool height;
+};
+
+// Drop-down lists have the height of their font, whatever is asked of them.
+Keeps toKeeps(const QWidget *control)
+{
+    const bool button = qobject_cast<const QPushButton *>(control);
+    return {button, button || qobject_cast<const QLineEdit *>(control) || qobject_cast<const UpDown *>(control) ||
+                        qobject_cast<const QComboBox *>(control)};
+}
+
+Keeps whenKeeps(const QWidget *control)
+{
+    return {false, qobject_cast<const QDateTimeEdit *>(control) || qobject_cast<const DTPicker *>(control) ||
+                       qobject_cast<const QComboBox *>(control)};
+}
+
+// Scales the controls of a panel and of its inner frame from the panel's previous size to
+// its present one; the first call only records the size.
+void scalePanel(const char *panelName, const char *frameName, int &prevX, int &prevY, bool &guard,
+                Keeps (*keeps)(const QWidget *))
+{
+    frmMain *form = mainForm();
+    QWidget *panel = form ? NamedControls::find(form, QLatin1String(panelName)) : nullptr;
+    if (!panel || guard)
+        return;
+    guard = true;
+    const int controlWidth = tw(panel->width());
+    const int controlHeight = tw(panel->height());
+    if (prevX == 0) {
+        prevX = controlWidth;
+        prevY = controlHeight;
+        guard = false;
+        return;
+    }
+    const bool shown = !panel->isHidden();
+    panel->hide();
+    const double xRatio = double(controlWidth) / prevX;
+    const double yRatio = prevY != 0 ? double(controlHeight) / prevY : 1.0;
+    QList<QWidget *> controls = panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    if (QWidget *frame = NamedControls::find(panel, QLatin1String(frameName)))
+        controls += frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        if (control->isWindow())
+            continue;
+        const Place now(control);
+        const Keeps kept = keeps(control);
+        place(control, now.left * xRatio, now.top * yRatio, kept.width ? now.width : now.width * xRatio,
+              kept.height ? now.height : now.height * yRatio);
+    }
+    prevX = tw(panel->width());
+    prevY = tw(panel->height());
+    panel->setVisible(shown);
+    guard = false;
+}
+
+// The shown page of the tab control (step 8 of the layout).
+void layoutPage(frmMain &form)
+{
+    QTabWidget *tabs = form.SSTab1;
+    const Place t(tabs);
+    const int tabHeight = tw(tabs->tabBar()->height());
+    const bool tabsVisible = !tabs->isHidden();
+    switch (tabs->currentIndex()) {
+    case frmMain::TabSummary:
+        if (tw(form.dunmarSummary->y()) + 1000 < t.height && tabsVisible)
+            place(form.dunmarSummary, 30, 30, t.width - 60, t.height - tabHeight - 60);
+        break;
+    case frmMain::TabFrom: {
+        QWidget *split = NamedControls::find(&form, QStringLiteral("SplitMain"));
+        QWidget *buttons = NamedControls::find(&form, QStringLiteral("frButtons"));
+        QWidget *clear = NamedControls::find(&form, QStringLiteral("cmdclrSource"));
+        if (!split || !buttons || !clear)
+            break;
+        if (tw(split->y()) + 1000 < t.height && tabsVisible)
+            place(split, 60, 60, t.width - 240, t.height - tabHeight - tw(clear->height()) - 210);
+        const Place s(split);
+        if (moveResized(buttons, 60, s.top + s.height + 60, s.width, tw(buttons->height())))
+            form.frButtons_Resize();
+        break;
+    }
+    case frmMain::TabTo:
+    case frmMain::TabWhen: {
+        const bool to = tabs->currentIndex() == frmMain::TabTo;
+        QWidget *panel = NamedControls::find(&form, to ? QStringLiteral("picTo") : QStringLiteral("picWhen"));
+        if (!panel || t.height <= 1000)
+            break;
+        const auto scale = to ? DoPicToResize : DoPicWhenResize;
+        if (to ? PrevResizeToX == 0 && PrevResizeToY == 0 : PrevResizeX == 0 && PrevResizeY == 0)
+            scale();
+        const int left = tw(panel->x());
+        if (moveResized(panel, 60, 60, t.width - (left + 120), t.height - tabHeight - 120))
+            scale();
+        break;
+    }
+    case frmMain::TabOptions: {
+        ctxBrenlow *bar = form.ListBar;
+        place(bar, 30, 30, tw(bar->width()), t.height - tabHeight - 90);
+        const Place b(bar);
+        for (OptionPage *page : OptionPage::onHost(&form))
+            place(page, b.left + b.width, b.top, t.width - b.width - b.left - 60, b.height);
+        break;
+    }
+    case frmMain::TabProgress:
+        if (!form.picStatus->isHidden()) {
+            QWidget *status = form.picStatus;
+            place(status, 120, t.height - tabHeight - tw(status->height()) - 180, t.width - 240, tw(status->height()));
+            const Place s(status);
+            const int minorLeft = tw(form.lblMinorStatus->x());
+            const int centre = Twips::round((s.width - minorLeft - 120) / 2.0 + minorLeft);
+            const int traceTop = tw(form.txTrace->y());
+            place(form.txTrace, 120, traceTop, t.width - 240, s.top - traceTop - 30);
+            form.txTrace->setColumnWidth(0, Twips::toPixels(tw(form.txTrace->width()) - 150));
+            const Place minor(form.MinorStatus);
+            place(form.MinorStatus, centre - minor.width - 60, minor.top, minor.width, minor.height);
+            const Place major(form.MajorStatus);
+            place(form.MajorStatus, centre + 60, tw(form.MinorStatus->y()), major.width, major.height);
+            const Place label(form.lblMinorStatus);
+            place(form.lblMinorStatus, label.left, label.top, s.width - (label.left + 120), label.height);
+            const Place read(form.lblReadBuffer);
+            place(form.lblReadBuffer, centre - read.width - 30, tw(form.MinorStatus->y()) - read.height - 30,
+                  read.width, read.height);
+            const Place drive(form.lblDriveBuffer);
+            place(form.lblDriveBuffer, centre + 30, tw(form.lblReadBuffer->y()), drive.width, drive.height);
+        } else if (t.height > 345) {
+            const int traceTop = tw(form.txTrace->y());
+            place(form.txTrace, 60, traceTop, t.width - 120, t.height - tw(form.cmdCancel->height()) - traceTop - 120);
+            form.txTrace->setColumnWidth(0, Twips::toPixels(tw(form.txTrace->width()) - 150));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void DoResize()
+{
+    frmMain *form = mainForm();
+    if (!form || RunState::InCollapse || InResize)
+        return;
+    if (form->isMinimized()) {
+        // Minimised with the notification-area option, the window lives in the tray.
+        if (form->ApplicationOption("chkSysTray") == 1 && form->TrayAvailable())
+            form->hide();
+        return;
+    }
+    InResize = true;
+    ++LayoutPasses;
+
+    // The main window places its menu bar, toolbar, central pane and status bar itself;
+    // the panes of picMain are placed here.
+    const int height = tw(form->height());
+    const int width = tw(form->picMain->width());
+    const int paneHeight = tw(form->picMain->height());
+    const int collapseHeight = tw(form->cmdCollapse->height());
+    const int discardHeight = tw(form->cmdDiscard->height());
+    const int reserve = RunState::EditingBackup           ? discardHeight
+                        : !form->cmdCollapse->isHidden() ? collapseHeight
+                                                         : 0;
+
+    ListView *list = form->lvConfig;
+    if (RunState::IsCollapsed) {
+        place(list, 0, 30, width, paneHeight - reserve - 30);
+        m_CollSize = height;
+        m_ListSize = tw(list->height());
+    } else {
+        place(list, 0, 30, width, m_ListSize - 30);
+        const int listHeight = tw(list->height());
+        place(form->SSTab1, 0, listHeight + collapseHeight + 30, width, paneHeight - listHeight - reserve - 30);
+        m_ExpSize = height;
+    }
+    const Place listPlace(list);
+    form->cmdCollapse->move(Twips::toPixels((width - tw(form->cmdCollapse->width())) / 2.0),
+                            Twips::toPixels(listPlace.top + listPlace.height));
+    form->cmdDiscard->move(Twips::toPixels(width - tw(form->cmdDiscard->width()) - 120),
+                           Twips::toPixels(paneHeight - discardHeight));
+
+    if (!RunState::IsCollapsed)
+        layoutPage(*form);
+
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    if (!selected.isEmpty())
+        list->scrollToItem(selected.first());
+
+    StatusBar *statusBar = form->StatusBar1;
+    const Place bar(statusBar);
+    const auto overPanel = [&](QProgressBar *progress, int panel) {
+        const QRect r = statusBar->panelRect(panel);
+        place(progress, bar.left + tw(r.x()) + 30, bar.top + 45, tw(r.width()) - 60, bar.height - 75);
+        progress->setVisible(RunState::bBakNow && RunState::IsCollapsed);
+    };
+    overPanel(form->AltMajorStatus, 4);
+    overPanel(form->AltMinorStatus, 3);
+
+    InResize = false;
+}
+
+void DoPicToResize()
+{
+    scalePanel("picTo", "fraCustDir", PrevResizeToX, PrevResizeToY, InResizeTo, toKeeps);
+}
+
+void DoPicWhenResize()
+{
+    scalePanel("picWhen", "frSchedule", PrevResizeX, PrevResizeY, InResizeWhen, whenKeeps);
+}
+
+void DoCollapse()
+{
+    frmMain *form = mainForm();
+    if (!form || form->isMinimized())
+        return;
+    if (form->isMaximized())
+        form->showNormal();
+    if (!form->lvConfig->isHidden())
+        form->lvConfig->setFocus();
+
+    RunState::InCollapse = true;
+    form->UpdateMinimumSize();
+    const auto setHeight = [form](int twips) { form->resize(form->width(), Twips::toPixels(twips)); };
+    if (RunState::IsCollapsed) {
+        m_ListSizeColl = m_ListSize;
+        if (m_ListSize > 2200)
+            m_ListSize = 2200;
+        form->cmdCollapse->setText(QStringLiteral("\u21E7"));
+        if (m_ExpSize == 0)
+            m_ExpSize = 9000;
+        form->SSTab1->show();
+        setHeight(m_ExpSize);
+        form->MajorStatus->setValue(form->AltMajorStatus->value());
+        form->MinorStatus->setValue(form->AltMinorStatus->value());
+    } else {
+        m_ListSize = m_ListSizeColl;
+        form->cmdCollapse->setText(QStringLiteral("\u21E9"));
+        form->SSTab1->hide();
+        setHeight(m_CollSize);
+        form->AltMajorStatus->setValue(form->MajorStatus->value());
+        form->AltMinorStatus->setValue(form->MinorStatus->value());
+    }
+    RunState::IsCollapsed = !RunState::IsCollapsed;
+    RunState::InCollapse = false;
+    form->UpdateMinimumSize();
+    DoResize();
+    form->repaint();
+}
+
+} // namespace modMainDisplayFunctions
