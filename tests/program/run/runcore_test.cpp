@@ -367,8 +367,8 @@ TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
     EXPECT_GT(run.window->PreviewByteCount, 3900);
     EXPECT_LT(run.window->PreviewByteCount, 8000);
     // The completion ends the preview by the one success rule; later ends do nothing.
-    ASSERT_TRUE(modCommon::PreviewSucceeded(result));
-    run.window->DoCleanup(modCommon::PreviewSucceeded(result));
+    ASSERT_TRUE(modCommon::SoundResult(result));
+    run.window->DoCleanup(modCommon::SoundResult(result));
     run.window->DoCleanup(false);
     EXPECT_TRUE(powerRequests.isEmpty());
     EXPECT_EQ(failedLines(), 0);
@@ -378,9 +378,9 @@ TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
     EXPECT_TRUE(QDir(dest).isEmpty());
 
     for (const int code : {0, 526, 527})
-        EXPECT_TRUE(modCommon::PreviewSucceeded(code)) << code;
+        EXPECT_TRUE(modCommon::SoundResult(code)) << code;
     for (const int code : {1, 500, 503, 506})
-        EXPECT_FALSE(modCommon::PreviewSucceeded(code)) << code;
+        EXPECT_FALSE(modCommon::SoundResult(code)) << code;
 }
 
 // Native writing sizes the pieces from the disc's free space, 10240 KB kept over; below

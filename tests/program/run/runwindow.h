@@ -46,6 +46,22 @@ public:
     double DiscFreeBytes() const override { return discFree; }
     bool BurnProofSupported() const override { return burnProof; }
     void CancelWrite() override { ++cancels; }
+    // The disc step: each call counted, answered by its hook when one is set.
+    bool DoWriteCD() override
+    {
+        ++writes;
+        return writeCD ? writeCD() : false;
+    }
+    bool DoEraseCD() override
+    {
+        ++erases;
+        return eraseCD ? eraseCD() : true;
+    }
+    bool CheckCDRW() override
+    {
+        ++checks;
+        return checkCDRW ? checkCDRW() : true;
+    }
 
     QStringList writers;
     int nativeWrite = 0;
@@ -55,6 +71,12 @@ public:
     double discFree = 0;
     bool burnProof = true;
     int cancels = 0;
+    std::function<bool()> writeCD;
+    std::function<bool()> eraseCD;
+    std::function<bool()> checkCDRW;
+    int writes = 0;
+    int erases = 0;
+    int checks = 0;
 };
 
 // Drives of a test: mounts given by hand; a path on none of them lies on an unknown drive.
