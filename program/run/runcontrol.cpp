@@ -400,7 +400,7 @@ void frmMain::tmrVerify_Timer()
 {
     tmrVerify->stop();
     const auto *general = page<GeneralOptions>(this, "GeneralOptions");
-    if (!general || general->AutoVerify() == 0 || RunState::InTestingFile)
+    if (!m_RunOpen || !general || general->AutoVerify() == 0 || RunState::InTestingFile)
         return;
     RunState::InTestingFile = true;
     modCommon::Trace(QStringLiteral("Testing Zip File"), false, true);
