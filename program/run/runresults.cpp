@@ -37,7 +37,9 @@ qint64 DiskCount(qint64 bytes, qint64 size)
 
 QString Kilobytes(qint64 bytes)
 {
-    return QLocale().toString(qRound64(double(bytes) / 1024));
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(qRound64(double(bytes) / 1024));
 }
 
 QList<ResultLine> PreviewSummary(const PreviewFigures &figures)
