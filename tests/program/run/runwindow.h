@@ -15,6 +15,18 @@
 
 class frmMain;
 
+// Files and tools of the run tests.
+namespace RunFiles {
+// Writes the bytes to the path, making its folder.
+void write(const QString &path, const QByteArray &bytes);
+// Bytes that do not compress, the same for the same size.
+QByteArray noise(int size);
+// Runs a program to its end; its exit code, -1 when it crashed or did not start.
+int tool(const QString &program, const QStringList &arguments);
+// A key of a configuration file as Python's configparser reads it; "(none)" when absent.
+QString stored(const QString &file, const QString &section, const QString &key);
+} // namespace RunFiles
+
 // Readable texts in the tests' failure messages.
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -101,6 +113,8 @@ public:
     QList<QMessageBox::StandardButton> answers;
     // Shown every other modal dialog; it is then rejected.
     std::function<void(QDialog &)> otherDialog;
+    // Told each message box's record before it is answered.
+    std::function<void(const QString &)> onBox;
 };
 
 // The offscreen main window with a stand-in CD page on its Options tab.
