@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +187,204 @@ TEST_F(RunFinishTest, OverwriteKeepsTheOldArchiveUntilTheZipSucceeds)
         EXPECT_EQ(status(), c.success ? "OK" : "Error");
         run.window->XZip->setAbortRequested(false);
     }
+}
+
+// A zip spanned over two removable "disks" (one folder behind a fake drive): the first
+// holds files and is wiped after two questions, the second is asked for by number. The
+// parts, joined under split names, make one sound archive.
+TEST_F(RunFinishTest, SpannedOverTwoRemovableDisks)
+{
+    const QString disk = m_dir.filePath("disk");
+    const QString firstDisk = m_dir.filePath("first-disk");
+    write(disk + "/old/junk.txt", "junk");
+    write(disk + "/readme.txt", "old");
+    QFile::setPermissions(disk + "/readme.txt", QFileDevice::ReadOwner);
+    write(m_dir.filePath("outside/keep.txt"), "keep");
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 400 * 1024);
+    write(source + "/one.bin", noise(250 * 1024));
+    write(source + "/two.bin", noise(200 * 1024));
+    run.addSource(source);
+    run.setDestination(disk, "Data.zip");
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    {
+        MessageRecorder note; // the General page's note on the wipe
+        general()->setchkWipeTarget(1);
+    }
+
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok};
+    recorder.onBox = [&](const QString &box) {
+        if (box != "Please insert disk #2")
+            return;
+        // The first disk comes out, an empty one goes in.
+        ASSERT_TRUE(QDir().rename(disk, firstDisk));
+        ASSERT_TRUE(QDir().mkpath(disk));
+    };
+    run.window->DoBackup();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(results, QList<int>{ZipResult::Success});
+    EXPECT_EQ(recorder.boxes,
+              QStringList({"Insert Disk | The disk you have inserted is not empty.  Do you wish to erase?\r\n\r\n"
+                           "(A response of No will allow an append/change of disk)",
+                           "ERASE MEDIA | This action will remove ALL FILES on drive " + disk +
+                               "\r\nAre you sure you wish to continue?",
+                           "Please insert disk #2", Succeeded}));
+    EXPECT_EQ(status(), "OK");
+    // The wipe emptied the disk and nothing beside it.
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("outside/keep.txt")));
+    EXPECT_EQ(QDir(firstDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"Data.zip"});
+    EXPECT_EQ(listing(disk), QStringList{"Data.zip"});
+
+    const QString joined = m_dir.filePath("joined");
+    QDir().mkpath(joined);
+    ASSERT_TRUE(QFile::copy(firstDisk + "/Data.zip", joined + "/Data.z01"));
+    ASSERT_TRUE(QFile::copy(disk + "/Data.zip", joined + "/Data.zip"));
+    EXPECT_EQ(tool("7z", {"t", joined + "/Data.zip"}), 0);
+}
+
+// The answers to a disk that holds files, while a run goes on and after it has ended.
+TEST_F(RunFinishTest, DiskNotEmptyAnswers)
+{
+    const QString disk = m_dir.filePath("disk");
+    write(disk + "/junk.txt", "junk");
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    struct Case
+    {
+        const char *name;
+        int wipe;
+        int native;
+        bool removable;
+        QList<QMessageBox::StandardButton> answers;
+        int action;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"wipe option off", 0, 0, true, {}, 1, 0},
+        {"native writing", 1, 1, true, {}, 1, 0},
+        {"erase refused at the confirmation", 1, 0, true, {QMessageBox::Yes, QMessageBox::No}, 2, 2},
+        {"append", 1, 0, true, {QMessageBox::No, QMessageBox::Yes}, 1, 2},
+        {"exchange", 1, 0, true, {QMessageBox::No, QMessageBox::No}, 2, 2},
+        {"cancel", 1, 0, true, {QMessageBox::Cancel}, 3, 1},
+        {"wipe refused off a removable drive, go on", 1, 0, false,
+         {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes}, 1, 3},
+        {"wipe refused, cancel", 1, 0, false, {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No}, 3, 3},
+    };
+    write(source + "/a.txt", "alpha");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        drives.mounts.erase(drives.mounts.begin() + 1, drives.mounts.end());
+        drives.add(disk, c.removable ? DriveInfo::Removable : DriveInfo::Fixed, "/dev/sdb1", 1 << 20);
+        {
+            MessageRecorder note; // the General page's note on the wipe
+            general()->setchkWipeTarget(c.wipe);
+        }
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        if (c.wipe)
+            recorder.answers.prepend(QMessageBox::Yes); // the warning of a wipe on a fixed disk
+        int action = -1;
+        QStringList asked;
+        // Asked while the run's zip goes on, about an archive on the disk.
+        const auto connection = QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
+            if (action != -1)
+                return; // once a run
+            const QString archive = run.window->XZip->ArchivePath();
+            const qsizetype before = recorder.boxes.size();
+            run.window->XZip->setArchivePath(disk + "/Data.zip");
+            run.cd->nativeWrite = c.native;
+            run.window->XZip_DiskNotEmpty(action);
+            run.cd->nativeWrite = 0;
+            run.window->XZip->setArchivePath(archive);
+            asked = recorder.boxes.mid(before);
+        }, Qt::DirectConnection);
+        run.window->DoBackup();
+        QObject::disconnect(connection);
+        EXPECT_EQ(action, c.action);
+        EXPECT_EQ(asked.size(), c.boxes) << asked.join("\n").toStdString();
+        if (c.boxes == 3) {
+            EXPECT_EQ(asked[2], "Cannot wipe target.  Continue?");
+        }
+        EXPECT_TRUE(QFileInfo::exists(disk + "/junk.txt"));
+    }
+    // Once the run has ended, the engine is told to stop.
+    int action = 1;
+    run.window->XZip_DiskNotEmpty(action);
+    EXPECT_EQ(action, 3);
+    bool inserted = true;
+    run.window->xZip_InsertDisk(2, inserted);
+    EXPECT_FALSE(inserted);
+}
+
+// Native writing: a run ended inside the next-disk event stops the engine; the
+// completion that follows ends nothing again and shows nothing.
+TEST_F(RunFinishTest, RunEndedInsideTheNextDiskStopsTheEngine)
+{
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    general()->setPathForTempText(temp);
+    write(source + "/a.bin", noise(300 * 1024));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> writeCD;
+        std::function<bool()> eraseCD;
+        QList<QMessageBox::StandardButton> answers;
+        QStringList boxes;
+        QString line;
+        int erases;
+    };
+    const auto endRun = [this] {
+        run.window->DoCleanup(false);
+        return false;
+    };
+    const QString retry = "The CD Writing Failed.  Retry?";
+    // The first answer goes on despite the warnings of native writing.
+    using Box = QMessageBox;
+    const Case cases[] = {
+        {"write failed, no retry", [] { return true; }, {}, {Box::Yes, Box::No}, {retry}, "CD Writing Failed", 0},
+        {"retry, erase declined", [] { return true; }, endRun, {Box::Yes, Box::Yes}, {retry}, "CD Erase Failed", 1},
+        {"the disc step ended the run", endRun, {}, {Box::Yes}, {}, "", 0},
+        {"the erase of the next disc ended the run", {}, endRun, {Box::Yes, Box::Ok}, {"Please insert disk #2"}, "",
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        run.cd->nativeWrite = 1;
+        run.cd->discFree = (10240 + 100) * 1024.0;
+        run.cd->writes = run.cd->erases = 0;
+        run.cd->writeCD = c.writeCD;
+        run.cd->eraseCD = c.eraseCD;
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        const int failedBefore = failedLines();
+        results.clear();
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results[0], ZipResult::DiskRefused);
+        ASSERT_FALSE(recorder.boxes.isEmpty());
+        EXPECT_EQ(recorder.boxes.mid(1), c.boxes);
+        EXPECT_EQ(run.cd->writes, 1);
+        EXPECT_EQ(run.cd->erases, c.erases);
+        EXPECT_EQ(RunState::CurDisk, 1);
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(run.trace().contains(c.line));
+        }
+        EXPECT_EQ(failedLines() - failedBefore, 1);
+        EXPECT_EQ(status(), "Error");
+    }
+    run.cd->writeCD = {};
+    run.cd->eraseCD = {};
 }
 
 } // namespace
