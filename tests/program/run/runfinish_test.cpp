@@ -1,17 +1,19 @@
 #include "platform/system/clock.h"
-#include "platform/system/powermanager.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/backup.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
+#include "program/store/logviewerwindow.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
 #include "program/store/runstate.h"
-#include "program/ui/listview.h"
+#include "program/viewers/frmlogviewer.h"
 #include "tests/program/run/runwindow.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,6 +94,7 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
     run.addSource(source);
     run.setDestination(dest, "Data.zip", 1);
     general()->setAutoVerify(1);
+    frmLogViewer::install();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         modProfile::ZVBFile = config; // the end of each run forgets it
@@ -103,6 +106,11 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
         ASSERT_TRUE(run.window->RunOpen());
         EXPECT_TRUE(run.window->tmrVerify->isActive());
         EXPECT_TRUE(recorder.boxes.isEmpty());
+        // The zip's statistics wait in the log viewer for the end of the run.
+        auto *viewer = qobject_cast<frmLogViewer *>(LogViewerWindow::loaded());
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->chkShowStats->isChecked());
+        EXPECT_FALSE(viewer->chkShowStats->isHidden());
         const QString archive = dest + "/Data.zip";
         const QString reference = m_dir.filePath("reference.zip");
         QFile::remove(reference);
@@ -140,7 +148,9 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
         }
         EXPECT_EQ(run.cd->writes, 0);
         EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
+        EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
     }
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
 }
 
 // Overwrite: after a failed or cancelled zip the old archive is back; after success
@@ -383,6 +393,82 @@ TEST_F(RunFinishTest, RunEndedInsideTheNextDiskStopsTheEngine)
         EXPECT_EQ(failedLines() - failedBefore, 1);
         EXPECT_EQ(status(), "Error");
     }
+    run.cd->writeCD = {};
+    run.cd->eraseCD = {};
+}
+
+// The disc step after a clean zip with native writing: each way ends the run once.
+TEST_F(RunFinishTest, DiscStepAfterTheZip)
+{
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    general()->setPathForTempText(temp);
+    write(source + "/a.bin", noise(5000));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    int writes = 0;
+    // The write fails until the given attempt, which ends the run as the disc step does.
+    const auto failUntil = [this, &writes](int attempt) {
+        return [this, &writes, attempt] {
+            if (++writes < attempt)
+                return true;
+            run.window->DoCleanup(true);
+            return false;
+        };
+    };
+    const auto endRun = [this] {
+        run.window->DoCleanup(false);
+        return false;
+    };
+    using Box = QMessageBox;
+    const QString retry = "The CD Writing Failed.  Retry?";
+    struct Case
+    {
+        const char *name;
+        bool scheduled;
+        std::function<bool()> writeCD;
+        std::function<bool()> eraseCD;
+        QList<QMessageBox::StandardButton> answers;
+        QStringList boxes;
+        QString line;
+        QString status;
+        int writes;
+    };
+    const Case cases[] = {
+        {"written", false, failUntil(1), {}, {Box::Yes}, {}, "", "OK", 1},
+        {"failed, unattended", true, failUntil(9), {}, {}, {}, "", "Error", 1},
+        {"failed, no retry", false, failUntil(9), {}, {Box::Yes, Box::No}, {retry}, "CD Writing Failed", "Error", 1},
+        {"retried", false, failUntil(2), {}, {Box::Yes, Box::Yes}, {retry}, "Retry requested...", "OK", 2},
+        {"retry, erase declined", false, failUntil(9), endRun, {Box::Yes, Box::Yes}, {retry}, "CD Erase Failed",
+         "Error", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        RunState::InScheduled = c.scheduled;
+        run.cd->nativeWrite = 1;
+        run.cd->discFree = (10240 + 1000) * 1024.0;
+        run.cd->writes = 0;
+        writes = 0;
+        run.cd->writeCD = c.writeCD;
+        run.cd->eraseCD = c.eraseCD;
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        const int failedBefore = failedLines();
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        // The clean zip leaves its text to the disc's notice and shows none itself.
+        EXPECT_EQ(RunState::BackupResult, "\r\n" + Succeeded);
+        EXPECT_EQ(recorder.boxes.mid(c.scheduled ? 0 : 1), c.boxes);
+        EXPECT_EQ(run.cd->writes, c.writes);
+        EXPECT_EQ(RunState::CurDisk, 1);
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(run.trace().contains(c.line));
+        }
+        EXPECT_EQ(failedLines() - failedBefore, c.status == "Error" ? 1 : 0);
+        EXPECT_EQ(status(), c.status);
+    }
+    RunState::InScheduled = false;
     run.cd->writeCD = {};
     run.cd->eraseCD = {};
 }
