@@ -148,6 +148,11 @@ QString boolText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+QString signedText(qint64 value)
+{
+    return value < 0 ? QString::number(value) : u' ' + QString::number(value);
+}
+
 QString numberText(double value, int significantDigits)
 {
     QLocale locale;

@@ -41,6 +41,10 @@ QString boolText(bool value);
 // A number as text: no trailing zeros, no group separators, the user's decimal separator.
 QString numberText(double value, int significantDigits = 15);
 
+// A whole number as the classic number-to-text conversion writes it: one blank before a
+// number that is not negative.
+QString signedText(qint64 value);
+
 // The error a failed conversion raises: Overflow when the number was out of range, else
 // Type mismatch.
 ComponentError conversionError(bool overflow);

@@ -199,6 +199,19 @@ public slots:
                                      quint32 lSizeLow, quint32 lSizeHigh, int xAttributes,
                                      const QDateTime &dtLastModified, const QDateTime &dtLastAccessed,
                                      const QDateTime &dtCreated, bool &bExcluded, int xReason);
+    // The run's finish (program/run/runfinish.cpp): the engine's completion, its notes on
+    // files, the archive comment, and the disk prompts of a spanned archive.
+    void XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped,
+                                 quint32 lBytesTotalLow, quint32 lBytesTotalHigh, quint32 lBytesProcessedLow,
+                                 quint32 lBytesProcessedHigh, quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh,
+                                 quint32 lBytesOutputLow, quint32 lBytesOutputHigh, short nCompressionRatio,
+                                 int xResult);
+    void XZip_SkippingFile64(const QString &sFilename, const QString &sSourceFilename, int xReason);
+    void XZip_TestingFile64(const QString &sFilename);
+    void xZip_Warning(const QString &sFilename, int xWarning);
+    void xZip_ZipComment(QString &sComment);
+    void XZip_DiskNotEmpty(int &xAction);
+    void xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted);
 
 public slots:
     void DSXP_CommandClick(QAction *Command);
@@ -344,8 +357,23 @@ private:
 
     // Connects the run's engine events, timers and buttons.
     void ConnectRun();
-    // Starts a run: the once-only end is armed and the archive marks forgotten.
+    // Starts a run: the once-only end is armed, the archive marks forgotten and the run's
+    // start, disc count and result text set.
     void OpenRun();
+    // The completion of each operation, after the common first steps.
+    void PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
+                          const QString &LastErr);
+    void ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
+                      qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr);
+    void TestCompleted(int xResult, const QString &LastErr);
+    // The completion notice: the slide-in notice in an unattended run, else a message box
+    // that closes after seconds (0: it stays); one subject to the message option is shown
+    // only when the option is on and the CD page does not write natively.
+    void CompletionNotice(const QString &text, int seconds, bool subjectToOption);
+    // Writes part CurDisk to the disc, offering a retry after a failed write (an
+    // unattended run is ended instead when unattendedEnds). True when the part is written
+    // and the run goes on; false when the run has ended.
+    bool WriteDisc(bool unattendedEnds);
 
     std::unique_ptr<ArchiveMarks> m_ArchiveMarks;
     bool m_RunOpen = false;

@@ -341,7 +341,7 @@ bool Backup()
     return true;
 }
 
-bool PreviewSucceeded(int code)
+bool SoundResult(int code)
 {
     return code == ZipResult::Success || code == ZipResult::CompletedWithWarnings ||
            code == ZipResult::CompletedWithErrors;
@@ -362,7 +362,7 @@ bool Preview(bool bCalcCompSize)
                          (bCalcCompSize ? QStringLiteral(" (With Size Calculation)")
                                         : QStringLiteral(" (Without Size Calculation)")));
     const int code = engine->StartPreview(bCalcCompSize);
-    if (PreviewSucceeded(code))
+    if (SoundResult(code))
         return true;
     MManipulateMsgBox::MessageBox(main, ZipEngine::CodeText(0, code), MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
     return false;

@@ -32,8 +32,9 @@ void SettleSetAsideArchive(bool success);
 // did not succeed.
 bool Preview(bool bCalcCompSize);
 
-// The one rule for a preview's result: success, or completed with warnings or errors.
-bool PreviewSucceeded(int code);
+// The one rule for a zip's or a preview's result: success, or completed with warnings
+// or errors.
+bool SoundResult(int code);
 
 // The main window's zip engine of that name ("XZip", "XZipPreview"); nullptr when the
 // main window is not loaded.

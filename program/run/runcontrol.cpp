@@ -93,14 +93,20 @@ void frmMain::ConnectRun()
     connect(XZip, &ZipEngine::GlobalStatus64, this, &frmMain::XZip_GlobalStatus64, Qt::DirectConnection);
     connect(XZip, &ZipEngine::ZipPreprocessingFile64, this, &frmMain::XZip_ZipPreprocessingFile64,
             Qt::DirectConnection);
-    // A file the engine skips or warns about keeps its archive mark.
     connect(
         XZip, &ZipEngine::SkippingFile64, this,
-        [this](const QString &, const QString &sSourceFilename) { m_ArchiveMarks->drop(sSourceFilename); },
+        [this](const QString &sFilename, const QString &sSourceFilename, quint32, quint32, int, int xReason) {
+            XZip_SkippingFile64(sFilename, sSourceFilename, xReason);
+        },
         Qt::DirectConnection);
+    connect(XZip, &ZipEngine::Warning, this, &frmMain::xZip_Warning, Qt::DirectConnection);
     connect(
-        XZip, &ZipEngine::Warning, this, [this](const QString &sFilename) { m_ArchiveMarks->drop(sFilename); },
+        XZip, &ZipEngine::TestingFile64, this, [this](const QString &sFilename) { XZip_TestingFile64(sFilename); },
         Qt::DirectConnection);
+    connect(XZip, &ZipEngine::ZipComment, this, &frmMain::xZip_ZipComment, Qt::DirectConnection);
+    connect(XZip, &ZipEngine::ProcessCompleted64, this, &frmMain::XZip_ProcessCompleted64, Qt::DirectConnection);
+    connect(XZip, &ZipEngine::DiskNotEmpty, this, &frmMain::XZip_DiskNotEmpty, Qt::DirectConnection);
+    connect(XZip, &ZipEngine::InsertDisk, this, &frmMain::xZip_InsertDisk, Qt::DirectConnection);
     connect(
         XZip, &ZipEngine::PreviewingFile64, this,
         [this](const QString &sFilename, const QString &sSourceFilename, quint32, quint32, int, const QDateTime &,
@@ -122,6 +128,8 @@ void frmMain::OpenRun()
 {
     m_RunOpen = true;
     m_ArchiveMarks->clear();
+    RunState::InSpanning = false;
+    RunState::BackupResult.clear();
 }
 
 void frmMain::cmdBakNow_Click()
@@ -316,8 +324,10 @@ void frmMain::DoCleanup(bool bSuccess)
     modMainDisplayFunctions::ClearProgress();
     MinorStatus->setCaption(QString());
 
-    // The old archive a replaced one was set aside as goes or comes back with the result.
-    if (!RunState::InPreview)
+    // The zip's completion settles the old archive a replaced one was set aside as; a run
+    // that ends before the zip has completed settles it here, or leaves it to the zip
+    // still running.
+    if (!RunState::InPreview && XZip->ActiveOperation() != Zipping)
         modCommon::SettleSetAsideArchive(bSuccess);
     if (!bSuccess) {
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
@@ -352,9 +362,10 @@ void frmMain::DoCleanup(bool bSuccess)
             results->setClearVisible(false);
             results->setAutoShutdown(5);
             results->showModal(this, true);
-            LogViewerWindow::release();
         }
     }
+    // The viewer goes, shown or not: the next run starts from a fresh one.
+    LogViewerWindow::release();
 
     modMainDisplayFunctions::DoResize();
     modFunctions::CloseBackup();
@@ -383,7 +394,7 @@ void frmMain::tmrVerify_Timer()
 {
     tmrVerify->stop();
     const auto *general = page<GeneralOptions>(this, "GeneralOptions");
-    if (!general || general->AutoVerify() == 0 || RunState::InTestingFile)
+    if (!m_RunOpen || !general || general->AutoVerify() == 0 || RunState::InTestingFile)
         return;
     RunState::InTestingFile = true;
     modCommon::Trace(QStringLiteral("Testing Zip File"), false, true);

@@ -102,12 +102,19 @@ const QList<std::pair<QString, QString>> &backupTexts()
     return texts;
 }
 
+// The switches of the options dialog's Backup page, on by default.
+const QStringList &backupFlags()
+{
+    static const QStringList flags{QStringLiteral("ShowSummary"), QStringLiteral("ShowMessage")};
+    return flags;
+}
+
 void loadBackupPage(QWidget &page)
 {
     for (const auto &[name, sDefault] : backupTexts())
         page.setProperty(name.toLatin1().constData(), setting(name, sDefault));
-    page.setProperty("ShowSummary", int(shortValue(QStringLiteral("ShowSummary"), 1)));
-    page.setProperty("ShowMessage", int(shortValue(QStringLiteral("ShowMessage"), 1)));
+    for (const QString &name : backupFlags())
+        page.setProperty(name.toLatin1().constData(), int(shortValue(name, 1)));
 }
 
 void loadViewer(QWidget &dialog)
@@ -140,13 +147,6 @@ QWidget *optionsPage(QWidget *dialog, const char *name)
     return dialog ? NamedControls::find(dialog, QLatin1String(name)) : nullptr;
 }
 
-// The number as the platform's number-to-text conversion writes it: one blank before a
-// number that is not negative.
-QString signedText(int value)
-{
-    return value < 0 ? QString::number(value) : u' ' + QString::number(value);
-}
-
 } // namespace
 
 QString BackupOption(const QString &name)
@@ -156,6 +156,8 @@ QString BackupOption(const QString &name)
     for (const auto &[known, sDefault] : backupTexts())
         if (known == name)
             return setting(name, sDefault);
+    if (backupFlags().contains(name))
+        return QString::number(shortValue(name, 1));
     return setting(name, QString());
 }
 
@@ -213,7 +215,7 @@ void SaveSettings()
     if (dialog) {
         QStringList order;
         for (int column : MListView::LVGetColOrder(NamedControls::require<ListView>(dialog, QStringLiteral("lstMain"))))
-            order << signedText(column);
+            order << VariantConvert::signedText(column);
         saveSetting(QStringLiteral("ViewColumnOrder"), order.join(u','));
         saveSetting(ViewSortKeyName, QString::number(dialog->property("m_SortKey").toInt()));
         saveSetting(QStringLiteral("ViewSortOrder"), VariantConvert::boolText(dialog->property("Ascend").toBool()));

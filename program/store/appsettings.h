@@ -20,8 +20,9 @@ namespace modFunctions {
 // window on the primary screen.
 void LoadSettings();
 
-// A text value of the options dialog's Backup page ("RequiredDelay", "WarningPeriod"):
-// from the page while the dialog is loaded, else the stored setting or its default.
+// A value of the options dialog's Backup page as text ("RequiredDelay", "WarningPeriod",
+// "ShowSummary", "ShowMessage"): from the page while the dialog is loaded, else the
+// stored setting or its default.
 QString BackupOption(const QString &name);
 
 // Writes every value back. The place is the main window's normal place, read without

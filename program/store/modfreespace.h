@@ -34,6 +34,17 @@ public:
     virtual bool BurnProofSupported() const = 0;
     // Stops the disc write under way; nothing when none runs.
     virtual void CancelWrite() = 0;
+
+    // The disc step of a run. Writes part CurDisk of the archive to the disc and
+    // verifies it. True, the run still going, when the write reported an error or the
+    // verification failed and was not retried; false otherwise (after a spanned part the
+    // run goes on; after the last part, or when no write could start, the run has ended).
+    virtual bool DoWriteCD() = 0;
+    // Erases the disc in the writer when it holds data. False when it has ended the run
+    // as failed (the erase declined, cancelled or failed).
+    virtual bool DoEraseCD() = 0;
+    // Checks the writer and the disc in it, logging why one fails; never ends the run.
+    virtual bool CheckCDRW() = 0;
 };
 
 // Size, free space and kind of the drive behind a path. A path's drive is the mounted

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 
 // The program-wide run state: flags set by the main window, the store and the run, and
 // read by the scheduler, the run and the option pages.
@@ -41,6 +42,10 @@ inline bool InTestingFile = false;
 inline bool FirstStatus = false;
 // The current disk or disc of a run, counted up from 0.
 inline int CurDisk = 0;
+// The disc write under way was started for one part of a spanned archive.
+inline bool InSpanning = false;
+// The run's result text for the notices that follow the zip (the test's, the disc's).
+inline QString BackupResult;
 // When the run started, and the date it started on.
 inline QDateTime TimeBak;
 inline QDate DateBak;

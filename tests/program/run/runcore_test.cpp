@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -196,7 +197,8 @@ TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::No, QMessageBox::Yes};
     int events = 0;
-    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, [&] {
+    // Asked while the engine takes the files, before it writes any.
+    QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
         if (++events == 1)
             run.window->cmdCancel_Click(); // answered No: the zip goes on
         else if (events == 3)
@@ -204,11 +206,13 @@ TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
     }, Qt::DirectConnection);
     run.window->DoBackup();
     EXPECT_TRUE(run.window->XZip->AbortRequested());
+    // The failed zip's notice stays until it is closed.
     EXPECT_EQ(recorder.boxes, QStringList({"Cancel Backup | Do you wish to cancel this backup operation?",
-                                           "Cancel Backup | Do you wish to cancel this backup operation?"}));
+                                           "Cancel Backup | Do you wish to cancel this backup operation?",
+                                           ZipEngine::CodeText(0, 500)}));
     EXPECT_EQ(run.cd->cancels, 1);
-    EXPECT_EQ(modProfile::ZVBFile, config);
-    // The completion ends the aborted zip as a failure; a disk prompt may try again.
+    EXPECT_TRUE(run.trace().contains(ZipEngine::CodeText(0, 500)));
+    // The completion ended the aborted zip as a failure; later ends change nothing.
     run.window->DoCleanup(false);
     run.window->DoCleanup(false);
     expectEndedAsFailed();
@@ -221,14 +225,23 @@ TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
 {
     oneFileToBackUp("Data.zip");
     MessageRecorder recorder;
-    run.window->DoBackup();
-    EXPECT_EQ(ProcessPriority::currentClass(), 128);
-    // The archive test starts once, however often its timer fires.
+    int priority = 0;
+    QString minorStatus;
+    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, [&] {
+        priority = ProcessPriority::currentClass();
+        minorStatus = run.window->lblMinorStatus->text();
+    }, Qt::DirectConnection);
     general()->setAutoVerify(1);
+    run.window->DoBackup();
+    EXPECT_EQ(priority, 128);
+    // The zip armed the archive test; it starts once, however often its timer fires.
+    EXPECT_TRUE(run.window->tmrVerify->isActive());
+    EXPECT_TRUE(run.window->RunOpen());
     run.window->tmrVerify_Timer();
     run.window->tmrVerify_Timer();
     EXPECT_EQ(run.trace().count("Testing Zip File"), 1);
-    EXPECT_TRUE(run.window->lblMinorStatus->text().endsWith("a.txt"));
+    EXPECT_TRUE(minorStatus.endsWith("a.txt"));
+    EXPECT_FALSE(run.window->RunOpen());
     run.window->DoCleanup(true);
     run.window->DoCleanup(true);
     EXPECT_EQ(stored("Backup", "Status"), "OK");
@@ -281,11 +294,19 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
                      },
                      Qt::DirectConnection);
 
+    // A failed run: cancelled at its first file.
+    bool cancel = false;
+    QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
+        if (cancel)
+            run.window->XZip->setAbortRequested(true);
+    }, Qt::DirectConnection);
     for (const bool success : {false, true}) {
         SCOPED_TRACE(success ? "success" : "failed run");
         MessageRecorder recorder;
         QFile::remove(dest + "/Data.zip");
+        cancel = !success;
         run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
         run.window->DoCleanup(success);
         if (!success) {
             EXPECT_EQ(marked(), all);
@@ -361,15 +382,15 @@ TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
                      [&](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32,
                          short, int xResult) { result = xResult; });
     run.window->DoPreview();
-    EXPECT_TRUE(RunState::InPreview);
+    EXPECT_FALSE(run.window->RunOpen());
     EXPECT_EQ(recorder.boxes, QStringList{"Do you wish to calculate the size of the compressed archive?\r\n"
                                           "(This is potentially a lengthy process)"});
     EXPECT_EQ(run.window->PreviewFileCount, 1);
     EXPECT_GT(run.window->PreviewByteCount, 3900);
     EXPECT_LT(run.window->PreviewByteCount, 8000);
     // The completion ends the preview by the one success rule; later ends do nothing.
-    ASSERT_TRUE(modCommon::PreviewSucceeded(result));
-    run.window->DoCleanup(modCommon::PreviewSucceeded(result));
+    ASSERT_TRUE(modCommon::SoundResult(result));
+    run.window->DoCleanup(modCommon::SoundResult(result));
     run.window->DoCleanup(false);
     EXPECT_TRUE(powerRequests.isEmpty());
     EXPECT_EQ(failedLines(), 0);
@@ -379,9 +400,9 @@ TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
     EXPECT_TRUE(QDir(dest).isEmpty());
 
     for (const int code : {0, 526, 527})
-        EXPECT_TRUE(modCommon::PreviewSucceeded(code)) << code;
+        EXPECT_TRUE(modCommon::SoundResult(code)) << code;
     for (const int code : {1, 500, 503, 506})
-        EXPECT_FALSE(modCommon::PreviewSucceeded(code)) << code;
+        EXPECT_FALSE(modCommon::SoundResult(code)) << code;
 }
 
 // Native writing sizes the pieces from the disc's free space, 10240 KB kept over; below
@@ -452,8 +473,12 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
         }
         shown.append(results);
     };
+    bool failureLogged = false;
+    QObject::connect(run.window->XZip, &ZipEngine::PreviewingFile64, run.window, [&] {
+        if (!std::exchange(failureLogged, true))
+            modCommon::Trace("a failure", true, true);
+    }, Qt::DirectConnection);
     run.window->DoPreview();
-    modCommon::Trace("a failure", true, true);
     run.window->DoCleanup(true);
     ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
     ASSERT_EQ(shown.size(), 1);
@@ -464,9 +489,11 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
     EXPECT_EQ(shown[0].texts[0], QString(52, '_'));
     EXPECT_TRUE(shown[0].texts[1].startsWith("Starting Preview of " + config + " on "));
     EXPECT_EQ(shown[0].tags.first(), "");
-    EXPECT_EQ(shown[0].texts.last(), "a failure");
-    EXPECT_EQ(shown[0].colours.last(), QColor(Qt::red));
-    EXPECT_EQ(shown[0].tags.last(), "True");
+    EXPECT_EQ(shown[0].texts.last(), QString(43, u'='));
+    const int failure = int(shown[0].texts.indexOf("a failure"));
+    ASSERT_GT(failure, 0);
+    EXPECT_EQ(shown[0].colours[failure], QColor(Qt::red));
+    EXPECT_EQ(shown[0].tags[failure], "True");
     // The viewer is released once it has been shown.
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
 }

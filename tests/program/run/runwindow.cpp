@@ -6,11 +6,61 @@
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
 
+#include "tests/testmain/testenvironment.h"
+
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+
+namespace RunFiles {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char &byte : bytes)
+        byte = char(generator.generate());
+    return bytes;
+}
+
+int tool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart
+               ? process.exitCode()
+               : -1;
+}
+
+QString stored(const QString &file, const QString &section, const QString &key)
+{
+    QProcess process;
+    process.start(TestEnvironment::python(), {"-c",
+                                              "import configparser,sys\n"
+                                              "c=configparser.ConfigParser(interpolation=None)\n"
+                                              "c.read(sys.argv[1],encoding='utf-8')\n"
+                                              "print(c.get(sys.argv[2],sys.argv[3],fallback='(none)'))",
+                                              file, section, key});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace RunFiles
 
 FakeCDPage::FakeCDPage(QWidget *host) : OptionPage(host)
 {
@@ -51,6 +101,8 @@ MessageRecorder::MessageRecorder()
         const QString caption = box->windowTitle();
         boxes << (caption.isEmpty() || caption == defaultCaption ? QString() : caption + QStringLiteral(" | ")) +
                      box->text();
+        if (onBox)
+            onBox(boxes.last());
         if (!answers.isEmpty())
             return int(answers.takeFirst());
         if (box->escapeButton())

@@ -15,6 +15,18 @@
 
 class frmMain;
 
+// Files and tools of the run tests.
+namespace RunFiles {
+// Writes the bytes to the path, making its folder.
+void write(const QString &path, const QByteArray &bytes);
+// Bytes that do not compress, the same for the same size.
+QByteArray noise(int size);
+// Runs a program to its end; its exit code, -1 when it crashed or did not start.
+int tool(const QString &program, const QStringList &arguments);
+// A key of a configuration file as Python's configparser reads it; "(none)" when absent.
+QString stored(const QString &file, const QString &section, const QString &key);
+} // namespace RunFiles
+
 // Readable texts in the tests' failure messages.
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -46,6 +58,22 @@ public:
     double DiscFreeBytes() const override { return discFree; }
     bool BurnProofSupported() const override { return burnProof; }
     void CancelWrite() override { ++cancels; }
+    // The disc step: each call counted, answered by its hook when one is set.
+    bool DoWriteCD() override
+    {
+        ++writes;
+        return writeCD ? writeCD() : false;
+    }
+    bool DoEraseCD() override
+    {
+        ++erases;
+        return eraseCD ? eraseCD() : true;
+    }
+    bool CheckCDRW() override
+    {
+        ++checks;
+        return checkCDRW ? checkCDRW() : true;
+    }
 
     QStringList writers;
     int nativeWrite = 0;
@@ -55,6 +83,12 @@ public:
     double discFree = 0;
     bool burnProof = true;
     int cancels = 0;
+    std::function<bool()> writeCD;
+    std::function<bool()> eraseCD;
+    std::function<bool()> checkCDRW;
+    int writes = 0;
+    int erases = 0;
+    int checks = 0;
 };
 
 // Drives of a test: mounts given by hand; a path on none of them lies on an unknown drive.
@@ -79,6 +113,8 @@ public:
     QList<QMessageBox::StandardButton> answers;
     // Shown every other modal dialog; it is then rejected.
     std::function<void(QDialog &)> otherDialog;
+    // Told each message box's record before it is answered.
+    std::function<void(const QString &)> onBox;
 };
 
 // The offscreen main window with a stand-in CD page on its Options tab.

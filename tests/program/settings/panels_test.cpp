@@ -63,6 +63,9 @@ public:
     double DiscFreeBytes() const override { return 0; }
     bool BurnProofSupported() const override { return true; }
     void CancelWrite() override {}
+    bool DoWriteCD() override { return false; }
+    bool DoEraseCD() override { return true; }
+    bool CheckCDRW() override { return true; }
 
     QStringList writers;
     mutable QStringList asked;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The byte-for-byte comparison of a disc copy with the archive it was written from.
+namespace modFileVerify {
+
+// How much of the two files is compared: every block, or the first block and the rest
+// after the last full block.
+enum VerifyMode : int {
+    Complete = 0,
+    Fast = 1,
+};
+
+// The size of the blocks the files are read in.
+inline constexpr qint64 BlockSize = 100000;
+
+// Whether the two files hold the same bytes. A complete comparison drives the main
+// window's progress bars, keeps the window responsive and stops at its Cancel button
+// (the engine's abort flag). A file that cannot be opened gives false, with a message in
+// an attended run and nothing logged; otherwise the outcome is logged: "Verification
+// Succeeded", "Verification Failed!" (a difference, or a read that failed or fell short)
+// or "Verification Cancelled!". A cancelled comparison gives false.
+bool CompareFiles(const QString &strSource, const QString &strTarget, VerifyMode Mode);
+
+} // namespace modFileVerify

@@ -1,0 +1,351 @@
+// The finish of a run on the main window: the engine's completion of a preview, zip or
+// archive test, its notes on single files, the archive comment, and the prompts for the
+// disks of a spanned archive.
+#include "program/mainwindow/frmmain.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/clock.h"
+#include "platform/system/driveinfo.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "program/run/archivemarks.h"
+#include "program/run/backup.h"
+#include "program/run/destinationpaths.h"
+#include "program/run/modfolderfunctions.h"
+#include "program/run/runresults.h"
+#include "program/settings/generaloptions.h"
+#include "program/settings/zipoptions.h"
+#include "program/store/appsettings.h"
+#include "program/store/logviewerwindow.h"
+#include "program/store/modfreespace.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/runlog.h"
+#include "program/store/runstate.h"
+#include "program/ui/animationcontrol.h"
+#include "program/ui/animations.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/sharedhelpers.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// The engine's operations that complete a run's step.
+constexpr int Previewing = 1;
+constexpr int Zipping = 3;
+constexpr int Testing = 6;
+
+// The log level that writes every line.
+constexpr int FullLog = 2;
+
+bool WritesNatively()
+{
+    const CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
+    return cd && cd->NativeWrite() != 0;
+}
+
+const GeneralOptions *General(const QWidget *window)
+{
+    return window->findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"));
+}
+
+qint64 Joined(quint32 low, quint32 high)
+{
+    return qint64(modCommon::GetDoubleFromTwoLongs(qint32(high), qint32(low)));
+}
+
+} // namespace
+
+void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped,
+                                      quint32 lBytesTotalLow, quint32 lBytesTotalHigh, quint32 lBytesProcessedLow,
+                                      quint32 lBytesProcessedHigh, quint32, quint32, quint32 lBytesOutputLow,
+                                      quint32 lBytesOutputHigh, short nCompressionRatio, int xResult)
+{
+    modCommon::UnLoadVideo(AVIPlayer);
+    tmrRemain->stop();
+    tmrRemain->setInterval(0);
+    const QString LastErr = ZipEngine::CodeText(ZipResult::KindResult, xResult);
+    const int operation = XZip->ActiveOperation();
+    // The old archive a replaced one was set aside as goes once the new one is made, and
+    // comes back after any other end of the zip.
+    if (operation == Zipping)
+        modCommon::SettleSetAsideArchive(modCommon::SoundResult(xResult));
+    // A run already ended (inside a disk prompt or the disc step) is ended only once.
+    if (!m_RunOpen)
+        return;
+    switch (operation) {
+    case Previewing:
+        PreviewCompleted(lFilesTotal, Joined(lBytesTotalLow, lBytesTotalHigh), Joined(lBytesOutputLow, lBytesOutputHigh),
+                         xResult, LastErr);
+        break;
+    case Zipping:
+        ZipCompleted(lFilesTotal, lFilesProcessed, lFilesSkipped, Joined(lBytesProcessedLow, lBytesProcessedHigh),
+                     Joined(lBytesOutputLow, lBytesOutputHigh), nCompressionRatio, xResult, LastErr);
+        break;
+    case Testing:
+        TestCompleted(xResult, LastErr);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
+                               const QString &LastErr)
+{
+    modCommon::Trace(LastErr, true, true);
+    if (!modCommon::SoundResult(xResult)) {
+        DoCleanup(false);
+        return;
+    }
+    RunResults::PreviewFigures figures;
+    figures.filesTotal = lFilesTotal;
+    figures.bytesTotal = lBytesTotal;
+    figures.bytesOutput = lBytesOutput;
+    figures.previewFileCount = PreviewFileCount;
+    figures.previewByteCount = PreviewByteCount;
+    figures.destination = NamedControls::text(NamedControls::require(this, QStringLiteral("txtFullPath")));
+    if (const auto *zip = findChild<ZipOptions *>(QStringLiteral("ZipOptions"))) {
+        figures.splitting = zip->Splitting() != 0;
+        figures.splitSize = zip->SplitSize();
+    }
+    for (const RunResults::ResultLine &line : RunResults::PreviewSummary(figures))
+        modCommon::Trace(line.text, line.error, true);
+    DoCleanup(true);
+}
+
+void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
+                           qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr)
+{
+    if (!modCommon::SoundResult(xResult)) {
+        modCommon::Trace(LastErr, true, true);
+        CompletionNotice(LastErr, 0, true);
+        DoCleanup(false);
+        return;
+    }
+    modCommon::Trace(RunResults::ProcessedLine(XZip->ArchivePath(), lFilesProcessed, lFilesTotal, lFilesSkipped),
+                     false, true);
+    const QTime EndTime = Clock::now().time();
+    const QTime started = RunState::TimeBak.time();
+    modCommon::Trace(RunResults::CompressedLine(lBytesProcessed, lBytesOutput, nCompressionRatio, started, EndTime,
+                                                RunState::DateBak),
+                     false, true);
+
+    // The statistics wait in the log viewer for the results window at the end of the run.
+    if (LogViewerWindow *viewer = LogViewerWindow::load()) {
+        viewer->DoChart(qRound64(double(lBytesProcessed) / 1024), qRound64(double(lBytesOutput) / 1024),
+                        nCompressionRatio);
+        const QString lineBreak = QStringLiteral("\r\n");
+        viewer->PrintStats(RunResults::DurationText(started, EndTime) + lineBreak);
+        viewer->PrintStats(QString::number(lFilesProcessed) + QStringLiteral(" Files Processed") + lineBreak);
+        viewer->PrintStats(QString::number(lFilesSkipped) + QStringLiteral(" Files Skipped") + lineBreak);
+        viewer->PrintStats(QString::number(lFilesTotal) + QStringLiteral(" Files Total") + lineBreak);
+        viewer->setShowStats(1, true);
+    }
+
+    const GeneralOptions *general = General(this);
+    const bool autoVerify = general && general->AutoVerify() != 0;
+    const bool native = WritesNatively();
+    if (xResult != ZipResult::Success) {
+        const QString warned = QStringLiteral("Backup Completed - With Warnings");
+        modCommon::Trace(warned, true, true);
+        if (autoVerify)
+            RunState::BackupResult = warned;
+        else
+            CompletionNotice(warned, 5, true);
+    } else {
+        modCommon::Trace(LastErr, false, true);
+        if (autoVerify)
+            RunState::BackupResult = LastErr;
+        else if (native)
+            RunState::BackupResult += QStringLiteral("\r\n") + LastErr;
+        else
+            CompletionNotice(LastErr, 5, true);
+    }
+
+    if (!native) {
+        if (autoVerify && !RunState::InTestingFile)
+            tmrVerify->start();
+        else
+            DoCleanup(true);
+        return;
+    }
+    RunState::InSpanning = false;
+    ++RunState::CurDisk;
+    WriteDisc(true);
+}
+
+bool frmMain::WriteDisc(bool unattendedEnds)
+{
+    CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
+    while (cd && cd->DoWriteCD()) {
+        if (unattendedEnds && RunState::InScheduled) {
+            CompletionNotice(QStringLiteral("Backup aborted due to CD Writing error"), 0, false);
+            DoCleanup(false);
+            return false;
+        }
+        if (MManipulateMsgBox::MessageBox(this, QStringLiteral("The CD Writing Failed.  Retry?"), MsgBoxStyle::YesNo) !=
+            MsgBoxStyle::Yes) {
+            modCommon::Trace(QStringLiteral("CD Writing Failed"), true, true);
+            DoCleanup(false);
+            return false;
+        }
+        modCommon::Trace(QStringLiteral("Retry requested..."), false, true);
+        if (!cd->DoEraseCD()) {
+            modCommon::Trace(QStringLiteral("CD Erase Failed"), true, true);
+            return false;
+        }
+    }
+    return m_RunOpen;
+}
+
+void frmMain::TestCompleted(int xResult, const QString &LastErr)
+{
+    RunState::InTestingFile = false;
+    const QString lineBreak = QStringLiteral("\r\n");
+    const bool success = xResult == ZipResult::Success || xResult == ZipResult::CompletedWithWarnings;
+    if (xResult == ZipResult::Success) {
+        const QString tested = QStringLiteral("Testing Completed Successfully");
+        modCommon::Trace(tested, false, true);
+        CompletionNotice(RunState::BackupResult + lineBreak + tested, 5, false);
+    } else if (xResult == ZipResult::CompletedWithWarnings) {
+        const QString warned = RunState::BackupResult + lineBreak + QStringLiteral("Testing Completed - With Warnings");
+        modCommon::Trace(warned, true, true);
+        CompletionNotice(warned, 5, false);
+    } else {
+        modCommon::Trace(LastErr, true, true);
+        CompletionNotice(RunState::BackupResult + lineBreak + LastErr, 0, false);
+    }
+    // The tested archive stays whatever the CD page says now: only the disc step removes
+    // the local archive, once it has written and verified the disc.
+    DoCleanup(success);
+}
+
+void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToOption)
+{
+    if (RunState::InScheduled) {
+        ShowAppTip(text, 5000, false, true, QStringLiteral("OK"), modFunctions::GetPicture(QStringLiteral("Tick")));
+        return;
+    }
+    if (subjectToOption && (modFunctions::BackupOption(QStringLiteral("ShowMessage")).toInt() == 0 || WritesNatively()))
+        return;
+    MManipulateMsgBox::MessageBox(this, text, MsgBoxStyle::Information | MsgBoxStyle::SystemModal, QString(), true,
+                                  QString(), nullptr, seconds);
+}
+
+void frmMain::XZip_SkippingFile64(const QString &sFilename, const QString &sSourceFilename, int xReason)
+{
+    // A skipped file keeps its archive mark.
+    m_ArchiveMarks->drop(sSourceFilename);
+    const GeneralOptions *general = General(this);
+    if (general && general->LogLevel() == FullLog)
+        modCommon::Trace(QStringLiteral("Skipping ") + sFilename + QStringLiteral(": ") + ZipEngine::CodeText(ZipResult::KindSkipReason, xReason),
+                         true, false);
+}
+
+void frmMain::XZip_TestingFile64(const QString &sFilename)
+{
+    modCommon::Trace(QStringLiteral("Testing ") + sFilename);
+}
+
+void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
+{
+    // A file warned about keeps its archive mark.
+    m_ArchiveMarks->drop(sFilename);
+    modCommon::Trace(QStringLiteral("Warning: (") + sFilename + QStringLiteral(") ") + ZipEngine::CodeText(ZipResult::KindWarning, xWarning),
+                     true, true);
+}
+
+void frmMain::xZip_ZipComment(QString &sComment)
+{
+    const GeneralOptions *general = General(this);
+    if (general && general->CommentCK() != 0)
+        sComment = general->CommentText();
+}
+
+void frmMain::XZip_DiskNotEmpty(int &xAction)
+{
+    enum : int { Emptied = 0, Append = 1, Exchange = 2, CancelZip = 3 };
+    // Once the run has ended, the engine is told to stop.
+    if (!m_RunOpen) {
+        xAction = CancelZip;
+        return;
+    }
+    const GeneralOptions *general = General(this);
+    if (WritesNatively() || !general || general->chkWipeTarget() == 0) {
+        xAction = Append;
+        return;
+    }
+    const int answer = MManipulateMsgBox::MessageBox(
+        this,
+        QStringLiteral("The disk you have inserted is not empty.  Do you wish to erase?\r\n\r\n"
+                       "(A response of No will allow an append/change of disk)"),
+        MsgBoxStyle::YesNoCancel | MsgBoxStyle::DefaultButton2, QStringLiteral("Insert Disk"));
+    if (answer == MsgBoxStyle::Yes) {
+        // The drive to wipe is the mount that holds the archive.
+        const QString target = DriveInfoProvider::instance().driveFor(XZip->ArchivePath()).rootPath;
+        if (MManipulateMsgBox::MessageBox(this,
+                                          QStringLiteral("This action will remove ALL FILES on drive ") + target +
+                                              QStringLiteral("\r\nAre you sure you wish to continue?"),
+                                          MsgBoxStyle::YesNo | MsgBoxStyle::DefaultButton2,
+                                          QStringLiteral("ERASE MEDIA")) != MsgBoxStyle::Yes) {
+            xAction = Exchange;
+            return;
+        }
+        modCommon::Trace(QStringLiteral("Wiping Target"));
+        modCommon::LoadVideo(AVIPlayer, 103);
+        QApplication::processEvents();
+        if (!target.isEmpty() && modFolderFunctions::ClearDownFolderStructure(target)) {
+            modCommon::Trace(QStringLiteral("Target Wiped"));
+            xAction = Emptied;
+            return;
+        }
+        modCommon::Trace(QStringLiteral("Cannot Wipe Target!"));
+        xAction = MManipulateMsgBox::MessageBox(this, QStringLiteral("Cannot wipe target.  Continue?"),
+                                                MsgBoxStyle::YesNo) == MsgBoxStyle::Yes
+                      ? Append
+                      : CancelZip;
+    } else if (answer == MsgBoxStyle::No) {
+        xAction = MManipulateMsgBox::MessageBox(this, QStringLiteral("Do you wish to append to this disc?"),
+                                                MsgBoxStyle::YesNo, QStringLiteral("APPEND TO MEDIA"), false) ==
+                          MsgBoxStyle::Yes
+                      ? Append
+                      : Exchange;
+    } else {
+        xAction = CancelZip;
+    }
+}
+
+void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
+{
+    // Once the run has ended, no disk is asked for and the engine stops.
+    bDiskInserted = false;
+    if (!m_RunOpen)
+        return;
+    const bool native = WritesNatively();
+    if (native) {
+        RunState::CurDisk = lDiskNumber - 1;
+        RunState::InSpanning = true;
+        if (!WriteDisc(false))
+            return;
+    }
+    const QString prompt =
+        lDiskNumber != 0
+            ? QStringLiteral("Please insert disk #") + QString::number(lDiskNumber)
+            : QStringLiteral("This zip file is part of a multidisk zip file. Please insert the last disk of the set.");
+    const bool inserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
+                          MsgBoxStyle::OK;
+    if (inserted && native) {
+        CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
+        if (!cd->CheckCDRW()) {
+            DoCleanup(false);
+            return;
+        }
+        // An erase that ended the run stops the engine too.
+        cd->DoEraseCD();
+        bDiskInserted = m_RunOpen;
+        return;
+    }
+    bDiskInserted = inserted;
+}

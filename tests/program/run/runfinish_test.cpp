@@ -1,0 +1,475 @@
+#include "platform/system/clock.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/run/backup.h"
+#include "program/settings/generaloptions.h"
+#include "program/settings/spanningoptions.h"
+#include "program/store/logviewerwindow.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/viewers/frmlogviewer.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunFiles::noise;
+using RunFiles::tool;
+using RunFiles::write;
+
+const QString Succeeded = ZipEngine::CodeText(ZipResult::KindResult, ZipResult::Success);
+
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A main window on a configuration file, a source tree and an empty destination.
+class RunFinishTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        source = m_dir.filePath("source");
+        dest = m_dir.filePath("dest");
+        QDir().mkpath(dest);
+        config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        QObject::connect(run.window->XZip, &ZipEngine::ProcessCompleted64, run.window,
+                         [this](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32,
+                                quint32, short, int xResult) { results << xResult; });
+    }
+    void TearDown() override
+    {
+        Clock::setSource({});
+        modProfile::ZVBFile.clear();
+        modCommon::SetAsideArchive.clear();
+    }
+
+    GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
+    QString status() const { return RunFiles::stored(config, "Backup", "Status"); }
+    // Of the last run: a run starts with an empty trace.
+    int failedLines() const { return int(run.trace().count("Backup Process Failed!")); }
+
+    QTemporaryDir m_dir;
+    RunWindow run;
+    QString source;
+    QString dest;
+    QString config;
+    // The results of the engine's completions, in order.
+    QList<int> results;
+};
+
+// The offset of the first entry's data in an archive.
+qint64 firstEntryData(const QByteArray &zip)
+{
+    const auto word = [&zip](int at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
+    return 30 + word(26) + word(28);
+}
+
+// A real zip with the archive test on: the test's completion ends the run. A damaged
+// archive fails the run and stays; the CD page switched on after the zip deletes nothing.
+TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
+{
+    struct Case
+    {
+        const char *name;
+        bool damage;
+        bool nativeAfterZip;
+    };
+    const Case cases[] = {{"clean", false, false}, {"byte flipped", true, false}, {"native writing after the zip", false, true}};
+    write(source + "/a.bin", noise(5000));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 1);
+    general()->setAutoVerify(1);
+    frmLogViewer::install();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config; // the end of each run forgets it
+        run.cd->nativeWrite = 0;
+        MessageRecorder recorder;
+        results.clear();
+        run.window->DoBackup();
+        // The zip armed the test and showed nothing yet.
+        ASSERT_TRUE(run.window->RunOpen());
+        EXPECT_TRUE(run.window->tmrVerify->isActive());
+        EXPECT_TRUE(recorder.boxes.isEmpty());
+        // The zip's statistics wait in the log viewer for the end of the run.
+        auto *viewer = qobject_cast<frmLogViewer *>(LogViewerWindow::loaded());
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->chkShowStats->isChecked());
+        EXPECT_FALSE(viewer->chkShowStats->isHidden());
+        const QString archive = dest + "/Data.zip";
+        const QString reference = m_dir.filePath("reference.zip");
+        QFile::remove(reference);
+        QFile::copy(archive, reference);
+        if (c.damage) {
+            QFile file(archive);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const qint64 at = firstEntryData(file.readAll()) + 100;
+            file.seek(at);
+            char byte = 0;
+            file.getChar(&byte);
+            file.seek(at);
+            file.putChar(char(byte ^ 0x40));
+        }
+        if (c.nativeAfterZip)
+            run.cd->nativeWrite = 1;
+        run.window->tmrVerify_Timer();
+        EXPECT_FALSE(run.window->RunOpen());
+        ASSERT_EQ(results.size(), 2);
+        EXPECT_EQ(results[0], ZipResult::Success);
+        const QStringList trace = run.trace();
+        ASSERT_FALSE(trace.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(archive));
+        if (c.damage) {
+            const QString failure = ZipEngine::CodeText(ZipResult::KindResult, results[1]);
+            EXPECT_NE(results[1], ZipResult::Success);
+            EXPECT_EQ(trace.last(), "Backup Process Failed!");
+            EXPECT_EQ(recorder.boxes, QStringList{Succeeded + "\r\n" + failure});
+            EXPECT_EQ(status(), "Error");
+        } else {
+            EXPECT_EQ(trace.last(), "Testing Completed Successfully");
+            EXPECT_EQ(recorder.boxes, QStringList{Succeeded + "\r\nTesting Completed Successfully"});
+            EXPECT_EQ(status(), "OK");
+            EXPECT_EQ(tool("cmp", {reference, archive}), 0);
+        }
+        EXPECT_EQ(run.cd->writes, 0);
+        EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
+        EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+    }
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+}
+
+// Overwrite: after a failed or cancelled zip the old archive is back; after success
+// nothing is left aside.
+TEST_F(RunFinishTest, OverwriteKeepsTheOldArchiveUntilTheZipSucceeds)
+{
+    write(source + "/a.bin", noise(3000));
+    const QString archive = dest + "/Data.zip";
+    const QString previous = m_dir.filePath("previous.zip");
+    ASSERT_EQ(tool("zip", {"-qj", previous, source + "/a.bin"}), 0);
+    bool cancel = false;
+    QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
+        if (cancel)
+            run.window->XZip->setAbortRequested(true);
+    }, Qt::DirectConnection);
+    struct Case
+    {
+        const char *name;
+        QString sourceSpec;
+        bool cancel;
+        bool success;
+    };
+    const Case cases[] = {{"every source missing", m_dir.filePath("gone/*.bin"), false, false},
+                          {"cancelled", source, true, false},
+                          {"success", source, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config; // the end of each run forgets it
+        QFile::remove(archive);
+        ASSERT_TRUE(QFile::copy(previous, archive));
+        NamedControls::clearItems(NamedControls::require(run.window, "lstSource"));
+        run.addSource(c.sourceSpec);
+        run.setDestination(dest, "Data.zip", 1);
+        cancel = c.cancel;
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes}; // go on despite the warnings
+        results.clear();
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results[0] == ZipResult::Success, c.success) << results[0];
+        EXPECT_EQ(tool("cmp", {previous, archive}), c.success ? 1 : 0);
+        EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
+        EXPECT_EQ(status(), c.success ? "OK" : "Error");
+        run.window->XZip->setAbortRequested(false);
+    }
+}
+
+// A zip spanned over two removable "disks" (one folder behind a fake drive): the first
+// holds files and is wiped after two questions, the second is asked for by number. The
+// parts, joined under split names, make one sound archive.
+TEST_F(RunFinishTest, SpannedOverTwoRemovableDisks)
+{
+    const QString disk = m_dir.filePath("disk");
+    const QString firstDisk = m_dir.filePath("first-disk");
+    write(disk + "/old/junk.txt", "junk");
+    write(disk + "/readme.txt", "old");
+    QFile::setPermissions(disk + "/readme.txt", QFileDevice::ReadOwner);
+    write(m_dir.filePath("outside/keep.txt"), "keep");
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 400 * 1024);
+    write(source + "/one.bin", noise(250 * 1024));
+    write(source + "/two.bin", noise(200 * 1024));
+    run.addSource(source);
+    run.setDestination(disk, "Data.zip");
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    {
+        MessageRecorder note; // the General page's note on the wipe
+        general()->setchkWipeTarget(1);
+    }
+
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok};
+    recorder.onBox = [&](const QString &box) {
+        if (box != "Please insert disk #2")
+            return;
+        // The first disk comes out, an empty one goes in.
+        ASSERT_TRUE(QDir().rename(disk, firstDisk));
+        ASSERT_TRUE(QDir().mkpath(disk));
+    };
+    run.window->DoBackup();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(results, QList<int>{ZipResult::Success});
+    EXPECT_EQ(recorder.boxes,
+              QStringList({"Insert Disk | The disk you have inserted is not empty.  Do you wish to erase?\r\n\r\n"
+                           "(A response of No will allow an append/change of disk)",
+                           "ERASE MEDIA | This action will remove ALL FILES on drive " + disk +
+                               "\r\nAre you sure you wish to continue?",
+                           "Please insert disk #2", Succeeded}));
+    EXPECT_EQ(status(), "OK");
+    // The wipe emptied the disk and nothing beside it.
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("outside/keep.txt")));
+    EXPECT_EQ(QDir(firstDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"Data.zip"});
+    EXPECT_EQ(listing(disk), QStringList{"Data.zip"});
+
+    const QString joined = m_dir.filePath("joined");
+    QDir().mkpath(joined);
+    ASSERT_TRUE(QFile::copy(firstDisk + "/Data.zip", joined + "/Data.z01"));
+    ASSERT_TRUE(QFile::copy(disk + "/Data.zip", joined + "/Data.zip"));
+    EXPECT_EQ(tool("7z", {"t", joined + "/Data.zip"}), 0);
+}
+
+// The answers to a disk that holds files, while a run goes on and after it has ended.
+TEST_F(RunFinishTest, DiskNotEmptyAnswers)
+{
+    const QString disk = m_dir.filePath("disk");
+    write(disk + "/junk.txt", "junk");
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    struct Case
+    {
+        const char *name;
+        int wipe;
+        int native;
+        bool removable;
+        QList<QMessageBox::StandardButton> answers;
+        int action;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"wipe option off", 0, 0, true, {}, 1, 0},
+        {"native writing", 1, 1, true, {}, 1, 0},
+        {"erase refused at the confirmation", 1, 0, true, {QMessageBox::Yes, QMessageBox::No}, 2, 2},
+        {"append", 1, 0, true, {QMessageBox::No, QMessageBox::Yes}, 1, 2},
+        {"exchange", 1, 0, true, {QMessageBox::No, QMessageBox::No}, 2, 2},
+        {"cancel", 1, 0, true, {QMessageBox::Cancel}, 3, 1},
+        {"wipe refused off a removable drive, go on", 1, 0, false,
+         {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes}, 1, 3},
+        {"wipe refused, cancel", 1, 0, false, {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No}, 3, 3},
+    };
+    write(source + "/a.txt", "alpha");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        drives.mounts.erase(drives.mounts.begin() + 1, drives.mounts.end());
+        drives.add(disk, c.removable ? DriveInfo::Removable : DriveInfo::Fixed, "/dev/sdb1", 1 << 20);
+        {
+            MessageRecorder note; // the General page's note on the wipe
+            general()->setchkWipeTarget(c.wipe);
+        }
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        if (c.wipe)
+            recorder.answers.prepend(QMessageBox::Yes); // the warning of a wipe on a fixed disk
+        int action = -1;
+        QStringList asked;
+        // Asked while the run's zip goes on, about an archive on the disk.
+        const auto connection = QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
+            if (action != -1)
+                return; // once a run
+            const QString archive = run.window->XZip->ArchivePath();
+            const qsizetype before = recorder.boxes.size();
+            run.window->XZip->setArchivePath(disk + "/Data.zip");
+            run.cd->nativeWrite = c.native;
+            run.window->XZip_DiskNotEmpty(action);
+            run.cd->nativeWrite = 0;
+            run.window->XZip->setArchivePath(archive);
+            asked = recorder.boxes.mid(before);
+        }, Qt::DirectConnection);
+        run.window->DoBackup();
+        QObject::disconnect(connection);
+        EXPECT_EQ(action, c.action);
+        EXPECT_EQ(asked.size(), c.boxes) << asked.join("\n").toStdString();
+        if (c.boxes == 3) {
+            EXPECT_EQ(asked[2], "Cannot wipe target.  Continue?");
+        }
+        EXPECT_TRUE(QFileInfo::exists(disk + "/junk.txt"));
+    }
+    // Once the run has ended, the engine is told to stop.
+    int action = 1;
+    run.window->XZip_DiskNotEmpty(action);
+    EXPECT_EQ(action, 3);
+    bool inserted = true;
+    run.window->xZip_InsertDisk(2, inserted);
+    EXPECT_FALSE(inserted);
+}
+
+// Native writing: a run ended inside the next-disk event stops the engine; the
+// completion that follows ends nothing again and shows nothing.
+TEST_F(RunFinishTest, RunEndedInsideTheNextDiskStopsTheEngine)
+{
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    general()->setPathForTempText(temp);
+    write(source + "/a.bin", noise(300 * 1024));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> writeCD;
+        std::function<bool()> eraseCD;
+        QList<QMessageBox::StandardButton> answers;
+        QStringList boxes;
+        QString line;
+        int erases;
+    };
+    const auto endRun = [this] {
+        run.window->DoCleanup(false);
+        return false;
+    };
+    const QString retry = "The CD Writing Failed.  Retry?";
+    // The first answer goes on despite the warnings of native writing.
+    using Box = QMessageBox;
+    const Case cases[] = {
+        {"write failed, no retry", [] { return true; }, {}, {Box::Yes, Box::No}, {retry}, "CD Writing Failed", 0},
+        {"retry, erase declined", [] { return true; }, endRun, {Box::Yes, Box::Yes}, {retry}, "CD Erase Failed", 1},
+        {"the disc step ended the run", endRun, {}, {Box::Yes}, {}, "", 0},
+        {"the erase of the next disc ended the run", {}, endRun, {Box::Yes, Box::Ok}, {"Please insert disk #2"}, "",
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        run.cd->nativeWrite = 1;
+        run.cd->discFree = (10240 + 100) * 1024.0;
+        run.cd->writes = run.cd->erases = 0;
+        run.cd->writeCD = c.writeCD;
+        run.cd->eraseCD = c.eraseCD;
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        results.clear();
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results[0], ZipResult::DiskRefused);
+        ASSERT_FALSE(recorder.boxes.isEmpty());
+        EXPECT_EQ(recorder.boxes.mid(1), c.boxes);
+        EXPECT_EQ(run.cd->writes, 1);
+        EXPECT_EQ(run.cd->erases, c.erases);
+        EXPECT_EQ(RunState::CurDisk, 1);
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(run.trace().contains(c.line));
+        }
+        EXPECT_EQ(failedLines(), 1);
+        EXPECT_EQ(status(), "Error");
+    }
+    run.cd->writeCD = {};
+    run.cd->eraseCD = {};
+}
+
+// The disc step after a clean zip with native writing: each way ends the run once.
+TEST_F(RunFinishTest, DiscStepAfterTheZip)
+{
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    general()->setPathForTempText(temp);
+    write(source + "/a.bin", noise(5000));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    int writes = 0;
+    // The write fails until the given attempt, which ends the run as the disc step does.
+    const auto failUntil = [this, &writes](int attempt) {
+        return [this, &writes, attempt] {
+            if (++writes < attempt)
+                return true;
+            run.window->DoCleanup(true);
+            return false;
+        };
+    };
+    const auto endRun = [this] {
+        run.window->DoCleanup(false);
+        return false;
+    };
+    using Box = QMessageBox;
+    const QString retry = "The CD Writing Failed.  Retry?";
+    struct Case
+    {
+        const char *name;
+        bool scheduled;
+        std::function<bool()> writeCD;
+        std::function<bool()> eraseCD;
+        QList<QMessageBox::StandardButton> answers;
+        QStringList boxes;
+        QString line;
+        QString status;
+        int writes;
+    };
+    const Case cases[] = {
+        {"written", false, failUntil(1), {}, {Box::Yes}, {}, "", "OK", 1},
+        {"failed, unattended", true, failUntil(9), {}, {}, {}, "", "Error", 1},
+        {"failed, no retry", false, failUntil(9), {}, {Box::Yes, Box::No}, {retry}, "CD Writing Failed", "Error", 1},
+        {"retried", false, failUntil(2), {}, {Box::Yes, Box::Yes}, {retry}, "Retry requested...", "OK", 2},
+        {"retry, erase declined", false, failUntil(9), endRun, {Box::Yes, Box::Yes}, {retry}, "CD Erase Failed",
+         "Error", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        RunState::InScheduled = c.scheduled;
+        run.cd->nativeWrite = 1;
+        run.cd->discFree = (10240 + 1000) * 1024.0;
+        run.cd->writes = 0;
+        writes = 0;
+        run.cd->writeCD = c.writeCD;
+        run.cd->eraseCD = c.eraseCD;
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        // The clean zip leaves its text to the disc's notice and shows none itself.
+        EXPECT_EQ(RunState::BackupResult, "\r\n" + Succeeded);
+        EXPECT_EQ(recorder.boxes.mid(c.scheduled ? 0 : 1), c.boxes);
+        EXPECT_EQ(run.cd->writes, c.writes);
+        EXPECT_EQ(RunState::CurDisk, 1);
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(run.trace().contains(c.line));
+        }
+        EXPECT_EQ(failedLines(), c.status == "Error" ? 1 : 0);
+        EXPECT_EQ(status(), c.status);
+    }
+    RunState::InScheduled = false;
+    run.cd->writeCD = {};
+    run.cd->eraseCD = {};
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "program/mainwindow/frmmain.h"
+#include "program/run/runresults.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunResults::ResultLine;
+
+constexpr qint64 MB = 1024 * 1024;
+
+// The lines as text, an error line marked "(red) ".
+QStringList texts(const QList<ResultLine> &lines)
+{
+    QStringList result;
+    for (const ResultLine &line : lines)
+        result << (line.error ? QStringLiteral("(red) ") : QString()) + line.text;
+    return result;
+}
+
+class RunResultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    RunWindow run;
+};
+
+QList<ResultLine> framed(const QList<ResultLine> &middle, const ResultLine &freeSpace)
+{
+    QList<ResultLine> lines{{}, {"=================Summary==================="}, {}, {"    Total number of Files: 8"}};
+    lines << middle << ResultLine{} << freeSpace << ResultLine{} << ResultLine{QString(43, u'=')};
+    return lines;
+}
+
+// The summary as text for the kinds of destination, splitting, and an unknown estimate.
+TEST_F(RunResultsTest, PreviewSummaryLines)
+{
+    FakeDrives &drives = FakeDrives::install();
+    drives.add("/fixed", DriveInfo::Fixed, "/dev/sda1", 10 * MB);
+    drives.add("/media/usb", DriveInfo::Removable, "/dev/sdb1", MB); // capacity 2 MB
+    drives.add("/media/cd", DriveInfo::CdRom, "/dev/sr0", MB);
+    drives.add("/media/dvd", DriveInfo::CdRom, "/dev/sr1", MB);
+    drives.add("/media/card", DriveInfo::Removable, "/dev/sdc1", 0); // capacity unreadable
+    run.cd->writers = {"/dev/sr0"};
+
+    const ResultLine estimate{"    Estimated compressed Size using current settings: 3,000Kb"};
+    const ResultLine disksUnknown{"    Disks required for backup cannot be calculated using present media", true};
+    struct Case
+    {
+        const char *name;
+        QString destination;
+        qint64 output;
+        bool splitting;
+        QString splitSize;
+        QList<ResultLine> middle;
+        ResultLine freeSpace;
+    };
+    const Case cases[] = {
+        {"fixed disk", "/fixed/backups", 3000 * 1024 + 1000, false, "0", {{}, estimate},
+         {"    Target Disk Free Space: 10 MB"}},
+        {"removable, by capacity", "/media/usb/b", 3000 * 1024 + 1000, false, "0",
+         {{}, estimate, {}, {"    Estimated disks required for backup: 2"}}, {"    Target Disk Free Space: 1,024 Kb", true}},
+        {"removable, split size in force", "/media/usb/b", 3000 * 1024 + 1000, true, "700",
+         {{}, estimate, {}, {"    Estimated disks required for backup: 5"}, {"    (Using split size of 700Kb)"}},
+         {"    Target Disk Free Space: 1,024 Kb", true}},
+        {"split size above the capacity", "/media/usb/b", 3000 * 1024 + 1000, true, "4096",
+         {{}, estimate, {}, {"    Estimated disks required for backup: 2"}}, {"    Target Disk Free Space: 1,024 Kb", true}},
+        {"a disc writer", "/media/cd", 3000 * 1024 + 1000, false, "0",
+         {{}, estimate, {}, {"    Estimated disks required for backup: 2"}}, {"    Target Disk Free Space: 1,024 Kb", true}},
+        {"a disc drive that writes nothing", "/media/dvd", 3000 * 1024 + 1000, false, "0", {{}, estimate},
+         {"    Target Disk Free Space: 1,024 Kb", true}},
+        {"unreadable capacity", "/media/card", 3000 * 1024 + 1000, false, "0", {{}, estimate, {}, disksUnknown},
+         {"    Target Disk Free Space: 0 Kb", true}},
+        {"output 0", "/media/usb", 0, true, "700",
+         {{}, {"    Total size of files (no filters, no compression): 12,056Kb"}},
+         {"    Target Disk Free Space: 1,024 Kb"}},
+        {"exactly twice the split size", "/media/usb/b", 2 * 700 * 1024 + 1000, true, "700",
+         {{}, {"    Estimated compressed Size using current settings: 1,400Kb"}, {},
+          {"    Estimated disks required for backup: 2"}, {"    (Using split size of 700Kb)"}},
+         {"    Target Disk Free Space: 1,024 Kb", true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResults::PreviewFigures figures;
+        figures.filesTotal = 10;
+        figures.previewFileCount = 2;
+        figures.bytesTotal = 12345678;
+        figures.bytesOutput = c.output;
+        figures.previewByteCount = c.output > 0 ? 1000 : 0;
+        figures.destination = c.destination;
+        figures.splitting = c.splitting;
+        figures.splitSize = c.splitSize;
+        EXPECT_EQ(texts(RunResults::PreviewSummary(figures)), texts(framed(c.middle, c.freeSpace)));
+    }
+}
+
+// The free space is weighed against the whole output, the left-out bytes included.
+TEST_F(RunResultsTest, FreeSpaceLineRedOnTheWholeOutput)
+{
+    FakeDrives::install().add("/fixed", DriveInfo::Fixed, "/dev/sda1", MB);
+    RunResults::PreviewFigures figures;
+    figures.destination = "/fixed";
+    figures.bytesOutput = MB + 1;
+    figures.previewByteCount = 4096;
+    EXPECT_TRUE(RunResults::PreviewSummary(figures).at(7).error);
+    figures.bytesOutput = MB;
+    EXPECT_FALSE(RunResults::PreviewSummary(figures).at(7).error);
+}
+
+TEST(RunResults, DiskCount)
+{
+    struct Row
+    {
+        qint64 bytes, size, disks;
+    };
+    for (const Row &row : {Row{1, 100, 1}, Row{100, 100, 1}, Row{101, 100, 2}, Row{200, 100, 2}, Row{0, 100, 1},
+                           Row{-5, 100, 1}, Row{qint64(5) << 40, qint64(1) << 30, 5120}}) {
+        SCOPED_TRACE(row.bytes);
+        EXPECT_EQ(RunResults::DiskCount(row.bytes, row.size), row.disks);
+    }
+}
+
+TEST(RunResults, DurationText)
+{
+    struct Row
+    {
+        QTime start, end;
+        const char *text;
+    };
+    const Row rows[] = {
+        {{23, 50, 30}, {0, 10, 10}, "Backup Duration: 19 Minutes 40 Seconds "},
+        {{10, 59, 30}, {11, 0, 10}, "Backup Duration: 40 Seconds "},
+        {{10, 0, 0}, {11, 0, 0}, "Backup Duration: 1 Hour "},
+        {{10, 0, 0}, {11, 0, 5}, "Backup Duration: 1 Hour 5 Seconds "},
+        {{10, 0, 0}, {10, 2, 0}, "Backup Duration: 2 Minutes "},
+        {{10, 0, 0}, {10, 0, 0}, "Backup Duration: "},
+        {{10, 0, 0, 900}, {10, 0, 1, 100}, "Backup Duration: 1 Second "},
+        {{1, 0, 0}, {0, 59, 59}, "Backup Duration: 23 Hours 59 Minutes 59 Seconds "},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(RunResults::DurationText(row.start, row.end), row.text) << row.text;
+}
+
+TEST_F(RunResultsTest, ResultLines)
+{
+    EXPECT_EQ(RunResults::ProcessedLine("/b/Data.zip", 12, 15, 3),
+              "/b/Data.zip Processed  12 0f  15 files ( 3 files skipped)");
+    EXPECT_EQ(RunResults::ProcessedLine("/b/Data.zip", 0, -1, 0),
+              "/b/Data.zip Processed  0 0f -1 files ( 0 files skipped)");
+    const QLocale locale;
+    const QTime start(22, 0, 5);
+    const QTime end(23, 10, 0);
+    const QDate date(2026, 3, 7);
+    EXPECT_EQ(RunResults::CompressedLine(1234 * 1024 + 511, 1023, 61, start, end, date),
+              "1,234 Kb compressed to 1 Kb (61%), From " + locale.toString(start, QLocale::ShortFormat) + " to " +
+                  locale.toString(end, QLocale::ShortFormat) + " on 3/7/2026.");
+}
+
+} // namespace
