@@ -2,18 +2,12 @@
 
 #include "platform/disc/discburnapi.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 namespace {
 
 bool g_ready = false;
-
-void release()
-{
-    isoburn_finish();
-}
 
 bool initialise()
 {
@@ -29,7 +23,9 @@ bool initialise()
                             const_cast<char *>("libisofs : "));
     burn_msgs_set_severities(const_cast<char *>("NOTE"), const_cast<char *>("NEVER"),
                              const_cast<char *>("libburn : "));
-    std::atexit(release);
+    // The libraries are left to the process's end, not finished at exit: a cancelled
+    // write's thread lives on for a while and would run into the freed state. Drives are
+    // released by their owners; the system closes the rest.
     return true;
 }
 
