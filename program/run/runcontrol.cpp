@@ -175,7 +175,17 @@ void frmMain::DoBackup()
     CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
     auto *spanning = page<SpanningOptions>(this, "SpanningOptions");
     auto *zip = page<ZipOptions>(this, "ZipOptions");
-    if (cd && cd->NativeWrite() != 0 && spanning && zip && !spanning->SpanNever()) {
+    const bool native = cd && cd->NativeWrite() != 0;
+    if (native) {
+        if (!cd->CheckCDRW()) {
+            DoCleanup(false);
+            return;
+        }
+        // A declined or failed erase has already ended the run.
+        if (!cd->DoEraseCD())
+            return;
+    }
+    if (native && spanning && zip && !spanning->SpanNever()) {
         spanning->setSpanAlways(true);
         spanning->setSpanRemovable(false);
         if (zip->Splitting() != 1) {

@@ -444,6 +444,71 @@ TEST_F(RunCoreTest, SplitSizeFromTheDiscHasAFloor)
     }
 }
 
+// Native writing examines the writer and erases the disc before the zip; a failed check
+// ends the run, a refused erase has ended it already. Without the page, or with native
+// writing off, neither is asked and the archive goes to the destination.
+TEST_F(RunCoreTest, DiscPreparedBeforeTheZip)
+{
+    oneFileToBackUp("Data.zip");
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    general()->setPathForTempText(temp);
+    auto *zip = run.window->findChild<ZipOptions *>("ZipOptions");
+    struct Row
+    {
+        const char *name;
+        bool page;
+        int nativeWrite;
+        bool checkPasses;
+        bool erasePasses;
+        int checks;
+        int erases;
+        bool zipped;
+    };
+    const Row rows[] = {
+        {"no page", false, 1, true, true, 0, 0, true},
+        {"page off", true, 0, true, true, 0, 0, true},
+        {"check fails", true, 1, false, true, 1, 0, false},
+        {"erase refused", true, 1, true, false, 1, 1, false},
+        {"both fine", true, 1, true, true, 1, 1, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        zip->setSplitting(0);
+        zip->setSplitSize("0");
+        run.cd->setObjectName(row.page ? "CDRWOptions" : "");
+        run.cd->nativeWrite = row.nativeWrite;
+        run.cd->discFree = 20480.0 * 1024;
+        run.cd->checks = run.cd->erases = 0;
+        run.cd->checkCDRW = [&] { return row.checkPasses; };
+        // Declining the erase ends the run as failed before answering.
+        run.cd->eraseCD = [&] {
+            if (!row.erasePasses)
+                run.window->DoCleanup(false);
+            return row.erasePasses;
+        };
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes}; // the warnings of native writing
+        run.window->DoBackup();
+        EXPECT_EQ(run.cd->checks, row.checks);
+        EXPECT_EQ(run.cd->erases, row.erases);
+        const bool native = row.page && row.nativeWrite;
+        EXPECT_EQ(run.trace().contains("Using media size 10240 Kb"), native && row.zipped);
+        EXPECT_EQ(QFileInfo::exists((native ? temp : dest) + "/Data.zip"), row.zipped);
+        if (row.zipped) {
+            if (run.window->RunOpen())
+                run.window->DoCleanup(true);
+        } else {
+            EXPECT_FALSE(run.window->RunOpen());
+            EXPECT_EQ(failedLines(), 1);
+            EXPECT_FALSE(RunState::bBakNow);
+        }
+        QFile::remove(dest + "/Data.zip");
+        QFile::remove(temp + "/Data.zip");
+    }
+    run.cd->setObjectName("CDRWOptions");
+}
+
 // The results window gets the run's lines, red ones tagged, after a preview.
 TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
 {
