@@ -1,4 +1,5 @@
 #include "platform/profile/inifile.h"
+#include "platform/system/apppath.h"
 #include "platform/system/clock.h"
 #include "platform/system/fileattributes.h"
 #include "platform/system/powermanager.h"
@@ -15,6 +16,8 @@
 #include "program/store/modprofile.h"
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
+#include "program/ui/pb.h"
+#include "program/ui/statusbar.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLocale>
 #include <QFile>
 #include <QProcess>
 #include <QTreeWidget>
@@ -507,6 +511,199 @@ TEST_F(RunCoreTest, DiscPreparedBeforeTheZip)
         QFile::remove(temp + "/Data.zip");
     }
     run.cd->setObjectName("CDRWOptions");
+}
+
+// A quick backup closes the wizard, runs the wizard's saved file as an attended run and
+// records its result there, never in the configuration that was open.
+TEST_F(RunCoreTest, QuickBackupRunsTheSavedFile)
+{
+    const QString quick = AppPath::inProgramFolder("Configurations/Templates/QuickBackup.ZVB");
+    QDir().mkpath(QFileInfo(quick).absolutePath());
+    write(source + "/a.txt", "alpha");
+    run.addSource(source);
+    const QString elsewhere = m_dir.filePath("elsewhere");
+    QDir().mkpath(elsewhere);
+    struct Row
+    {
+        const char *fileName;
+        bool wizardOpen;
+        QMessageBox::StandardButton answer; // to the warnings; NoButton: none expected
+        bool zipped;
+    };
+    const Row rows[] = {
+        {"Quick.zip", true, QMessageBox::NoButton, true},
+        {"Quick.abc", false, QMessageBox::No, false},
+        {"Quick.abc", true, QMessageBox::Yes, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.fileName) + (row.answer == QMessageBox::No ? " refused" : ""));
+        run.setDestination(dest, row.fileName);
+        QFile::remove(quick);
+        write(quick, "[Backup]\r\n");
+        ASSERT_TRUE(modProfile::SaveChanges(run.window, quick, false));
+        const QString lastSuccessful = RunFiles::stored(quick, "When", "LastSuccessful");
+        // What the window shows now is not what the quick backup runs.
+        run.setDestination(elsewhere, "Other.zip");
+        modProfile::ZVBFile = config;
+        RunState::ConfigChanged = false;
+
+        QPointer<QWidget> wizard;
+        if (row.wizardOpen) {
+            wizard = new QWidget;
+            wizard->setObjectName("frmWizard");
+            wizard->show();
+        }
+        struct Seen
+        {
+            bool events = false, quick = false, scheduled = true, wizardShown = true;
+            QString file;
+        } seen;
+        const auto connection = QObject::connect(
+            run.window->XZip, &ZipEngine::FileStatus64, run.window,
+            [&] {
+                seen.events = true;
+                seen.quick = RunState::InQuickBackup;
+                seen.scheduled = RunState::InScheduled;
+                seen.wizardShown = wizard && wizard->isVisible();
+                seen.file = modProfile::ZVBFile;
+            },
+            Qt::DirectConnection);
+        MessageRecorder recorder;
+        if (row.answer != QMessageBox::NoButton)
+            recorder.answers = {row.answer};
+        run.window->DoQuickBackup();
+        QObject::disconnect(connection);
+        if (run.window->RunOpen())
+            run.window->DoCleanup(true);
+
+        // The attended run asks about its warnings and reports its success.
+        QStringList boxes;
+        if (row.answer != QMessageBox::NoButton)
+            boxes << "warnings";
+        if (row.zipped)
+            boxes << "Operation completed successfully.";
+        for (QString &box : recorder.boxes) {
+            if (box.startsWith("Continue with backup | Potential problems have been found"))
+                box = "warnings";
+        }
+        EXPECT_EQ(recorder.boxes, boxes);
+        EXPECT_FALSE(wizard && wizard->isVisible());
+        EXPECT_EQ(seen.events, row.zipped);
+        if (row.zipped) {
+            EXPECT_TRUE(seen.quick);
+            EXPECT_FALSE(seen.scheduled);
+            EXPECT_FALSE(seen.wizardShown);
+            EXPECT_EQ(seen.file, quick);
+        }
+        EXPECT_EQ(QFileInfo::exists(dest + "/" + row.fileName), row.zipped);
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        EXPECT_EQ(RunFiles::stored(quick, "Backup", "Status"), row.zipped ? "OK" : "Error");
+        EXPECT_EQ(RunFiles::stored(quick, "When", "LastSuccessful"),
+                  row.zipped ? QString("7-Mar-2026 22:00:05") : lastSuccessful);
+        EXPECT_EQ(stored("Backup", "Status"), "OK");
+        EXPECT_EQ(stored("When", "LastSuccessful"), "1-Jan-2026 01:02:03");
+        EXPECT_FALSE(RunState::bBakNow || RunState::InQuickBackup || RunState::InScheduled);
+        QFile::remove(dest + "/" + row.fileName);
+        delete wizard.data();
+    }
+}
+
+// The progress texts of a zip: the overall bar's megabytes with two decimals in the
+// user's locale, the caption, the status bar; the label of the file being added.
+TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
+{
+    oneFileToBackUp("Data.zip");
+    const QLocale before;
+    const bool collapsed = RunState::IsCollapsed;
+    frmMain &w = *run.window;
+    struct Row
+    {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        quint32 doneLow, doneHigh, totalLow, totalHigh;
+        short percent;
+        QString caption;
+        QString title;
+    };
+    const Row rows[] = {
+        {QLocale::English, QLocale::UnitedStates, 12939428, 0, 1073741824, 0, 7, "12.34 Mb of 1,024.00 Mb",
+         "Doing the backup...(7%)"},
+        {QLocale::German, QLocale::Germany, 12939428, 0, 1073741824, 0, 8, "12,34 Mb of 1.024,00 Mb",
+         "Doing the backup...(8%)"},
+        // The low half with its top bit set, and a high half: past 2 GB and 4 GB.
+        {QLocale::English, QLocale::UnitedStates, 0x80000000u, 0, 0, 1, 50, "2,048.00 Mb of 4,096.00 Mb",
+         "Doing the backup...(50%)"},
+        {QLocale::English, QLocale::UnitedStates, 0, 0, 0, 0, 0, "0.00 Mb of 0.00 Mb", "Doing the backup...(0%)"},
+        {QLocale::English, QLocale::UnitedStates, 5242880, 0, 5242880, 0, 100, "5.00 Mb of 5.00 Mb",
+         "Copying the file..."},
+    };
+    struct Label
+    {
+        quint32 low, high;
+        QString text;
+    };
+    const Label labels[] = {{0, 0, "Adding a.txt, 0.00 kb..."},
+                            {1264197, 0, "Adding a.txt, 1,234.57 kb..."},
+                            {0, 1, "Adding a.txt, 4,194,304.00 kb..."}};
+
+    bool checked = false;
+    QObject::connect(
+        w.XZip, &ZipEngine::GlobalStatus64, &w,
+        [&] {
+            if (checked)
+                return;
+            checked = true;
+            RunState::IsCollapsed = false;
+            for (const Row &row : rows) {
+                SCOPED_TRACE(row.caption.toStdString());
+                QLocale::setDefault(QLocale(row.language, row.territory));
+                w.XZip_GlobalStatus64(1, 0, 0, 0, row.totalLow, row.totalHigh, row.doneLow, row.doneHigh, 0, 0,
+                                      row.percent, 0, 0, 37);
+                EXPECT_EQ(w.MajorStatus->Caption(), row.caption);
+                EXPECT_EQ(w.MajorStatus->value(), row.percent);
+                EXPECT_EQ(w.windowTitle(), row.title);
+                EXPECT_EQ(w.StatusBar1->panelText(1), "Compression 37%");
+                if (row.percent >= 100) {
+                    EXPECT_EQ(w.StatusBar1->panelText(2), "Copying the file...");
+                    EXPECT_FALSE(w.tmrRemain->isActive());
+                }
+            }
+            // The caption changes only with the percentage.
+            w.setWindowTitle("unchanged");
+            w.XZip_GlobalStatus64(1, 0, 0, 0, 100, 0, 50, 0, 0, 0, 100, 0, 0, 37);
+            w.XZip_GlobalStatus64(1, 0, 0, 0, 100, 0, 50, 0, 0, 0, 42, 0, 0, 37);
+            w.setWindowTitle("unchanged");
+            w.XZip_GlobalStatus64(1, 0, 0, 0, 100, 0, 50, 0, 0, 0, 42, 0, 0, 37);
+            EXPECT_EQ(w.windowTitle(), "unchanged");
+
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+            for (const Label &label : labels) {
+                QString name = "a.txt";
+                QString comment;
+                bool excluded = false;
+                RunState::IsCollapsed = false;
+                w.XZip_ZipPreprocessingFile64(name, comment, source + "/a.txt", label.low, label.high, 0,
+                                              QDateTime(), QDateTime(), QDateTime(), excluded, 0);
+                EXPECT_EQ(w.lblMinorStatus->text(), label.text);
+                EXPECT_EQ(w.StatusBar1->panelText(2), "Processing Files...");
+                // The collapsed layout leaves the label alone.
+                w.lblMinorStatus->setText("kept");
+                RunState::IsCollapsed = true;
+                w.XZip_ZipPreprocessingFile64(name, comment, source + "/a.txt", label.low, label.high, 0,
+                                              QDateTime(), QDateTime(), QDateTime(), excluded, 0);
+                EXPECT_EQ(w.lblMinorStatus->text(), "kept");
+            }
+            QLocale::setDefault(before);
+        },
+        Qt::DirectConnection);
+    MessageRecorder recorder;
+    w.DoBackup();
+    QLocale::setDefault(before);
+    RunState::IsCollapsed = collapsed;
+    EXPECT_TRUE(checked);
+    if (w.RunOpen())
+        w.DoCleanup(true);
+    EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip"));
 }
 
 // The results window gets the run's lines, red ones tagged, after a preview.
