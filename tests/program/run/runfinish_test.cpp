@@ -374,7 +374,8 @@ TEST_F(RunFinishTest, RunEndedInsideTheNextDiskStopsTheEngine)
         run.cd->discFree = (10240 + 100) * 1024.0;
         run.cd->writes = run.cd->erases = 0;
         run.cd->writeCD = c.writeCD;
-        run.cd->eraseCD = c.eraseCD;
+        // The erase before the zip passes; the case's hook answers the later ones.
+        run.cd->eraseCD = [this, hook = c.eraseCD] { return run.cd->erases == 1 || !hook || hook(); };
         MessageRecorder recorder;
         recorder.answers = c.answers;
         results.clear();
@@ -385,7 +386,7 @@ TEST_F(RunFinishTest, RunEndedInsideTheNextDiskStopsTheEngine)
         ASSERT_FALSE(recorder.boxes.isEmpty());
         EXPECT_EQ(recorder.boxes.mid(1), c.boxes);
         EXPECT_EQ(run.cd->writes, 1);
-        EXPECT_EQ(run.cd->erases, c.erases);
+        EXPECT_EQ(run.cd->erases, 1 + c.erases);
         EXPECT_EQ(RunState::CurDisk, 1);
         if (!c.line.isEmpty()) {
             EXPECT_TRUE(run.trace().contains(c.line));
@@ -448,10 +449,11 @@ TEST_F(RunFinishTest, DiscStepAfterTheZip)
         RunState::InScheduled = c.scheduled;
         run.cd->nativeWrite = 1;
         run.cd->discFree = (10240 + 1000) * 1024.0;
-        run.cd->writes = 0;
+        run.cd->writes = run.cd->erases = 0;
         writes = 0;
         run.cd->writeCD = c.writeCD;
-        run.cd->eraseCD = c.eraseCD;
+        // The erase before the zip passes; the case's hook answers the later ones.
+        run.cd->eraseCD = [this, hook = c.eraseCD] { return run.cd->erases == 1 || !hook || hook(); };
         MessageRecorder recorder;
         recorder.answers = c.answers;
         run.window->DoBackup();
