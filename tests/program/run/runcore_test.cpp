@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTreeWidget>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -46,14 +45,7 @@ void write(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QByteArray noise(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(size);
-    for (char &byte : bytes)
-        byte = char(generator.generate());
-    return bytes;
-}
+using RunFiles::noise;
 
 QString output(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
