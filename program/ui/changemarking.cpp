@@ -41,6 +41,16 @@ void DoChanged(QWidget *pForm)
     RecheckConfiguration(pForm);
 }
 
+ChangedFlagSetAside::ChangedFlagSetAside() : m_saved(RunState::ConfigChanged)
+{
+    RunState::ConfigChanged = false;
+}
+
+ChangedFlagSetAside::~ChangedFlagSetAside()
+{
+    RunState::ConfigChanged = m_saved;
+}
+
 } // namespace modCommon
 
 namespace modFunctions {

@@ -24,6 +24,22 @@ void RecheckConfiguration(QWidget *pForm);
 // Does nothing while the program fills the controls itself (RunState::OverrideChanged).
 void DoChanged(QWidget *pForm);
 
+// Held by a window that edits settings of its own (the template editor, the wizard) for as
+// long as it is loaded: the changed flag then stands for that window alone. The main
+// window's value is set aside (the flag cleared) on construction and put back on
+// destruction; nested windows stack.
+class ChangedFlagSetAside
+{
+public:
+    ChangedFlagSetAside();
+    ~ChangedFlagSetAside();
+    ChangedFlagSetAside(const ChangedFlagSetAside &) = delete;
+    ChangedFlagSetAside &operator=(const ChangedFlagSetAside &) = delete;
+
+private:
+    bool m_saved;
+};
+
 } // namespace modCommon
 
 namespace modFunctions {

@@ -41,6 +41,24 @@ TEST(DoChanged, MarksAndRechecksSilentlyUnlessTheProgramFillsTheControls)
     RunState::ConfigChanged = false;
 }
 
+TEST(ChangedFlagSetAside, EachWindowSeesItsOwnFlagAndNestedWindowsRestoreInTurn)
+{
+    RunState::ConfigChanged = true;
+    {
+        modCommon::ChangedFlagSetAside editor;
+        EXPECT_FALSE(RunState::ConfigChanged);
+        RunState::ConfigChanged = true; // an edit in the editor
+        {
+            modCommon::ChangedFlagSetAside wizard;
+            EXPECT_FALSE(RunState::ConfigChanged);
+        }
+        EXPECT_TRUE(RunState::ConfigChanged);
+        RunState::ConfigChanged = false; // the editor saved
+    }
+    EXPECT_TRUE(RunState::ConfigChanged);
+    RunState::ConfigChanged = false;
+}
+
 TEST(AskSave, AsksOverTheMainWindowWithTheFullPath)
 {
     QWidget main;
