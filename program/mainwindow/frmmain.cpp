@@ -4,6 +4,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
+#include "program/disc/cdrwoptions.h"
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -278,6 +279,7 @@ void frmMain::buildTabPanels()
     new FilterOptions(options);
     new ZipOptions(options);
     new SpanningOptions(options);
+    new CDRWOptions(options);
 
     m_SourcePanel->ConnectFileOptions();
     // The list's pop-up commands run through the window's one dispatcher.
@@ -727,6 +729,8 @@ void frmMain::Form_Unload()
     SmartEdge::EdgeUnSubClass(AltMinorStatus);
     SmartEdge::EdgeUnSubClass(AltMajorStatus);
     UnloadAll();
+    if (auto *cd = findChild<CDRWOptions *>(QStringLiteral("CDRWOptions")))
+        cd->m_CDWriterXP = nullptr;
     Files.clear();
     modCommon::cPellit.reset();
 }
