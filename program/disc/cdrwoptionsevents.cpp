@@ -255,11 +255,14 @@ void CDRWOptions::CDWriterXP1_WritingCancelled()
 void CDRWOptions::CDWriterXP1_WriteError(int WriteError, int DeviceError)
 {
     const QString text = CDRWGlobals::GetWriteErrorMessage(*CDWriterXP1, WriteError, DeviceError);
-    // A failed erase is reported by whoever shows the erase; a failed write here.
-    if (!m_erasing && !RunState::InScheduled)
+    // A failed erase is reported by whoever shows the erase, and no write disabled the
+    // writing controls; a failed write is reported here.
+    const bool write = !m_erasing;
+    if (write && !RunState::InScheduled)
         MManipulateMsgBox::MessageBox(window(), text, MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
     errorLine(text);
-    EnableControl(true);
+    if (write)
+        EnableControl(true);
     endOperation(true);
 }
 
