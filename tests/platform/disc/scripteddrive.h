@@ -14,10 +14,13 @@ struct DriveScript
     int busyPolls = 3;
     // How an operation ends when it is not cancelled.
     DiscOutcome outcome{true, 0, {}};
+    // The drive writes re-writable discs.
+    bool writesRewritable = true;
     // What happened.
     std::atomic<int> grabs{0};
     int writes = 0;
     int erases = 0;
+    int quickErases = 0;
     int closes = 0;
     int ejects = 0;
 };
@@ -34,7 +37,7 @@ public:
     DiscMedium medium() const override { return m_script.medium; }
     QString vendor() const override { return device().vendor; }
     QString product() const override { return device().product; }
-    bool writesRewritable() const override { return true; }
+    bool writesRewritable() const override { return m_script.writesRewritable; }
     void eject() override { ++m_script.ejects; }
 
     // A close that succeeds leaves the last session closed.
@@ -61,9 +64,10 @@ public:
         return start(DiscDriveState::Writing);
     }
 
-    void startErase(bool) override
+    void startErase(bool quick) override
     {
         ++m_script.erases;
+        m_script.quickErases += quick ? 1 : 0;
         start(DiscDriveState::Erasing);
     }
 
