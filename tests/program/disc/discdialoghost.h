@@ -10,6 +10,13 @@
 #include <QTest>
 
 #include <functional>
+#include <ostream>
+
+// Texts in test failures as text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << text.toStdString();
+}
 
 // Runs the dialogs that the disc dialogs open: message boxes are recorded as
 // "information: TEXT @ OWNER" (or "critical: …") and answered with OK; any other dialog
