@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
+#include "program/ui/designplace.h"
 #include "program/ui/mmanipulatemsgbox.h"
 
 #include <QCloseEvent>
@@ -11,6 +12,7 @@ DiscDialog::DiscDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
 {
+    setFont(DesignPlace::classicFont(font()));
 }
 
 void DiscDialog::detach()

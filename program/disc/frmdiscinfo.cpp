@@ -84,6 +84,8 @@ frmDiscInfo::frmDiscInfo(QWidget *parent)
     for (const auto &row : rows) {
         auto *caption = new QLabel(QLatin1String(row.caption), fraInfo);
         caption->setGeometry(DesignPlace::toPixels(QRect(330, top, 1470, 240)));
+        // Wide enough for its caption in this desktop's font; the value stands further right.
+        caption->resize(qMax(caption->width(), caption->sizeHint().width()), caption->height());
         this->*row.value = placed(new QLabel(NotAvailable, fraInfo), QLatin1String(row.name), QRect(1980, top, 2010, 240));
         top += 315;
     }
