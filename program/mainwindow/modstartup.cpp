@@ -1,6 +1,8 @@
 #include "program/mainwindow/modstartup.h"
 
 #include "platform/system/instancechannel.h"
+#include "program/disc/frmdiscinfo.h"
+#include "program/disc/frmerase.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
@@ -35,6 +37,8 @@ bool Main()
     frmTipofDay::install();
     frmTip::install();
     frmLogViewer::install();
+    frmDiscInfo::install();
+    frmErase::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());
