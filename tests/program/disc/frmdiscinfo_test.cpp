@@ -108,17 +108,25 @@ TEST_F(FrmDiscInfoTest, ShowsAPseudoDriveWithTwoSessions)
         ASSERT_TRUE(engine.AddFile(QLatin1Char('/') + QLatin1String(name), source.fileName()));
         ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
     }
+    // A pseudo-drive's free space is its file system's, which other processes change:
+    // the dialog shows a value read between these two.
+    const auto freeSpace = [&] {
+        return modFreeSpace::FormatSpace(double(DiscEngine::BlocksToBytes(engine.FreeBlocks(1), 1)));
+    };
+    const QString freeBefore = freeSpace();
     DialogScript dialogs;
     frmDiscInfo *info = showDiscInfo(engine);
     ASSERT_TRUE(info);
+    const QString freeAfter = freeSpace();
     EXPECT_TRUE(info->isVisible());
     EXPECT_FALSE(info->isModal());
     EXPECT_EQ(info->parentWidget(), &m_main);
     EXPECT_EQ(info->windowTitle(), QStringLiteral("Disc Info"));
-    EXPECT_EQ(values(*info),
-              (QStringList{QStringLiteral("2"), QStringLiteral("Closed Session"), QStringLiteral("Unknown"),
-                           QStringLiteral("Disc Open"),
-                           modFreeSpace::FormatSpace(double(DiscEngine::BlocksToBytes(engine.FreeBlocks(1), 1)))}));
+    const QStringList shown = values(*info);
+    ASSERT_EQ(shown.size(), 5);
+    EXPECT_EQ(shown.mid(0, 4), (QStringList{QStringLiteral("2"), QStringLiteral("Closed Session"),
+                                            QStringLiteral("Unknown"), QStringLiteral("Disc Open")}));
+    EXPECT_TRUE(shown[4] == freeBefore || shown[4] == freeAfter) << shown[4].toStdString();
     EXPECT_EQ(buttons(*info), QStringLiteral("001"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     QTest::mouseClick(info->cmdOK, Qt::LeftButton);
