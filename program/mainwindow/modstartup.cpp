@@ -5,7 +5,10 @@
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
 #include "program/store/singleinstance.h"
+#include "program/wizard/frmabout.h"
 #include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtemplate.h"
+#include "program/wizard/frmtemplatelist.h"
 #include "program/wizard/frmtip.h"
 #include "program/wizard/frmtipofday.h"
 #include "program/viewers/frmlogviewer.h"
@@ -35,6 +38,9 @@ bool Main()
     frmTipofDay::install();
     frmTip::install();
     frmLogViewer::install();
+    frmTemplateList::install();
+    frmTemplate::install();
+    frmAbout::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());
