@@ -20,7 +20,6 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -41,6 +40,33 @@ QColor oleColour(quint32 value)
 {
     return OleColors::toColor(OleColor(value));
 }
+
+// A heading whose text stands on a shadow one pixel down and to the right.
+class ShadowedLabel : public QLabel
+{
+public:
+    ShadowedLabel(const QString &text, const QColor &shadow, QWidget *parent)
+        : QLabel(text, parent)
+        , m_shadow(shadow)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (autoFillBackground())
+            painter.fillRect(rect(), palette().color(QPalette::Window));
+        const QRect area = contentsRect();
+        painter.setPen(m_shadow);
+        painter.drawText(area.translated(1, 1), int(alignment()), text());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, int(alignment()), text());
+    }
+
+private:
+    QColor m_shadow;
+};
 
 // The operating system's version as the System Info button shows it.
 QString systemVersion()
@@ -72,17 +98,12 @@ frmAbout::frmAbout(QWidget *parent)
     Image1->setScaledContents(true);
     Image1->setPixmap(MainWindowPictures::applicationPicture(Image1->height()));
 
-    lblDescription = placed(new QLabel(QString::number(HeadingText), this), QStringLiteral("lblDescription"),
-                            QRect(1080, 75, 2985, 390));
+    lblDescription = placed(new ShadowedLabel(QString::number(HeadingText), oleColour(16761024), this),
+                            QStringLiteral("lblDescription"), QRect(1080, 75, 2985, 390));
     lblDescription->setFont(DesignPlace::font(QStringLiteral("Times New Roman"), 15.75, false));
     QPalette heading = lblDescription->palette();
     heading.setColor(QPalette::WindowText, oleColour(4194304));
     lblDescription->setPalette(heading);
-    auto *shadow = new QGraphicsDropShadowEffect(lblDescription);
-    shadow->setColor(oleColour(16761024));
-    shadow->setOffset(1, 1);
-    shadow->setBlurRadius(0);
-    lblDescription->setGraphicsEffect(shadow);
 
     lblVersion = placed(new QLabel(QStringLiteral("Version"), this), QStringLiteral("lblVersion"),
                         QRect(1110, 690, 2295, 225));
@@ -95,6 +116,10 @@ frmAbout::frmAbout(QWidget *parent)
     ThreedLine1 = placed(new ThreedLine(this), QStringLiteral("ThreedLine1"), QRect(1080, 3495, 4815, 30));
     cmdSysInfo = placed(new QPushButton(QStringLiteral("System Info..."), this), QStringLiteral("cmdSysInfo"),
                         QRect(3705, 4305, 1125, 375));
+    // Wide enough for its caption in this desktop's font, growing to the left.
+    const int needed = cmdSysInfo->sizeHint().width();
+    if (needed > cmdSysInfo->width())
+        cmdSysInfo->setGeometry(cmdSysInfo->geometry().adjusted(cmdSysInfo->width() - needed, 0, 0, 0));
     cmdOK = placed(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("cmdOK"), QRect(4890, 4305, 1125, 375));
     cmdOK->setDefault(true);
 

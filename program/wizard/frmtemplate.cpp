@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -88,7 +89,12 @@ frmTemplate::frmTemplate(QWidget *parent)
 
     lblDescription = placed(new QLabel(QStringLiteral("Description:"), this), QStringLiteral("lblDescription"),
                             QRect(165, 105, 1335, 345));
-    lblDescription->setFont(DesignPlace::font(QStringLiteral("MS Sans Serif"), 12, false));
+    // The design's font, made smaller where this desktop draws the caption wider than its place.
+    QFont caption = DesignPlace::font(QStringLiteral("MS Sans Serif"), 12, false);
+    while (caption.pointSizeF() > 8 && QFontMetrics(caption).horizontalAdvance(lblDescription->text()) >
+                                           lblDescription->width())
+        caption.setPointSizeF(caption.pointSizeF() - 0.5);
+    lblDescription->setFont(caption);
     txtDescription = placed(new DescriptionBox(this), QStringLiteral("txtDescription"), QRect(1605, 15, 6450, 480));
     txtDescription->setFrameShape(QFrame::NoFrame);
     txtDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
