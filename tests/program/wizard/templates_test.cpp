@@ -46,15 +46,16 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What crudini reads: a value, or with an empty section the file's section names.
+// What crudini reads: a value, or without a section every value as "[ section ] key = value" lines.
 QString crudini(const QString &path, const QString &section = {}, const QString &key = {})
 {
     QProcess process;
-    QStringList arguments{QStringLiteral("--get"), path};
+    QStringList arguments{QStringLiteral("--get")};
+    if (section.isEmpty())
+        arguments << QStringLiteral("--format=lines");
+    arguments << path;
     if (!section.isEmpty())
-        arguments << section;
-    if (!key.isEmpty())
-        arguments << key;
+        arguments << section << key;
     process.start(QStringLiteral("crudini"), arguments);
     if (!process.waitForFinished(10000))
         return QStringLiteral("<crudini failed>");
@@ -231,12 +232,21 @@ TEST_F(TemplatesTest, NewSavesTheDescriptionAndPagesEditShowsThemAndDeleteRemove
     EXPECT_EQ(animations[0].first, newButton);
     EXPECT_EQ(animations[1].second, newButton);
 
-    EXPECT_EQ(crudini(weekly), "Template\nGeneralOptions\nFileOptions\nZipOptions\nSpanningOptions\nFilterOptions");
-    EXPECT_EQ(crudini(weekly, "Template"), "Description");
-    EXPECT_EQ(crudini(weekly, "Template", "Description"), "Every Friday evening");
-    EXPECT_EQ(crudini(weekly, "GeneralOptions", "CommentCK"), "1");
-    EXPECT_EQ(crudini(weekly, "GeneralOptions", "CommentText"), "Weekly run");
-    EXPECT_EQ(crudini(weekly, "ZipOptions", "CompLevel"), "0");
+    // The file as crudini reads it: the sections in order, and the values set.
+    QStringList sections;
+    const QStringList lines = crudini(weekly).split(u'\n');
+    for (const QString &line : lines) {
+        const QString section = line.section(" ] ", 0, 0).mid(2);
+        if (!sections.contains(section))
+            sections << section;
+    }
+    EXPECT_EQ(sections, QStringList({"Template", "GeneralOptions", "FileOptions", "ZipOptions", "SpanningOptions",
+                                     "FilterOptions"}));
+    EXPECT_TRUE(lines.contains("[ Template ] Description = Every Friday evening"));
+    EXPECT_EQ(lines.filter("[ Template ]").size(), 1);
+    EXPECT_TRUE(lines.contains("[ GeneralOptions ] CommentCK = 1"));
+    EXPECT_TRUE(lines.contains("[ GeneralOptions ] CommentText = Weekly run"));
+    EXPECT_TRUE(lines.contains("[ ZipOptions ] CompLevel = 0"));
     EXPECT_EQ(rows(), QStringList{"Weekly.ZVT\r\nEvery Friday evening"});
 
     // Edit shows them again, on a fresh editor opened from Edit.
