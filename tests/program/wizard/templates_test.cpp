@@ -460,6 +460,12 @@ TEST_F(TemplatesTest, EditorShowsOnePageRightOfTheBarAndHelpFollowsIt)
         EXPECT_EQ(editor.ListBar->geometry().bottom() + 1, editor.cmdExit->y() - 8);
         // It cannot be made smaller than it was loaded.
         EXPECT_EQ(editor.minimumSize(), QSize(540, 396));
+        // Minimised, nothing is laid out.
+        const QRect exit = editor.cmdExit->geometry();
+        editor.setWindowState(Qt::WindowMinimized);
+        editor.resize(editor.width() + 300, editor.height() + 300);
+        EXPECT_EQ(editor.cmdExit->geometry(), exit);
+        editor.setWindowState(Qt::WindowNoState);
         editor.cmdHelp->click();
         editor.cmdExit->click();
     };
@@ -548,6 +554,8 @@ TEST_F(TemplatesTest, TheWindowPlaceIsStoredWhenTheEditorCloses)
         editor.show();
         editor.setGeometry(100, 80, 600, 450);
         frame = editor.frameGeometry();
+        // Closed maximised, the normal place is stored.
+        editor.showMaximized();
         editor.cmdExit->click();
     };
     typed = {"Weekly"};
