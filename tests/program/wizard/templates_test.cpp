@@ -589,6 +589,18 @@ TEST_F(TemplatesTest, TheWindowPlaceIsStoredWhenTheEditorCloses)
     EXPECT_EQ(place.topLeft(), QPoint(0, 0));
 }
 
+TEST_F(TemplatesTest, ANewTemplateInAFreshProgramFolderMakesItsFolders)
+{
+    QDir(QFileInfo(folder).path()).removeRecursively();
+    answers = {QMessageBox::No};
+    list();
+    typed = {"First"};
+    editorAction = [](frmTemplate &editor) { editor.cmdSave->click(); };
+    list().cmdNew_Click();
+    EXPECT_TRUE(QFileInfo(path("First.ZVT")).isFile());
+    EXPECT_EQ(rows(), QStringList{"First.ZVT\r\n"});
+}
+
 // The one changed flag: the editor's edits are its own while it is loaded.
 TEST_F(TemplatesTest, TheMainWindowsChangedFlagIsSetAsideWhileTheEditorIsLoaded)
 {
