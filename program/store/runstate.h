@@ -23,8 +23,8 @@ inline bool InPreview = false;
 // edits made meanwhile are no changes.
 inline bool OverrideChanged = false;
 
-// Holds OverrideChanged for a load: set on construction, cleared on destruction, also when
-// the load ends with an unexpected error.
+// Marks every edit made while the program fills the controls itself as no change, also
+// when the filling ends with an unexpected error.
 class OverrideChangedScope
 {
 public:

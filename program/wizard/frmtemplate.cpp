@@ -1,7 +1,7 @@
 #include "program/wizard/frmtemplate.h"
 
 #include "program/run/modverify.h"
-#include "program/settings/configurationpages.h"
+#include "program/settings/optionpages.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
@@ -103,8 +103,10 @@ frmTemplate::frmTemplate(QWidget *parent)
     ListBar = new ctxBrenlow(this);
     StoredDesign::load(*ListBar, WindowName, QStringLiteral("ListBar"));
     placed(ListBar, QStringLiteral("ListBar"), QRect(0, 540, 1620, 4875));
-    for (OptionPage *page : ConfigurationPages::create(this))
-        page->hide();
+    // One of each page the program has, in the store's order.
+    for (const QString &name : OptionPage::storeOrder())
+        if (OptionPage *page = OptionPages::create(name, this))
+            page->hide();
 
     cmdHelp = placed(new QPushButton(QStringLiteral("Help"), this), QStringLiteral("cmdHelp"),
                      QRect(135, 5535, 1185, 375));
