@@ -34,13 +34,13 @@ bool Main()
         QApplication::processEvents();
     }
 
+    frmTemplateList::install();
+    frmTemplate::install();
+    frmAbout::install();
     frmAppOptions::install();
     frmTipofDay::install();
     frmTip::install();
     frmLogViewer::install();
-    frmTemplateList::install();
-    frmTemplate::install();
-    frmAbout::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());
