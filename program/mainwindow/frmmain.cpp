@@ -737,7 +737,7 @@ void frmMain::Form_Unload()
 
 void frmMain::UnloadAll()
 {
-    for (const char *name : {"frmAppOptions", "frmSplash", "frmList", "frmAbout"})
+    for (const char *name : {"frmAppOptions", "frmSplash", "frmList", "frmAbout", "frmTemplateList"})
         ProgramWindows::unload(ProgramWindows::find(QLatin1String(name)));
     // The self-extractor dialogs of this window's pages.
     for (QWidget *dialog : findChildren<QWidget *>(QStringLiteral("frmSfx")))

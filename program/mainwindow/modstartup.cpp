@@ -7,7 +7,10 @@
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
 #include "program/store/singleinstance.h"
+#include "program/wizard/frmabout.h"
 #include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtemplate.h"
+#include "program/wizard/frmtemplatelist.h"
 #include "program/wizard/frmtip.h"
 #include "program/wizard/frmtipofday.h"
 #include "program/viewers/frmlogviewer.h"
@@ -33,6 +36,9 @@ bool Main()
         QApplication::processEvents();
     }
 
+    frmTemplateList::install();
+    frmTemplate::install();
+    frmAbout::install();
     frmAppOptions::install();
     frmTipofDay::install();
     frmTip::install();
