@@ -241,7 +241,7 @@ TEST_F(TemplatesTest, NewSavesTheDescriptionAndPagesEditShowsThemAndDeleteRemove
             sections << section;
     }
     EXPECT_EQ(sections, QStringList({"Template", "GeneralOptions", "FileOptions", "ZipOptions", "SpanningOptions",
-                                     "FilterOptions"}));
+                                     "FilterOptions", "CDRWOptions"}));
     EXPECT_TRUE(lines.contains("[ Template ] Description = Every Friday evening"));
     EXPECT_EQ(lines.filter("[ Template ]").size(), 1);
     EXPECT_TRUE(lines.contains("[ GeneralOptions ] CommentCK = 1"));
