@@ -1,6 +1,7 @@
 #include "program/mainwindow/modstartup.h"
 
 #include "platform/system/instancechannel.h"
+#include "program/disc/frmwritedisc.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
@@ -35,6 +36,7 @@ bool Main()
     frmTipofDay::install();
     frmTip::install();
     frmLogViewer::install();
+    frmWriteDisc::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());
