@@ -110,7 +110,10 @@ void frmWriteDisc::mnuCDRecorderImportPreviousSession_Click()
                 MsgBoxStyle::Critical);
         return;
     }
-    txtVolIdentifier->setText(CDWriterXP1->VolumeLabel());
+    // The name of the disc's last session; the engine's own label stays the one the next
+    // write is given.
+    const QString discName = CDWriterXP1->DiscVolumeId();
+    txtVolIdentifier->setText(discName.isEmpty() ? CDWriterXP1->VolumeLabel() : discName);
     if (tvwDirectories->topLevelItemCount() > 0)
         tvwDirectories->topLevelItem(0)->setExpanded(true);
     UpdateImage();
