@@ -2,6 +2,7 @@
 #include "platform/disc/discburnapi.h"
 
 #include "platform/disc/discfilestream.h"
+#include "platform/disc/discimagecache.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/disc/discsourcewalk.h"

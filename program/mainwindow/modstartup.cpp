@@ -1,6 +1,8 @@
 #include "program/mainwindow/modstartup.h"
 
 #include "platform/system/instancechannel.h"
+#include "program/disc/frmdiscinfo.h"
+#include "program/disc/frmerase.h"
 #include "program/disc/frmwritedisc.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
@@ -36,6 +38,8 @@ bool Main()
     frmTipofDay::install();
     frmTip::install();
     frmLogViewer::install();
+    frmDiscInfo::install();
+    frmErase::install();
     frmWriteDisc::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
