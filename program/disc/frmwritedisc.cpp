@@ -131,6 +131,8 @@ frmWriteDisc::frmWriteDisc(QWidget *parent)
     setObjectName(WindowName);
     setWindowTitle(QStringLiteral("Pendrel CD Writer"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The design's font, so that captions fit their places.
+    setFont(DesignPlace::font(QStringLiteral("MS Sans Serif"), 8.25, false));
     CDWriterXP1 = new DiscEngine(this);
     CDWriterXP1->setObjectName(QStringLiteral("CDWriterXP1"));
     buildControls();
@@ -233,6 +235,13 @@ void frmWriteDisc::buildControls()
     chkUseBurnProof = checkBox(QStringLiteral("Use Burn Proof"), fraDiscProperties, QStringLiteral("chkUseBurnProof"),
                                QRect(390, 1950, 4170, 195), false);
 
+    // A caption wider than its design place (the desktop's font is wider than the
+    // design's) takes the room up to the frame's edge.
+    for (QCheckBox *box : fraDiscProperties->findChildren<QCheckBox *>()) {
+        const int room = fraDiscProperties->width() - box->x() - Twips::toPixels(60);
+        box->resize(qBound(box->width(), box->sizeHint().width(), room), box->height());
+    }
+
     lblTrackWritten = label(QStringLiteral("Track Written"), client, QStringLiteral("lblTrackWritten"),
                             QRect(5280, 5190, 1005, 285));
     prgTrackProgress = placed(new QProgressBar(client), QStringLiteral("prgTrackProgress"), QRect(5250, 5415, 3105, 300));
@@ -244,6 +253,8 @@ void frmWriteDisc::buildControls()
         bar->setValue(0);
         bar->setTextVisible(false);
     }
+    for (QLabel *caption : {lblTrackWritten, lblTotalWritten})
+        caption->resize(qMax(caption->width(), caption->sizeHint().width()), caption->height());
     lblReadBuffer = label(QStringLiteral("ReadBuffer%:"), client, QStringLiteral("lblReadBuffer"),
                           QRect(5310, 6540, 1545, 225));
     lblDriveBuffer = label(QStringLiteral("Drive Buffer%:"), client, QStringLiteral("lblDriveBuffer"),

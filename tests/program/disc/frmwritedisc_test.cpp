@@ -192,7 +192,8 @@ TEST_F(WriteDiscTest, OpensIdleWithAnEmptyImageAndTheConfigurationNames)
     EXPECT_EQ(window->tvwDirectories->geometry(), twips(20, 720, 3300, 4335));
     EXPECT_EQ(window->lvwImageFiles->geometry(), twips(3390, 720, 5165, 4335));
     EXPECT_EQ(window->lblImageFileTitle->geometry(), twips(20, 450, 8515, 270));
-    EXPECT_EQ(window->chkUseBurnProof->geometry(), twips(390, 1950, 4170, 195));
+    EXPECT_EQ(window->chkUseBurnProof->geometry().topLeft(), twips(390, 1950, 4170, 195).topLeft());
+    EXPECT_GE(window->chkUseBurnProof->width(), Twips::toPixels(4170));
 
     // The names in the main window's order; nothing chosen.
     ASSERT_EQ(window->cboConfigList->count(), 2);
@@ -413,6 +414,26 @@ TEST_F(WriteDiscTest, GetFilesTakesTheSourcesUpToTheFirstGapAndWritesThem)
         run(QStringLiteral("find"), {out, QStringLiteral("-type"), QStringLiteral("f")}).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(extracted.size(), 5) << extracted.join(u'\n').toStdString();
     EXPECT_TRUE(toc().contains(QStringLiteral("Archive Disc"))) << toc().toStdString();
+}
+
+// A source is read whole, however long its path.
+TEST_F(WriteDiscTest, GetFilesReadsLongSourcesWhole)
+{
+    const QString folder = path(QString(120, u'a') + u'/' + QString(120, u'b'));
+    const QString file = folder + QStringLiteral("/deep.txt");
+    writeFile(file, "deep\n");
+    ASSERT_GT(file.size(), 255);
+    const QString configuration = TestEnvironment::programFolder() + QStringLiteral("/Configurations/Long.ZVB");
+    writeFile(configuration, ("[Entries]\n1=" + file + "\n").toUtf8());
+    configurations->addItem(QStringLiteral("Long"));
+    open();
+    window->cboConfigList->setCurrentIndex(0);
+    window->cmdGetFiles_Click();
+    const QString key = u'/' + frmWriteDisc::GetPathItem(folder);
+    ASSERT_TRUE(window->node(key)) << treeKeys().join(u'\n').toStdString();
+    selectNode(key);
+    ASSERT_EQ(window->lvwImageFiles->rowCount(), 1);
+    EXPECT_EQ(ListView::itemKey(window->lvwImageFiles->topLevelItem(0)), key + QStringLiteral("/deep.txt"));
 }
 
 // Removing and renaming act on the selected entry; a folder's rename re-keys the nodes

@@ -241,11 +241,28 @@ TEST_F(WriteDiscReportsTest, TheTrayOpensOnlyAfterARealWrite)
     backend.script.medium.ready = true;
     backend.script.medium.status = 0;
     backend.script.medium.freeBlocks = 300000;
+    backend.script.medium.maxSpeed = 10;
+    backend.script.medium.burnProof = true;
     writeFile(path(QStringLiteral("a.txt")), "a\n");
     window = new frmWriteDisc;
     ASSERT_EQ(window->cboDevices->count(), 1);
     EXPECT_EQ(window->cboDevices->itemText(0), QStringLiteral("/dev/scripted0: DRIVE SCRIPTED"));
     EXPECT_EQ(window->mintCurrentDrive, 0);
+    QStringList speeds;
+    for (int row = 0; row < window->cboWriteSpeed->count(); ++row)
+        speeds << window->cboWriteSpeed->itemText(row);
+    EXPECT_EQ(speeds, (QStringList{"10x", "6x", "2x", "1x"}));
+    EXPECT_EQ(window->cboWriteSpeed->currentIndex(), 0);
+    // Burn Proof: offered where supported, unticked by every choice of writer, disabled
+    // while busy.
+    EXPECT_TRUE(window->chkUseBurnProof->isEnabled());
+    window->chkUseBurnProof->setChecked(true);
+    window->cboDevices_Click();
+    EXPECT_FALSE(window->chkUseBurnProof->isChecked());
+    window->EnableForm(false);
+    EXPECT_FALSE(window->chkUseBurnProof->isEnabled());
+    window->EnableForm(true);
+    EXPECT_TRUE(window->chkUseBurnProof->isEnabled());
     window->CDWriterXP1->AddFile(QStringLiteral("/a.txt"), path(QStringLiteral("a.txt")));
     window->show();
     for (const bool test : {true, false}) {
@@ -262,6 +279,22 @@ TEST_F(WriteDiscReportsTest, TheTrayOpensOnlyAfterARealWrite)
         EXPECT_EQ(window->CDWriterXP1->SimulateWrite, test);
         EXPECT_EQ(backend.script.ejects - ejects, test ? 0 : 1) << "test write " << test;
     }
+    // Closing the session on this window's engine (as the disc information dialog does)
+    // ends as a write does here; closing the disc shows its own text.
+    for (const bool wholeDisc : {false, true}) {
+        boxes.clear();
+        backend.script.medium.lastSessionState = 1;
+        window->chkTestWrite->setChecked(false);
+        window->CDWriterXP1->SimulateWrite = false;
+        const int before = backend.script.ejects;
+        PanelFollower panel(*window);
+        ASSERT_TRUE(window->CDWriterXP1->CloseSessionOrDisc(wholeDisc));
+        ASSERT_TRUE(waitForBox(QStringLiteral("Writing is complete!"))) << boxes.join(u'\n').toStdString();
+        EXPECT_EQ(panel.texts, (QStringList{wholeDisc ? "Closing Disc...." : "Closing Session....", "Writing Complete!"}));
+        EXPECT_EQ(backend.script.ejects, before + 1);
+        EXPECT_TRUE(window->mblnUnloadOk);
+    }
+
     const int ejects = backend.script.ejects;
     window->mnuCDRecorderEject->trigger();
     EXPECT_EQ(backend.script.ejects, ejects + 1);
