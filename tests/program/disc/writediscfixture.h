@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 // A blank pseudo-drive offered as the writer, a stand-in main window with its
 // configuration list, and message boxes answered from a queue (OK when it is empty) and
@@ -34,6 +35,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        // For a look by hand with isoinfo or xorriso: the test's folder stays and is named.
+        if (qEnvironmentVariableIsSet("PENDREL_KEEP_DISCS")) {
+            m_dir.setAutoRemove(false);
+            std::cerr << "disc folder: " << m_dir.path().toStdString() << '\n';
+        }
         m_disc = path(QStringLiteral("disc.iso"));
         writeFile(m_disc, QByteArray());
         DiscDevices::setPseudoDrives({m_disc});
