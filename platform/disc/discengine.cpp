@@ -311,6 +311,28 @@ void DiscEngine::announceMoves(IsoDir *folder, const QString &oldPath, const QSt
     }
 }
 
+void DiscEngine::collectPaths(IsoDir *folder, const QString &path, QSet<QString> *paths) const
+{
+    for (IsoNode *node : childNodes(folder)) {
+        const QString child = DiscImagePath::child(path, QString::fromUtf8(iso_node_get_name(node)));
+        paths->insert(child);
+        if (ISO_NODE_IS_DIR(node))
+            collectPaths(reinterpret_cast<IsoDir *>(node), child, paths);
+    }
+}
+
+void DiscEngine::announceNew(IsoDir *folder, const QString &path, const QSet<QString> &known)
+{
+    for (IsoNode *node : childNodes(folder)) {
+        const Item item(node);
+        const QString child = DiscImagePath::child(path, item.name);
+        if (!known.contains(child))
+            emit ISOItemAdded(path, child, item.name, item.source, item.directory, item.date, item.size);
+        if (item.directory)
+            announceNew(reinterpret_cast<IsoDir *>(node), child, known);
+    }
+}
+
 bool DiscEngine::EnumItems(const QString &imageFolder)
 {
     if (!m_image)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -192,6 +193,10 @@ private:
                       const QString &source, bool directory, const QDateTime &date, qint64 size);
     bool rename(const QString &imagePath, const QString &newName, bool directory);
     void announceMoves(Iso_Dir *folder, const QString &oldPath, const QString &newPath);
+    // The image paths of everything below the folder at path.
+    void collectPaths(Iso_Dir *folder, const QString &path, QSet<QString> *paths) const;
+    // Raises ISOItemAdded for every item below the folder whose path is not known.
+    void announceNew(Iso_Dir *folder, const QString &path, const QSet<QString> &known);
     void count(Iso_Dir *folder, qint64 *files, qint64 *folders) const;
 
     // The drive half.

@@ -301,11 +301,15 @@ bool DiscEngine::ImportPreviousSession()
     if (!imported)
         return true;
     Busy busy(m_busy);
+    QSet<QString> known;
+    collectPaths(iso_image_get_root(m_image), QStringLiteral("/"), &known);
     iso_tree_set_follow_symlinks(imported, 1);
     mergeInto(imported, iso_image_get_root(m_image), iso_image_get_root(imported), QString());
     iso_image_unref(m_image);
     m_image = imported;
     m_imported = true;
+    // What the disc brought joins the image as an addition does.
+    announceNew(iso_image_get_root(m_image), QStringLiteral("/"), known);
     return true;
 }
 

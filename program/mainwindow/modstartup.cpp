@@ -3,6 +3,7 @@
 #include "platform/system/instancechannel.h"
 #include "program/disc/frmdiscinfo.h"
 #include "program/disc/frmerase.h"
+#include "program/disc/frmwritedisc.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
@@ -45,6 +46,7 @@ bool Main()
     frmLogViewer::install();
     frmDiscInfo::install();
     frmErase::install();
+    frmWriteDisc::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());
