@@ -416,16 +416,10 @@ void frmWriteDisc::cboDevices_Click()
 
 void frmWriteDisc::LoadWriteSpeedCombo()
 {
-    const QList<int> speeds = WriterLists::writeSpeeds(CDWriterXP1->MaxWriteSpeed());
-    cboWriteSpeed->clear();
     {
         const QSignalBlocker quiet(cboWriteSpeed);
-        if (speeds.isEmpty())
-            cboWriteSpeed->addItem(WriterLists::DefaultSpeed);
-        for (const int speed : speeds)
-            cboWriteSpeed->addItem(WriterLists::speedText(speed), speed);
+        WriterLists::fillSpeedList(*cboWriteSpeed, CDWriterXP1->MaxWriteSpeed());
     }
-    cboWriteSpeed->setCurrentIndex(0);
     cboWriteSpeed_Click();
 }
 

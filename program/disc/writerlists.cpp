@@ -2,6 +2,8 @@
 
 #include "platform/disc/discengine.h"
 
+#include <QComboBox>
+
 #include <cmath>
 
 QString WriterLists::deviceRow(const DiscEngine &engine, int index)
@@ -23,4 +25,15 @@ QList<int> WriterLists::writeSpeeds(int maxSpeed)
 QString WriterLists::speedText(int speed)
 {
     return QString::number(speed) + u'x';
+}
+
+void WriterLists::fillSpeedList(QComboBox &box, int maxSpeed)
+{
+    box.clear();
+    const QList<int> speeds = writeSpeeds(maxSpeed);
+    if (speeds.isEmpty())
+        box.addItem(DefaultSpeed);
+    for (const int speed : speeds)
+        box.addItem(speedText(speed), speed);
+    box.setCurrentIndex(0);
 }

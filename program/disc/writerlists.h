@@ -4,6 +4,7 @@
 #include <QString>
 
 class DiscEngine;
+class QComboBox;
 
 // The writer and write-speed lists that every window choosing a writer shows.
 namespace WriterLists {
@@ -22,5 +23,9 @@ QString speedText(int speed);
 
 // The one row offered when the writer reports no speed.
 inline const QString DefaultSpeed = QStringLiteral("Default");
+
+// Fills a speed list for a writer whose fastest speed is `maxSpeed`: a row per speed (the
+// speed as the row's data), or "Default" alone; the first row selected.
+void fillSpeedList(QComboBox &box, int maxSpeed);
 
 } // namespace WriterLists
