@@ -32,4 +32,15 @@ inline QFont font(const QString &family, double points, bool bold)
     return f;
 }
 
+// The classic 8-point dialog font the windows were designed for: a narrow sans serif,
+// so that captions stay within their designed places; base's family where none is
+// installed.
+inline QFont dialogFont(const QFont &base)
+{
+    QFont f = base;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), base.family()});
+    f.setPointSizeF(8);
+    return f;
+}
+
 } // namespace DesignPlace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/dialogs/dialogrunner.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+// Answers the modal dialogs the code under test runs, without a modal loop. Message
+// boxes are recorded and answered from a queue of answers (then the default answer);
+// every other dialog is handed to the next scripted step for its kind.
+class DialogScript
+{
+public:
+    struct Box
+    {
+        QString text;
+        QString caption;
+        QString checkBoxText;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QString owner; // the owner's objectName
+    };
+    struct Answer
+    {
+        QMessageBox::StandardButton button = QMessageBox::Ok;
+        bool tick = false;
+    };
+
+    DialogScript()
+    {
+        DialogRunner::setHandler([this](QDialog &dialog) { return handle(dialog); });
+    }
+    ~DialogScript() { DialogRunner::setHandler({}); }
+
+    // The next dialog of type D is handed to step, whose result is the dialog's.
+    template<class D>
+    void then(std::function<void(D &)> step)
+    {
+        m_steps.push_back([step](QDialog &dialog) {
+            auto *typed = qobject_cast<D *>(&dialog);
+            EXPECT_NE(typed, nullptr) << "unexpected dialog " << dialog.metaObject()->className();
+            if (typed)
+                step(*typed);
+            return dialog.result();
+        });
+    }
+
+    void answerNextBox(Answer answer) { m_answers.push_back(answer); }
+    void answerBoxes(Answer answer) { m_default = answer; }
+
+    QList<Box> boxes;
+    int unscripted = 0;
+
+private:
+    int handle(QDialog &dialog)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            boxes.append({box->text(), box->windowTitle(), box->checkBox() ? box->checkBox()->text() : QString(),
+                          box->icon(), box->standardButtons(),
+                          box->parentWidget() ? box->parentWidget()->objectName() : QString()});
+            Answer answer = m_default;
+            if (!m_answers.empty()) {
+                answer = m_answers.front();
+                m_answers.pop_front();
+            }
+            if (box->checkBox())
+                box->checkBox()->setChecked(answer.tick);
+            if (QAbstractButton *button = box->button(answer.button))
+                button->click();
+            return int(answer.button);
+        }
+        if (m_steps.empty()) {
+            ++unscripted;
+            return QDialog::Rejected;
+        }
+        auto step = std::move(m_steps.front());
+        m_steps.pop_front();
+        return step(dialog);
+    }
+
+    std::deque<std::function<int(QDialog &)>> m_steps;
+    std::deque<Answer> m_answers;
+    Answer m_default;
+};
