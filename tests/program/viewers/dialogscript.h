@@ -12,7 +12,8 @@
 
 // Answers the modal dialogs the code under test runs, without a modal loop. Message
 // boxes are recorded and answered from a queue of answers (then the default answer);
-// every other dialog is handed to the next scripted step for its kind.
+// every other dialog is handed to the next scripted step for its kind (none: rejected,
+// and counted).
 class DialogScript
 {
 public:
@@ -37,17 +38,15 @@ public:
     }
     ~DialogScript() { DialogRunner::setHandler({}); }
 
-    // The next dialog of type D is handed to step, whose result is the dialog's.
+    // The next dialog of type D is handed to step; the dialog's result is its answer.
+    // Steps for different kinds of dialog wait for their own kind.
     template<class D>
     void then(std::function<void(D &)> step)
     {
-        m_steps.push_back([step](QDialog &dialog) {
-            auto *typed = qobject_cast<D *>(&dialog);
-            EXPECT_NE(typed, nullptr) << "unexpected dialog " << dialog.metaObject()->className();
-            if (typed)
-                step(*typed);
-            return dialog.result();
-        });
+        m_steps.push_back({&D::staticMetaObject, [step](QDialog &dialog) {
+                               step(static_cast<D &>(dialog));
+                               return dialog.result();
+                           }});
     }
 
     void answerNextBox(Answer answer) { m_answers.push_back(answer); }
@@ -74,16 +73,23 @@ private:
                 button->click();
             return int(answer.button);
         }
-        if (m_steps.empty()) {
-            ++unscripted;
-            return QDialog::Rejected;
+        for (auto step = m_steps.begin(); step != m_steps.end(); ++step) {
+            if (step->type->cast(&dialog)) {
+                auto run = std::move(step->run);
+                m_steps.erase(step);
+                return run(dialog);
+            }
         }
-        auto step = std::move(m_steps.front());
-        m_steps.pop_front();
-        return step(dialog);
+        ++unscripted;
+        return QDialog::Rejected;
     }
 
-    std::deque<std::function<int(QDialog &)>> m_steps;
+    struct Step
+    {
+        const QMetaObject *type;
+        std::function<int(QDialog &)> run;
+    };
+    std::deque<Step> m_steps;
     std::deque<Answer> m_answers;
     Answer m_default;
 };
