@@ -1,0 +1,120 @@
+#pragma once
+
+#include "program/store/archiveviewerlink.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class cLVHeaderSortIcons;
+class frmResults;
+class ListView;
+class QLabel;
+class QMainWindow;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class ZipEngine;
+
+// The archive viewer: the entries of one zip archive (plain or self-extracting) as rows
+// of a twelve-column list, read through the window's own zip engine `xZip`. The program
+// has one instance, released when it closes; it remembers its place ("ListWindowPos").
+//
+// While the engine works, or between DisableInterface and EnableInterface, the window is
+// busy: nothing that would start the engine again runs, and closing it asks the engine
+// to stop and closes the window once the engine's call has returned.
+class frmList : public QWidget, public ArchiveViewerLink
+{
+    Q_OBJECT
+
+public:
+    // Owned by the main window when that is loaded.
+    explicit frmList(QWidget *parent = nullptr);
+    ~frmList() override;
+
+    // Makes the program load this window for the name "frmList".
+    static void install();
+
+    void setArchivePath(const QString &path) override;
+    // Opens the archive named by the engine's ArchivePath and fills the list. Nothing
+    // while the window is busy.
+    Q_INVOKABLE void UpdateZipContentsList() override;
+
+    // The only writer of the status line.
+    void UpdateStatus(const QString &sStatus);
+    // The status strip during an operation (Stop, progress bar and its label) and idle.
+    void DisableInterface();
+    void EnableInterface();
+    // The engine is working or the window is between DisableInterface and EnableInterface.
+    bool Busy() const;
+
+    // The results window: loaded (hidden, empty) when it is not loaded yet.
+    frmResults *Results();
+    // Unloads the results window and releases it; the next use gets an empty one.
+    void ReleaseResults();
+
+    // Columns and sorting.
+    void SetColAlign();
+    // A click on the header of the column of that collection index (from 1).
+    void lstMain_ColumnClick(int index);
+    // The header arrow: on the column of the list's sort key, in its sort order; every
+    // header caption aligned by its column's cells. Runs on activation and at the end of
+    // each listing.
+    void Form_Activate();
+
+    // A click on the list: the selection count in the status line.
+    void lstMain_Click();
+    // Files dropped on the list: one is opened as the archive.
+    void lstMain_OLEDragDrop(const QMimeData &data);
+
+    // The comment of the archive listed last; empty when it has none.
+    QString m_ZipComment;
+    // Temporary files to delete; slot 0 the copy of the entry opened last.
+    QStringList ToRemove;
+    bool DragStarted = false;
+    bool InDblClick = false;
+    // The overwrite question's "Do not show this message again".
+    bool bDoNotShow = false;
+    std::unique_ptr<cLVHeaderSortIcons> m_cHdrIcons;
+
+    // Stands in for the docking frame: carries the menus, the toolbar and the pop-up.
+    QMainWindow *DSXP;
+    QWidget *picMain;
+    ListView *lstMain;
+    QWidget *picStatus;
+    QLabel *lblStatus;
+    QLabel *lblProgress;
+    QProgressBar *prbGlobalProgress;
+    QPushButton *cmdAbort;
+    ZipEngine *xZip;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void LoadColumns();
+    void Form_Unload();
+    void picMain_Resize();
+    // Sorts the filled list once by its sort column, as that column's kind orders it.
+    void SortFilledList();
+    // Carries out a close or a release that came while the window was busy.
+    void FinishDeferredClose();
+
+    void xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
+                          int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
+                          const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
+    void xZip_ZipComment(QString &sComment);
+    void xZip_ZipContentsStatus(short nFilesPercent);
+
+    QPointer<frmResults> m_results;
+    bool bSortAscending = false;
+    bool m_interfaceDisabled = false;
+    bool m_closeWhenIdle = false;
+    bool m_releaseWhenIdle = false;
+    bool m_unloaded = false;
+};
