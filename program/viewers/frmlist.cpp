@@ -130,6 +130,7 @@ frmList::frmList(QWidget *parent)
     connect(
         xZip, &ZipEngine::ZipContentsStatus, this,
         [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
+    ConnectOperationEvents();
 
     connect(lstMain->header(), &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class cLVHeaderSortIcons;
@@ -64,6 +65,20 @@ public:
     // each listing.
     void Form_Activate();
 
+    // The operations on the open archive, each inside one call of the engine, with its
+    // lines in the results window afterwards; nothing while the window is busy.
+    // Tests the whole archive.
+    void TestZip();
+    // Asks, removes the selected entries and lists the archive again; with nothing
+    // selected it says so and asks nothing.
+    void RemoveFiles();
+    // The removal question; on OK the engine is given exactly the selected entries.
+    bool ConfirmRemoveFiles();
+    // The restore dialog, then the extraction it prepared.
+    void UnzipFiles();
+    // Stop: the running operation ends and reports its completion.
+    void cmdAbort_Click();
+
     // A click on the list: the selection count in the status line.
     void lstMain_Click();
     // Files dropped on the list: one is opened as the archive.
@@ -109,6 +124,24 @@ private:
                           int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                           const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
     void xZip_ZipComment(QString &sComment);
+    // The operations' events; they act only during a test, a removal or an extraction
+    // (InsertDisk also during a listing).
+    void ConnectOperationEvents();
+    bool InArchiveOperation() const;
+    void xZip_FileStatus(const QString &sFilename, short nBytesPercent);
+    void xZip_GlobalStatus(short nBytesPercent);
+    void xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted);
+    void xZip_ProcessCompleted(int xResult);
+    void XZip_TestingFile(const QString &sFilename);
+    void xZip_RemovingFile(const QString &sFilename);
+    void xZip_SkippingFile(const QString &sFilename, int xReason);
+    void xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDestFilePath, bool &bSkip, bool bExisting);
+    void xZip_Warning(const QString &sFilename, int xWarning);
+    // A box owned by the viewer, centred, with the program's name as its caption.
+    int Ask(const QString &text, int style, const QString &checkBoxText = {}, bool *ticked = nullptr);
+    // Disables the interface, runs start with a fresh results window, shows the results
+    // and releases them, and enables the interface again.
+    void RunOperation(const std::function<void()> &start);
     void xZip_ZipContentsStatus(short nFilesPercent);
 
     QPointer<frmResults> m_results;
@@ -117,4 +150,6 @@ private:
     bool m_closeWhenIdle = false;
     bool m_releaseWhenIdle = false;
     bool m_unloaded = false;
+    // With bDoNotShow: the answer was No, so existing files are skipped without asking.
+    bool m_doNotShowSkips = false;
 };

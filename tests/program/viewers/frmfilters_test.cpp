@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "tests/testmain/qtprinters.h"
 
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"

@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "tests/testmain/qtprinters.h"
 
 #include "platform/zip/zipengine.h"
 #include "program/store/folderbrowse.h"
