@@ -169,11 +169,15 @@ void ViewerOperations::restoreEveryEntry(const QString &maker, const QStringList
     open(archive);
     const QString out = dir.filePath(maker + "-out");
     ASSERT_TRUE(QDir().mkpath(out));
+    QStringList statuses;
+    QObject::connect(viewer->xZip, &ZipEngine::FileStatus, viewer.get(),
+                     [&] { statuses << viewer->lblStatus->text(); }, Qt::DirectConnection);
     restore(out, [&](frmUnzip &dialog) {
         EXPECT_TRUE(dialog.optSelected[1]->isChecked());
         EXPECT_TRUE(dialog.chkPreservePaths->isChecked());
         dialog.txtDefaultPassword->setText(password);
     });
+    EXPECT_TRUE(statuses.contains("Unzipping file docs/sub/e.txt (100%)")) << statuses.join('\n').toStdString();
     const ZipTestTools::Run diff = run("diff", {"-r", src, out});
     EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0));
@@ -318,6 +322,9 @@ TEST_F(ViewerOperations, FiltersTakeWhatFindPicks)
         picked.sort();
         EXPECT_FALSE(picked.isEmpty());
         EXPECT_EQ(filesBelow(out), picked);
+        // Each entry left out has its line with the engine's reason.
+        const QStringList skipped = results.filter(QRegularExpression("^Skipping .+: .+"));
+        EXPECT_EQ(skipped.size(), 8 - picked.size()) << results.join('\n').toStdString();
     }
 }
 
@@ -355,6 +362,21 @@ TEST_F(ViewerOperations, CraftedNamesNeverReachOutsideTheTarget)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));
     EXPECT_EQ(results.filter(QRegularExpression("^Warning: ")).size(), 3) << results.join('\n').toStdString();
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+}
+
+TEST_F(ViewerOperations, AFolderThatCannotBeMadeGivesTheEnginesText)
+{
+    writeFile(src + "/a.txt", "a");
+    const QString archive = dir.filePath("one.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "a.txt"}, src).exitCode, 0);
+    open(archive);
+    // Below a file: no folder can be made there.
+    restore(src + "/a.txt/restored");
+    EXPECT_EQ(results, QStringList{"Unzipping completed: " + ZipEngine::CodeText(0, 508)});
+    EXPECT_EQ(viewer->lblStatus->text(), "Unzipping completed.");
+    // A missing folder is made.
+    restore(dir.filePath("new/deeper"));
+    EXPECT_EQ(readFile(dir.filePath("new/deeper/a.txt")), "a");
 }
 
 TEST_F(ViewerOperations, OverwriteQuestionAnswersAsATable)
@@ -500,7 +522,12 @@ TEST_F(ViewerOperations, DeleteRemovesExactlyTheSelectedEntries)
         script.boxes.clear();
         script.answerBoxes({QMessageBox::Ok});
         keepResults();
+        QStringList statuses;
+        const auto watch = QObject::connect(viewer->xZip, &ZipEngine::FileStatus, viewer.get(),
+                                            [&] { statuses << viewer->lblStatus->text(); }, Qt::DirectConnection);
         viewer->RemoveFiles();
+        QObject::disconnect(watch);
+        EXPECT_TRUE(statuses.contains("Removing file a.txt")) << statuses.join('\n').toStdString();
         ASSERT_EQ(script.boxes.size(), 1);
         EXPECT_EQ(script.boxes[0].text, "The selected file(s) will be removed from the zip file. Continue?");
         EXPECT_EQ(script.boxes[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
