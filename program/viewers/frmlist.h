@@ -124,6 +124,8 @@ private:
                           int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                           const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
     void xZip_ZipComment(QString &sComment);
+    void xZip_ZipContentsStatus(short nFilesPercent);
+
     // The operations' events; they act only during a test, a removal or an extraction
     // (InsertDisk also during a listing).
     void ConnectOperationEvents();
@@ -142,7 +144,6 @@ private:
     // Disables the interface, runs start with a fresh results window, shows the results
     // and releases them, and enables the interface again.
     void RunOperation(const std::function<void()> &start);
-    void xZip_ZipContentsStatus(short nFilesPercent);
 
     QPointer<frmResults> m_results;
     bool bSortAscending = false;
