@@ -46,12 +46,6 @@ QString viewerCaption(const QString &archive)
     return QStringLiteral("Pendrel - Backup Viewer (") + archive + u')';
 }
 
-// A date as the list shows it: the general date form in local time; nothing for a time
-// the archive does not keep.
-QString dateCell(const QDateTime &value)
-{
-    return value.isValid() ? RegionalFormat::generalDate(value) : QString();
-}
 
 // A count with the blank a sign would take.
 QString signedCount(int value)
@@ -196,6 +190,10 @@ void frmList::UpdateZipContentsList()
         setWindowTitle(viewerCaption(archive));
         UpdateStatus(QStringLiteral("Opening ") + archive);
         const int result = xZip->ListArchive();
+        // The rows join the list together once the engine has read them.
+        lstMain->addTopLevelItems(m_listedRows);
+        m_listedRows.clear();
+        m_dateCells.clear();
         SortFilledList();
         lstMain->show();
         if (m_results && m_results->HasMessages())
@@ -243,10 +241,22 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
     const int cut = modZipManager::InStrRev(sFilename, QStringLiteral("/"));
     const QString folder = cut > 0 ? sFilename.left(cut - 1) : QString();
     const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;
-    lstMain->addItem(name, {sComment, QString::number(lSize), QString::number(lCompressedSize),
-                            modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(),
-                            dateCell(dtLastModified), dateCell(dtLastAccessed), dateCell(dtCreated), folder,
-                            QString::number(xMethod), VariantConvert::boolText(bEncrypted)});
+    m_listedRows.append(new QTreeWidgetItem(
+        {name, sComment, QString::number(lSize), QString::number(lCompressedSize),
+         modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(), dateCell(dtLastModified),
+         dateCell(dtLastAccessed), dateCell(dtCreated), folder, QString::number(xMethod),
+         VariantConvert::boolText(bEncrypted)}));
+}
+
+QString frmList::dateCell(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    // Entries of one archive often share their times.
+    auto known = m_dateCells.constFind(value);
+    if (known == m_dateCells.cend())
+        known = m_dateCells.insert(value, RegionalFormat::generalDate(value));
+    return *known;
 }
 
 void frmList::xZip_ZipComment(QString &sComment)

@@ -2,6 +2,8 @@
 
 #include "program/store/archiveviewerlink.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +17,7 @@ class QLabel;
 class QMainWindow;
 class QMimeData;
 class QProgressBar;
+class QTreeWidgetItem;
 class QPushButton;
 class ZipEngine;
 
@@ -108,9 +111,15 @@ private:
     void xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
                           int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                           const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
+    // A time as the list shows it: the general date form in local time; nothing for a
+    // time the archive does not keep.
+    QString dateCell(const QDateTime &value);
     void xZip_ZipComment(QString &sComment);
     void xZip_ZipContentsStatus(short nFilesPercent);
 
+    // The rows of the listing under way.
+    QList<QTreeWidgetItem *> m_listedRows;
+    QHash<QDateTime, QString> m_dateCells;
     QPointer<frmResults> m_results;
     bool bSortAscending = false;
     bool m_interfaceDisabled = false;

@@ -681,6 +681,10 @@ TEST_F(ViewerTest, HundredThousandEntries)
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortOrder", "True");
     QElapsedTimer timer;
     timer.start();
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.ListArchive();
+    std::cout << "the engine alone lists them in " << timer.restart() << " ms\n";
     frmList *viewer = open(archive);
     const qint64 elapsed = timer.elapsed();
     std::cout << "100000 entries listed and sorted by size in " << elapsed << " ms\n";
