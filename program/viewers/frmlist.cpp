@@ -1,5 +1,6 @@
 #include "program/viewers/frmlist.h"
 
+#include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/system/regionalformat.h"
@@ -7,6 +8,7 @@
 #include "platform/zip/zipresult.h"
 #include "program/store/programwindows.h"
 #include "program/store/windowplace.h"
+#include "program/ui/cdlg.h"
 #include "program/ui/clvheadersorticons.h"
 #include "program/ui/designplace.h"
 #include "program/ui/listview.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -124,6 +127,8 @@ frmList::frmList(QWidget *parent)
     connect(
         xZip, &ZipEngine::ZipContentsStatus, this,
         [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
+
+    BuildCommands();
 
     connect(lstMain->header(), &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });
@@ -280,6 +285,7 @@ void frmList::DisableInterface()
     cmdAbort->setEnabled(true);
     prbGlobalProgress->show();
     lblProgress->show();
+    UpdateCommands();
 }
 
 void frmList::EnableInterface()
@@ -288,6 +294,7 @@ void frmList::EnableInterface()
     cmdAbort->setEnabled(false);
     prbGlobalProgress->hide();
     lblProgress->hide();
+    UpdateCommands();
     FinishDeferredClose();
 }
 
@@ -397,6 +404,8 @@ bool frmList::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && lstMain->rowCount() > 0)
+                m_Commands->ShowPopup(QStringLiteral("mnuPopup"));
             // After the view has taken the click into its selection.
             QMetaObject::invokeMethod(this, &frmList::lstMain_Click, Qt::QueuedConnection);
             break;

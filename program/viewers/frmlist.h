@@ -10,7 +10,9 @@
 
 #include <memory>
 
+class CDlg;
 class cLVHeaderSortIcons;
+class CommandFrame;
 class frmResults;
 class ListView;
 class QLabel;
@@ -67,6 +69,10 @@ public:
     // each listing.
     void Form_Activate();
 
+    // Runs the command of the key (menus, toolbar, pop-up menu, shortcut); other keys do
+    // nothing, nor do the commands that start the engine while the window is busy.
+    void DSXP_CommandClick(const QString &key);
+
     // A click on the list: the selection count in the status line.
     void lstMain_Click();
     // Files dropped on the list: one is opened as the archive.
@@ -100,6 +106,19 @@ protected:
 
 private:
     void Form_Load();
+    void BuildCommands();
+    // The commands that start the engine are available only while the window is idle.
+    void UpdateCommands();
+    void miFOpen_Click();
+    void miFExit_Click();
+    void miSSelectAll_Click();
+    void miFByName_Click();
+    void miFGlobally_Click();
+    void miSFindNext_Click();
+    // Asks for a text and selects the first row after the current one that holds it.
+    void Find(const QString &mode, const QString &prompt, const QString &title);
+    // Selects row (from 1) alone, makes it current and shows it; false for 0.
+    bool ShowFound(int row);
     void LoadColumns();
     void Form_Unload();
     void picMain_Resize();
@@ -121,6 +140,11 @@ private:
     QList<QTreeWidgetItem *> m_listedRows;
     QHash<QDateTime, QString> m_dateCells;
     QPointer<frmResults> m_results;
+    CommandFrame *m_Commands = nullptr;
+    std::unique_ptr<CDlg> m_OwnDialog;
+    // The last search: its text and "Name" or "Global".
+    QString sLastFindVal;
+    QString sFindMode;
     bool bSortAscending = false;
     bool m_interfaceDisabled = false;
     bool m_closeWhenIdle = false;
