@@ -1,5 +1,6 @@
 #include "program/viewers/frmlist.h"
 
+#include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/system/regionalformat.h"
@@ -7,6 +8,7 @@
 #include "platform/zip/zipresult.h"
 #include "program/store/programwindows.h"
 #include "program/store/windowplace.h"
+#include "program/ui/cdlg.h"
 #include "program/ui/clvheadersorticons.h"
 #include "program/ui/designplace.h"
 #include "program/ui/listview.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -46,12 +49,6 @@ QString viewerCaption(const QString &archive)
     return QStringLiteral("Pendrel - Backup Viewer (") + archive + u')';
 }
 
-// A date as the list shows it: the general date form in local time; nothing for a time
-// the archive does not keep.
-QString dateCell(const QDateTime &value)
-{
-    return value.isValid() ? RegionalFormat::generalDate(value) : QString();
-}
 
 // A count with the blank a sign would take.
 QString signedCount(int value)
@@ -132,6 +129,8 @@ frmList::frmList(QWidget *parent)
         [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
     ConnectOperationEvents();
 
+    BuildCommands();
+
     connect(lstMain->header(), &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });
     picMain->installEventFilter(this);
@@ -197,6 +196,10 @@ void frmList::UpdateZipContentsList()
         setWindowTitle(viewerCaption(archive));
         UpdateStatus(QStringLiteral("Opening ") + archive);
         const int result = xZip->ListArchive();
+        // The rows join the list together once the engine has read them.
+        lstMain->addTopLevelItems(m_listedRows);
+        m_listedRows.clear();
+        m_dateCells.clear();
         SortFilledList();
         lstMain->show();
         if (m_results && m_results->HasMessages())
@@ -244,10 +247,22 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
     const int cut = modZipManager::InStrRev(sFilename, QStringLiteral("/"));
     const QString folder = cut > 0 ? sFilename.left(cut - 1) : QString();
     const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;
-    lstMain->addItem(name, {sComment, QString::number(lSize), QString::number(lCompressedSize),
-                            modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(),
-                            dateCell(dtLastModified), dateCell(dtLastAccessed), dateCell(dtCreated), folder,
-                            QString::number(xMethod), VariantConvert::boolText(bEncrypted)});
+    m_listedRows.append(new QTreeWidgetItem(
+        {name, sComment, QString::number(lSize), QString::number(lCompressedSize),
+         modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(), dateCell(dtLastModified),
+         dateCell(dtLastAccessed), dateCell(dtCreated), folder, QString::number(xMethod),
+         VariantConvert::boolText(bEncrypted)}));
+}
+
+QString frmList::dateCell(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    // Entries of one archive often share their times.
+    auto known = m_dateCells.constFind(value);
+    if (known == m_dateCells.cend())
+        known = m_dateCells.insert(value, RegionalFormat::generalDate(value));
+    return *known;
 }
 
 void frmList::xZip_ZipComment(QString &sComment)
@@ -271,6 +286,7 @@ void frmList::DisableInterface()
     cmdAbort->setEnabled(true);
     prbGlobalProgress->show();
     lblProgress->show();
+    UpdateCommands();
 }
 
 void frmList::EnableInterface()
@@ -279,6 +295,7 @@ void frmList::EnableInterface()
     cmdAbort->setEnabled(false);
     prbGlobalProgress->hide();
     lblProgress->hide();
+    UpdateCommands();
     FinishDeferredClose();
 }
 
@@ -388,6 +405,8 @@ bool frmList::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && lstMain->rowCount() > 0)
+                m_Commands->ShowPopup(QStringLiteral("mnuPopup"));
             // After the view has taken the click into its selection.
             QMetaObject::invokeMethod(this, &frmList::lstMain_Click, Qt::QueuedConnection);
             break;

@@ -2,6 +2,8 @@
 
 #include "program/store/archiveviewerlink.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -9,13 +11,16 @@
 #include <functional>
 #include <memory>
 
+class CDlg;
 class cLVHeaderSortIcons;
+class CommandFrame;
 class frmResults;
 class ListView;
 class QLabel;
 class QMainWindow;
 class QMimeData;
 class QProgressBar;
+class QTreeWidgetItem;
 class QPushButton;
 class ZipEngine;
 
@@ -79,6 +84,10 @@ public:
     // Stop: the running operation ends and reports its completion.
     void cmdAbort_Click();
 
+    // Runs the command of the key (menus, toolbar, pop-up menu, shortcut); other keys do
+    // nothing, nor do the commands that start the engine while the window is busy.
+    void DSXP_CommandClick(const QString &key);
+
     // A click on the list: the selection count in the status line.
     void lstMain_Click();
     // Files dropped on the list: one is opened as the archive.
@@ -112,6 +121,19 @@ protected:
 
 private:
     void Form_Load();
+    void BuildCommands();
+    // The commands that start the engine are available only while the window is idle.
+    void UpdateCommands();
+    void miFOpen_Click();
+    void miFExit_Click();
+    void miSSelectAll_Click();
+    void miFByName_Click();
+    void miFGlobally_Click();
+    void miSFindNext_Click();
+    // Asks for a text and selects the first row after the current one that holds it.
+    void Find(const QString &mode, const QString &prompt, const QString &title);
+    // Selects row (from 1) alone, makes it current and shows it; false for 0.
+    bool ShowFound(int row);
     void LoadColumns();
     void Form_Unload();
     void picMain_Resize();
@@ -123,6 +145,9 @@ private:
     void xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
                           int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                           const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
+    // A time as the list shows it: the general date form in local time; nothing for a
+    // time the archive does not keep.
+    QString dateCell(const QDateTime &value);
     void xZip_ZipComment(QString &sComment);
     void xZip_ZipContentsStatus(short nFilesPercent);
 
@@ -145,7 +170,15 @@ private:
     // and releases them, and enables the interface again.
     void RunOperation(const std::function<void()> &start);
 
+    // The rows of the listing under way.
+    QList<QTreeWidgetItem *> m_listedRows;
+    QHash<QDateTime, QString> m_dateCells;
     QPointer<frmResults> m_results;
+    CommandFrame *m_Commands = nullptr;
+    std::unique_ptr<CDlg> m_OwnDialog;
+    // The last search: its text and "Name" or "Global".
+    QString sLastFindVal;
+    QString sFindMode;
     bool bSortAscending = false;
     bool m_interfaceDisabled = false;
     bool m_closeWhenIdle = false;

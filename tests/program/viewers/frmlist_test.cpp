@@ -16,8 +16,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -27,6 +32,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -664,6 +670,207 @@ TEST_F(ViewerTest, ClosedWhileListing)
     }
 }
 
+QStringList actionNames(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (const QAction *action : actions)
+        names << action->objectName();
+    return names;
+}
+
+TEST_F(ViewerTest, CommandsOnTheBars)
+{
+    frmList *viewer = load();
+    const auto command = [viewer](const char *key) { return viewer->DSXP->findChild<QAction *>(QLatin1String(key)); };
+    const struct
+    {
+        const char *key, *caption, *tooltip, *description;
+        bool picture;
+    } commands[] = {
+        {"miFOpen", "&Open Archive", "Open Archive", "Open an existing archive", true},
+        {"miFExit", "E&xit", "", "Exit the viewer", true},
+        {"miSFind", "&Find", "", "Find text...", false},
+        {"miFByName", "&By Name", "Search By Name", "Search open archive using name", true},
+        {"miFGlobally", "&Globally...", "Global Search", "Search all attributes of open archive", true},
+        {"miSFindNext", "Find &Next", "Find Next Occurrence", "Repeat previous find", true},
+        {"miVFileInfo", "&File Info...", "Show File Information", "Show file information for open archive", true},
+        {"miARestore", "&Restore File(s)...", "Restore Selected File(s)", "Restore selected files", true},
+        {"miADelete", "&Delete File(s)...", "Delete Selected File(s)", "Remove selected files from archive", true},
+        {"miATest", "&Test Zip File", "Test File", "Test the open archive", true},
+        {"miSSelectAll", "Select &All", "", "Select all files in list", false},
+    };
+    for (const auto &c : commands) {
+        const QAction *action = command(c.key);
+        ASSERT_NE(action, nullptr) << c.key;
+        EXPECT_EQ(action->text(), c.caption) << c.key;
+        if (*c.tooltip) {
+            EXPECT_EQ(action->toolTip(), c.tooltip) << c.key;
+        }
+        EXPECT_EQ(action->statusTip(), c.description) << c.key;
+        EXPECT_EQ(!action->icon().isNull(), c.picture) << c.key;
+    }
+    const QMenuBar *menuBand = viewer->DSXP->menuBar();
+    EXPECT_EQ(menuBand->objectName(), "Zipviewer Menu");
+    EXPECT_EQ(actionNames(menuBand->actions()), QStringList({"mnuFile", "mnuSearch", "mnuView", "mnuActions"}));
+    const auto items = [viewer](const char *menu) {
+        return actionNames(viewer->DSXP->findChild<QMenu *>(QLatin1String(menu))->actions());
+    };
+    EXPECT_EQ(items("mnuFile"), QStringList({"miFOpen", "miFExit"}));
+    EXPECT_EQ(items("mnuSearch"), QStringList({"miSFind", "miSFindNext"}));
+    EXPECT_EQ(items("miSFind"), QStringList({"miFByName", "miFGlobally"}));
+    EXPECT_EQ(items("mnuView"), QStringList({"miVFileInfo"}));
+    EXPECT_EQ(items("mnuActions"), QStringList({"miARestore", "miADelete", "miATest"}));
+    EXPECT_EQ(items("mnuPopup"), QStringList({"miARestore", "miADelete", "miATest", "miFByName", "miFGlobally"}));
+    const auto *toolBand = viewer->DSXP->findChild<QToolBar *>("Zipviewer Toolbar");
+    ASSERT_NE(toolBand, nullptr);
+    EXPECT_EQ(actionNames(toolBand->actions()),
+              QStringList({"miFOpen", "miARestore", "miADelete", "miATest", "miFByName", "miFGlobally", "miFExit"}));
+    EXPECT_EQ(command("miSSelectAll")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    EXPECT_TRUE(viewer->actions().contains(command("miSSelectAll"))) << "on the window only";
+
+    // Busy: the commands that start the engine are unavailable; the others stay.
+    viewer->DisableInterface();
+    for (const char *key : {"miFOpen", "miARestore", "miADelete", "miATest", "miVFileInfo"})
+        EXPECT_FALSE(command(key)->isEnabled()) << key;
+    for (const char *key : {"miFByName", "miFGlobally", "miSFindNext", "miSSelectAll", "miFExit"})
+        EXPECT_TRUE(command(key)->isEnabled()) << key;
+    viewer->EnableInterface();
+    EXPECT_TRUE(command("miFOpen")->isEnabled());
+}
+
+// Finds on a known archive, one step after the other.
+TEST_F(ViewerTest, Finds)
+{
+    const QString tree = path(QStringLiteral("findtree"));
+    writeFile(tree + "/README.TXT", "read me first\n");
+    writeFile(tree + "/docs/REPORT.TXT", "quarterly\n");
+    writeFile(tree + "/docs/notes.txt", "notes\n");
+    writeFile(tree + "/locked.txt", "secret\n");
+    const QString archive = path(QStringLiteral("find.zip"));
+    ASSERT_EQ(runTool("zip", {"-q", archive, "README.TXT", "docs/REPORT.TXT", "docs/notes.txt"}, tree).exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-qP", "pw", archive, "locked.txt"}, tree).exitCode, 0);
+    frmList *viewer = open(archive);
+    ListView &list = *viewer->lstMain;
+    ASSERT_EQ(columnTexts(list, Name), QStringList({"README.TXT", "REPORT.TXT", "notes.txt", "locked.txt"}));
+    const QString notesCrc = list.cellText(2, Crc);
+
+    QString answer;
+    onDialog = [&answer](QDialog &dialog) {
+        auto &box = static_cast<QInputDialog &>(dialog);
+        box.setTextValue(answer);
+        return int(answer.isNull() ? QDialog::Rejected : QDialog::Accepted);
+    };
+    const auto selected = [&list] {
+        QStringList names;
+        for (const QTreeWidgetItem *item : list.selectedItems())
+            names << item->text(Name);
+        return names;
+    };
+    struct Step
+    {
+        const char *command;
+        QString answer; // null: cancelled
+        QStringList selected;
+        QString message;
+    };
+    const Step steps[] = {
+        {"miFByName", "readme", {"README.TXT"}, {}},                   // only row 1 carries it
+        {"miFByName", "report", {"REPORT.TXT"}, {}},                   // a lower-case part
+        {"miSFindNext", {}, {"REPORT.TXT"}, "No more occurrences of \"REPORT\" found"},
+        {"miFByName", QString(), {"REPORT.TXT"}, {}},                  // cancelled: nothing
+        {"miFByName", "", {"REPORT.TXT"}, {}},                         // empty: nothing
+        {"miSFindNext", {}, {"REPORT.TXT"}, "No more occurrences of \"REPORT\" found"}, // the last text stays
+        {"miFGlobally", "True", {"locked.txt"}, {}},                   // the Encrypted column
+        {"miFByName", "True", {"locked.txt"}, "\"True\" not found"},   // not in a name
+        {"miSSelectAll", {}, {"README.TXT", "REPORT.TXT", "notes.txt", "locked.txt"}, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.command) + " " + step.answer.toStdString());
+        messages.clear();
+        answer = step.answer;
+        viewer->DSXP_CommandClick(QLatin1String(step.command));
+        EXPECT_EQ(selected(), step.selected);
+        EXPECT_EQ(messages, step.message.isEmpty() ? QStringList() : QStringList{step.message});
+    }
+    EXPECT_EQ(viewer->lblStatus->text(), archive + " ( 4 of  4 items selected)");
+
+    // A CRC's digits, searched globally from the first row.
+    list.setCurrentItem(list.topLevelItem(0));
+    list.setAllSelected(false);
+    answer = notesCrc;
+    viewer->DSXP_CommandClick("miFGlobally");
+    EXPECT_EQ(selected(), QStringList{"notes.txt"});
+
+    // Ctrl+A on the window selects every row.
+    list.setAllSelected(false);
+    viewer->show();
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedItems().size(), 4);
+    EXPECT_EQ(viewer->lblStatus->text(), archive + " ( 4 of  4 items selected)");
+
+    // An empty list finds nothing.
+    list.clear();
+    messages.clear();
+    answer = "readme";
+    viewer->DSXP_CommandClick("miFByName");
+    EXPECT_EQ(messages, QStringList{"\"readme\" not found"});
+    viewer->DSXP_CommandClick("miUnknown");
+}
+
+TEST_F(ViewerTest, PopupOnARightClick)
+{
+    frmList *viewer = open(sizedArchive({1, 2}));
+    auto *popup = viewer->DSXP->findChild<QMenu *>("mnuPopup");
+    ASSERT_NE(popup, nullptr);
+    const QPoint row = viewer->lstMain->visualItemRect(viewer->lstMain->topLevelItem(0)).center();
+    QTest::mouseClick(viewer->lstMain->viewport(), Qt::RightButton, {}, row);
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
+    viewer->lstMain->clear();
+    QTest::mouseClick(viewer->lstMain->viewport(), Qt::RightButton, {}, row);
+    EXPECT_FALSE(popup->isVisible()) << "an empty list shows none";
+}
+
+// Opening an archive through the file dialog; a cancel changes nothing.
+TEST_F(ViewerTest, OpenArchiveThroughTheDialog)
+{
+    const QString tree = path(QStringLiteral("seventree"));
+    writeFile(tree + "/one.txt", "one\n");
+    writeFile(tree + "/two.txt", "two two\n");
+    const QString seven = path(QStringLiteral("seven.zip"));
+    ASSERT_EQ(runTool("7z", {"a", "-tzip", seven, "one.txt", "two.txt"}, tree).exitCode, 0);
+    const QString first = sizedArchive({3});
+    frmList *viewer = open(first);
+    QString chosen;
+    QStringList filters;
+    onDialog = [&](QDialog &dialog) {
+        auto &files = static_cast<QFileDialog &>(dialog);
+        filters = files.nameFilters();
+        if (chosen.isEmpty())
+            return int(QDialog::Rejected);
+        files.selectFile(chosen);
+        return int(QDialog::Accepted);
+    };
+    viewer->DSXP_CommandClick("miFOpen");
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith("Zip files (*.zip)"));
+    EXPECT_TRUE(filters[1].startsWith("Self-extracting zip files (*.exe)"));
+    EXPECT_EQ(columnTexts(*viewer->lstMain, Name), QStringList{"s0"}) << "cancelled: the rows stay";
+    EXPECT_EQ(viewer->xZip->ArchivePath(), first);
+
+    chosen = seven;
+    viewer->DSXP_CommandClick("miFOpen");
+    EXPECT_EQ(columnTexts(*viewer->lstMain, Name), QStringList({"one.txt", "two.txt"}));
+    EXPECT_EQ(viewer->lblStatus->text(), seven + " opened.");
+
+    // Busy, it starts nothing.
+    viewer->DisableInterface();
+    chosen = first;
+    viewer->DSXP_CommandClick("miFOpen");
+    EXPECT_EQ(viewer->xZip->ArchivePath(), seven);
+    viewer->EnableInterface();
+}
+
 // A listing of 100,000 entries (PENDREL_HEAVY_TESTS=1).
 TEST_F(ViewerTest, HundredThousandEntries)
 {
@@ -681,6 +888,10 @@ TEST_F(ViewerTest, HundredThousandEntries)
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortOrder", "True");
     QElapsedTimer timer;
     timer.start();
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.ListArchive();
+    std::cout << "the engine alone lists them in " << timer.restart() << " ms\n";
     frmList *viewer = open(archive);
     const qint64 elapsed = timer.elapsed();
     std::cout << "100000 entries listed and sorted by size in " << elapsed << " ms\n";
