@@ -518,6 +518,8 @@ TEST_F(ViewerOperations, DeleteRemovesExactlyTheSelectedEntries)
         const QStringList before = listEntries(archive);
         open(archive);
         const int rows = viewer->lstMain->rowCount();
+        // An entry opened before stays in the engine's list; it is not removed.
+        viewer->xZip->AddFileSpec("docs/d.log");
         select({"a.txt", "docs/c.txt"});
         script.boxes.clear();
         script.answerBoxes({QMessageBox::Ok});
