@@ -14,6 +14,7 @@
 #include "program/wizard/frmtemplatelist.h"
 #include "program/wizard/frmtip.h"
 #include "program/wizard/frmtipofday.h"
+#include "program/viewers/frmlist.h"
 #include "program/viewers/frmlogviewer.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ bool Main()
     frmDiscInfo::install();
     frmErase::install();
     frmWriteDisc::install();
+    frmList::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());
