@@ -13,13 +13,9 @@
 #include "program/run/modverify.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/destinationpanel.h"
-#include "program/settings/fileoptions.h"
-#include "program/settings/filteroptions.h"
-#include "program/settings/generaloptions.h"
+#include "program/settings/optionpages.h"
 #include "program/settings/schedulepanel.h"
 #include "program/settings/sourcepanel.h"
-#include "program/settings/spanningoptions.h"
-#include "program/settings/zipoptions.h"
 #include "program/store/commandline.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
@@ -273,11 +269,8 @@ void frmMain::buildTabPanels()
     StoredDesign::load(*ListBar, QStringLiteral("frmMain"), QStringLiteral("ListBar"));
     ListBar->setGeometry(twipsRect(30, 30, 1620, 3000));
     connect(ListBar, &ctxBrenlow::SelItemChange, this, &frmMain::ListBar_SelItemChange);
-    new GeneralOptions(options);
-    new FileOptions(options);
-    new FilterOptions(options);
-    new ZipOptions(options);
-    new SpanningOptions(options);
+    for (const char *page : {"GeneralOptions", "FileOptions", "FilterOptions", "ZipOptions", "SpanningOptions"})
+        OptionPages::create(QLatin1String(page), options);
 
     m_SourcePanel->ConnectFileOptions();
     // The list's pop-up commands run through the window's one dispatcher.
