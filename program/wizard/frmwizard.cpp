@@ -21,6 +21,7 @@
 #include "program/ui/templatechooser.h"
 #include "program/ui/threedline.h"
 #include "program/ui/twips.h"
+#include "program/ui/updown.h"
 #include "program/wizard/wizardpictures.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -59,11 +61,17 @@ void designList(MLListBox &list, qint32 padding, bool showBar, OleColor backColo
     list.ReadProperties(design);
 }
 
-// Places a step's own panel (its controls laid out inside it) at a design place.
+// Places a step's own panel (its controls laid out inside it) at a design place, its rows
+// packed closely: a step has less room than the main window's tabs.
 template<class Panel>
 Panel *placePanel(Panel *panel, const QRect &twips)
 {
     panel->setGeometry(DesignPlace::toPixels(twips));
+    for (QLayout *layout : panel->template findChildren<QLayout *>()) {
+        layout->setSpacing(Twips::toPixels(45));
+        if (layout->parent() == panel)
+            layout->setContentsMargins(0, 0, 0, 0);
+    }
     return panel;
 }
 
@@ -114,8 +122,7 @@ QFrame *frmWizard::stepFrame(short step, const QString &heading, int headingInde
     picture->setScaledContents(true);
     if (headingIndex >= 0) {
         lblStep[headingIndex] = placed(new QLabel(heading, frame), member("lblStep", headingIndex), headingPlace);
-        lblStep[headingIndex]->setFont(DesignPlace::font(QStringLiteral("Tahoma"), 9.75, true));
-        lblStep[headingIndex]->setWordWrap(true);
+        lblStep[headingIndex]->setFont(DesignPlace::font(QStringLiteral("Tahoma"), 8.25, true));
     }
     return frame;
 }
@@ -245,7 +252,8 @@ void frmWizard::buildTargetStep()
 {
     QFrame *frame =
         stepFrame(TargetStep, QStringLiteral("Define the target name and location"), 2, QRect(1665, 210, 6900, 330));
-    picTarget = placePanel(new DestinationPanel(frame, DestinationPanel::Host::Wizard), QRect(1590, 540, 7050, 4500));
+    picTarget = placePanel(new DestinationPanel(frame, DestinationPanel::Host::Wizard), QRect(1590, 600, 7050, 4440));
+    picTarget->updownKeepLast->setFixedSize(Twips::toPixels(255), picTarget->KeepLast->sizeHint().height());
     picTarget->setObjectName(QStringLiteral("picTarget"));
 }
 
@@ -253,7 +261,8 @@ void frmWizard::buildScheduleStep()
 {
     QFrame *frame = stepFrame(ScheduleStep, QStringLiteral("Define when the backup will take place"), 3,
                               QRect(1665, 210, 6900, 330));
-    picSchedule = placePanel(new SchedulePanel(frame, SchedulePanel::Host::Wizard), QRect(1590, 540, 7050, 4500));
+    picSchedule = placePanel(new SchedulePanel(frame, SchedulePanel::Host::Wizard), QRect(1590, 600, 7050, 4440));
+    picSchedule->UpDownEvery->setFixedSize(Twips::toPixels(255), picSchedule->txEvery->sizeHint().height());
     picSchedule->setObjectName(QStringLiteral("picSchedule"));
 }
 
