@@ -364,10 +364,8 @@ void frmMain::CloneConfiguration()
     if (answer.isEmpty())
         return;
     // The name becomes a file of the configurations folder that the list shows.
-    if (answer.contains(u'/') || answer.startsWith(u'.')) {
-        MManipulateMsgBox::MessageBox(this,
-                                      QStringLiteral("A configuration name cannot contain \"/\" or begin with \".\"."),
-                                      MsgBoxStyle::Exclamation);
+    if (!modFunctions::IsConfigurationName(answer)) {
+        MManipulateMsgBox::MessageBox(this, modFunctions::ConfigurationNameRule(), MsgBoxStyle::Exclamation);
         return;
     }
     const QString sClone = modFunctions::ConfigurationPath(answer);

@@ -8,6 +8,7 @@
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtip.h"
 #include "program/wizard/frmtipofday.h"
+#include "program/wizard/frmwizard.h"
 #include "program/viewers/frmlogviewer.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ bool Main()
     frmTipofDay::install();
     frmTip::install();
     frmLogViewer::install();
+    frmWizard::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());

@@ -5,6 +5,7 @@
 #include "listbox/mllistbox.h"
 #include "platform/controls/folderview.h"
 #include "platform/ole/propertybag.h"
+#include "platform/system/apppath.h"
 #include "program/mainwindow/filedrop.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/frmsfx.h"
@@ -14,6 +15,8 @@
 #include "program/settings/zipoptions.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/designplace.h"
 #include "program/ui/imagelist.h"
@@ -26,6 +29,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -93,6 +99,7 @@ const PagePlace PagePlaces[] = {
 frmWizard::frmWizard(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    m_changedSetAside.emplace();
     setObjectName(WizardLink::WindowName);
     setWindowTitle(QStringLiteral("Pendrel Wizard"));
     setFixedSize(Twips::toPixels(8820), Twips::toPixels(5670));
@@ -111,6 +118,28 @@ frmWizard::frmWizard(QWidget *parent)
 }
 
 frmWizard::~frmWizard() = default;
+
+void frmWizard::install()
+{
+    ProgramWindows::setLoader(WizardLink::WindowName, [] { return new frmWizard; });
+    PlaceQuickBackup(AppPath::resourceFolder() + QStringLiteral("/Defaults/QuickBackup.ZVB"));
+}
+
+QString frmWizard::QuickBackupPath()
+{
+    return AppPath::inProgramFolder(QStringLiteral("Configurations/Templates/QuickBackup.ZVB"));
+}
+
+void frmWizard::PlaceQuickBackup(const QString &defaultFile)
+{
+    const QString target = QuickBackupPath();
+    const QString folder = QFileInfo(target).path();
+    if (QFileInfo::exists(folder) || !QFileInfo(defaultFile).isFile() || !QDir().mkpath(folder))
+        return;
+    QFile::copy(defaultFile, target);
+    // The copy is the user's to change, whatever the installed file's permissions.
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner | QFile::ReadOwner);
+}
 
 QFrame *frmWizard::stepFrame(short step, const QString &heading, int headingIndex, const QRect &headingPlace)
 {
@@ -222,6 +251,12 @@ void frmWizard::buildWelcomeStep()
         lblWizardType[index]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     optWizardType[Quick]->setChecked(true);
+    for (int index = 0; index < 3; ++index)
+        connect(optWizardType[index], &QRadioButton::toggled, this, [this, index](bool on) {
+            if (on)
+                optWizardType_Click(index);
+        });
+    txtConfiguration->installEventFilter(this);
 }
 
 void frmWizard::buildTemplateStep()
@@ -253,6 +288,10 @@ void frmWizard::buildTargetStep()
     QFrame *frame =
         stepFrame(TargetStep, QStringLiteral("Define the target name and location"), 2, QRect(1665, 210, 6900, 330));
     picTarget = placePanel(new DestinationPanel(frame, DestinationPanel::Host::Wizard), QRect(1590, 600, 7050, 4440));
+    {
+        RunState::OverrideChangedScope design;
+        picTarget->txtFileName->setText(QStringLiteral("QuickBackup.zip"));
+    }
     picTarget->updownKeepLast->setFixedSize(Twips::toPixels(255), picTarget->KeepLast->sizeHint().height());
     picTarget->setObjectName(QStringLiteral("picTarget"));
 }
@@ -326,19 +365,31 @@ frmWizard::WizardType frmWizard::wizardType() const
 
 void frmWizard::reject()
 {
+    cmdCancel_Click();
 }
 
 void frmWizard::closeEvent(QCloseEvent *event)
 {
-    // The window manager's close; the program's own unloading closes it.
-    if (event->spontaneous())
+    // Shown, the wizard is closed by the user (the window manager's close); the program
+    // unloads it once its modal show has ended.
+    if (isVisible()) {
         event->ignore();
-    else
-        QDialog::closeEvent(event);
+        cmdCancel_Click();
+        return;
+    }
+    event->accept();
+    Unload();
+}
+
+void frmWizard::Unload()
+{
+    m_changedSetAside.reset();
 }
 
 bool frmWizard::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == txtConfiguration && event->type() == QEvent::FocusOut)
+        txtConfiguration_LostFocus();
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int index = 1; index < StepCount; ++index)
             if (watched == torvanelabel1[index]) {

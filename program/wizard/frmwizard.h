@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <optional>
+
 class DestinationPanel;
 class FileDrop;
 class ImageList;
@@ -45,6 +47,15 @@ public:
 
     explicit frmWizard(QWidget *parent = nullptr);
     ~frmWizard() override;
+
+    // Makes the program load this window for the main window's wizard hook, and gives an
+    // installation without a configurations' template folder the default quick backup.
+    static void install();
+    // Copies the default quick-backup file into the template folder when that folder does
+    // not exist yet; a later loss of the file is the user's to mend.
+    static void PlaceQuickBackup(const QString &defaultFile);
+    // The quick-backup file.
+    static QString QuickBackupPath();
 
     // Shows step nStep after replacing it by the step the wizard type uses, which the
     // caller's variable then holds; nDirection is Back or Forward.
@@ -99,9 +110,10 @@ public:
     SchedulePanel *picSchedule;
 
 protected:
-    // Escape and a close request from the window manager are refused for now: leaving
-    // the wizard goes through its own buttons.
+    // Escape and the window manager's close run Cancel.
     void reject() override;
+    // Closing the shown wizard runs Cancel; closing it after its modal show unloads it:
+    // the main window's changed flag comes back.
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -120,13 +132,26 @@ private:
     // The defaults of the chosen wizard type, applied when the wizard leaves step 0.
     void SetDefaults();
     void cmdNav_Click(int index);
+    void optWizardType_Click(int index);
+    void txtConfiguration_LostFocus();
+    // The name rules of "Next" on step 0 (Express and Custom): true when the name is
+    // refused, after telling the user.
+    bool NameRefused();
+    void cmdCancel_Click();
+    void cmdFinish_Click();
+    void cmdRun_Click();
+    // Adds and selects the main window's row of the saved configuration (selects the
+    // row that has its name already), and refreshes it from its file.
+    void ListConfiguration(const QString &name);
     void torvanelabel1_Click(int index);
     void Dunmar_Click();
     void dunmarSummary_DblClick();
     void ShowHelp();
+    // The wizard's unloading: the main window's changed flag comes back.
+    void Unload();
 
     bool bTipsSetUp = false;
     // Held for as long as the wizard is loaded.
-    modCommon::ChangedFlagSetAside m_changedSetAside;
+    std::optional<modCommon::ChangedFlagSetAside> m_changedSetAside;
     FileDrop *m_FileDrop = nullptr;
 };

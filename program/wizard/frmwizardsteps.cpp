@@ -7,11 +7,17 @@
 #include "platform/system/apppath.h"
 #include "platform/system/clock.h"
 #include "program/mainwindow/modsummary.h"
+#include "program/run/modverify.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/schedulepanel.h"
+#include "program/store/mainwindowlink.h"
 #include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/openbackup.h"
+#include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/modhtmlhelp.h"
 #include "program/ui/setnodes.h"
@@ -19,6 +25,7 @@
 #include "program/ui/templatechooser.h"
 #include "program/ui/threedline.h"
 #include "program/ui/twips.h"
+#include "program/ui/weffects.h"
 #include "program/wizard/wizardpictures.h"
 
 #include <QCheckBox>
@@ -159,14 +166,126 @@ void frmWizard::cmdNav_Click(int index)
         step = mnCurStep == GeneralStep && wizardType() == Quick ? TargetStep : short(mnCurStep - 1);
         direction = Back;
         break;
+    case 1:
+        cmdCancel_Click();
+        return;
     case 3:
+        if (mnCurStep == 0 && wizardType() != Quick && NameRefused())
+            return;
         step = short(mnCurStep + 1);
         break;
+    case 4:
+        cmdFinish_Click();
+        return;
     default:
-        // Cancel, Finish and Run end the wizard: not yet offered.
+        cmdRun_Click();
         return;
     }
     SetStep(step, direction);
+}
+
+void frmWizard::optWizardType_Click(int index)
+{
+    if (index == Quick) {
+        RunState::OverrideChangedScope filling;
+        txtConfiguration->setText(QStringLiteral("QuickBackup"));
+        picTarget->txtFileName->setText(QStringLiteral("QuickBackup.zip"));
+    } else {
+        txtConfiguration->clear();
+    }
+    txtConfiguration->setEnabled(index != Quick);
+    lblConfiguration->setEnabled(index != Quick);
+}
+
+void frmWizard::txtConfiguration_LostFocus()
+{
+    if (wizardType() == Quick)
+        return;
+    RunState::OverrideChangedScope filling;
+    picTarget->txtFileName->setText(txtConfiguration->text() + QStringLiteral(".zip"));
+}
+
+bool frmWizard::NameRefused()
+{
+    const QString name = txtConfiguration->text();
+    QString refusal;
+    int style = MsgBoxStyle::Exclamation;
+    if (name.isEmpty()) {
+        refusal = QStringLiteral("Please enter a name for this configuration");
+        style = MsgBoxStyle::OKOnly;
+    } else if (!modFunctions::IsConfigurationName(name)) {
+        // Its file would lie outside the configurations folder or where the list
+        // never shows it.
+        refusal = modFunctions::ConfigurationNameRule();
+    } else if (QFileInfo::exists(modFunctions::ConfigurationPath(name))) {
+        refusal = QStringLiteral("This configuration already exists.  Please select another name");
+    } else {
+        return false;
+    }
+    MManipulateMsgBox::MessageBox(this, refusal, style);
+    txtConfiguration->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void frmWizard::cmdCancel_Click()
+{
+    const QString name = txtConfiguration->text();
+    if (!name.isEmpty()) {
+        const QString question = wizardType() == Quick
+                                     ? QStringLiteral("Do you wish to leave without running ")
+                                     : QStringLiteral("Do you wish to leave without saving changes to ");
+        if (MManipulateMsgBox::MessageBox(this, question + name,
+                                          MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2)
+            != MsgBoxStyle::Yes)
+            return;
+        m_DoBackup = false;
+    }
+    RunState::ConfigChanged = false;
+    wEffects::HideWindow(this, this);
+    Unload();
+}
+
+void frmWizard::cmdFinish_Click()
+{
+    if (modVerify::VerifyErrors(this, true, true))
+        return;
+    // Declined or failed, the configuration was not written: the wizard stays with it.
+    const QString name = txtConfiguration->text();
+    if (!modProfile::SaveChanges(this, modFunctions::ConfigurationPath(name), false))
+        return;
+    ListConfiguration(name);
+    wEffects::HideWindow(this, this);
+}
+
+void frmWizard::cmdRun_Click()
+{
+    if (modVerify::VerifyErrors(this, true, true))
+        return;
+    // The main window runs what the quick-backup file holds: only a written file is run.
+    if (!modProfile::SaveChanges(this, QuickBackupPath(), false))
+        return;
+    m_DoBackup = true;
+    wEffects::HideWindow(this, this);
+}
+
+void frmWizard::ListConfiguration(const QString &name)
+{
+    auto *list = qobject_cast<ListView *>(NamedControls::find(ProgramWindows::mainWindow(), QStringLiteral("lvConfig")));
+    if (!list)
+        return;
+    // The list's rows are known by the name with its full stop.
+    const QString key = name + u'.';
+    QTreeWidgetItem *row = list->itemByKey(key);
+    if (!row) {
+        row = list->addItem(name);
+        ListView::setItemKey(row, key);
+    }
+    list->clearSelection();
+    list->setCurrentItem(row);
+    row->setSelected(true);
+    list->scrollToItem(row);
+    if (MainWindowLink *link = MainWindowLink::find())
+        link->ZVBFileList(true);
 }
 
 void frmWizard::torvanelabel1_Click(int index)
@@ -185,7 +304,7 @@ void frmWizard::SetDefaults()
 {
     RunState::OverrideChangedScope filling;
     if (wizardType() == Quick) {
-        const QString path = AppPath::inProgramFolder(QStringLiteral("Configurations/Templates/QuickBackup.ZVB"));
+        const QString path = QuickBackupPath();
         if (QFileInfo(path).isFile()) {
             modProfile::Initialize(this, path, true, false);
             modCommon::SetNodes(this);

@@ -42,7 +42,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -143,11 +142,18 @@ protected:
 
     frmWizard &open()
     {
+        wizard.reset();
         wizard = std::make_unique<frmWizard>();
         return *wizard;
     }
 
-    void choose(frmWizard::WizardType type) { wizard->optWizardType[type]->setChecked(true); }
+    // Chooses a type; Express and Custom get a name the step 0 rules take.
+    void choose(frmWizard::WizardType type)
+    {
+        wizard->optWizardType[type]->setChecked(true);
+        if (type != frmWizard::Quick)
+            wizard->txtConfiguration->setText(QStringLiteral("Named"));
+    }
     short step() const { return wizard->mnCurStep; }
     // The step whose frame shows, -1 for none or several.
     int shownStep() const
@@ -324,16 +330,145 @@ TEST_F(WizardTest, DropsAreTakenOnTheSourceStepOnly)
     EXPECT_FALSE(RunState::ConfigChanged);
 }
 
-TEST_F(WizardTest, EscapeAndTheWindowManagersCloseAreRefused)
+// Escape and the window manager's close run Cancel: its question, and No keeps the wizard.
+TEST_F(WizardTest, EscapeAndTheWindowManagersCloseRunCancel)
 {
-    Boxes boxes;
+    Boxes boxes(QMessageBox::No);
     open();
     wizard->show();
     QTest::keyClick(wizard.get(), Qt::Key_Escape);
     EXPECT_TRUE(wizard->isVisible());
-    // The window manager's close request arrives as a spontaneous close event.
-    EXPECT_FALSE(wizard->windowHandle()->close());
+    // A close request while the wizard shows is the user's (the window manager's).
+    EXPECT_FALSE(wizard->close());
     EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(boxes.shown, QStringList(2, "Do you wish to leave without running QuickBackup"));
+    EXPECT_EQ(boxes.icons.value(0), QMessageBox::Question);
+}
+
+TEST_F(WizardTest, CancelByTypeAndName)
+{
+    struct Case
+    {
+        frmWizard::WizardType type;
+        QString name;
+        QMessageBox::StandardButton answer;
+        QStringList asked;
+        bool hidden;
+    };
+    const QList<Case> cases = {
+        {frmWizard::Quick, "QuickBackup", QMessageBox::Yes, {"Do you wish to leave without running QuickBackup"}, true},
+        {frmWizard::Express, "", QMessageBox::No, {}, true},
+        {frmWizard::Custom, "Office", QMessageBox::No, {"Do you wish to leave without saving changes to Office"}, false},
+        {frmWizard::Express, "Office", QMessageBox::Yes, {"Do you wish to leave without saving changes to Office"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Boxes boxes(c.answer);
+        open();
+        choose(c.type);
+        wizard->txtConfiguration->setText(c.name);
+        wizard->show();
+        wizard->picTarget->txtFileName->setText(QStringLiteral("edited.zip"));
+        ASSERT_TRUE(RunState::ConfigChanged);
+        wizard->cmdNav[1]->click();
+        EXPECT_EQ(boxes.shown, c.asked);
+        EXPECT_EQ(wizard->isHidden(), c.hidden);
+        // Leaving clears the wizard's changes; nothing is written.
+        EXPECT_EQ(RunState::ConfigChanged, !c.hidden);
+        EXPECT_FALSE(wizard->m_DoBackup);
+        EXPECT_EQ(QDir(programPath("Configurations")).entryList(QDir::Files), QStringList());
+    }
+}
+
+TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
+{
+    Boxes boxes;
+    open();
+    EXPECT_EQ(wizard->txtConfiguration->text(), "QuickBackup");
+    EXPECT_FALSE(wizard->txtConfiguration->isEnabled());
+    EXPECT_EQ(wizard->picTarget->txtFileName->text(), "QuickBackup.zip");
+    writeFile(programPath("Configurations/Office.ZVB"), "[Backup]\n");
+
+    wizard->optWizardType[frmWizard::Express]->setChecked(true);
+    EXPECT_EQ(wizard->txtConfiguration->text(), "");
+    EXPECT_TRUE(wizard->txtConfiguration->isEnabled());
+    EXPECT_TRUE(wizard->lblConfiguration->isEnabled());
+    const QStringList before = QDir(programPath("Configurations")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    struct Case
+    {
+        QString name;
+        QString message;
+        QMessageBox::Icon icon;
+    };
+    const QString rule = "A configuration name cannot contain \"/\" or begin with \".\".";
+    const QList<Case> cases = {
+        {"", "Please enter a name for this configuration", QMessageBox::NoIcon},
+        {"Office", "This configuration already exists.  Please select another name", QMessageBox::Warning},
+        {"a/b", rule, QMessageBox::Warning},
+        {"../x", rule, QMessageBox::Warning},
+        {".hidden", rule, QMessageBox::Warning},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        boxes.shown.clear();
+        boxes.icons.clear();
+        wizard->txtConfiguration->setText(c.name);
+        wizard->cmdNav[3]->click();
+        EXPECT_EQ(boxes.shown, QStringList{c.message});
+        EXPECT_EQ(boxes.icons.value(0), c.icon);
+        EXPECT_EQ(step(), 0);
+    }
+    EXPECT_EQ(QDir(programPath("Configurations")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+
+    // Leaving the name box names the archive after it; leaving step 0 sets the log and Daily.
+    wizard->txtConfiguration->setText(QStringLiteral("Weekly"));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(wizard->txtConfiguration, &out);
+    EXPECT_EQ(wizard->picTarget->txtFileName->text(), "Weekly.zip");
+    EXPECT_FALSE(RunState::ConfigChanged);
+    boxes.shown.clear();
+    wizard->cmdNav[3]->click();
+    EXPECT_EQ(step(), 1);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    auto *general = wizard->findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"));
+    EXPECT_EQ(general->UseLog(), 1);
+    EXPECT_EQ(general->LogFileName(), programPath("Log/Weekly.log"));
+    EXPECT_TRUE(wizard->picSchedule->chkDaily->isChecked());
+    EXPECT_FALSE(RunState::ConfigChanged);
+
+    // Back to Quick: the name and archive of the quick backup again.
+    short zero = 0, back = frmWizard::Back;
+    wizard->SetStep(zero, back);
+    choose(frmWizard::Quick);
+    EXPECT_EQ(wizard->txtConfiguration->text(), "QuickBackup");
+    EXPECT_EQ(wizard->picTarget->txtFileName->text(), "QuickBackup.zip");
+    EXPECT_FALSE(wizard->txtConfiguration->isEnabled());
+}
+
+// A fresh installation gets the default quick backup; one whose template folder exists
+// keeps what it has, and a missing file then gives the message.
+TEST_F(WizardTest, DefaultQuickBackupForAFreshInstallation)
+{
+    const QString shipped = programPath("shipped.ZVB");
+    writeFile(shipped, "[Destination]\nFileName=QuickBackup.zip\n");
+    QDir(programPath("Configurations")).removeRecursively();
+    frmWizard::PlaceQuickBackup(shipped);
+    QFile placed(frmWizard::QuickBackupPath());
+    ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(placed.readAll(), "[Destination]\nFileName=QuickBackup.zip\n");
+    placed.close();
+    {
+        Boxes boxes;
+        open();
+        EXPECT_FALSE(boxes.shown.join(u'|').contains("missing")) << boxes.shown.join(u'|').toStdString();
+    }
+    QFile::remove(frmWizard::QuickBackupPath());
+    frmWizard::PlaceQuickBackup(shipped);
+    EXPECT_FALSE(QFileInfo::exists(frmWizard::QuickBackupPath()));
+    Boxes boxes;
+    open();
+    EXPECT_TRUE(boxes.shown.contains(frmWizard::QuickBackupPath()
+                                     + " is missing or corrupt.  Restore this file or reinstall Pendrel"));
 }
 
 // The full path shown for the Part's rows, with D the folder and "/", C the custom name
