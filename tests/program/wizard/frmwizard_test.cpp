@@ -61,28 +61,11 @@ void writeFile(const QString &path, const QString &text)
     file.write(text.toUtf8());
 }
 
-// A configuration file as crudini reads it: each section's "key = value" lines, in order.
-QMap<QString, QStringList> crudini(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("crudini"), {QStringLiteral("--get"), QStringLiteral("--format=lines"), path});
-    process.waitForFinished();
-    QMap<QString, QStringList> sections;
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const qsizetype end = line.indexOf(QStringLiteral(" ] "));
-        sections[line.mid(2, end - 2)] << line.mid(end + 3);
-    }
-    return sections;
-}
+using TestEnvironment::crudini;
 
-// The value of a key in crudini's lines of a section; "<none>" when it is missing.
 QString value(const QStringList &section, const QString &key)
 {
-    for (const QString &line : section)
-        if (line.startsWith(key + QStringLiteral(" = ")))
-            return line.mid(key.size() + 3);
-    return QStringLiteral("<none>");
+    return TestEnvironment::crudiniValue(section, key);
 }
 
 // Answers every box: questions with the given answer, the rest with OK; the folder
