@@ -309,8 +309,39 @@ TEST_F(WizardTest, DropsAreTakenOnTheSourceStepOnly)
     ASSERT_EQ(list->topLevelItemCount(), 3);
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(list->topLevelItem(row)->text(0), files.at(row));
+    auto *tree = wizard->findChild<FolderView *>(QStringLiteral("dirSource"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->tickedPaths(), files);
     // Dropped files are no edit of the wizard's.
     EXPECT_FALSE(RunState::ConfigChanged);
+
+    // A path past 260 characters is taken whole.
+    QString deep = folder.path();
+    while (deep.size() < 300)
+        deep += QStringLiteral("/a-folder-with-a-rather-long-name");
+    const QString longFile = deep + QStringLiteral("/file.txt");
+    writeFile(longFile, QStringLiteral("x"));
+    data.setUrls({QUrl::fromLocalFile(longFile)});
+    EXPECT_TRUE(offer());
+    drop();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(3)->text(0), longFile);
+
+    // Exclude unticks the entry's node; Clear answered No keeps the list, Yes empties it
+    // and every tick.
+    list->setCurrentItem(list->topLevelItem(1));
+    list->topLevelItem(1)->setSelected(true);
+    wizard->findChild<QPushButton *>(QStringLiteral("cmdExclude"))->click();
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_FALSE(tree->tickedPaths().contains(files.at(1)));
+    EXPECT_TRUE(tree->tickedPaths().contains(files.at(0)));
+    wizard->findChild<QPushButton *>(QStringLiteral("cmdclrSource"))->click();
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(boxes.shown.last(), "Are you sure you wish to clear the existing file list?");
+    Boxes yes(QMessageBox::Yes);
+    wizard->findChild<QPushButton *>(QStringLiteral("cmdclrSource"))->click();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_TRUE(tree->tickedPaths().isEmpty());
 }
 
 // Escape and the window manager's close run Cancel: its question, and No keeps the wizard.
