@@ -169,6 +169,8 @@ void frmWizard::buildFrame()
 
     picSteps = placed(new QFrame(this), QStringLiteral("picSteps"), QRect(105, 1410, 1245, 3435));
     picSteps->setFrameShape(QFrame::NoFrame);
+    // Step 0, which the wizard opens on, shows no step labels.
+    picSteps->hide();
     const QStringList captions = {QString(),           QStringLiteral("Type"),     QStringLiteral("From"),
                                   QStringLiteral("To"), QStringLiteral("When"),    QStringLiteral("General"),
                                   QStringLiteral("File"), QStringLiteral("Zip"),   QStringLiteral("Spanning"),
@@ -293,6 +295,9 @@ void frmWizard::buildTargetStep()
         picTarget->txtFileName->setText(QStringLiteral("QuickBackup.zip"));
     }
     picTarget->updownKeepLast->setFixedSize(Twips::toPixels(255), picTarget->KeepLast->sizeHint().height());
+    // Nothing is described before a folder is chosen; a long description wraps.
+    picTarget->lblDriveDescription->clear();
+    picTarget->lblDriveDescription->setWordWrap(true);
     picTarget->setObjectName(QStringLiteral("picTarget"));
 }
 
