@@ -4,6 +4,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
+#include "program/disc/cdrwoptions.h"
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -269,7 +270,8 @@ void frmMain::buildTabPanels()
     StoredDesign::load(*ListBar, QStringLiteral("frmMain"), QStringLiteral("ListBar"));
     ListBar->setGeometry(twipsRect(30, 30, 1620, 3000));
     connect(ListBar, &ctxBrenlow::SelItemChange, this, &frmMain::ListBar_SelItemChange);
-    for (const char *page : {"GeneralOptions", "FileOptions", "FilterOptions", "ZipOptions", "SpanningOptions"})
+    for (const char *page : {"GeneralOptions", "FileOptions", "FilterOptions", "ZipOptions", "SpanningOptions",
+                             "CDRWOptions"})
         OptionPages::create(QLatin1String(page), options);
 
     m_SourcePanel->ConnectFileOptions();
@@ -720,13 +722,15 @@ void frmMain::Form_Unload()
     SmartEdge::EdgeUnSubClass(AltMinorStatus);
     SmartEdge::EdgeUnSubClass(AltMajorStatus);
     UnloadAll();
+    if (auto *cd = findChild<CDRWOptions *>(QStringLiteral("CDRWOptions")))
+        cd->m_CDWriterXP = nullptr;
     Files.clear();
     modCommon::cPellit.reset();
 }
 
 void frmMain::UnloadAll()
 {
-    for (const char *name : {"frmAppOptions", "frmSplash", "frmList", "frmAbout"})
+    for (const char *name : {"frmAppOptions", "frmSplash", "frmList", "frmAbout", "frmTemplateList"})
         ProgramWindows::unload(ProgramWindows::find(QLatin1String(name)));
     // The self-extractor dialogs of this window's pages.
     for (QWidget *dialog : findChildren<QWidget *>(QStringLiteral("frmSfx")))

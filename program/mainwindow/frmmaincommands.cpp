@@ -364,8 +364,10 @@ void frmMain::CloneConfiguration()
     if (answer.isEmpty())
         return;
     // The name becomes a file of the configurations folder that the list shows.
-    if (!modFunctions::IsConfigurationName(answer)) {
-        MManipulateMsgBox::MessageBox(this, modFunctions::ConfigurationNameRule(), MsgBoxStyle::Exclamation);
+    if (answer.contains(u'/') || answer.startsWith(u'.')) {
+        MManipulateMsgBox::MessageBox(this,
+                                      QStringLiteral("A configuration name cannot contain \"/\" or begin with \".\"."),
+                                      MsgBoxStyle::Exclamation);
         return;
     }
     const QString sClone = modFunctions::ConfigurationPath(answer);

@@ -1,5 +1,6 @@
 #include "program/settings/optionpages.h"
 
+#include "program/disc/cdrwoptions.h"
 #include "program/settings/fileoptions.h"
 #include "program/settings/filteroptions.h"
 #include "program/settings/generaloptions.h"
@@ -20,6 +21,8 @@ OptionPage *create(const QString &name, QWidget *parent)
         return new SpanningOptions(parent);
     if (name == u"FilterOptions")
         return new FilterOptions(parent);
+    if (name == u"CDRWOptions")
+        return new CDRWOptions(parent);
     return nullptr;
 }
 

@@ -24,13 +24,7 @@ OptionPageShell::OptionPageShell(const QString &name, const QSize &designTwips, 
     : OptionPage(parent)
 {
     setObjectName(name);
-    // The pages were designed for the classic 8-point dialog font; a narrow sans serif
-    // keeps their captions within the designed places.
-    QFont pageFont = font();
-    pageFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                          pageFont.family()});
-    pageFont.setPointSizeF(8);
-    setFont(pageFont);
+    setFont(DesignPlace::classicFont(font()));
     resize(Twips::toPixels(designTwips.width()), Twips::toPixels(designTwips.height()));
 }
 
@@ -51,8 +45,9 @@ void OptionPageShell::placeHeading(const QString &title, int labelIndex, const Q
     auto *image = place(new QLabel(this), QStringLiteral("Image1"), imageTwips, KeepNone);
     image->setPixmap(icon);
     image->setAlignment(Qt::AlignCenter);
-    auto *label = place(new QLabel(title, this), NamedControls::arrayMemberName(QStringLiteral("Label9"), labelIndex),
-                        labelTwips, KeepNone);
+    const QString labelName = labelIndex < 0 ? QStringLiteral("Label9")
+                                             : NamedControls::arrayMemberName(QStringLiteral("Label9"), labelIndex);
+    auto *label = place(new QLabel(title, this), labelName, labelTwips, KeepNone);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(9.75);
     label->setFont(font);

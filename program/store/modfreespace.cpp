@@ -49,7 +49,10 @@ CDRWNativeWrite *CDRWPage(const QWidget *host)
 
 bool IsOnDiscWriter(const QString &strPath, const QWidget *host)
 {
-    return belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath), host);
+    // A blank disc is never mounted: the writer's own identity names it too.
+    const auto *page = dynamic_cast<const CDRWDriveLetters *>(CDRWOptionsPage(host));
+    return (page && !strPath.isEmpty() && page->IsCDRWDriveLetter(strPath))
+        || belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath), host);
 }
 
 double GetCapacity(const QString &strPath)

@@ -72,8 +72,9 @@ QWidget *CDRWOptionsPage(const QWidget *host = nullptr);
 // The same page as the destination panel and the run use it; nullptr when there is none
 // (native writing is then off).
 CDRWNativeWrite *CDRWPage(const QWidget *host = nullptr);
-// Whether the drive holding the path (the device of its mount) belongs to one of the
-// disc writers of the host's CD page (the main window's when no host is given).
+// Whether the path names one of the disc writers of the host's CD page (the main window's
+// when no host is given; its identity, where a blank disc is reached) or the drive holding
+// the path (the device of its mount) belongs to one.
 bool IsOnDiscWriter(const QString &strPath, const QWidget *host = nullptr);
 
 // The four bytes of a 32-bit value, lowest first, as an unsigned number.

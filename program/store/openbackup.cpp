@@ -137,16 +137,6 @@ QString ConfigurationPath(const QString &name)
     return AppPath::programFolder() + QStringLiteral("/Configurations/") + name + QStringLiteral(".ZVB");
 }
 
-bool IsConfigurationName(const QString &name)
-{
-    return !name.contains(u'/') && !name.startsWith(u'.');
-}
-
-QString ConfigurationNameRule()
-{
-    return QStringLiteral("A configuration name cannot contain \"/\" or begin with \".\".");
-}
-
 bool OpenBackup()
 {
     QWidget *form = ProgramWindows::mainWindow();

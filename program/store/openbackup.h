@@ -10,13 +10,6 @@ namespace modFunctions {
 // "/Configurations/", the name and ".ZVB".
 QString ConfigurationPath(const QString &name);
 
-// Whether a name can name a configuration: its file then lies in the configurations
-// folder itself, where the list shows it (no "/", and no leading "." as hidden files
-// have).
-bool IsConfigurationName(const QString &name);
-// What the user is told of a name that cannot.
-QString ConfigurationNameRule();
-
 // Opens the configuration of the selected row of the configuration list (the quick
 // backup's configuration while RunState::InQuickBackup is set) into the main window:
 // for editing, or only loaded and checked for a scheduled run (RunState::InScheduled).

@@ -13,6 +13,7 @@
 #include "program/settings/schedulepanel.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/modprofile.h"
+#include "program/store/namecheck.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
@@ -213,10 +214,10 @@ bool frmWizard::NameRefused()
     if (name.isEmpty()) {
         refusal = QStringLiteral("Please enter a name for this configuration");
         style = MsgBoxStyle::OKOnly;
-    } else if (!modFunctions::IsConfigurationName(name)) {
-        // Its file would lie outside the configurations folder or where the list
-        // never shows it.
-        refusal = modFunctions::ConfigurationNameRule();
+    } else if (!NameCheck::IsPlainName(this, name)) {
+        // Its file would lie outside the configurations folder; the check has told why.
+        txtConfiguration->setFocus(Qt::OtherFocusReason);
+        return true;
     } else if (QFileInfo::exists(modFunctions::ConfigurationPath(name))) {
         refusal = QStringLiteral("This configuration already exists.  Please select another name");
     } else {

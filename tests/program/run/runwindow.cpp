@@ -122,6 +122,8 @@ RunWindow::RunWindow()
     RunState::InQuickBackup = false;
     RunState::InPreview = false;
     window = new frmMain;
+    // The fake takes the place of the window's own CD page.
+    delete window->findChild<QWidget *>(QStringLiteral("CDRWOptions"));
     cd = new FakeCDPage(window->TabPage(frmMain::TabOptions));
     // The window's first activation (which leaves no configuration selected) comes before
     // any test opens one, as it does long before a run.

@@ -171,7 +171,7 @@ TEST_F(WizardRunTest, ExpressFinishWritesListsAndSelectsTheConfiguration)
     EXPECT_EQ(value("ZipOptions", "CompLevel"), "3");
     EXPECT_TRUE(value("GeneralOptions", "LogFileName").endsWith("Log/Office.log"));
     for (const char *section : {"Backup", "When", "Destination", "Entries", "GeneralOptions", "FileOptions",
-                                "ZipOptions", "SpanningOptions", "FilterOptions"})
+                                "ZipOptions", "SpanningOptions", "FilterOptions", "CDRWOptions"})
         EXPECT_TRUE(read.contains(QLatin1String(section))) << section;
     // The new row, selected.
     const QList<QTreeWidgetItem *> selected = run.window->lvConfig->selectedItems();

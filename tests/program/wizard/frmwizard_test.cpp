@@ -414,13 +414,15 @@ TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
         QString message;
         QMessageBox::Icon icon;
     };
-    const QString rule = "A configuration name cannot contain \"/\" or begin with \".\".";
+    const auto rule = [](const QString &name) {
+        return "\"" + name + "\" cannot be used as a name.  A name cannot contain \"/\" and cannot be \".\" or \"..\".";
+    };
     const QList<Case> cases = {
         {"", "Please enter a name for this configuration", QMessageBox::NoIcon},
         {"Office", "This configuration already exists.  Please select another name", QMessageBox::Warning},
-        {"a/b", rule, QMessageBox::Warning},
-        {"../x", rule, QMessageBox::Warning},
-        {".hidden", rule, QMessageBox::Warning},
+        {"a/b", rule("a/b"), QMessageBox::Warning},
+        {"../x", rule("../x"), QMessageBox::Warning},
+        {"..", rule(".."), QMessageBox::Warning},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -485,7 +487,7 @@ TEST_F(WizardTest, DefaultQuickBackupForAFreshInstallation)
                                      + " is missing or corrupt.  Restore this file or reinstall Pendrel"));
 }
 
-// The full path shown for the Part's rows, with D the folder and "/", C the custom name
+// The full path shown for each combination, with D the folder and "/", C the custom name
 // and T today's date.
 TEST_F(WizardTest, TargetStepFullPathRows)
 {
@@ -654,7 +656,7 @@ TEST_F(WizardTest, ScheduleStepSwitchesAndMarks)
     EXPECT_TRUE(RunState::ConfigChanged);
 }
 
-// The store saves the target and schedule steps as the Part's value table says.
+// The store saves the target and schedule steps in the keys and value forms its readers expect.
 TEST_F(WizardTest, TargetAndScheduleSavedAsTheValueTableSays)
 {
     Boxes boxes(QMessageBox::Yes);
@@ -784,7 +786,8 @@ TEST_F(WizardTest, NativeWritingOfferUsesTheWizardsOwnCDPage)
                                         "Writing?",
                                         "Using Native Writing"}));
     EXPECT_EQ(cd->nativeWrite, 1);
-    EXPECT_EQ(cd->asked, QStringList{"/dev/sr0"});
+    // The writer test is asked with the device of the folder's mount.
+    EXPECT_EQ(cd->asked.last(), "/dev/sr0");
     EXPECT_EQ(wizard->picTarget->txtDest->text(), disc + "/set");
 
     boxes.shown.clear();
@@ -817,7 +820,7 @@ TEST_F(WizardTest, TemplatePickLoadsThePagesAndAsksAfterAnEdit)
             QFile::remove(base);
         }
     }
-    // The page sections: the wizard carries every page but the CD page so far.
+    // The six page sections.
     const auto pageSections = [](const QString &path) {
         const QMap<QString, QStringList> file = crudini(path);
         QMap<QString, QStringList> pages;
@@ -844,7 +847,7 @@ TEST_F(WizardTest, TemplatePickLoadsThePagesAndAsksAfterAnEdit)
     EXPECT_TRUE(boxes.shown.isEmpty());
     ASSERT_TRUE(modProfile::SaveChanges(wizard.get(), saved, false));
     EXPECT_EQ(pageSections(saved), pageSections(alpha));
-    EXPECT_GE(pageSections(alpha).size(), 5);
+    EXPECT_EQ(pageSections(alpha).size(), 6);
     EXPECT_EQ(value(crudini(saved)["GeneralOptions"], "LogFileName"), "/var/log/alpha.log");
 
     // An edit on a later step: picking another template asks; No keeps everything.

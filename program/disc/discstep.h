@@ -1,0 +1,17 @@
+#pragma once
+
+// The disc step of a run (checking the writer and the disc, erasing, writing): the CD
+// options page hands the run's calls to the step installed here.
+class DiscStep
+{
+public:
+    virtual ~DiscStep() = default;
+    virtual bool CheckCDRW() = 0;
+    virtual bool DoEraseCD() = 0;
+    virtual bool DoWriteCD() = 0;
+
+    // The installed step; null while none is.
+    static DiscStep *installed();
+    // Installs the step; null removes it.
+    static void install(DiscStep *step);
+};
