@@ -15,6 +15,7 @@
 #include "program/wizard/frmtip.h"
 #include "program/wizard/frmtipofday.h"
 #include "program/viewers/frmlist.h"
+#include "program/wizard/frmwizard.h"
 #include "program/viewers/frmlogviewer.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ bool Main()
     frmErase::install();
     frmWriteDisc::install();
     frmList::install();
+    frmWizard::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());

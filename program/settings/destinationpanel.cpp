@@ -26,8 +26,10 @@
 
 namespace {
 
-// The folder picker's status text, edit box, validation and new dialog style.
+// The folder picker's status text, edit box, validation and new dialog style; the
+// wizard's picker has no status text and no edit box of its own style.
 constexpr int BrowseFlags = 116;
+constexpr int WizardBrowseFlags = 52;
 // The list index of "Create New File (Default)" and of "Refresh Existing File".
 constexpr int CreateNewFile = 0;
 constexpr int RefreshExistingFile = 2;
@@ -41,9 +43,10 @@ Control *named(Control *control, const char *name)
 
 } // namespace
 
-DestinationPanel::DestinationPanel(QWidget *parent) : QWidget(parent)
+DestinationPanel::DestinationPanel(QWidget *parent, Host host) : QWidget(parent), m_host(host)
 {
-    setObjectName(QStringLiteral("picTo"));
+    if (!inWizard())
+        setObjectName(QStringLiteral("picTo"));
 
     txtFullPath = named(new QLineEdit(QStringLiteral("Path"), this), "txtFullPath");
     txtFullPath->setReadOnly(true);
@@ -71,24 +74,33 @@ DestinationPanel::DestinationPanel(QWidget *parent) : QWidget(parent)
     lblKeepLast = named(new QLabel(QStringLiteral("Keep last "), this), "lblKeepLast");
     KeepLast = named(new QLineEdit(QStringLiteral("0"), this), "KeepLast");
     KeepLast->setMaximumWidth(60);
-    updownKeepLast = named(new UpDown(this), "updownKeepLast");
+    updownKeepLast = named(new UpDown(this), inWizard() ? "UpDown1" : "updownKeepLast");
     updownKeepLast->setRange(0, 9999);
     updownKeepLast->setBuddy(KeepLast);
     lblKeepLast2 = named(new QLabel(QStringLiteral("version(s) of deleted files"), this), "lblKeepLast2");
-    for (QWidget *control : {static_cast<QWidget *>(lblKeepLast), static_cast<QWidget *>(KeepLast),
-                             static_cast<QWidget *>(updownKeepLast), static_cast<QWidget *>(lblKeepLast2)})
-        control->setEnabled(false);
+    if (!inWizard())
+        for (QWidget *control : {static_cast<QWidget *>(lblKeepLast), static_cast<QWidget *>(KeepLast),
+                                 static_cast<QWidget *>(updownKeepLast), static_cast<QWidget *>(lblKeepLast2)})
+            control->setEnabled(false);
     modFunctions::AcceptOnlyNumbers(KeepLast);
 
-    chkCustom = named(new QCheckBox(QStringLiteral("Custom Directory Name"), this), "chkCustom");
+    chkCustom = named(new QCheckBox(inWizard() ? QStringLiteral("Custom Directory") : QStringLiteral("Custom Directory Name"),
+                                    this),
+                      "chkCustom");
     fraCustDir = named(new QGroupBox(QStringLiteral("Custom Directory Options"), this), "fraCustDir");
-    lblCustomDir = named(new QLabel(QStringLiteral("Custom Name"), fraCustDir), "lblCustomDir");
+    lblCustomDir = named(
+        new QLabel(inWizard() ? QStringLiteral("Custom Directory Name") : QStringLiteral("Custom Name"), fraCustDir),
+        "lblCustomDir");
     txtCusDir = named(new QLineEdit(fraCustDir), "txtCusDir");
     optAnd = named(new QRadioButton(QStringLiteral("And"), fraCustDir), "optAnd");
     optOr = named(new QRadioButton(QStringLiteral("Or"), fraCustDir), "optOr");
-    // Both may be deselected (Reset): the panel keeps them exclusive itself.
-    optAnd->setAutoExclusive(false);
-    optOr->setAutoExclusive(false);
+    if (inWizard()) {
+        optAnd->setChecked(true);
+    } else {
+        // Both may be deselected (Reset): the panel keeps them exclusive itself.
+        optAnd->setAutoExclusive(false);
+        optOr->setAutoExclusive(false);
+    }
     chkDated = named(new QCheckBox(QStringLiteral("Dated Directories (e.g. C:\\My Dir\\MM-DD-YYYY)"), fraCustDir),
                      "chkDated");
     lblSep = named(new QLabel(QStringLiteral("Separator"), fraCustDir), "lblSep");
@@ -138,22 +150,33 @@ DestinationPanel::DestinationPanel(QWidget *parent) : QWidget(parent)
     layout->setColumnStretch(1, 1);
 
     connect(chkCustom, &QCheckBox::toggled, this, &DestinationPanel::chkCustom_Click);
-    connect(chkDated, &QCheckBox::toggled, this, &DestinationPanel::previewChanged);
-    connect(cmbSep, &QComboBox::currentIndexChanged, this, &DestinationPanel::previewChanged);
-    connect(optAnd, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            optionChosen(optOr);
-    });
-    connect(optOr, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            optionChosen(optAnd);
-    });
+    if (inWizard()) {
+        const auto rebuild = [this] { modCommon::BuildTxtFullPath(window()); };
+        connect(chkDated, &QCheckBox::toggled, this, rebuild);
+        connect(cmbSep, &QComboBox::currentIndexChanged, this, rebuild);
+        for (QRadioButton *option : {optAnd, optOr})
+            connect(option, &QRadioButton::toggled, this, [this](bool on) {
+                if (on)
+                    previewChanged();
+            });
+    } else {
+        connect(chkDated, &QCheckBox::toggled, this, &DestinationPanel::previewChanged);
+        connect(cmbSep, &QComboBox::currentIndexChanged, this, &DestinationPanel::previewChanged);
+        connect(optAnd, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                optionChosen(optOr);
+        });
+        connect(optOr, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                optionChosen(optAnd);
+        });
+        connect(KeepLast, &QLineEdit::textChanged, this, &DestinationPanel::markChanged);
+    }
     connect(txtCusDir, &QLineEdit::textChanged, this, &DestinationPanel::txtCusDir_Change);
     connect(cmdReset, &QPushButton::clicked, this, &DestinationPanel::cmdReset_Click);
     // A user's choice counts also when it picks the entry already shown.
     connect(cmbIfExist, &QComboBox::currentIndexChanged, this, &DestinationPanel::cmbIfExist_Click);
     connect(cmbIfExist, &QComboBox::activated, this, &DestinationPanel::cmbIfExist_Click);
-    connect(KeepLast, &QLineEdit::textChanged, this, &DestinationPanel::markChanged);
     connect(cmdBrowse, &QPushButton::clicked, this, &DestinationPanel::cmdBrowse_Click);
     connect(txtDest, &QLineEdit::textChanged, this, &DestinationPanel::txtDest_Change);
     connect(txtFileName, &QLineEdit::textChanged, this, &DestinationPanel::previewChanged);
@@ -210,7 +233,7 @@ void DestinationPanel::optionChosen(QRadioButton *other)
 
 void DestinationPanel::txtCusDir_Change()
 {
-    optAnd->setEnabled(!txtCusDir->text().isEmpty() && chkCustom->isChecked());
+    optAnd->setEnabled(!txtCusDir->text().isEmpty() && (inWizard() || chkCustom->isChecked()));
     SetCustCol();
     previewChanged();
 }
@@ -219,10 +242,19 @@ void DestinationPanel::cmdReset_Click()
 {
     txtCusDir->clear();
     cmbSep->setCurrentIndex(cmbSep->findText(QStringLiteral("-")));
+    if (inWizard())
+        txtDest->clear();
     chkDated->setChecked(false);
     chkCustom->setChecked(false);
-    optAnd->setChecked(false);
-    optOr->setChecked(false);
+    // Neither stays selected: exclusive buttons would keep one, so exclusivity is set
+    // aside for the change.
+    const bool exclusive = optAnd->autoExclusive();
+    for (QRadioButton *option : {optAnd, optOr}) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+    }
+    for (QRadioButton *option : {optAnd, optOr})
+        option->setAutoExclusive(exclusive);
 }
 
 void DestinationPanel::cmbIfExist_Click()
@@ -230,6 +262,8 @@ void DestinationPanel::cmbIfExist_Click()
     const int index = cmbIfExist->currentIndex();
     if (auto *zip = window()->findChild<ZipOptions *>(QStringLiteral("ZipOptions")))
         zip->setGrowExisting(index == RefreshExistingFile ? 1 : 0);
+    if (inWizard())
+        return;
     const bool keep = index == CreateNewFile;
     for (QWidget *control : {static_cast<QWidget *>(lblKeepLast), static_cast<QWidget *>(KeepLast),
                              static_cast<QWidget *>(updownKeepLast), static_cast<QWidget *>(lblKeepLast2)})
@@ -241,13 +275,15 @@ void DestinationPanel::cmdBrowse_Click()
 {
     QWidget *host = window();
     const QString folder = modFolderBrowse::FolderBrowse(
-        host, QStringLiteral("Select the folder that is to be used for the compressed file(s)"), BrowseFlags);
+        host, QStringLiteral("Select the folder that is to be used for the compressed file(s)"),
+        inWizard() ? WizardBrowseFlags : BrowseFlags);
     if (folder.isEmpty())
         return;
     txtDest->setText(folder);
 
-    CDRWNativeWrite *nativeWrite = modFreeSpace::CDRWPage();
-    if (modFreeSpace::IsOnDiscWriter(txtDest->text())) {
+    // The window's own CD page: the wizard's native writing is its own until it is saved.
+    CDRWNativeWrite *nativeWrite = modFreeSpace::CDRWPage(host);
+    if (modFreeSpace::IsOnDiscWriter(txtDest->text(), host)) {
         if (MManipulateMsgBox::MessageBox(
                 host, QStringLiteral("This drive appears to be a supported CD Writer.  Do you wish to use Native Writing?"),
                 MsgBoxStyle::YesNo | MsgBoxStyle::Question) != MsgBoxStyle::Yes)

@@ -38,21 +38,24 @@ Control *named(Control *control, const char *name)
 
 } // namespace
 
-SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
+SchedulePanel::SchedulePanel(QWidget *parent, Host host) : QWidget(parent), m_host(host)
 {
-    setObjectName(QStringLiteral("picWhen"));
-
-    lblLastSuccessful = named(new QLabel(QStringLiteral("Last successful backup:"), this), "lblLastSuccessful");
-    LastSuccessful = named(new QLineEdit(this), "LastSuccessful");
-    LastSuccessful->setReadOnly(true);
-    LastSuccessful->setFrame(false);
-    BackColour::set(*LastSuccessful, BackColour::buttonFace());
+    const bool main = host == Host::MainWindow;
+    if (main) {
+        setObjectName(QStringLiteral("picWhen"));
+        lblLastSuccessful = named(new QLabel(QStringLiteral("Last successful backup:"), this), "lblLastSuccessful");
+        LastSuccessful = named(new QLineEdit(this), "LastSuccessful");
+        LastSuccessful->setReadOnly(true);
+        LastSuccessful->setFrame(false);
+        BackColour::set(*LastSuccessful, BackColour::buttonFace());
+    }
     OptManual[0] = named(new QRadioButton(QStringLiteral("Manual"), this),
                          NamedControls::arrayMemberName(QStringLiteral("OptManual"), 0));
     OptManual[1] = named(new QRadioButton(QStringLiteral("Scheduled"), this),
                          NamedControls::arrayMemberName(QStringLiteral("OptManual"), 1));
     OptManual[0]->setChecked(true);
-    chkDeferred = named(new QCheckBox(QStringLiteral("Deferred"), this), "chkDeferred");
+    if (main)
+        chkDeferred = named(new QCheckBox(QStringLiteral("Deferred"), this), "chkDeferred");
 
     frSchedule = named(new QGroupBox(QStringLiteral("Schedule"), this), "frSchedule");
     optAlways = named(new QRadioButton(frSchedule), "optAlways");
@@ -73,7 +76,13 @@ SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
     cmbEvery->setInsertPolicy(QComboBox::NoInsert);
     cmbEvery->addItems({QStringLiteral("Months"), QStringLiteral("Weeks"), QStringLiteral("Days"),
                         QStringLiteral("Hours"), QStringLiteral("Minutes")});
-    cmbEvery->setCurrentIndex(2);
+    // The wizard's list shows "Days" without an entry chosen: the store counts that as days.
+    if (main) {
+        cmbEvery->setCurrentIndex(2);
+    } else {
+        cmbEvery->setCurrentIndex(-1);
+        cmbEvery->setEditText(QStringLiteral("Days"));
+    }
     Label3 = named(new QLabel(QStringLiteral("Begins on Save or application Start-up"), frSchedule), "Label3");
     lblWhen = named(new QLabel(QStringLiteral("When:"), frSchedule), "lblWhen");
     chkDaily = named(new QCheckBox(QStringLiteral("Daily"), frSchedule), "chkDaily");
@@ -121,16 +130,18 @@ SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
     schedule->addWidget(chkRetryAfterError, 6, 3);
     schedule->setColumnStretch(5, 1);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(lblLastSuccessful);
-    top->addWidget(LastSuccessful, 1);
     auto *choice = new QHBoxLayout;
     choice->addWidget(OptManual[0]);
     choice->addWidget(OptManual[1]);
     choice->addStretch();
-    choice->addWidget(chkDeferred);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    if (main) {
+        auto *top = new QHBoxLayout;
+        top->addWidget(lblLastSuccessful);
+        top->addWidget(LastSuccessful, 1);
+        layout->addLayout(top);
+        choice->addWidget(chkDeferred);
+    }
     layout->addLayout(choice);
     layout->addWidget(frSchedule);
     layout->addStretch();
@@ -141,6 +152,13 @@ SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
                 OptManual_Click(index);
         });
     }
+    connect(txEvery, &QLineEdit::textChanged, this, [this] { modCommon::DoChanged(window()); });
+    connect(chkDaily, &QCheckBox::toggled, this, &SchedulePanel::chkDaily_Click);
+    for (int index = 1; index <= WeekdayCount; ++index)
+        connect(chkDays[index], &QCheckBox::toggled, this, [this, index] { chkDays_Click(index); });
+    // The wizard's other schedule controls have no reactions: editing them marks nothing.
+    if (!main)
+        return;
     for (QRadioButton *option : {optAlways, optEach}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
@@ -148,14 +166,10 @@ SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
         });
     }
     connect(dtAlwaysAt, &QDateTimeEdit::dateTimeChanged, this, &SchedulePanel::markChanged);
-    connect(txEvery, &QLineEdit::textChanged, this, &SchedulePanel::markChanged);
     // The unit and Retry After Error have no reactions of their own, but an edit of
     // them is a change like any other (else closing would drop it unasked).
     connect(cmbEvery, &QComboBox::currentTextChanged, this, &SchedulePanel::markChanged);
     connect(chkRetryAfterError, &QCheckBox::toggled, this, &SchedulePanel::markChanged);
-    connect(chkDaily, &QCheckBox::toggled, this, &SchedulePanel::chkDaily_Click);
-    for (int index = 1; index <= WeekdayCount; ++index)
-        connect(chkDays[index], &QCheckBox::toggled, this, [this, index] { chkDays_Click(index); });
     connect(chkRequired, &QCheckBox::toggled, this, &SchedulePanel::markChanged);
     connect(chkNotBefore, &QCheckBox::toggled, this, &SchedulePanel::chkNotBefore_Click);
     connect(dtNotBefore, &QDateTimeEdit::dateTimeChanged, this, &SchedulePanel::markChanged);
@@ -164,7 +178,8 @@ SchedulePanel::SchedulePanel(QWidget *parent) : QWidget(parent)
 
 void SchedulePanel::markChanged()
 {
-    modCommon::DoChanged(window());
+    if (m_host == Host::MainWindow)
+        modCommon::DoChanged(window());
 }
 
 void SchedulePanel::enableSchedule(bool on)
@@ -178,7 +193,8 @@ void SchedulePanel::OptManual_Click(int index)
 {
     const bool on = index == 1;
     enableSchedule(on);
-    chkDeferred->setEnabled(on);
+    if (chkDeferred)
+        chkDeferred->setEnabled(on);
     markChanged();
 }
 

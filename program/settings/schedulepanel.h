@@ -15,7 +15,8 @@ class UpDown;
 // time of day or an interval, every day or chosen weekdays, a date before which no run
 // starts, whether a missed run is required and runs go on after an error, and whether
 // the configuration is deferred. The scheduler reads and writes the controls by name; the
-// handlers run on the program's assignments as on the user's edits.
+// handlers run on the program's assignments as on the user's edits. The main window's When
+// tab and the wizard's schedule step each carry one.
 class SchedulePanel : public QWidget
 {
     Q_OBJECT
@@ -23,7 +24,12 @@ class SchedulePanel : public QWidget
 public:
     static constexpr int WeekdayCount = 7;
 
-    explicit SchedulePanel(QWidget *parent = nullptr);
+    // Where the panel stands. The wizard's has no last successful run and no Deferred box,
+    // starts with no interval unit chosen, and only an edit of the interval marks a
+    // change there.
+    enum class Host { MainWindow, Wizard };
+
+    explicit SchedulePanel(QWidget *parent = nullptr, Host host = Host::MainWindow);
 
     // Manual (index 0) or Scheduled (index 1) chosen.
     void OptManual_Click(int index);
@@ -41,10 +47,11 @@ public:
     // Enables the frame and every control it holds.
     void enableSchedule(bool on);
 
-    QLabel *lblLastSuccessful;
-    QLineEdit *LastSuccessful;
+    // The main window's only; null in the wizard.
+    QLabel *lblLastSuccessful = nullptr;
+    QLineEdit *LastSuccessful = nullptr;
+    QCheckBox *chkDeferred = nullptr;
     QRadioButton *OptManual[2];
-    QCheckBox *chkDeferred;
     QGroupBox *frSchedule;
     QRadioButton *optAlways;
     QLabel *lblAlwaysAt;
@@ -70,5 +77,8 @@ public:
     bool InChkDays = false;
 
 private:
+    // Marks the configuration changed, on the main window only.
     void markChanged();
+
+    Host m_host;
 };

@@ -28,31 +28,31 @@ std::optional<DriveInfo> readableDrive(const QString &strPath)
     return drive;
 }
 
-bool belongsToDiscWriter(const DriveInfo &drive)
+bool belongsToDiscWriter(const DriveInfo &drive, const QWidget *host = nullptr)
 {
-    const auto *page = dynamic_cast<const CDRWDriveLetters *>(CDRWOptionsPage());
+    const auto *page = dynamic_cast<const CDRWDriveLetters *>(CDRWOptionsPage(host));
     return page && page->IsCDRWDriveLetter(drive.device);
 }
 
 } // namespace
 
-QWidget *CDRWOptionsPage()
+QWidget *CDRWOptionsPage(const QWidget *host)
 {
-    const QWidget *window = ProgramWindows::mainWindow();
+    const QWidget *window = host ? host : ProgramWindows::mainWindow();
     return window ? window->findChild<QWidget *>(QStringLiteral("CDRWOptions")) : nullptr;
 }
 
-CDRWNativeWrite *CDRWPage()
+CDRWNativeWrite *CDRWPage(const QWidget *host)
 {
-    return dynamic_cast<CDRWNativeWrite *>(CDRWOptionsPage());
+    return dynamic_cast<CDRWNativeWrite *>(CDRWOptionsPage(host));
 }
 
-bool IsOnDiscWriter(const QString &strPath)
+bool IsOnDiscWriter(const QString &strPath, const QWidget *host)
 {
     // A blank disc is never mounted: the writer's own identity names it too.
-    const auto *page = dynamic_cast<const CDRWDriveLetters *>(CDRWOptionsPage());
+    const auto *page = dynamic_cast<const CDRWDriveLetters *>(CDRWOptionsPage(host));
     return (page && !strPath.isEmpty() && page->IsCDRWDriveLetter(strPath))
-        || belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath));
+        || belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath), host);
 }
 
 double GetCapacity(const QString &strPath)

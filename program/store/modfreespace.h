@@ -66,14 +66,16 @@ QString FormatFreeSpace(const QString &sdrive);
 // "" for a path of fewer than two characters or a drive of no known kind.
 QString GetDriveDescription(const QString &strPath);
 
-// The CD options page ("CDRWOptions") of the main window; nullptr when there is none.
-QWidget *CDRWOptionsPage();
+// The CD options page ("CDRWOptions") of the host window (a wizard carries its own), of
+// the main window when no host is given; nullptr when there is none.
+QWidget *CDRWOptionsPage(const QWidget *host = nullptr);
 // The same page as the destination panel and the run use it; nullptr when there is none
 // (native writing is then off).
-CDRWNativeWrite *CDRWPage();
-// Whether the path names one of the CD page's disc writers (its identity, where a blank
-// disc is reached) or the drive holding the path (the device of its mount) belongs to one.
-bool IsOnDiscWriter(const QString &strPath);
+CDRWNativeWrite *CDRWPage(const QWidget *host = nullptr);
+// Whether the path names one of the disc writers of the host's CD page (the main window's
+// when no host is given; its identity, where a blank disc is reached) or the drive holding
+// the path (the device of its mount) belongs to one.
+bool IsOnDiscWriter(const QString &strPath, const QWidget *host = nullptr);
 
 // The four bytes of a 32-bit value, lowest first, as an unsigned number.
 double CULong(quint8 Byte1, quint8 Byte2, quint8 Byte3, quint8 Byte4);

@@ -281,7 +281,11 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
     }
 
     if (!pTemplate) {
-        schedule().LoadSchedule(pZVBFile, true);
+        // The schedule is shown in the main window's own controls: loading a file into
+        // another window (the wizard's quick backup) must not replace the schedule of
+        // the configuration open there.
+        if (isMain)
+            schedule().LoadSchedule(pZVBFile, true);
         const QString status = readValue(file, Backup, Status);
         if (isMain && !status.isEmpty())
             NamedControls::setCheckValue(control(*pForm, "chkDeferred"), status == u"Deferred" ? 1 : 0);

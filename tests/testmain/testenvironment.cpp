@@ -74,6 +74,29 @@ QString python()
     return program;
 }
 
+QMap<QString, QStringList> crudini(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("crudini"), {QStringLiteral("--get"), QStringLiteral("--format=lines"), path});
+    process.waitForFinished();
+    QMap<QString, QStringList> sections;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        // "[ section ] key = value"
+        const qsizetype end = line.indexOf(QStringLiteral(" ] "));
+        sections[line.mid(2, end - 2)] << line.mid(end + 3);
+    }
+    return sections;
+}
+
+QString crudiniValue(const QStringList &lines, const QString &key)
+{
+    for (const QString &line : lines)
+        if (line.startsWith(key + QStringLiteral(" = ")))
+            return line.mid(key.size() + 3);
+    return QStringLiteral("<none>");
+}
+
 QString desktopEntryErrors(const QString &path)
 {
     QProcess validate;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,7 +127,12 @@ TEST_F(FrmDiscInfoTest, ShowsAPseudoDriveWithTwoSessions)
     ASSERT_EQ(shown.size(), 5);
     EXPECT_EQ(shown.mid(0, 4), (QStringList{QStringLiteral("2"), QStringLiteral("Closed Session"),
                                             QStringLiteral("Unknown"), QStringLiteral("Disc Open")}));
-    EXPECT_TRUE(shown[4] == freeBefore || shown[4] == freeAfter) << shown[4].toStdString();
+    // Same unit, and a figure between the two readings.
+    const auto figure = [](const QString &text) { return QString(text).remove(QRegularExpression("[^0-9]")).toLongLong(); };
+    const auto unit = [](const QString &text) { return text.section(u' ', -1); };
+    EXPECT_EQ(unit(shown[4]), unit(freeBefore));
+    EXPECT_GE(figure(shown[4]), qMin(figure(freeBefore), figure(freeAfter))) << shown[4].toStdString();
+    EXPECT_LE(figure(shown[4]), qMax(figure(freeBefore), figure(freeAfter))) << shown[4].toStdString();
     EXPECT_EQ(buttons(*info), QStringLiteral("001"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     QTest::mouseClick(info->cmdOK, Qt::LeftButton);

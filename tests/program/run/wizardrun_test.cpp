@@ -1,0 +1,265 @@
+// The wizard opened from the main window's "New configuration", driven as a user would:
+// a new configuration written and listed, a quick backup run to an archive, and the main
+// window's own unsaved edits kept across the wizard.
+#include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
+
+#include "listbox/mllistbox.h"
+#include "platform/controls/commandframe.h"
+#include "platform/system/apppath.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/settings/destinationpanel.h"
+#include "program/store/modprofile.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/ui/listview.h"
+#include "program/ui/setnodes.h"
+#include "program/wizard/frmwizard.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WizardRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(configurations).removeRecursively();
+        RunState::ConfigChanged = false;
+        source = m_dir.filePath("source");
+        dest = m_dir.filePath("dest");
+        QDir().mkpath(dest);
+        RunFiles::write(source + "/a.txt", "alpha");
+        RunFiles::write(source + "/sub/b.txt", "beta");
+        // The program as installed: the wizard behind the main window's hook, and the
+        // default quick backup placed in a fresh configurations folder.
+        frmWizard::install();
+        frmWizard::PlaceQuickBackup(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
+        RunFiles::write(configurations + "/Templates/Office template.ZVT",
+                        "[Template]\r\nDescription=For the office\r\n[GeneralOptions]\r\nCommentCK=1\r\n"
+                        "CommentText=From the template\r\n[ZipOptions]\r\nCompLevel=3\r\n");
+    }
+    void TearDown() override
+    {
+        ProgramWindows::setLoader(WizardLink::WindowName, {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDir(configurations).removeRecursively();
+        RunState::ConfigChanged = false;
+        RunState::EditingBackup = false;
+        modProfile::ZVBFile.clear();
+    }
+
+    // Opens the wizard as "New configuration" does; drive runs while it shows.
+    void newConfiguration(const std::function<void(frmWizard &)> &drive)
+    {
+        recorder.otherDialog = [drive](QDialog &dialog) {
+            if (auto *wizard = qobject_cast<frmWizard *>(&dialog)) {
+                wizard->show();
+                drive(*wizard);
+                // The test's modal show ends here, also for a wizard left open.
+                wizard->hide();
+            }
+        };
+        run.window->DSXP->Commands(QStringLiteral("miNConfiguration"))->trigger();
+        recorder.otherDialog = {};
+        // The unloaded wizard goes when control returns to the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static void next(frmWizard &wizard, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            wizard.cmdNav[3]->click();
+    }
+
+    // Step 0 to the summary: a name, the template (with Express and Custom), the source
+    // folder and the target.
+    void fillIn(frmWizard &wizard, frmWizard::WizardType type, const QString &name)
+    {
+        wizard.optWizardType[type]->setChecked(true);
+        if (type != frmWizard::Quick) {
+            wizard.txtConfiguration->setText(name);
+            QFocusEvent out(QEvent::FocusOut);
+            QCoreApplication::sendEvent(wizard.txtConfiguration, &out);
+        }
+        next(wizard);
+        if (type != frmWizard::Quick) {
+            wizard.Dunmar->setListIndex(0);
+            emit wizard.Dunmar->Click();
+            // The template's General page replaced the default log; leaving step 0 again
+            // applies the type's defaults again.
+            wizard.cmdNav[2]->click();
+            next(wizard);
+        }
+        next(wizard);
+        modCommon::AddSources(&wizard, {source});
+        modCommon::SetNodes(&wizard);
+        next(wizard);
+        wizard.picTarget->txtDest->setText(dest);
+        while (wizard.mnCurStep != frmWizard::SummaryStep)
+            next(wizard);
+    }
+
+    QStringList rows() const
+    {
+        QStringList names;
+        for (int row = 0; row < run.window->lvConfig->topLevelItemCount(); ++row)
+            names << run.window->lvConfig->topLevelItem(row)->text(0);
+        return names;
+    }
+
+    QTemporaryDir m_dir;
+    QString source, dest;
+    const QString configurations = AppPath::inProgramFolder("Configurations");
+    RunWindow run;
+    MessageRecorder recorder;
+};
+
+TEST_F(WizardRunTest, ExpressFinishWritesListsAndSelectsTheConfiguration)
+{
+    const QString office = configurations + "/Office.ZVB";
+    // No to the store's question: nothing written, no row, the wizard still on its step.
+    recorder.answers = {QMessageBox::No};
+    bool stayed = false;
+    newConfiguration([&](frmWizard &wizard) {
+        fillIn(wizard, frmWizard::Express, "Office");
+        wizard.cmdNav[4]->click();
+        stayed = wizard.isVisible() && wizard.mnCurStep == frmWizard::SummaryStep;
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(QFileInfo::exists(office));
+    EXPECT_FALSE(rows().contains("Office"));
+    EXPECT_EQ(recorder.boxes, QStringList{office + " does not exist.  Do you wish to create it?"});
+
+    recorder.boxes.clear();
+    recorder.answers = {QMessageBox::Yes};
+    bool hidden = false;
+    newConfiguration([&](frmWizard &wizard) {
+        fillIn(wizard, frmWizard::Express, "Office");
+        wizard.cmdNav[4]->click();
+        hidden = wizard.isHidden();
+    });
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(recorder.boxes, QStringList{office + " does not exist.  Do you wish to create it?"});
+    ASSERT_TRUE(QFileInfo::exists(office));
+    QFile file(office);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n")).contains("Status=Never Run "));
+    const QMap<QString, QStringList> read = TestEnvironment::crudini(office);
+    const auto value = [&read](const char *section, const char *key) {
+        return TestEnvironment::crudiniValue(read.value(QLatin1String(section)), QLatin1String(key));
+    };
+    EXPECT_EQ(value("Backup", "Status"), "Never Run");
+    EXPECT_EQ(value("Destination", "Destination"), dest);
+    EXPECT_EQ(value("Destination", "FileName"), "Office.zip");
+    EXPECT_EQ(value("When", "OptManual"), "True");
+    EXPECT_EQ(value("When", "Daily"), "1");
+    EXPECT_EQ(value("Entries", "1"), source);
+    EXPECT_EQ(value("GeneralOptions", "CommentText"), "From the template");
+    EXPECT_EQ(value("ZipOptions", "CompLevel"), "3");
+    EXPECT_TRUE(value("GeneralOptions", "LogFileName").endsWith("Log/Office.log"));
+    for (const char *section : {"Backup", "When", "Destination", "Entries", "GeneralOptions", "FileOptions",
+                                "ZipOptions", "SpanningOptions", "FilterOptions", "CDRWOptions"})
+        EXPECT_TRUE(read.contains(QLatin1String(section))) << section;
+    // The new row, selected.
+    const QList<QTreeWidgetItem *> selected = run.window->lvConfig->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->text(0), "Office");
+    EXPECT_EQ(rows().count("Office"), 1);
+    EXPECT_EQ(ProgramWindows::find(WizardLink::WindowName), nullptr);
+}
+
+// Quick, Run: the quick-backup file rewritten, the main window runs it into an archive
+// holding exactly the source's files.
+TEST_F(WizardRunTest, QuickRunZipsTheChosenFolder)
+{
+    newConfiguration([&](frmWizard &wizard) {
+        fillIn(wizard, frmWizard::Quick, {});
+        wizard.cmdNav[5]->click();
+    });
+    if (run.window->RunOpen())
+        run.window->DoCleanup(true);
+    const QMap<QString, QStringList> quick = TestEnvironment::crudini(frmWizard::QuickBackupPath());
+    EXPECT_EQ(TestEnvironment::crudiniValue(quick.value("Destination"), "Destination"), dest);
+    EXPECT_EQ(TestEnvironment::crudiniValue(quick.value("Entries"), "1"), source);
+    const QString archive = dest + "/QuickBackup.zip";
+    ASSERT_TRUE(QFileInfo::exists(archive)) << recorder.boxes.join(" / ").toStdString();
+    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
+    QProcess list;
+    list.start("unzip", {"-Z1", archive});
+    list.waitForFinished();
+    QStringList names = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    names.removeIf([](const QString &name) { return name.endsWith(u'/'); });
+    names.sort();
+    QStringList expected;
+    for (const char *name : {"a.txt", "sub/b.txt"})
+        expected << QLatin1String(name);
+    QStringList tails;
+    for (const QString &name : names)
+        tails << (name.endsWith("sub/b.txt") ? QStringLiteral("sub/b.txt") : QFileInfo(name).fileName());
+    EXPECT_EQ(tails, expected) << names.join(u' ').toStdString();
+    EXPECT_EQ(names.size(), 2);
+}
+
+// Unsaved edits in the main window survive the wizard whichever way it ends, and the
+// save question names that configuration's own file.
+TEST_F(WizardRunTest, TheMainWindowsEditsSurviveTheWizard)
+{
+    const QString open = configurations + "/Open.ZVB";
+    RunFiles::write(open, "[Backup]\r\nStatus=OK\r\n");
+    modProfile::ZVBFile = open;
+    RunState::EditingBackup = true;
+
+    struct Case
+    {
+        const char *how;
+        std::function<void(frmWizard &)> drive;
+    };
+    const QList<Case> cases = {
+        {"Cancel", [](frmWizard &wizard) { wizard.cmdNav[1]->click(); }},
+        {"Finish", [this](frmWizard &wizard) {
+             fillIn(wizard, frmWizard::Express, "Second");
+             wizard.cmdNav[4]->click();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        RunState::ConfigChanged = true;
+        recorder.answers = {QMessageBox::Yes};
+        newConfiguration(c.drive);
+        EXPECT_TRUE(RunState::ConfigChanged);
+    }
+    // Run: the quick backup first settles the open configuration's edits against its own file.
+    RunState::ConfigChanged = true;
+    recorder.boxes.clear();
+    recorder.answers = {QMessageBox::No};
+    bool flagBeforeRun = false;
+    recorder.onBox = [&](const QString &box) {
+        if (box.startsWith("Do you wish to save changes"))
+            flagBeforeRun = RunState::ConfigChanged;
+    };
+    newConfiguration([&](frmWizard &wizard) {
+        fillIn(wizard, frmWizard::Quick, {});
+        wizard.cmdNav[5]->click();
+    });
+    recorder.onBox = {};
+    if (run.window->RunOpen())
+        run.window->DoCleanup(true);
+    ASSERT_FALSE(recorder.boxes.isEmpty());
+    EXPECT_EQ(recorder.boxes.first(), "Do you wish to save changes to " + open + "?");
+    EXPECT_TRUE(flagBeforeRun);
+}
+
+} // namespace
