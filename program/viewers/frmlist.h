@@ -127,6 +127,7 @@ private:
     void miFOpen_Click();
     void miFExit_Click();
     void miSSelectAll_Click();
+    void miVFileInfo_Click();
     void miFByName_Click();
     void miFGlobally_Click();
     void miSFindNext_Click();
@@ -179,6 +180,8 @@ private:
     // The last search: its text and "Name" or "Global".
     QString sLastFindVal;
     QString sFindMode;
+    // The file information dialog is being shown.
+    bool bInFileInfo = false;
     bool bSortAscending = false;
     bool m_interfaceDisabled = false;
     bool m_closeWhenIdle = false;

@@ -11,6 +11,8 @@
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/weffects.h"
+#include "program/viewers/frmfileinfo.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -121,6 +123,7 @@ void frmList::DSXP_CommandClick(const QString &key)
         {QStringLiteral("miFGlobally"), &frmList::miFGlobally_Click},
         {QStringLiteral("miSFindNext"), &frmList::miSFindNext_Click},
         {QStringLiteral("miSSelectAll"), &frmList::miSSelectAll_Click},
+        {QStringLiteral("miVFileInfo"), &frmList::miVFileInfo_Click},
     };
     const auto handler = handlers.constFind(key);
     if (handler == handlers.cend())
@@ -152,6 +155,18 @@ void frmList::miFOpen_Click()
 void frmList::miFExit_Click()
 {
     close();
+}
+
+void frmList::miVFileInfo_Click()
+{
+    if (bInFileInfo)
+        return;
+    bInFileInfo = true;
+    UpdateStatus(QStringLiteral("Fetching file information..."));
+    frmFileInfo information(this, *xZip, m_ZipComment);
+    wEffects::ShowWindow(this, &information, 1, this, true);
+    UpdateStatus(QString());
+    bInFileInfo = false;
 }
 
 void frmList::miSSelectAll_Click()

@@ -5,11 +5,13 @@
 #include "program/store/programwindows.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
+#include "program/viewers/frmfileinfo.h"
 #include "program/viewers/frmlist.h"
 #include "program/viewers/frmresults.h"
 #include "program/wizard/frmappoptions.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -20,11 +22,13 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -869,6 +873,82 @@ TEST_F(ViewerTest, OpenArchiveThroughTheDialog)
     viewer->DSXP_CommandClick("miFOpen");
     EXPECT_EQ(viewer->xZip->ArchivePath(), seven);
     viewer->EnableInterface();
+}
+
+// File information: the engine's statistics, the file's dates and the archive's comment.
+TEST_F(ViewerTest, FileInformation)
+{
+    const QString tree = path(QStringLiteral("infotree"));
+    QByteArray noise(400000, '\0');
+    quint32 state = 12345;
+    for (char &byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    writeFile(tree + "/noise.bin", noise);
+    writeFile(tree + "/docs/a.txt", QByteArray(1200000, 'a'));
+    const QString commented = path(QStringLiteral("commented.zip"));
+    const QString plain = path(QStringLiteral("plain.zip"));
+    ASSERT_EQ(runTool("zip", {"-qr", commented, "noise.bin", "docs"}, tree).exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-qz", commented}, tree, "First line\nsecond line\n").exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-q", plain, "noise.bin"}, tree).exitCode, 0);
+
+    // zipinfo -t: "N files, U bytes uncompressed, C bytes compressed:  R%"
+    const QStringList totals = runTool("zipinfo", {"-t", commented}).output.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_GE(totals.size(), 6);
+    const auto mb = [](const QString &bytes) {
+        return QLocale().toString(bytes.toDouble() / 1024 / 1024, 'f', 2) + " Mb ";
+    };
+    const auto localStat = [](const char *format, const QString &file) {
+        const qint64 seconds = runTool("stat", {"-c", format, file}).output.trimmed().toLongLong();
+        return QDateTime::fromSecsSinceEpoch(seconds);
+    };
+
+    frmList *viewer = open(commented);
+    QStringList seen;
+    onDialog = [&](QDialog &dialog) {
+        auto &info = dynamic_cast<frmFileInfo &>(dialog);
+        seen << info.windowTitle() << info.lblFiles->text() << info.lblSize2->text() << info.lblSize->text()
+             << info.lbldate[1]->text() << info.lbldate[2]->text() << info.lbldate[0]->text()
+             << info.txComment->toPlainText() << viewer->lblStatus->text();
+        // A second File Info while one is shown does nothing.
+        viewer->DSXP_CommandClick("miVFileInfo");
+        return 0;
+    };
+    viewer->DSXP_CommandClick("miVFileInfo");
+    ASSERT_EQ(seen.size(), 9);
+    EXPECT_EQ(seen[0], "File Information (" + commented + ")");
+    EXPECT_EQ(seen[1], totals[0]);
+    EXPECT_EQ(seen[2], mb(totals[2]));
+    EXPECT_EQ(seen[3], mb(totals[5]));
+    EXPECT_EQ(seen[4], localStat("%Y", commented).toString("dd/MM/yyyy HH:mm:ss"));
+    EXPECT_EQ(seen[5], localStat("%X", commented).toString("dd/MM/yyyy"));
+    const QDateTime born = localStat("%W", commented);
+    EXPECT_EQ(seen[6], born.toSecsSinceEpoch() > 0 ? born.toString("dd/MM/yyyy HH:mm:ss") : "00.00.0000 00:00:00");
+    EXPECT_EQ(QString(seen[7]).replace("\r\n", "\n"), unzipComment(commented));
+    EXPECT_EQ(seen[8], "Fetching file information...");
+    EXPECT_EQ(viewer->lblStatus->text(), QString());
+
+    // Without a comment the box is empty; the attribute boxes follow the file.
+    viewer->xZip->setArchivePath(plain);
+    viewer->UpdateZipContentsList();
+    frmFileInfo info(viewer, *viewer->xZip, viewer->m_ZipComment);
+    EXPECT_EQ(info.txComment->toPlainText(), QString());
+    EXPECT_EQ(info.lblFiles->text(), "1");
+    EXPECT_FALSE(info.Attributes[0]->isChecked()) << "Hidden";
+    EXPECT_FALSE(info.Attributes[4]->isChecked()) << "Temporary";
+    EXPECT_FALSE(info.Attributes[6]->isChecked()) << "Compressed";
+
+    // A missing archive: no boxes but Normal, the placeholders, the engine's error.
+    viewer->xZip->setArchivePath(path("gone.zip"));
+    messages.clear();
+    frmFileInfo missing(viewer, *viewer->xZip, QString());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.value(0).startsWith("Unsuccessful. Error #"));
+    EXPECT_EQ(missing.lblFiles->text(), "Files");
+    EXPECT_EQ(missing.lbldate[1]->text(), "00.00.0000 00:00:00");
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(missing.Attributes[k]->isChecked(), k == 5) << k;
 }
 
 // A listing of 100,000 entries (PENDREL_HEAVY_TESTS=1).

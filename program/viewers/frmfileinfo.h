@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class ZipEngine;
+
+// Facts about the archive the viewer has open: its path, the file system's dates and
+// attribute bits of the file, the engine's statistics and the archive's comment. It is
+// filled once while it loads and changes nothing.
+class frmFileInfo : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The archive is the engine's ArchivePath; comment is the archive's own comment.
+    frmFileInfo(QWidget *owner, ZipEngine &engine, const QString &comment);
+
+    // What the file system tells of a file; attribute bits 0 and no times when there is
+    // no such file.
+    struct FindData
+    {
+        int attributes = 0;
+        QDateTime created;
+        QDateTime modified;
+        QDateTime accessed;
+    };
+    static FindData Findfile(const QString &xstrfilename);
+
+    // Fills every control from the engine's archive.
+    void updatestats();
+    void cmdOK_Click();
+
+    QLabel *lblFilename;
+    QGroupBox *fraStatistics;
+    QLabel *lblSize2;
+    QLabel *lblSize;
+    QLabel *lblCompression;
+    QLabel *lblFiles;
+    QLabel *lblSpanned;
+    QGroupBox *fraattrib;
+    // Attributes(1) .. Attributes(7) at indexes 0 .. 6.
+    QCheckBox *Attributes[7];
+    QGroupBox *fradates;
+    QLabel *lbldate[3];
+    QPlainTextEdit *txComment;
+    QPushButton *cmdOK;
+
+    QString m_FileName;
+
+private:
+    ZipEngine &m_engine;
+    QString m_comment;
+};
