@@ -124,6 +124,9 @@ void frmList::DSXP_CommandClick(const QString &key)
         {QStringLiteral("miSFindNext"), &frmList::miSFindNext_Click},
         {QStringLiteral("miSSelectAll"), &frmList::miSSelectAll_Click},
         {QStringLiteral("miVFileInfo"), &frmList::miVFileInfo_Click},
+        {QStringLiteral("miARestore"), &frmList::UnzipFiles},
+        {QStringLiteral("miADelete"), &frmList::RemoveFiles},
+        {QStringLiteral("miATest"), &frmList::TestZip},
     };
     const auto handler = handlers.constFind(key);
     if (handler == handlers.cend())

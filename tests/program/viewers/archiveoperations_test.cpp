@@ -117,7 +117,7 @@ protected:
             dialog.cmdExtract->click();
         });
         keepResults();
-        viewer->UnzipFiles();
+        viewer->DSXP_CommandClick("miARestore"); // the Actions menu's Restore
     }
 
     void restoreEveryEntry(const QString &maker, const QStringList &command, const QString &password = {});
@@ -477,7 +477,7 @@ TEST_F(ViewerOperations, TestVerdictAgreesWithUnzipAndTakesTheWholeArchive)
         // An earlier open of one entry leaves it in the engine's list.
         viewer->xZip->AddFileSpec("a.txt");
         keepResults();
-        viewer->TestZip();
+        viewer->DSXP_CommandClick("miATest"); // the Actions menu's Test
         ASSERT_FALSE(results.isEmpty());
         EXPECT_EQ(results.last() == "Testing completed: " + ZipEngine::CodeText(0, 0), unzip.exitCode == 0)
             << results.last().toStdString() << " / " << unzip.output.toStdString();
@@ -527,7 +527,7 @@ TEST_F(ViewerOperations, DeleteRemovesExactlyTheSelectedEntries)
         QStringList statuses;
         const auto watch = QObject::connect(viewer->xZip, &ZipEngine::FileStatus, viewer.get(),
                                             [&] { statuses << viewer->lblStatus->text(); }, Qt::DirectConnection);
-        viewer->RemoveFiles();
+        viewer->DSXP_CommandClick("miADelete"); // the Actions menu's Delete
         QObject::disconnect(watch);
         EXPECT_TRUE(statuses.contains("Removing file a.txt")) << statuses.join('\n').toStdString();
         ASSERT_EQ(script.boxes.size(), 1);
