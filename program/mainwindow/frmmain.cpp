@@ -4,6 +4,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
+#include "program/disc/discstep.h"
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -727,7 +728,8 @@ void frmMain::Form_Unload()
     SmartEdge::EdgeUnSubClass(AltMinorStatus);
     SmartEdge::EdgeUnSubClass(AltMajorStatus);
     UnloadAll();
-    Files.clear();
+    if (m_DiscStep)
+        m_DiscStep->Files.clear();
     modCommon::cPellit.reset();
 }
 

@@ -1,0 +1,227 @@
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/disc/discdrive.h"
+#include "platform/system/apppath.h"
+#include "platform/system/clock.h"
+#include "platform/zip/zipengine.h"
+#include "program/settings/generaloptions.h"
+#include "program/settings/spanningoptions.h"
+#include "program/settings/zipoptions.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "tests/platform/disc/scripteddrive.h"
+#include "tests/program/disc/discpage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunFiles::noise;
+using RunFiles::write;
+
+QByteArray output(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+
+// A pseudo-drive's table of contents and its sessions.
+QString toc(const QString &disc)
+{
+    return QString::fromUtf8(output("xorriso", {"-indev", "stdio:" + disc, "-toc"}));
+}
+int sessions(const QString &disc)
+{
+    return int(toc(disc).split('\n').filter(QRegularExpression("^ISO session")).size());
+}
+
+// The pseudo-drive's files, extracted into a new folder.
+QString extract(const QString &disc, const QString &out)
+{
+    output("xorriso", {"-osirrox", "on", "-indev", "stdio:" + disc, "-extract", "/", out});
+    return out;
+}
+
+// A main window whose CD page writes to a blank pseudo-drive, a configuration file, two
+// source files and a temporary folder for the archive.
+class DiscStepTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        source = m_dir.filePath("source");
+        temp = m_dir.filePath("temp");
+        QDir().mkpath(temp);
+        config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        write(source + "/a.bin", noise(150000));
+        write(source + "/b.txt", "beta\n");
+        disc = m_dir.filePath("disc.iso");
+        write(disc, {});
+        DiscDevices::setPseudoDrives({disc});
+
+        delete run.cd;
+        page = new DiscPage(run.window);
+        run.cd = page;
+        page->select(QFileInfo(disc).canonicalFilePath());
+        ASSERT_GE(page->device, 0);
+
+        run.addSource(source);
+        run.setDestination(m_dir.filePath("dest"), "data.zip");
+        general()->setPathForTempText(temp);
+        general()->setUseLog(1);
+        general()->setLogFileName(m_dir.filePath("Nightly.log"));
+        general()->setLogLevel(2);
+        run.window->CDStep().setTimes({50, 50, 20000});
+    }
+    void TearDown() override
+    {
+        RunState::InScheduled = false;
+        DialogRunner::setHandler({});
+        DiscDevices::setPseudoDrives({});
+        Clock::setSource({});
+        modProfile::ZVBFile.clear();
+    }
+
+    GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
+    SpanningOptions *spanning() { return run.window->findChild<SpanningOptions *>("SpanningOptions"); }
+    ZipOptions *zip() { return run.window->findChild<ZipOptions *>("ZipOptions"); }
+    QString status() const { return RunFiles::stored(config, "Backup", "Status"); }
+    QString runLog() const { return QString::fromUtf8(readAll(m_dir.filePath("Nightly.log"))); }
+    void customDatedFolder()
+    {
+        NamedControls::require<QCheckBox>(run.window, "chkCustom").setChecked(true);
+        NamedControls::require<QLineEdit>(run.window, "txtCusDir").setText("Custom");
+        NamedControls::require<QCheckBox>(run.window, "chkDated").setChecked(true);
+        NamedControls::require<QRadioButton>(run.window, "optAnd").setChecked(true);
+        auto &separator = NamedControls::require<QComboBox>(run.window, "cmbSep");
+        separator.setCurrentIndex(separator.findText("-"));
+    }
+    // A run ended on a pseudo-drive: the archive at that path of the disc passes both
+    // zip tools and holds the sources' bytes.
+    void expectArchiveOnDisc(const QString &imagePath)
+    {
+        const QString out = extract(disc, m_dir.filePath(QString("out%1").arg(++m_extracts)));
+        const QString archive = out + imagePath;
+        ASSERT_TRUE(QFileInfo::exists(archive)) << qPrintable(toc(disc));
+        int exitCode = -1;
+        output("unzip", {"-t", archive}, &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        output("7z", {"t", archive}, &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        for (const QString name : {"a.bin", "b.txt"})
+            EXPECT_EQ(output("unzip", {"-p", archive, "*" + name}), readAll(source + "/" + name)) << qPrintable(name);
+    }
+
+    QTemporaryDir m_dir;
+    RunWindow run;
+    DiscPage *page = nullptr;
+    QString source, temp, config, disc;
+    int m_extracts = 0;
+};
+
+// A manual run to a blank disc: one session with the volume id, the archive verified and
+// the local copy gone.
+TEST_F(DiscStepTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
+{
+    page->volume = "NIGHTLY_0307";
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    const QString listing = toc(disc);
+    EXPECT_EQ(sessions(disc), 1) << qPrintable(listing);
+    EXPECT_TRUE(listing.contains("NIGHTLY_0307")) << qPrintable(listing);
+    expectArchiveOnDisc("/data.zip");
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(page->reloads, 1);
+    const QString log = runLog();
+    EXPECT_TRUE(log.contains("Writing to CD")) << qPrintable(log);
+    EXPECT_TRUE(log.contains("Verification Succeeded"));
+    EXPECT_TRUE(log.contains("CD Writing Complete"));
+    EXPECT_FALSE(recorder.boxes.contains(QRegularExpression("Verification Failure")));
+}
+
+// Custom and dated folders with the autorun file: the archive lies in the run's folders
+// on the disc, verified there, and the autorun file names that path.
+TEST_F(DiscStepTest, ArchiveInCustomAndDatedFolderWithAutorun)
+{
+    customDatedFolder();
+    page->autorun = 1;
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    EXPECT_TRUE(run.trace().contains("Verification Succeeded"));
+    expectArchiveOnDisc("/Custom/03-07-2026/data.zip");
+    const QByteArray autorun = "[autorun]\r\nOPEN=\"Custom\\03-07-2026\\data.zip\"\r\n";
+    EXPECT_EQ(readAll(m_dir.filePath(QString("out%1/Autorun.inf").arg(m_extracts))), autorun);
+    // The file stays beside the program.
+    EXPECT_EQ(readAll(AppPath::inProgramFolder("Autorun.inf")), autorun);
+}
+
+// A zip split into three parts: each written to its own disc, swapped at each prompt.
+TEST_F(DiscStepTest, SpannedPartsEachOnTheirOwnDisc)
+{
+    zip()->setSplitting(1);
+    zip()->setSplitSize("64");
+    QStringList discs;
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok};
+    recorder.onBox = [&](const QString &box) {
+        if (!box.startsWith("Please insert disk #"))
+            return;
+        // The written disc goes aside; a blank one takes its place in the drive.
+        const QString aside = m_dir.filePath(QString("disc%1.iso").arg(discs.size() + 1));
+        QFile::rename(disc, aside);
+        discs << aside;
+        write(disc, {});
+    };
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    discs << disc;
+    ASSERT_EQ(discs.size(), 3) << qPrintable(recorder.boxes.join('\n'));
+    const QStringList onDisc = {"data.zip", "data.z02", "data.z03"};
+    const QStringList splitNames = {"data.z01", "data.z02", "data.zip"};
+    const QString set = m_dir.filePath("set");
+    QDir().mkpath(set);
+    for (int i = 0; i < 3; ++i) {
+        const QString out = extract(discs[i], m_dir.filePath(QString("part%1").arg(i + 1)));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]});
+        QFile::rename(out + "/" + onDisc[i], set + "/" + splitNames[i]);
+    }
+    EXPECT_TRUE(run.trace().contains("Writing of disk 1 complete"));
+    EXPECT_TRUE(run.trace().contains("Writing of disk 2 complete"));
+    int exitCode = -1;
+    const QByteArray tested = output("7z", {"t", set + "/data.zip"}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << tested.constData();
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
+}
+
+} // namespace
