@@ -6,6 +6,7 @@
 #include "platform/system/apppath.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipsplitsink.h"
+#include "program/disc/cdrwglobals.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modfileverify.h"
@@ -119,13 +120,20 @@ void DiscStep::listen(DiscEngine *writer)
         QObject::connect(page, SIGNAL(ErasingComplete(bool &)), &m_Main, SLOT(CDRWOptions_ErasingComplete(bool &)));
         return;
     }
+    // Until then the step hears the writer's ends itself and logs its failures.
     const auto ended = [this](bool failed) {
         bool Error = failed;
         CDRWOptions_WritingComplete(Error);
     };
     QObject::connect(writer, &DiscEngine::WritingComplete, &m_Main, [ended] { ended(false); });
-    QObject::connect(writer, &DiscEngine::WritingCancelled, &m_Main, [ended] { ended(true); });
-    QObject::connect(writer, &DiscEngine::WriteError, &m_Main, [ended] { ended(true); });
+    QObject::connect(writer, &DiscEngine::WritingCancelled, &m_Main, [ended] {
+        modCommon::Trace(QStringLiteral("Writing Cancelled......"), true, true);
+        ended(true);
+    });
+    QObject::connect(writer, &DiscEngine::WriteError, &m_Main, [ended, writer](int WriteError, int DeviceError) {
+        modCommon::Trace(CDRWGlobals::GetWriteErrorMessage(*writer, WriteError, DeviceError), true, true);
+        ended(true);
+    });
     QObject::connect(writer, &DiscEngine::EraseComplete, &m_Main, [this] {
         bool Error = false;
         CDRWOptions_ErasingComplete(Error);
@@ -360,9 +368,13 @@ bool DiscStep::Verified(DiscEngine &writer, const CDRWStepPage &page, const QStr
         const std::unique_ptr<QIODevice> copy = writer.OpenDiscFile(imagePath);
         if (modFileVerify::CompareFiles(copy.get(), discCopy, Files[0], mode))
             return true;
-        // Nobody answers in an unattended run: the question counts as answered No.
-        if (!Attended())
+        // Nobody answers in an unattended run: the question counts as answered No. The
+        // log says why when no box did.
+        if (!Attended()) {
+            if (!copy)
+                modCommon::Trace(QStringLiteral("Cannot access file ") + discCopy, true, true);
             return false;
+        }
         const int answer = SystemMessageBox::show(
             &m_Main,
             QStringLiteral("File Verification has failed.  This can be due to the") + LineBreak +

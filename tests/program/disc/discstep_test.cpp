@@ -224,4 +224,59 @@ TEST_F(DiscStepTest, SpannedPartsEachOnTheirOwnDisc)
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
 }
 
+// Unattended runs that fail on the disc: each ends as failed with its error line, keeps
+// the local archive and never opens a modal box.
+TEST_F(DiscStepTest, UnattendedFailuresEndTheRunWithoutAsking)
+{
+    struct Case
+    {
+        const char *name;
+        bool scripted;        // on a scripted drive, whose disc can never be read back
+        DiscOutcome outcome;  // how the scripted write ends
+        int discStatus;       // of the scripted disc
+        const char *line;
+    };
+    const Case cases[] = {
+        {"the write cannot start", false, {}, 0, "Disc Write could not be started."},
+        {"the verification fails", true, {true, 0, {}}, 0, "Cannot access file /dev/scripted0:/data.zip"},
+        {"the writer reports an error", true, {false, 0, {"scripted failure"}}, 0,
+         "A device error has occurred. Device Error 0\r\nError Data - scripted failure"},
+        {"the erase before the zip fails", true, {false, 0, {"scripted failure"}}, 1, "Erase Failed"},
+    };
+    int dialogs = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        RunState::InScheduled = true;
+        DialogRunner::setHandler([&dialogs](QDialog &dialog) {
+            ADD_FAILURE() << "a modal box in an unattended run: " << qPrintable(dialog.windowTitle());
+            ++dialogs;
+            return 0;
+        });
+        std::unique_ptr<ScriptedBackend> scripted;
+        const QString identity = QFileInfo(disc).canonicalFilePath();
+        if (c.scripted) {
+            scripted = std::make_unique<ScriptedBackend>();
+            scripted->script.medium = DiscMedium{true, c.discStatus, 0, true, false, 0, 0, -1, 100000, 0, true};
+            scripted->script.outcome = c.outcome;
+            page->select("/dev/scripted0");
+        } else {
+            // Another operation holds the drive.
+            ASSERT_TRUE(DiscDevices::claim(identity));
+        }
+        run.window->DoBackup();
+        if (!c.scripted)
+            DiscDevices::unclaim(identity);
+        scripted.reset();
+        page->select(identity);
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "Error");
+        const QStringList trace = run.trace();
+        EXPECT_TRUE(trace.join('\n').contains(c.line)) << qPrintable(trace.join('\n'));
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+        QFile::remove(temp + "/data.zip");
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
 } // namespace
