@@ -288,10 +288,22 @@ bool DiscStep::DoWriteCD()
     writer->CheckFreeSpace = true;
 
     Files = QStringList{archive};
+    // The archive lies in the destination's folders on the disc, the autorun file in its
+    // root; the autorun file names the archive as Windows reads it.
+    const QString imagePath = ImagePath();
+    if (cd->Autorun() == 1 && RunState::CurDisk < 2) {
+        modFunctions::CreateAutorunFile(imagePath.mid(1).replace(u'/', u'\\'));
+        Files << AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
+    }
+    bool added = writer->AddFile(imagePath, Files[0]);
+    for (qsizetype i = 1; i < Files.size(); ++i)
+        added = writer->AddFile(QStringLiteral("/") + modCommon::ReturnFileName(Files[i]), Files[i]) && added;
+
+    // The previous session joins the image after the files, so that the writer asks
+    // about each of them that the session holds already.
     if (Appends(&m_Main, *cd)) {
         modCommon::Trace(QStringLiteral("Importing Previous Session..."), false, true);
         QApplication::processEvents();
-        writer->ClearImage();
         if (!writer->ImportPreviousSession()) {
             const QString failed = QStringLiteral("Previous Session could not be imported") + LineBreak +
                                    QStringLiteral("Only ISO/Joliet tracks (Mode1) can be imported.");
@@ -309,17 +321,6 @@ bool DiscStep::DoWriteCD()
             }
         }
     }
-
-    // The archive lies in the destination's folders on the disc, the autorun file in its
-    // root; the autorun file names the archive as Windows reads it.
-    const QString imagePath = ImagePath();
-    if (cd->Autorun() == 1 && RunState::CurDisk < 2) {
-        modFunctions::CreateAutorunFile(imagePath.mid(1).replace(u'/', u'\\'));
-        Files << AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
-    }
-    bool added = writer->AddFile(imagePath, Files[0]);
-    for (qsizetype i = 1; i < Files.size(); ++i)
-        added = writer->AddFile(QStringLiteral("/") + modCommon::ReturnFileName(Files[i]), Files[i]) && added;
 
     modCommon::LoadVideo(m_Main.AVIPlayer, WriteVideo);
     RunState::FirstStatus = false;

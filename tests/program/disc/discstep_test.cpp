@@ -279,4 +279,172 @@ TEST_F(DiscStepTest, UnattendedFailuresEndTheRunWithoutAsking)
     EXPECT_EQ(dialogs, 0);
 }
 
+// A session appended to a disc that holds an earlier run's, when the archive is never
+// spanned; with spanning allowed the flag is set aside and the disc erased first.
+TEST_F(DiscStepTest, MultiSessionAppendsOnlyWithoutSpanning)
+{
+    {
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(sessions(disc), 1);
+    }
+    page->multiSession = 1;
+    spanning()->setSpanNever(true);
+    for (const bool scheduled : {false, true}) {
+        SCOPED_TRACE(scheduled ? "unattended" : "manual");
+        modProfile::ZVBFile = config;
+        RunState::InScheduled = scheduled;
+        run.setDestination(m_dir.filePath("dest"), scheduled ? "third.zip" : "second.zip");
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes};
+        run.window->DoBackup();
+        EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+        EXPECT_TRUE(run.trace().contains("Importing Previous Session..."));
+    }
+    EXPECT_EQ(sessions(disc), 3) << qPrintable(toc(disc));
+    QStringList root = QDir(extract(disc, m_dir.filePath("appended"))).entryList(QDir::Files);
+    EXPECT_EQ(root, (QStringList{"data.zip", "second.zip", "third.zip"}));
+
+    // Spanning allowed: unattended, the erase runs while the zip does and the write waits
+    // for its end.
+    modProfile::ZVBFile = config;
+    spanning()->setSpanNever(false);
+    spanning()->setSpanAlways(true);
+    run.setDestination(m_dir.filePath("dest"), "fourth.zip");
+    RunState::InScheduled = true;
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    EXPECT_TRUE(run.trace().contains("MultiSession flag ignored as spanning is active"));
+    const QString log = runLog();
+    const qsizetype ignored = log.indexOf("MultiSession flag ignored as spanning is active");
+    EXPECT_GE(ignored, 0);
+    EXPECT_LT(ignored, log.lastIndexOf("Writing to CD"));
+    EXPECT_EQ(sessions(disc), 1) << qPrintable(toc(disc));
+    root = QDir(extract(disc, m_dir.filePath("erased"))).entryList(QDir::Files);
+    EXPECT_EQ(root, QStringList{"fourth.zip"});
+}
+
+// A test write leaves the disc as it was and the archive where it was made: the run
+// succeeds without a verification.
+TEST_F(DiscStepTest, TestWriteKeepsTheArchiveAndTheDisc)
+{
+    page->testWrite = 1;
+    const QByteArray before = readAll(disc);
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes};
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    EXPECT_EQ(readAll(disc), before);
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+    EXPECT_EQ(page->reloads, 0);
+    EXPECT_FALSE(run.trace().contains("Verifying file(s)"));
+    EXPECT_TRUE(run.trace().contains("Test Write - nothing was written to the disc. The archive is kept at " + temp +
+                                     "/data.zip"));
+    for (const QString &box : recorder.boxes)
+        EXPECT_FALSE(box.contains("Verification")) << qPrintable(box);
+}
+
+// A manual run whose writer fails: the retry is declined, the run fails soon and the
+// archive stays. A writer that falls silent is cancelled and counts as failed.
+TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
+{
+    struct Case
+    {
+        const char *name;
+        int busyPolls;
+        DiscOutcome outcome;
+        int silenceMilliseconds;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"a device error", 3, {false, 0, {"scripted failure"}}, 20000, "Error Data - scripted failure"},
+        {"a silent writer", 1000000, {true, 0, {}}, 1, "The CD writer has not reported for 0 seconds."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        ScriptedBackend scripted;
+        scripted.script.medium = DiscMedium{true, 0, 0, true, false, 0, 0, -1, 100000, 0, true};
+        scripted.script.busyPolls = c.busyPolls;
+        scripted.script.outcome = c.outcome;
+        page->select("/dev/scripted0");
+        run.window->CDStep().setTimes({50, 50, c.silenceMilliseconds});
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes, QMessageBox::No};
+        QElapsedTimer elapsed;
+        elapsed.start();
+        run.window->DoBackup();
+        EXPECT_LT(elapsed.elapsed(), 10000);
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "Error");
+        EXPECT_TRUE(run.trace().join('\n').contains(c.line)) << qPrintable(run.trace().join('\n'));
+        EXPECT_TRUE(run.trace().contains("CD Writing Failed"));
+        EXPECT_TRUE(recorder.boxes.contains("The CD Writing Failed.  Retry?")) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+        QFile::remove(temp + "/data.zip");
+    }
+}
+
+// The writer check: the required label is compared case-sensitively over its own length;
+// a manual run also shows the reason, an unattended one only logs it.
+TEST_F(DiscStepTest, CheckCDRWComparesTheRequiredLabel)
+{
+    page->volume = "NIGHTLY_0307";
+    {
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(status(), "OK");
+    }
+    struct Case
+    {
+        int onlyWrite;
+        const char *required;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, "other", true},   {1, "NIGHTLY", true},         {1, "NIGHTLY_0307", true}, {1, "", true},
+        {1, "nightly", false}, {1, "NIGHTLY_0307_X", false}, {1, "IGHTLY", false},
+    };
+    for (const bool scheduled : {false, true}) {
+        RunState::InScheduled = scheduled;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.required) + (scheduled ? " unattended" : " manual"));
+            page->onlyWrite = c.onlyWrite;
+            page->onlyWriteText = c.required;
+            MessageRecorder recorder;
+            const int before = int(run.trace().size());
+            EXPECT_EQ(modFunctions::CheckCDRW(), c.passes);
+            const QStringList lines = run.trace().mid(before);
+            EXPECT_EQ(lines, c.passes ? QStringList() : QStringList{"Incorrect Volume detected in drive!"});
+            EXPECT_EQ(recorder.boxes, c.passes || scheduled ? QStringList() : QStringList{"Incorrect Volume detected in drive!"});
+        }
+    }
+}
+
+// No writer left when the archive is made: an error line, a failed run, the archive kept.
+TEST_F(DiscStepTest, NoWriterFailsTheRunAndKeepsTheArchive)
+{
+    struct NoDrives : DiscBackend
+    {
+        QList<DiscDevice> scan() override { return {}; }
+        std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
+    } none;
+    // The disc's free space is not asked for.
+    spanning()->setSpanNever(true);
+    page->eraseCD = [this, &none] {
+        const bool goesOn = run.window->DoEraseCD();
+        DiscDevices::setBackend(&none);
+        return goesOn;
+    };
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes};
+    run.window->DoBackup();
+    DiscDevices::setBackend(nullptr);
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "Error");
+    EXPECT_TRUE(run.trace().contains("No CD writer was found. The archive is kept at " + temp + "/data.zip"))
+        << qPrintable(run.trace().join('\n'));
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+}
+
 } // namespace
