@@ -4,7 +4,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
-#include "program/disc/discstep.h"
+#include "program/disc/rundiscstep.h"
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"

@@ -14,7 +14,7 @@ class CDlg;
 class CommandFrame;
 class DestinationPanel;
 class DiscEngine;
-class DiscStep;
+class RunDiscStep;
 class FileDrop;
 class HandOverReceiver;
 class ImageList;
@@ -46,7 +46,7 @@ class frmMain : public QMainWindow, public MainWindowLink
     Q_OBJECT
     Q_PROPERTY(short CurOption MEMBER CurOption)
     // The disc step of a run shows its progress and ends the run on this window.
-    friend class DiscStep;
+    friend class RunDiscStep;
 
 public:
     // The tabs of SSTab1, by index.
@@ -181,11 +181,11 @@ public:
     qint64 PreviewByteCount = 0;
     // Whether a run is under way that DoCleanup has not ended.
     bool RunOpen() const { return m_RunOpen; }
-    // The disc step of a run that writes natively (program/disc/discstep.h): the erase
+    // The disc step of a run that writes natively (program/disc/rundiscstep.h): the erase
     // before a disc is written, and the write with its verification.
     bool DoEraseCD();
     bool DoWriteCD();
-    DiscStep &CDStep();
+    RunDiscStep &CDStep();
 
 public slots:
     void cmdBakNow_Click();
@@ -385,7 +385,7 @@ private:
     bool WriteDisc(bool unattendedEnds);
 
     std::unique_ptr<ArchiveMarks> m_ArchiveMarks;
-    std::unique_ptr<DiscStep> m_DiscStep;
+    std::unique_ptr<RunDiscStep> m_DiscStep;
     bool m_RunOpen = false;
     // The overall percentage last put into the caption while zipping.
     int LastPercent = 0;

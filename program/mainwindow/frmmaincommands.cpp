@@ -2,7 +2,7 @@
 // dispatch of a picked command.
 #include "program/mainwindow/frmmain.h"
 
-#include "program/disc/discstep.h"
+#include "program/disc/rundiscstep.h"
 #include "program/settings/sourcepanel.h"
 #include "program/ui/listview.h"
 
@@ -232,12 +232,12 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miRShowFiles"), &frmMain::ShowFiles},
         {QStringLiteral("miCDEject"),
          [](frmMain &) {
-             if (DiscEngine *writer = DiscStep::Writer())
+             if (DiscEngine *writer = RunDiscStep::Writer())
                  writer->EjectTray();
          }},
         {QStringLiteral("miCDCloseTray"),
          [](frmMain &) {
-             if (DiscEngine *writer = DiscStep::Writer())
+             if (DiscEngine *writer = RunDiscStep::Writer())
                  writer->CloseTray();
          }},
         {QStringLiteral("miCDDiscInformation"), &frmMain::ShowDiscInfo},
@@ -520,7 +520,7 @@ void frmMain::SwitchInfoTips(QAction *Command)
 
 void frmMain::ShowDiscInfo()
 {
-    DiscEngine *writer = DiscStep::Writer();
+    DiscEngine *writer = RunDiscStep::Writer();
     QWidget *window = writer ? ProgramWindows::load(QStringLiteral("frmDiscInfo")) : nullptr;
     if (window)
         QMetaObject::invokeMethod(window, "ShowDiscInfo", Q_ARG(DiscEngine *, writer), Q_ARG(QWidget *, this));
@@ -528,7 +528,7 @@ void frmMain::ShowDiscInfo()
 
 void frmMain::EraseDisc()
 {
-    DiscEngine *writer = DiscStep::Writer();
-    if (writer && DiscStep::EraseWithDialog(*writer))
+    DiscEngine *writer = RunDiscStep::Writer();
+    if (writer && RunDiscStep::EraseWithDialog(*writer))
         writer->EjectTray();
 }

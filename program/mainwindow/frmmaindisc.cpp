@@ -2,12 +2,12 @@
 // reach through the main window.
 #include "program/mainwindow/frmmain.h"
 
-#include "program/disc/discstep.h"
+#include "program/disc/rundiscstep.h"
 
-DiscStep &frmMain::CDStep()
+RunDiscStep &frmMain::CDStep()
 {
     if (!m_DiscStep)
-        m_DiscStep = std::make_unique<DiscStep>(*this);
+        m_DiscStep = std::make_unique<RunDiscStep>(*this);
     return *m_DiscStep;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/disc/discengine.h"
-#include "program/disc/discstep.h"
+#include "program/disc/rundiscstep.h"
 #include "program/disc/modcdops.h"
 #include "program/mainwindow/frmmain.h"
 #include "tests/program/run/runwindow.h"

@@ -41,7 +41,7 @@ public:
 // The writer's completions reach it through the handlers below; every wait keeps window
 // messages flowing, so the Stop button and the engine's events work meanwhile, and ends
 // as soon as the completion has come.
-class DiscStep
+class RunDiscStep
 {
 public:
     // How long the waits last. A round only paces the checks: a wait ends as soon as
@@ -56,10 +56,10 @@ public:
         int silenceMilliseconds = 10 * 60 * 1000;
     };
 
-    explicit DiscStep(frmMain &main);
-    ~DiscStep();
-    DiscStep(const DiscStep &) = delete;
-    DiscStep &operator=(const DiscStep &) = delete;
+    explicit RunDiscStep(frmMain &main);
+    ~RunDiscStep();
+    RunDiscStep(const RunDiscStep &) = delete;
+    RunDiscStep &operator=(const RunDiscStep &) = delete;
 
     // The CD page of the main window as the step reads it, and its engine; null when
     // there is none.

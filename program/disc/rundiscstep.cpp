@@ -1,4 +1,4 @@
-#include "program/disc/discstep.h"
+#include "program/disc/rundiscstep.h"
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
@@ -63,22 +63,22 @@ bool Appends(const QWidget *window, const CDRWNativeWrite &cd)
 
 } // namespace
 
-DiscStep::DiscStep(frmMain &main) : m_Main(main) {}
+RunDiscStep::RunDiscStep(frmMain &main) : m_Main(main) {}
 
-DiscStep::~DiscStep() = default;
+RunDiscStep::~RunDiscStep() = default;
 
-CDRWStepPage *DiscStep::Page()
+CDRWStepPage *RunDiscStep::Page()
 {
     return dynamic_cast<CDRWStepPage *>(modFreeSpace::CDRWOptionsPage());
 }
 
-DiscEngine *DiscStep::Writer()
+DiscEngine *RunDiscStep::Writer()
 {
     QWidget *page = modFreeSpace::CDRWOptionsPage();
     return page ? page->findChild<DiscEngine *>(QStringLiteral("m_CDWriterXP")) : nullptr;
 }
 
-bool DiscStep::EraseWithDialog(DiscEngine &writer)
+bool RunDiscStep::EraseWithDialog(DiscEngine &writer)
 {
     RunState::EraseCancelled = false;
     QPointer<QWidget> dialog = ProgramWindows::load(QStringLiteral("frmErase"));
@@ -91,7 +91,7 @@ bool DiscStep::EraseWithDialog(DiscEngine &writer)
     return !RunState::EraseCancelled;
 }
 
-void DiscStep::listen(DiscEngine *writer)
+void RunDiscStep::listen(DiscEngine *writer)
 {
     if (!writer || m_Listened == writer)
         return;
@@ -140,7 +140,7 @@ void DiscStep::listen(DiscEngine *writer)
     });
 }
 
-void DiscStep::CDRWOptions_WritingComplete(bool &Error)
+void RunDiscStep::CDRWOptions_WritingComplete(bool &Error)
 {
     // An erase ends in a write error when it fails.
     if (m_Erasing) {
@@ -154,7 +154,7 @@ void DiscStep::CDRWOptions_WritingComplete(bool &Error)
         m_Wait->quit();
 }
 
-void DiscStep::CDRWOptions_ErasingComplete(bool &Error)
+void RunDiscStep::CDRWOptions_ErasingComplete(bool &Error)
 {
     m_Erasing = false;
     EraseError = Error;
@@ -163,7 +163,7 @@ void DiscStep::CDRWOptions_ErasingComplete(bool &Error)
         m_Wait->quit();
 }
 
-bool DiscStep::waitFor(const bool &done, int roundMilliseconds)
+bool RunDiscStep::waitFor(const bool &done, int roundMilliseconds)
 {
     m_LastReport.restart();
     while (!done) {
@@ -183,14 +183,14 @@ bool DiscStep::waitFor(const bool &done, int roundMilliseconds)
     return true;
 }
 
-bool DiscStep::failRun(const QString &line)
+bool RunDiscStep::failRun(const QString &line)
 {
     modCommon::Trace(line, true, true);
     m_Main.DoCleanup(false);
     return false;
 }
 
-bool DiscStep::eraseSettled(DiscEngine &writer)
+bool RunDiscStep::eraseSettled(DiscEngine &writer)
 {
     if (!m_Erasing && !EraseError)
         return true;
@@ -204,7 +204,7 @@ bool DiscStep::eraseSettled(DiscEngine &writer)
     return failRun(QStringLiteral("Erase Failed"));
 }
 
-bool DiscStep::DoEraseCD()
+bool RunDiscStep::DoEraseCD()
 {
     const CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
     DiscEngine *writer = Writer();
@@ -242,7 +242,7 @@ bool DiscStep::DoEraseCD()
     return true;
 }
 
-QString DiscStep::ImagePath() const
+QString RunDiscStep::ImagePath() const
 {
     DestinationRule::Settings settings = DestinationRule::Settings::fromWindow(&m_Main);
     settings.baseDir = QStringLiteral("/");
@@ -251,7 +251,7 @@ QString DiscStep::ImagePath() const
            ZipSplitSink::fixedPartName(name, RunState::CurDisk);
 }
 
-bool DiscStep::DoWriteCD()
+bool RunDiscStep::DoWriteCD()
 {
     const CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
     CDRWStepPage *page = Page();
@@ -361,7 +361,7 @@ bool DiscStep::DoWriteCD()
     return false;
 }
 
-bool DiscStep::Verified(DiscEngine &writer, const CDRWStepPage &page, const QString &imagePath)
+bool RunDiscStep::Verified(DiscEngine &writer, const CDRWStepPage &page, const QString &imagePath)
 {
     const QString discCopy = writer.DeviceDriveLetter(page.Device()) + QStringLiteral(":") + imagePath;
     const auto mode = page.Verify() == 1 ? modFileVerify::Fast : modFileVerify::Complete;
@@ -389,7 +389,7 @@ bool DiscStep::Verified(DiscEngine &writer, const CDRWStepPage &page, const QStr
     }
 }
 
-void DiscStep::Finish(DiscEngine &writer, const CDRWStepPage &page, bool testWrite)
+void RunDiscStep::Finish(DiscEngine &writer, const CDRWStepPage &page, bool testWrite)
 {
     const bool last = !RunState::InSpanning;
     if (last) {
@@ -415,8 +415,8 @@ namespace modFunctions {
 
 bool CheckCDRW()
 {
-    CDRWStepPage *page = DiscStep::Page();
-    DiscEngine *writer = DiscStep::Writer();
+    CDRWStepPage *page = RunDiscStep::Page();
+    DiscEngine *writer = RunDiscStep::Writer();
     QWidget *main = MainWindow();
     const bool attended = Attended();
     const QString unsupported = QStringLiteral("Selected drive does not support Re-Writable discs.");
