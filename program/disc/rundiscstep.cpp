@@ -63,9 +63,21 @@ bool Appends(const QWidget *window, const CDRWNativeWrite &cd)
 
 } // namespace
 
-RunDiscStep::RunDiscStep(frmMain &main) : m_Main(main) {}
+RunDiscStep::RunDiscStep(frmMain &main) : m_Main(main)
+{
+    install(this);
+}
 
-RunDiscStep::~RunDiscStep() = default;
+RunDiscStep::~RunDiscStep()
+{
+    if (installed() == this)
+        install(nullptr);
+}
+
+bool RunDiscStep::CheckCDRW()
+{
+    return modFunctions::CheckCDRW();
+}
 
 CDRWStepPage *RunDiscStep::Page()
 {

@@ -5,32 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "program/disc/discstep.h"
+
 class CDRWNativeWrite;
 class DiscEngine;
 class QEventLoop;
 class QWidget;
 class frmMain;
-
-// What the disc step of a run reads of the CD options page ("CDRWOptions") besides the
-// native-writing settings the run reads (CDRWNativeWrite). Box values are 0 off, 1 on.
-class CDRWStepPage
-{
-public:
-    virtual ~CDRWStepPage() = default;
-    // The engine index of the chosen writer; -1 when the engine refused it.
-    virtual int Device() const = 0;
-    virtual int FinalizeDisc() const = 0;
-    virtual QString VolIdentifier() const = 0;
-    virtual int TestWrite() const = 0;
-    virtual int Eject() const = 0;
-    // 0 a complete comparison, 1 a fast one.
-    virtual int Verify() const = 0;
-    // The disc must carry a volume label beginning with OnlyWriteText.
-    virtual int OnlyWriteCK() const = 0;
-    virtual QString OnlyWriteText() const = 0;
-    // Ejects and reloads the disc, then waits until it can be read.
-    virtual void ReloadCD() = 0;
-};
 
 // The disc step of a run that writes natively: the main window's share of putting the
 // archive (or one part of a spanned archive) on the disc in the CD page's writer. It
@@ -41,7 +22,7 @@ public:
 // The writer's completions reach it through the handlers below; every wait keeps window
 // messages flowing, so the Stop button and the engine's events work meanwhile, and ends
 // as soon as the completion has come.
-class RunDiscStep
+class RunDiscStep : public DiscStep
 {
 public:
     // How long the waits last. A round only paces the checks: a wait ends as soon as
@@ -56,8 +37,9 @@ public:
         int silenceMilliseconds = 10 * 60 * 1000;
     };
 
+    // The step is installed for the CD page while it lives.
     explicit RunDiscStep(frmMain &main);
-    ~RunDiscStep();
+    ~RunDiscStep() override;
     RunDiscStep(const RunDiscStep &) = delete;
     RunDiscStep &operator=(const RunDiscStep &) = delete;
 
@@ -71,11 +53,13 @@ public:
 
     // Erases the disc in the writer unless it is empty or a session is to be appended.
     // False when it has ended the run as failed (the erase refused, cancelled or failed).
-    bool DoEraseCD();
+    bool DoEraseCD() override;
     // Writes part CurDisk of the archive and verifies it. True when the write failed or
     // its verification failed and was not retried (the run goes on: the caller offers a
     // retry); false when it succeeded, and when the step has ended the run itself.
-    bool DoWriteCD();
+    bool DoWriteCD() override;
+    // The writer and the disc before a disc is written (modFunctions::CheckCDRW).
+    bool CheckCDRW() override;
     // The page's completion events: a write, an erase has ended.
     void CDRWOptions_WritingComplete(bool &Error);
     void CDRWOptions_ErasingComplete(bool &Error);

@@ -4,6 +4,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
+#include "program/disc/cdrwoptions.h"
 #include "program/disc/rundiscstep.h"
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
@@ -279,6 +280,9 @@ void frmMain::buildTabPanels()
     new FilterOptions(options);
     new ZipOptions(options);
     new SpanningOptions(options);
+    new CDRWOptions(options);
+    // The page hands a run's disc step to the window's.
+    m_DiscStep = std::make_unique<RunDiscStep>(*this);
 
     m_SourcePanel->ConnectFileOptions();
     // The list's pop-up commands run through the window's one dispatcher.
@@ -728,8 +732,9 @@ void frmMain::Form_Unload()
     SmartEdge::EdgeUnSubClass(AltMinorStatus);
     SmartEdge::EdgeUnSubClass(AltMajorStatus);
     UnloadAll();
-    if (m_DiscStep)
-        m_DiscStep->Files.clear();
+    if (auto *cd = findChild<CDRWOptions *>(QStringLiteral("CDRWOptions")))
+        cd->m_CDWriterXP = nullptr;
+    m_DiscStep->Files.clear();
     modCommon::cPellit.reset();
 }
 

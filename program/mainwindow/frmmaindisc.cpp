@@ -6,8 +6,6 @@
 
 RunDiscStep &frmMain::CDStep()
 {
-    if (!m_DiscStep)
-        m_DiscStep = std::make_unique<RunDiscStep>(*this);
     return *m_DiscStep;
 }
 

@@ -51,8 +51,9 @@ void OptionPageShell::placeHeading(const QString &title, int labelIndex, const Q
     auto *image = place(new QLabel(this), QStringLiteral("Image1"), imageTwips, KeepNone);
     image->setPixmap(icon);
     image->setAlignment(Qt::AlignCenter);
-    auto *label = place(new QLabel(title, this), NamedControls::arrayMemberName(QStringLiteral("Label9"), labelIndex),
-                        labelTwips, KeepNone);
+    const QString labelName = labelIndex < 0 ? QStringLiteral("Label9")
+                                             : NamedControls::arrayMemberName(QStringLiteral("Label9"), labelIndex);
+    auto *label = place(new QLabel(title, this), labelName, labelTwips, KeepNone);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(9.75);
     label->setFont(font);

@@ -44,8 +44,8 @@ protected:
         placeControl(control, name, twips, keep);
         return control;
     }
-    // The page's picture and its title label (Label9 of the index given), which scale in
-    // both directions.
+    // The page's picture and its title label (Label9 of the index given; a page whose
+    // heading is no array member gives -1), which scale in both directions.
     void placeHeading(const QString &title, int labelIndex, const QRect &imageTwips, const QRect &labelTwips,
                       const QPixmap &icon);
 

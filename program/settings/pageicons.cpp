@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRadialGradient>
 
 #include <functional>
 
@@ -114,6 +115,24 @@ QPixmap zip()
             p.drawLine(QPointF(y % 2 ? 14 : 16, y), QPointF(y % 2 ? 18 : 16, y));
         p.setBrush(QColor(160, 160, 170));
         p.drawRect(QRectF(13.5, 18.5, 5, 6));
+    });
+}
+
+QPixmap disc()
+{
+    return drawn(32, [](QPainter &p) {
+        // A recordable disc with its shine and centre hole.
+        QRadialGradient shine(QPointF(12, 12), 16);
+        shine.setColorAt(0, QColor(235, 240, 250));
+        shine.setColorAt(0.6, QColor(170, 190, 225));
+        shine.setColorAt(1, QColor(200, 170, 220));
+        p.setPen(QPen(QColor(80, 90, 120), 1.2));
+        p.setBrush(shine);
+        p.drawEllipse(QPointF(16, 16), 13.5, 13.5);
+        p.setBrush(QColor(225, 225, 230));
+        p.drawEllipse(QPointF(16, 16), 5, 5);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(16, 16), 2, 2);
     });
 }
 

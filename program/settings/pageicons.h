@@ -11,6 +11,7 @@ QPixmap file();
 QPixmap filter();
 QPixmap spanning();
 QPixmap zip();
+QPixmap disc();
 QPixmap add();
 QPixmap remove();
 

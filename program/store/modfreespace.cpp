@@ -49,7 +49,10 @@ CDRWNativeWrite *CDRWPage()
 
 bool IsOnDiscWriter(const QString &strPath)
 {
-    return belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath));
+    // A blank disc is never mounted: the writer's own identity names it too.
+    const auto *page = dynamic_cast<const CDRWDriveLetters *>(CDRWOptionsPage());
+    return (page && !strPath.isEmpty() && page->IsCDRWDriveLetter(strPath))
+        || belongsToDiscWriter(DriveInfoProvider::instance().driveFor(strPath));
 }
 
 double GetCapacity(const QString &strPath)

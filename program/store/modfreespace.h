@@ -71,8 +71,8 @@ QWidget *CDRWOptionsPage();
 // The same page as the destination panel and the run use it; nullptr when there is none
 // (native writing is then off).
 CDRWNativeWrite *CDRWPage();
-// Whether the drive holding the path (the device of its mount) belongs to one of the CD
-// page's disc writers.
+// Whether the path names one of the CD page's disc writers (its identity, where a blank
+// disc is reached) or the drive holding the path (the device of its mount) belongs to one.
 bool IsOnDiscWriter(const QString &strPath);
 
 // The four bytes of a 32-bit value, lowest first, as an unsigned number.

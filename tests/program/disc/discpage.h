@@ -41,18 +41,18 @@ public:
         engine->CancelWrite();
     }
 
-    int Device() const override { return device; }
+    qint16 Device() const override { return qint16(device); }
     int FinalizeDisc() const override { return finalize; }
     QString VolIdentifier() const override { return volume; }
     int TestWrite() const override { return testWrite; }
     int Eject() const override { return eject; }
-    int Verify() const override { return verify; }
+    qint16 Verify() const override { return qint16(verify); }
     int OnlyWriteCK() const override { return onlyWrite; }
     QString OnlyWriteText() const override { return onlyWriteText; }
-    void ReloadCD() override
+    bool ReloadCD() override
     {
         ++reloads;
-        modCDOps::ReloadCD(*engine, engine->DeviceDriveLetter(device), reloadTimes);
+        return modCDOps::ReloadCD(*engine, engine->DeviceDriveLetter(device), reloadTimes);
     }
 
     DiscEngine *engine = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/disc/discengine.h"
 #include "platform/profile/inifile.h"
+#include "program/disc/cdrwoptions.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/store/modprofile.h"
@@ -371,12 +372,13 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
     for (const Case &test : cases) {
         QFile original(file);
         ASSERT_TRUE(original.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray before = "[CDRWOptions]\nValue=stored\n";
+        const QByteArray before = "[CDRWOptions]\nVolIdentifier=stored\n";
         original.write(before);
         original.close();
 
         load();
         addEditingControls(*window);
+        window->findChild<CDRWOptions *>("CDRWOptions")->setVolIdentifier("edited");
         // The first activation enters the state with no configuration; the edit follows it.
         QApplication::setActiveWindow(window);
         QCoreApplication::processEvents();
@@ -403,7 +405,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
                                            "c=configparser.ConfigParser(interpolation=None)\n"
                                            "c.optionxform=str\n"
                                            "c.read(sys.argv[1], encoding='utf-8')\n"
-                                           "print(c['CDRWOptions']['Value'])",
+                                           "print(c['CDRWOptions']['VolIdentifier'])",
                                      file});
             ASSERT_TRUE(python.waitForFinished());
             EXPECT_EQ(python.readAllStandardOutput().trimmed(), "edited");

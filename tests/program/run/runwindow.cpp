@@ -122,6 +122,8 @@ RunWindow::RunWindow()
     RunState::InQuickBackup = false;
     RunState::InPreview = false;
     window = new frmMain;
+    // The stand-in takes the real page's place.
+    delete window->findChild<QWidget *>(QStringLiteral("CDRWOptions"));
     cd = new FakeCDPage(window->TabPage(frmMain::TabOptions));
     // The window's first activation (which leaves no configuration selected) comes before
     // any test opens one, as it does long before a run.

@@ -205,6 +205,16 @@ TEST_F(DriveDescriptionTest, DiscWritersAreAskedOfTheMainWindowsCdPage)
     EXPECT_EQ(GetDriveDescription("/media/burnerempty"), "a CD-Writer.  Disk not writable");
     EXPECT_EQ(GetDriveDescription("/media/cd"), "a CD-ROM, Capacity 76,294 MB, Free Space 12,288 MB");
     EXPECT_EQ(page->asked, QStringList({"/dev/sr1", "/dev/sr1", "/dev/sr0"}));
+
+    // A destination is on a writer when it lies on a disc mounted from one, or names the
+    // writer itself (a blank disc is never mounted).
+    page->asked.clear();
+    EXPECT_TRUE(IsOnDiscWriter("/media/burner/x"));
+    EXPECT_TRUE(IsOnDiscWriter("/dev/sr1"));
+    EXPECT_FALSE(IsOnDiscWriter("/media/cd"));
+    EXPECT_FALSE(IsOnDiscWriter(""));
+    EXPECT_EQ(page->asked.first(), "/media/burner/x");
+    EXPECT_TRUE(page->asked.contains("/dev/sr1"));
 }
 
 } // namespace

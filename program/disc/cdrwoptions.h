@@ -1,0 +1,194 @@
+#pragma once
+
+#include "program/disc/discstep.h"
+#include "program/settings/optionpageshell.h"
+#include "program/store/modfreespace.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QVariantMap>
+
+class DiscEngine;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+// The option page "CD Writing Options": whether and how a configuration's backup is
+// written straight to a recordable disc (native writing), the writer and speed to use
+// (chosen afresh on every page, never stored), and the disc settings of section
+// "CDRWOptions". The page owns the disc engine that the main window's disc step, CD menu
+// and Stop button use.
+//
+// A box value is 0 (clear), 1 (ticked) or 2 (greyed); writing a different value runs the
+// box's own handling.
+class CDRWOptions : public OptionPageShell, public CDRWDriveLetters, public CDRWNativeWrite, public CDRWStepPage
+{
+    Q_OBJECT
+    Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
+    Q_PROPERTY(qint16 BackStyle READ BackStyle WRITE setBackStyle)
+    Q_PROPERTY(qint16 BorderStyle READ BorderStyle WRITE setBorderStyle)
+    Q_PROPERTY(int MultiSession READ MultiSession WRITE setMultiSession)
+    Q_PROPERTY(qint16 Device READ Device)
+    Q_PROPERTY(QString DriveBufferPercent READ DriveBufferPercent WRITE setDriveBufferPercent)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabledValue)
+    Q_PROPERTY(int FinalizeDisc READ FinalizeDisc WRITE setFinalizeDisc)
+    Q_PROPERTY(QFont Font READ Font WRITE setFontValue)
+    Q_PROPERTY(quint32 ForeColor READ ForeColor WRITE setForeColor)
+    Q_PROPERTY(int NativeWrite READ NativeWrite WRITE setNativeWrite)
+    Q_PROPERTY(QString ReadBufferPercent READ ReadBufferPercent WRITE setReadBufferPercent)
+    Q_PROPERTY(QString Speed READ Speed WRITE setSpeed)
+    Q_PROPERTY(int TestWrite READ TestWrite WRITE setTestWrite)
+    Q_PROPERTY(int Eject READ Eject WRITE setEject)
+    Q_PROPERTY(int UseJoliet READ UseJoliet WRITE setUseJoliet)
+    Q_PROPERTY(int Autorun READ Autorun WRITE setAutorun)
+    Q_PROPERTY(QString VolIdentifier READ VolIdentifier WRITE setVolIdentifier)
+    Q_PROPERTY(int OnlyWriteCK READ OnlyWriteCK WRITE setOnlyWriteCK)
+    Q_PROPERTY(QString OnlyWriteText READ OnlyWriteText WRITE setOnlyWriteText)
+    Q_PROPERTY(qint16 Verify READ Verify WRITE setVerify)
+
+public:
+    explicit CDRWOptions(QWidget *parent = nullptr);
+    ~CDRWOptions() override;
+
+    // The page's disc engine; the main window clears it when it unloads.
+    QPointer<DiscEngine> m_CDWriterXP;
+
+    void LoadSettings(const QString &pZVBFile) override;
+    void SaveSettings(IniFile &document) override;
+    // The page gives the zip engine no settings.
+    void SetXZip(ZipEngine &engine) override;
+    // The page has no rules: false, whatever is asked.
+    bool Validate(bool ShowMessage, bool SetFocus) override;
+
+    // Appearance values the host stores; they do not change how the page looks.
+    quint32 BackColor() const { return m_BackColor; }
+    void setBackColor(quint32 value) { m_BackColor = value; }
+    quint32 ForeColor() const { return m_ForeColor; }
+    void setForeColor(quint32 value) { m_ForeColor = value; }
+    qint16 BackStyle() const { return m_BackStyle; }
+    void setBackStyle(qint16 value) { m_BackStyle = value; }
+    qint16 BorderStyle() const { return m_BorderStyle; }
+    void setBorderStyle(qint16 value) { m_BorderStyle = value; }
+    bool Enabled() const { return m_Enabled; }
+    // Named apart from QWidget::setEnabled: this flag is only stored.
+    void setEnabledValue(bool value) { m_Enabled = value; }
+    QFont Font() const { return m_Font; }
+    // Named apart from QWidget::setFont: the font is only stored.
+    void setFontValue(const QFont &value) { m_Font = value; }
+
+    // The design-time properties a host stores, read in their order (a newly placed page
+    // reads none) and written with only the values that differ from their defaults.
+    void ReadProperties(const QVariantMap &bag);
+    QVariantMap WriteProperties() const;
+
+    // The box values.
+    int NativeWrite() const override;
+    void setNativeWrite(int value) override;
+    int Autorun() const override;
+    void setAutorun(int value);
+    int UseJoliet() const override;
+    void setUseJoliet(int value);
+    int MultiSession() const override;
+    void setMultiSession(int value);
+    int FinalizeDisc() const override;
+    void setFinalizeDisc(int value);
+    int TestWrite() const override;
+    void setTestWrite(int value);
+    int Eject() const override;
+    void setEject(int value);
+    int OnlyWriteCK() const override;
+    void setOnlyWriteCK(int value);
+
+    QString VolIdentifier() const override;
+    void setVolIdentifier(const QString &value);
+    QString OnlyWriteText() const override;
+    void setOnlyWriteText(const QString &value);
+    // The verification: 0 "Complete", 1 "Fast"; -1 none selected.
+    qint16 Verify() const override;
+    void setVerify(qint16 value);
+    // The index of the chosen writer in the engine's list; -1 when the engine refused it.
+    qint16 Device() const override { return mintCurrentDrive; }
+    // The selected speed row's text ("48x", "Default"); writing selects the row with it.
+    QString Speed() const;
+    void setSpeed(const QString &value);
+    // The captions of the main window's buffer labels; empty and nothing without one.
+    QString DriveBufferPercent() const;
+    void setDriveBufferPercent(const QString &value);
+    QString ReadBufferPercent() const;
+    void setReadBufferPercent(const QString &value);
+
+    // Whether the text names a listed writer: its identity (a device node or a
+    // pseudo-drive's file), or a folder on a file system mounted from one. Compared
+    // exactly; never a drive letter.
+    bool IsCDRWDriveLetter(const QString &sDriveLetter) const override;
+
+    // The disc in the writer and the page's writer.
+    double DiscFreeBytes() const override;
+    bool BurnProofSupported() const override;
+    void CancelWrite() override;
+    // The disc step of a run, handed to the installed step (DiscStep). Without one the
+    // check fails, so a run never goes on as if a disc had been written.
+    bool DoWriteCD() override;
+    bool DoEraseCD() override;
+    bool CheckCDRW() override;
+
+    // Ejects, reloads and waits for the disc in the selected writer before verification;
+    // false when it did not become readable.
+    bool ReloadCD() override;
+
+    // Enables or disables the writing controls while a write runs, with the main
+    // window's hourglass; pending window messages run once.
+    void EnableControl(bool blnEnable);
+
+private:
+    void LoadDriveCombo();
+    void LoadReplaceCombo();
+    void LoadWriteSpeedCombo();
+    void cboDevices_Click();
+    void chkNative_Click();
+    void chkAutoRun_Click();
+    void chkMultiSession_Click();
+    void chkOnlyWrite_Click();
+    // Every control but the native box.
+    void EnableInterface(bool bEnabled);
+
+    // The row of the writer the text names (see IsCDRWDriveLetter); -1 for none.
+    int writerRow(const QString &text) const;
+    // The host's destination text; empty when the host has none.
+    QString destination() const;
+    // Selects the row of the writer the destination names, if any.
+    void selectDestinationWriter();
+    QWidget *mainWindowLabel(const char *name) const;
+
+    QCheckBox *chkNative;
+    QLabel *lblRecorder;
+    QComboBox *cboDevices;
+    QLabel *lblWriteSpeed;
+    QComboBox *cboWriteSpeed;
+    QGroupBox *fraDiscProperties;
+    QLabel *lblVolIdentifier;
+    QLineEdit *txtVolIdentifier;
+    QCheckBox *chkAutoRun;
+    QCheckBox *chkUseJoliet;
+    QCheckBox *chkMultiSession;
+    QComboBox *cboReplace;
+    QCheckBox *chkFinalizeDisc;
+    QCheckBox *chkTestWrite;
+    QGroupBox *fraOnlyWrite;
+    QCheckBox *chkOnlyWrite;
+    QLineEdit *txtOnlyWrite;
+    QLabel *Label1;
+    QComboBox *cboVerify;
+    QCheckBox *chkEject;
+    DiscEngine *CDWriterXP1;
+
+    qint16 mintCurrentDrive = 0;
+    quint32 m_BackColor = 0;
+    quint32 m_ForeColor = 0;
+    qint16 m_BackStyle = 0;
+    qint16 m_BorderStyle = 0;
+    bool m_Enabled = false;
+    QFont m_Font;
+};
