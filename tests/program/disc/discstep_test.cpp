@@ -3,6 +3,7 @@
 #include "platform/system/apppath.h"
 #include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
+#include "program/disc/cdrwoptions.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
@@ -69,9 +70,12 @@ QString extract(const QString &disc, const QString &out)
 
 // A main window whose CD page writes to a blank pseudo-drive, a configuration file, two
 // source files and a temporary folder for the archive.
-class DiscStepTest : public ::testing::Test
+class DiscRunTest : public ::testing::Test
 {
 protected:
+    // Puts the CD page on the window, its writer the pseudo-drive.
+    virtual void placePage() = 0;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -86,20 +90,15 @@ protected:
         disc = m_dir.filePath("disc.iso");
         write(disc, {});
         DiscDevices::setPseudoDrives({disc});
-
         delete run.cd;
-        page = new DiscPage(run.window);
-        run.cd = page;
-        page->select(QFileInfo(disc).canonicalFilePath());
-        ASSERT_GE(page->device, 0);
-
+        run.cd = nullptr;
         run.addSource(source);
-        run.setDestination(m_dir.filePath("dest"), "data.zip");
         general()->setPathForTempText(temp);
         general()->setUseLog(1);
         general()->setLogFileName(m_dir.filePath("Nightly.log"));
         general()->setLogLevel(2);
         run.window->CDStep().setTimes({50, 50, 20000});
+        placePage();
     }
     void TearDown() override
     {
@@ -142,16 +141,46 @@ protected:
 
     QTemporaryDir m_dir;
     RunWindow run;
-    DiscPage *page = nullptr;
     QString source, temp, config, disc;
     int m_extracts = 0;
 };
 
+// The main window's own CD page, writing to the pseudo-drive named as the destination.
+class CDPageRunTest : public DiscRunTest
+{
+protected:
+    void placePage() override
+    {
+        cd = new CDRWOptions(run.window->TabPage(frmMain::TabOptions));
+        const QString writer = QFileInfo(disc).canonicalFilePath();
+        run.setDestination(writer, "data.zip");
+        cd->setNativeWrite(1);
+        ASSERT_EQ(cd->NativeWrite(), 1);
+        ASSERT_EQ(cd->m_CDWriterXP->DeviceDriveLetter(cd->Device()), writer);
+    }
+    CDRWOptions *cd = nullptr;
+};
+
+// A stand-in CD page, for writers that are scripted and discs that are read back soon.
+class DiscStepTest : public DiscRunTest
+{
+protected:
+    void placePage() override
+    {
+        page = new DiscPage(run.window);
+        run.cd = page;
+        page->select(QFileInfo(disc).canonicalFilePath());
+        ASSERT_GE(page->device, 0);
+        run.setDestination(m_dir.filePath("dest"), "data.zip");
+    }
+    DiscPage *page = nullptr;
+};
+
 // A manual run to a blank disc: one session with the volume id, the archive verified and
 // the local copy gone.
-TEST_F(DiscStepTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
+TEST_F(CDPageRunTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
 {
-    page->volume = "NIGHTLY_0307";
+    cd->setVolIdentifier("NIGHTLY_0307");
     MessageRecorder recorder;
     run.window->DoBackup();
     EXPECT_FALSE(run.window->RunOpen());
@@ -161,7 +190,6 @@ TEST_F(DiscStepTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
     EXPECT_TRUE(listing.contains("NIGHTLY_0307")) << qPrintable(listing);
     expectArchiveOnDisc("/data.zip");
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
-    EXPECT_EQ(page->reloads, 1);
     const QString log = runLog();
     EXPECT_TRUE(log.contains("Writing to CD")) << qPrintable(log);
     EXPECT_TRUE(log.contains("Verification Succeeded"));
@@ -171,11 +199,12 @@ TEST_F(DiscStepTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
 
 // Custom and dated folders with the autorun file: the archive lies in the run's folders
 // on the disc, verified there, and the autorun file names that path.
-TEST_F(DiscStepTest, ArchiveInCustomAndDatedFolderWithAutorun)
+TEST_F(CDPageRunTest, ArchiveInCustomAndDatedFolderWithAutorun)
 {
     customDatedFolder();
-    page->autorun = 1;
     MessageRecorder recorder;
+    cd->setAutorun(1);
+    recorder.boxes.clear();
     run.window->DoBackup();
     EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
     EXPECT_TRUE(run.trace().contains("Verification Succeeded"));
@@ -187,13 +216,13 @@ TEST_F(DiscStepTest, ArchiveInCustomAndDatedFolderWithAutorun)
 }
 
 // A zip split into three parts: each written to its own disc, swapped at each prompt.
-TEST_F(DiscStepTest, SpannedPartsEachOnTheirOwnDisc)
+TEST_F(CDPageRunTest, SpannedPartsEachOnTheirOwnDisc)
 {
     zip()->setSplitting(1);
     zip()->setSplitSize("64");
     QStringList discs;
     MessageRecorder recorder;
-    recorder.answers = {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok};
+    recorder.answers = {QMessageBox::Ok, QMessageBox::Ok};
     recorder.onBox = [&](const QString &box) {
         if (!box.startsWith("Please insert disk #"))
             return;
@@ -281,20 +310,20 @@ TEST_F(DiscStepTest, UnattendedFailuresEndTheRunWithoutAsking)
 
 // A session appended to a disc that holds an earlier run's, when the archive is never
 // spanned; with spanning allowed the flag is set aside and the disc erased first.
-TEST_F(DiscStepTest, MultiSessionAppendsOnlyWithoutSpanning)
+TEST_F(CDPageRunTest, MultiSessionAppendsOnlyWithoutSpanning)
 {
     {
         MessageRecorder recorder;
         run.window->DoBackup();
         ASSERT_EQ(sessions(disc), 1);
     }
-    page->multiSession = 1;
+    cd->setMultiSession(1);
     spanning()->setSpanNever(true);
     for (const bool scheduled : {false, true}) {
         SCOPED_TRACE(scheduled ? "unattended" : "manual");
         modProfile::ZVBFile = config;
         RunState::InScheduled = scheduled;
-        run.setDestination(m_dir.filePath("dest"), scheduled ? "third.zip" : "second.zip");
+        run.setDestination(QFileInfo(disc).canonicalFilePath(), scheduled ? "third.zip" : "second.zip");
         MessageRecorder recorder;
         recorder.answers = {QMessageBox::Yes};
         run.window->DoBackup();
@@ -310,7 +339,7 @@ TEST_F(DiscStepTest, MultiSessionAppendsOnlyWithoutSpanning)
     modProfile::ZVBFile = config;
     spanning()->setSpanNever(false);
     spanning()->setSpanAlways(true);
-    run.setDestination(m_dir.filePath("dest"), "fourth.zip");
+    run.setDestination(QFileInfo(disc).canonicalFilePath(), "fourth.zip");
     RunState::InScheduled = true;
     run.window->DoBackup();
     EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
@@ -326,9 +355,9 @@ TEST_F(DiscStepTest, MultiSessionAppendsOnlyWithoutSpanning)
 
 // A test write leaves the disc as it was and the archive where it was made: the run
 // succeeds without a verification.
-TEST_F(DiscStepTest, TestWriteKeepsTheArchiveAndTheDisc)
+TEST_F(CDPageRunTest, TestWriteKeepsTheArchiveAndTheDisc)
 {
-    page->testWrite = 1;
+    cd->setTestWrite(1);
     const QByteArray before = readAll(disc);
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::Yes};
@@ -336,16 +365,15 @@ TEST_F(DiscStepTest, TestWriteKeepsTheArchiveAndTheDisc)
     EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
     EXPECT_EQ(readAll(disc), before);
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
-    EXPECT_EQ(page->reloads, 0);
-    EXPECT_FALSE(run.trace().contains("Verifying file(s)"));
+    EXPECT_FALSE(runLog().contains("Verifying file(s)"));
     EXPECT_TRUE(run.trace().contains("Test Write - nothing was written to the disc. The archive is kept at " + temp +
                                      "/data.zip"));
     for (const QString &box : recorder.boxes)
         EXPECT_FALSE(box.contains("Verification")) << qPrintable(box);
 }
 
-// A manual run whose writer fails: the retry is declined, the run fails soon and the
-// archive stays. A writer that falls silent is cancelled and counts as failed.
+// A manual run whose write fails, is stopped or falls silent: the retry is declined, the
+// run fails soon and the archive stays.
 TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
 {
     struct Case
@@ -354,11 +382,13 @@ TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
         int busyPolls;
         DiscOutcome outcome;
         int silenceMilliseconds;
+        bool stopped; // the Stop button pressed once the track is under way
         const char *line;
     };
     const Case cases[] = {
-        {"a device error", 3, {false, 0, {"scripted failure"}}, 20000, "Error Data - scripted failure"},
-        {"a silent writer", 1000000, {true, 0, {}}, 1, "The CD writer has not reported for 0 seconds."},
+        {"a device error", 3, {false, 0, {"scripted failure"}}, 20000, false, "Error Data - scripted failure"},
+        {"the Stop button", 1000000, {true, 0, {}}, 20000, true, "Writing Cancelled......"},
+        {"a silent writer", 1000000, {true, 0, {}}, 1, false, "The CD writer has not reported for 0 seconds."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,11 +399,18 @@ TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
         scripted.script.outcome = c.outcome;
         page->select("/dev/scripted0");
         run.window->CDStep().setTimes({50, 50, c.silenceMilliseconds});
+        QMetaObject::Connection stop;
+        if (c.stopped)
+            stop = QObject::connect(page->engine, &DiscEngine::TrackWriteStart, run.window,
+                                    [this] { run.window->cmdCancel_Click(); }, Qt::QueuedConnection);
         MessageRecorder recorder;
         recorder.answers = {QMessageBox::Yes, QMessageBox::No};
+        if (c.stopped)
+            recorder.answers.insert(1, QMessageBox::Yes);
         QElapsedTimer elapsed;
         elapsed.start();
         run.window->DoBackup();
+        QObject::disconnect(stop);
         EXPECT_LT(elapsed.elapsed(), 10000);
         EXPECT_FALSE(run.window->RunOpen());
         EXPECT_EQ(status(), "Error");
@@ -387,9 +424,9 @@ TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
 
 // The writer check: the required label is compared case-sensitively over its own length;
 // a manual run also shows the reason, an unattended one only logs it.
-TEST_F(DiscStepTest, CheckCDRWComparesTheRequiredLabel)
+TEST_F(CDPageRunTest, CheckCDRWComparesTheRequiredLabel)
 {
-    page->volume = "NIGHTLY_0307";
+    cd->setVolIdentifier("NIGHTLY_0307");
     {
         MessageRecorder recorder;
         run.window->DoBackup();
@@ -409,8 +446,8 @@ TEST_F(DiscStepTest, CheckCDRWComparesTheRequiredLabel)
         RunState::InScheduled = scheduled;
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.required) + (scheduled ? " unattended" : " manual"));
-            page->onlyWrite = c.onlyWrite;
-            page->onlyWriteText = c.required;
+            cd->setOnlyWriteCK(c.onlyWrite);
+            cd->setOnlyWriteText(c.required);
             MessageRecorder recorder;
             const int before = int(run.trace().size());
             EXPECT_EQ(modFunctions::CheckCDRW(), c.passes);
