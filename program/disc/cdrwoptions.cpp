@@ -143,6 +143,7 @@ CDRWOptions::CDRWOptions(QWidget *parent)
     m_CDWriterXP = CDWriterXP1;
     ReadProperties({});
 
+    connectEngine();
     connect(cboDevices, &QComboBox::currentIndexChanged, this, &CDRWOptions::cboDevices_Click);
     // Each box's handling runs on every change of its value, by the user or by the
     // program. A greyed value is only ever set by the program: the user's clicks toggle.

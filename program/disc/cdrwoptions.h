@@ -142,7 +142,39 @@ public:
     // window's hourglass; pending window messages run once.
     void EnableControl(bool blnEnable);
 
+signals:
+    // A write through the page's engine has ended; Error when it failed or was cancelled.
+    void WritingComplete(bool &Error);
+    // An erase through the page's engine has ended; Error when it failed.
+    void ErasingComplete(bool &Error);
+
 private:
+    // The engine's events: lines in the run log, the main window's bars and buffer
+    // labels, the writing controls, and the page's own events at the end.
+    void connectEngine();
+    void CDWriterXP1_PreparingToWrite();
+    void CDWriterXP1_CreatingDirectories();
+    void CDWriterXP1_CachingTrack(int Track, qint64 BlocksToCache);
+    void CDWriterXP1_CachingTrackStatus(qint64 BlocksCached);
+    void CDWriterXP1_ReadingFile(qint64 FileIndex);
+    void CDWriterXP1_ReadBufferStatus(int ReadBufferUsed);
+    void CDWriterXP1_TrackWriteStart(int Track, qint64 BlocksToWrite);
+    void CDWriterXP1_TrackWriteStatus(int Track, qint64 BlocksWritten, int DeviceBufferUsed);
+    void CDWriterXP1_ClosingTrack(int Track);
+    void CDWriterXP1_ClosingSession();
+    void CDWriterXP1_ClosingDisc();
+    void CDWriterXP1_WritingComplete();
+    void CDWriterXP1_WritingCancelled();
+    void CDWriterXP1_WriteError(int WriteError, int DeviceError);
+    void CDWriterXP1_TrackFileError(int FileError, const QString &FileName);
+    void CDWriterXP1_ReplaceImportedISOFile(const QString &DestPath, const QString &NewSourcePath,
+                                            const QString &FileName, bool &ReplaceFile);
+    void CDWriterXP1_ErasingDisc();
+    void CDWriterXP1_EraseComplete();
+    // Raises the page's event that ends the operation under way: an erase's when the
+    // engine announced one, else a write's.
+    void endOperation(bool failed);
+
     void LoadDriveCombo();
     void LoadReplaceCombo();
     void LoadWriteSpeedCombo();
@@ -185,6 +217,14 @@ private:
     DiscEngine *CDWriterXP1;
 
     qint16 mintCurrentDrive = 0;
+    // The operation under way, from the engine's first event: an erase or a write.
+    bool m_erasing = false;
+    // The track being cached and its size, the size of the track being written and the
+    // number of tracks, from the events of one write.
+    qint16 mintCurrentTrackCaching = 0;
+    qint64 mlngCurrentTrackBlocksToCache = 0;
+    qint64 mlngTrackBlocksToWrite = 0;
+    qint16 mintTracksToWrite = 0;
     quint32 m_BackColor = 0;
     quint32 m_ForeColor = 0;
     qint16 m_BackStyle = 0;

@@ -1,4 +1,5 @@
 #include "tests/platform/disc/scripteddrive.h"
+#include "tests/program/disc/cdpagehost.h"
 #include "tests/program/settings/pagehost.h"
 
 #include "platform/disc/discengine.h"
@@ -78,23 +79,7 @@ public:
     }
 };
 
-// The main window, the wizard or the template editor, as far as the page reaches them: the
-// destination box and the General page.
-class Host : public QWidget
-{
-public:
-    explicit Host(const QString &name)
-    {
-        setObjectName(name);
-        txtDest = new QLineEdit(this);
-        txtDest->setObjectName(QStringLiteral("txtDest"));
-        general = new GeneralOptions(this);
-        cd = new CDRWOptions(this);
-    }
-    QLineEdit *txtDest;
-    GeneralOptions *general;
-    CDRWOptions *cd;
-};
+using Host = CDPageHost;
 
 class CDRWOptionsTest : public ::testing::Test
 {
