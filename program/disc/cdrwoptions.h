@@ -1,6 +1,5 @@
 #pragma once
 
-#include "program/disc/discstep.h"
 #include "program/settings/optionpageshell.h"
 #include "program/store/modfreespace.h"
 
@@ -23,7 +22,7 @@ class QLineEdit;
 //
 // A box value is 0 (clear), 1 (ticked) or 2 (greyed); writing a different value runs the
 // box's own handling.
-class CDRWOptions : public OptionPageShell, public CDRWDriveLetters, public CDRWNativeWrite, public CDRWStepPage
+class CDRWOptions : public OptionPageShell, public CDRWDriveLetters, public CDRWNativeWrite
 {
     Q_OBJECT
     Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
@@ -92,24 +91,24 @@ public:
     void setUseJoliet(int value);
     int MultiSession() const override;
     void setMultiSession(int value);
-    int FinalizeDisc() const override;
+    int FinalizeDisc() const;
     void setFinalizeDisc(int value);
-    int TestWrite() const override;
+    int TestWrite() const;
     void setTestWrite(int value);
-    int Eject() const override;
+    int Eject() const;
     void setEject(int value);
-    int OnlyWriteCK() const override;
+    int OnlyWriteCK() const;
     void setOnlyWriteCK(int value);
 
-    QString VolIdentifier() const override;
+    QString VolIdentifier() const;
     void setVolIdentifier(const QString &value);
-    QString OnlyWriteText() const override;
+    QString OnlyWriteText() const;
     void setOnlyWriteText(const QString &value);
     // The verification: 0 "Complete", 1 "Fast"; -1 none selected.
-    qint16 Verify() const override;
+    qint16 Verify() const;
     void setVerify(qint16 value);
     // The index of the chosen writer in the engine's list; -1 when the engine refused it.
-    qint16 Device() const override { return mintCurrentDrive; }
+    qint16 Device() const { return mintCurrentDrive; }
     // The selected speed row's text ("48x", "Default"); writing selects the row with it.
     QString Speed() const;
     void setSpeed(const QString &value);
@@ -136,7 +135,7 @@ public:
 
     // Ejects, reloads and waits for the disc in the selected writer before verification;
     // false when it did not become readable.
-    bool ReloadCD() override;
+    bool ReloadCD();
 
     // Enables or disables the writing controls while a write runs, with the main
     // window's hourglass; pending window messages run once.

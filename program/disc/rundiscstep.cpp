@@ -6,7 +6,7 @@
 #include "platform/system/apppath.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipsplitsink.h"
-#include "program/disc/cdrwglobals.h"
+#include "program/disc/cdrwoptions.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modfileverify.h"
@@ -56,7 +56,7 @@ bool SpanNever(const QWidget *window)
     return spanning && spanning->SpanNever();
 }
 
-bool Appends(const QWidget *window, const CDRWNativeWrite &cd)
+bool Appends(const QWidget *window, const CDRWOptions &cd)
 {
     return SpanNever(window) && cd.MultiSession() != 0;
 }
@@ -79,9 +79,9 @@ bool RunDiscStep::CheckCDRW()
     return modFunctions::CheckCDRW();
 }
 
-CDRWStepPage *RunDiscStep::Page()
+CDRWOptions *RunDiscStep::Page()
 {
-    return dynamic_cast<CDRWStepPage *>(modFreeSpace::CDRWOptionsPage());
+    return qobject_cast<CDRWOptions *>(modFreeSpace::CDRWOptionsPage());
 }
 
 DiscEngine *RunDiscStep::Writer()
@@ -103,63 +103,30 @@ bool RunDiscStep::EraseWithDialog(DiscEngine &writer)
     return !RunState::EraseCancelled;
 }
 
-void RunDiscStep::listen(DiscEngine *writer)
+void RunDiscStep::listen(CDRWOptions &page, DiscEngine &writer)
 {
-    if (!writer || m_Listened == writer)
+    if (m_Listened == &page)
         return;
-    m_Listened = writer;
-    QObject *page = modFreeSpace::CDRWOptionsPage();
-    // Every report of the writer shows it is alive.
+    m_Listened = &page;
+    QObject::connect(&page, &CDRWOptions::WritingComplete, &m_Main, &frmMain::CDRWOptions_WritingComplete);
+    QObject::connect(&page, &CDRWOptions::ErasingComplete, &m_Main, &frmMain::CDRWOptions_ErasingComplete);
     const auto reported = [this] { m_LastReport.restart(); };
     for (auto signal : {&DiscEngine::PreparingToWrite, &DiscEngine::CreatingDirectories, &DiscEngine::ClosingSession,
                         &DiscEngine::ClosingDisc, &DiscEngine::ErasingDisc, &DiscEngine::WritingComplete,
                         &DiscEngine::WritingCancelled, &DiscEngine::EraseComplete})
-        QObject::connect(writer, signal, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::CachingTrack, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::CachingTrackStatus, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::ReadingFile, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::ReadBufferStatus, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::TrackWriteStart, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::TrackWriteStatus, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::ClosingTrack, &m_Main, reported);
-    QObject::connect(writer, &DiscEngine::WriteError, &m_Main, reported);
-
-    // The page turns its writer's ends into its own two events; a page without them
-    // leaves the step to hear the writer itself.
-    const QMetaObject *meta = page ? page->metaObject() : nullptr;
-    if (meta && meta->indexOfSignal("WritingComplete(bool&)") >= 0 && meta->indexOfSignal("ErasingComplete(bool&)") >= 0) {
-        QObject::connect(page, SIGNAL(WritingComplete(bool &)), &m_Main, SLOT(CDRWOptions_WritingComplete(bool &)));
-        QObject::connect(page, SIGNAL(ErasingComplete(bool &)), &m_Main, SLOT(CDRWOptions_ErasingComplete(bool &)));
-        return;
-    }
-    // Until then the step hears the writer's ends itself and logs its failures.
-    const auto ended = [this](bool failed) {
-        bool Error = failed;
-        CDRWOptions_WritingComplete(Error);
-    };
-    QObject::connect(writer, &DiscEngine::WritingComplete, &m_Main, [ended] { ended(false); });
-    QObject::connect(writer, &DiscEngine::WritingCancelled, &m_Main, [ended] {
-        modCommon::Trace(QStringLiteral("Writing Cancelled......"), true, true);
-        ended(true);
-    });
-    QObject::connect(writer, &DiscEngine::WriteError, &m_Main, [ended, writer](int WriteError, int DeviceError) {
-        modCommon::Trace(CDRWGlobals::GetWriteErrorMessage(*writer, WriteError, DeviceError), true, true);
-        ended(true);
-    });
-    QObject::connect(writer, &DiscEngine::EraseComplete, &m_Main, [this] {
-        bool Error = false;
-        CDRWOptions_ErasingComplete(Error);
-    });
+        QObject::connect(&writer, signal, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::CachingTrack, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::CachingTrackStatus, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::ReadingFile, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::ReadBufferStatus, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::TrackWriteStart, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::TrackWriteStatus, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::ClosingTrack, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::WriteError, &m_Main, reported);
 }
 
 void RunDiscStep::CDRWOptions_WritingComplete(bool &Error)
 {
-    // An erase ends in a write error when it fails.
-    if (m_Erasing) {
-        bool eraseError = Error;
-        CDRWOptions_ErasingComplete(eraseError);
-        return;
-    }
     CDWritingError = Error;
     WriteCDComplete = true;
     if (m_Wait)
@@ -218,11 +185,11 @@ bool RunDiscStep::eraseSettled(DiscEngine &writer)
 
 bool RunDiscStep::DoEraseCD()
 {
-    const CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
+    CDRWOptions *cd = Page();
     DiscEngine *writer = Writer();
     if (!cd || !writer)
         return failRun(QStringLiteral("Erase Failed"));
-    listen(writer);
+    listen(*cd, *writer);
     EraseError = false;
     if (writer->DiscStatus() == 0 || Appends(&m_Main, *cd))
         return true;
@@ -265,13 +232,12 @@ QString RunDiscStep::ImagePath() const
 
 bool RunDiscStep::DoWriteCD()
 {
-    const CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
-    CDRWStepPage *page = Page();
+    CDRWOptions *page = Page();
     DiscEngine *writer = Writer();
     const QString archive = ZipSplitSink::fixedPartName(m_Main.XZip->ArchivePath(), RunState::CurDisk);
-    if (!cd || !page || !writer || writer->DeviceCount() < 1)
+    if (!page || !writer || writer->DeviceCount() < 1)
         return failRun(QStringLiteral("No CD writer was found. The archive is kept at ") + archive);
-    listen(writer);
+    listen(*page, *writer);
     // An erase started before the zip must have ended well.
     if (!eraseSettled(*writer))
         return false;
@@ -292,7 +258,7 @@ bool RunDiscStep::DoWriteCD()
 
     writer->TrackMode = 1;
     writer->CloseDiscAfterWrite = page->FinalizeDisc() != 0;
-    writer->setJolietNames(cd->UseJoliet() != 0);
+    writer->setJolietNames(page->UseJoliet() != 0);
     writer->setVolumeLabel(page->VolIdentifier());
     const bool testWrite = page->TestWrite() != 0;
     writer->SimulateWrite = testWrite;
@@ -303,7 +269,7 @@ bool RunDiscStep::DoWriteCD()
     // The archive lies in the destination's folders on the disc, the autorun file in its
     // root; the autorun file names the archive as Windows reads it.
     const QString imagePath = ImagePath();
-    if (cd->Autorun() == 1 && RunState::CurDisk < 2) {
+    if (page->Autorun() == 1 && RunState::CurDisk < 2) {
         modFunctions::CreateAutorunFile(imagePath.mid(1).replace(u'/', u'\\'));
         Files << AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
     }
@@ -313,7 +279,7 @@ bool RunDiscStep::DoWriteCD()
 
     // The previous session joins the image after the files, so that the writer asks
     // about each of them that the session holds already.
-    if (Appends(&m_Main, *cd)) {
+    if (Appends(&m_Main, *page)) {
         modCommon::Trace(QStringLiteral("Importing Previous Session..."), false, true);
         QApplication::processEvents();
         if (!writer->ImportPreviousSession()) {
@@ -373,7 +339,7 @@ bool RunDiscStep::DoWriteCD()
     return false;
 }
 
-bool RunDiscStep::Verified(DiscEngine &writer, const CDRWStepPage &page, const QString &imagePath)
+bool RunDiscStep::Verified(DiscEngine &writer, const CDRWOptions &page, const QString &imagePath)
 {
     const QString discCopy = writer.DeviceDriveLetter(page.Device()) + QStringLiteral(":") + imagePath;
     const auto mode = page.Verify() == 1 ? modFileVerify::Fast : modFileVerify::Complete;
@@ -401,7 +367,7 @@ bool RunDiscStep::Verified(DiscEngine &writer, const CDRWStepPage &page, const Q
     }
 }
 
-void RunDiscStep::Finish(DiscEngine &writer, const CDRWStepPage &page, bool testWrite)
+void RunDiscStep::Finish(DiscEngine &writer, const CDRWOptions &page, bool testWrite)
 {
     const bool last = !RunState::InSpanning;
     if (last) {
@@ -427,7 +393,7 @@ namespace modFunctions {
 
 bool CheckCDRW()
 {
-    CDRWStepPage *page = RunDiscStep::Page();
+    const CDRWOptions *page = RunDiscStep::Page();
     DiscEngine *writer = RunDiscStep::Writer();
     QWidget *main = MainWindow();
     const bool attended = Attended();

@@ -7,7 +7,7 @@
 
 #include "program/disc/discstep.h"
 
-class CDRWNativeWrite;
+class CDRWOptions;
 class DiscEngine;
 class QEventLoop;
 class QWidget;
@@ -43,9 +43,8 @@ public:
     RunDiscStep(const RunDiscStep &) = delete;
     RunDiscStep &operator=(const RunDiscStep &) = delete;
 
-    // The CD page of the main window as the step reads it, and its engine; null when
-    // there is none.
-    static CDRWStepPage *Page();
+    // The CD page of the main window and its engine; null when there is none.
+    static CDRWOptions *Page();
     static DiscEngine *Writer();
     // Shows the erase dialog on the writer, modally, and unloads it; false when it closed
     // without a completed erase or cannot be shown.
@@ -76,8 +75,9 @@ public:
     bool EraseError = false;
 
 private:
-    // The completion events of the page's writer reach the handlers above.
-    void listen(DiscEngine *writer);
+    // The page's completion events reach the handlers above; every report of its
+    // writer shows the writer is alive.
+    void listen(CDRWOptions &page, DiscEngine &writer);
     // Waits in rounds until done is set; false when the writer stayed silent too long.
     bool waitFor(const bool &done, int roundMilliseconds);
     // An erase started without waiting has ended; false (the run ended) when it failed
@@ -88,14 +88,14 @@ private:
     // The archive's path on the disc: the destination's folders below the root, then the
     // part's name.
     QString ImagePath() const;
-    bool Verified(DiscEngine &writer, const CDRWStepPage &page, const QString &imagePath);
+    bool Verified(DiscEngine &writer, const CDRWOptions &page, const QString &imagePath);
     // The end of a written part: its line, the local file removed (not after a test
     // write), the disc ejected, the run ended after its last part.
-    void Finish(DiscEngine &writer, const CDRWStepPage &page, bool testWrite);
+    void Finish(DiscEngine &writer, const CDRWOptions &page, bool testWrite);
 
     frmMain &m_Main;
     Times m_Times;
-    QPointer<DiscEngine> m_Listened;
+    QPointer<CDRWOptions> m_Listened;
     QEventLoop *m_Wait = nullptr;
     QElapsedTimer m_LastReport;
     // An unattended erase was started and its end has not come yet.

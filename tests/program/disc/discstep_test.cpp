@@ -1,5 +1,6 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discdrive.h"
+#include "platform/disc/discengine.h"
 #include "platform/system/apppath.h"
 #include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
@@ -12,7 +13,9 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "tests/platform/disc/scripteddrive.h"
-#include "tests/program/disc/discpage.h"
+#include "program/disc/rundiscstep.h"
+#include "program/mainwindow/frmmain.h"
+#include "tests/program/run/runwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -73,8 +77,18 @@ QString extract(const QString &disc, const QString &out)
 class DiscRunTest : public ::testing::Test
 {
 protected:
-    // Puts the CD page on the window, its writer the pseudo-drive.
-    virtual void placePage() = 0;
+    // Puts a CD page on the window, its writer the drive named as the destination and
+    // native writing on. The page lists the writers there are when it is made.
+    void placePage(const QString &writer)
+    {
+        delete cd;
+        cd = new CDRWOptions(run.window->TabPage(frmMain::TabOptions));
+        run.setDestination(writer, "data.zip");
+        cd->setNativeWrite(1);
+        ASSERT_EQ(cd->NativeWrite(), 1);
+        ASSERT_EQ(cd->m_CDWriterXP->DeviceDriveLetter(cd->Device()), writer);
+    }
+    QString pseudoDrive() const { return QFileInfo(disc).canonicalFilePath(); }
 
     void SetUp() override
     {
@@ -98,7 +112,7 @@ protected:
         general()->setLogFileName(m_dir.filePath("Nightly.log"));
         general()->setLogLevel(2);
         run.window->CDStep().setTimes({50, 50, 20000});
-        placePage();
+        placePage(pseudoDrive());
     }
     void TearDown() override
     {
@@ -141,44 +155,27 @@ protected:
 
     QTemporaryDir m_dir;
     RunWindow run;
+    QPointer<CDRWOptions> cd;
     QString source, temp, config, disc;
     int m_extracts = 0;
 };
 
-// The main window's own CD page, writing to the pseudo-drive named as the destination.
-class CDPageRunTest : public DiscRunTest
+// A drive whose medium and outcome the test sets, listed alone; the page is made again
+// to list it.
+struct ScriptedWriter : ScriptedBackend
 {
-protected:
-    void placePage() override
+    ScriptedWriter(int discStatus, const DiscOutcome &outcome, int busyPolls = 3)
     {
-        cd = new CDRWOptions(run.window->TabPage(frmMain::TabOptions));
-        const QString writer = QFileInfo(disc).canonicalFilePath();
-        run.setDestination(writer, "data.zip");
-        cd->setNativeWrite(1);
-        ASSERT_EQ(cd->NativeWrite(), 1);
-        ASSERT_EQ(cd->m_CDWriterXP->DeviceDriveLetter(cd->Device()), writer);
+        script.medium = DiscMedium{true, discStatus, 0, true, false, 0, 0, -1, 100000, 0, true};
+        script.outcome = outcome;
+        script.busyPolls = busyPolls;
     }
-    CDRWOptions *cd = nullptr;
-};
-
-// A stand-in CD page, for writers that are scripted and discs that are read back soon.
-class DiscStepTest : public DiscRunTest
-{
-protected:
-    void placePage() override
-    {
-        page = new DiscPage(run.window);
-        run.cd = page;
-        page->select(QFileInfo(disc).canonicalFilePath());
-        ASSERT_GE(page->device, 0);
-        run.setDestination(m_dir.filePath("dest"), "data.zip");
-    }
-    DiscPage *page = nullptr;
+    static QString identity() { return QStringLiteral("/dev/scripted0"); }
 };
 
 // A manual run to a blank disc: one session with the volume id, the archive verified and
 // the local copy gone.
-TEST_F(CDPageRunTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
+TEST_F(DiscRunTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
 {
     cd->setVolIdentifier("NIGHTLY_0307");
     MessageRecorder recorder;
@@ -199,7 +196,7 @@ TEST_F(CDPageRunTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
 
 // Custom and dated folders with the autorun file: the archive lies in the run's folders
 // on the disc, verified there, and the autorun file names that path.
-TEST_F(CDPageRunTest, ArchiveInCustomAndDatedFolderWithAutorun)
+TEST_F(DiscRunTest, ArchiveInCustomAndDatedFolderWithAutorun)
 {
     customDatedFolder();
     MessageRecorder recorder;
@@ -216,7 +213,7 @@ TEST_F(CDPageRunTest, ArchiveInCustomAndDatedFolderWithAutorun)
 }
 
 // A zip split into three parts: each written to its own disc, swapped at each prompt.
-TEST_F(CDPageRunTest, SpannedPartsEachOnTheirOwnDisc)
+TEST_F(DiscRunTest, SpannedPartsEachOnTheirOwnDisc)
 {
     zip()->setSplitting(1);
     zip()->setSplitSize("64");
@@ -255,22 +252,23 @@ TEST_F(CDPageRunTest, SpannedPartsEachOnTheirOwnDisc)
 
 // Unattended runs that fail on the disc: each ends as failed with its error line, keeps
 // the local archive and never opens a modal box.
-TEST_F(DiscStepTest, UnattendedFailuresEndTheRunWithoutAsking)
+TEST_F(DiscRunTest, UnattendedFailuresEndTheRunWithoutAsking)
 {
+    enum Way { Held, Corrupted, Scripted };
     struct Case
     {
         const char *name;
-        bool scripted;        // on a scripted drive, whose disc can never be read back
-        DiscOutcome outcome;  // how the scripted write ends
-        int discStatus;       // of the scripted disc
+        Way way;
+        DiscOutcome outcome; // how the scripted write or erase ends
+        int discStatus;      // of the scripted disc
         const char *line;
     };
     const Case cases[] = {
-        {"the write cannot start", false, {}, 0, "Disc Write could not be started."},
-        {"the verification fails", true, {true, 0, {}}, 0, "Cannot access file /dev/scripted0:/data.zip"},
-        {"the writer reports an error", true, {false, 0, {"scripted failure"}}, 0,
+        {"the write cannot start", Held, {}, 0, "Disc Write could not be started."},
+        {"the verification fails", Corrupted, {}, 0, "Verification Failed!"},
+        {"the writer reports an error", Scripted, {false, 0, {"scripted failure"}}, 0,
          "A device error has occurred. Device Error 0\r\nError Data - scripted failure"},
-        {"the erase before the zip fails", true, {false, 0, {"scripted failure"}}, 1, "Erase Failed"},
+        {"the erase before the zip fails", Scripted, {false, 0, {"scripted failure"}}, 1, "Erase Failed"},
     };
     int dialogs = 0;
     for (const Case &c : cases) {
@@ -282,22 +280,34 @@ TEST_F(DiscStepTest, UnattendedFailuresEndTheRunWithoutAsking)
             ++dialogs;
             return 0;
         });
-        std::unique_ptr<ScriptedBackend> scripted;
-        const QString identity = QFileInfo(disc).canonicalFilePath();
-        if (c.scripted) {
-            scripted = std::make_unique<ScriptedBackend>();
-            scripted->script.medium = DiscMedium{true, c.discStatus, 0, true, false, 0, 0, -1, 100000, 0, true};
-            scripted->script.outcome = c.outcome;
-            page->select("/dev/scripted0");
-        } else {
+        std::unique_ptr<ScriptedWriter> scripted;
+        QMetaObject::Connection corrupt;
+        if (c.way == Scripted) {
+            scripted = std::make_unique<ScriptedWriter>(c.discStatus, c.outcome);
+            placePage(ScriptedWriter::identity());
+        } else if (c.way == Held) {
             // Another operation holds the drive.
-            ASSERT_TRUE(DiscDevices::claim(identity));
+            ASSERT_TRUE(DiscDevices::claim(pseudoDrive()));
+        } else {
+            // The disc's copy reads back with one byte changed.
+            corrupt = QObject::connect(cd->m_CDWriterXP, &DiscEngine::WritingComplete, [this] {
+                QFile image(disc);
+                ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+                const QByteArray bytes = image.readAll();
+                const qsizetype at = bytes.indexOf(readAll(temp + "/data.zip").left(4096));
+                ASSERT_GT(at, 0);
+                image.seek(at + 1000);
+                image.write(QByteArray(1, char(bytes[at + 1000] ^ 0x55)));
+            });
         }
         run.window->DoBackup();
-        if (!c.scripted)
-            DiscDevices::unclaim(identity);
-        scripted.reset();
-        page->select(identity);
+        QObject::disconnect(corrupt);
+        if (c.way == Held)
+            DiscDevices::unclaim(pseudoDrive());
+        if (scripted) {
+            scripted.reset();
+            placePage(pseudoDrive());
+        }
         EXPECT_FALSE(run.window->RunOpen());
         EXPECT_EQ(status(), "Error");
         const QStringList trace = run.trace();
@@ -310,7 +320,7 @@ TEST_F(DiscStepTest, UnattendedFailuresEndTheRunWithoutAsking)
 
 // A session appended to a disc that holds an earlier run's, when the archive is never
 // spanned; with spanning allowed the flag is set aside and the disc erased first.
-TEST_F(CDPageRunTest, MultiSessionAppendsOnlyWithoutSpanning)
+TEST_F(DiscRunTest, MultiSessionAppendsOnlyWithoutSpanning)
 {
     {
         MessageRecorder recorder;
@@ -355,7 +365,7 @@ TEST_F(CDPageRunTest, MultiSessionAppendsOnlyWithoutSpanning)
 
 // A test write leaves the disc as it was and the archive where it was made: the run
 // succeeds without a verification.
-TEST_F(CDPageRunTest, TestWriteKeepsTheArchiveAndTheDisc)
+TEST_F(DiscRunTest, TestWriteKeepsTheArchiveAndTheDisc)
 {
     cd->setTestWrite(1);
     const QByteArray before = readAll(disc);
@@ -374,8 +384,9 @@ TEST_F(CDPageRunTest, TestWriteKeepsTheArchiveAndTheDisc)
 
 // A manual run whose write fails, is stopped or falls silent: the retry is declined, the
 // run fails soon and the archive stays.
-TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
+TEST_F(DiscRunTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
 {
+    using Box = QMessageBox;
     struct Case
     {
         const char *name;
@@ -393,20 +404,18 @@ TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         modProfile::ZVBFile = config;
-        ScriptedBackend scripted;
-        scripted.script.medium = DiscMedium{true, 0, 0, true, false, 0, 0, -1, 100000, 0, true};
-        scripted.script.busyPolls = c.busyPolls;
-        scripted.script.outcome = c.outcome;
-        page->select("/dev/scripted0");
+        ScriptedWriter scripted(0, c.outcome, c.busyPolls);
+        placePage(ScriptedWriter::identity());
         run.window->CDStep().setTimes({50, 50, c.silenceMilliseconds});
         QMetaObject::Connection stop;
         if (c.stopped)
-            stop = QObject::connect(page->engine, &DiscEngine::TrackWriteStart, run.window,
+            stop = QObject::connect(cd->m_CDWriterXP, &DiscEngine::TrackWriteStart, run.window,
                                     [this] { run.window->cmdCancel_Click(); }, Qt::QueuedConnection);
+        // The run's warnings and the Stop button's question are accepted, the retry declined.
         MessageRecorder recorder;
-        recorder.answers = {QMessageBox::Yes, QMessageBox::No};
-        if (c.stopped)
-            recorder.answers.insert(1, QMessageBox::Yes);
+        recorder.onBox = [&recorder](const QString &box) {
+            recorder.answers.prepend(box.endsWith("Retry?") ? Box::No : box.endsWith("?") ? Box::Yes : Box::Ok);
+        };
         QElapsedTimer elapsed;
         elapsed.start();
         run.window->DoBackup();
@@ -424,7 +433,7 @@ TEST_F(DiscStepTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
 
 // The writer check: the required label is compared case-sensitively over its own length;
 // a manual run also shows the reason, an unattended one only logs it.
-TEST_F(CDPageRunTest, CheckCDRWComparesTheRequiredLabel)
+TEST_F(DiscRunTest, CheckCDRWComparesTheRequiredLabel)
 {
     cd->setVolIdentifier("NIGHTLY_0307");
     {
@@ -459,22 +468,16 @@ TEST_F(CDPageRunTest, CheckCDRWComparesTheRequiredLabel)
 }
 
 // No writer left when the archive is made: an error line, a failed run, the archive kept.
-TEST_F(DiscStepTest, NoWriterFailsTheRunAndKeepsTheArchive)
+TEST_F(DiscRunTest, NoWriterFailsTheRunAndKeepsTheArchive)
 {
     struct NoDrives : DiscBackend
     {
         QList<DiscDevice> scan() override { return {}; }
         std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
     } none;
-    // The disc's free space is not asked for.
-    spanning()->setSpanNever(true);
-    page->eraseCD = [this, &none] {
-        const bool goesOn = run.window->DoEraseCD();
-        DiscDevices::setBackend(&none);
-        return goesOn;
-    };
+    // The writer goes while the archive is made.
+    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, [&none] { DiscDevices::setBackend(&none); });
     MessageRecorder recorder;
-    recorder.answers = {QMessageBox::Yes};
     run.window->DoBackup();
     DiscDevices::setBackend(nullptr);
     EXPECT_FALSE(run.window->RunOpen());
