@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -487,4 +489,79 @@ TEST_F(DiscRunTest, NoWriterFailsTheRunAndKeepsTheArchive)
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
 }
 
+// The erase dialog as the step uses it: erases the disc of the engine it is handed, or
+// is cancelled.
+class EraseDialogStandIn : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void ShowErase(DiscEngine *objCDR, bool bSilent)
+    {
+        ++shown;
+        EXPECT_FALSE(bSilent);
+        if (cancel || !objCDR) {
+            RunState::EraseCancelled = true;
+            return;
+        }
+        QSignalSpy erased(objCDR, &DiscEngine::EraseComplete);
+        EXPECT_TRUE(objCDR->EraseDisc(true));
+        EXPECT_TRUE(erased.wait(30000));
+    }
+    static inline int shown = 0;
+    static inline bool cancel = false;
+};
+
+// A manual run to a disc that holds data asks before erasing it through the erase
+// dialog; a No or a cancelled dialog ends the run and writes nothing.
+TEST_F(DiscRunTest, ManualEraseAsksAndUsesTheEraseDialog)
+{
+    {
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(sessions(disc), 1);
+    }
+    ProgramWindows::setLoader("frmErase", [] { return new EraseDialogStandIn; });
+    const QString question = "This operation will erase all data on the disc. Do you wish to continue?";
+    struct Case
+    {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        bool cancel;
+        int shown;
+        QString status;
+        QStringList root;
+    };
+    const Case cases[] = {
+        {"declined", QMessageBox::No, false, 0, "Error", {"data.zip"}},
+        {"dialog cancelled", QMessageBox::Yes, true, 1, "Error", {"data.zip"}},
+        {"erased", QMessageBox::Yes, false, 1, "OK", {"second.zip"}},
+    };
+    run.setDestination(pseudoDrive(), "second.zip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        EraseDialogStandIn::shown = 0;
+        EraseDialogStandIn::cancel = c.cancel;
+        MessageRecorder recorder;
+        recorder.onBox = [&](const QString &box) {
+            if (box == question)
+                recorder.answers.prepend(c.answer);
+        };
+        run.window->DoBackup();
+        EXPECT_EQ(status(), c.status) << qPrintable(run.trace().join('\n'));
+        EXPECT_TRUE(recorder.boxes.contains(question)) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_EQ(EraseDialogStandIn::shown, c.shown);
+        EXPECT_EQ(run.trace().contains("Erase operation Cancelled"), c.cancel);
+        // The dialog has been unloaded.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ProgramWindows::find("frmErase"), nullptr);
+        EXPECT_EQ(sessions(disc), 1);
+        EXPECT_EQ(QDir(extract(disc, m_dir.filePath(QString("erase%1").arg(++m_extracts)))).entryList(QDir::Files),
+                  c.root);
+    }
+    ProgramWindows::setLoader("frmErase", {});
+}
+
 } // namespace
+
+#include "discstep_test.moc"
