@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -67,6 +69,8 @@ public:
 
     ~BurnDrive() override
     {
+        if (m_closer.joinable())
+            m_closer.join();
         if (m_disc)
             burn_disc_free(m_disc);
         if (!m_released)
@@ -90,7 +94,7 @@ public:
         m_released = true;
     }
 
-    bool closeSession(bool wholeDisc) override;
+    bool startClose(bool wholeDisc) override;
     Iso_Image *importSession() override;
     bool startImageWrite(Iso_Image *image, const DiscWriteSettings &settings,
                          QString *refusal) override;
@@ -119,6 +123,10 @@ private:
     int m_startCode = 0;
     bool m_imageWrite = false;
     bool m_released = false;
+    // A close runs on a thread of its own: libburn's call waits for the drive.
+    std::thread m_closer;
+    std::atomic<bool> m_closing{false};
+    bool m_closed = false;
 };
 
 DiscMedium BurnDrive::medium() const
@@ -170,15 +178,19 @@ DiscMedium BurnDrive::medium() const
     return medium;
 }
 
-bool BurnDrive::closeSession(bool wholeDisc)
+bool BurnDrive::startClose(bool wholeDisc)
 {
-    if (medium().lastSessionState != 1)
+    if (medium().lastSessionState != 1 || m_closer.joinable())
         return false;
-    burn_write_opts *opts = burn_write_opts_new(handle());
-    burn_write_opts_set_multi(opts, wholeDisc ? 0 : 1);
-    const bool ok = burn_disc_close_damaged(opts, 0) > 0;
-    burn_write_opts_free(opts);
-    return ok;
+    m_closing = true;
+    m_closer = std::thread([this, wholeDisc] {
+        burn_write_opts *opts = burn_write_opts_new(handle());
+        burn_write_opts_set_multi(opts, wholeDisc ? 0 : 1);
+        m_closed = burn_disc_close_damaged(opts, 0) > 0;
+        burn_write_opts_free(opts);
+        m_closing = false;
+    });
+    return true;
 }
 
 Iso_Image *BurnDrive::importSession()
@@ -326,6 +338,8 @@ bool BurnDrive::startFileWrite(const QString &fileName, const DiscWriteSettings 
 
 DiscDriveState BurnDrive::state(DiscProgress *progress)
 {
+    if (m_closer.joinable())
+        return m_closing ? DiscDriveState::ClosingSession : DiscDriveState::Idle;
     burn_progress now{};
     const burn_drive_status status = burn_drive_get_status(handle(), &now);
     if (progress) {
@@ -358,6 +372,13 @@ DiscDriveState BurnDrive::state(DiscProgress *progress)
 
 DiscOutcome BurnDrive::finish(bool activate)
 {
+    if (m_closer.joinable()) {
+        m_closer.join();
+        DiscOutcome outcome{m_closed, 0, {}};
+        if (DiscLibraries::takeMessages(nullptr, &outcome.errors, &outcome.code))
+            outcome.ok = false;
+        return outcome;
+    }
     burn_drive *drive = handle();
     DiscOutcome outcome{true, m_startCode, m_startErrors};
     // Blanking an overwriteable medium or a pseudo-drive only invalidates its image,

@@ -91,8 +91,9 @@ public:
     virtual bool writesRewritable() const = 0;
     // Opens the tray; the drive is then released.
     virtual void eject() = 0;
-    // Closes the incomplete last session, or the whole disc.
-    virtual bool closeSession(bool wholeDisc) = 0;
+    // Starts closing the incomplete last session, or the whole disc; false when there
+    // is none to close. The state is ClosingSession until it is over.
+    virtual bool startClose(bool wholeDisc) = 0;
     // The last session's tree with its data on the medium, a reference of the caller's;
     // null when there is none. The next image write grows that session. Blocking.
     virtual Iso_Image *importSession() = 0;

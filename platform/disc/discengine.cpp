@@ -2,6 +2,7 @@
 #include "platform/disc/discburnapi.h"
 
 #include "platform/disc/discfilestream.h"
+#include "platform/disc/discimagecache.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/disc/discsourcewalk.h"
@@ -307,6 +308,28 @@ void DiscEngine::announceMoves(IsoDir *folder, const QString &oldPath, const QSt
         const QString name = QString::fromUtf8(iso_node_get_name(node));
         announceMoves(reinterpret_cast<IsoDir *>(node), DiscImagePath::child(oldPath, name),
                       DiscImagePath::child(newPath, name));
+    }
+}
+
+void DiscEngine::collectPaths(IsoDir *folder, const QString &path, QSet<QString> *paths) const
+{
+    for (IsoNode *node : childNodes(folder)) {
+        const QString child = DiscImagePath::child(path, QString::fromUtf8(iso_node_get_name(node)));
+        paths->insert(child);
+        if (ISO_NODE_IS_DIR(node))
+            collectPaths(reinterpret_cast<IsoDir *>(node), child, paths);
+    }
+}
+
+void DiscEngine::announceNew(IsoDir *folder, const QString &path, const QSet<QString> &known)
+{
+    for (IsoNode *node : childNodes(folder)) {
+        const Item item(node);
+        const QString child = DiscImagePath::child(path, item.name);
+        if (!known.contains(child))
+            emit ISOItemAdded(path, child, item.name, item.source, item.directory, item.date, item.size);
+        if (item.directory)
+            announceNew(reinterpret_cast<IsoDir *>(node), child, known);
     }
 }
 

@@ -6,11 +6,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 
 class DiscFileReads;
+class DiscImageCache;
 class DiscSessionReader;
 class QIODevice;
 class QTimer;
@@ -87,6 +89,8 @@ public:
     int LastSessionState();
     qint64 FreeBlocks(int mode = 1);
     bool EraseDisc(bool quick);
+    // Closing runs in the background like a write: ClosingSession (ClosingDisc), then
+    // WritingComplete or WriteError.
     bool CloseSessionOrDisc(bool wholeDisc);
 
     // The medium's last session as a file system, read from the medium itself (a
@@ -106,7 +110,9 @@ public:
     // Write settings. TrackMode is the data-track mode (only mode 1 is written);
     // CheckFreeSpace refuses an image larger than the medium's free space.
     bool SimulateWrite = false;
-    // The image is read ahead into a large buffer before the writer starts.
+    // The image's file data are copied to the local temporary folder before the writer
+    // starts (CachingTrack, CachingTrackStatus); a write from an ISO file reads ahead
+    // into a large buffer.
     bool CacheImage = false;
     bool CloseDiscAfterWrite = false;
     int TrackMode = 1;
@@ -172,7 +178,7 @@ private:
         bool &m_flag;
     };
 
-    enum class Operation { None, WriteImage, WriteFile, Erase };
+    enum class Operation { None, WriteImage, WriteFile, Erase, Close };
     struct Item;
 
     bool refused() const { return m_busy || !m_image; }
@@ -187,6 +193,10 @@ private:
                       const QString &source, bool directory, const QDateTime &date, qint64 size);
     bool rename(const QString &imagePath, const QString &newName, bool directory);
     void announceMoves(Iso_Dir *folder, const QString &oldPath, const QString &newPath);
+    // The image paths of everything below the folder at path.
+    void collectPaths(Iso_Dir *folder, const QString &path, QSet<QString> *paths) const;
+    // Raises ISOItemAdded for every item below the folder whose path is not known.
+    void announceNew(Iso_Dir *folder, const QString &path, const QSet<QString> &known);
     void count(Iso_Dir *folder, qint64 *files, qint64 *folders) const;
 
     // The drive half.
@@ -195,8 +205,17 @@ private:
     DiscMedium medium();
     std::unique_ptr<DiscSessionReader> lastSession();
     bool begin(Operation operation);
+    // Hands the image to the drive; false with the reason when it refuses.
+    bool startImageWrite(QString *refusal);
     void startPoll();
     void poll();
+    // The first poll of an operation: its first event, and the erase starts.
+    void announce();
+    // A poll while the image is cached; the write starts when the cache is whole.
+    void pollCache();
+    // Ends an operation before the drive wrote anything, with its one event.
+    template<typename Emit>
+    void endUnwritten(Emit emitter);
     // Raises ReadingFile and TrackFileError for what the files reported since.
     void reportReads();
     void finish();
@@ -224,6 +243,9 @@ private:
     bool m_cancelled = false;
     bool m_started = false;
     bool m_quickErase = true;
+    bool m_closeDisc = false;
+    std::unique_ptr<DiscImageCache> m_cache;
+    bool m_caching = false;
     int m_writeSpeed = 0;
     bool m_burnProof = true;
     // What the image's files report while they are written.

@@ -5,6 +5,7 @@
 #include "platform/disc/discburnapi.h"
 #include "platform/disc/discfilestream.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/disc/discimagecache.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/disc/discsessionreader.h"
@@ -268,12 +269,15 @@ bool DiscEngine::EraseDisc(bool quick)
 
 bool DiscEngine::CloseSessionOrDisc(bool wholeDisc)
 {
-    if (m_operation != Operation::None || !holdDrive())
+    if (!begin(Operation::Close))
         return false;
-    const bool ok = m_drive->closeSession(wholeDisc);
-    if (!m_imported)
-        m_drive.reset();
-    return ok;
+    if (!m_drive->startClose(wholeDisc)) {
+        refuse();
+        return false;
+    }
+    m_closeDisc = wholeDisc;
+    startPoll();
+    return true;
 }
 
 bool DiscEngine::ImportPreviousSession()
@@ -297,11 +301,15 @@ bool DiscEngine::ImportPreviousSession()
     if (!imported)
         return true;
     Busy busy(m_busy);
+    QSet<QString> known;
+    collectPaths(iso_image_get_root(m_image), QStringLiteral("/"), &known);
     iso_tree_set_follow_symlinks(imported, 1);
     mergeInto(imported, iso_image_get_root(m_image), iso_image_get_root(imported), QString());
     iso_image_unref(m_image);
     m_image = imported;
     m_imported = true;
+    // What the disc brought joins the image as an addition does.
+    announceNew(iso_image_get_root(m_image), QStringLiteral("/"), known);
     return true;
 }
 
@@ -355,16 +363,26 @@ bool DiscEngine::StartWrite()
         refuse();
         return false;
     }
-    QString refusal;
-    bool started = false;
-    ZipEventPump pump;
-    pump.run([&] { started = m_drive->startImageWrite(m_image, writeSettings(), &refusal); });
-    if (!started) {
-        refuse(refusal);
-        return false;
+    if (CacheImage) {
+        m_cache = std::make_unique<DiscImageCache>(m_image, m_reads);
+        m_caching = true;
+    } else {
+        QString refusal;
+        if (!startImageWrite(&refusal)) {
+            refuse(refusal);
+            return false;
+        }
     }
     startPoll();
     return true;
+}
+
+bool DiscEngine::startImageWrite(QString *refusal)
+{
+    bool started = false;
+    ZipEventPump pump;
+    pump.run([&] { started = m_drive->startImageWrite(m_image, writeSettings(), refusal); });
+    return started;
 }
 
 DiscWriteSettings DiscEngine::writeSettings() const
@@ -409,10 +427,13 @@ bool DiscEngine::WriteDiscFromISO(const QString &fileName)
 
 void DiscEngine::CancelWrite()
 {
-    if (m_operation == Operation::None || m_cancelled)
+    // Closing a session cannot be stopped.
+    if (m_operation == Operation::None || m_operation == Operation::Close || m_cancelled)
         return;
     m_cancelled = true;
-    if (m_started)
+    if (m_caching)
+        m_cache->cancel();
+    else if (m_started)
         m_drive->cancel();
 }
 
@@ -448,16 +469,11 @@ void DiscEngine::poll()
         return;
     if (!m_started) {
         m_started = true;
-        if (m_operation == Operation::Erase) {
-            raise([this] { emit ErasingDisc(); });
-            if (m_operation == Operation::None)
-                return;
-            m_drive->startErase(m_quickErase);
-        } else {
-            raise([this] { emit PreparingToWrite(); });
-            if (m_cancelled)
-                m_drive->cancel();
-        }
+        announce();
+        return;
+    }
+    if (m_caching) {
+        pollCache();
         return;
     }
     reportReads();
@@ -495,6 +511,73 @@ void DiscEngine::poll()
     }
 }
 
+void DiscEngine::announce()
+{
+    switch (m_operation) {
+    case Operation::Erase:
+        raise([this] { emit ErasingDisc(); });
+        if (m_operation != Operation::None)
+            m_drive->startErase(m_quickErase);
+        return;
+    case Operation::Close:
+        m_lastState = int(DiscDriveState::ClosingSession);
+        raise([this] {
+            if (m_closeDisc)
+                emit ClosingDisc();
+            else
+                emit ClosingSession();
+        });
+        return;
+    default:
+        raise([this] { emit PreparingToWrite(); });
+        if (m_caching && m_operation != Operation::None)
+            raise([this] { emit CachingTrack(1, m_cache->blocks()); });
+        else if (m_cancelled)
+            m_drive->cancel();
+    }
+}
+
+void DiscEngine::pollCache()
+{
+    const bool done = m_cache->done();
+    reportReads();
+    if (m_inEvent || m_operation == Operation::None)
+        return;
+    raise([this] { emit CachingTrackStatus(m_cache->blocksCached()); });
+    if (!done || m_inEvent || m_operation == Operation::None)
+        return;
+    // The cache can no longer be stopped; a cancel from here on stops the drive.
+    const QString cacheError = m_cache->error();
+    if (m_cancelled)
+        endUnwritten([this] { emit WritingCancelled(); });
+    else if (m_reads->failed())
+        endUnwritten([this] { emit WriteError(2, 0); });
+    else if (!cacheError.isEmpty()) {
+        setDeviceErrorData(cacheError);
+        endUnwritten([this] { emit WriteError(0, 0); });
+    } else {
+        QString refusal;
+        m_inEvent = true; // no poll while the drive takes the image
+        const bool started = startImageWrite(&refusal);
+        m_inEvent = false;
+        m_caching = false;
+        if (!started) {
+            refuse(refusal);
+            raise([this] { emit WriteError(3, 0); });
+        } else if (m_cancelled) {
+            m_drive->cancel();
+        }
+    }
+}
+
+template<typename Emit>
+void DiscEngine::endUnwritten(Emit emitter)
+{
+    DiscLibraries::takeMessages();
+    release();
+    raise(emitter);
+}
+
 void DiscEngine::reportReads()
 {
     const qint64 opened = m_reads->opened();
@@ -510,8 +593,13 @@ void DiscEngine::release()
 {
     if (m_poll)
         m_poll->stop();
-    m_drive.reset();
-    m_imported = false;
+    m_caching = false;
+    m_cache.reset();
+    // A closed session leaves an import as it was: the next write still grows it.
+    if (m_operation != Operation::Close || !m_imported) {
+        m_drive.reset();
+        m_imported = false;
+    }
     m_operation = Operation::None;
     DiscDevices::unclaim(m_claimed);
     m_claimed.clear();
@@ -552,7 +640,7 @@ void DiscEngine::finish()
 
 void DiscEngine::abandon()
 {
-    if (m_operation != Operation::None && m_started) {
+    if (m_operation != Operation::None && m_started && !m_caching) {
         m_drive->cancel();
         while (m_drive->state(nullptr) != DiscDriveState::Idle)
             QThread::msleep(50);

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // libisofs declares its stream structure for C only ("class" is a member's name); this
 // is the same layout.
 struct iso_stream
@@ -37,6 +40,29 @@ void DiscFileReads::noteFailure(int code, const QString &file)
     m_failures.append({code, file});
 }
 
+void DiscFileReads::useCache(const QString &file, const QHash<const void *, qint64> &offsets)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cacheFile = file;
+    m_cacheOffsets = offsets;
+}
+
+void DiscFileReads::dropCache()
+{
+    useCache(QString(), {});
+}
+
+bool DiscFileReads::cached(const void *stream, QString *file, qint64 *offset) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_cacheOffsets.constFind(stream);
+    if (found == m_cacheOffsets.cend())
+        return false;
+    *file = m_cacheFile;
+    *offset = *found;
+    return true;
+}
+
 namespace {
 
 struct Watched
@@ -44,6 +70,9 @@ struct Watched
     IsoStream *inner;
     std::shared_ptr<DiscFileReads> reads;
     QString source;
+    // While the data are read from the image cache: its descriptor and the bytes left.
+    int cache = -1;
+    qint64 cacheLeft = 0;
 };
 
 Watched *watched(IsoStream *stream)
@@ -59,9 +88,28 @@ QString innerPath(IsoStream *stream)
     return source;
 }
 
+// Opens the file's data in the image cache; the file was counted as it was cached.
+int openCached(Watched *data, const QString &file, qint64 offset)
+{
+    data->cache = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (data->cache < 0 || ::lseek(data->cache, offset, SEEK_SET) != offset) {
+        if (data->cache >= 0)
+            ::close(data->cache);
+        data->cache = -1;
+        data->reads->noteFailure(0, data->source);
+        return ISO_FILE_ERROR;
+    }
+    data->cacheLeft = iso_stream_get_size(data->inner);
+    return ISO_SUCCESS;
+}
+
 int streamOpen(IsoStream *stream)
 {
     Watched *data = watched(stream);
+    QString cacheFile;
+    qint64 offset = 0;
+    if (data->reads->cached(data, &cacheFile, &offset))
+        return openCached(data, cacheFile, offset);
     data->reads->noteOpened();
     const int result = iso_stream_open(data->inner);
     if (result < 0)
@@ -71,7 +119,24 @@ int streamOpen(IsoStream *stream)
 
 int streamClose(IsoStream *stream)
 {
-    return iso_stream_close(watched(stream)->inner);
+    Watched *data = watched(stream);
+    if (data->cache < 0)
+        return iso_stream_close(data->inner);
+    ::close(data->cache);
+    data->cache = -1;
+    return ISO_SUCCESS;
+}
+
+int readCached(Watched *data, void *buffer, size_t count)
+{
+    const size_t wanted = size_t(qMin<qint64>(qint64(count), data->cacheLeft));
+    const ssize_t got = wanted > 0 ? ::read(data->cache, buffer, wanted) : 0;
+    if (got < 0) {
+        data->reads->noteFailure(1, data->source);
+        return ISO_FILE_READ_ERROR;
+    }
+    data->cacheLeft -= got;
+    return int(got);
 }
 
 off_t streamSize(IsoStream *stream)
@@ -82,6 +147,8 @@ off_t streamSize(IsoStream *stream)
 int streamRead(IsoStream *stream, void *buffer, size_t count)
 {
     Watched *data = watched(stream);
+    if (data->cache >= 0)
+        return readCached(data, buffer, count);
     const int result = iso_stream_read(data->inner, buffer, count);
     if (result < 0)
         data->reads->noteFailure(1, data->source);
@@ -101,6 +168,8 @@ void streamId(IsoStream *stream, unsigned int *fsId, dev_t *devId, ino_t *inoId)
 void streamFree(IsoStream *stream)
 {
     Watched *data = watched(stream);
+    if (data->cache >= 0)
+        ::close(data->cache);
     iso_stream_unref(data->inner);
     delete data;
 }
@@ -172,4 +241,32 @@ QString DiscFileStream::sourcePath(IsoFile *file)
     if (stream && stream->iface == &g_watchedClass)
         return watched(stream)->source;
     return innerPath(stream);
+}
+
+namespace {
+
+void collect(IsoDir *folder, QList<DiscFileStream::Data> *found)
+{
+    for (IsoNode *node : childNodes(folder)) {
+        if (ISO_NODE_IS_DIR(node)) {
+            collect(reinterpret_cast<IsoDir *>(node), found);
+            continue;
+        }
+        if (!ISO_NODE_IS_FILE(node))
+            continue;
+        IsoStream *stream = iso_file_get_stream(reinterpret_cast<IsoFile *>(node));
+        if (!stream || stream->iface != &g_watchedClass)
+            continue;
+        Watched *data = watched(stream);
+        found->append({data, data->inner, data->source, qint64(iso_stream_get_size(data->inner))});
+    }
+}
+
+} // namespace
+
+QList<DiscFileStream::Data> DiscFileStream::sources(IsoImage *image)
+{
+    QList<Data> found;
+    collect(iso_image_get_root(image), &found);
+    return found;
 }

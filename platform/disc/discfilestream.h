@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -10,10 +11,11 @@
 struct Iso_Image;
 struct Iso_Node;
 struct Iso_File;
+struct iso_stream;
 
 // What the image's file streams report while an image is written: how many files were
-// opened, and the files that failed. Written on libisofs's writer thread, read on the
-// user-interface thread.
+// opened, and the files that failed; and where they read from when the image was cached.
+// Written on libisofs's writer thread, read on the user-interface thread.
 class DiscFileReads
 {
 public:
@@ -35,11 +37,21 @@ public:
     void noteOpened() { ++m_opened; }
     void noteFailure(int code, const QString &file);
 
+    // The files' data copied one after another into `file`: from now on a stream whose
+    // key is listed reads from there, at its offset, instead of from its source.
+    void useCache(const QString &file, const QHash<const void *, qint64> &offsets);
+    void dropCache();
+    // The cache file and the offset of a stream's data in it; false when the stream
+    // reads from its source.
+    bool cached(const void *stream, QString *file, qint64 *offset) const;
+
 private:
     std::atomic<qint64> m_opened{0};
     std::atomic<bool> m_failed{false};
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QList<Failure> m_failures;
+    QString m_cacheFile;
+    QHash<const void *, qint64> m_cacheOffsets;
 };
 
 namespace DiscFileStream {
@@ -51,5 +63,18 @@ Iso_Node *watch(Iso_Image *image, Iso_Node *node, const std::shared_ptr<DiscFile
 
 // The path a file node's data is read from: the local file of an added file.
 QString sourcePath(Iso_File *file);
+
+// A watched file's data as the image's writer reads them.
+struct Data
+{
+    const void *key = nullptr; // what DiscFileReads::useCache names it by
+    iso_stream *source = nullptr; // the stream that reads the source
+    QString path;
+    qint64 size = 0;
+};
+
+// The watched files of the image, in the image's order: those whose data a write reads
+// from their sources (the files of an imported session are on the medium already).
+QList<Data> sources(Iso_Image *image);
 
 } // namespace DiscFileStream

@@ -6,7 +6,7 @@
 #include "program/disc/discstep.h"
 #include "program/disc/enablecdwriting.h"
 #include "program/disc/modcdops.h"
-#include "program/disc/writespeeds.h"
+#include "program/disc/writerlists.h"
 #include "program/settings/pageicons.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -183,10 +183,7 @@ void CDRWOptions::LoadDriveCombo()
     cboDevices->clear();
     mintCurrentDrive = -1;
     for (int i = 0; i < CDWriterXP1->DeviceCount(); ++i) {
-        const QString identity = CDWriterXP1->DeviceDriveLetter(i);
-        cboDevices->addItem(identity + QStringLiteral(": ") + CDWriterXP1->DeviceProduct(i) + u' '
-                                + CDWriterXP1->DeviceVendor(i),
-                            identity);
+        cboDevices->addItem(WriterLists::deviceRow(*CDWriterXP1, i), CDWriterXP1->DeviceDriveLetter(i));
     }
     if (cboDevices->count() > 0) {
         cboDevices->setCurrentIndex(0);
@@ -205,7 +202,7 @@ void CDRWOptions::LoadReplaceCombo()
 
 void CDRWOptions::LoadWriteSpeedCombo()
 {
-    WriteSpeeds::LoadWriteSpeedCombo(*cboWriteSpeed, CDWriterXP1->MaxWriteSpeed());
+    WriterLists::fillSpeedList(*cboWriteSpeed, CDWriterXP1->MaxWriteSpeed());
 }
 
 void CDRWOptions::cboDevices_Click()

@@ -15,13 +15,9 @@
 #include "program/run/modverify.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/destinationpanel.h"
-#include "program/settings/fileoptions.h"
-#include "program/settings/filteroptions.h"
-#include "program/settings/generaloptions.h"
+#include "program/settings/optionpages.h"
 #include "program/settings/schedulepanel.h"
 #include "program/settings/sourcepanel.h"
-#include "program/settings/spanningoptions.h"
-#include "program/settings/zipoptions.h"
 #include "program/store/commandline.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
@@ -275,12 +271,9 @@ void frmMain::buildTabPanels()
     StoredDesign::load(*ListBar, QStringLiteral("frmMain"), QStringLiteral("ListBar"));
     ListBar->setGeometry(twipsRect(30, 30, 1620, 3000));
     connect(ListBar, &ctxBrenlow::SelItemChange, this, &frmMain::ListBar_SelItemChange);
-    new GeneralOptions(options);
-    new FileOptions(options);
-    new FilterOptions(options);
-    new ZipOptions(options);
-    new SpanningOptions(options);
-    new CDRWOptions(options);
+    for (const char *page : {"GeneralOptions", "FileOptions", "FilterOptions", "ZipOptions", "SpanningOptions",
+                             "CDRWOptions"})
+        OptionPages::create(QLatin1String(page), options);
     // The page hands a run's disc step to the window's.
     m_DiscStep = std::make_unique<RunDiscStep>(*this);
 
@@ -740,7 +733,7 @@ void frmMain::Form_Unload()
 
 void frmMain::UnloadAll()
 {
-    for (const char *name : {"frmAppOptions", "frmSplash", "frmList", "frmAbout"})
+    for (const char *name : {"frmAppOptions", "frmSplash", "frmList", "frmAbout", "frmTemplateList"})
         ProgramWindows::unload(ProgramWindows::find(QLatin1String(name)));
     // The self-extractor dialogs of this window's pages.
     for (QWidget *dialog : findChildren<QWidget *>(QStringLiteral("frmSfx")))

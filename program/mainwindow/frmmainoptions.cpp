@@ -11,26 +11,14 @@
 #include "program/store/optionpage.h"
 #include "program/store/runstate.h"
 #include "program/ui/fixedplacement.h"
+#include "program/ui/optionbar.h"
 #include "program/ui/twips.h"
 #include "shortcutbar/control/cbutton.h"
-#include "shortcutbar/control/cbuttons.h"
 #include "shortcutbar/control/ctxbrenlow.h"
 
 #include <QTabWidget>
 
 namespace {
-
-// The bar's button at a position of its first group (from 1); null when there is none.
-cButtonPtr optionButton(ctxBrenlow &bar, int position)
-{
-    const cButtonsPtr groups = bar.Groups();
-    if (!groups || groups->Count() < 1)
-        return {};
-    const cButtonsPtr items = groups->Item(1)->GroupItems();
-    if (!items || position < 1 || position > items->Count())
-        return {};
-    return items->Item(position);
-}
 
 void showNamed(const frmMain &form, std::initializer_list<const char *> names, bool visible)
 {
@@ -59,14 +47,14 @@ void frmMain::ListBar_SelItemChange()
 
 void frmMain::ShowOptions(int Index)
 {
-    if (const cButtonPtr button = optionButton(*ListBar, Index + 1))
+    if (const cButtonPtr button = OptionBar::item(*ListBar, Index + 1))
         button->setSelected(true);
     ListBar_SelItemChange();
 }
 
 void frmMain::SetGeneralOptions()
 {
-    if (const cButtonPtr first = optionButton(*ListBar, 1))
+    if (const cButtonPtr first = OptionBar::item(*ListBar, 1))
         first->setSelected(true);
     ListBar_SelItemChange();
 }

@@ -1,13 +1,20 @@
 #include "program/mainwindow/modstartup.h"
 
 #include "platform/system/instancechannel.h"
+#include "program/disc/frmdiscinfo.h"
+#include "program/disc/frmerase.h"
+#include "program/disc/frmwritedisc.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
 #include "program/store/singleinstance.h"
+#include "program/wizard/frmabout.h"
 #include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtemplate.h"
+#include "program/wizard/frmtemplatelist.h"
 #include "program/wizard/frmtip.h"
 #include "program/wizard/frmtipofday.h"
+#include "program/viewers/frmlist.h"
 #include "program/viewers/frmlogviewer.h"
 
 #include <QApplication>
@@ -31,10 +38,17 @@ bool Main()
         QApplication::processEvents();
     }
 
+    frmTemplateList::install();
+    frmTemplate::install();
+    frmAbout::install();
     frmAppOptions::install();
     frmTipofDay::install();
     frmTip::install();
     frmLogViewer::install();
+    frmDiscInfo::install();
+    frmErase::install();
+    frmWriteDisc::install();
+    frmList::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window->Form_Load(modCommon::CommandLine());

@@ -6,6 +6,7 @@
 #include "platform/zip/zipengine.h"
 #include "program/settings/pageicons.h"
 #include "program/store/modprofile.h"
+#include "program/ui/attributechecklist.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/dtpicker.h"
 #include "program/ui/sharedhelpers.h"
@@ -24,14 +25,7 @@ namespace {
 
 const QString Section = QStringLiteral("FilterOptions");
 
-// The attributes of both lists, in list order, with their file-attribute bits.
-struct Attribute
-{
-    const char *text;
-    int value;
-};
-constexpr Attribute Attributes[] = {{"Archive", 32}, {"Folder", 16},  {"Hidden", 2},         {"Read-Only", 1},
-                                    {"System", 4},   {"Volume", 8},   {"Compressed", 2048}};
+// The item "Folder" of the attribute lists.
 constexpr int FolderItem = 1;
 
 // Counts beyond this reach before the earliest date in every unit.
@@ -144,14 +138,7 @@ DTPicker *FilterOptions::datePicker(const char *name, QWidget *container, const 
 QTreeWidget *FilterOptions::attributeList(const char *name, QWidget *container, const QRect &twips)
 {
     auto *list = place(new QTreeWidget(container), QString::fromLatin1(name), twips, KeepNone);
-    list->setHeaderLabels({QStringLiteral("Attribute")});
-    list->setRootIsDecorated(false);
-    for (const Attribute &attribute : Attributes) {
-        auto *item = new QTreeWidgetItem(list, {QString::fromLatin1(attribute.text)});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Unchecked);
-        item->setData(0, Qt::UserRole, attribute.value);
-    }
+    AttributeChecklist::fill(list);
     return list;
 }
 
@@ -350,17 +337,6 @@ QDate FilterOptions::changedSince(const QDate &today, qint64 count, int unit)
     }
 }
 
-int FilterOptions::attributeMask(const QTreeWidget *list)
-{
-    int mask = 0;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = list->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            mask |= item->data(0, Qt::UserRole).toInt();
-    }
-    return mask;
-}
-
 void FilterOptions::SetXZip(ZipEngine &engine)
 {
     engine.setMinFileBytes(sizeBytes(MinSizeToProcess()));
@@ -378,8 +354,8 @@ void FilterOptions::SetXZip(ZipEngine &engine)
         engine.setFromFileDate(RegionalFormat::localInstant(from, QTime(0, 0)));
         engine.setToFileDate(RegionalFormat::localInstant(LatestDate, QTime(0, 0)));
     }
-    engine.setMustHaveAttributes(attributeMask(lstRequiredAttributes));
-    engine.setMustLackAttributes(attributeMask(lstExcludedAttributes));
+    engine.setMustHaveAttributes(AttributeChecklist::mask(lstRequiredAttributes));
+    engine.setMustLackAttributes(AttributeChecklist::mask(lstExcludedAttributes));
 }
 
 bool FilterOptions::Validate(bool ShowMessage, bool SetFocus)

@@ -81,7 +81,6 @@ private:
     static QString pickerText(const DTPicker *picker);
     static void setPicker(DTPicker *picker, const QString &text);
     static QDateTime pickerValue(const DTPicker *picker, const QDate &none);
-    static int attributeMask(const QTreeWidget *list);
     static void setTicks(QTreeWidget *list, const IniFile &file, const QString &keyBase);
     static void writeTicks(const QTreeWidget *list, IniFile &document, const QString &keyBase);
 

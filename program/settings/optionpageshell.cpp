@@ -24,13 +24,7 @@ OptionPageShell::OptionPageShell(const QString &name, const QSize &designTwips, 
     : OptionPage(parent)
 {
     setObjectName(name);
-    // The pages were designed for the classic 8-point dialog font; a narrow sans serif
-    // keeps their captions within the designed places.
-    QFont pageFont = font();
-    pageFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                          pageFont.family()});
-    pageFont.setPointSizeF(8);
-    setFont(pageFont);
+    setFont(DesignPlace::classicFont(font()));
     resize(Twips::toPixels(designTwips.width()), Twips::toPixels(designTwips.height()));
 }
 

@@ -117,6 +117,11 @@ void loadBackupPage(QWidget &page)
         page.setProperty(name.toLatin1().constData(), int(shortValue(name, 1)));
 }
 
+ViewerSort storedViewerSort()
+{
+    return {whole(ViewSortKeyName, 0), truth(QStringLiteral("ViewSortOrder"), QStringLiteral("0"))};
+}
+
 void loadViewer(QWidget &dialog)
 {
     auto &columns = NamedControls::require<ListView>(&dialog, QStringLiteral("lstMain"));
@@ -133,13 +138,12 @@ void loadViewer(QWidget &dialog)
             MListView::LVSetColOrder(columns, Cols);
     }
 
-    const int sortKey = whole(ViewSortKeyName, 0);
-    const bool ascend = truth(QStringLiteral("ViewSortOrder"), QStringLiteral("0"));
-    dialog.setProperty("m_SortKey", sortKey);
-    dialog.setProperty("Ascend", ascend);
-    if (sortKey > 0)
+    const ViewerSort sort = storedViewerSort();
+    dialog.setProperty("m_SortKey", sort.m_SortKey);
+    dialog.setProperty("Ascend", sort.Ascend);
+    if (sort.m_SortKey > 0)
         if (auto *icons = dialog.property("m_cHdrIcons").value<cLVHeaderSortIcons *>())
-            icons->SetHeaderIcons(sortKey - 1, ascend ? 0 : 1);
+            icons->SetHeaderIcons(sort.m_SortKey - 1, sort.Ascend ? 0 : 1);
 }
 
 QWidget *optionsPage(QWidget *dialog, const char *name)
@@ -159,6 +163,18 @@ QString BackupOption(const QString &name)
     if (backupFlags().contains(name))
         return QString::number(shortValue(name, 1));
     return setting(name, QString());
+}
+
+const QList<int> &ViewerColumnOrder()
+{
+    return Cols;
+}
+
+ViewerSort ViewerDefaultSort()
+{
+    if (const QWidget *dialog = ProgramWindows::find(QStringLiteral("frmAppOptions")))
+        return {dialog->property("m_SortKey").toInt(), dialog->property("Ascend").toBool()};
+    return storedViewerSort();
 }
 
 void LoadSettings()

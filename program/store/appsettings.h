@@ -2,6 +2,7 @@
 
 #include "program/ui/clvheadersorticons.h"
 
+#include <QList>
 #include <QMetaType>
 
 // The application settings under HKEY_CURRENT_USER "Software\Pendrel": the main
@@ -24,6 +25,19 @@ void LoadSettings();
 // "ShowSummary", "ShowMessage"): from the page while the dialog is loaded, else the
 // stored setting or its default.
 QString BackupOption(const QString &name);
+
+// The archive viewer's default column order `Cols` as the settings were last loaded:
+// entry k is the column shown at position k; empty when no order is stored.
+const QList<int> &ViewerColumnOrder();
+
+// The archive viewer's default sort: the column (1-based; 0 none) and its direction.
+struct ViewerSort
+{
+    int m_SortKey = 0;
+    bool Ascend = false;
+};
+// From the options dialog while it is loaded, else as stored (none when nothing is).
+ViewerSort ViewerDefaultSort();
 
 // Writes every value back. The place is the main window's normal place, read without
 // showing or restoring the window.

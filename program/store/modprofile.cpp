@@ -321,7 +321,8 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
             modCommon::ShowStatus(QStringLiteral("Ready..."));
             return false;
         }
-        QDir().mkdir(QFileInfo(pZVBFile).path());
+        // A fresh program folder has neither "Configurations" nor its "Templates".
+        QDir().mkpath(QFileInfo(pZVBFile).path());
     }
 
     QString failure;

@@ -20,17 +20,6 @@ namespace modFunctions {
 
 namespace {
 
-// Marks every edit made while the program fills the controls itself as no change, also
-// when the load ends with an unexpected error.
-class OverrideChangedScope
-{
-public:
-    OverrideChangedScope() { RunState::OverrideChanged = true; }
-    ~OverrideChangedScope() { RunState::OverrideChanged = false; }
-    OverrideChangedScope(const OverrideChangedScope &) = delete;
-    OverrideChangedScope &operator=(const OverrideChangedScope &) = delete;
-};
-
 QTreeWidget &configurationList(QWidget &form)
 {
     return NamedControls::require<QTreeWidget>(&form, QStringLiteral("lvConfig"));
@@ -104,7 +93,7 @@ bool openInto(QWidget &form, MainWindowLink &link)
     modProfile::ZVBFile = file;
 
     if (RunState::InScheduled) {
-        OverrideChangedScope loading;
+        RunState::OverrideChangedScope loading;
         modProfile::Initialize(&form, modProfile::ZVBFile, false, false);
         modCommon::RecheckConfiguration(&form);
         link.setCollapseVisible(true);
@@ -117,7 +106,7 @@ bool openInto(QWidget &form, MainWindowLink &link)
     tree.Enumerate();
     processPendingMessages();
     {
-        OverrideChangedScope loading;
+        RunState::OverrideChangedScope loading;
         RunState::EditingBackup = true;
         modProfile::Initialize(&form, modProfile::ZVBFile, false, false);
 

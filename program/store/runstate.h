@@ -23,6 +23,17 @@ inline bool InPreview = false;
 // edits made meanwhile are no changes.
 inline bool OverrideChanged = false;
 
+// Marks every edit made while the program fills the controls itself as no change, also
+// when the filling ends with an unexpected error.
+class OverrideChangedScope
+{
+public:
+    OverrideChangedScope() { OverrideChanged = true; }
+    ~OverrideChangedScope() { OverrideChanged = false; }
+    OverrideChangedScope(const OverrideChangedScope &) = delete;
+    OverrideChangedScope &operator=(const OverrideChangedScope &) = delete;
+};
+
 // The row of the configuration list last shown or opened, counted from 1; below 1 for none.
 inline qint16 LastConfig = 0;
 // The main window shows its collapsed layout.

@@ -134,6 +134,18 @@ void CDlg::ShowSave()
     showFileDialog(true, ProgramWindows::mainWindow());
 }
 
+namespace {
+
+bool confirmReplace(const QFileDialog &dialog, const QString &chosen)
+{
+    const QString text = QFileInfo(chosen).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?");
+    const QString caption = dialog.windowTitle().isEmpty() ? QStringLiteral("Save As") : dialog.windowTitle();
+    return SystemMessageBox::show(dialog.parentWidget(), text, MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation, caption)
+           == MsgBoxStyle::Yes;
+}
+
+} // namespace
+
 void CDlg::showFileDialog(bool save, QWidget *owner)
 {
     QFileDialog dialog(owner);
@@ -159,11 +171,20 @@ void CDlg::showFileDialog(bool save, QWidget *owner)
     if (!m_FileName.isEmpty())
         dialog.selectFile(m_FileName);
 
-    if (DialogRunner::exec(dialog) != QDialog::Accepted) {
-        HandleDlgError(0);
-        return;
+    if (save) // asked below, through the program's message box
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+
+    QString chosen;
+    for (;;) {
+        if (DialogRunner::exec(dialog) != QDialog::Accepted) {
+            HandleDlgError(0);
+            return;
+        }
+        chosen = dialog.selectedFiles().value(0);
+        // The save dialog asks before it names a file that exists; No goes back to it.
+        if (!save || !QFileInfo::exists(chosen) || confirmReplace(dialog, chosen))
+            break;
     }
-    const QString chosen = dialog.selectedFiles().value(0);
     // The name and its terminator must fit the caller's file-name size.
     if (chosen.size() + 1 > m_MaxFileSize) {
         HandleDlgError(cdlBufferTooSmall);

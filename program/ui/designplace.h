@@ -23,6 +23,15 @@ Control *placed(Control *control, const QString &name, const QRect &twips)
     return control;
 }
 
+// The classic 8-point dialog font the windows were designed for, in a narrow sans serif
+// that keeps captions within their designed places; `base` where none of those exists.
+inline QFont classicFont(QFont base)
+{
+    base.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), base.family()});
+    base.setPointSizeF(8);
+    return base;
+}
+
 // A design font: family (substituted where it is missing), points and weight.
 inline QFont font(const QString &family, double points, bool bold)
 {

@@ -4,6 +4,8 @@
 #include "program/ui/imagelist.h"
 #include "program/ui/listviewheader.h"
 
+#include <QFontMetrics>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -133,11 +135,33 @@ void ListView::fitColumn(int column, bool withHeader)
 {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    const auto cellWidth = [&](QTreeWidgetItem *item) {
+        const QModelIndex index = indexFromItem(item, column);
+        return itemDelegateForIndex(index)->sizeHint(option, index).width();
+    };
+    // Among cells of one line of text in the list's font, without a picture, the one whose
+    // text is widest is the widest cell: only that one is measured whole (long lists).
+    const QFontMetrics metrics(font());
+    QSet<QString> measured;
     int width = 0;
+    int widestText = -1;
+    QTreeWidgetItem *widestPlain = nullptr;
     for (int row = 0; row < rowCount(); ++row) {
-        const QModelIndex index = indexFromItem(topLevelItem(row), column);
-        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        QTreeWidgetItem *item = topLevelItem(row);
+        const QString text = item->text(column);
+        if (item->data(column, Qt::FontRole).isValid() || item->data(column, Qt::DecorationRole).isValid() ||
+            text.contains(u'\n')) {
+            width = std::max(width, cellWidth(item));
+        } else if (!measured.contains(text)) {
+            measured.insert(text);
+            if (const int advance = metrics.horizontalAdvance(text); advance > widestText) {
+                widestText = advance;
+                widestPlain = item;
+            }
+        }
     }
+    if (widestPlain)
+        width = std::max(width, cellWidth(widestPlain));
     if (withHeader)
         width = std::max(width, header()->sectionSizeHint(column));
     setColumnWidth(column, std::max(width, header()->minimumSectionSize()));

@@ -20,12 +20,17 @@ QString TemplateFolder();
 // without regard to case): one row each of its file name, a line break and its
 // description, with the first and second pictures of imlDunmar; selects the first row
 // and rebuilds m_Templates. With no template it offers to create one in the template
-// editor and lists the folder again once the editor has closed. Returns the number of
-// templates listed, 0 when there are none.
+// editor (a name that is no plain file name is refused with a message) and lists the
+// folder again once the editor has closed. Returns the number of templates listed, 0
+// when there are none.
 int LoadDunmar(MLListBox *Dunmar, const ImageList *imlDunmar);
 
 // Appends a row with the text sString, the first picture of imlDunmar for its normal
 // state and the second for its selected state.
 void AddDunmarRow(MLListBox *Dunmar, const ImageList *imlDunmar, const QString &sString);
+
+// Adds the two row pictures of a template list (normal, selected) to the host's image
+// list, at its size.
+void AddTemplatePictures(ImageList &imlDunmar);
 
 } // namespace modCommon

@@ -8,6 +8,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
+#include "program/viewers/viewercolumns.h"
 #include "program/wizard/applicationoptions.h"
 #include "program/wizard/backupoptions.h"
 
@@ -52,9 +53,8 @@ frmAppOptions::frmAppOptions(QWidget *parent)
                          "lblViewer", QRect(0, 0, 5370, 450));
     label->setWordWrap(true);
     lstMain = placed(new ListView(fraViewer), "lstMain", QRect(0, 510, 5370, 2400));
-    for (const char *column : {"Name", "Comment", "Size", "Packed", "Attributes", "CRC", "Last Modified",
-                               "Last Accessed", "Created", "Path", "Method", "Encrypted"})
-        lstMain->addColumn(QLatin1String(column));
+    for (const ViewerColumns::Column &column : ViewerColumns::columns())
+        lstMain->addColumn(column.caption);
     lstMain->setView(ListView::lvwReport);
     lstMain->setExtendedStyle(lstMain->extendedStyle() | ListView::LVS_EX_HEADERDRAGDROP);
     lstMain->header()->setSectionsClickable(true);

@@ -212,6 +212,120 @@ TEST_F(DiscDriveTest, FilesReportAsTheyAreReadAndAMissingOneFailsTheWrite)
     EXPECT_EQ(sessionLines(toc()), 0);
 }
 
+// A cached image is copied to the temporary folder before the writer starts: the
+// sources can be gone by then. The copy is removed afterwards.
+TEST_F(DiscDriveTest, CachedImageIsCopiedBeforeTheWriterStarts)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    writeFile(path(QStringLiteral("src/sub/b.bin")), QByteArray(300000, 'b'));
+    const QString copy = path(QStringLiteral("copy"));
+    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-r"), path(QStringLiteral("src")), copy}), QString());
+    DiscEngine engine;
+    select(engine);
+    engine.CacheImage = true;
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    const qint64 blocks = 1 + (300000 + 2047) / 2048;
+    QStringList events;
+    qint64 cached = -1;
+    QObject::connect(&engine, &DiscEngine::PreparingToWrite, [&] { events << QStringLiteral("prepare"); });
+    QObject::connect(&engine, &DiscEngine::CachingTrack, [&](int track, qint64 toCache) {
+        events << QStringLiteral("cache %1 %2").arg(track).arg(toCache);
+    });
+    QObject::connect(&engine, &DiscEngine::CachingTrackStatus, [&](qint64 count) {
+        EXPECT_GE(count, cached);
+        cached = count;
+        if (count == blocks && events.last() != QStringLiteral("cached"))
+            events << QStringLiteral("cached");
+        if (count == blocks)
+            QDir(path(QStringLiteral("src"))).removeRecursively();
+    });
+    QObject::connect(&engine, &DiscEngine::TrackWriteStart, [&] { events << QStringLiteral("write"); });
+    QSignalSpy reading(&engine, &DiscEngine::ReadingFile);
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+    // A write this small may pass between two polls of the drive.
+    events.removeOne(QStringLiteral("write"));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("prepare"), QStringLiteral("cache 1 %1").arg(blocks),
+                                   QStringLiteral("cached")}));
+    ASSERT_FALSE(reading.isEmpty());
+    EXPECT_EQ(reading.last()[0].toLongLong(), 2);
+    int exitCode = -1;
+    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), copy, extract()}, &exitCode), QString());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("pendrel-image-*")}), QStringList());
+}
+
+// A cancel while the image is cached ends in one WritingCancelled; the drive never
+// starts and the copy is gone.
+TEST_F(DiscDriveTest, ACancelWhileCachingEndsBeforeTheWriterStarts)
+{
+    writeFile(path(QStringLiteral("src/a.bin")), QByteArray(4 << 20, 'a'));
+    DiscEngine engine;
+    select(engine);
+    engine.CacheImage = true;
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    QObject::connect(&engine, &DiscEngine::CachingTrack, [&] { engine.CancelWrite(); });
+    QSignalSpy writing(&engine, &DiscEngine::TrackWriteStart);
+    const QByteArray before = checksum(m_disc);
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("cancelled"));
+    EXPECT_TRUE(writing.isEmpty());
+    EXPECT_EQ(checksum(m_disc), before);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("pendrel-image-*")}), QStringList());
+}
+
+// A file that cannot be read as the image is written (here a folder has taken its name)
+// reports read error 1 and fails the write; the session is never made the medium's, and
+// with the image cached nothing is written at all.
+TEST_F(DiscDriveTest, AFileThatCannotBeReadFailsTheWrite)
+{
+    for (const bool cache : {false, true}) {
+        SCOPED_TRACE(cache ? "cached" : "not cached");
+        SetUp();
+        const QString src = path(cache ? QStringLiteral("cached") : QStringLiteral("direct"));
+        writeFile(src + QStringLiteral("/a.txt"), "alpha\n");
+        writeFile(src + QStringLiteral("/b.txt"), QByteArray(5000, 'b'));
+        DiscEngine engine;
+        select(engine);
+        engine.CacheImage = cache;
+        ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), src + QStringLiteral("/*.*")));
+        ASSERT_TRUE(QFile::remove(src + QStringLiteral("/b.txt")));
+        ASSERT_TRUE(QDir().mkdir(src + QStringLiteral("/b.txt")));
+        QSignalSpy fileErrors(&engine, &DiscEngine::TrackFileError);
+        QSignalSpy writing(&engine, &DiscEngine::TrackWriteStart);
+        const QByteArray before = checksum(m_disc);
+        EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }).left(7), QStringLiteral("error 2"));
+        ASSERT_EQ(fileErrors.size(), 1);
+        EXPECT_EQ(fileErrors[0][0].toInt(), 1);
+        EXPECT_EQ(fileErrors[0][1].toString(), src + QStringLiteral("/b.txt"));
+        EXPECT_EQ(engine.DiscStatus(), 0);
+        EXPECT_EQ(sessionLines(toc()), 0);
+        if (cache) {
+            EXPECT_TRUE(writing.isEmpty());
+            EXPECT_EQ(checksum(m_disc), before);
+        }
+    }
+}
+
+// A cache that cannot be made ends the write in error 0 with the reason; the drive is
+// free again afterwards.
+TEST_F(DiscDriveTest, ACacheThatCannotBeMadeEndsInReadBufferError)
+{
+    writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
+    DiscEngine engine;
+    select(engine);
+    engine.CacheImage = true;
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("missing"))));
+    const QString result = runToEnd(engine, [&] { return engine.StartWrite(); });
+    qputenv("TMPDIR", tmp);
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    EXPECT_TRUE(result.startsWith(QStringLiteral("error 0: The temporary folder for the image cache is missing")))
+        << qPrintable(result);
+    EXPECT_EQ(sessionLines(toc()), 0);
+    EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+}
+
 TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
 {
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");

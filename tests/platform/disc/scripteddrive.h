@@ -3,6 +3,7 @@
 #include "platform/disc/discdrive.h"
 
 #include <atomic>
+#include <utility>
 
 // A drive that does what its script says: what no pseudo-drive does (a medium that never
 // becomes ready, an open session, a device error).
@@ -13,10 +14,13 @@ struct DriveScript
     int busyPolls = 3;
     // How an operation ends when it is not cancelled.
     DiscOutcome outcome{true, 0, {}};
+    // The drive writes re-writable discs.
+    bool writesRewritable = true;
     // What happened.
     std::atomic<int> grabs{0};
     int writes = 0;
     int erases = 0;
+    int quickErases = 0;
     int closes = 0;
     int ejects = 0;
 };
@@ -33,16 +37,17 @@ public:
     DiscMedium medium() const override { return m_script.medium; }
     QString vendor() const override { return device().vendor; }
     QString product() const override { return device().product; }
-    bool writesRewritable() const override { return true; }
+    bool writesRewritable() const override { return m_script.writesRewritable; }
     void eject() override { ++m_script.ejects; }
 
-    bool closeSession(bool) override
+    // A close that succeeds leaves the last session closed.
+    bool startClose(bool) override
     {
         if (m_script.medium.lastSessionState != 1)
             return false;
         ++m_script.closes;
-        m_script.medium.lastSessionState = 3;
-        return true;
+        m_closing = true;
+        return start(DiscDriveState::ClosingSession);
     }
 
     Iso_Image *importSession() override { return nullptr; }
@@ -50,19 +55,20 @@ public:
     bool startImageWrite(Iso_Image *, const DiscWriteSettings &, QString *) override
     {
         ++m_script.writes;
-        return start();
+        return start(DiscDriveState::Writing);
     }
 
     bool startFileWrite(const QString &, const DiscWriteSettings &, QString *) override
     {
         ++m_script.writes;
-        return start();
+        return start(DiscDriveState::Writing);
     }
 
-    void startErase(bool) override
+    void startErase(bool quick) override
     {
         ++m_script.erases;
-        start();
+        m_script.quickErases += quick ? 1 : 0;
+        start(DiscDriveState::Erasing);
     }
 
     DiscDriveState state(DiscProgress *progress) override
@@ -72,7 +78,7 @@ public:
         --m_left;
         if (progress)
             *progress = {1, 100, 100 - m_left, 50};
-        return DiscDriveState::Writing;
+        return m_busy;
     }
 
     void cancel() override
@@ -83,20 +89,27 @@ public:
 
     DiscOutcome finish(bool) override
     {
-        return m_cancelled ? DiscOutcome{false, 0, {}} : m_script.outcome;
+        if (m_cancelled)
+            return {false, 0, {}};
+        if (std::exchange(m_closing, false) && m_script.outcome.ok)
+            m_script.medium.lastSessionState = 3;
+        return m_script.outcome;
     }
 
 private:
-    bool start()
+    bool start(DiscDriveState busy)
     {
+        m_busy = busy;
         m_left = m_script.busyPolls;
         m_cancelled = false;
         return true;
     }
 
     DriveScript &m_script;
+    DiscDriveState m_busy = DiscDriveState::Writing;
     int m_left = 0;
     bool m_cancelled = false;
+    bool m_closing = false;
 };
 
 // One scripted drive, "/dev/scripted0", listed while the backend is installed.

@@ -71,16 +71,36 @@ TEST_F(ScriptedDriveTest, ANeverReadyMediumRefusesWritesAndErases)
     EXPECT_EQ(runToEnd(m_engine, [&] { return m_engine.StartWrite(); }), QStringLiteral("complete"));
 }
 
+// Closing runs in the background like a write and ends in one event; a failed close ends
+// in WriteError with the library's text.
 TEST_F(ScriptedDriveTest, AnOpenSessionIsClosedOnce)
 {
     m_backend.script.medium.status = 1;
     m_backend.script.medium.sessions = 1;
     m_backend.script.medium.lastSessionState = 1;
     EXPECT_EQ(m_engine.LastSessionState(), 1);
-    EXPECT_TRUE(m_engine.CloseSessionOrDisc(false));
+    QStringList order;
+    QObject::connect(&m_engine, &DiscEngine::ClosingSession, [&] { order << QStringLiteral("session"); });
+    QObject::connect(&m_engine, &DiscEngine::ClosingDisc, [&] { order << QStringLiteral("disc"); });
+    QObject::connect(&m_engine, &DiscEngine::TrackWriteStart, [&] { order << QStringLiteral("track"); });
+    m_engine.CancelWrite(); // nothing runs
+    EXPECT_EQ(runToEnd(m_engine, [&] {
+                  const bool started = m_engine.CloseSessionOrDisc(false);
+                  m_engine.CancelWrite(); // a close cannot be stopped
+                  return started;
+              }),
+              QStringLiteral("complete"));
+    EXPECT_EQ(order, QStringList{QStringLiteral("session")});
     EXPECT_EQ(m_engine.LastSessionState(), 3);
     EXPECT_FALSE(m_engine.CloseSessionOrDisc(true));
     EXPECT_EQ(m_backend.script.closes, 1);
+
+    m_backend.script.medium.lastSessionState = 1;
+    m_backend.script.outcome = {false, 0x2014a, {QStringLiteral("SORRY : Cannot close the session")}};
+    EXPECT_EQ(runToEnd(m_engine, [&] { return m_engine.CloseSessionOrDisc(true); }),
+              QStringLiteral("error 3: SORRY : Cannot close the session"));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("session"), QStringLiteral("disc")}));
+    EXPECT_EQ(m_engine.LastSessionState(), 1);
 }
 
 // Handlers open modal boxes: while one is open the poll does not run again, and the

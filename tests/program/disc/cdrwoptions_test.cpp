@@ -7,7 +7,7 @@
 #include "program/disc/cdrwoptions.h"
 #include "program/disc/discstep.h"
 #include "program/disc/enablecdwriting.h"
-#include "program/disc/writespeeds.h"
+#include "program/disc/writerlists.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/runstate.h"
 
@@ -110,12 +110,12 @@ QStringList rows(const QComboBox *list)
 QStringList speedRows(int maximum)
 {
     QComboBox box;
-    WriteSpeeds::LoadWriteSpeedCombo(box, maximum);
+    WriterLists::fillSpeedList(box, maximum);
     EXPECT_EQ(box.currentIndex(), 0);
     return rows(&box);
 }
 
-TEST(WriteSpeedsTest, ListsFollowTheHighestSpeed)
+TEST(WriterLists, SpeedListRowsFollowTheHighestSpeed)
 {
     const QList<QPair<int, QString>> cases = {
         {48, "48x 44x 40x 36x 32x 28x 24x 20x 16x 12x 8x 4x 2x 1x"},
@@ -132,7 +132,7 @@ TEST(WriteSpeedsTest, ListsFollowTheHighestSpeed)
     for (const auto &[maximum, expected] : cases)
         EXPECT_EQ(speedRows(maximum).join(u' '), expected) << maximum;
     QComboBox box;
-    WriteSpeeds::LoadWriteSpeedCombo(box, 10);
+    WriterLists::fillSpeedList(box, 10);
     EXPECT_EQ(box.itemData(1).toInt(), 6);
 }
 

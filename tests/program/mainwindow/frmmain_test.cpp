@@ -485,9 +485,14 @@ TEST_F(MainWindowTest, NoticesShareOneWindowThatKeepsItsPicture)
     emit notice->TipClosing("OK");
     EXPECT_EQ(window->events, QStringList({"ButtonClicked &Defer", "TipClosing OK"}));
 
-    // Unloading the window's companions takes the notice window with it.
+    // Unloading the window's companions takes the notice window with it, and the CD
+    // page's disc engine is let go of.
+    QPointer<CDRWOptions> cd = window->findChild<CDRWOptions *>("CDRWOptions");
+    ASSERT_FALSE(cd->m_CDWriterXP.isNull());
     RunState::OKToExit = true;
     window->close();
+    ASSERT_FALSE(cd.isNull());
+    EXPECT_TRUE(cd->m_CDWriterXP.isNull());
     flushDeletes();
     EXPECT_TRUE(first.isNull());
 }

@@ -451,7 +451,7 @@ TEST_F(LayoutTest, Screenshots)
         window->grab().save(folder + QStringLiteral("/tab%1.png").arg(tab));
     }
     window->SSTab1->setCurrentIndex(frmMain::TabOptions);
-    for (int page = 1; page < 5; ++page) {
+    for (int page = 1; page < 6; ++page) {
         window->ShowOptions(page);
         window->grab().save(folder + QStringLiteral("/options%1.png").arg(page));
     }

@@ -122,7 +122,7 @@ RunWindow::RunWindow()
     RunState::InQuickBackup = false;
     RunState::InPreview = false;
     window = new frmMain;
-    // The stand-in takes the real page's place.
+    // The fake takes the place of the window's own CD page.
     delete window->findChild<QWidget *>(QStringLiteral("CDRWOptions"));
     cd = new FakeCDPage(window->TabPage(frmMain::TabOptions));
     // The window's first activation (which leaves no configuration selected) comes before

@@ -169,6 +169,28 @@ TEST_F(TemplateChooser, NoTemplateYesAndANameListsTheTemplateSavedInTheEditor)
     EXPECT_EQ(list->ListIndex(), "0");
 }
 
+TEST_F(TemplateChooser, NoTemplateAndANameThatIsNoPlainFileNameIsRefused)
+{
+    for (const char *name : {"../x", "a/b", ".."}) {
+        list->ClearList();
+        list->AddItem("earlier row");
+        modCommon::m_Templates = {"/earlier.ZVT", QString()};
+        questions.clear();
+        bool editorOpened = false;
+        TemplateEditor::setEditor([&](const QString &, bool) { editorOpened = true; });
+        answer(6, name);
+
+        EXPECT_EQ(modCommon::LoadDunmar(list, &images), 0) << name;
+        EXPECT_EQ(questions.value(1), '"' + QString::fromLatin1(name) +
+                                          "\" cannot be used as a name.  A name cannot contain \"/\" and cannot be "
+                                          "\".\" or \"..\".")
+            << name;
+        EXPECT_FALSE(editorOpened) << name;
+        EXPECT_EQ(rows(), QStringList{"earlier row"}) << name;
+        EXPECT_EQ(modCommon::m_Templates, QStringList({"/earlier.ZVT", QString()})) << name;
+    }
+}
+
 TEST_F(TemplateChooser, EditorClosedWithoutSavingLeavesTheListAsItWas)
 {
     list->AddItem("earlier row");

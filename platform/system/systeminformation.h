@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+// The desktop's system-information program: the first of a short list of known programs
+// that is found on the search path, started on its own, without arguments.
+namespace SystemInformation {
+
+// The program names looked for, in order.
+QStringList programNames();
+
+// Starts the first program of the list that the search path holds, as a process of its
+// own (no shell, no arguments) that is not waited for. False when none is found or the
+// one found could not be started.
+bool start();
+
+// Replaces the names looked for (tests name a stub of their own, so that no real program
+// is ever started); an empty list restores the program's own.
+void setProgramNames(const QStringList &names);
+
+} // namespace SystemInformation

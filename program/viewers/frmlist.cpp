@@ -1,0 +1,430 @@
+#include "program/viewers/frmlist.h"
+
+#include "platform/controls/commandframe.h"
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/ole/variantconvert.h"
+#include "platform/system/regionalformat.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "program/store/programwindows.h"
+#include "program/store/windowplace.h"
+#include "program/ui/cdlg.h"
+#include "program/ui/clvheadersorticons.h"
+#include "program/ui/designplace.h"
+#include "program/ui/listview.h"
+#include "program/ui/mlistview.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/weffects.h"
+#include "program/viewers/frmresults.h"
+#include "program/viewers/modzipmanager.h"
+#include "program/viewers/viewercolumns.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString PlaceValue = QStringLiteral("ListWindowPos");
+const QString NoFileCaption = QStringLiteral("Pendrel - Backup Viewer (No File)");
+constexpr int FolderAttribute = 16;
+// Design measures in twips.
+constexpr int FrameInset = 30;
+constexpr int ControlGap = 60;
+constexpr int StatusHeight = 375;
+
+using DesignPlace::placed;
+
+QString viewerCaption(const QString &archive)
+{
+    return QStringLiteral("Pendrel - Backup Viewer (") + archive + u')';
+}
+
+
+// A count with the blank a sign would take.
+QString signedCount(int value)
+{
+    return (value < 0 ? QString() : QStringLiteral(" ")) + QString::number(value);
+}
+
+} // namespace
+
+frmList::frmList(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(WindowName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Pendrel Zip Viewer"));
+    WindowPlace::placeFrame(*this, 2580, 1185, 11400, 6870);
+
+    DSXP = new QMainWindow(this);
+    // A frame inside the window, not a window of its own.
+    DSXP->setWindowFlags(Qt::Widget);
+    DSXP->setObjectName(QStringLiteral("DSXP"));
+    auto *frameLayout = new QVBoxLayout(this);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(DSXP);
+    // The work area stands inside the frame's client area, inset on every side.
+    auto *client = new QWidget(DSXP);
+    auto *clientLayout = new QVBoxLayout(client);
+    const int inset = Twips::toPixels(FrameInset);
+    clientLayout->setContentsMargins(inset, inset, inset, inset);
+    picMain = new QWidget(client);
+    picMain->setObjectName(QStringLiteral("picMain"));
+    clientLayout->addWidget(picMain);
+    DSXP->setCentralWidget(client);
+
+    lstMain = new ListView(picMain);
+    lstMain->setObjectName(QStringLiteral("lstMain"));
+    for (const ViewerColumns::Column &column : ViewerColumns::columns()) {
+        const int index = lstMain->addColumn(column.caption, column.cells);
+        lstMain->setColumnWidth(index, Twips::toPixels(column.width));
+    }
+    lstMain->setView(ListView::lvwReport);
+    lstMain->setRootIsDecorated(false);
+    lstMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstMain->header()->setSectionsClickable(true);
+    lstMain->setAcceptDrops(true);
+
+    picStatus = placed(new QWidget(picMain), QStringLiteral("picStatus"), QRect(0, 0, 11000, StatusHeight));
+    lblStatus = placed(new QLabel(picStatus), QStringLiteral("lblStatus"), QRect(30, 75, 7200, 240));
+    lblProgress = placed(new QLabel(QStringLiteral("Progress:"), picStatus), QStringLiteral("lblProgress"),
+                         QRect(0, 75, 735, 240));
+    lblProgress->resize(qMax(lblProgress->width(), lblProgress->sizeHint().width()), lblProgress->height());
+    lblProgress->hide();
+    prbGlobalProgress = placed(new QProgressBar(picStatus), QStringLiteral("prbGlobalProgress"),
+                               QRect(0, 45, 1770, 255));
+    prbGlobalProgress->setTextVisible(false);
+    prbGlobalProgress->setRange(0, 100);
+    prbGlobalProgress->hide();
+    cmdAbort = placed(new QPushButton(QStringLiteral("Stop"), picStatus), QStringLiteral("cmdAbort"),
+                      QRect(0, 0, 885, 255));
+    cmdAbort->setEnabled(false);
+
+    xZip = new ZipEngine(this);
+    xZip->setObjectName(QStringLiteral("xZip"));
+    // The engine's events are answered inside its call.
+    connect(
+        xZip, &ZipEngine::ListingFile, this,
+        [this](const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize, short,
+               int xAttributes, quint32 lCRC, const QDateTime &dtLastModified, const QDateTime &dtLastAccessed,
+               const QDateTime &dtCreated, int xMethod, bool bEncrypted, qint32, bool, int) {
+            xZip_ListingFile(sFilename, sComment, lSize, lCompressedSize, xAttributes, lCRC, dtLastModified,
+                             dtLastAccessed, dtCreated, xMethod, bEncrypted);
+        },
+        Qt::DirectConnection);
+    connect(xZip, &ZipEngine::ZipComment, this, &frmList::xZip_ZipComment, Qt::DirectConnection);
+    connect(
+        xZip, &ZipEngine::ZipContentsStatus, this,
+        [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
+    ConnectOperationEvents();
+
+    BuildCommands();
+
+    connect(lstMain->header(), &QHeaderView::sectionClicked, this,
+            [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });
+    picMain->installEventFilter(this);
+    lstMain->viewport()->installEventFilter(this);
+
+    Form_Load();
+}
+
+frmList::~frmList() = default;
+
+void frmList::install()
+{
+    ProgramWindows::setLoader(WindowName, [] { return new frmList(ProgramWindows::mainWindow()); });
+}
+
+void frmList::Form_Load()
+{
+    WindowPlace::restore(*this, PlaceValue);
+    LoadColumns();
+    ToRemove = QStringList{QString()};
+    wEffects::ThinBorder(prbGlobalProgress, true);
+}
+
+void frmList::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    WindowPlace::store(*this, PlaceValue);
+    if (const QString copy = ToRemove.value(0); !copy.isEmpty() && QFile::exists(copy))
+        QFile::remove(copy);
+    ProgramWindows::unload(findChild<QWidget *>(QStringLiteral("frmUnzip")));
+    ReleaseResults();
+    wEffects::HideWindow(this, ProgramWindows::mainWindow());
+}
+
+void frmList::setArchivePath(const QString &path)
+{
+    xZip->setArchivePath(path);
+}
+
+bool frmList::Busy() const
+{
+    return xZip->ActiveOperation() != ZipEngine::NoOperation || m_interfaceDisabled;
+}
+
+void frmList::UpdateZipContentsList()
+{
+    if (Busy())
+        return;
+    lstMain->clear();
+    // A comment belongs to the archive that reported it.
+    m_ZipComment.clear();
+    const QString archive = xZip->ArchivePath();
+    if (archive.isEmpty()) {
+        setWindowTitle(NoFileCaption);
+    } else {
+        DisableInterface();
+        ReleaseResults();
+        Results();
+        xZip->setIncludeMasks(QString());
+        lstMain->hide();
+        setWindowTitle(viewerCaption(archive));
+        UpdateStatus(QStringLiteral("Opening ") + archive);
+        const int result = xZip->ListArchive();
+        // The rows join the list together once the engine has read them.
+        lstMain->addTopLevelItems(m_listedRows);
+        m_listedRows.clear();
+        m_dateCells.clear();
+        SortFilledList();
+        lstMain->show();
+        if (m_results && m_results->HasMessages())
+            m_results->ShowResult();
+        ReleaseResults();
+        if (result == ZipResult::Success || result == ZipResult::CompletedWithWarnings ||
+            result == ZipResult::CompletedWithErrors) {
+            UpdateStatus(archive + QStringLiteral(" opened."));
+            setWindowTitle(viewerCaption(archive));
+        } else {
+            UpdateStatus(QStringLiteral("Could not read ") + archive);
+            xZip->setArchivePath(QString());
+            setWindowTitle(NoFileCaption);
+        }
+    }
+    EnableInterface();
+    if (lstMain->rowCount() > 0) {
+        MListView::SetupListView(*lstMain, true, false);
+        MListView::LVSelectAll(*lstMain, false);
+        // Row 1 is the current row, in view, with nothing selected.
+        QTreeWidgetItem *first = lstMain->topLevelItem(0);
+        lstMain->setCurrentItem(first);
+        lstMain->scrollToItem(first);
+        first->setSelected(false);
+    }
+    Form_Activate();
+}
+
+void frmList::SortFilledList()
+{
+    if (!lstMain->isSorted() || lstMain->rowCount() == 0)
+        return;
+    const int key = lstMain->sortKey();
+    if (const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(key)))
+        MListView::SortColumn(*lstMain, key + 1, column->sortKind, lstMain->sortOrder());
+}
+
+void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize,
+                               qint64 lCompressedSize, int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
+                               const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod,
+                               bool bEncrypted)
+{
+    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/'))
+        return;
+    const int cut = modZipManager::InStrRev(sFilename, QStringLiteral("/"));
+    const QString folder = cut > 0 ? sFilename.left(cut - 1) : QString();
+    const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;
+    m_listedRows.append(new QTreeWidgetItem(
+        {name, sComment, QString::number(lSize), QString::number(lCompressedSize),
+         modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(), dateCell(dtLastModified),
+         dateCell(dtLastAccessed), dateCell(dtCreated), folder, QString::number(xMethod),
+         VariantConvert::boolText(bEncrypted)}));
+}
+
+QString frmList::dateCell(const QDateTime &value)
+{
+    if (!value.isValid())
+        return QString();
+    // Entries of one archive often share their times.
+    auto known = m_dateCells.constFind(value);
+    if (known == m_dateCells.cend())
+        known = m_dateCells.insert(value, RegionalFormat::generalDate(value));
+    return *known;
+}
+
+void frmList::xZip_ZipComment(QString &sComment)
+{
+    m_ZipComment = sComment;
+}
+
+void frmList::xZip_ZipContentsStatus(short nFilesPercent)
+{
+    prbGlobalProgress->setValue(nFilesPercent);
+}
+
+void frmList::UpdateStatus(const QString &sStatus)
+{
+    lblStatus->setText(sStatus);
+}
+
+void frmList::DisableInterface()
+{
+    m_interfaceDisabled = true;
+    cmdAbort->setEnabled(true);
+    prbGlobalProgress->show();
+    lblProgress->show();
+    UpdateCommands();
+}
+
+void frmList::EnableInterface()
+{
+    m_interfaceDisabled = false;
+    cmdAbort->setEnabled(false);
+    prbGlobalProgress->hide();
+    lblProgress->hide();
+    UpdateCommands();
+    FinishDeferredClose();
+}
+
+void frmList::FinishDeferredClose()
+{
+    if (Busy() || !(m_closeWhenIdle || m_releaseWhenIdle))
+        return;
+    m_closeWhenIdle = m_releaseWhenIdle = false;
+    // Closed and released from the event loop, outside every call of this window. Qt
+    // drops a second deleteLater, so the window is deleted here.
+    QTimer::singleShot(0, qApp, [viewer = QPointer<frmList>(this)] {
+        if (!viewer)
+            return;
+        if (viewer->Busy()) {
+            viewer->m_closeWhenIdle = true;
+            return;
+        }
+        viewer->close();
+        delete viewer.data();
+    });
+}
+
+frmResults *frmList::Results()
+{
+    if (!m_results)
+        m_results = new frmResults(this);
+    return m_results;
+}
+
+void frmList::ReleaseResults()
+{
+    delete m_results;
+}
+
+void frmList::lstMain_Click()
+{
+    if (!lstMain->currentItem())
+        return;
+    UpdateStatus(xZip->ArchivePath() + QStringLiteral(" (") + signedCount(lstMain->selectedCount()) +
+                 QStringLiteral(" of ") + signedCount(lstMain->rowCount()) + QStringLiteral(" items selected)"));
+}
+
+void frmList::lstMain_OLEDragDrop(const QMimeData &data)
+{
+    if (Busy())
+        return;
+    QStringList files;
+    for (const QUrl &url : data.urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    if (files.isEmpty())
+        return;
+    if (files.size() != 1) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("Only a single archive can be dropped onto this window!"),
+                                      MsgBoxStyle::Exclamation, {}, true);
+        return;
+    }
+    xZip->setArchivePath(files.first());
+    UpdateZipContentsList();
+}
+
+void frmList::picMain_Resize()
+{
+    if (Twips::fromPixels(picMain->height()) <= 50 || isMinimized())
+        return;
+    const int gap = Twips::toPixels(ControlGap);
+    picStatus->setGeometry(0, picMain->height() - picStatus->height(), picMain->width(), picStatus->height());
+    if (picStatus->y() >= 0)
+        lstMain->setGeometry(0, 0, picMain->width(), picStatus->y());
+    cmdAbort->setGeometry(picStatus->width() - cmdAbort->width() - gap, 0, cmdAbort->width(),
+                          picStatus->height() - gap);
+    prbGlobalProgress->move(cmdAbort->x() - prbGlobalProgress->width() - gap, prbGlobalProgress->y());
+    lblProgress->move(prbGlobalProgress->x() - lblProgress->width() - gap, lblProgress->y());
+}
+
+bool frmList::event(QEvent *event)
+{
+    // Never released while the engine's call runs: its events still reach this window.
+    if (event->type() == QEvent::DeferredDelete && Busy()) {
+        m_releaseWhenIdle = true;
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QWidget::event(event);
+}
+
+bool frmList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == picMain && event->type() == QEvent::Resize) {
+        picMain_Resize();
+    } else if (watched == lstMain->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            drop->acceptProposedAction();
+            lstMain_OLEDragDrop(*drop->mimeData());
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && lstMain->rowCount() > 0)
+                m_Commands->ShowPopup(QStringLiteral("mnuPopup"));
+            // After the view has taken the click into its selection.
+            QMetaObject::invokeMethod(this, &frmList::lstMain_Click, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmList::closeEvent(QCloseEvent *event)
+{
+    if (Busy()) {
+        xZip->setAbortRequested(true);
+        m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "program/store/archiveviewerlink.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CDlg;
+class cLVHeaderSortIcons;
+class CommandFrame;
+class frmResults;
+class ListView;
+class QLabel;
+class QMainWindow;
+class QMimeData;
+class QProgressBar;
+class QTreeWidgetItem;
+class QPushButton;
+class ZipEngine;
+
+// The archive viewer: the entries of one zip archive (plain or self-extracting) as rows
+// of a twelve-column list, read through the window's own zip engine `xZip`. The program
+// has one instance, released when it closes; it remembers its place ("ListWindowPos").
+//
+// While the engine works, or between DisableInterface and EnableInterface, the window is
+// busy: nothing that would start the engine again runs, and closing it asks the engine
+// to stop and closes the window once the engine's call has returned.
+class frmList : public QWidget, public ArchiveViewerLink
+{
+    Q_OBJECT
+
+public:
+    // Owned by the main window when that is loaded.
+    explicit frmList(QWidget *parent = nullptr);
+    ~frmList() override;
+
+    // Makes the program load this window for the name "frmList".
+    static void install();
+
+    void setArchivePath(const QString &path) override;
+    // Opens the archive named by the engine's ArchivePath and fills the list. Nothing
+    // while the window is busy.
+    Q_INVOKABLE void UpdateZipContentsList() override;
+
+    // The only writer of the status line.
+    void UpdateStatus(const QString &sStatus);
+    // The status strip during an operation (Stop, progress bar and its label) and idle.
+    void DisableInterface();
+    void EnableInterface();
+    // The engine is working or the window is between DisableInterface and EnableInterface.
+    bool Busy() const;
+
+    // The results window: loaded (hidden, empty) when it is not loaded yet.
+    frmResults *Results();
+    // Unloads the results window and releases it; the next use gets an empty one.
+    void ReleaseResults();
+
+    // Columns and sorting.
+    void SetColAlign();
+    // A click on the header of the column of that collection index (from 1).
+    void lstMain_ColumnClick(int index);
+    // The header arrow: on the column of the list's sort key, in its sort order; every
+    // header caption aligned by its column's cells. Runs on activation and at the end of
+    // each listing.
+    void Form_Activate();
+
+    // The operations on the open archive, each inside one call of the engine, with its
+    // lines in the results window afterwards; nothing while the window is busy.
+    // Tests the whole archive.
+    void TestZip();
+    // Asks, removes the selected entries and lists the archive again; with nothing
+    // selected it says so and asks nothing.
+    void RemoveFiles();
+    // The removal question; on OK the engine is given exactly the selected entries.
+    bool ConfirmRemoveFiles();
+    // The restore dialog, then the extraction it prepared.
+    void UnzipFiles();
+    // Stop: the running operation ends and reports its completion.
+    void cmdAbort_Click();
+
+    // Runs the command of the key (menus, toolbar, pop-up menu, shortcut); other keys do
+    // nothing, nor do the commands that start the engine while the window is busy.
+    void DSXP_CommandClick(const QString &key);
+
+    // A click on the list: the selection count in the status line.
+    void lstMain_Click();
+    // Files dropped on the list: one is opened as the archive.
+    void lstMain_OLEDragDrop(const QMimeData &data);
+
+    // The comment of the archive listed last; empty when it has none.
+    QString m_ZipComment;
+    // Temporary files to delete; slot 0 the copy of the entry opened last.
+    QStringList ToRemove;
+    bool DragStarted = false;
+    bool InDblClick = false;
+    // The overwrite question's "Do not show this message again".
+    bool bDoNotShow = false;
+    std::unique_ptr<cLVHeaderSortIcons> m_cHdrIcons;
+
+    // Stands in for the docking frame: carries the menus, the toolbar and the pop-up.
+    QMainWindow *DSXP;
+    QWidget *picMain;
+    ListView *lstMain;
+    QWidget *picStatus;
+    QLabel *lblStatus;
+    QLabel *lblProgress;
+    QProgressBar *prbGlobalProgress;
+    QPushButton *cmdAbort;
+    ZipEngine *xZip;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void BuildCommands();
+    // The commands that start the engine are available only while the window is idle.
+    void UpdateCommands();
+    void miFOpen_Click();
+    void miFExit_Click();
+    void miSSelectAll_Click();
+    void miFByName_Click();
+    void miFGlobally_Click();
+    void miSFindNext_Click();
+    // Asks for a text and selects the first row after the current one that holds it.
+    void Find(const QString &mode, const QString &prompt, const QString &title);
+    // Selects row (from 1) alone, makes it current and shows it; false for 0.
+    bool ShowFound(int row);
+    void LoadColumns();
+    void Form_Unload();
+    void picMain_Resize();
+    // Sorts the filled list once by its sort column, as that column's kind orders it.
+    void SortFilledList();
+    // Carries out a close or a release that came while the window was busy.
+    void FinishDeferredClose();
+
+    void xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
+                          int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
+                          const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
+    // A time as the list shows it: the general date form in local time; nothing for a
+    // time the archive does not keep.
+    QString dateCell(const QDateTime &value);
+    void xZip_ZipComment(QString &sComment);
+    void xZip_ZipContentsStatus(short nFilesPercent);
+
+    // The operations' events; they act only during a test, a removal or an extraction
+    // (InsertDisk also during a listing).
+    void ConnectOperationEvents();
+    bool InArchiveOperation() const;
+    void xZip_FileStatus(const QString &sFilename, short nBytesPercent);
+    void xZip_GlobalStatus(short nBytesPercent);
+    void xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted);
+    void xZip_ProcessCompleted(int xResult);
+    void XZip_TestingFile(const QString &sFilename);
+    void xZip_RemovingFile(const QString &sFilename);
+    void xZip_SkippingFile(const QString &sFilename, int xReason);
+    void xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDestFilePath, bool &bSkip, bool bExisting);
+    void xZip_Warning(const QString &sFilename, int xWarning);
+    // A box owned by the viewer, centred, with the program's name as its caption.
+    int Ask(const QString &text, int style, const QString &checkBoxText = {}, bool *ticked = nullptr);
+    // Disables the interface, runs start with a fresh results window, shows the results
+    // and releases them, and enables the interface again.
+    void RunOperation(const std::function<void()> &start);
+
+    // The rows of the listing under way.
+    QList<QTreeWidgetItem *> m_listedRows;
+    QHash<QDateTime, QString> m_dateCells;
+    QPointer<frmResults> m_results;
+    CommandFrame *m_Commands = nullptr;
+    std::unique_ptr<CDlg> m_OwnDialog;
+    // The last search: its text and "Name" or "Global".
+    QString sLastFindVal;
+    QString sFindMode;
+    bool bSortAscending = false;
+    bool m_interfaceDisabled = false;
+    bool m_closeWhenIdle = false;
+    bool m_releaseWhenIdle = false;
+    bool m_unloaded = false;
+    // With bDoNotShow: the answer was No, so existing files are skipped without asking.
+    bool m_doNotShowSkips = false;
+};

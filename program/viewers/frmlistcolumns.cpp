@@ -1,0 +1,66 @@
+// The archive viewer's columns: their order, alignment, the default sort, the header
+// click and the header arrow.
+#include "program/viewers/frmlist.h"
+
+#include "platform/ole/componenterror.h"
+#include "program/store/appsettings.h"
+#include "program/ui/clvheadersorticons.h"
+#include "program/ui/listview.h"
+#include "program/ui/mlistview.h"
+#include "program/viewers/viewercolumns.h"
+
+namespace {
+
+constexpr int ColumnCount = 12;
+
+} // namespace
+
+void frmList::LoadColumns()
+{
+    MListView::LVSetColOrder(*lstMain, modFunctions::ViewerColumnOrder());
+    const modFunctions::ViewerSort sort = modFunctions::ViewerDefaultSort();
+    // A damaged stored column counts as none.
+    const int sortKey = sort.m_SortKey >= 1 && sort.m_SortKey <= ColumnCount ? sort.m_SortKey : 0;
+    const int order = sort.Ascend ? ListView::lvwAscending : ListView::lvwDescending;
+    lstMain->setSortOrder(ListView::SortOrder(order));
+    if (sortKey == 0)
+        lstMain->setSortKey(0);
+    lstMain->setSorted(sortKey > 0);
+    if (!m_cHdrIcons)
+        m_cHdrIcons = std::make_unique<cLVHeaderSortIcons>();
+    m_cHdrIcons->setListView(lstMain);
+    if (sortKey > 0)
+        if (const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(sortKey - 1)))
+            MListView::SortColumn(*lstMain, sortKey, column->sortKind, order);
+    SetColAlign();
+}
+
+void frmList::SetColAlign()
+{
+    for (int index = 0; index < lstMain->columnCount(); ++index) {
+        const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(index));
+        if (!column)
+            continue;
+        try {
+            MListView::SetHeaderJustification(*lstMain, index, column->headerAlignment);
+        } catch (const ComponentError &) {
+            // A column that cannot be aligned keeps its alignment.
+        }
+    }
+    lstMain->header()->viewport()->update();
+}
+
+void frmList::lstMain_ColumnClick(int index)
+{
+    bSortAscending = !bSortAscending;
+    const int order = bSortAscending ? ListView::lvwAscending : ListView::lvwDescending;
+    if (const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(index - 1)))
+        MListView::SortColumn(*lstMain, index, column->sortKind, order);
+    m_cHdrIcons->SetHeaderIcons(index - 1, order);
+}
+
+void frmList::Form_Activate()
+{
+    // The arrow stands on the column the list is sorted by (the first while unsorted).
+    m_cHdrIcons->SetHeaderIcons(lstMain->isSorted() ? lstMain->sortKey() : 0, lstMain->sortOrder());
+}

@@ -1,0 +1,258 @@
+#include "program/viewers/frmlist.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/zip/zipengine.h"
+#include "program/ui/listview.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/viewers/frmresults.h"
+#include "program/viewers/frmunzip.h"
+#include "program/viewers/modzipmanager.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
+
+// The archive operations of the viewer: testing the archive, removing the selected
+// entries and restoring entries, each inside one call of the engine, whose events the
+// handlers below turn into the status line, the progress bar, questions and the lines of
+// the results window.
+
+void frmList::ConnectOperationEvents()
+{
+    connect(cmdAbort, &QPushButton::clicked, this, &frmList::cmdAbort_Click);
+    // The engine's events are answered inside its call.
+    constexpr auto direct = Qt::DirectConnection;
+    connect(
+        xZip, &ZipEngine::FileStatus, this,
+        [this](const QString &sFilename, qint64, qint64, qint64, short nBytesPercent) {
+            xZip_FileStatus(sFilename, nBytesPercent);
+        },
+        direct);
+    connect(
+        xZip, &ZipEngine::GlobalStatus, this,
+        [this](qint32, qint32, qint32, short, qint64, qint64, qint64, short nBytesPercent) {
+            xZip_GlobalStatus(nBytesPercent);
+        },
+        direct);
+    connect(xZip, &ZipEngine::InsertDisk, this, &frmList::xZip_InsertDisk, direct);
+    connect(
+        xZip, &ZipEngine::ProcessCompleted, this,
+        [this](qint32, qint32, qint32, qint32, qint32, qint32, qint32, short, int xResult) {
+            xZip_ProcessCompleted(xResult);
+        },
+        direct);
+    connect(
+        xZip, &ZipEngine::TestingFile, this,
+        [this](const QString &sFilename) { XZip_TestingFile(sFilename); }, direct);
+    connect(
+        xZip, &ZipEngine::RemovingFile, this, [this](const QString &sFilename) { xZip_RemovingFile(sFilename); },
+        direct);
+    connect(
+        xZip, &ZipEngine::SkippingFile, this,
+        [this](const QString &sFilename, qint64, int, int xReason) { xZip_SkippingFile(sFilename, xReason); },
+        direct);
+    connect(xZip, &ZipEngine::UnzipPreprocessingFile, this, &frmList::xZip_UnzipPreprocessingFile, direct);
+    connect(xZip, &ZipEngine::Warning, this, &frmList::xZip_Warning, direct);
+}
+
+bool frmList::InArchiveOperation() const
+{
+    const int operation = xZip->ActiveOperation();
+    return operation == ZipEngine::UnzipOperation || operation == ZipEngine::RemoveOperation
+           || operation == ZipEngine::TestOperation;
+}
+
+int frmList::Ask(const QString &text, int style, const QString &checkBoxText, bool *ticked)
+{
+    return MManipulateMsgBox::MessageBox(this, text, style, QString(), true, checkBoxText, ticked);
+}
+
+void frmList::RunOperation(const std::function<void()> &start)
+{
+    DisableInterface();
+    // Lines that an open or a drag left behind belong to no operation.
+    ReleaseResults();
+    Results();
+    start();
+    Results()->ShowResult();
+    ReleaseResults();
+    EnableInterface();
+}
+
+void frmList::TestZip()
+{
+    if (Busy())
+        return;
+    // The whole archive: an open, a drag or a restore of selected entries leaves its
+    // entries in the engine's list.
+    xZip->setIncludeMasks(QString());
+    RunOperation([this] { xZip->StartTest(); });
+}
+
+void frmList::RemoveFiles()
+{
+    if (Busy())
+        return;
+    // An empty list would stand for every entry.
+    if (lstMain->selectedCount() == 0) {
+        Ask(QStringLiteral("No files are selected."), MsgBoxStyle::Information);
+        return;
+    }
+    if (!ConfirmRemoveFiles())
+        return;
+    RunOperation([this] { xZip->StartRemove(); });
+    UpdateZipContentsList();
+}
+
+bool frmList::ConfirmRemoveFiles()
+{
+    if (Ask(QStringLiteral("The selected file(s) will be removed from the zip file. Continue?"), MsgBoxStyle::OKCancel)
+        != MsgBoxStyle::OK)
+        return false;
+    xZip->setRecurseSubfolders(false);
+    modZipManager::GetSelectedFiles(*xZip, true, *lstMain, modZipManager::SelectedFiles);
+    return true;
+}
+
+void frmList::UnzipFiles()
+{
+    if (Busy())
+        return;
+    // Unloaded (deleted) after every use, which remembers its folder.
+    const auto dialog = std::make_unique<frmUnzip>(this);
+    connect(dialog.get(), &frmUnzip::UpdateStatus, this, &frmList::UpdateStatus);
+    if (!dialog->ShowForm(*xZip, *lstMain))
+        return;
+    RunOperation([this] {
+        UpdateStatus(QStringLiteral("Reading zip file..."));
+        bDoNotShow = false;
+        m_doNotShowSkips = false;
+        xZip->StartUnzip();
+    });
+}
+
+void frmList::cmdAbort_Click()
+{
+    xZip->setAbortRequested(true);
+}
+
+void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
+{
+    const QString percent = QStringLiteral(" (") + QString::number(nBytesPercent) + QStringLiteral("%)");
+    switch (xZip->ActiveOperation()) {
+    case ZipEngine::UnzipOperation:
+        UpdateStatus(QStringLiteral("Unzipping file ") + sFilename + percent);
+        break;
+    case ZipEngine::RemoveOperation:
+        UpdateStatus(QStringLiteral("Removing file ") + sFilename);
+        break;
+    case ZipEngine::TestOperation:
+        UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
+        // Stop and repainting work during a test.
+        QCoreApplication::processEvents();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmList::xZip_GlobalStatus(short nBytesPercent)
+{
+    if (InArchiveOperation())
+        prbGlobalProgress->setValue(nBytesPercent);
+}
+
+void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
+{
+    // Also during a listing: a set of disks opens only so.
+    if (!InArchiveOperation() && xZip->ActiveOperation() != ZipEngine::ListOperation)
+        return;
+    const QString text = lDiskNumber == 0 ? QStringLiteral("This zip file is part of a multiple disks zip file. "
+                                                           "Please insert the last disk of the set.")
+                                          : QStringLiteral("Please insert disk #") + QString::number(lDiskNumber);
+    bDiskInserted = Ask(text, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) == MsgBoxStyle::OK;
+}
+
+void frmList::xZip_ProcessCompleted(int xResult)
+{
+    const QString text = ZipEngine::CodeText(0, xResult);
+    QString kind;
+    switch (xZip->ActiveOperation()) {
+    case ZipEngine::UnzipOperation:
+        kind = QStringLiteral("Unzipping");
+        break;
+    case ZipEngine::RemoveOperation:
+        kind = QStringLiteral("Removing");
+        break;
+    case ZipEngine::TestOperation:
+        kind = QStringLiteral("Testing");
+        break;
+    default:
+        return;
+    }
+    Results()->AddMessage(kind + QStringLiteral(" completed: ") + text);
+    UpdateStatus(kind + QStringLiteral(" completed."));
+}
+
+void frmList::XZip_TestingFile(const QString &sFilename)
+{
+    if (InArchiveOperation())
+        Results()->AddMessage(QStringLiteral("Testing ") + sFilename);
+}
+
+void frmList::xZip_RemovingFile(const QString &sFilename)
+{
+    if (InArchiveOperation())
+        Results()->AddMessage(QStringLiteral("Removing ") + sFilename);
+}
+
+void frmList::xZip_SkippingFile(const QString &sFilename, int xReason)
+{
+    if (InArchiveOperation())
+        Results()->AddMessage(QStringLiteral("Skipping ") + sFilename + QStringLiteral(": ")
+                              + ZipEngine::CodeText(2, xReason));
+}
+
+void frmList::xZip_Warning(const QString &, int xWarning)
+{
+    if (InArchiveOperation())
+        Results()->AddMessage(QStringLiteral("Warning: ") + ZipEngine::CodeText(1, xWarning));
+}
+
+void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDestFilePath, bool &bSkip,
+                                          bool bExisting)
+{
+    if (!InArchiveOperation() || bSkip)
+        return;
+    if (!bExisting) {
+        Results()->AddMessage(QStringLiteral("Unzipping ") + sFilename);
+        return;
+    }
+    if (bDoNotShow) {
+        // The answer given with "Do not show this message again" holds for the rest.
+        bSkip = m_doNotShowSkips;
+        return;
+    }
+    bool ticked = false;
+    const int answer = Ask(sDestFilePath + QStringLiteral(" already exists.  Do you wish to overwrite?"),
+                           MsgBoxStyle::YesNoCancel, QStringLiteral("Do not show this message again"), &ticked);
+    switch (answer) {
+    case MsgBoxStyle::Yes:
+        bDoNotShow = ticked;
+        m_doNotShowSkips = false;
+        Results()->AddMessage(QStringLiteral("Replacing ") + sFilename);
+        break;
+    case MsgBoxStyle::No:
+        bDoNotShow = ticked;
+        m_doNotShowSkips = true;
+        bSkip = true;
+        break;
+    default:
+        // Cancel stops the restore with this file untouched.
+        xZip->setAbortRequested(true);
+        bSkip = true;
+        break;
+    }
+}

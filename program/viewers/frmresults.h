@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class ListView;
+class QPushButton;
+
+// The lines an archive operation produced (tested, removed, extracted, replaced or
+// skipped entries, warnings, the completion line), gathered while the window is hidden
+// and shown to the user when the operation has ended.
+class frmResults : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmResults(QWidget *owner);
+
+    // Appends one line.
+    void AddMessage(const QString &sMessage);
+    // Sizes the column to its lines and header, brings the last line into view and
+    // shows the window modally over its owner; returns once it is hidden or closed.
+    void ShowResult();
+    // Whether any line was added.
+    bool HasMessages() const;
+
+    void cmdOK_Click();
+
+    ListView *txtResults;
+    QPushButton *cmdOK;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

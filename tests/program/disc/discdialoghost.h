@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/disc/discengine.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+#include <ostream>
+
+// Texts in test failures as text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << text.toStdString();
+}
+
+// Runs the dialogs that the disc dialogs open: message boxes are recorded as
+// "information: TEXT @ OWNER" (or "critical: …") and answered with OK; any other dialog
+// goes to `onDialog`.
+class DialogScript
+{
+public:
+    DialogScript()
+    {
+        DialogRunner::setHandler([this](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+                const QString icon = box->icon() == QMessageBox::Critical      ? QStringLiteral("critical")
+                                     : box->icon() == QMessageBox::Information ? QStringLiteral("information")
+                                                                               : QStringLiteral("other");
+                messages << QStringLiteral("%1: %2 @ %3")
+                                .arg(icon, box->text(),
+                                     box->parentWidget() ? box->parentWidget()->objectName() : QStringLiteral("none"));
+                titles << box->windowTitle();
+                return int(QMessageBox::Ok);
+            }
+            if (onDialog)
+                onDialog(dialog);
+            return int(QDialog::Rejected);
+        });
+    }
+    ~DialogScript() { DialogRunner::setHandler({}); }
+    DialogScript(const DialogScript &) = delete;
+    DialogScript &operator=(const DialogScript &) = delete;
+
+    QStringList messages;
+    QStringList titles;
+    std::function<void(QDialog &)> onDialog;
+};
+
+// Waits with events flowing until `done` or the limit.
+inline bool waitUntil(const std::function<bool()> &done, int limitMilliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMilliseconds)
+        QTest::qWait(10);
+    return done();
+}
+
+// The owning window's handlers, connected before any dialog's: the engine's events in
+// the order they came.
+class OwnerEvents : public QObject
+{
+public:
+    explicit OwnerEvents(DiscEngine &engine)
+    {
+        connect(&engine, &DiscEngine::ErasingDisc, this, [this] { events << QStringLiteral("ErasingDisc"); });
+        connect(&engine, &DiscEngine::EraseComplete, this, [this] { events << QStringLiteral("EraseComplete"); });
+        connect(&engine, &DiscEngine::ClosingSession, this, [this] { events << QStringLiteral("ClosingSession"); });
+        connect(&engine, &DiscEngine::ClosingDisc, this, [this] { events << QStringLiteral("ClosingDisc"); });
+        connect(&engine, &DiscEngine::WritingComplete, this, [this] { events << QStringLiteral("WritingComplete"); });
+        connect(&engine, &DiscEngine::WriteError, this,
+                [this](int code, int device) { events << QStringLiteral("WriteError %1 %2").arg(code).arg(device); });
+    }
+
+    QStringList events;
+};

@@ -1,0 +1,656 @@
+#include "dialogscript.h"
+#include "tests/platform/zip/ziptesttools.h"
+#include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testenvironment.h"
+
+#include "platform/zip/zipengine.h"
+#include "program/ui/listview.h"
+#include "program/ui/dtpicker.h"
+#include "program/viewers/frmfilters.h"
+#include "program/viewers/frmlist.h"
+#include "program/viewers/frmresults.h"
+#include "program/viewers/frmunzip.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// The files below a folder, by their paths relative to it, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The relative paths `find` prints for a folder and its tests.
+QStringList found(const QString &folder, const QStringList &tests)
+{
+    const ZipTestTools::Run run = ZipTestTools::run("find", QStringList{".", "-type", "f"} + tests, folder);
+    QStringList files;
+    for (const QString &line : run.output.split(u'\n', Qt::SkipEmptyParts))
+        files << line.mid(2);
+    files.sort();
+    return files;
+}
+
+QStringList lines(const frmResults &window)
+{
+    QStringList result;
+    for (int row = 0; row < window.txtResults->rowCount(); ++row)
+        result << window.txtResults->topLevelItem(row)->text(0);
+    return result;
+}
+
+// The archive viewer with an archive open, its dialogs answered by a script.
+class ViewerOperations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath("src");
+        src = dir.filePath("src");
+    }
+
+    void open(const QString &archive)
+    {
+        viewer->xZip->setArchivePath(archive);
+        viewer->UpdateZipContentsList();
+        ASSERT_EQ(viewer->lblStatus->text(), archive + " opened.");
+    }
+
+    // Selects the rows of these entries (folder/name), nothing else.
+    void select(const QStringList &entries)
+    {
+        viewer->lstMain->setAllSelected(false);
+        for (int row = 0; row < viewer->lstMain->rowCount(); ++row) {
+            const QTreeWidgetItem *item = viewer->lstMain->topLevelItem(row);
+            const QString folder = item->text(9);
+            const QString entry = folder.isEmpty() ? item->text(0) : folder + '/' + item->text(0);
+            if (entries.contains(entry))
+                viewer->lstMain->topLevelItem(row)->setSelected(true);
+        }
+        ASSERT_EQ(viewer->lstMain->selectedCount(), entries.size());
+    }
+
+    // The next results window: its lines are kept, then it is closed.
+    void keepResults()
+    {
+        script.then<frmResults>([this](frmResults &window) {
+            results = lines(window);
+            window.cmdOK->click();
+        });
+    }
+
+    // Restores through the dialog into folder; adjust sets the dialog's controls.
+    void restore(const QString &folder, std::function<void(frmUnzip &)> adjust = {})
+    {
+        script.then<frmUnzip>([folder, adjust](frmUnzip &dialog) {
+            dialog.txtExtractDirectory->setText(folder);
+            if (adjust)
+                adjust(dialog);
+            dialog.cmdExtract->click();
+        });
+        keepResults();
+        viewer->UnzipFiles();
+    }
+
+    void restoreEveryEntry(const QString &maker, const QStringList &command, const QString &password = {});
+
+    QTemporaryDir dir;
+    QString src;
+    DialogScript script;
+    std::unique_ptr<frmList> viewer = std::make_unique<frmList>();
+    QStringList results;
+};
+
+} // namespace
+
+namespace {
+
+// A tree with one name a file, so that a restore without stored paths keeps every file.
+void writeTree(const QString &root)
+{
+    writeFile(root + "/a.txt", sampleText(300, 1));
+    writeFile(root + "/b.bin", noise(20000, 2));
+    writeFile(root + "/empty.dat", {});
+    writeFile(root + "/.hidden.txt", sampleText(20, 3));
+    writeFile(root + "/docs/c.txt", sampleText(50, 4));
+    writeFile(root + "/docs/d.log", sampleText(80, 5));
+    writeFile(root + "/docs/sub/e.txt", noise(13000, 6));
+}
+
+// The bytes of an entry as `unzip -p` gives them (`7z e -so` for an AES archive).
+QByteArray entryBytes(const QString &archive, const QString &entry, const QString &password = {})
+{
+    QProcess process;
+    if (password.isEmpty())
+        process.start("unzip", {"-p", archive, entry});
+    else
+        process.start("7z", {"e", "-so", "-p" + password, archive, entry});
+    process.waitForFinished(60000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray("<failed>");
+}
+
+} // namespace
+
+// Restores every entry of an archive that command makes (from the source tree, into
+// `maker`.zip) into an empty folder, with stored paths and without.
+void ViewerOperations::restoreEveryEntry(const QString &maker, const QStringList &command, const QString &password)
+{
+    writeTree(src);
+    const QString archive = dir.filePath(maker + ".zip");
+    ASSERT_EQ(run(command[0], command.mid(1) + QStringList{archive, "."}, src).exitCode, 0);
+    open(archive);
+    const QString out = dir.filePath(maker + "-out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    QStringList statuses;
+    QObject::connect(viewer->xZip, &ZipEngine::FileStatus, viewer.get(),
+                     [&] { statuses << viewer->lblStatus->text(); }, Qt::DirectConnection);
+    restore(out, [&](frmUnzip &dialog) {
+        EXPECT_TRUE(dialog.optSelected[1]->isChecked());
+        EXPECT_TRUE(dialog.chkPreservePaths->isChecked());
+        dialog.txtDefaultPassword->setText(password);
+    });
+    EXPECT_TRUE(statuses.contains("Unzipping file docs/sub/e.txt (100%)")) << statuses.join('\n').toStdString();
+    const ZipTestTools::Run diff = run("diff", {"-r", src, out});
+    EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0));
+    EXPECT_TRUE(results.contains("Unzipping docs/sub/e.txt"));
+    EXPECT_EQ(viewer->lblStatus->text(), "Unzipping completed.");
+
+    // Without stored paths every file lands in the folder itself.
+    const QString flat = dir.filePath(maker + "-flat");
+    restore(flat, [](frmUnzip &dialog) { dialog.chkPreservePaths->setChecked(false); });
+    QStringList names;
+    for (const QString &file : filesBelow(src)) {
+        names << QFileInfo(file).fileName();
+        EXPECT_EQ(readFile(flat + '/' + QFileInfo(file).fileName()), entryBytes(archive, file, password))
+            << file.toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(filesBelow(flat), names);
+}
+
+TEST_F(ViewerOperations, RestoresEveryEntryOfAZipArchive)
+{
+    restoreEveryEntry("zip", {"zip", "-q", "-r"});
+}
+
+TEST_F(ViewerOperations, RestoresEveryEntryOfA7zArchive)
+{
+    restoreEveryEntry("7z", {"7z", "a", "-tzip"});
+}
+
+TEST_F(ViewerOperations, RestoresEveryEntryOfAnAesArchiveWithThePasswordTyped)
+{
+    restoreEveryEntry("aes", {"7z", "a", "-tzip", "-mem=AES256", "-pTyped Secret"}, "Typed Secret");
+}
+
+TEST_F(ViewerOperations, FileMasksTakeWhatUnzipTakes)
+{
+    writeTree(src);
+    writeFile(src + "/docs/sub/notes.TXT", sampleText(5, 7));
+    const QString archive = dir.filePath("masks.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", archive, "."}, src).exitCode, 0);
+    open(archive);
+    viewer->lstMain->topLevelItem(0)->setSelected(true);
+    const struct
+    {
+        bool subfolders;
+        QStringList unzipArguments;
+    } cases[] = {
+        {true, {"*.txt"}},
+        {false, {"*.txt", "-x", "*/*"}},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.subfolders);
+        const QString other = dir.filePath(QStringLiteral("unzip%1").arg(k));
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(k++));
+        // Names match whatever their case (-C), as on the system the program comes from.
+        ASSERT_EQ(run("unzip", QStringList{"-q", "-C", "-d", other, archive} + c.unzipArguments).exitCode, 0);
+        restore(out, [&](frmUnzip &dialog) {
+            dialog.optSelected[2]->setChecked(true);
+            dialog.txtFilesToProcess->setPlainText("*.txt");
+            dialog.chkProcessSubFolders->setChecked(c.subfolders);
+        });
+        EXPECT_EQ(filesBelow(out), filesBelow(other));
+        EXPECT_EQ(run("diff", {"-r", other, out}).exitCode, 0);
+    }
+}
+
+TEST_F(ViewerOperations, FiltersTakeWhatFindPicks)
+{
+    const struct
+    {
+        const char *name;
+        int size;
+        QDateTime modified;
+        bool readOnly;
+    } files[] = {
+        {"small.txt", 1024, QDateTime(QDate(2024, 3, 5), QTime(12, 0)), false},
+        {"start.bin", 12288, QDateTime(QDate(2024, 3, 10), QTime(0, 0)), false},
+        {"below.bin", 12287, QDateTime(QDate(2024, 3, 20), QTime(23, 59, 58)), true},
+        {"late.bin", 40000, QDateTime(QDate(2024, 3, 21), QTime(0, 0)), false},
+        {"ro.txt", 3000, QDateTime(QDate(2024, 3, 15), QTime(8, 0)), true},
+        {".hidden-ro.txt", 30000, QDateTime(QDate(2024, 3, 15), QTime(9, 0)), true},
+        {"docs/deep.bin", 20000, QDateTime(QDate(2024, 3, 12), QTime(10, 0)), true},
+        {"docs/.hidden.txt", 500, QDateTime(QDate(2024, 3, 12), QTime(10, 0)), false},
+    };
+    for (const auto &file : files) {
+        const QString path = src + '/' + QString::fromLatin1(file.name);
+        writeFile(path, noise(file.size, file.size), file.modified);
+        if (file.readOnly)
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    // The program's own backup of the tree: hidden files carry the hidden bit. Its
+    // entries keep the files' full paths; every name is unique, so they are restored
+    // without them.
+    const QString archive = dir.filePath("backup.zip");
+    {
+        ZipEngine zip;
+        zip.setArchivePath(archive);
+        zip.AddFileSpec(src + "/*");
+        ASSERT_EQ(zip.StartZip(), 0);
+    }
+    ASSERT_EQ(listEntries(archive).size(), 8) << listEntries(archive).join(' ').toStdString();
+    open(archive);
+
+    const struct
+    {
+        const char *name;
+        const char *minKb;
+        int required;
+        int excluded;
+        QDate from;
+        QDate to;
+        QStringList find;
+    } cases[] = {
+        {"size", "12", 0, 0, {}, {}, {"-size", "+12287c"}},
+        {"attributes", "", 1, 2, {}, {}, {"!", "-perm", "-u=w", "!", "-name", ".*"}},
+        {"dates", "", 0, 0, QDate(2024, 3, 10), QDate(2024, 3, 20), {"-newermt", "2024-03-09 23:59:59", "!", "-newermt", "2024-03-20 23:59:59"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        restore(out, [&](frmUnzip &dialog) {
+            script.then<frmFilters>([&](frmFilters &filters) {
+                filters.txtMinSizeToProcess->setText(QString::fromLatin1(c.minKb));
+                for (int i = 0; i < 7; ++i) {
+                    QTreeWidgetItem *required = filters.lstRequiredAttributes->topLevelItem(i);
+                    QTreeWidgetItem *excluded = filters.lstExcludedAttributes->topLevelItem(i);
+                    const int bit = required->data(0, Qt::UserRole).toInt();
+                    required->setCheckState(0, (c.required & bit) ? Qt::Checked : Qt::Unchecked);
+                    excluded->setCheckState(0, (c.excluded & bit) ? Qt::Checked : Qt::Unchecked);
+                }
+                filters.mebMinDateToProcess->setValue(c.from.isValid() ? QVariant(c.from) : QVariant());
+                filters.mebMaxDateToProcess->setValue(c.to.isValid() ? QVariant(c.to) : QVariant());
+                filters.cmdOK->click();
+            });
+            dialog.cmdFilters->click();
+            dialog.chkPreservePaths->setChecked(false);
+        });
+        QStringList picked;
+        for (const QString &file : found(src, c.find))
+            picked << QFileInfo(file).fileName();
+        picked.sort();
+        EXPECT_FALSE(picked.isEmpty());
+        EXPECT_EQ(filesBelow(out), picked);
+        // Each entry left out has its line with the engine's reason.
+        const QStringList skipped = results.filter(QRegularExpression("^Skipping .+: .+"));
+        EXPECT_EQ(skipped.size(), 8 - picked.size()) << results.join('\n').toStdString();
+    }
+}
+
+TEST_F(ViewerOperations, CraftedNamesNeverReachOutsideTheTarget)
+{
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString absolute = outside + "/absolute.txt";
+    const QString archive = dir.filePath("crafted.zip");
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {"-c",
+                          "import sys, stat, zipfile\n"
+                          "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                          "z.writestr('ok.txt', 'sound\\n')\n"
+                          "z.writestr('../escape.txt', 'escaped\\n')\n"
+                          "z.writestr(sys.argv[2], 'absolute\\n')\n"
+                          "link = zipfile.ZipInfo('root')\n"
+                          "link.create_system = 3\n"
+                          "link.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
+                          "z.writestr(link, '/')\n"
+                          "z.writestr('root' + sys.argv[3], 'through the link\\n')\n"
+                          "z.writestr('dir/ok2.txt', 'sound too\\n')\n"
+                          "z.close()\n",
+                          archive, absolute, outside + "/through.txt"});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    open(archive);
+    const QString target = dir.filePath("parent/target");
+    restore(target);
+
+    EXPECT_EQ(readFile(target + "/ok.txt"), "sound\n");
+    EXPECT_EQ(readFile(target + "/dir/ok2.txt"), "sound too\n");
+    EXPECT_TRUE(filesBelow(outside).isEmpty());
+    EXPECT_EQ(QDir(dir.filePath("parent")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"target"});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));
+    EXPECT_EQ(results.filter(QRegularExpression("^Warning: ")).size(), 3) << results.join('\n').toStdString();
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+}
+
+TEST_F(ViewerOperations, AFolderThatCannotBeMadeGivesTheEnginesText)
+{
+    writeFile(src + "/a.txt", "a");
+    const QString archive = dir.filePath("one.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "a.txt"}, src).exitCode, 0);
+    open(archive);
+    // Below a file: no folder can be made there.
+    restore(src + "/a.txt/restored");
+    EXPECT_EQ(results, QStringList{"Unzipping completed: " + ZipEngine::CodeText(0, 508)});
+    EXPECT_EQ(viewer->lblStatus->text(), "Unzipping completed.");
+    // A missing folder is made.
+    restore(dir.filePath("new/deeper"));
+    EXPECT_EQ(readFile(dir.filePath("new/deeper/a.txt")), "a");
+}
+
+TEST_F(ViewerOperations, OverwriteQuestionAnswersAsATable)
+{
+    for (const char *name : {"f1.txt", "f2.txt", "f3.txt"})
+        writeFile(src + '/' + name, QByteArray("new ") + name);
+    const QString archive = dir.filePath("three.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "f1.txt", "f2.txt", "f3.txt"}, src).exitCode, 0);
+    open(archive);
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        bool tick;
+        int questions;
+        bool replaced;
+        bool missingRestored;
+        int result;
+    } cases[] = {
+        {QMessageBox::Yes, false, 2, true, true, 0},     {QMessageBox::Yes, true, 1, true, true, 0},
+        {QMessageBox::No, false, 2, false, true, 0},     {QMessageBox::No, true, 1, false, true, 0},
+        {QMessageBox::Cancel, false, 1, false, false, 500}, {QMessageBox::Cancel, true, 1, false, false, 500},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << c.answer << " ticked " << c.tick);
+        const QString target = dir.filePath(QStringLiteral("target%1").arg(k++));
+        writeFile(target + "/f1.txt", "old f1.txt");
+        writeFile(target + "/f2.txt", "old f2.txt");
+        script.boxes.clear();
+        script.answerBoxes({c.answer, c.tick});
+        restore(target);
+
+        ASSERT_EQ(script.boxes.size(), c.questions);
+        const DialogScript::Box &question = script.boxes.first();
+        EXPECT_EQ(question.text, target + "/f1.txt already exists.  Do you wish to overwrite?");
+        EXPECT_EQ(question.checkBoxText, "Do not show this message again");
+        EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(question.owner, "frmList");
+        for (const char *name : {"f1.txt", "f2.txt"}) {
+            EXPECT_EQ(readFile(target + '/' + name), (c.replaced ? QByteArray("new ") : QByteArray("old ")) + name)
+                << name;
+        }
+        EXPECT_EQ(QFileInfo::exists(target + "/f3.txt"), c.missingRestored);
+        // "Replacing" names exactly the files replaced after a question.
+        QStringList replacing = results.filter("Replacing ");
+        QStringList expected;
+        if (c.replaced)
+            expected = c.tick ? QStringList{"Replacing f1.txt"} : QStringList{"Replacing f1.txt", "Replacing f2.txt"};
+        EXPECT_EQ(replacing, expected);
+        EXPECT_EQ(results.contains("Unzipping f3.txt"), c.missingRestored);
+        EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, c.result));
+    }
+}
+
+namespace {
+
+// Flips one byte in the middle of an entry's stored data.
+void flipByteOf(const QString &archive, const QString &entry)
+{
+    const ZipTestTools::Run flipped = run(TestEnvironment::python(),
+                            {"-c",
+                             "import sys, struct, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "i = z.getinfo(sys.argv[2])\n"
+                             "f = open(sys.argv[1], 'r+b')\n"
+                             "f.seek(i.header_offset + 26)\n"
+                             "n, m = struct.unpack('<HH', f.read(4))\n"
+                             "at = i.header_offset + 30 + n + m + i.compress_size // 2\n"
+                             "f.seek(at)\n"
+                             "b = f.read(1)\n"
+                             "f.seek(at)\n"
+                             "f.write(bytes([b[0] ^ 0x55]))\n",
+                             archive, entry});
+    ASSERT_EQ(flipped.exitCode, 0) << flipped.output.toStdString();
+}
+
+} // namespace
+
+TEST_F(ViewerOperations, TestVerdictAgreesWithUnzipAndTakesTheWholeArchive)
+{
+    writeTree(src);
+    const QString sound = dir.filePath("sound.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", sound, "."}, src).exitCode, 0);
+    const QString flipped = dir.filePath("flipped.zip");
+    QFile::copy(sound, flipped);
+    flipByteOf(flipped, "docs/c.txt");
+    const QString truncated = dir.filePath("truncated.zip");
+    writeFile(truncated, readFile(sound).left(QFileInfo(sound).size() * 2 / 3));
+
+    for (const QString &archive : {sound, flipped, truncated}) {
+        SCOPED_TRACE(archive.toStdString());
+        const ZipTestTools::Run unzip = run("unzip", {"-t", archive});
+        const bool opened = archive != truncated;
+        if (opened)
+            open(archive);
+        else
+            viewer->xZip->setArchivePath(archive);
+        // An earlier open of one entry leaves it in the engine's list.
+        viewer->xZip->AddFileSpec("a.txt");
+        keepResults();
+        viewer->TestZip();
+        ASSERT_FALSE(results.isEmpty());
+        EXPECT_EQ(results.last() == "Testing completed: " + ZipEngine::CodeText(0, 0), unzip.exitCode == 0)
+            << results.last().toStdString() << " / " << unzip.output.toStdString();
+        EXPECT_EQ(viewer->lblStatus->text(), "Testing completed.");
+        if (!opened)
+            continue;
+        QStringList tested;
+        for (const QString &line : results.filter(QRegularExpression("^Testing (?!completed: )")))
+            tested << line.mid(8);
+        tested.sort();
+        EXPECT_EQ(tested, listEntries(archive));
+        if (archive == flipped) {
+            // The damaged entry is the one unzip names, and its warning follows its line.
+            EXPECT_TRUE(unzip.output.contains(QRegularExpression("testing: docs/c\\.txt +bad CRC")))
+                << unzip.output.toStdString();
+            const qsizetype at = results.indexOf("Testing docs/c.txt");
+            ASSERT_GE(at, 0);
+            EXPECT_TRUE(results.value(at + 1).startsWith("Warning: ")) << results.value(at + 1).toStdString();
+            EXPECT_EQ(results.filter("Warning: ").size(), 1);
+        }
+    }
+}
+
+TEST_F(ViewerOperations, DeleteRemovesExactlyTheSelectedEntries)
+{
+    writeTree(src);
+    // A self-extracting archive: a program in front of the zip, the offsets adjusted.
+    const QString plain = dir.filePath("plain.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", plain, "."}, src).exitCode, 0);
+    const QString sfx = dir.filePath("sfx.exe");
+    const QByteArray front = readFile("/bin/true");
+    ASSERT_FALSE(front.isEmpty());
+    writeFile(sfx, front + readFile(plain));
+    ASSERT_EQ(run("zip", {"-q", "-A", sfx}).exitCode, 0);
+
+    for (const QString &archive : {plain, sfx}) {
+        SCOPED_TRACE(archive.toStdString());
+        const QStringList before = listEntries(archive);
+        open(archive);
+        const int rows = viewer->lstMain->rowCount();
+        // An entry opened before stays in the engine's list; it is not removed.
+        viewer->xZip->AddFileSpec("docs/d.log");
+        select({"a.txt", "docs/c.txt"});
+        script.boxes.clear();
+        script.answerBoxes({QMessageBox::Ok});
+        keepResults();
+        QStringList statuses;
+        const auto watch = QObject::connect(viewer->xZip, &ZipEngine::FileStatus, viewer.get(),
+                                            [&] { statuses << viewer->lblStatus->text(); }, Qt::DirectConnection);
+        viewer->RemoveFiles();
+        QObject::disconnect(watch);
+        EXPECT_TRUE(statuses.contains("Removing file a.txt")) << statuses.join('\n').toStdString();
+        ASSERT_EQ(script.boxes.size(), 1);
+        EXPECT_EQ(script.boxes[0].text, "The selected file(s) will be removed from the zip file. Continue?");
+        EXPECT_EQ(script.boxes[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(script.boxes[0].icon, QMessageBox::NoIcon);
+        ASSERT_EQ(results.size(), 3);
+        EXPECT_EQ(QSet<QString>(results.begin(), results.begin() + 2), QSet<QString>({"Removing a.txt", "Removing docs/c.txt"}));
+        EXPECT_EQ(results.last(), "Removing completed: " + ZipEngine::CodeText(0, 0));
+        QStringList expected = before;
+        expected.removeAll("a.txt");
+        expected.removeAll("docs/c.txt");
+        EXPECT_EQ(listEntries(archive), expected);
+        EXPECT_TRUE(unzipTests(archive));
+        // The list is read again.
+        EXPECT_EQ(viewer->lstMain->rowCount(), rows - 2);
+        EXPECT_EQ(viewer->lblStatus->text(), archive + " opened.");
+    }
+    EXPECT_EQ(readFile(sfx).left(front.size()), front);
+    EXPECT_EQ(run("cmp", {"-n", QString::number(front.size()), sfx, "/bin/true"}).exitCode, 0);
+}
+
+TEST_F(ViewerOperations, DeleteStartsNothingWithoutSelectionOrConsent)
+{
+    writeTree(src);
+    const QString archive = dir.filePath("kept.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", archive, "."}, src).exitCode, 0);
+    const QByteArray bytes = readFile(archive);
+    open(archive);
+
+    // Nothing selected: no question, and the list of entries would have meant every one.
+    viewer->RemoveFiles();
+    ASSERT_EQ(script.boxes.size(), 1);
+    EXPECT_EQ(script.boxes[0].text, "No files are selected.");
+    EXPECT_EQ(script.boxes[0].buttons, QMessageBox::Ok);
+    // Cancel in the question.
+    select({"a.txt"});
+    script.answerNextBox({QMessageBox::Cancel});
+    viewer->RemoveFiles();
+    ASSERT_EQ(script.boxes.size(), 2);
+    EXPECT_EQ(script.boxes[1].text, "The selected file(s) will be removed from the zip file. Continue?");
+    EXPECT_EQ(readFile(archive), bytes);
+    EXPECT_EQ(script.unscripted, 0); // no results window
+    EXPECT_TRUE(viewer->cmdAbort->isEnabled() == false);
+}
+
+TEST_F(ViewerOperations, WhileATestRunsNothingElseStartsAndStopEndsIt)
+{
+    // PENDREL_HEAVY_TESTS=1: an archive of 1 GiB, which Stop ends part way through.
+    const bool heavy = qEnvironmentVariableIntValue("PENDREL_HEAVY_TESTS") == 1;
+    const int Entries = heavy ? 256 : 60;
+    const int Size = heavy ? 4 << 20 : 256 << 10;
+    for (int i = 0; i < Entries; ++i)
+        writeFile(src + QStringLiteral("/part%1.bin").arg(i, 3, 10, QLatin1Char('0')), noise(Size, i));
+    const QString archive = dir.filePath("large.zip");
+    ASSERT_EQ(run("zip", {"-q", "-0", "-r", archive, "."}, src).exitCode, 0);
+    const QByteArray bytes = readFile(archive);
+    open(archive);
+    select({"part000.bin", "part001.bin"});
+
+    // At the third entry the user tries the other commands, then presses Stop.
+    int tested = 0;
+    bool stripShown = false;
+    QStringList statuses;
+    QObject::connect(viewer->xZip, &ZipEngine::TestingFile, viewer.get(), [&] {
+        if (++tested != 3)
+            return;
+        stripShown = viewer->cmdAbort->isEnabled() && !viewer->prbGlobalProgress->isHidden();
+        QTimer::singleShot(0, viewer.get(), [&] {
+            viewer->RemoveFiles();
+            viewer->UnzipFiles();
+            viewer->TestZip();
+            viewer->cmdAbort->click();
+        });
+    }, Qt::DirectConnection);
+    QObject::connect(viewer->xZip, &ZipEngine::FileStatus, viewer.get(),
+                     [&] { statuses << viewer->lblStatus->text(); }, Qt::DirectConnection);
+    keepResults();
+    viewer->TestZip();
+
+    EXPECT_TRUE(stripShown);
+    EXPECT_TRUE(script.boxes.isEmpty());
+    EXPECT_EQ(script.unscripted, 0); // no restore dialog, no second results window
+    EXPECT_EQ(readFile(archive), bytes);
+    ASSERT_GE(results.size(), 4);
+    std::cout << "Results window: " << results.size() << " lines of " << Entries << " entries; the last: "
+              << results.last().toStdString() << "\n";
+    // A small archive may be read to its end before the stop reaches the engine.
+    if (heavy) {
+        EXPECT_LT(results.size(), Entries + 1);
+    }
+    EXPECT_TRUE(results.first().startsWith("Testing part"));
+    EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, 500));
+    EXPECT_TRUE(statuses.contains(QRegularExpression("^Testing file part\\d{3}\\.bin \\(\\d+%\\)$")));
+    EXPECT_FALSE(viewer->cmdAbort->isEnabled());
+    EXPECT_TRUE(viewer->prbGlobalProgress->isHidden());
+    EXPECT_EQ(viewer->lstMain->selectedCount(), 2);
+}
+
+TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
+{
+    writeFile(src + "/big.bin", noise(300 * 1024, 9));
+    ASSERT_EQ(run("zip", {"-q", "-s", "64k", dir.filePath("set.zip"), "big.bin"}, src).exitCode, 0);
+    ASSERT_TRUE(QFile::exists(dir.filePath("set.z01")));
+    script.answerBoxes({QMessageBox::Cancel});
+
+    // The first piece holds no end: the last disk is asked for.
+    viewer->xZip->setArchivePath(dir.filePath("set.z01"));
+    viewer->UpdateZipContentsList();
+    // The last piece alone (a set spanned over disks): the first disk is asked for.
+    for (const QString &piece : QDir(dir.path()).entryList({"set.z0?"}))
+        ASSERT_TRUE(QFile::remove(dir.filePath(piece)));
+    viewer->xZip->setArchivePath(dir.filePath("set.zip"));
+    viewer->UpdateZipContentsList();
+
+    ASSERT_EQ(script.boxes.size(), 2);
+    EXPECT_EQ(script.boxes[0].text,
+              "This zip file is part of a multiple disks zip file. Please insert the last disk of the set.");
+    EXPECT_EQ(script.boxes[1].text, "Please insert disk #1");
+    for (const auto &box : script.boxes) {
+        EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_EQ(box.owner, "frmList");
+    }
+    EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + dir.filePath("set.zip"));
+}

@@ -1,0 +1,902 @@
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/system/regionalformat.h"
+#include "platform/zip/zipengine.h"
+#include "program/store/modregistry.h"
+#include "program/store/programwindows.h"
+#include "program/ui/listview.h"
+#include "program/ui/listviewheader.h"
+#include "program/viewers/frmlist.h"
+#include "program/viewers/frmresults.h"
+#include "program/wizard/frmappoptions.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+// Texts and lists of texts as gtest shows them in a failure.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *out)
+{
+    *out << '[' << texts.join(QStringLiteral("|")).toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\Pendrel");
+
+// Column indexes in the collection order.
+enum Column { Name, Comment, Size, Packed, Attributes, Crc, LastModified, LastAccessed, Created, Path, Method, Encrypted };
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runTool(const QString &program, const QStringList &args, const QString &folder = {},
+                const QByteArray &input = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(600000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+void writeFile(const QString &path, const QByteArray &data, const QDateTime &modified = {})
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.flush();
+    if (modified.isValid())
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+// One entry as `zipinfo -v` reports it.
+struct InfoEntry
+{
+    QString name;
+    qint64 size = -1;
+    qint64 packed = -1;
+    quint32 crc = 0;
+    int method = -1;
+    bool encrypted = false;
+};
+
+QList<InfoEntry> zipinfoEntries(const QString &archive)
+{
+    // The names from the short listing, the rest from the long one, entry by entry.
+    const QStringList names = runTool(QStringLiteral("zipinfo"), {QStringLiteral("-1"), archive}).output.split(u'\n', Qt::SkipEmptyParts);
+    QList<InfoEntry> entries;
+    const QStringList lines = runTool(QStringLiteral("zipinfo"), {QStringLiteral("-v"), archive}).output.split(u'\n');
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("Central directory entry #"))) {
+            entries.append(InfoEntry{});
+            entries.last().name = names.value(entries.size() - 1);
+            continue;
+        }
+        if (entries.isEmpty())
+            continue;
+        InfoEntry &entry = entries.last();
+        const QString value = line.section(u':', 1).trimmed();
+        if (line.startsWith(QStringLiteral("  compression method:")))
+            entry.method = value.startsWith(QStringLiteral("none")) ? 0 : value == QStringLiteral("deflated") ? 8 : 99;
+        else if (line.startsWith(QStringLiteral("  file security status:")))
+            entry.encrypted = value == QStringLiteral("encrypted");
+        else if (line.startsWith(QStringLiteral("  32-bit CRC value (hex):")))
+            entry.crc = value.toUInt(nullptr, 16);
+        else if (line.startsWith(QStringLiteral("  compressed size:")))
+            entry.packed = value.section(u' ', 0, 0).toLongLong();
+        else if (line.startsWith(QStringLiteral("  uncompressed size:")))
+            entry.size = value.section(u' ', 0, 0).toLongLong();
+    }
+    EXPECT_EQ(entries.size(), names.size());
+    return entries;
+}
+
+// The archive comment as `unzip -z` prints it, without the "Archive:" line.
+QString unzipComment(const QString &archive)
+{
+    QString text = runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), archive}).output;
+    text = text.section(u'\n', 1);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+QStringList columnTexts(const ListView &list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list.rowCount(); ++row)
+        texts << list.cellText(row, column);
+    return texts;
+}
+
+// The column whose header shows the sort arrow, or -1.
+int arrowColumn(const ListView &list)
+{
+    for (int column = 0; column < list.columnCount(); ++column)
+        if (!list.headerControl()->itemPicture(column).isNull())
+            return column;
+    return -1;
+}
+
+class ViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        frmList::install();
+        DialogRunner::setHandler([this](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+                messages << box->text();
+                return int(QMessageBox::Ok);
+            }
+            if (onDialog)
+                return onDialog(dialog);
+            return int(QDialog::Rejected);
+        });
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"frmList", "frmAppOptions"})
+            ProgramWindows::unload(ProgramWindows::find(QLatin1String(name)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProgramWindows::setLoader(ArchiveViewerLink::WindowName, {});
+        DialogRunner::setHandler({});
+        QSettings("Pendrel", "Pendrel").clear();
+    }
+
+    frmList *load() { return qobject_cast<frmList *>(ProgramWindows::load(ArchiveViewerLink::WindowName)); }
+
+    // Opened as the main window opens an archive.
+    frmList *open(const QString &archive)
+    {
+        ArchiveViewerLink::Open(nullptr, archive, false);
+        return qobject_cast<frmList *>(ProgramWindows::find(ArchiveViewerLink::WindowName));
+    }
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    // An archive of files with the given sizes (named s0, s1, ... in that order), their
+    // modification times a day apart in the reverse order.
+    QString sizedArchive(const QList<int> &sizes)
+    {
+        const QString tree = path(QStringLiteral("sized"));
+        QStringList names;
+        const QDateTime start(QDate(2021, 3, 4), QTime(10, 20, 30));
+        for (int k = 0; k < sizes.size(); ++k) {
+            names << QStringLiteral("s%1").arg(k);
+            writeFile(tree + u'/' + names.last(), QByteArray(sizes[k], 'x'), start.addDays(sizes.size() - k));
+        }
+        const QString archive = path(QStringLiteral("sized.zip"));
+        EXPECT_EQ(runTool(QStringLiteral("zip"), QStringList{QStringLiteral("-qX"), archive} + names, tree).exitCode, 0);
+        return archive;
+    }
+
+    QTemporaryDir folder;
+    QStringList messages;
+    std::function<int(QDialog &)> onDialog;
+};
+
+TEST_F(ViewerTest, OpenedAsAToolTheWindowIsIdleAndEmpty)
+{
+    frmList *viewer = load();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer, ProgramWindows::load(ArchiveViewerLink::WindowName)) << "one instance";
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Pendrel Zip Viewer"));
+    EXPECT_TRUE(viewer->windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(viewer->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(viewer->lstMain->rowCount(), 0);
+    EXPECT_EQ(viewer->lstMain->columnCount(), 12);
+    EXPECT_EQ(viewer->lstMain->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(viewer->ToRemove, QStringList{QString()});
+    EXPECT_FALSE(viewer->cmdAbort->isEnabled());
+    EXPECT_EQ(viewer->cmdAbort->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(viewer->prbGlobalProgress->isHidden());
+    EXPECT_FALSE(viewer->prbGlobalProgress->isTextVisible());
+    EXPECT_TRUE(viewer->lblProgress->isHidden());
+    EXPECT_FALSE(viewer->Busy());
+    for (const char *name : {"DSXP", "picMain", "lstMain", "picStatus", "lblStatus", "lblProgress",
+                             "prbGlobalProgress", "cmdAbort", "xZip"})
+        EXPECT_NE(viewer->findChild<QObject *>(QLatin1String(name)), nullptr) << name;
+
+    viewer->DisableInterface();
+    EXPECT_TRUE(viewer->Busy());
+    EXPECT_TRUE(viewer->cmdAbort->isEnabled());
+    EXPECT_FALSE(viewer->prbGlobalProgress->isHidden());
+    EXPECT_FALSE(viewer->lblProgress->isHidden());
+    viewer->EnableInterface();
+    EXPECT_FALSE(viewer->Busy());
+    EXPECT_TRUE(viewer->prbGlobalProgress->isHidden());
+
+    // Without an archive a listing only says so.
+    viewer->UpdateZipContentsList();
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Pendrel - Backup Viewer (No File)"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// Info-ZIP and 7-Zip archives list as zipinfo reports them, one row per file entry.
+TEST_F(ViewerTest, RowsAgreeWithZipinfo)
+{
+    const QString tree = path(QStringLiteral("tree"));
+    const QDateTime modified(QDate(2022, 5, 6), QTime(7, 8, 10));
+    writeFile(tree + QStringLiteral("/docs/2003/report.txt"), "hello report\n", modified);
+    writeFile(tree + QStringLiteral("/docs/notes.txt"), QByteArray(3000, 'n'));
+    writeFile(tree + QStringLiteral("/empty.txt"), {});
+    writeFile(tree + QStringLiteral("/stored.txt"), QByteArray(500, 's'));
+    writeFile(tree + QStringLiteral("/secret.txt"), "secret words\n");
+    const QString infoZip = path(QStringLiteral("info.zip"));
+    const QString sevenZip = path(QStringLiteral("seven.zip"));
+    const QString comment = QStringLiteral("An archive comment\non two lines");
+    ASSERT_EQ(runTool("zip", {"-qr", infoZip, "docs", "empty.txt"}, tree).exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-q0", infoZip, "stored.txt"}, tree).exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-qP", "pw", infoZip, "secret.txt"}, tree).exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-qz", infoZip}, tree, comment.toUtf8() + "\n").exitCode, 0);
+    ASSERT_EQ(runTool("7z", {"a", "-tzip", sevenZip, "docs", "empty.txt", "stored.txt"}, tree).exitCode, 0);
+    ASSERT_EQ(unzipComment(infoZip), comment);
+
+    for (const QString &archive : {infoZip, sevenZip}) {
+        SCOPED_TRACE(archive.toStdString());
+        frmList *viewer = open(archive);
+        const ListView &list = *viewer->lstMain;
+        int files = 0;
+        bool sawFolder = false;
+        for (const InfoEntry &entry : zipinfoEntries(archive)) {
+            if (entry.name.endsWith(u'/')) {
+                sawFolder = true;
+                continue;
+            }
+            ++files;
+            const QString folderPart = entry.name.contains(u'/') ? entry.name.section(u'/', 0, -2) : QString();
+            const QString namePart = entry.name.section(u'/', -1);
+            int row = 0;
+            while (row < list.rowCount() &&
+                   !(list.cellText(row, Name) == namePart && list.cellText(row, Path) == folderPart))
+                ++row;
+            ASSERT_LT(row, list.rowCount()) << entry.name.toStdString();
+            EXPECT_EQ(list.cellText(row, Size).toLongLong(), entry.size) << entry.name.toStdString();
+            EXPECT_EQ(list.cellText(row, Packed).toLongLong(), entry.packed) << entry.name.toStdString();
+            EXPECT_EQ(list.cellText(row, Crc).toUInt(nullptr, 16), entry.crc) << entry.name.toStdString();
+            EXPECT_EQ(list.cellText(row, Crc), list.cellText(row, Crc).toUpper());
+            EXPECT_EQ(list.cellText(row, Method).toInt(), entry.method) << entry.name.toStdString();
+            EXPECT_EQ(list.cellText(row, Encrypted), entry.encrypted ? "True" : "False") << entry.name.toStdString();
+        }
+        EXPECT_TRUE(sawFolder) << "the fixture holds folder entries";
+        EXPECT_EQ(list.rowCount(), files) << "no row for a folder entry";
+        EXPECT_EQ(viewer->windowTitle(), "Pendrel - Backup Viewer (" + archive + ")");
+        EXPECT_EQ(viewer->lblStatus->text(), archive + " opened.");
+        // The archive keeps the comment's line breaks as CR LF; unzip writes them as LF.
+        EXPECT_EQ(QString(viewer->m_ZipComment).replace("\r\n", "\n"), archive == infoZip ? comment : QString());
+
+        EXPECT_FALSE(viewer->Busy());
+        EXPECT_TRUE(list.isVisible());
+        EXPECT_TRUE(list.selectedItems().isEmpty());
+        EXPECT_EQ(list.currentItem(), list.topLevelItem(0)) << "row 1 current, nothing selected";
+    }
+
+    // The cells of a known entry: name and folder split at the last "/", the empty file's
+    // CRC and the modification time in the general date form.
+    frmList *viewer = open(infoZip);
+    const ListView &list = *viewer->lstMain;
+    const auto rowOf = [&list](const QString &name) {
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.cellText(row, Name) == name)
+                return row;
+        return -1;
+    };
+    const int report = rowOf("report.txt");
+    ASSERT_GE(report, 0);
+    EXPECT_EQ(list.cellText(report, Path), "docs/2003");
+    EXPECT_EQ(list.cellText(report, LastModified), RegionalFormat::generalDate(modified));
+    EXPECT_EQ(list.cellText(report, Attributes).size(), 7);
+    EXPECT_EQ(list.cellText(rowOf("empty.txt"), Path), QString());
+    EXPECT_EQ(list.cellText(rowOf("empty.txt"), Crc), "0");
+    EXPECT_EQ(list.cellText(rowOf("empty.txt"), Size), "0");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A ZIP64 archive holding a sparse 5 GiB file (50 s of zipping: PENDREL_HEAVY_TESTS=1).
+TEST_F(ViewerTest, Zip64SizesAsZipinfo)
+{
+    if (!qEnvironmentVariableIsSet("PENDREL_HEAVY_TESTS"))
+        GTEST_SKIP() << "set PENDREL_HEAVY_TESTS to run";
+    const QString big = path(QStringLiteral("big.bin"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(5) << 30));
+    }
+    const QString archive = path(QStringLiteral("z64.zip"));
+    ASSERT_EQ(runTool("zip", {"-q1", archive, "big.bin"}, folder.path()).exitCode, 0);
+    QFile::remove(big);
+    const QList<InfoEntry> entries = zipinfoEntries(archive);
+    ASSERT_EQ(entries.size(), 1);
+    frmList *viewer = open(archive);
+    ASSERT_EQ(viewer->lstMain->rowCount(), 1);
+    EXPECT_EQ(viewer->lstMain->cellText(0, Size), QString::number(entries[0].size));
+    EXPECT_EQ(viewer->lstMain->cellText(0, Size), "5368709120");
+    EXPECT_EQ(viewer->lstMain->cellText(0, Packed), QString::number(entries[0].packed));
+}
+
+// A file dropped on the list is opened; two are refused; other data are passed over.
+TEST_F(ViewerTest, DropsOnTheList)
+{
+    const QString archive = sizedArchive({5, 7});
+    const QString text = path(QStringLiteral("plain.txt"));
+    writeFile(text, "not an archive\n");
+    frmList *viewer = open(archive);
+    ASSERT_EQ(viewer->lstMain->rowCount(), 2);
+
+    const auto drop = [viewer](QMimeData &data) {
+        QWidget *target = viewer->lstMain->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return enter.isAccepted();
+    };
+
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(text), QUrl::fromLocalFile(archive)});
+    EXPECT_TRUE(drop(two));
+    EXPECT_EQ(messages, QStringList{"Only a single archive can be dropped onto this window!"});
+    EXPECT_EQ(viewer->lstMain->rowCount(), 2) << "rows unchanged";
+    EXPECT_EQ(viewer->xZip->ArchivePath(), archive);
+
+    messages.clear();
+    QMimeData words;
+    words.setText(text);
+    EXPECT_FALSE(drop(words));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.zip"))});
+    drop(web);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(viewer->lstMain->rowCount(), 2);
+
+    // Busy: a drop starts nothing.
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(text)});
+    viewer->DisableInterface();
+    drop(one);
+    EXPECT_EQ(viewer->xZip->ArchivePath(), archive);
+    viewer->EnableInterface();
+
+    drop(one);
+    EXPECT_TRUE(messages.isEmpty()) << "no box for an unreadable archive";
+    EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + text);
+    EXPECT_EQ(viewer->windowTitle(), "Pendrel - Backup Viewer (No File)");
+    EXPECT_EQ(viewer->xZip->ArchivePath(), QString());
+    EXPECT_EQ(viewer->lstMain->rowCount(), 0);
+}
+
+TEST_F(ViewerTest, StoredPlaces)
+{
+    struct Case
+    {
+        const char *stored;
+        QPoint frame; // (-1, -1): the designed place
+        bool message;
+    };
+    const QPoint designed(172, 79); // 2580, 1185 twips
+    const Case cases[] = {
+        {"", designed, false},
+        {"100,200", QPoint(0, 0), true},
+        {"1500,x,9000,6000", QPoint(0, 0), true},
+        {"-20000,300,11400,6870", QPoint(0, 20), false},
+        {"1500,3000,9000,6000", QPoint(100, 200), false},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ListWindowPos", c.stored);
+        frmList *viewer = load();
+        EXPECT_EQ(viewer->frameGeometry().topLeft(), c.frame) << c.stored;
+        EXPECT_EQ(messages.size(), c.message ? 1 : 0) << c.stored;
+        if (c.message) {
+            EXPECT_EQ(messages.value(0), "Invalid Window Position!  This may be caused by corruption of your "
+                                         "application settings.Reverting to default positioning");
+        }
+        delete viewer;
+    }
+
+    // Closed, the place reads back from the settings file as a plain INI parser sees it.
+    frmList *viewer = load();
+    viewer->setGeometry(40, 60, 500, 300);
+    QPointer<frmList> alive(viewer);
+    EXPECT_TRUE(viewer->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "released when it closes";
+    QSettings("Pendrel", "Pendrel").sync();
+    const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Pendrel/Pendrel.conf";
+    const ToolRun read = runTool(TestEnvironment::python(),
+                                 {"-c", "import configparser,sys\n"
+                                        "c=configparser.RawConfigParser(strict=False)\n"
+                                        "c.optionxform=str\n"
+                                        "c.read(sys.argv[1])\n"
+                                        "for s in c.sections():\n"
+                                        "  for k,v in c.items(s):\n"
+                                        "    if k.lower().endswith('listwindowpos'): print(v.strip(chr(34)))\n",
+                                  file});
+    EXPECT_EQ(read.output.trimmed(), "600,900,7500,4500");
+}
+
+// Header clicks sort numbers as numbers and dates as dates, flipping the direction.
+TEST_F(ViewerTest, HeaderClicksSortByKind)
+{
+    const QList<int> sizes{9, 10, 0, 100, 2, 1000};
+    frmList *viewer = open(sizedArchive(sizes));
+    ListView &list = *viewer->lstMain;
+    EXPECT_EQ(columnTexts(list, Name), QStringList({"s0", "s1", "s2", "s3", "s4", "s5"})) << "the engine's order";
+    EXPECT_EQ(arrowColumn(list), 0) << "unsorted: the first column";
+
+    QStringList numbers;
+    for (int size : sizes)
+        numbers << QString::number(size);
+    const ToolRun sorted = runTool("sort", {"-n"}, {}, numbers.join(u'\n').toUtf8() + "\n");
+    QStringList ascending = sorted.output.trimmed().split(u'\n');
+    ascending.replace(ascending.indexOf("0"), QString()); // a zero size shows as an empty cell
+
+    const int sizeColumn = list.header()->logicalIndex(list.header()->visualIndex(Size));
+    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list.header()->sectionViewportPosition(sizeColumn) + 5, 5));
+    EXPECT_EQ(columnTexts(list, Size), ascending);
+    EXPECT_EQ(arrowColumn(list), int(Size));
+    viewer->lstMain_ColumnClick(Size + 1);
+    std::reverse(ascending.begin(), ascending.end());
+    EXPECT_EQ(columnTexts(list, Size), ascending);
+
+    // Dates a day apart, the first file newest: date order is the reverse file order.
+    viewer->lstMain_ColumnClick(LastModified + 1);
+    EXPECT_EQ(columnTexts(list, Name), QStringList({"s5", "s4", "s3", "s2", "s1", "s0"}));
+    EXPECT_TRUE(RegionalFormat::toDateTime(list.cellText(0, LastModified)).has_value()) << "cells keep their form";
+    viewer->lstMain_ColumnClick(Name + 1);
+    EXPECT_EQ(columnTexts(list, Name), QStringList({"s5", "s4", "s3", "s2", "s1", "s0"})) << "descending now";
+
+    // Activation keeps the arrow on the clicked column.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(viewer, &activate);
+    EXPECT_EQ(arrowColumn(list), int(Name));
+}
+
+// The default sort: from the options dialog when it is loaded, else as stored.
+TEST_F(ViewerTest, DefaultSortAndColumnOrder)
+{
+    const QList<int> sizes{9, 10, 0, 100, 2};
+    const QString archive = sizedArchive(sizes);
+    struct Case
+    {
+        const char *key;
+        const char *ascending;
+        QStringList names;
+        int arrow;
+    };
+    const Case cases[] = {
+        {"3", "True", {"s2", "s4", "s0", "s1", "s3"}, Size},
+        {"3", "False", {"s3", "s1", "s0", "s4", "s2"}, Size},
+        {"7", "True", {"s4", "s3", "s2", "s1", "s0"}, LastModified},
+        {"0", "True", {"s0", "s1", "s2", "s3", "s4"}, Name},
+        {"13", "True", {"s0", "s1", "s2", "s3", "s4"}, Name},
+    };
+    for (const Case &c : cases) {
+        modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortKey", c.key);
+        modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortOrder", c.ascending);
+        frmList *viewer = open(archive);
+        EXPECT_EQ(columnTexts(*viewer->lstMain, Name), c.names) << c.key << c.ascending;
+        EXPECT_EQ(arrowColumn(*viewer->lstMain), c.arrow) << c.key << c.ascending;
+        delete viewer;
+    }
+
+    // The options dialog's values win over the stored ones, and its column order shows.
+    QList<int> order;
+    for (int k = 11; k >= 0; --k)
+        order << k;
+    QStringList orderText;
+    for (int k : order)
+        orderText << QString::number(k);
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewColumnOrder",
+                                   orderText.join(u','));
+    frmAppOptions::install();
+    QWidget *options = ProgramWindows::load("frmAppOptions");
+    ASSERT_NE(options, nullptr);
+    options->setProperty("m_SortKey", 4);
+    options->setProperty("Ascend", true);
+    frmList *viewer = open(archive);
+    EXPECT_EQ(viewer->lstMain->columnOrder(), order);
+    EXPECT_EQ(columnTexts(*viewer->lstMain, Packed).size(), sizes.size());
+    EXPECT_EQ(arrowColumn(*viewer->lstMain), int(Packed));
+    ProgramWindows::setLoader("frmAppOptions", {});
+}
+
+// Header captions: aligned by the table while loading, by the cells once the arrow is set.
+TEST_F(ViewerTest, HeaderAlignment)
+{
+    frmList *viewer = load();
+    const ListViewHeader &header = *viewer->lstMain->headerControl();
+    const auto alignments = [&header] {
+        QString text;
+        for (int column = 0; column < 12; ++column)
+            text += "LRC"[header.itemFormat(column) & 3];
+        return text;
+    };
+    viewer->SetColAlign();
+    EXPECT_EQ(alignments(), "LLRRLRCCCLCC");
+    viewer->Form_Activate();
+    EXPECT_EQ(alignments(), "LLRRLRLLLLRL");
+}
+
+TEST_F(ViewerTest, ClickStatusCountsTheSelection)
+{
+    QList<int> sizes(10, 1);
+    const QString archive = sizedArchive(sizes);
+    frmList *viewer = open(archive);
+    viewer->show();
+    ListView &list = *viewer->lstMain;
+    ASSERT_EQ(list.rowCount(), 10);
+    const auto click = [&list](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, list.visualItemRect(list.topLevelItem(row)).center());
+        QCoreApplication::processEvents();
+    };
+    click(1, {});
+    click(3, Qt::ControlModifier);
+    click(5, Qt::ControlModifier);
+    EXPECT_EQ(viewer->lblStatus->text(), archive + " ( 3 of  10 items selected)");
+}
+
+TEST_F(ViewerTest, ResultsWindow)
+{
+    frmList *viewer = load();
+    frmResults *results = viewer->Results();
+    EXPECT_EQ(results, viewer->Results()) << "loaded once";
+    EXPECT_EQ(results->windowTitle(), "Operation results");
+    EXPECT_EQ(results->cmdOK->text(), "&Close");
+    EXPECT_EQ(results->txtResults->columnText(0), "Details");
+    EXPECT_FALSE(results->HasMessages());
+
+    // Empty, it opens and closes.
+    int shown = 0;
+    onDialog = [&shown](QDialog &dialog) {
+        ++shown;
+        dialog.hide();
+        return 0;
+    };
+    results->ShowResult();
+    EXPECT_EQ(shown, 1);
+
+    for (int k = 1; k <= 40; ++k)
+        results->AddMessage(QStringLiteral("Testing entry %1").arg(k));
+    EXPECT_TRUE(results->HasMessages());
+    bool lastInView = false;
+    onDialog = [&](QDialog &dialog) {
+        ListView &lines = *results->txtResults;
+        const QRect last = lines.visualItemRect(lines.topLevelItem(lines.rowCount() - 1));
+        lastInView = lines.viewport()->rect().contains(last);
+        // Letters change nothing; arrows still move.
+        lines.setCurrentItem(lines.topLevelItem(0));
+        QTest::keyClicks(&lines, "Testing entry 3");
+        EXPECT_EQ(lines.currentItem(), lines.topLevelItem(0));
+        QTest::keyClick(&lines, Qt::Key_Down);
+        EXPECT_EQ(lines.currentItem(), lines.topLevelItem(1));
+        QTest::mouseClick(results->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isHidden());
+        return 0;
+    };
+    results->ShowResult();
+    EXPECT_TRUE(lastInView);
+    QStringList expected;
+    for (int k = 1; k <= 40; ++k)
+        expected << QStringLiteral("Testing entry %1").arg(k);
+    EXPECT_EQ(columnTexts(*results->txtResults, 0), expected);
+
+    // A listing starts from a fresh window.
+    QPointer<frmResults> old(results);
+    viewer->xZip->setArchivePath(sizedArchive({1}));
+    viewer->UpdateZipContentsList();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_FALSE(viewer->Results()->HasMessages());
+}
+
+// Closing or releasing the window while the engine lists waits for the engine's call.
+TEST_F(ViewerTest, ClosedWhileListing)
+{
+    QList<int> sizes(600, 3);
+    const QString archive = sizedArchive(sizes);
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release ? "released" : "closed");
+        frmList *viewer = load();
+        viewer->show();
+        QPointer<frmList> alive(viewer);
+        viewer->xZip->setArchivePath(archive);
+        int entries = 0;
+        bool aliveInside = true;
+        QObject::connect(
+            viewer->xZip, &ZipEngine::ListingFile, viewer,
+            [&](const QString &) {
+                if (++entries != 1)
+                    return;
+                EXPECT_TRUE(viewer->Busy());
+                viewer->UpdateZipContentsList(); // nothing while busy
+                if (release)
+                    ProgramWindows::unload(viewer);
+                else
+                    viewer->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                aliveInside = !alive.isNull() && viewer->isVisible();
+                EXPECT_TRUE(viewer->xZip->AbortRequested());
+            },
+            Qt::DirectConnection);
+        // Started from an event, as the program starts a listing.
+        QMetaObject::invokeMethod(viewer, "UpdateZipContentsList", Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        EXPECT_GT(entries, 0);
+        EXPECT_TRUE(aliveInside);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull()) << "closed once the engine had returned";
+    }
+}
+
+QStringList actionNames(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (const QAction *action : actions)
+        names << action->objectName();
+    return names;
+}
+
+TEST_F(ViewerTest, CommandsOnTheBars)
+{
+    frmList *viewer = load();
+    const auto command = [viewer](const char *key) { return viewer->DSXP->findChild<QAction *>(QLatin1String(key)); };
+    const struct
+    {
+        const char *key, *caption, *tooltip, *description;
+        bool picture;
+    } commands[] = {
+        {"miFOpen", "&Open Archive", "Open Archive", "Open an existing archive", true},
+        {"miFExit", "E&xit", "", "Exit the viewer", true},
+        {"miSFind", "&Find", "", "Find text...", false},
+        {"miFByName", "&By Name", "Search By Name", "Search open archive using name", true},
+        {"miFGlobally", "&Globally...", "Global Search", "Search all attributes of open archive", true},
+        {"miSFindNext", "Find &Next", "Find Next Occurrence", "Repeat previous find", true},
+        {"miVFileInfo", "&File Info...", "Show File Information", "Show file information for open archive", true},
+        {"miARestore", "&Restore File(s)...", "Restore Selected File(s)", "Restore selected files", true},
+        {"miADelete", "&Delete File(s)...", "Delete Selected File(s)", "Remove selected files from archive", true},
+        {"miATest", "&Test Zip File", "Test File", "Test the open archive", true},
+        {"miSSelectAll", "Select &All", "", "Select all files in list", false},
+    };
+    for (const auto &c : commands) {
+        const QAction *action = command(c.key);
+        ASSERT_NE(action, nullptr) << c.key;
+        EXPECT_EQ(action->text(), c.caption) << c.key;
+        if (*c.tooltip) {
+            EXPECT_EQ(action->toolTip(), c.tooltip) << c.key;
+        }
+        EXPECT_EQ(action->statusTip(), c.description) << c.key;
+        EXPECT_EQ(!action->icon().isNull(), c.picture) << c.key;
+    }
+    const QMenuBar *menuBand = viewer->DSXP->menuBar();
+    EXPECT_EQ(menuBand->objectName(), "Zipviewer Menu");
+    EXPECT_EQ(actionNames(menuBand->actions()), QStringList({"mnuFile", "mnuSearch", "mnuView", "mnuActions"}));
+    const auto items = [viewer](const char *menu) {
+        return actionNames(viewer->DSXP->findChild<QMenu *>(QLatin1String(menu))->actions());
+    };
+    EXPECT_EQ(items("mnuFile"), QStringList({"miFOpen", "miFExit"}));
+    EXPECT_EQ(items("mnuSearch"), QStringList({"miSFind", "miSFindNext"}));
+    EXPECT_EQ(items("miSFind"), QStringList({"miFByName", "miFGlobally"}));
+    EXPECT_EQ(items("mnuView"), QStringList({"miVFileInfo"}));
+    EXPECT_EQ(items("mnuActions"), QStringList({"miARestore", "miADelete", "miATest"}));
+    EXPECT_EQ(items("mnuPopup"), QStringList({"miARestore", "miADelete", "miATest", "miFByName", "miFGlobally"}));
+    const auto *toolBand = viewer->DSXP->findChild<QToolBar *>("Zipviewer Toolbar");
+    ASSERT_NE(toolBand, nullptr);
+    EXPECT_EQ(actionNames(toolBand->actions()),
+              QStringList({"miFOpen", "miARestore", "miADelete", "miATest", "miFByName", "miFGlobally", "miFExit"}));
+    EXPECT_EQ(command("miSSelectAll")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    EXPECT_TRUE(viewer->actions().contains(command("miSSelectAll"))) << "on the window only";
+
+    // Busy: the commands that start the engine are unavailable; the others stay.
+    viewer->DisableInterface();
+    for (const char *key : {"miFOpen", "miARestore", "miADelete", "miATest", "miVFileInfo"})
+        EXPECT_FALSE(command(key)->isEnabled()) << key;
+    for (const char *key : {"miFByName", "miFGlobally", "miSFindNext", "miSSelectAll", "miFExit"})
+        EXPECT_TRUE(command(key)->isEnabled()) << key;
+    viewer->EnableInterface();
+    EXPECT_TRUE(command("miFOpen")->isEnabled());
+}
+
+// Finds on a known archive, one step after the other.
+TEST_F(ViewerTest, Finds)
+{
+    const QString tree = path(QStringLiteral("findtree"));
+    writeFile(tree + "/README.TXT", "read me first\n");
+    writeFile(tree + "/docs/REPORT.TXT", "quarterly\n");
+    writeFile(tree + "/docs/notes.txt", "notes\n");
+    writeFile(tree + "/locked.txt", "secret\n");
+    const QString archive = path(QStringLiteral("find.zip"));
+    ASSERT_EQ(runTool("zip", {"-q", archive, "README.TXT", "docs/REPORT.TXT", "docs/notes.txt"}, tree).exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-qP", "pw", archive, "locked.txt"}, tree).exitCode, 0);
+    frmList *viewer = open(archive);
+    ListView &list = *viewer->lstMain;
+    ASSERT_EQ(columnTexts(list, Name), QStringList({"README.TXT", "REPORT.TXT", "notes.txt", "locked.txt"}));
+    const QString notesCrc = list.cellText(2, Crc);
+
+    QString answer;
+    onDialog = [&answer](QDialog &dialog) {
+        auto &box = static_cast<QInputDialog &>(dialog);
+        box.setTextValue(answer);
+        return int(answer.isNull() ? QDialog::Rejected : QDialog::Accepted);
+    };
+    const auto selected = [&list] {
+        QStringList names;
+        for (const QTreeWidgetItem *item : list.selectedItems())
+            names << item->text(Name);
+        return names;
+    };
+    struct Step
+    {
+        const char *command;
+        QString answer; // null: cancelled
+        QStringList selected;
+        QString message;
+    };
+    const Step steps[] = {
+        {"miFByName", "readme", {"README.TXT"}, {}},                   // only row 1 carries it
+        {"miFByName", "report", {"REPORT.TXT"}, {}},                   // a lower-case part
+        {"miSFindNext", {}, {"REPORT.TXT"}, "No more occurrences of \"REPORT\" found"},
+        {"miFByName", QString(), {"REPORT.TXT"}, {}},                  // cancelled: nothing
+        {"miFByName", "", {"REPORT.TXT"}, {}},                         // empty: nothing
+        {"miSFindNext", {}, {"REPORT.TXT"}, "No more occurrences of \"REPORT\" found"}, // the last text stays
+        {"miFGlobally", "True", {"locked.txt"}, {}},                   // the Encrypted column
+        {"miFByName", "True", {"locked.txt"}, "\"True\" not found"},   // not in a name
+        {"miSSelectAll", {}, {"README.TXT", "REPORT.TXT", "notes.txt", "locked.txt"}, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.command) + " " + step.answer.toStdString());
+        messages.clear();
+        answer = step.answer;
+        viewer->DSXP_CommandClick(QLatin1String(step.command));
+        EXPECT_EQ(selected(), step.selected);
+        EXPECT_EQ(messages, step.message.isEmpty() ? QStringList() : QStringList{step.message});
+    }
+    EXPECT_EQ(viewer->lblStatus->text(), archive + " ( 4 of  4 items selected)");
+
+    // A CRC's digits, searched globally from the first row.
+    list.setCurrentItem(list.topLevelItem(0));
+    list.setAllSelected(false);
+    answer = notesCrc;
+    viewer->DSXP_CommandClick("miFGlobally");
+    EXPECT_EQ(selected(), QStringList{"notes.txt"});
+
+    // Ctrl+A on the window selects every row.
+    list.setAllSelected(false);
+    viewer->show();
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedItems().size(), 4);
+    EXPECT_EQ(viewer->lblStatus->text(), archive + " ( 4 of  4 items selected)");
+
+    // An empty list finds nothing.
+    list.clear();
+    messages.clear();
+    answer = "readme";
+    viewer->DSXP_CommandClick("miFByName");
+    EXPECT_EQ(messages, QStringList{"\"readme\" not found"});
+    viewer->DSXP_CommandClick("miUnknown");
+}
+
+TEST_F(ViewerTest, PopupOnARightClick)
+{
+    frmList *viewer = open(sizedArchive({1, 2}));
+    auto *popup = viewer->DSXP->findChild<QMenu *>("mnuPopup");
+    ASSERT_NE(popup, nullptr);
+    const QPoint row = viewer->lstMain->visualItemRect(viewer->lstMain->topLevelItem(0)).center();
+    QTest::mouseClick(viewer->lstMain->viewport(), Qt::RightButton, {}, row);
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
+    viewer->lstMain->clear();
+    QTest::mouseClick(viewer->lstMain->viewport(), Qt::RightButton, {}, row);
+    EXPECT_FALSE(popup->isVisible()) << "an empty list shows none";
+}
+
+// Opening an archive through the file dialog; a cancel changes nothing.
+TEST_F(ViewerTest, OpenArchiveThroughTheDialog)
+{
+    const QString tree = path(QStringLiteral("seventree"));
+    writeFile(tree + "/one.txt", "one\n");
+    writeFile(tree + "/two.txt", "two two\n");
+    const QString seven = path(QStringLiteral("seven.zip"));
+    ASSERT_EQ(runTool("7z", {"a", "-tzip", seven, "one.txt", "two.txt"}, tree).exitCode, 0);
+    const QString first = sizedArchive({3});
+    frmList *viewer = open(first);
+    QString chosen;
+    QStringList filters;
+    onDialog = [&](QDialog &dialog) {
+        auto &files = static_cast<QFileDialog &>(dialog);
+        filters = files.nameFilters();
+        if (chosen.isEmpty())
+            return int(QDialog::Rejected);
+        files.selectFile(chosen);
+        return int(QDialog::Accepted);
+    };
+    viewer->DSXP_CommandClick("miFOpen");
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith("Zip files (*.zip)"));
+    EXPECT_TRUE(filters[1].startsWith("Self-extracting zip files (*.exe)"));
+    EXPECT_EQ(columnTexts(*viewer->lstMain, Name), QStringList{"s0"}) << "cancelled: the rows stay";
+    EXPECT_EQ(viewer->xZip->ArchivePath(), first);
+
+    chosen = seven;
+    viewer->DSXP_CommandClick("miFOpen");
+    EXPECT_EQ(columnTexts(*viewer->lstMain, Name), QStringList({"one.txt", "two.txt"}));
+    EXPECT_EQ(viewer->lblStatus->text(), seven + " opened.");
+
+    // Busy, it starts nothing.
+    viewer->DisableInterface();
+    chosen = first;
+    viewer->DSXP_CommandClick("miFOpen");
+    EXPECT_EQ(viewer->xZip->ArchivePath(), seven);
+    viewer->EnableInterface();
+}
+
+// A listing of 100,000 entries (PENDREL_HEAVY_TESTS=1).
+TEST_F(ViewerTest, HundredThousandEntries)
+{
+    if (!qEnvironmentVariableIsSet("PENDREL_HEAVY_TESTS"))
+        GTEST_SKIP() << "set PENDREL_HEAVY_TESTS to run";
+    const QString archive = path(QStringLiteral("many.zip"));
+    ASSERT_EQ(runTool(TestEnvironment::python(),
+                      {"-c", "import zipfile,sys\n"
+                             "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+                             "  for i in range(100000): z.writestr('d%d/f%06d.txt'%(i%50,i), 'x'*(i%97))\n",
+                       archive})
+                  .exitCode,
+              0);
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortKey", "3");
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortOrder", "True");
+    QElapsedTimer timer;
+    timer.start();
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.ListArchive();
+    std::cout << "the engine alone lists them in " << timer.restart() << " ms\n";
+    frmList *viewer = open(archive);
+    const qint64 elapsed = timer.elapsed();
+    std::cout << "100000 entries listed and sorted by size in " << elapsed << " ms\n";
+    EXPECT_EQ(viewer->lstMain->rowCount(), 100000);
+    EXPECT_LT(elapsed, 10000);
+}
+
+} // namespace
