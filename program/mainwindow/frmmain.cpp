@@ -5,6 +5,7 @@
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
 #include "program/disc/cdrwoptions.h"
+#include "program/disc/rundiscstep.h"
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -273,6 +274,8 @@ void frmMain::buildTabPanels()
     for (const char *page : {"GeneralOptions", "FileOptions", "FilterOptions", "ZipOptions", "SpanningOptions",
                              "CDRWOptions"})
         OptionPages::create(QLatin1String(page), options);
+    // The page hands a run's disc step to the window's.
+    m_DiscStep = std::make_unique<RunDiscStep>(*this);
 
     m_SourcePanel->ConnectFileOptions();
     // The list's pop-up commands run through the window's one dispatcher.
@@ -724,7 +727,7 @@ void frmMain::Form_Unload()
     UnloadAll();
     if (auto *cd = findChild<CDRWOptions *>(QStringLiteral("CDRWOptions")))
         cd->m_CDWriterXP = nullptr;
-    Files.clear();
+    m_DiscStep->Files.clear();
     modCommon::cPellit.reset();
 }
 

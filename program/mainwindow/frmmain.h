@@ -14,6 +14,7 @@ class CDlg;
 class CommandFrame;
 class DestinationPanel;
 class DiscEngine;
+class RunDiscStep;
 class FileDrop;
 class HandOverReceiver;
 class ImageList;
@@ -44,6 +45,8 @@ class frmMain : public QMainWindow, public MainWindowLink
 {
     Q_OBJECT
     Q_PROPERTY(short CurOption MEMBER CurOption)
+    // The disc step of a run shows its progress and ends the run on this window.
+    friend class RunDiscStep;
 
 public:
     // The tabs of SSTab1, by index.
@@ -178,6 +181,11 @@ public:
     qint64 PreviewByteCount = 0;
     // Whether a run is under way that DoCleanup has not ended.
     bool RunOpen() const { return m_RunOpen; }
+    // The disc step of a run that writes natively (program/disc/rundiscstep.h): the erase
+    // before a disc is written, and the write with its verification.
+    bool DoEraseCD();
+    bool DoWriteCD();
+    RunDiscStep &CDStep();
 
 public slots:
     void cmdBakNow_Click();
@@ -212,6 +220,9 @@ public slots:
     void xZip_ZipComment(QString &sComment);
     void XZip_DiskNotEmpty(int &xAction);
     void xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted);
+    // The CD page's completion events: a write, an erase has ended.
+    void CDRWOptions_WritingComplete(bool &Error);
+    void CDRWOptions_ErasingComplete(bool &Error);
 
 public slots:
     void DSXP_CommandClick(QAction *Command);
@@ -282,8 +293,6 @@ public:
 
     // The slide-in notice window, from the first notice on.
     QPointer<NoticeWindow> AppTip;
-    // The files of a disc write.
-    QStringList Files;
     // The open dialog of the show-files command, made at its first use.
     std::unique_ptr<CDlg> m_CommonDialog;
 
@@ -376,6 +385,7 @@ private:
     bool WriteDisc(bool unattendedEnds);
 
     std::unique_ptr<ArchiveMarks> m_ArchiveMarks;
+    std::unique_ptr<RunDiscStep> m_DiscStep;
     bool m_RunOpen = false;
     // The overall percentage last put into the caption while zipping.
     int LastPercent = 0;

@@ -1,6 +1,8 @@
 // The main window's commands: its menu bar, main toolbar and pop-up menus, and the
 // dispatch of a picked command.
 #include "program/mainwindow/frmmain.h"
+
+#include "program/disc/rundiscstep.h"
 #include "program/settings/sourcepanel.h"
 #include "program/ui/listview.h"
 
@@ -97,13 +99,6 @@ constexpr long OFN_FILEMUSTEXIST = 0x1000;
 constexpr long OFN_EXPLORER = 0x80000;
 
 const QString NotPossible = QStringLiteral("Should not be able to do this!");
-
-// The disc writer of the main window's CD page; null while there is none.
-DiscEngine *discWriter()
-{
-    QWidget *page = modFreeSpace::CDRWOptionsPage();
-    return page ? page->findChild<DiscEngine *>(QStringLiteral("m_CDWriterXP")) : nullptr;
-}
 
 // Fills a menu with the commands of the keys, in order.
 void fill(QMenu *menu, const CommandFrame &frame, std::initializer_list<const char *> keys)
@@ -237,12 +232,12 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miRShowFiles"), &frmMain::ShowFiles},
         {QStringLiteral("miCDEject"),
          [](frmMain &) {
-             if (DiscEngine *writer = discWriter())
+             if (DiscEngine *writer = RunDiscStep::Writer())
                  writer->EjectTray();
          }},
         {QStringLiteral("miCDCloseTray"),
          [](frmMain &) {
-             if (DiscEngine *writer = discWriter())
+             if (DiscEngine *writer = RunDiscStep::Writer())
                  writer->CloseTray();
          }},
         {QStringLiteral("miCDDiscInformation"), &frmMain::ShowDiscInfo},
@@ -525,7 +520,7 @@ void frmMain::SwitchInfoTips(QAction *Command)
 
 void frmMain::ShowDiscInfo()
 {
-    DiscEngine *writer = discWriter();
+    DiscEngine *writer = RunDiscStep::Writer();
     QWidget *window = writer ? ProgramWindows::load(QStringLiteral("frmDiscInfo")) : nullptr;
     if (window)
         QMetaObject::invokeMethod(window, "ShowDiscInfo", Q_ARG(DiscEngine *, writer), Q_ARG(QWidget *, this));
@@ -533,12 +528,7 @@ void frmMain::ShowDiscInfo()
 
 void frmMain::EraseDisc()
 {
-    DiscEngine *writer = discWriter();
-    QWidget *window = writer ? ProgramWindows::load(QStringLiteral("frmErase")) : nullptr;
-    if (!window)
-        return;
-    RunState::EraseCancelled = false;
-    QMetaObject::invokeMethod(window, "ShowErase", Q_ARG(DiscEngine *, writer), Q_ARG(bool, false));
-    if (!RunState::EraseCancelled)
+    DiscEngine *writer = RunDiscStep::Writer();
+    if (writer && RunDiscStep::EraseWithDialog(*writer))
         writer->EjectTray();
 }

@@ -25,28 +25,48 @@ frmMain *MainWindow()
     return qobject_cast<frmMain *>(ProgramWindows::mainWindow());
 }
 
-// Opens a file for reading its bytes; says so in an attended run when it cannot.
-bool OpenForReading(QFile &file)
+// Says in an attended run that a file cannot be read.
+void CannotAccess(const QString &fileName)
 {
-    if (file.open(QIODevice::ReadOnly))
-        return true;
     if (!RunState::InScheduled)
-        SystemMessageBox::show(MainWindow(), QStringLiteral("Cannot access file ") + file.fileName(),
+        SystemMessageBox::show(MainWindow(), QStringLiteral("Cannot access file ") + fileName,
                                MsgBoxStyle::OKOnly | MsgBoxStyle::Critical, QStringLiteral("Verification Error"));
-    return false;
 }
 
-// Reads length bytes at offset into the buffer; false when the read fails or falls short.
-bool ReadAt(QFile &file, qint64 offset, QByteArray &buffer, qint64 length)
+// Reads a file's blocks at given offsets, in rising order; a file that cannot seek (a
+// disc copy) is read forwards, the bytes in between passed over.
+class BlockReader
 {
-    return file.seek(offset) && file.read(buffer.data(), length) == length;
-}
+public:
+    explicit BlockReader(QIODevice &device) : m_device(device) {}
+
+    // Reads length bytes at offset into the buffer; false when the read fails or falls short.
+    bool readAt(qint64 offset, QByteArray &buffer, qint64 length)
+    {
+        if (offset != m_position) {
+            const bool moved = m_device.isSequential()
+                                   ? offset > m_position && m_device.skip(offset - m_position) == offset - m_position
+                                   : m_device.seek(offset);
+            if (!moved)
+                return false;
+            m_position = offset;
+        }
+        const qint64 read = m_device.read(buffer.data(), length);
+        if (read > 0)
+            m_position += read;
+        return read == length;
+    }
+
+private:
+    QIODevice &m_device;
+    qint64 m_position = 0;
+};
 
 // The same length bytes at offset in both files, read into their buffers.
-bool SameAt(QFile &source, QFile &target, qint64 offset, QByteArray &sourceBuffer, QByteArray &targetBuffer,
-            qint64 length)
+bool SameAt(BlockReader &source, BlockReader &target, qint64 offset, QByteArray &sourceBuffer,
+            QByteArray &targetBuffer, qint64 length)
 {
-    return ReadAt(source, offset, sourceBuffer, length) && ReadAt(target, offset, targetBuffer, length) &&
+    return source.readAt(offset, sourceBuffer, length) && target.readAt(offset, targetBuffer, length) &&
            std::memcmp(sourceBuffer.constData(), targetBuffer.constData(), size_t(length)) == 0;
 }
 
@@ -72,11 +92,13 @@ void ShowProgress(frmMain *main, double percent)
     }
 }
 
-Outcome Compare(QFile &source, QFile &target, VerifyMode Mode)
+Outcome Compare(QIODevice &sourceFile, QIODevice &targetFile, VerifyMode Mode)
 {
-    const qint64 length = source.size();
-    if (length != target.size())
+    const qint64 length = sourceFile.size();
+    if (length != targetFile.size())
         return Outcome::Different;
+    BlockReader source(sourceFile);
+    BlockReader target(targetFile);
     const qint64 blocks = qMax<qint64>(1, length / BlockSize);
     frmMain *main = MainWindow();
     SetMaximum(main);
@@ -111,12 +133,21 @@ Outcome Compare(QFile &source, QFile &target, VerifyMode Mode)
 bool CompareFiles(const QString &strSource, const QString &strTarget, VerifyMode Mode)
 {
     QFile source(strSource);
-    if (!OpenForReading(source))
+    return CompareFiles(source.open(QIODevice::ReadOnly) ? &source : nullptr, strSource, strTarget, Mode);
+}
+
+bool CompareFiles(QIODevice *Source, const QString &strSource, const QString &strTarget, VerifyMode Mode)
+{
+    if (!Source) {
+        CannotAccess(strSource);
         return false;
+    }
     QFile target(strTarget);
-    if (!OpenForReading(target))
+    if (!target.open(QIODevice::ReadOnly)) {
+        CannotAccess(strTarget);
         return false;
-    switch (Compare(source, target, Mode)) {
+    }
+    switch (Compare(*Source, target, Mode)) {
     case Outcome::Equal:
         modCommon::Trace(QStringLiteral("Verification Succeeded"), false, true);
         return true;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 // The byte-for-byte comparison of a disc copy with the archive it was written from.
 namespace modFileVerify {
 
@@ -22,5 +24,9 @@ inline constexpr qint64 BlockSize = 100000;
 // Succeeded", "Verification Failed!" (a difference, or a read that failed or fell short)
 // or "Verification Cancelled!". A cancelled comparison gives false.
 bool CompareFiles(const QString &strSource, const QString &strTarget, VerifyMode Mode);
+// The same with the first file already opened, or null when it could not be opened
+// (strSource then names it in the message): a copy read from a disc through the disc
+// engine, which may only be read forwards.
+bool CompareFiles(QIODevice *Source, const QString &strSource, const QString &strTarget, VerifyMode Mode);
 
 } // namespace modFileVerify

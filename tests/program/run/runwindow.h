@@ -117,7 +117,7 @@ public:
     std::function<void(const QString &)> onBox;
 };
 
-// The offscreen main window with a stand-in CD page on its Options tab.
+// The offscreen main window with a stand-in CD page on its Options tab in place of its own.
 class RunWindow
 {
 public:

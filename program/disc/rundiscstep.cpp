@@ -1,0 +1,442 @@
+#include "program/disc/rundiscstep.h"
+
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/dialogs/systemmessagebox.h"
+#include "platform/disc/discengine.h"
+#include "platform/system/apppath.h"
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipsplitsink.h"
+#include "program/disc/cdrwoptions.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/run/destinationpaths.h"
+#include "program/run/modfileverify.h"
+#include "program/settings/spanningoptions.h"
+#include "program/store/appsettings.h"
+#include "program/store/modfreespace.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/store/runlog.h"
+#include "program/store/runstate.h"
+#include "program/ui/animations.h"
+#include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/windowhelpers.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QIODevice>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+// The capability code of writers that handle re-writable discs.
+constexpr int RewritableCapability = 7;
+// The animations of an erase and a write.
+constexpr int EraseVideo = 103;
+constexpr int WriteVideo = 106;
+
+const QString LineBreak = QStringLiteral("\r\n");
+
+QWidget *MainWindow()
+{
+    return ProgramWindows::mainWindow();
+}
+
+bool Attended()
+{
+    return !RunState::InScheduled;
+}
+
+// A spanned archive is never spread over discs: a session can be appended instead of
+// erasing the disc.
+bool SpanNever(const QWidget *window)
+{
+    const auto *spanning = window->findChild<const SpanningOptions *>(QStringLiteral("SpanningOptions"));
+    return spanning && spanning->SpanNever();
+}
+
+bool Appends(const QWidget *window, const CDRWOptions &cd)
+{
+    return SpanNever(window) && cd.MultiSession() != 0;
+}
+
+} // namespace
+
+RunDiscStep::RunDiscStep(frmMain &main) : m_Main(main)
+{
+    install(this);
+}
+
+RunDiscStep::~RunDiscStep()
+{
+    if (installed() == this)
+        install(nullptr);
+}
+
+bool RunDiscStep::CheckCDRW()
+{
+    return modFunctions::CheckCDRW();
+}
+
+CDRWOptions *RunDiscStep::Page()
+{
+    return qobject_cast<CDRWOptions *>(modFreeSpace::CDRWOptionsPage());
+}
+
+DiscEngine *RunDiscStep::Writer()
+{
+    QWidget *page = modFreeSpace::CDRWOptionsPage();
+    return page ? page->findChild<DiscEngine *>(QStringLiteral("m_CDWriterXP")) : nullptr;
+}
+
+bool RunDiscStep::EraseWithDialog(DiscEngine &writer)
+{
+    RunState::EraseCancelled = false;
+    QPointer<QWidget> dialog = ProgramWindows::load(QStringLiteral("frmErase"));
+    // Without the dialog nothing is erased.
+    if (!dialog)
+        return false;
+    QMetaObject::invokeMethod(dialog, "ShowErase", Q_ARG(DiscEngine *, &writer), Q_ARG(bool, false));
+    if (dialog)
+        ProgramWindows::unload(dialog);
+    return !RunState::EraseCancelled;
+}
+
+void RunDiscStep::listen(CDRWOptions &page, DiscEngine &writer)
+{
+    if (m_Listened == &page)
+        return;
+    m_Listened = &page;
+    QObject::connect(&page, &CDRWOptions::WritingComplete, &m_Main, &frmMain::CDRWOptions_WritingComplete);
+    QObject::connect(&page, &CDRWOptions::ErasingComplete, &m_Main, &frmMain::CDRWOptions_ErasingComplete);
+    const auto reported = [this] { m_LastReport.restart(); };
+    for (auto signal : {&DiscEngine::PreparingToWrite, &DiscEngine::CreatingDirectories, &DiscEngine::ClosingSession,
+                        &DiscEngine::ClosingDisc, &DiscEngine::ErasingDisc, &DiscEngine::WritingComplete,
+                        &DiscEngine::WritingCancelled, &DiscEngine::EraseComplete})
+        QObject::connect(&writer, signal, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::CachingTrack, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::CachingTrackStatus, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::ReadingFile, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::ReadBufferStatus, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::TrackWriteStart, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::TrackWriteStatus, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::ClosingTrack, &m_Main, reported);
+    QObject::connect(&writer, &DiscEngine::WriteError, &m_Main, reported);
+}
+
+void RunDiscStep::CDRWOptions_WritingComplete(bool &Error)
+{
+    CDWritingError = Error;
+    WriteCDComplete = true;
+    if (m_Wait)
+        m_Wait->quit();
+}
+
+void RunDiscStep::CDRWOptions_ErasingComplete(bool &Error)
+{
+    m_Erasing = false;
+    EraseError = Error;
+    EraseCDComplete = true;
+    if (m_Wait)
+        m_Wait->quit();
+}
+
+bool RunDiscStep::waitFor(const bool &done, int roundMilliseconds)
+{
+    m_LastReport.restart();
+    while (!done) {
+        QEventLoop loop;
+        m_Wait = &loop;
+        QTimer::singleShot(roundMilliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_Wait = nullptr;
+        QApplication::processEvents();
+        if (!done && m_LastReport.elapsed() >= m_Times.silenceMilliseconds) {
+            modCommon::Trace(QStringLiteral("The CD writer has not reported for %1 seconds.")
+                                 .arg(m_Times.silenceMilliseconds / 1000),
+                             true, true);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RunDiscStep::failRun(const QString &line)
+{
+    modCommon::Trace(line, true, true);
+    m_Main.DoCleanup(false);
+    return false;
+}
+
+bool RunDiscStep::eraseSettled(DiscEngine &writer)
+{
+    if (!m_Erasing && !EraseError)
+        return true;
+    const bool ended = waitFor(EraseCDComplete, m_Times.eraseRoundMilliseconds);
+    if (!ended)
+        writer.CancelWrite();
+    m_Erasing = false;
+    if (ended && !EraseError)
+        return true;
+    EraseError = false;
+    return failRun(QStringLiteral("Erase Failed"));
+}
+
+bool RunDiscStep::DoEraseCD()
+{
+    CDRWOptions *cd = Page();
+    DiscEngine *writer = Writer();
+    if (!cd || !writer)
+        return failRun(QStringLiteral("Erase Failed"));
+    listen(*cd, *writer);
+    EraseError = false;
+    if (writer->DiscStatus() == 0 || Appends(&m_Main, *cd))
+        return true;
+    if (cd->MultiSession() != 0)
+        modCommon::Trace(QStringLiteral("MultiSession flag ignored as spanning is active"), true, true);
+
+    if (!Attended()) {
+        modCommon::LoadVideo(m_Main.AVIPlayer, EraseVideo);
+        QApplication::processEvents();
+        EraseCDComplete = false;
+        if (!writer->EraseDisc(true))
+            return failRun(QStringLiteral("Erase Failed"));
+        m_Erasing = true;
+        // A part of a spanned archive waits for its erase; otherwise the zip runs
+        // meanwhile and the write waits for the erase's end.
+        return !RunState::InSpanning || eraseSettled(*writer);
+    }
+
+    if (MManipulateMsgBox::MessageBox(&m_Main,
+                                      QStringLiteral("This operation will erase all data on the disc.") +
+                                          QStringLiteral(" Do you wish to continue?"),
+                                      MsgBoxStyle::YesNo) != MsgBoxStyle::Yes) {
+        m_Main.DoCleanup(false);
+        return false;
+    }
+    modCommon::LoadVideo(m_Main.AVIPlayer, EraseVideo);
+    if (!EraseWithDialog(*writer))
+        return failRun(QStringLiteral("Erase operation Cancelled"));
+    return true;
+}
+
+QString RunDiscStep::ImagePath() const
+{
+    DestinationRule::Settings settings = DestinationRule::Settings::fromWindow(&m_Main);
+    settings.baseDir = QStringLiteral("/");
+    const QString name = NamedControls::require<QLineEdit>(&m_Main, QStringLiteral("txtFileName")).text();
+    return DestinationRule::withTrailingSeparator(DestinationRule::folder(settings, DestinationRule::Use::Run)) +
+           ZipSplitSink::fixedPartName(name, RunState::CurDisk);
+}
+
+bool RunDiscStep::DoWriteCD()
+{
+    CDRWOptions *page = Page();
+    DiscEngine *writer = Writer();
+    const QString archive = ZipSplitSink::fixedPartName(m_Main.XZip->ArchivePath(), RunState::CurDisk);
+    if (!page || !writer || writer->DeviceCount() < 1)
+        return failRun(QStringLiteral("No CD writer was found. The archive is kept at ") + archive);
+    listen(*page, *writer);
+    // An erase started before the zip must have ended well.
+    if (!eraseSettled(*writer))
+        return false;
+    writer->ClearImage();
+
+    modCommon::Trace(QStringLiteral("Writing to CD"));
+    m_Main.setWindowTitle(QStringLiteral("Writing to CD..."));
+    m_Main.setStatusPanel(1, QStringLiteral("Write Speed: x") + QString::number(writer->MaxWriteSpeed()));
+
+    writer->SelectDevice(page->Device());
+    writer->UseBurnProof(writer->BurnProofSupported());
+    if (RunState::CurDisk < 2) {
+        if (writer->BurnProofSupported())
+            modCommon::Trace(QStringLiteral("Using BurnProof mode"), false, true);
+        else
+            modCommon::Trace(QStringLiteral("Warning - Device does not support BurnProof mode"), true, true);
+    }
+
+    writer->TrackMode = 1;
+    writer->CloseDiscAfterWrite = page->FinalizeDisc() != 0;
+    writer->setJolietNames(page->UseJoliet() != 0);
+    writer->setVolumeLabel(page->VolIdentifier());
+    const bool testWrite = page->TestWrite() != 0;
+    writer->SimulateWrite = testWrite;
+    writer->CacheImage = true;
+    writer->CheckFreeSpace = true;
+
+    Files = QStringList{archive};
+    // The archive lies in the destination's folders on the disc, the autorun file in its
+    // root; the autorun file names the archive as Windows reads it.
+    const QString imagePath = ImagePath();
+    if (page->Autorun() == 1 && RunState::CurDisk < 2) {
+        modFunctions::CreateAutorunFile(imagePath.mid(1).replace(u'/', u'\\'));
+        Files << AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
+    }
+    bool added = writer->AddFile(imagePath, Files[0]);
+    for (qsizetype i = 1; i < Files.size(); ++i)
+        added = writer->AddFile(QStringLiteral("/") + modCommon::ReturnFileName(Files[i]), Files[i]) && added;
+
+    // The previous session joins the image after the files, so that the writer asks
+    // about each of them that the session holds already.
+    if (Appends(&m_Main, *page)) {
+        modCommon::Trace(QStringLiteral("Importing Previous Session..."), false, true);
+        QApplication::processEvents();
+        if (!writer->ImportPreviousSession()) {
+            const QString failed = QStringLiteral("Previous Session could not be imported") + LineBreak +
+                                   QStringLiteral("Only ISO/Joliet tracks (Mode1) can be imported.");
+            if (!Attended()) {
+                m_Main.CompletionNotice(failed, 0, false);
+                m_Main.DoCleanup(false);
+                return false;
+            }
+            if (MManipulateMsgBox::MessageBox(&m_Main,
+                                              failed + LineBreak + QStringLiteral("Do you wish to continue with the write?"),
+                                              MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation,
+                                              QStringLiteral("Import Error")) != MsgBoxStyle::Yes) {
+                m_Main.DoCleanup(false);
+                return false;
+            }
+        }
+    }
+
+    modCommon::LoadVideo(m_Main.AVIPlayer, WriteVideo);
+    RunState::FirstStatus = false;
+    WriteCDComplete = false;
+    CDWritingError = false;
+
+    if (!added || !writer->StartWrite()) {
+        const QString notStarted = QStringLiteral("Disc Write could not be started.");
+        if (!Attended())
+            return failRun(notStarted);
+        MManipulateMsgBox::MessageBox(&m_Main, notStarted, MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+        m_Main.DoCleanup(false);
+        return false;
+    }
+    if (!waitFor(WriteCDComplete, m_Times.writeRoundMilliseconds)) {
+        writer->CancelWrite();
+        CDWritingError = true;
+    }
+    if (CDWritingError)
+        return true;
+
+    // A test write puts nothing on the disc: there is nothing to verify, and the local
+    // file is all there is.
+    if (testWrite) {
+        modCommon::Trace(QStringLiteral("Test Write - nothing was written to the disc. The archive is kept at ") +
+                             Files[0],
+                         false, true);
+    } else {
+        modCommon::Trace(QStringLiteral("Verifying file(s)"));
+        QApplication::processEvents();
+        page->ReloadCD();
+        if (!Verified(*writer, *page, imagePath)) {
+            CDWritingError = true;
+            return true;
+        }
+    }
+    Finish(*writer, *page, testWrite);
+    return false;
+}
+
+bool RunDiscStep::Verified(DiscEngine &writer, const CDRWOptions &page, const QString &imagePath)
+{
+    const QString discCopy = writer.DeviceDriveLetter(page.Device()) + QStringLiteral(":") + imagePath;
+    const auto mode = page.Verify() == 1 ? modFileVerify::Fast : modFileVerify::Complete;
+    for (;;) {
+        const std::unique_ptr<QIODevice> copy = writer.OpenDiscFile(imagePath);
+        if (modFileVerify::CompareFiles(copy.get(), discCopy, Files[0], mode))
+            return true;
+        // Nobody answers in an unattended run: the question counts as answered No. The
+        // log says why when no box did.
+        if (!Attended()) {
+            if (!copy)
+                modCommon::Trace(QStringLiteral("Cannot access file ") + discCopy, true, true);
+            return false;
+        }
+        const int answer = SystemMessageBox::show(
+            &m_Main,
+            QStringLiteral("File Verification has failed.  This can be due to the") + LineBreak +
+                QStringLiteral("Operating System failing ") + QStringLiteral("to fully refresh the CDROM listing.") +
+                LineBreak + QStringLiteral("You may wish to attempt a manual eject - reload ") +
+                QStringLiteral("of the media.") + LineBreak + LineBreak +
+                QStringLiteral("Do you wish to retry verification?"),
+            MsgBoxStyle::YesNo, QStringLiteral("Verification Failure"));
+        if (answer != MsgBoxStyle::Yes)
+            return false;
+    }
+}
+
+void RunDiscStep::Finish(DiscEngine &writer, const CDRWOptions &page, bool testWrite)
+{
+    const bool last = !RunState::InSpanning;
+    if (last) {
+        const QString complete = QStringLiteral("CD Writing Complete");
+        modCommon::Trace(complete, false, true);
+        m_Main.setStatusPanel(2, QString());
+        if (!Attended() || modFunctions::BackupOption(QStringLiteral("ShowMessage")).toInt() != 0)
+            m_Main.CompletionNotice(RunState::BackupResult + LineBreak + complete, 5, false);
+    } else {
+        modCommon::Trace(QStringLiteral("Writing of disk ") + QString::number(RunState::CurDisk) +
+                             QStringLiteral(" complete"),
+                         false, true);
+    }
+    if (!testWrite)
+        modFunctions::KillFile(Files[0]);
+    if (page.Eject() != 0)
+        writer.EjectTray();
+    if (last)
+        m_Main.DoCleanup(true);
+}
+
+namespace modFunctions {
+
+bool CheckCDRW()
+{
+    const CDRWOptions *page = RunDiscStep::Page();
+    DiscEngine *writer = RunDiscStep::Writer();
+    QWidget *main = MainWindow();
+    const bool attended = Attended();
+    const QString unsupported = QStringLiteral("Selected drive does not support Re-Writable discs.");
+    if (!page || !writer || !writer->SupportsCapability(RewritableCapability)) {
+        modCommon::Trace(unsupported, true, true);
+        if (attended)
+            MManipulateMsgBox::MessageBox(main, unsupported, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
+        return false;
+    }
+    if (!writer->MediaReady()) {
+        modCommon::Trace(QStringLiteral("Media is not writable!"), true, true);
+        if (!attended)
+            return false;
+        do {
+            if (MManipulateMsgBox::MessageBox(main, QStringLiteral("Please Insert Writable Media before continuing!"),
+                                              MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) != MsgBoxStyle::OK)
+                return false;
+        } while (!writer->MediaReady());
+    }
+    if (page->OnlyWriteCK() != 0) {
+        // The label read from the disc in the chosen writer, compared case-sensitively
+        // over the length of the required text.
+        const QString required = page->OnlyWriteText();
+        if (writer->DiscVolumeId().left(required.size()) != required) {
+            const QString incorrect = QStringLiteral("Incorrect Volume detected in drive!");
+            modCommon::Trace(incorrect, true, true);
+            if (attended)
+                MManipulateMsgBox::MessageBox(main, incorrect, MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CreateAutorunFile(const QString &FileName)
+{
+    const QString path = AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QStringLiteral("[autorun]\r\nOPEN=\"%1\"\r\n").arg(FileName).toLocal8Bit());
+}
+
+} // namespace modFunctions

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "program/disc/discstep.h"
+
+class CDRWOptions;
+class DiscEngine;
+class QEventLoop;
+class QWidget;
+class frmMain;
+
+// The disc step of a run that writes natively: the main window's share of putting the
+// archive (or one part of a spanned archive) on the disc in the CD page's writer. It
+// erases a disc that holds data, builds the image with the archive in its destination
+// folder (and an autorun file on the first disc), writes it, verifies the copy on the
+// disc against the local file, deletes the local file, ejects and ends the run.
+//
+// The writer's completions reach it through the handlers below; every wait keeps window
+// messages flowing, so the Stop button and the engine's events work meanwhile, and ends
+// as soon as the completion has come.
+class RunDiscStep : public DiscStep
+{
+public:
+    // How long the waits last. A round only paces the checks: a wait ends as soon as
+    // its completion comes.
+    struct Times
+    {
+        int writeRoundMilliseconds = 5000;
+        int eraseRoundMilliseconds = 1000;
+        // Longest time without any report from the writer (progress, a stage, the end)
+        // before the operation counts as failed: closing a whole disc can keep a writer
+        // silent for minutes.
+        int silenceMilliseconds = 10 * 60 * 1000;
+    };
+
+    // The step is installed for the CD page while it lives.
+    explicit RunDiscStep(frmMain &main);
+    ~RunDiscStep() override;
+    RunDiscStep(const RunDiscStep &) = delete;
+    RunDiscStep &operator=(const RunDiscStep &) = delete;
+
+    // The CD page of the main window and its engine; null when there is none.
+    static CDRWOptions *Page();
+    static DiscEngine *Writer();
+    // Shows the erase dialog on the writer, modally, and unloads it; false when it closed
+    // without a completed erase or cannot be shown.
+    static bool EraseWithDialog(DiscEngine &writer);
+
+    // Erases the disc in the writer unless it is empty or a session is to be appended.
+    // False when it has ended the run as failed (the erase refused, cancelled or failed).
+    bool DoEraseCD() override;
+    // Writes part CurDisk of the archive and verifies it. True when the write failed or
+    // its verification failed and was not retried (the run goes on: the caller offers a
+    // retry); false when it succeeded, and when the step has ended the run itself.
+    bool DoWriteCD() override;
+    // The writer and the disc before a disc is written (modFunctions::CheckCDRW).
+    bool CheckCDRW() override;
+    // The page's completion events: a write, an erase has ended.
+    void CDRWOptions_WritingComplete(bool &Error);
+    void CDRWOptions_ErasingComplete(bool &Error);
+
+    void setTimes(const Times &times) { m_Times = times; }
+
+    // Element 0 the local file to write, element 1 (on an autorun disc) the autorun file.
+    QStringList Files;
+    // The write started by the step has ended; with an error, cancelled, or not verified.
+    bool WriteCDComplete = false;
+    bool CDWritingError = false;
+    // An erase has ended; with an error.
+    bool EraseCDComplete = false;
+    bool EraseError = false;
+
+private:
+    // The page's completion events reach the handlers above; every report of its
+    // writer shows the writer is alive.
+    void listen(CDRWOptions &page, DiscEngine &writer);
+    // Waits in rounds until done is set; false when the writer stayed silent too long.
+    bool waitFor(const bool &done, int roundMilliseconds);
+    // An erase started without waiting has ended; false (the run ended) when it failed
+    // or the writer fell silent.
+    bool eraseSettled(DiscEngine &writer);
+    // Ends the run as failed after an error line.
+    bool failRun(const QString &line);
+    // The archive's path on the disc: the destination's folders below the root, then the
+    // part's name.
+    QString ImagePath() const;
+    bool Verified(DiscEngine &writer, const CDRWOptions &page, const QString &imagePath);
+    // The end of a written part: its line, the local file removed (not after a test
+    // write), the disc ejected, the run ended after its last part.
+    void Finish(DiscEngine &writer, const CDRWOptions &page, bool testWrite);
+
+    frmMain &m_Main;
+    Times m_Times;
+    QPointer<CDRWOptions> m_Listened;
+    QEventLoop *m_Wait = nullptr;
+    QElapsedTimer m_LastReport;
+    // An unattended erase was started and its end has not come yet.
+    bool m_Erasing = false;
+};
+
+namespace modFunctions {
+
+// Checks the chosen writer and the disc in it before a disc is written: re-writable
+// discs supported, a writable disc present, the required volume label. Each failure is
+// an error line (and a message in a manual run); it never ends the run.
+bool CheckCDRW();
+
+// Writes "Autorun.inf" in the program's folder afresh: "[autorun]" and an OPEN= line
+// naming FileName (a path below the disc's root, "\" separated) in double quotes.
+void CreateAutorunFile(const QString &FileName);
+
+} // namespace modFunctions

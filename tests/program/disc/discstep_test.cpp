@@ -1,0 +1,567 @@
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/disc/discdrive.h"
+#include "platform/disc/discengine.h"
+#include "platform/system/apppath.h"
+#include "platform/system/clock.h"
+#include "platform/zip/zipengine.h"
+#include "program/disc/cdrwoptions.h"
+#include "program/settings/generaloptions.h"
+#include "program/settings/spanningoptions.h"
+#include "program/settings/zipoptions.h"
+#include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "tests/platform/disc/scripteddrive.h"
+#include "program/disc/rundiscstep.h"
+#include "program/mainwindow/frmmain.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunFiles::noise;
+using RunFiles::write;
+
+QByteArray output(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+
+// A pseudo-drive's table of contents and its sessions.
+QString toc(const QString &disc)
+{
+    return QString::fromUtf8(output("xorriso", {"-indev", "stdio:" + disc, "-toc"}));
+}
+int sessions(const QString &disc)
+{
+    return int(toc(disc).split('\n').filter(QRegularExpression("^ISO session")).size());
+}
+
+// The pseudo-drive's files, extracted into a new folder.
+QString extract(const QString &disc, const QString &out)
+{
+    output("xorriso", {"-osirrox", "on", "-indev", "stdio:" + disc, "-extract", "/", out});
+    return out;
+}
+
+// A main window whose CD page writes to a blank pseudo-drive, a configuration file, two
+// source files and a temporary folder for the archive.
+class DiscRunTest : public ::testing::Test
+{
+protected:
+    // Puts a CD page on the window, its writer the drive named as the destination and
+    // native writing on. The page lists the writers there are when it is made.
+    void placePage(const QString &writer)
+    {
+        delete cd;
+        cd = new CDRWOptions(run.window->TabPage(frmMain::TabOptions));
+        run.setDestination(writer, "data.zip");
+        cd->setNativeWrite(1);
+        ASSERT_EQ(cd->NativeWrite(), 1);
+        ASSERT_EQ(cd->m_CDWriterXP->DeviceDriveLetter(cd->Device()), writer);
+    }
+    QString pseudoDrive() const { return QFileInfo(disc).canonicalFilePath(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        source = m_dir.filePath("source");
+        temp = m_dir.filePath("temp");
+        QDir().mkpath(temp);
+        config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        write(source + "/a.bin", noise(150000));
+        write(source + "/b.txt", "beta\n");
+        disc = m_dir.filePath("disc.iso");
+        write(disc, {});
+        DiscDevices::setPseudoDrives({disc});
+        delete run.cd;
+        run.cd = nullptr;
+        run.addSource(source);
+        general()->setPathForTempText(temp);
+        general()->setUseLog(1);
+        general()->setLogFileName(m_dir.filePath("Nightly.log"));
+        general()->setLogLevel(2);
+        run.window->CDStep().setTimes({50, 50, 20000});
+        placePage(pseudoDrive());
+    }
+    void TearDown() override
+    {
+        RunState::InScheduled = false;
+        DialogRunner::setHandler({});
+        DiscDevices::setPseudoDrives({});
+        Clock::setSource({});
+        modProfile::ZVBFile.clear();
+    }
+
+    GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
+    SpanningOptions *spanning() { return run.window->findChild<SpanningOptions *>("SpanningOptions"); }
+    ZipOptions *zip() { return run.window->findChild<ZipOptions *>("ZipOptions"); }
+    QString status() const { return RunFiles::stored(config, "Backup", "Status"); }
+    QString runLog() const { return QString::fromUtf8(readAll(m_dir.filePath("Nightly.log"))); }
+    void customDatedFolder()
+    {
+        NamedControls::require<QCheckBox>(run.window, "chkCustom").setChecked(true);
+        NamedControls::require<QLineEdit>(run.window, "txtCusDir").setText("Custom");
+        NamedControls::require<QCheckBox>(run.window, "chkDated").setChecked(true);
+        NamedControls::require<QRadioButton>(run.window, "optAnd").setChecked(true);
+        auto &separator = NamedControls::require<QComboBox>(run.window, "cmbSep");
+        separator.setCurrentIndex(separator.findText("-"));
+    }
+    // A run ended on a pseudo-drive: the archive at that path of the disc passes both
+    // zip tools and holds the sources' bytes.
+    void expectArchiveOnDisc(const QString &imagePath)
+    {
+        const QString out = extract(disc, m_dir.filePath(QString("out%1").arg(++m_extracts)));
+        const QString archive = out + imagePath;
+        ASSERT_TRUE(QFileInfo::exists(archive)) << qPrintable(toc(disc));
+        int exitCode = -1;
+        output("unzip", {"-t", archive}, &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        output("7z", {"t", archive}, &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        for (const QString name : {"a.bin", "b.txt"})
+            EXPECT_EQ(output("unzip", {"-p", archive, "*" + name}), readAll(source + "/" + name)) << qPrintable(name);
+    }
+
+    QTemporaryDir m_dir;
+    RunWindow run;
+    QPointer<CDRWOptions> cd;
+    QString source, temp, config, disc;
+    int m_extracts = 0;
+};
+
+// A drive whose medium and outcome the test sets, listed alone; the page is made again
+// to list it.
+struct ScriptedWriter : ScriptedBackend
+{
+    ScriptedWriter(int discStatus, const DiscOutcome &outcome, int busyPolls = 3)
+    {
+        script.medium = DiscMedium{true, discStatus, 0, true, false, 0, 0, -1, 100000, 0, true};
+        script.outcome = outcome;
+        script.busyPolls = busyPolls;
+    }
+    static QString identity() { return QStringLiteral("/dev/scripted0"); }
+};
+
+// A manual run to a blank disc: one session with the volume id, the archive verified and
+// the local copy gone.
+TEST_F(DiscRunTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
+{
+    cd->setVolIdentifier("NIGHTLY_0307");
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    const QString listing = toc(disc);
+    EXPECT_EQ(sessions(disc), 1) << qPrintable(listing);
+    EXPECT_TRUE(listing.contains("NIGHTLY_0307")) << qPrintable(listing);
+    expectArchiveOnDisc("/data.zip");
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
+    const QString log = runLog();
+    EXPECT_TRUE(log.contains("Writing to CD")) << qPrintable(log);
+    EXPECT_TRUE(log.contains("Verification Succeeded"));
+    EXPECT_TRUE(log.contains("CD Writing Complete"));
+    EXPECT_FALSE(recorder.boxes.contains(QRegularExpression("Verification Failure")));
+}
+
+// Custom and dated folders with the autorun file: the archive lies in the run's folders
+// on the disc, verified there, and the autorun file names that path.
+TEST_F(DiscRunTest, ArchiveInCustomAndDatedFolderWithAutorun)
+{
+    customDatedFolder();
+    MessageRecorder recorder;
+    cd->setAutorun(1);
+    recorder.boxes.clear();
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    EXPECT_TRUE(run.trace().contains("Verification Succeeded"));
+    expectArchiveOnDisc("/Custom/03-07-2026/data.zip");
+    const QByteArray autorun = "[autorun]\r\nOPEN=\"Custom\\03-07-2026\\data.zip\"\r\n";
+    EXPECT_EQ(readAll(m_dir.filePath(QString("out%1/Autorun.inf").arg(m_extracts))), autorun);
+    // The file stays beside the program.
+    EXPECT_EQ(readAll(AppPath::inProgramFolder("Autorun.inf")), autorun);
+}
+
+// A zip split into three parts: each written to its own disc, swapped at each prompt.
+TEST_F(DiscRunTest, SpannedPartsEachOnTheirOwnDisc)
+{
+    zip()->setSplitting(1);
+    zip()->setSplitSize("64");
+    QStringList discs;
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Ok, QMessageBox::Ok};
+    recorder.onBox = [&](const QString &box) {
+        if (!box.startsWith("Please insert disk #"))
+            return;
+        // The written disc goes aside; a blank one takes its place in the drive.
+        const QString aside = m_dir.filePath(QString("disc%1.iso").arg(discs.size() + 1));
+        QFile::rename(disc, aside);
+        discs << aside;
+        write(disc, {});
+    };
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    discs << disc;
+    ASSERT_EQ(discs.size(), 3) << qPrintable(recorder.boxes.join('\n'));
+    const QStringList onDisc = {"data.zip", "data.z02", "data.z03"};
+    const QStringList splitNames = {"data.z01", "data.z02", "data.zip"};
+    const QString set = m_dir.filePath("set");
+    QDir().mkpath(set);
+    for (int i = 0; i < 3; ++i) {
+        const QString out = extract(discs[i], m_dir.filePath(QString("part%1").arg(i + 1)));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]});
+        QFile::rename(out + "/" + onDisc[i], set + "/" + splitNames[i]);
+    }
+    EXPECT_TRUE(run.trace().contains("Writing of disk 1 complete"));
+    EXPECT_TRUE(run.trace().contains("Writing of disk 2 complete"));
+    int exitCode = -1;
+    const QByteArray tested = output("7z", {"t", set + "/data.zip"}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << tested.constData();
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
+}
+
+// Unattended runs that fail on the disc: each ends as failed with its error line, keeps
+// the local archive and never opens a modal box.
+TEST_F(DiscRunTest, UnattendedFailuresEndTheRunWithoutAsking)
+{
+    enum Way { Held, Corrupted, Scripted };
+    struct Case
+    {
+        const char *name;
+        Way way;
+        DiscOutcome outcome; // how the scripted write or erase ends
+        int discStatus;      // of the scripted disc
+        const char *line;
+    };
+    const Case cases[] = {
+        {"the write cannot start", Held, {}, 0, "Disc Write could not be started."},
+        {"the verification fails", Corrupted, {}, 0, "Verification Failed!"},
+        {"the writer reports an error", Scripted, {false, 0, {"scripted failure"}}, 0,
+         "A device error has occurred. Device Error 0\r\nError Data - scripted failure"},
+        {"the erase before the zip fails", Scripted, {false, 0, {"scripted failure"}}, 1, "Erase Failed"},
+    };
+    int dialogs = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        RunState::InScheduled = true;
+        DialogRunner::setHandler([&dialogs](QDialog &dialog) {
+            ADD_FAILURE() << "a modal box in an unattended run: " << qPrintable(dialog.windowTitle());
+            ++dialogs;
+            return 0;
+        });
+        std::unique_ptr<ScriptedWriter> scripted;
+        QMetaObject::Connection corrupt;
+        if (c.way == Scripted) {
+            scripted = std::make_unique<ScriptedWriter>(c.discStatus, c.outcome);
+            placePage(ScriptedWriter::identity());
+        } else if (c.way == Held) {
+            // Another operation holds the drive.
+            ASSERT_TRUE(DiscDevices::claim(pseudoDrive()));
+        } else {
+            // The disc's copy reads back with one byte changed.
+            corrupt = QObject::connect(cd->m_CDWriterXP, &DiscEngine::WritingComplete, [this] {
+                QFile image(disc);
+                ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+                const QByteArray bytes = image.readAll();
+                const qsizetype at = bytes.indexOf(readAll(temp + "/data.zip").left(4096));
+                ASSERT_GT(at, 0);
+                image.seek(at + 1000);
+                image.write(QByteArray(1, char(bytes[at + 1000] ^ 0x55)));
+            });
+        }
+        run.window->DoBackup();
+        QObject::disconnect(corrupt);
+        if (c.way == Held)
+            DiscDevices::unclaim(pseudoDrive());
+        if (scripted) {
+            scripted.reset();
+            placePage(pseudoDrive());
+        }
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "Error");
+        const QStringList trace = run.trace();
+        EXPECT_TRUE(trace.join('\n').contains(c.line)) << qPrintable(trace.join('\n'));
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+        QFile::remove(temp + "/data.zip");
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
+// A session appended to a disc that holds an earlier run's, when the archive is never
+// spanned; with spanning allowed the flag is set aside and the disc erased first.
+TEST_F(DiscRunTest, MultiSessionAppendsOnlyWithoutSpanning)
+{
+    {
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(sessions(disc), 1);
+    }
+    cd->setMultiSession(1);
+    spanning()->setSpanNever(true);
+    for (const bool scheduled : {false, true}) {
+        SCOPED_TRACE(scheduled ? "unattended" : "manual");
+        modProfile::ZVBFile = config;
+        RunState::InScheduled = scheduled;
+        run.setDestination(QFileInfo(disc).canonicalFilePath(), scheduled ? "third.zip" : "second.zip");
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes};
+        run.window->DoBackup();
+        EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+        EXPECT_TRUE(run.trace().contains("Importing Previous Session..."));
+    }
+    EXPECT_EQ(sessions(disc), 3) << qPrintable(toc(disc));
+    QStringList root = QDir(extract(disc, m_dir.filePath("appended"))).entryList(QDir::Files);
+    EXPECT_EQ(root, (QStringList{"data.zip", "second.zip", "third.zip"}));
+
+    // Spanning allowed: unattended, the erase runs while the zip does and the write waits
+    // for its end.
+    modProfile::ZVBFile = config;
+    spanning()->setSpanNever(false);
+    spanning()->setSpanAlways(true);
+    run.setDestination(QFileInfo(disc).canonicalFilePath(), "fourth.zip");
+    RunState::InScheduled = true;
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    EXPECT_TRUE(run.trace().contains("MultiSession flag ignored as spanning is active"));
+    const QString log = runLog();
+    const qsizetype ignored = log.indexOf("MultiSession flag ignored as spanning is active");
+    EXPECT_GE(ignored, 0);
+    EXPECT_LT(ignored, log.lastIndexOf("Writing to CD"));
+    EXPECT_EQ(sessions(disc), 1) << qPrintable(toc(disc));
+    root = QDir(extract(disc, m_dir.filePath("erased"))).entryList(QDir::Files);
+    EXPECT_EQ(root, QStringList{"fourth.zip"});
+}
+
+// A test write leaves the disc as it was and the archive where it was made: the run
+// succeeds without a verification.
+TEST_F(DiscRunTest, TestWriteKeepsTheArchiveAndTheDisc)
+{
+    cd->setTestWrite(1);
+    const QByteArray before = readAll(disc);
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes};
+    run.window->DoBackup();
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    EXPECT_EQ(readAll(disc), before);
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+    EXPECT_FALSE(runLog().contains("Verifying file(s)"));
+    EXPECT_TRUE(run.trace().contains("Test Write - nothing was written to the disc. The archive is kept at " + temp +
+                                     "/data.zip"));
+    for (const QString &box : recorder.boxes)
+        EXPECT_FALSE(box.contains("Verification")) << qPrintable(box);
+}
+
+// A manual run whose write fails, is stopped or falls silent: the retry is declined, the
+// run fails soon and the archive stays.
+TEST_F(DiscRunTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
+{
+    using Box = QMessageBox;
+    struct Case
+    {
+        const char *name;
+        int busyPolls;
+        DiscOutcome outcome;
+        int silenceMilliseconds;
+        bool stopped; // the Stop button pressed once the track is under way
+        const char *line;
+    };
+    const Case cases[] = {
+        {"a device error", 3, {false, 0, {"scripted failure"}}, 20000, false, "Error Data - scripted failure"},
+        {"the Stop button", 1000000, {true, 0, {}}, 20000, true, "Writing Cancelled......"},
+        {"a silent writer", 1000000, {true, 0, {}}, 1, false, "The CD writer has not reported for 0 seconds."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        ScriptedWriter scripted(0, c.outcome, c.busyPolls);
+        placePage(ScriptedWriter::identity());
+        run.window->CDStep().setTimes({50, 50, c.silenceMilliseconds});
+        QMetaObject::Connection stop;
+        if (c.stopped)
+            stop = QObject::connect(cd->m_CDWriterXP, &DiscEngine::TrackWriteStart, run.window,
+                                    [this] { run.window->cmdCancel_Click(); }, Qt::QueuedConnection);
+        // The run's warnings and the Stop button's question are accepted, the retry declined.
+        MessageRecorder recorder;
+        recorder.onBox = [&recorder](const QString &box) {
+            recorder.answers.prepend(box.endsWith("Retry?") ? Box::No : box.endsWith("?") ? Box::Yes : Box::Ok);
+        };
+        QElapsedTimer elapsed;
+        elapsed.start();
+        run.window->DoBackup();
+        QObject::disconnect(stop);
+        EXPECT_LT(elapsed.elapsed(), 10000);
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "Error");
+        EXPECT_TRUE(run.trace().join('\n').contains(c.line)) << qPrintable(run.trace().join('\n'));
+        EXPECT_TRUE(run.trace().contains("CD Writing Failed"));
+        EXPECT_TRUE(recorder.boxes.contains("The CD Writing Failed.  Retry?")) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+        QFile::remove(temp + "/data.zip");
+    }
+}
+
+// The writer check: the required label is compared case-sensitively over its own length;
+// a manual run also shows the reason, an unattended one only logs it.
+TEST_F(DiscRunTest, CheckCDRWComparesTheRequiredLabel)
+{
+    cd->setVolIdentifier("NIGHTLY_0307");
+    {
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(status(), "OK");
+    }
+    struct Case
+    {
+        int onlyWrite;
+        const char *required;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, "other", true},   {1, "NIGHTLY", true},         {1, "NIGHTLY_0307", true}, {1, "", true},
+        {1, "nightly", false}, {1, "NIGHTLY_0307_X", false}, {1, "IGHTLY", false},
+    };
+    for (const bool scheduled : {false, true}) {
+        RunState::InScheduled = scheduled;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.required) + (scheduled ? " unattended" : " manual"));
+            cd->setOnlyWriteCK(c.onlyWrite);
+            cd->setOnlyWriteText(c.required);
+            MessageRecorder recorder;
+            const int before = int(run.trace().size());
+            EXPECT_EQ(modFunctions::CheckCDRW(), c.passes);
+            const QStringList lines = run.trace().mid(before);
+            EXPECT_EQ(lines, c.passes ? QStringList() : QStringList{"Incorrect Volume detected in drive!"});
+            EXPECT_EQ(recorder.boxes, c.passes || scheduled ? QStringList() : QStringList{"Incorrect Volume detected in drive!"});
+        }
+    }
+}
+
+// No writer left when the archive is made: an error line, a failed run, the archive kept.
+TEST_F(DiscRunTest, NoWriterFailsTheRunAndKeepsTheArchive)
+{
+    struct NoDrives : DiscBackend
+    {
+        QList<DiscDevice> scan() override { return {}; }
+        std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
+    } none;
+    // The writer goes while the archive is made.
+    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, [&none] { DiscDevices::setBackend(&none); });
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    DiscDevices::setBackend(nullptr);
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "Error");
+    EXPECT_TRUE(run.trace().contains("No CD writer was found. The archive is kept at " + temp + "/data.zip"))
+        << qPrintable(run.trace().join('\n'));
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+}
+
+// The erase dialog as the step uses it: erases the disc of the engine it is handed, or
+// is cancelled.
+class EraseDialogStandIn : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void ShowErase(DiscEngine *objCDR, bool bSilent)
+    {
+        ++shown;
+        EXPECT_FALSE(bSilent);
+        if (cancel || !objCDR) {
+            RunState::EraseCancelled = true;
+            return;
+        }
+        QSignalSpy erased(objCDR, &DiscEngine::EraseComplete);
+        EXPECT_TRUE(objCDR->EraseDisc(true));
+        EXPECT_TRUE(erased.wait(30000));
+    }
+    static inline int shown = 0;
+    static inline bool cancel = false;
+};
+
+// A manual run to a disc that holds data asks before erasing it through the erase
+// dialog; a No or a cancelled dialog ends the run and writes nothing.
+TEST_F(DiscRunTest, ManualEraseAsksAndUsesTheEraseDialog)
+{
+    {
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(sessions(disc), 1);
+    }
+    ProgramWindows::setLoader("frmErase", [] { return new EraseDialogStandIn; });
+    const QString question = "This operation will erase all data on the disc. Do you wish to continue?";
+    struct Case
+    {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        bool cancel;
+        int shown;
+        QString status;
+        QStringList root;
+    };
+    const Case cases[] = {
+        {"declined", QMessageBox::No, false, 0, "Error", {"data.zip"}},
+        {"dialog cancelled", QMessageBox::Yes, true, 1, "Error", {"data.zip"}},
+        {"erased", QMessageBox::Yes, false, 1, "OK", {"second.zip"}},
+    };
+    run.setDestination(pseudoDrive(), "second.zip");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        EraseDialogStandIn::shown = 0;
+        EraseDialogStandIn::cancel = c.cancel;
+        MessageRecorder recorder;
+        recorder.onBox = [&](const QString &box) {
+            if (box == question)
+                recorder.answers.prepend(c.answer);
+        };
+        run.window->DoBackup();
+        EXPECT_EQ(status(), c.status) << qPrintable(run.trace().join('\n'));
+        EXPECT_TRUE(recorder.boxes.contains(question)) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_EQ(EraseDialogStandIn::shown, c.shown);
+        EXPECT_EQ(run.trace().contains("Erase operation Cancelled"), c.cancel);
+        // The dialog has been unloaded.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ProgramWindows::find("frmErase"), nullptr);
+        EXPECT_EQ(sessions(disc), 1);
+        EXPECT_EQ(QDir(extract(disc, m_dir.filePath(QString("erase%1").arg(++m_extracts)))).entryList(QDir::Files),
+                  c.root);
+    }
+    ProgramWindows::setLoader("frmErase", {});
+}
+
+} // namespace
+
+#include "discstep_test.moc"
