@@ -341,11 +341,14 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     const zip_uint64_t recorded = known && (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0);
     zip_uint64_t read = 0;
     int warning = 0;
-    // Small entries take small buffers: a large one per entry costs more than the entry.
+    // Read in blocks of up to the entry's size, through one buffer kept for every entry
+    // (allocating and touching a fresh one per entry costs more than a small entry).
     const zip_uint64_t block = std::clamp<zip_uint64_t>(st.size, SmallBlock, ReadBlock);
-    QByteArray buffer(qsizetype(block), Qt::Uninitialized);
+    if (m_buffer.size() < qsizetype(block))
+        m_buffer.resize(qsizetype(block));
+    char *const buffer = m_buffer.data();
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.data(), block);
+        const zip_int64_t n = zip_fread(file, buffer, block);
         if (n < 0) {
             warning = warningFor(zip_error_code_zip(zip_file_get_error(file)));
             break;
@@ -355,7 +358,7 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
             warning = ZipResult::WarnDataError;
             break;
         }
-        if (n == 0 || !sink(buffer.constData(), qint64(n)))
+        if (n == 0 || !sink(buffer, qint64(n)))
             break;
     }
     zip_fclose(file);

@@ -106,4 +106,6 @@ private:
     qint32 m_diskCount = 1;
     bool m_inconsistent = false; // libzip found the directory and end records at odds
     QVector<ZipSplitSet::Damage> m_damages;
+    // readEntry's buffer, kept from one entry to the next (a reader serves one thread).
+    mutable QByteArray m_buffer;
 };
