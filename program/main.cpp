@@ -1,8 +1,10 @@
 #include "platform/errors/errorreporter.h"
+#include "platform/system/localtimezone.h"
 #include "program/mainwindow/modstartup.h"
 
 int main(int argc, char *argv[])
 {
+    LocalTimeZone::readOnce();
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pendrel"));
     QApplication::setOrganizationName(QStringLiteral("Pendrel"));

@@ -7,6 +7,7 @@
 //   zipbench extract ARCHIVE FOLDER [--password P]
 // Exits 0 on success (also with warnings for a zip), 1 on a failed result, 2 on bad usage.
 
+#include "platform/system/localtimezone.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 
@@ -73,6 +74,7 @@ bool parse(const QStringList &args, Options &options)
 
 int main(int argc, char **argv)
 {
+    LocalTimeZone::readOnce();
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(app.arguments().mid(1), options) || options.positional.isEmpty())

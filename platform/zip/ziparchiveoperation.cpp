@@ -68,7 +68,7 @@ QVector<ZipArchiveOperation::Chosen> ZipArchiveOperation::takeChosen(const ZipAr
     QVector<Chosen> taken;
     taken.reserve(qsizetype(std::min<quint64>(reader.entryCount(), MaxReserved)));
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        ZipEntryInfo entry = reader.entry(i);
+        ZipEntryInfo entry = reader.centralEntry(i);
         if (!chosen.matches(entry.name) || (keep && !keep(entry)))
             continue;
         m_counts.bytesTotal += entry.size;

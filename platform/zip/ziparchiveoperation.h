@@ -33,7 +33,8 @@ protected:
         ZipEntryInfo entry;
     };
     // The entries the patterns choose and `keep` accepts, in archive order,
-    // counted into the totals.
+    // counted into the totals; as the central directory describes them (the worker that
+    // takes an entry adds the times its local header keeps).
     QVector<Chosen> takeChosen(const ZipArchiveReader &reader,
                                const std::function<bool(const ZipEntryInfo &)> &keep = {});
     void warn(const QString &name, int warning);

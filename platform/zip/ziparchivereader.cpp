@@ -78,12 +78,14 @@ quint8 readExtendedTimes(const QByteArray &field, ZipEntryInfo &info)
     return quint8(flags & ~found); // announced, but kept elsewhere
 }
 
-void readTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
+// The times the central directory keeps; with `local`, also those only the local
+// header keeps (reading it costs a seek and a read).
+void readTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info, bool local)
 {
     if (readNtfsTimes(extraOf(archive, index, TagNtfsTimes, ZIP_FL_CENTRAL), info))
         return;
     const QByteArray stamp = extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_CENTRAL);
-    if (!stamp.isEmpty() && readExtendedTimes(stamp, info) != 0)
+    if (!stamp.isEmpty() && readExtendedTimes(stamp, info) != 0 && local)
         readExtendedTimes(extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_LOCAL), info);
 }
 
@@ -289,6 +291,18 @@ quint64 ZipArchiveReader::entryCount() const
 
 ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
 {
+    ZipEntryInfo info = centralEntry(index);
+    readLocalTimes(index, info);
+    return info;
+}
+
+void ZipArchiveReader::readLocalTimes(quint64 index, ZipEntryInfo &info) const
+{
+    readTimes(m_archive, index, info, true);
+}
+
+ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
+{
     ZipEntryInfo info;
     zip_stat_t st;
     zip_stat_init(&st);
@@ -306,7 +320,7 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
     info.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
     if (m_set)
         info.disk = qint32(m_set->entryDisks().value(qsizetype(index))) + 1;
-    readTimes(m_archive, index, info);
+    readTimes(m_archive, index, info, false);
     readAttributes(m_archive, index, info);
     return info;
 }
@@ -341,11 +355,14 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     const zip_uint64_t recorded = known && (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0);
     zip_uint64_t read = 0;
     int warning = 0;
-    // Small entries take small buffers: a large one per entry costs more than the entry.
+    // Read in blocks of up to the entry's size, through one buffer kept for every entry
+    // (allocating and touching a fresh one per entry costs more than a small entry).
     const zip_uint64_t block = std::clamp<zip_uint64_t>(st.size, SmallBlock, ReadBlock);
-    QByteArray buffer(qsizetype(block), Qt::Uninitialized);
+    if (m_buffer.size() < qsizetype(block))
+        m_buffer.resize(qsizetype(block));
+    char *const buffer = m_buffer.data();
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.data(), block);
+        const zip_int64_t n = zip_fread(file, buffer, block);
         if (n < 0) {
             warning = warningFor(zip_error_code_zip(zip_file_get_error(file)));
             break;
@@ -355,7 +372,7 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
             warning = ZipResult::WarnDataError;
             break;
         }
-        if (n == 0 || !sink(buffer.constData(), qint64(n)))
+        if (n == 0 || !sink(buffer, qint64(n)))
             break;
     }
     zip_fclose(file);

@@ -67,6 +67,11 @@ public:
     struct zip *handle() const { return m_archive; }
     quint64 entryCount() const;
     ZipEntryInfo entry(quint64 index) const;
+    // The entry without the times only its local header keeps (access and creation
+    // times of an extended time stamp), which readLocalTimes() adds: reading the local
+    // header of each entry one after the other is what listing many entries waits on.
+    ZipEntryInfo centralEntry(quint64 index) const;
+    void readLocalTimes(quint64 index, ZipEntryInfo &info) const;
     // The entry's full name, as entry() gives it.
     QString entryName(quint64 index) const;
     // The full names of all entries, folders without their last "/".
@@ -106,4 +111,6 @@ private:
     qint32 m_diskCount = 1;
     bool m_inconsistent = false; // libzip found the directory and end records at odds
     QVector<ZipSplitSet::Damage> m_damages;
+    // readEntry's buffer, kept from one entry to the next (a reader serves one thread).
+    mutable QByteArray m_buffer;
 };

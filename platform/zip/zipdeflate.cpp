@@ -16,11 +16,14 @@ int clampLevel(int level)
 }
 
 // libdeflate's level for a whole file: the strongest strength takes its near-optimal
-// parsing, which finds shorter streams than any lazy matcher at a few times the time.
-int wholeLevel(int level)
+// parsing for files of up to NearOptimalLimit bytes, where it finds streams shorter by
+// a few percent than the lazy matcher's at five times the time. On larger files it
+// gains well under a percent (nothing on data that does not compress) at that price.
+int wholeLevel(int level, qsizetype size)
 {
     constexpr int NearOptimal = 12;
-    return level >= 9 ? NearOptimal : clampLevel(level);
+    constexpr qsizetype NearOptimalLimit = 64 << 10;
+    return level >= 9 && size <= NearOptimalLimit ? NearOptimal : clampLevel(level);
 }
 
 } // namespace
@@ -29,19 +32,19 @@ ZipDeflater::ZipDeflater() = default;
 
 ZipDeflater::~ZipDeflater()
 {
-    libdeflate_free_compressor(m_compressor);
+    for (libdeflate_compressor *compressor : m_compressors)
+        libdeflate_free_compressor(compressor);
 }
 
 libdeflate_compressor *ZipDeflater::compressorFor(int level)
 {
-    if (m_compressorLevel != level) {
-        libdeflate_free_compressor(m_compressor);
-        m_compressor = libdeflate_alloc_compressor(level);
-        m_compressorLevel = level;
-        if (!m_compressor)
+    libdeflate_compressor *&compressor = m_compressors.at(size_t(level));
+    if (!compressor) {
+        compressor = libdeflate_alloc_compressor(level);
+        if (!compressor)
             throw ComponentError(7, QStringLiteral("Out of memory"), QStringLiteral("ZipEngine"));
     }
-    return m_compressor;
+    return compressor;
 }
 
 QByteArray ZipDeflater::deflateWhole(const char *data, qsizetype size, int level)
@@ -49,7 +52,7 @@ QByteArray ZipDeflater::deflateWhole(const char *data, qsizetype size, int level
     if (size == 0)
         return {};
     QByteArray out(size, Qt::Uninitialized);
-    const size_t produced = libdeflate_deflate_compress(compressorFor(wholeLevel(level)), data, size_t(size), out.data(), size_t(out.size()));
+    const size_t produced = libdeflate_deflate_compress(compressorFor(wholeLevel(level, size)), data, size_t(size), out.data(), size_t(out.size()));
     if (produced == 0 || qsizetype(produced) >= size)
         return {};
     out.truncate(qsizetype(produced));

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <array>
+
 struct libdeflate_compressor;
 
 // Raw deflate for one worker thread. Whole files go through libdeflate in one call;
@@ -34,6 +36,6 @@ public:
 
 private:
     libdeflate_compressor *compressorFor(int level);
-    libdeflate_compressor *m_compressor = nullptr;
-    int m_compressorLevel = -1;
+    // One compressor per libdeflate level in use (the strongest strength takes two).
+    std::array<libdeflate_compressor *, 13> m_compressors{};
 };

@@ -22,7 +22,9 @@ int ZipTestOperation::run()
     m_pump.run([&] {
         workers.run(reader, taken.size(), bytes, [&](const ZipArchiveReader &own) {
             return [this, &own, &workers, &taken](qsizetype slot) {
-                const ZipEntryInfo &entry = taken[slot].entry;
+                ZipEntryInfo entry = taken[slot].entry;
+                if (m_perFileEvents)
+                    own.readLocalTimes(taken[slot].index, entry); // for TestingFile
                 workers.post(slot, [this, entry] {
                     if (!m_perFileEvents)
                         return;

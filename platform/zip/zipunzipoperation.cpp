@@ -212,7 +212,9 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     const QByteArray name = destination.mid(cut + 1);
     if (entry.isSymLink())
         return extractLink(reader, chosen.index, folder, name);
-    return extractFile(reader, workers, slot, chosen, folder, name, walk.inside(destination));
+    Chosen timed = chosen; // the file takes the access time too
+    reader.readLocalTimes(timed.index, timed.entry);
+    return extractFile(reader, workers, slot, timed, folder, name, walk.inside(destination));
 }
 
 int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot,

@@ -2,6 +2,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/driveinfo.h"
 #include "platform/system/fileattributes.h"
+#include "platform/system/localtimezone.h"
 #include "platform/system/powermanager.h"
 #include "platform/system/processpriority.h"
 #include "platform/system/shellopen.h"
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,33 @@ TEST(Clock, FixedAndRestored)
     EXPECT_EQ(Clock::now(), instant);
     Clock::setSource({});
     EXPECT_LE(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())), 2);
+}
+
+TEST(LocalTimeZone, SystemZoneReadOnceAndAChosenZoneKept)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const QByteArray saved = qgetenv("TZ");
+    const QDateTime summer(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+    const QDateTime winter(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+
+    qunsetenv("TZ");
+    const int summerOffset = summer.toLocalTime().offsetFromUtc();
+    const int winterOffset = winter.toLocalTime().offsetFromUtc();
+    LocalTimeZone::readOnce();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    EXPECT_EQ(summer.toLocalTime().offsetFromUtc(), summerOffset);
+    EXPECT_EQ(winter.toLocalTime().offsetFromUtc(), winterOffset);
+
+    qputenv("TZ", "XST-3");
+    LocalTimeZone::readOnce();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("XST-3"));
+    EXPECT_EQ(winter.toLocalTime().offsetFromUtc(), 3 * 3600);
+
+    if (wasSet)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(FileAttributes, DerivedFromTheFileSystem)
