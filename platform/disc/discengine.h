@@ -179,6 +179,8 @@ private:
     };
 
     enum class Operation { None, WriteImage, WriteFile, Erase, Close };
+    // The stages of a write in the order the drive passes them.
+    enum class WriteStage { None, Track, ClosingTrack, Closing };
     struct Item;
 
     bool refused() const { return m_busy || !m_image; }
@@ -209,6 +211,10 @@ private:
     bool startImageWrite(QString *refusal);
     void startPoll();
     void poll();
+    // Raises the events of the stages after the last one raised, up to `stage`, each
+    // once: the poll can miss a short stage (a pseudo-drive closes at once), and seeing
+    // a later one, or a successful end, means the drive passed it.
+    void reachStage(WriteStage stage);
     // The first poll of an operation: its first event, and the erase starts.
     void announce();
     // A poll while the image is cached; the write starts when the cache is whole.
@@ -238,7 +244,9 @@ private:
     Operation m_operation = Operation::None;
     QString m_claimed;
     QTimer *m_poll = nullptr;
-    int m_lastState = -1;
+    WriteStage m_stage = WriteStage::None;
+    // The track being written as the drive last reported it (before that, as planned).
+    DiscProgress m_progress;
     bool m_inEvent = false;
     bool m_cancelled = false;
     bool m_started = false;

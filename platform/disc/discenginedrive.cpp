@@ -236,7 +236,9 @@ bool DiscEngine::begin(Operation operation)
     m_operation = operation;
     m_cancelled = false;
     m_started = false;
-    m_lastState = -1;
+    m_stage = WriteStage::None;
+    m_progress = DiscProgress();
+    m_closeDisc = CloseDiscAfterWrite;
     m_reads->reset();
     m_reportedReads = 0;
     DiscLibraries::takeMessages();
@@ -363,6 +365,7 @@ bool DiscEngine::StartWrite()
         refuse();
         return false;
     }
+    m_progress.blocks = blocks;
     if (CacheImage) {
         m_cache = std::make_unique<DiscImageCache>(m_image, m_reads);
         m_caching = true;
@@ -413,6 +416,7 @@ bool DiscEngine::WriteDiscFromISO(const QString &fileName)
         refuse();
         return false;
     }
+    m_progress.blocks = blocks;
     QString refusal;
     bool started = false;
     ZipEventPump pump;
@@ -481,33 +485,52 @@ void DiscEngine::poll()
         return;
     DiscProgress progress;
     const DiscDriveState state = m_drive->state(&progress);
-    const bool changed = int(state) != m_lastState;
-    m_lastState = int(state);
+    if (progress.blocks > 0)
+        m_progress = progress;
     switch (state) {
     case DiscDriveState::Idle:
         finish();
         return;
     case DiscDriveState::Writing:
-        if (changed)
-            raise([&] { emit TrackWriteStart(progress.track, progress.blocks); });
+        if (m_stage == WriteStage::ClosingTrack) // the next track
+            m_stage = WriteStage::None;
+        if (m_stage < WriteStage::Track)
+            reachStage(WriteStage::Track);
         else
             raise([&] { emit TrackWriteStatus(progress.track, progress.blocksWritten, progress.bufferUsed); });
         break;
     case DiscDriveState::ClosingTrack:
-        if (changed)
-            raise([&] { emit ClosingTrack(progress.track); });
+        reachStage(WriteStage::ClosingTrack);
         break;
     case DiscDriveState::ClosingSession:
-        if (changed)
+        reachStage(WriteStage::Closing);
+        break;
+    default:
+        break;
+    }
+}
+
+void DiscEngine::reachStage(WriteStage stage)
+{
+    while (m_stage < stage) {
+        m_stage = WriteStage(int(m_stage) + 1);
+        const DiscProgress track = m_progress;
+        switch (m_stage) {
+        case WriteStage::Track:
+            raise([&] { emit TrackWriteStart(track.track, track.blocks); });
+            break;
+        case WriteStage::ClosingTrack:
+            raise([&] { emit ClosingTrack(track.track); });
+            break;
+        default:
             raise([this] {
-                if (CloseDiscAfterWrite)
+                if (m_closeDisc)
                     emit ClosingDisc();
                 else
                     emit ClosingSession();
             });
-        break;
-    default:
-        break;
+            break;
+        }
     }
 }
 
@@ -520,13 +543,8 @@ void DiscEngine::announce()
             m_drive->startErase(m_quickErase);
         return;
     case Operation::Close:
-        m_lastState = int(DiscDriveState::ClosingSession);
-        raise([this] {
-            if (m_closeDisc)
-                emit ClosingDisc();
-            else
-                emit ClosingSession();
-        });
+        m_stage = WriteStage::ClosingTrack; // no track is written
+        reachStage(WriteStage::Closing);
         return;
     default:
         raise([this] { emit PreparingToWrite(); });
@@ -634,8 +652,10 @@ void DiscEngine::finish()
         raise([&] { emit WriteError(3, outcome.code); });
     else if (operation == Operation::Erase)
         raise([this] { emit EraseComplete(); });
-    else
+    else {
+        reachStage(WriteStage::Closing);
         raise([this] { emit WritingComplete(); });
+    }
 }
 
 void DiscEngine::abandon()

@@ -239,6 +239,7 @@ void frmMain::buildControls()
     Tray1->setObjectName(QStringLiteral("Tray1"));
     CDRW = new DiscEngine(this);
     CDRW->setObjectName(QStringLiteral("CDRW"));
+    connect(CDRW, &DiscEngine::ErasingDisc, this, &frmMain::CDRW_ErasingDisc);
 
     tmrViewLog = timer(this, "tmrViewLog", 100, true);
     tmrZipViewer = timer(this, "tmrZipViewer", 100, true);
@@ -393,6 +394,11 @@ void frmMain::CallSetupInfoTips()
 int frmMain::DiscWriterCount() const
 {
     return CDRW->DeviceCount();
+}
+
+void frmMain::CDRW_ErasingDisc()
+{
+    modCommon::Trace(QStringLiteral("Erasing Disc..."));
 }
 
 void frmMain::setCDRecordableEnabled(bool enabled)

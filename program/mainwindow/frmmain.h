@@ -247,6 +247,8 @@ public slots:
     void unCheckViewButtons();
     virtual void AppTip_ButtonClicked(const QString &caption);
     virtual void AppTip_TipClosing(const QString &caption);
+    // An erase on the main window's own disc writer.
+    void CDRW_ErasingDisc();
 
 public:
     // Controls, under their names.

@@ -122,7 +122,11 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
     select(engine);
     engine.setVolumeLabel(QStringLiteral("Backup Disc"));
     ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
+    EngineEvents events(engine);
     EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+    // A pseudo-drive closes too quickly for the poll to see it; the stages come all the same.
+    EXPECT_EQ(events.names, (QStringList{"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingSession",
+                                         "WritingComplete"}));
     const QString listing = toc();
     EXPECT_EQ(sessionLines(listing), 1) << qPrintable(listing);
     EXPECT_TRUE(listing.contains(QStringLiteral("Backup Disc"))) << qPrintable(listing);
@@ -242,10 +246,9 @@ TEST_F(DiscDriveTest, CachedImageIsCopiedBeforeTheWriterStarts)
     QObject::connect(&engine, &DiscEngine::TrackWriteStart, [&] { events << QStringLiteral("write"); });
     QSignalSpy reading(&engine, &DiscEngine::ReadingFile);
     EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
-    // A write this small may pass between two polls of the drive.
-    events.removeOne(QStringLiteral("write"));
+    // The track's start comes even when the write passes between two polls of the drive.
     EXPECT_EQ(events, (QStringList{QStringLiteral("prepare"), QStringLiteral("cache 1 %1").arg(blocks),
-                                   QStringLiteral("cached")}));
+                                   QStringLiteral("cached"), QStringLiteral("write")}));
     ASSERT_FALSE(reading.isEmpty());
     EXPECT_EQ(reading.last()[0].toLongLong(), 2);
     int exitCode = -1;
@@ -333,9 +336,9 @@ TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
     select(engine);
     ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
     ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
-    QSignalSpy erasing(&engine, &DiscEngine::ErasingDisc);
+    EngineEvents events(engine);
     EXPECT_EQ(runToEnd(engine, [&] { return engine.EraseDisc(true); }), QStringLiteral("erased"));
-    EXPECT_EQ(erasing.size(), 1);
+    EXPECT_EQ(events.names, (QStringList{"ErasingDisc", "EraseComplete"}));
     EXPECT_TRUE(toc().contains(QStringLiteral("is blank"))) << qPrintable(toc());
     EXPECT_EQ(engine.DiscStatus(), 0);
     QStringList root;
@@ -391,7 +394,10 @@ TEST_F(DiscDriveTest, WritesASavedIsoFileByteForByte)
     ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
     const QString iso = path(QStringLiteral("saved.iso"));
     ASSERT_TRUE(engine.SaveImageAsISO(iso));
+    EngineEvents events(engine);
     EXPECT_EQ(runToEnd(engine, [&] { return engine.WriteDiscFromISO(iso); }), QStringLiteral("complete"));
+    EXPECT_EQ(events.names, (QStringList{"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingSession",
+                                         "WritingComplete"}));
     const QByteArray saved = readFile(iso);
     EXPECT_EQ(readFile(m_disc).left(saved.size()), saved);
     // Two engines cannot write to one drive at once.

@@ -8,6 +8,16 @@
 
 #include <functional>
 
+// Waits with events flowing until `done` or the limit.
+inline bool waitUntil(const std::function<bool()> &done, int limitMilliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMilliseconds)
+        QTest::qWait(10);
+    return done();
+}
+
 // Starts an operation with `start` and waits for its end: "complete", "cancelled",
 // "erased", "error CODE: DEVICE ERROR DATA", "refused: …" when it did not start, or
 // "ends: N" when it did not end in exactly one event.
@@ -36,3 +46,27 @@ inline QString runToEnd(DiscEngine &engine, const std::function<bool()> &start,
         return QStringLiteral("erased");
     return QStringLiteral("error %1: %2").arg(error[0][0].toInt()).arg(engine.DeviceErrorData());
 }
+
+// The names of an operation's stage and end events, in the order the engine raises them
+// ("WriteError 3" with its code), for as long as the recorder lives.
+class EngineEvents : public QObject
+{
+public:
+    explicit EngineEvents(DiscEngine &engine)
+    {
+        const auto record = [this](const char *name) { return [this, name] { names << QString::fromLatin1(name); }; };
+        connect(&engine, &DiscEngine::PreparingToWrite, this, record("PreparingToWrite"));
+        connect(&engine, &DiscEngine::TrackWriteStart, this, record("TrackWriteStart"));
+        connect(&engine, &DiscEngine::ClosingTrack, this, record("ClosingTrack"));
+        connect(&engine, &DiscEngine::ClosingSession, this, record("ClosingSession"));
+        connect(&engine, &DiscEngine::ClosingDisc, this, record("ClosingDisc"));
+        connect(&engine, &DiscEngine::WritingComplete, this, record("WritingComplete"));
+        connect(&engine, &DiscEngine::WritingCancelled, this, record("WritingCancelled"));
+        connect(&engine, &DiscEngine::ErasingDisc, this, record("ErasingDisc"));
+        connect(&engine, &DiscEngine::EraseComplete, this, record("EraseComplete"));
+        connect(&engine, &DiscEngine::WriteError, this,
+                [this](int code, int) { names << QStringLiteral("WriteError %1").arg(code); });
+    }
+
+    QStringList names;
+};

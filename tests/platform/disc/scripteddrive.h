@@ -12,6 +12,8 @@ struct DriveScript
     DiscMedium medium;
     // Polls a write or erase spends in the writing state before it ends.
     int busyPolls = 3;
+    // The states a write's polls see after those, one poll each, before it ends.
+    QList<DiscDriveState> closing;
     // How an operation ends when it is not cancelled.
     DiscOutcome outcome{true, 0, {}};
     // The drive writes re-writable discs.
@@ -46,7 +48,8 @@ public:
         if (m_script.medium.lastSessionState != 1)
             return false;
         ++m_script.closes;
-        m_closing = true;
+        m_closingSession = true;
+        m_closing.clear();
         return start(DiscDriveState::ClosingSession);
     }
 
@@ -55,12 +58,14 @@ public:
     bool startImageWrite(Iso_Image *, const DiscWriteSettings &, QString *) override
     {
         ++m_script.writes;
+        m_closing = m_script.closing;
         return start(DiscDriveState::Writing);
     }
 
     bool startFileWrite(const QString &, const DiscWriteSettings &, QString *) override
     {
         ++m_script.writes;
+        m_closing = m_script.closing;
         return start(DiscDriveState::Writing);
     }
 
@@ -68,13 +73,14 @@ public:
     {
         ++m_script.erases;
         m_script.quickErases += quick ? 1 : 0;
+        m_closing.clear();
         start(DiscDriveState::Erasing);
     }
 
     DiscDriveState state(DiscProgress *progress) override
     {
         if (m_left <= 0)
-            return DiscDriveState::Idle;
+            return m_closing.isEmpty() ? DiscDriveState::Idle : m_closing.takeFirst();
         --m_left;
         if (progress)
             *progress = {1, 100, 100 - m_left, 50};
@@ -85,13 +91,14 @@ public:
     {
         m_cancelled = true;
         m_left = 0;
+        m_closing.clear();
     }
 
     DiscOutcome finish(bool) override
     {
         if (m_cancelled)
             return {false, 0, {}};
-        if (std::exchange(m_closing, false) && m_script.outcome.ok)
+        if (std::exchange(m_closingSession, false) && m_script.outcome.ok)
             m_script.medium.lastSessionState = 3;
         return m_script.outcome;
     }
@@ -109,7 +116,8 @@ private:
     DiscDriveState m_busy = DiscDriveState::Writing;
     int m_left = 0;
     bool m_cancelled = false;
-    bool m_closing = false;
+    bool m_closingSession = false;
+    QList<DiscDriveState> m_closing;
 };
 
 // One scripted drive, "/dev/scripted0", listed while the backend is installed.

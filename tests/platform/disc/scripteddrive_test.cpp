@@ -103,6 +103,73 @@ TEST_F(ScriptedDriveTest, AnOpenSessionIsClosedOnce)
     EXPECT_EQ(m_engine.LastSessionState(), 1);
 }
 
+// A write's stages come in order, each once, whichever of them the poll sees: a stage the
+// poll missed is raised when a later one is seen or the write ends well; a write that
+// fails or is cancelled gets only the stages it was seen to reach.
+TEST_F(ScriptedDriveTest, WriteStagesComeOnceInOrderWhateverThePollSees)
+{
+    using S = DiscDriveState;
+    const QStringList whole = {"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingSession",
+                               "WritingComplete"};
+    EngineEvents events(m_engine);
+    // Runs an operation to its end; the events of one run show up in the next if any
+    // come after the end.
+    const auto run = [&](const std::function<bool()> &start) {
+        events.names.clear();
+        if (!start())
+            return QStringList{"refused"};
+        const QStringList ends = {"WritingComplete", "WritingCancelled", "WriteError 3"};
+        waitUntil([&] { return !events.names.isEmpty() && ends.contains(events.names.last()); });
+        return events.names;
+    };
+    struct Case
+    {
+        const char *what;
+        int busyPolls;
+        QList<DiscDriveState> closing;
+        bool closeDisc;
+        bool ok;
+        QStringList events;
+    };
+    const QList<Case> cases = {
+        {"every stage seen", 1, {S::ClosingTrack, S::ClosingSession}, false, true, whole},
+        {"each seen twice", 2, {S::ClosingTrack, S::ClosingTrack, S::ClosingSession, S::ClosingSession}, false, true,
+         whole},
+        {"closing missed", 1, {}, false, true, whole},
+        {"closing track missed", 1, {S::ClosingSession}, false, true, whole},
+        {"nothing seen", 0, {}, false, true, whole},
+        {"disc closed", 1, {}, true, true,
+         {"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingDisc", "WritingComplete"}},
+        {"failed before closing", 1, {}, false, false, {"PreparingToWrite", "TrackWriteStart", "WriteError 3"}},
+        {"failed while closing the track", 1, {S::ClosingTrack}, false, false,
+         {"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "WriteError 3"}},
+        {"failed before writing", 0, {}, false, false, {"PreparingToWrite", "WriteError 3"}},
+    };
+    for (const Case &c : cases) {
+        m_backend.script.busyPolls = c.busyPolls;
+        m_backend.script.closing = c.closing;
+        m_backend.script.outcome = {c.ok, c.ok ? 0 : 5, {}};
+        m_engine.CloseDiscAfterWrite = c.closeDisc;
+        EXPECT_EQ(run([&] { return m_engine.StartWrite(); }), c.events) << c.what;
+    }
+    // A write from an ISO file passes the same stages.
+    m_engine.CloseDiscAfterWrite = false;
+    m_backend.script.outcome = {true, 0, {}};
+    m_backend.script.busyPolls = 0;
+    m_backend.script.closing = {};
+    const QString iso = m_dir.filePath(QStringLiteral("saved.iso"));
+    ASSERT_TRUE(m_engine.SaveImageAsISO(iso));
+    EXPECT_EQ(run([&] { return m_engine.WriteDiscFromISO(iso); }), whole);
+    // A cancelled write ends without the stages it never reached.
+    m_backend.script.busyPolls = 100000;
+    m_backend.script.closing = {S::ClosingTrack, S::ClosingSession};
+    QObject::connect(&m_engine, &DiscEngine::TrackWriteStart, &events, [this] { m_engine.CancelWrite(); });
+    EXPECT_EQ(run([&] { return m_engine.StartWrite(); }),
+              (QStringList{"PreparingToWrite", "TrackWriteStart", "WritingCancelled"}));
+    QTest::qWait(300); // nothing follows the last end
+    EXPECT_EQ(events.names.size(), 3);
+}
+
 // Handlers open modal boxes: while one is open the poll does not run again, and the
 // operation still ends once.
 TEST_F(ScriptedDriveTest, NoEventArrivesWhileAHandlerWaits)

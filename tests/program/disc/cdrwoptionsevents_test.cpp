@@ -1,15 +1,19 @@
 #include "tests/platform/disc/discrun.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "tests/program/disc/cdpagehost.h"
+#include "tests/program/disc/discdialoghost.h"
 #include "tests/program/settings/pagehost.h"
 
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discengine.h"
 #include "program/disc/cdrwglobals.h"
+#include "program/disc/frmerase.h"
+#include "program/store/programwindows.h"
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -123,10 +127,12 @@ TEST_F(DiscEventsTest, AWriteToAPseudoDrive)
     ASSERT_EQ(runToEnd(engine(), [&] { return engine().StartWrite(); }), "complete");
 
     const QStringList lines = logLines();
-    // The closing states of a pseudo-drive pass too quickly for the engine to report.
     EXPECT_TRUE(inOrder(lines, {"Preparing to Write....|False", "Reading File...2|False",
-                                "Preparing to Write Track|False"}))
+                                "Preparing to Write Track|False", "Closing Track....|False",
+                                "Closing Session....|False"}))
         << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.filter("Closing").size(), 2) << lines.join("\n").toStdString();
+    EXPECT_EQ(host->StatusBar1->panelText(2), "Closing Session...");
     EXPECT_TRUE(lines.filter("True").isEmpty()) << lines.join("\n").toStdString();
     EXPECT_EQ(events, QStringList{"WritingComplete false"});
     EXPECT_TRUE(host->lblDriveBuffer->isHidden());
@@ -210,6 +216,41 @@ TEST_F(ScriptedEventsTest, AnEraseEndsAsAnErase)
     EXPECT_TRUE(inOrder(lines, {"Erasing Disc|False", "Erasing Disc|False",
                                 "A device error has occurred. Device Error 5  Error Data - FAILURE : Blanking failed|True"}))
         << lines.join("\n").toStdString();
+}
+
+// The erase dialog on the page's engine: an error during the erase is told by the dialog
+// alone, which stays open with both buttons enabled, and the page raises ErasingComplete
+// with true.
+TEST_F(ScriptedEventsTest, AFailedEraseThroughTheDialog)
+{
+    frmErase::install();
+    RunState::EraseCancelled = false;
+    backend.script.medium.status = 2;
+    backend.script.outcome = {false, 5, {"FAILURE : Blanking failed"}};
+    DialogScript dialogs;
+    QStringList afterError;
+    dialogs.onDialog = [&](QDialog &dialog) {
+        auto &erase = static_cast<frmErase &>(dialog);
+        dialog.show();
+        QTest::mouseClick(erase.cmdErase, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.isEmpty(); }));
+        QTest::qWait(50);
+        afterError << QString::number(dialog.isVisible()) << QString::number(erase.cmdErase->isEnabled())
+                   << QString::number(erase.cmdCancel->isEnabled()) << events;
+        QTest::mouseClick(erase.cmdCancel, Qt::LeftButton);
+    };
+    QWidget *window = ProgramWindows::load("frmErase");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "ShowErase", Q_ARG(DiscEngine *, &engine()), Q_ARG(bool, false)));
+    EXPECT_EQ(dialogs.messages, QStringList{"critical: A device error has occurred. Device Error 5\r\n"
+                                            "Error Data - FAILURE : Blanking failed @ frmErase"});
+    EXPECT_EQ(afterError, (QStringList{"1", "1", "1", "ErasingComplete true"}));
+    EXPECT_EQ(events, QStringList{"ErasingComplete true"});
+    EXPECT_TRUE(RunState::EraseCancelled);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ProgramWindows::find("frmErase"));
+    ProgramWindows::setLoader("frmErase", {});
+    RunState::EraseCancelled = false;
 }
 
 TEST_F(ScriptedEventsTest, ACancelledWrite)

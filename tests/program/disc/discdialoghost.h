@@ -2,9 +2,9 @@
 
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discengine.h"
+#include "tests/platform/disc/discrun.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTest>
@@ -50,16 +50,6 @@ public:
     QStringList titles;
     std::function<void(QDialog &)> onDialog;
 };
-
-// Waits with events flowing until `done` or the limit.
-inline bool waitUntil(const std::function<bool()> &done, int limitMilliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMilliseconds)
-        QTest::qWait(10);
-    return done();
-}
 
 // The owning window's handlers, connected before any dialog's: the engine's events in
 // the order they came.

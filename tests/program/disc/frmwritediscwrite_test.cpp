@@ -225,7 +225,8 @@ TEST_F(WriteDiscReportsTest, AWriteToAPseudoDriveRunsBusyFromPreparingToComplete
     EXPECT_TRUE(panel.busyThroughout);
     EXPECT_TRUE(window->mblnUnloadOk);
     EXPECT_EQ(panel.texts.value(0), QStringLiteral("Preparing to Write...."));
-    EXPECT_EQ(panel.texts.last(), QStringLiteral("Writing Complete!"));
+    EXPECT_EQ(panel.texts.mid(panel.texts.size() - 3),
+              (QStringList{"Closing Track....", "Closing Session....", "Writing Complete!"}));
     EXPECT_EQ(boxes, QStringList{app(QStringLiteral("Writing is complete!"))});
     EXPECT_EQ(sessionLines(toc()), 1) << toc().toStdString();
     int exitCode = -1;
@@ -273,7 +274,8 @@ TEST_F(WriteDiscReportsTest, TheTrayOpensOnlyAfterARealWrite)
         window->cmdWriteDisc_Click();
         ASSERT_TRUE(waitForBox(QStringLiteral("Writing is complete!"))) << boxes.join(u'\n').toStdString();
         EXPECT_EQ(panel.texts, (QStringList{"Preparing to Write....", "Preparing to Write Track #01",
-                                            "Writing Track #01... ", "Writing Complete!"}));
+                                            "Writing Track #01... ", "Closing Track....", "Closing Session....",
+                                            "Writing Complete!"}));
         EXPECT_GE(panel.reports, 1);
         EXPECT_TRUE(panel.busyThroughout);
         EXPECT_EQ(window->CDWriterXP1->SimulateWrite, test);

@@ -17,6 +17,8 @@
 #include "program/ui/pb.h"
 #include "program/ui/statusbar.h"
 #include "program/wizard/noticewindow.h"
+#include "tests/platform/disc/discrun.h"
+#include "tests/platform/disc/scripteddrive.h"
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -27,6 +29,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -321,6 +324,27 @@ TEST_F(MainWindowTest, OwnDiscWriterCountsTheWriters)
     EXPECT_GE(window->DiscWriterCount(), 1);
     EXPECT_EQ(window->DiscWriterCount(), window->CDRW->DeviceCount());
     DiscDevices::setPseudoDrives({});
+}
+
+// An erase on the main window's own writer shows on the window's status label; the CD
+// page's writer keeps its own text.
+TEST_F(MainWindowTest, OwnDiscWriterShowsItsErase)
+{
+    ScriptedBackend backend;
+    backend.script.medium.ready = true;
+    backend.script.medium.status = 2;
+    backend.script.medium.rewritable = true;
+    load();
+    DiscEngine &own = *window->CDRW;
+    ASSERT_TRUE(own.SelectDevice(0));
+    QStringList shown;
+    QObject::connect(&own, &DiscEngine::EraseComplete, [&] { shown << window->lblMinorStatus->text(); });
+    EXPECT_EQ(runToEnd(own, [&] { return own.EraseDisc(true); }), "erased");
+    EXPECT_EQ(shown, QStringList{"Erasing Disc..."});
+    auto *page = window->findChild<CDRWOptions *>("CDRWOptions");
+    ASSERT_TRUE(page && page->m_CDWriterXP);
+    emit page->m_CDWriterXP->ErasingDisc();
+    EXPECT_EQ(window->lblMinorStatus->text(), "Erasing Disc");
 }
 
 TEST_F(MainWindowTest, MenuPicturesByKeyWithRedCrosses)
