@@ -13,7 +13,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_af
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
 
-.PHONY: run test deps configure build sanitize fuzz fuzz-build fuzz-replay
+.PHONY: run test deps configure build sanitize sanitize-build fuzz fuzz-build fuzz-replay
 
 deps:
 	bash scripts/install-deps.sh
@@ -42,9 +42,11 @@ SANITIZE_FOLDERS ?=
 SANITIZE_TARGETS := $(if $(SANITIZE_FOLDERS),$(sort $(foreach list,$(shell cd tests && find $(SANITIZE_FOLDERS) -name CMakeLists.txt),test_$(subst /,_,$(patsubst %/CMakeLists.txt,%,$(list))))),pendrel_tests)
 SANITIZE_LABELS := $(if $(SANITIZE_FOLDERS),-L '^($(subst $(eval) ,|,$(strip $(SANITIZE_FOLDERS))))(/|$$)')
 
-sanitize: deps
+sanitize-build: deps
 	cmake -S . -B $(SANITIZE_DIR) -DPENDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
+
+sanitize: sanitize-build
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_LABELS)
 
 fuzz-build: deps
