@@ -195,7 +195,8 @@ private:
     void StartEntriesDrag();
     std::unique_ptr<QTemporaryDir> m_copies;
     int m_extractions = 0;
-    // During ExtractCopies: the paths the engine writes, and why it skipped an entry.
+    // During ExtractCopies: the paths the engine writes, and why it skipped an entry
+    // (its last skip reason or warning).
     QStringList *m_copyPaths = nullptr;
     QString m_copySkipReason;
     QPoint m_dragStart;

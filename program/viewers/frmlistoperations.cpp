@@ -219,6 +219,8 @@ void frmList::xZip_SkippingFile(const QString &sFilename, int xReason)
 
 void frmList::xZip_Warning(const QString &, int xWarning)
 {
+    if (m_copyPaths)
+        m_copySkipReason = ZipEngine::CodeText(1, xWarning);
     if (InArchiveOperation())
         Results()->AddMessage(QStringLiteral("Warning: ") + ZipEngine::CodeText(1, xWarning));
 }

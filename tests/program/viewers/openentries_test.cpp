@@ -16,8 +16,6 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 using namespace ZipTestTools;
 
 namespace {
@@ -208,8 +206,7 @@ TEST_F(OpenEntries, NoCopyGivesTheEnginesReason)
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(script.boxes.size(), 1);
     EXPECT_TRUE(script.boxes[0].text.startsWith("No copy of the entry could be made: ")) << script.boxes[0].text.toStdString();
-    EXPECT_GT(script.boxes[0].text.size(), QString("No copy of the entry could be made: ").size());
-    std::cout << script.boxes[0].text.toStdString() << '\n';
+    EXPECT_TRUE(script.boxes[0].text.contains("password")) << script.boxes[0].text.toStdString();
 }
 
 TEST_F(OpenEntries, DragOffersLocalCopiesOfTheSelectedEntries)
