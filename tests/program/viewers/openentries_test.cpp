@@ -206,7 +206,10 @@ TEST_F(OpenEntries, NoCopyGivesTheEnginesReason)
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(script.boxes.size(), 1);
     EXPECT_TRUE(script.boxes[0].text.startsWith("No copy of the entry could be made: ")) << script.boxes[0].text.toStdString();
-    EXPECT_TRUE(script.boxes[0].text.contains("password")) << script.boxes[0].text.toStdString();
+    // The classic cipher's one check byte lets a wrong password through once in 256
+    // archives; the entry then fails its CRC instead.
+    const QString &text = script.boxes[0].text;
+    EXPECT_TRUE(text.contains("password") || text.contains("CRC")) << text.toStdString();
 }
 
 TEST_F(OpenEntries, DragOffersLocalCopiesOfTheSelectedEntries)
