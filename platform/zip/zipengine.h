@@ -135,6 +135,11 @@ public:
     QVariant member(int number, int index = 0) const;
     bool setMember(int number, const QVariant &value, int index = 0);
 
+    // Every setting at once: a caller that needs other settings for one operation takes
+    // them and puts them back afterwards.
+    const ZipSettings &Settings() const { return m_settings; }
+    void setSettings(const ZipSettings &settings) { m_settings = settings; }
+
     QString ArchivePath() const { return m_settings.archivePath; }
     void setArchivePath(const QString &v) { m_settings.archivePath = v; }
     qint64 SplitPieceSize() const { return m_settings.splitPieceSize; }

@@ -19,6 +19,7 @@
 #include "program/viewers/modzipmanager.h"
 #include "program/viewers/viewercolumns.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -162,6 +164,8 @@ void frmList::Form_Unload()
     WindowPlace::store(*this, PlaceValue);
     if (const QString copy = ToRemove.value(0); !copy.isEmpty() && QFile::exists(copy))
         QFile::remove(copy);
+    // Every copy, opened or dragged, goes with the private folder.
+    m_copies.reset();
     ProgramWindows::unload(findChild<QWidget *>(QStringLiteral("frmUnzip")));
     ReleaseResults();
     wEffects::HideWindow(this, ProgramWindows::mainWindow());
@@ -392,7 +396,8 @@ bool frmList::eventFilter(QObject *watched, QEvent *event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *drag = static_cast<QDropEvent *>(event);
-            if (drag->mimeData()->hasUrls())
+            // The viewer's own copies are no archive to open.
+            if (drag->mimeData()->hasUrls() && drag->source() != lstMain)
                 drag->acceptProposedAction();
             else
                 drag->ignore();
@@ -400,10 +405,31 @@ bool frmList::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
+            if (drop->source() == lstMain) {
+                drop->ignore();
+                return true;
+            }
             drop->acceptProposedAction();
             lstMain_OLEDragDrop(*drop->mimeData());
             return true;
         }
+        case QEvent::MouseButtonPress:
+            m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint();
+            break;
+        case QEvent::MouseMove: {
+            auto *move = static_cast<QMouseEvent *>(event);
+            const QTreeWidgetItem *row = lstMain->itemAt(m_dragStart);
+            if ((move->buttons() & Qt::LeftButton) && !DragStarted && !InDblClick && row && row->isSelected()
+                && (move->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+                StartEntriesDrag();
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            // After the view has made the row current and selected.
+            QMetaObject::invokeMethod(this, &frmList::lstMain_DblClick, Qt::QueuedConnection);
+            break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && lstMain->rowCount() > 0)
                 m_Commands->ShowPopup(QStringLiteral("mnuPopup"));

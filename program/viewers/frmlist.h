@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -18,6 +19,7 @@ class frmResults;
 class ListView;
 class QLabel;
 class QMainWindow;
+class QTemporaryDir;
 class QMimeData;
 class QProgressBar;
 class QTreeWidgetItem;
@@ -93,9 +95,21 @@ public:
     // Files dropped on the list: one is opened as the archive.
     void lstMain_OLEDragDrop(const QMimeData &data);
 
+    // Double-click: a copy of the selected entry, opened with the desktop's program for
+    // its type; a program or script only after a warning, a link never.
+    void lstMain_DblClick();
+    // The drag of the selected entries out of the list: their copies are made here,
+    // before the drag starts, and offered as local files; null when nothing is selected
+    // or no copy was made.
+    std::unique_ptr<QMimeData> lstMain_OLEStartDrag();
+    // The private folder (owner-only) below the system's temporary folder that holds
+    // the copies; empty until the first copy. Removed when the viewer closes.
+    QString CopiesFolder() const;
+
     // The comment of the archive listed last; empty when it has none.
     QString m_ZipComment;
-    // Temporary files to delete; slot 0 the copy of the entry opened last.
+    // Temporary files to delete; slot 0 the copy of the entry opened last. Dragged
+    // copies stay until the viewer closes: file managers copy a drop after the drag.
     QStringList ToRemove;
     bool DragStarted = false;
     bool InDblClick = false;
@@ -170,6 +184,22 @@ private:
     // Disables the interface, runs start with a fresh results window, shows the results
     // and releases them, and enables the interface again.
     void RunOperation(const std::function<void()> &start);
+
+    // Copies of the entries of these rows, each at the path the engine wrote, in a new
+    // subfolder of the private folder and without execute bits; executable is set for
+    // each copy whose entry carried them. Only these entries are extracted, without the
+    // filters and skip rules of a restore; the engine's settings are put back after. A
+    // message gives the engine's reason when no copy was made.
+    QStringList ExtractCopies(const QList<QTreeWidgetItem *> &rows, QList<bool> *executable = nullptr);
+    // Starts the drag of the selected entries and waits for its end.
+    void StartEntriesDrag();
+    std::unique_ptr<QTemporaryDir> m_copies;
+    int m_extractions = 0;
+    // During ExtractCopies: the paths the engine writes, and why it skipped an entry
+    // (its last skip reason or warning).
+    QStringList *m_copyPaths = nullptr;
+    QString m_copySkipReason;
+    QPoint m_dragStart;
 
     // The rows of the listing under way.
     QList<QTreeWidgetItem *> m_listedRows;

@@ -210,6 +210,8 @@ void frmList::xZip_RemovingFile(const QString &sFilename)
 
 void frmList::xZip_SkippingFile(const QString &sFilename, int xReason)
 {
+    if (m_copyPaths)
+        m_copySkipReason = ZipEngine::CodeText(2, xReason);
     if (InArchiveOperation())
         Results()->AddMessage(QStringLiteral("Skipping ") + sFilename + QStringLiteral(": ")
                               + ZipEngine::CodeText(2, xReason));
@@ -217,6 +219,8 @@ void frmList::xZip_SkippingFile(const QString &sFilename, int xReason)
 
 void frmList::xZip_Warning(const QString &, int xWarning)
 {
+    if (m_copyPaths)
+        m_copySkipReason = ZipEngine::CodeText(1, xWarning);
     if (InArchiveOperation())
         Results()->AddMessage(QStringLiteral("Warning: ") + ZipEngine::CodeText(1, xWarning));
 }
@@ -228,6 +232,8 @@ void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDe
         return;
     if (!bExisting) {
         Results()->AddMessage(QStringLiteral("Unzipping ") + sFilename);
+        if (m_copyPaths)
+            m_copyPaths->append(sDestFilePath);
         return;
     }
     if (bDoNotShow) {
