@@ -1,3 +1,4 @@
+#include "platform/disc/discdrive.h"
 #include "platform/errors/errorreporter.h"
 #include "platform/system/localtimezone.h"
 #include "program/mainwindow/modstartup.h"
@@ -9,6 +10,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Pendrel"));
     QApplication::setOrganizationName(QStringLiteral("Pendrel"));
     QApplication::setApplicationVersion(QStringLiteral(PENDREL_VERSION));
+    // Image files named here (separated by ':') are offered as writers beside the real
+    // ones, so disc writing can be tried without a writer.
+    if (const QString files = qEnvironmentVariable("PENDREL_DISC_FILES"); !files.isEmpty())
+        DiscDevices::setPseudoDrives(files.split(u':', Qt::SkipEmptyParts));
 
     if (!modStartup::Main())
         return 0;
