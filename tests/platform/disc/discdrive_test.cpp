@@ -69,6 +69,19 @@ protected:
         m_disc = m_dir.filePath(QStringLiteral("disc.iso"));
         writeFile(m_disc, QByteArray());
         DiscDevices::setPseudoDrives({m_disc});
+        // A temporary folder of the test's own: the image cache's copies of tests running
+        // in parallel never meet.
+        m_savedTmp = qgetenv("TMPDIR");
+        QDir().mkpath(path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("tmp"))));
+    }
+
+    void TearDown() override
+    {
+        if (m_savedTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_savedTmp);
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -96,6 +109,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_disc;
+    QByteArray m_savedTmp;
     int m_extracts = 0;
 };
 
@@ -321,8 +335,6 @@ TEST_F(DiscDriveTest, ACacheThatCannotBeMadeEndsInReadBufferError)
     qputenv("TMPDIR", QFile::encodeName(path(QStringLiteral("missing"))));
     const QString result = runToEnd(engine, [&] { return engine.StartWrite(); });
     qputenv("TMPDIR", tmp);
-    if (tmp.isEmpty())
-        qunsetenv("TMPDIR");
     EXPECT_TRUE(result.startsWith(QStringLiteral("error 0: The temporary folder for the image cache is missing")))
         << qPrintable(result);
     EXPECT_EQ(sessionLines(toc()), 0);
