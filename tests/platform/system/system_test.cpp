@@ -6,6 +6,7 @@
 #include "platform/system/powermanager.h"
 #include "platform/system/processpriority.h"
 #include "platform/system/shellopen.h"
+#include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -195,13 +196,6 @@ TEST(DriveInfo, KindFollowsTheFileSystemType)
     for (const Case &c : cases)
         EXPECT_EQ(classifyDrive(c.type, c.removable), c.kind) << c.type;
 }
-
-class FakeDrives : public DriveInfoProvider
-{
-public:
-    QList<DriveInfo> list;
-    QList<DriveInfo> drives() const override { return list; }
-};
 
 TEST(DriveInfo, PathBelongsToTheLongestContainingMount)
 {

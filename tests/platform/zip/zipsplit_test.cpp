@@ -4,6 +4,7 @@
 #include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
+#include "tests/testmain/fakedrives.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -27,13 +28,6 @@ quint32 signatureAt(const QByteArray &bytes, qsizetype at)
 {
     return bytes.size() >= at + 4 ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0;
 }
-
-class FakeDrives : public DriveInfoProvider
-{
-public:
-    QList<DriveInfo> list;
-    QList<DriveInfo> drives() const override { return list; }
-};
 
 // A tree of text and incompressible files, and the folder its archives go to.
 class ZipSplitTest : public ::testing::Test

@@ -19,6 +19,7 @@
 #include "program/ui/backcolour.h"
 #include "program/ui/updown.h"
 #include "program/ui/listview.h"
+#include "tests/testmain/fakedrives.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,27 +139,6 @@ public:
     int defers = 0;
 };
 
-// Drives with the mounts a test names.
-class Mounts : public DriveInfoProvider
-{
-public:
-    explicit Mounts(QList<DriveInfo> drives) : m_drives(std::move(drives)) {}
-    QList<DriveInfo> drives() const override { return m_drives; }
-
-private:
-    QList<DriveInfo> m_drives;
-};
-
-DriveInfo mount(const QString &root, const QString &device, DriveInfo::Kind kind)
-{
-    DriveInfo drive;
-    drive.rootPath = root;
-    drive.device = device;
-    drive.kind = kind;
-    drive.bytesTotal = drive.bytesAvailable = drive.bytesFree = 700 * 1024 * 1024;
-    return drive;
-}
-
 void typeKey(QWidget *box, int key, const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -256,8 +236,8 @@ TEST(DestinationPanel, BrowseAsksTheDiscWriterOfTheMount)
     QDir().mkpath(disc + "/set");
     QDir().mkpath(plain);
     main.cd->writers = {QStringLiteral("/dev/sr0")};
-    DriveInfoProvider::setInstance(std::make_unique<Mounts>(QList<DriveInfo>{
-        mount("/", "/dev/sda1", DriveInfo::Fixed), mount(disc, "/dev/sr0", DriveInfo::CdRom)}));
+    DriveInfoProvider::setInstance(std::make_unique<FakeDrives>(QList<DriveInfo>{
+        mountedDrive("/", "/dev/sda1", DriveInfo::Fixed), mountedDrive(disc, "/dev/sr0", DriveInfo::CdRom)}));
     const QString ask = "This drive appears to be a supported CD Writer.  Do you wish to use Native Writing?";
 
     struct Case

@@ -1,6 +1,7 @@
 #include "program/store/modfreespace.h"
 
 #include "platform/system/driveinfo.h"
+#include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -99,13 +100,6 @@ TEST(modFreeSpace, MountedDrivesArePhrasedByTheirKind)
         }
     }
 }
-
-class FakeDrives : public DriveInfoProvider
-{
-public:
-    QList<DriveInfo> list;
-    QList<DriveInfo> drives() const override { return list; }
-};
 
 DriveInfo drive(const char *root, const char *type, bool removable, bool ready, const char *device = "")
 {

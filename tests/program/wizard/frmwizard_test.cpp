@@ -22,6 +22,7 @@
 #include "program/ui/threedline.h"
 #include "program/ui/twips.h"
 #include "program/wizard/frmwizard.h"
+#include "tests/testmain/fakedrives.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -743,27 +744,6 @@ public:
     int nativeWrite = 0;
 };
 
-class Mounts : public DriveInfoProvider
-{
-public:
-    explicit Mounts(QList<DriveInfo> drives) : m_drives(std::move(drives)) {}
-    QList<DriveInfo> drives() const override { return m_drives; }
-
-private:
-    QList<DriveInfo> m_drives;
-};
-
-DriveInfo mount(const QString &root, const QString &device, DriveInfo::Kind kind)
-{
-    DriveInfo drive;
-    drive.rootPath = root;
-    drive.device = device;
-    drive.kind = kind;
-    drive.ready = true;
-    drive.bytesTotal = drive.bytesAvailable = drive.bytesFree = 700 * 1024 * 1024;
-    return drive;
-}
-
 TEST_F(WizardTest, NativeWritingOfferUsesTheWizardsOwnCDPage)
 {
     Boxes boxes(QMessageBox::Yes);
@@ -777,8 +757,8 @@ TEST_F(WizardTest, NativeWritingOfferUsesTheWizardsOwnCDPage)
     const QString fixed = folders.filePath(QStringLiteral("sr0"));
     QDir().mkpath(disc + "/set");
     QDir().mkpath(fixed);
-    DriveInfoProvider::setInstance(std::make_unique<Mounts>(
-        QList<DriveInfo>{mount("/", "/dev/sda1", DriveInfo::Fixed), mount(disc, "/dev/sr0", DriveInfo::CdRom)}));
+    DriveInfoProvider::setInstance(std::make_unique<FakeDrives>(
+        QList<DriveInfo>{mountedDrive("/", "/dev/sda1", DriveInfo::Fixed), mountedDrive(disc, "/dev/sr0", DriveInfo::CdRom)}));
 
     boxes.folder = disc + "/set";
     wizard->picTarget->cmdBrowse->click();
