@@ -389,6 +389,9 @@ private:
     std::unique_ptr<ArchiveMarks> m_ArchiveMarks;
     std::unique_ptr<RunDiscStep> m_DiscStep;
     bool m_RunOpen = false;
+    // The caption the window had when the run opened: the end of the run sets it back
+    // when no configuration of the list is current to name one.
+    QString m_CaptionBeforeRun;
     // The overall percentage last put into the caption while zipping.
     int LastPercent = 0;
 

@@ -15,6 +15,7 @@
 #include "program/store/configurationpasswords.h"
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
+#include "program/store/namecheck.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
@@ -359,12 +360,9 @@ void frmMain::CloneConfiguration()
     if (answer.isEmpty())
         return;
     // The name becomes a file of the configurations folder that the list shows.
-    if (answer.contains(u'/') || answer.startsWith(u'.')) {
-        MManipulateMsgBox::MessageBox(this,
-                                      QStringLiteral("A configuration name cannot contain \"/\" or begin with \".\"."),
-                                      MsgBoxStyle::Exclamation);
+    if (!NameCheck::IsPlainName(
+            this, answer, QStringLiteral("A configuration name cannot contain \"/\" or begin with \".\".")))
         return;
-    }
     const QString sClone = modFunctions::ConfigurationPath(answer);
     if (QFileInfo::exists(sClone) || QFileInfo(sClone).isSymLink()) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("File ") + sClone + QStringLiteral(" already exists!"));

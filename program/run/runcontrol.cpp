@@ -127,6 +127,7 @@ void frmMain::ConnectRun()
 void frmMain::OpenRun()
 {
     m_RunOpen = true;
+    m_CaptionBeforeRun = windowTitle();
     m_ArchiveMarks->clear();
     RunState::InSpanning = false;
     RunState::BackupResult.clear();
@@ -301,6 +302,8 @@ void frmMain::DoCleanup(bool bSuccess)
         return;
     m_RunOpen = false;
 
+    // The run's progress text goes even when the list has no current row to name.
+    setWindowTitle(m_CaptionBeforeRun);
     SetCaption();
     Tray1->setIconFrame(0);
     if (isMinimized() || RunState::InScheduled)

@@ -4,6 +4,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "program/store/makedirectory.h"
+#include "program/store/modfreespace.h"
 #include "program/store/pathlevels.h"
 
 #include <QDialogButtonBox>
@@ -97,7 +98,9 @@ void FolderBrowseDialog::accept()
     const QString typed = txtPath ? txtPath->text() : QString();
     if (!typed.isEmpty()) {
         const QString path = TypedPath(typed);
-        if (!QFileInfo(path).isDir()) {
+        // A blank disc is never mounted: a disc writer of the owner's CD page is
+        // chosen by its identity, which names no folder.
+        if (!QFileInfo(path).isDir() && !modFreeSpace::IsOnDiscWriter(path, parentWidget())) {
             ValidateFailed();
             return;
         }

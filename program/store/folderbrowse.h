@@ -26,7 +26,8 @@ QString FolderBrowse(QWidget *hwndForm, const QString &szInstruction, int lFlags
 // The folder picker: the tree of the file system's folders, the edit box txtPath and the
 // status line lblStatus, each shown when the flags ask for it. A path typed into the
 // edit box is taken from the selected folder unless it is absolute; when it names no
-// folder, the picker offers to create it, selects it and stays open.
+// folder, the picker offers to create it, selects it and stays open. A disc writer of the
+// owner's CD page, named by its identity (e.g. "/dev/sr0"), is taken as it stands.
 class FolderBrowseDialog : public QDialog
 {
     Q_OBJECT

@@ -6,15 +6,14 @@
 
 namespace NameCheck {
 
-bool IsPlainName(QWidget *owner, const QString &sName)
+bool IsPlainName(QWidget *owner, const QString &sName, const QString &sRefusal)
 {
-    if (XdgFolders::isPlainFileName(sName))
+    if (XdgFolders::isPlainFileName(sName) && !sName.startsWith(u'.'))
         return true;
-    MManipulateMsgBox::MessageBox(owner,
-                                  u'"' + sName +
-                                      QStringLiteral("\" cannot be used as a name.  A name cannot contain \"/\" "
-                                                     "and cannot be \".\" or \"..\"."),
-                                  MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
+    const QString refusal = !sRefusal.isEmpty()
+        ? sRefusal
+        : u'"' + sName + QStringLiteral("\" cannot be used as a name.  A name cannot contain \"/\" or begin with \".\".");
+    MManipulateMsgBox::MessageBox(owner, refusal, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
     return false;
 }
 

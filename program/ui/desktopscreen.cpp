@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace DesktopScreen {
 
@@ -27,6 +28,14 @@ Areas primaryScreen()
 Areas areas()
 {
     return installed() ? installed()() : primaryScreen();
+}
+
+QRect workAreaOf(const QWidget *widget)
+{
+    if (installed())
+        return installed()().workArea;
+    const QScreen *screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 void setSource(std::function<Areas()> source)

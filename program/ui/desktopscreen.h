@@ -3,6 +3,8 @@
 #include <QRect>
 #include <functional>
 
+class QWidget;
+
 // The desktop the program's windows stand on: the primary screen, its work area (the
 // screen less the taskbar) and the notification area, in screen pixels. Tests replace it.
 namespace DesktopScreen {
@@ -16,6 +18,10 @@ struct Areas
 };
 
 Areas areas();
+
+// The work area of the screen a widget stands on (the primary screen's for none); the
+// work area of the replaced source when one is installed.
+QRect workAreaOf(const QWidget *widget);
 
 // Replaces the source of the areas; an empty function restores the primary screen's.
 void setSource(std::function<Areas()> source);

@@ -174,7 +174,15 @@ void CenterChild(QWidget *Parent, QWidget *Child)
     // Half the twips of a window, back in pixels, is half its pixels.
     const int left = Twips::round(parent.width() / 2.0 + parent.left() - child.width() / 2.0);
     const int top = Twips::round(parent.height() / 2.0 + parent.top() - child.height() / 2.0);
-    Child->move(left, top);
+    // Within the work area of the parent's screen; a child larger than the area keeps its
+    // top-left corner, with the title bar, inside it.
+    const QRect area = DesktopScreen::workAreaOf(Parent);
+    if (area.isEmpty()) {
+        Child->move(left, top);
+        return;
+    }
+    Child->move(qMax(area.left(), qMin(left, rightOf(area) - child.width())),
+                qMax(area.top(), qMin(top, area.top() + area.height() - child.height())));
 }
 
 QRect GetTrayRect()

@@ -10,10 +10,11 @@ class QWidget;
 // Width, Height of the window's frame), window rectangles in screen pixels.
 namespace wEffects {
 
-// Loads ToWindow (owned by OwnerOfNewWindow), centres it over the owner when asked,
-// animates from From_Object_hWnd to it, keeps it inside the screen's right and top
-// edges and shows it: ShowModal 0 modeless, 1 modal (returns when it has been hidden or
-// unloaded). Any other ShowModal throws error 15448 and opens nothing.
+// Loads ToWindow (owned by OwnerOfNewWindow), centres it over the owner when asked
+// (inside the work area of the owner's screen), animates from From_Object_hWnd to it,
+// keeps it inside the screen's right and top edges and shows it: ShowModal 0 modeless,
+// 1 modal (returns when it has been hidden or unloaded). Any other ShowModal throws
+// error 15448 and opens nothing.
 void ShowWindow(QWidget *From_Object_hWnd, QWidget *ToWindow, int ShowModal,
                 QWidget *OwnerOfNewWindow, bool CenterWindow);
 
@@ -33,7 +34,8 @@ void ImplodeFormToTray(QWidget *hWnd, bool Reverse, bool IsFormCentered);
 // Neither edge is ever taken away.
 void ThinBorder(QWidget *lhWnd, bool bState);
 
-// Places Child centred over Parent; nothing when Parent is minimised.
+// Places Child centred over Parent, moved as little as needed to lie inside the work area
+// of Parent's screen; nothing when Parent is minimised.
 void CenterChild(QWidget *Parent, QWidget *Child);
 
 // The screen rectangle of the notification area; all zero when there is none.

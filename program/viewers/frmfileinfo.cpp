@@ -49,6 +49,7 @@ frmFileInfo::frmFileInfo(QWidget *owner, ZipEngine &engine, const QString &comme
 {
     setObjectName(QStringLiteral("frmFileInfo"));
     setWindowTitle(QStringLiteral("File Information"));
+    setFont(DesignPlace::classicFont(font()));
     setFixedSize(Twips::toPixels(5265), Twips::toPixels(5070));
 
     lblFilename = placed(new QLabel(QStringLiteral("Filename"), this), QStringLiteral("lblFilename"),

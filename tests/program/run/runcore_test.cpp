@@ -689,6 +689,10 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
         },
         Qt::DirectConnection);
     MessageRecorder recorder;
+    // With no current row in the list the end of the run has no configuration to name:
+    // the caption goes back to the one the run found.
+    ASSERT_EQ(w.lvConfig->currentItem(), nullptr);
+    w.setWindowTitle("Before the run");
     w.DoBackup();
     QLocale::setDefault(before);
     RunState::IsCollapsed = collapsed;
@@ -696,6 +700,7 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
     if (w.RunOpen())
         w.DoCleanup(true);
     EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip"));
+    EXPECT_EQ(w.windowTitle(), "Before the run");
 }
 
 // The results window gets the run's lines, red ones tagged, after a preview.

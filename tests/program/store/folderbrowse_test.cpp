@@ -1,5 +1,6 @@
 #include "program/store/folderbrowse.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "program/store/modfreespace.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -170,6 +171,60 @@ TEST(modFolderBrowse, FailedCreationIsShownAndThePickerStaysOpen)
     });
     EXPECT_EQ(FolderBrowse(nullptr, Instruction, 52), "");
     EXPECT_EQ(session.messages, QStringList({Question, "Could not Create Destination Folder."}));
+}
+
+// Stands in for the CD options page of the picker's owner: its writers are the drive
+// /dev/sr1 and a pseudo-drive's image file.
+class WriterPage : public QWidget, public CDRWDriveLetters
+{
+public:
+    WriterPage(QWidget *parent, const QString &image) : QWidget(parent), m_image(image)
+    {
+        setObjectName("CDRWOptions");
+    }
+    bool IsCDRWDriveLetter(const QString &sDriveLetter) const override
+    {
+        return sDriveLetter == "/dev/sr1" || sDriveLetter == m_image;
+    }
+
+private:
+    QString m_image;
+};
+
+TEST(modFolderBrowse, AWriterOfTheOwnersCdPageIsTakenAsTypedWithoutTheCreateQuestion)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("disc.iso");
+    QFile(image).open(QIODevice::WriteOnly);
+    QWidget withPage;
+    new WriterPage(&withPage, image);
+    QWidget withoutPage;
+    struct Case
+    {
+        const char *what;
+        QWidget *owner;
+        QString typed;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"a writer's device", &withPage, "/dev/sr1", "/dev/sr1"},
+        {"a pseudo-drive's image file", &withPage, image, image},
+        {"a device that is no writer", &withPage, "/dev/sr9", ""},
+        {"a writer, but the owner has no CD page", &withoutPage, "/dev/sr1", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PickerSession session(
+            [&](FolderBrowseDialog &picker) {
+                type(picker, c.typed);
+                press(picker, QDialogButtonBox::Ok);
+                if (picker.result() == 0)
+                    press(picker, QDialogButtonBox::Cancel);
+            },
+            QMessageBox::No);
+        EXPECT_EQ(FolderBrowse(c.owner, Instruction, 116), c.chosen);
+        EXPECT_EQ(session.messages, c.chosen.isEmpty() ? QStringList({Question}) : QStringList());
+    }
 }
 
 } // namespace

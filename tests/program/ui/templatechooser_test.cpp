@@ -171,7 +171,7 @@ TEST_F(TemplateChooser, NoTemplateYesAndANameListsTheTemplateSavedInTheEditor)
 
 TEST_F(TemplateChooser, NoTemplateAndANameThatIsNoPlainFileNameIsRefused)
 {
-    for (const char *name : {"../x", "a/b", ".."}) {
+    for (const char *name : {"../x", "a/b", "..", ".hidden"}) {
         list->ClearList();
         list->AddItem("earlier row");
         modCommon::m_Templates = {"/earlier.ZVT", QString()};
@@ -182,8 +182,8 @@ TEST_F(TemplateChooser, NoTemplateAndANameThatIsNoPlainFileNameIsRefused)
 
         EXPECT_EQ(modCommon::LoadDunmar(list, &images), 0) << name;
         EXPECT_EQ(questions.value(1), '"' + QString::fromLatin1(name) +
-                                          "\" cannot be used as a name.  A name cannot contain \"/\" and cannot be "
-                                          "\".\" or \"..\".")
+                                          "\" cannot be used as a name.  A name cannot contain \"/\" or begin with "
+                                          "\".\".")
             << name;
         EXPECT_FALSE(editorOpened) << name;
         EXPECT_EQ(rows(), QStringList{"earlier row"}) << name;

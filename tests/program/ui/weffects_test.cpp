@@ -90,6 +90,36 @@ TEST_F(wEffectsTest, ShowsCentredOverTheOwnerAfterAnimatingFromTheCaller)
     EXPECT_EQ(animations[0].to, QRect(150, 150, 200, 100));
 }
 
+TEST_F(wEffectsTest, CentredWindowStaysInsideTheWorkAreaOfTheOwnersScreen)
+{
+    // The taskbar along the top: the work area begins 30 pixels down.
+    areas.workArea = QRect(0, 30, 1024, 738);
+    struct Case
+    {
+        const char *what;
+        QRect owner;
+        QSize window;
+        QPoint shown;
+    } cases[] = {
+        {"centred, inside", {300, 300, 300, 200}, {200, 100}, {350, 350}},
+        {"past the left edge", {10, 300, 200, 150}, {400, 300}, {0, 225}},
+        {"past the right edge", {900, 300, 100, 100}, {300, 200}, {724, 250}},
+        {"above the work area", {400, 40, 200, 60}, {200, 200}, {400, 30}},
+        {"below the work area", {400, 650, 200, 80}, {200, 200}, {400, 568}},
+        {"taller than the work area", {100, 100, 300, 200}, {600, 800}, {0, 30}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget owner;
+        owner.setGeometry(c.owner);
+        auto *window = new QWidget;
+        window->resize(c.window);
+        wEffects::ShowWindow(&owner, window, 0, &owner, true);
+        EXPECT_EQ(window->frameGeometry().topLeft(), c.shown);
+        EXPECT_EQ(animations.back().to, QRect(c.shown, c.window));
+    }
+}
+
 TEST_F(wEffectsTest, MinimisedOwnerLeavesTheWindowWhereItStands)
 {
     QWidget owner;

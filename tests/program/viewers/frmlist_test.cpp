@@ -951,6 +951,28 @@ TEST_F(ViewerTest, FileInformation)
         EXPECT_EQ(missing.Attributes[k]->isChecked(), k == 5) << k;
 }
 
+// The dialog's captions are drawn whole in their designed places, in the classic dialog
+// font; the file name stands out in bold.
+TEST_F(ViewerTest, FileInformationCaptionsFitTheirPlaces)
+{
+    const QString plain = path(QStringLiteral("plain.zip"));
+    writeFile(path("one/a.txt"), "a");
+    ASSERT_EQ(runTool("zip", {"-q", plain, "a.txt"}, path("one")).exitCode, 0);
+    frmList *viewer = open(plain);
+    frmFileInfo info(viewer, *viewer->xZip, QString());
+    EXPECT_DOUBLE_EQ(info.font().pointSizeF(), 8);
+    EXPECT_TRUE(info.lblFilename->font().bold());
+    int captions = 0;
+    for (const QLabel *label : info.findChildren<QLabel *>()) {
+        if (!(label->alignment() & Qt::AlignRight))
+            continue;
+        ++captions;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->objectName().toStdString();
+    }
+    EXPECT_EQ(captions, 8);
+}
+
 // A listing of 100,000 entries (PENDREL_HEAVY_TESTS=1).
 TEST_F(ViewerTest, HundredThousandEntries)
 {

@@ -408,7 +408,10 @@ TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
     EXPECT_EQ(wizard->txtConfiguration->text(), "");
     EXPECT_TRUE(wizard->txtConfiguration->isEnabled());
     EXPECT_TRUE(wizard->lblConfiguration->isEnabled());
-    const QStringList before = QDir(programPath("Configurations")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const auto files = [] {
+        return QDir(programPath("Configurations")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = files();
     struct Case
     {
         QString name;
@@ -416,7 +419,7 @@ TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
         QMessageBox::Icon icon;
     };
     const auto rule = [](const QString &name) {
-        return "\"" + name + "\" cannot be used as a name.  A name cannot contain \"/\" and cannot be \".\" or \"..\".";
+        return "\"" + name + "\" cannot be used as a name.  A name cannot contain \"/\" or begin with \".\".";
     };
     const QList<Case> cases = {
         {"", "Please enter a name for this configuration", QMessageBox::NoIcon},
@@ -424,6 +427,7 @@ TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
         {"a/b", rule("a/b"), QMessageBox::Warning},
         {"../x", rule("../x"), QMessageBox::Warning},
         {"..", rule(".."), QMessageBox::Warning},
+        {".hidden", rule(".hidden"), QMessageBox::Warning},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -435,7 +439,7 @@ TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
         EXPECT_EQ(boxes.icons.value(0), c.icon);
         EXPECT_EQ(step(), 0);
     }
-    EXPECT_EQ(QDir(programPath("Configurations")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(files(), before);
 
     // Leaving the name box names the archive after it; leaving step 0 sets the log and Daily.
     wizard->txtConfiguration->setText(QStringLiteral("Weekly"));

@@ -333,8 +333,8 @@ TEST_F(TemplatesTest, CloneOntoAnExistingTemplateAsksFirstAndOntoItselfDoesNothi
         typed = {name};
         list().cmdClone_Click();
     }
-    EXPECT_EQ(boxes, QStringList{"\"./Weekly.ZVT\" cannot be used as a name.  A name cannot contain \"/\" and "
-                                 "cannot be \".\" or \"..\"."});
+    EXPECT_EQ(boxes, QStringList{"\"./Weekly.ZVT\" cannot be used as a name.  A name cannot contain \"/\" or "
+                                 "begin with \".\"."});
     EXPECT_EQ(bytesOf(path("Weekly.ZVT")), weekly);
 
     // Yes replaces it, password entry included (the source has none).
@@ -352,8 +352,8 @@ TEST_F(TemplatesTest, NamesThatAreNoPlainFileNamesAreRefusedAndWriteNothing)
     writeTemplate("Weekly.ZVT", "Weekly");
     selectRow("Weekly.ZVT");
     const QStringList before = everything();
-    const QString refusal = "\" cannot be used as a name.  A name cannot contain \"/\" and cannot be \".\" or \"..\".";
-    for (const char *name : {"a/b", "../x", ".."}) {
+    const QString refusal = "\" cannot be used as a name.  A name cannot contain \"/\" or begin with \".\".";
+    for (const char *name : {"a/b", "../x", "..", ".hidden"}) {
         boxes.clear();
         editors.clear();
         typed = {name};
