@@ -178,15 +178,24 @@ bool DiscEngine::AddFile(const QString &imagePath, const QString &sourceFile)
     if (!parts || parts->isEmpty() || !DiscSourceWalk::readFile(sourceFile, &date, &size))
         return false;
     const QStringList folderParts = parentParts(*parts);
-    if (!canHoldFolders(folderParts) || find(*parts)) {
+    if (!canHoldFolders(folderParts)) {
         ++m_skipped;
         return false;
     }
     Busy busy(m_busy);
+    const QString path = DiscImagePath::join(*parts);
+    IsoNode *existing = find(*parts);
+    if (existing && !replaceImported(existing, path, sourceFile)) {
+        ++m_skipped;
+        return false;
+    }
     IsoDir *folder = makeFolder(folderParts);
-    return folder
-        && addNode(folder, DiscImagePath::join(folderParts), parts->last(), sourceFile, false, date,
-                   size);
+    IsoNode *node = folder ? addNode(folder, DiscImagePath::join(folderParts), parts->last(), sourceFile,
+                                     false, date, size)
+                           : nullptr;
+    if (existing)
+        keepReplacement(path, node);
+    return node;
 }
 
 bool DiscEngine::AddDirectory(const QString &imageFolder, const QString &sourcePattern)
@@ -195,8 +204,15 @@ bool DiscEngine::AddDirectory(const QString &imageFolder, const QString &sourceP
     if (refused())
         return false;
     const auto parts = DiscImagePath::parts(imageFolder);
-    if (!parts || !canHoldFolders(*parts))
+    if (!parts)
         return false;
+    // A file imported from the medium in the folder's place may give way to it.
+    IsoNode *existing = nullptr;
+    if (!canHoldFolders(*parts)) {
+        existing = find(*parts);
+        if (!existing || !fromMedium(existing))
+            return false;
+    }
     QString source = sourcePattern;
     source.replace(QLatin1Char('\\'), QLatin1Char('/'));
     for (const QLatin1String wildcard : {QLatin1String("/*.*"), QLatin1String("/*")})
@@ -211,13 +227,20 @@ bool DiscEngine::AddDirectory(const QString &imageFolder, const QString &sourceP
     DiscSourceWalk walk;
     if (!walk.run(source))
         return false;
+    const QString targetPath = DiscImagePath::join(*parts);
+    const QString sourceFolder = QFileInfo(source).canonicalFilePath();
+    if (existing && !replaceImported(existing, targetPath, sourceFolder)) {
+        m_skipped = 1;
+        return false;
+    }
     m_skipped = walk.skippedCount();
-    IsoDir *target = makeFolder(*parts, QFileInfo(source).canonicalFilePath());
+    IsoDir *target = makeFolder(*parts, sourceFolder);
+    if (existing)
+        keepReplacement(targetPath, reinterpret_cast<IsoNode *>(target));
     if (!target)
         return false;
 
     QHash<QString, IsoDir *> folders{{QString(), target}};
-    const QString targetPath = DiscImagePath::join(*parts);
     for (const DiscSourceItem &item : walk.items()) {
         const qsizetype slash = item.relativePath.lastIndexOf(QLatin1Char('/'));
         const QString parentRelative = slash < 0 ? QString() : item.relativePath.left(slash);
@@ -230,15 +253,20 @@ bool DiscEngine::AddDirectory(const QString &imageFolder, const QString &sourceP
         const QString parentPath = parentRelative.isEmpty()
             ? targetPath
             : DiscImagePath::child(targetPath, parentRelative);
-        if (IsoNode *existing = childNamed(parent, name)) {
-            if (item.isDirectory && ISO_NODE_IS_DIR(existing))
-                folders.insert(item.relativePath, reinterpret_cast<IsoDir *>(existing));
-            else
-                ++m_skipped;
+        const QString path = DiscImagePath::child(parentPath, name);
+        IsoNode *taken = childNamed(parent, name);
+        if (taken && item.isDirectory && ISO_NODE_IS_DIR(taken)) {
+            folders.insert(item.relativePath, reinterpret_cast<IsoDir *>(taken));
+            continue;
+        }
+        if (taken && !replaceImported(taken, path, item.sourcePath)) {
+            ++m_skipped;
             continue;
         }
         IsoNode *node = addNode(parent, parentPath, name, item.sourcePath, item.isDirectory,
                                 item.modified, item.size);
+        if (taken)
+            keepReplacement(path, node);
         if (!node)
             ++m_skipped;
         else if (item.isDirectory)

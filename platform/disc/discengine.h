@@ -52,6 +52,10 @@ public:
     QString DeviceErrorData() const { return m_deviceErrorData; }
 
     void ClearImage();
+    // A file or folder added where the image holds a file imported from the medium raises
+    // ReplaceImportedISOFile, as the import does for items added before it: it takes the
+    // file's place on a yes answer and is passed over on a no. Any other name already in
+    // the image is passed over.
     bool AddFile(const QString &imagePath, const QString &sourceFile);
     // Adds everything in a source folder ("FOLDER/*" or "FOLDER/*.*") below imageFolder.
     bool AddDirectory(const QString &imageFolder, const QString &sourcePattern);
@@ -234,6 +238,16 @@ private:
     template<typename Emit>
     void raise(Emit emitter);
     void mergeInto(Iso_Image *imported, Iso_Dir *from, Iso_Dir *to, const QString &path);
+    // Whether a file node's data lies in an earlier session of the medium.
+    static bool fromMedium(Iso_Node *node);
+    // Puts a collision with an imported file to the handler: its answer.
+    bool askReplace(const QString &path, const QString &newSource, const QString &name);
+    // Makes way for an item added after an import at the path of `existing`: only a file
+    // from the medium gives way, and only when the handler answers yes; it is removed then.
+    bool replaceImported(Iso_Node *existing, const QString &path, const QString &newSource);
+    // Keeps the answer for the node that took an imported file's place, so that importing
+    // the medium again does not ask about it once more.
+    void keepReplacement(const QString &path, Iso_Node *node);
 
     int m_device = -1;
     std::unique_ptr<DiscDrive> m_drive;

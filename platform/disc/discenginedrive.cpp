@@ -20,13 +20,6 @@ namespace {
 
 constexpr int PollMilliseconds = 100;
 
-// Whether a file node's data lies in an earlier session of the medium.
-bool fromMedium(IsoNode *node)
-{
-    uint32_t lba = 0;
-    return !ISO_NODE_IS_DIR(node) && iso_node_get_old_image_lba(node, &lba, 0) == 1;
-}
-
 QString sourcePath(IsoNode *node)
 {
     return ISO_NODE_IS_FILE(node) ? DiscFileStream::sourcePath(reinterpret_cast<IsoFile *>(node))
@@ -335,12 +328,8 @@ void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const Q
         if (existing) {
             const QString source = sourcePath(node);
             const auto answered = m_replacedImports.constFind(childPath);
-            bool replace = answered != m_replacedImports.cend() && *answered == source;
-            if (!replace) {
-                m_inEvent = true;
-                emit ReplaceImportedISOFile(childPath, source, name, replace);
-                m_inEvent = false;
-            }
+            const bool replace = (answered != m_replacedImports.cend() && *answered == source)
+                || askReplace(childPath, source, name);
             if (!replace)
                 continue;
             m_replacedImports.insert(childPath, source);
@@ -352,6 +341,37 @@ void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const Q
             iso_node_unref(node);
     }
     Q_UNUSED(imported);
+}
+
+bool DiscEngine::fromMedium(IsoNode *node)
+{
+    uint32_t lba = 0;
+    return !ISO_NODE_IS_DIR(node) && iso_node_get_old_image_lba(node, &lba, 0) == 1;
+}
+
+bool DiscEngine::askReplace(const QString &path, const QString &newSource, const QString &name)
+{
+    bool replace = false;
+    m_inEvent = true;
+    emit ReplaceImportedISOFile(path, newSource, name, replace);
+    m_inEvent = false;
+    return replace;
+}
+
+bool DiscEngine::replaceImported(IsoNode *existing, const QString &path, const QString &newSource)
+{
+    const QString name = QString::fromUtf8(iso_node_get_name(existing));
+    if (!fromMedium(existing) || !askReplace(path, newSource, name))
+        return false;
+    iso_node_remove(existing);
+    emit ISOItemRemoved(path, name, false);
+    return true;
+}
+
+void DiscEngine::keepReplacement(const QString &path, IsoNode *node)
+{
+    if (node)
+        m_replacedImports.insert(path, sourcePath(node));
 }
 
 bool DiscEngine::StartWrite()

@@ -132,7 +132,7 @@ frmWriteDisc::frmWriteDisc(QWidget *parent)
     setWindowTitle(QStringLiteral("Pendrel CD Writer"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The design's font, so that captions fit their places.
-    setFont(DesignPlace::font(QStringLiteral("MS Sans Serif"), 8.25, false));
+    setFont(DesignPlace::classicFont(font()));
     CDWriterXP1 = new DiscEngine(this);
     CDWriterXP1->setObjectName(QStringLiteral("CDWriterXP1"));
     buildControls();
@@ -236,10 +236,13 @@ void frmWriteDisc::buildControls()
                                QRect(390, 1950, 4170, 195), false);
 
     // A caption wider than its design place (the desktop's font is wider than the
-    // design's) takes the room up to the frame's edge.
+    // design's) takes the room up to the frame's edge; a tick box taller than the
+    // design's height (the desktop style's box) takes its row's height.
+    constexpr int RowTwips = 270;
     for (QCheckBox *box : fraDiscProperties->findChildren<QCheckBox *>()) {
         const int room = fraDiscProperties->width() - box->x() - Twips::toPixels(60);
-        box->resize(qBound(box->width(), box->sizeHint().width(), room), box->height());
+        box->resize(qBound(box->width(), box->sizeHint().width(), room),
+                    qBound(box->height(), box->sizeHint().height(), Twips::toPixels(RowTwips)));
     }
 
     lblTrackWritten = label(QStringLiteral("Track Written"), client, QStringLiteral("lblTrackWritten"),

@@ -164,47 +164,81 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
 }
 
 // A first session, then import, add and write: the second session holds both trees.
-// A collision answered false keeps the medium's bytes, true takes the new file's.
+// Files and folders added before the import or after it meet the medium's files: the
+// handler is asked about each; false keeps the medium's bytes, true takes the new item.
 TEST_F(DiscDriveTest, ImportedSessionGrowsByASecondSession)
 {
-    for (const bool replace : {false, true}) {
-        SetUp();
-        writeFile(path(QStringLiteral("one/old.txt")), "old\n");
-        writeFile(path(QStringLiteral("one/same.txt")), "first bytes\n");
-        writeFile(path(QStringLiteral("two/new.txt")), "new\n");
-        writeFile(path(QStringLiteral("two/same.txt")), "second bytes\n");
-        DiscEngine first;
-        select(first);
-        ASSERT_TRUE(first.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("one/*.*"))));
-        ASSERT_EQ(runToEnd(first, [&] { return first.StartWrite(); }), QStringLiteral("complete"));
+    enum class Order { AddThenImport, ImportThenAddFolder, ImportThenAddEach };
+    for (const Order order : {Order::AddThenImport, Order::ImportThenAddFolder, Order::ImportThenAddEach}) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "order " << int(order) << " replace " << replace);
+            SetUp();
+            writeFile(path(QStringLiteral("one/old.txt")), "old\n");
+            writeFile(path(QStringLiteral("one/same.txt")), "first bytes\n");
+            writeFile(path(QStringLiteral("one/notes")), "a file\n");
+            writeFile(path(QStringLiteral("two/new.txt")), "new\n");
+            writeFile(path(QStringLiteral("two/same.txt")), "second bytes\n");
+            writeFile(path(QStringLiteral("two/notes/inner.txt")), "a folder\n");
+            DiscEngine first;
+            select(first);
+            ASSERT_TRUE(first.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("one/*.*"))));
+            ASSERT_EQ(runToEnd(first, [&] { return first.StartWrite(); }), QStringLiteral("complete"));
 
-        DiscEngine engine;
-        select(engine);
-        int asked = 0;
-        QObject::connect(&engine, &DiscEngine::ReplaceImportedISOFile,
-                         [&](const QString &, const QString &, const QString &name, bool &answer) {
-                             ++asked;
-                             EXPECT_EQ(name, QStringLiteral("same.txt"));
-                             answer = replace;
-                         });
-        ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("two/*.*"))));
-        EXPECT_TRUE(engine.ImportPreviousSession());
-        EXPECT_EQ(asked, 1);
-        // Importing again finds the same session: no further question.
-        EXPECT_TRUE(engine.ImportPreviousSession());
-        EXPECT_EQ(asked, 1);
-        ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
-        EXPECT_EQ(sessionLines(toc()), 2) << qPrintable(toc());
-        const QString out = extract();
-        EXPECT_EQ(readFile(out + QStringLiteral("/old.txt")), "old\n");
-        EXPECT_EQ(readFile(out + QStringLiteral("/new.txt")), "new\n");
-        EXPECT_EQ(readFile(out + QStringLiteral("/same.txt")),
-                  replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
-        EXPECT_EQ(engine.SessionCount(), 2);
-        // Reading the disc finds the last session's files.
-        std::unique_ptr<QIODevice> same = engine.OpenDiscFile(QStringLiteral("/same.txt"));
-        ASSERT_TRUE(same);
-        EXPECT_EQ(same->readAll(), replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
+            DiscEngine engine;
+            select(engine);
+            QStringList asked;
+            QObject::connect(&engine, &DiscEngine::ReplaceImportedISOFile,
+                             [&](const QString &destPath, const QString &newSource, const QString &name,
+                                 bool &answer) {
+                                 asked << destPath;
+                                 EXPECT_EQ(u'/' + name, destPath);
+                                 if (name == QStringLiteral("same.txt")) {
+                                     EXPECT_EQ(newSource, path(QStringLiteral("two/same.txt")));
+                                 }
+                                 answer = replace;
+                             });
+            const auto add = [&] {
+                if (order == Order::ImportThenAddEach) {
+                    EXPECT_TRUE(engine.AddFile(QStringLiteral("\\new.txt"), path(QStringLiteral("two/new.txt"))));
+                    EXPECT_EQ(engine.AddFile(QStringLiteral("\\same.txt"), path(QStringLiteral("two/same.txt"))),
+                              replace);
+                    EXPECT_EQ(engine.AddDirectory(QStringLiteral("\\notes"), path(QStringLiteral("two/notes/*"))),
+                              replace);
+                } else {
+                    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("two/*.*"))));
+                }
+            };
+            if (order == Order::AddThenImport)
+                add();
+            EXPECT_TRUE(engine.ImportPreviousSession());
+            if (order != Order::AddThenImport)
+                add();
+            asked.sort();
+            EXPECT_EQ(asked, (QStringList{QStringLiteral("/notes"), QStringLiteral("/same.txt")}));
+            // A path taken by an item added by hand is not the medium's: nothing is asked.
+            asked.clear();
+            EXPECT_FALSE(engine.AddFile(QStringLiteral("/new.txt"), path(QStringLiteral("two/same.txt"))));
+            EXPECT_EQ(engine.SkippedItemCount(), 1);
+            EXPECT_TRUE(asked.isEmpty());
+            // Importing again finds the same session: no further question.
+            EXPECT_TRUE(engine.ImportPreviousSession());
+            EXPECT_TRUE(asked.isEmpty()) << qPrintable(asked.join(u'\n'));
+            ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
+            EXPECT_EQ(sessionLines(toc()), 2) << qPrintable(toc());
+            const QString out = extract();
+            EXPECT_EQ(readFile(out + QStringLiteral("/old.txt")), "old\n");
+            EXPECT_EQ(readFile(out + QStringLiteral("/new.txt")), "new\n");
+            EXPECT_EQ(readFile(out + QStringLiteral("/same.txt")),
+                      replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
+            EXPECT_EQ(QFileInfo(out + QStringLiteral("/notes")).isDir(), replace);
+            EXPECT_EQ(readFile(out + (replace ? QStringLiteral("/notes/inner.txt") : QStringLiteral("/notes"))),
+                      replace ? QByteArray("a folder\n") : QByteArray("a file\n"));
+            EXPECT_EQ(engine.SessionCount(), 2);
+            // Reading the disc finds the last session's files.
+            std::unique_ptr<QIODevice> same = engine.OpenDiscFile(QStringLiteral("/same.txt"));
+            ASSERT_TRUE(same);
+            EXPECT_EQ(same->readAll(), replace ? QByteArray("second bytes\n") : QByteArray("first bytes\n"));
+        }
     }
 }
 

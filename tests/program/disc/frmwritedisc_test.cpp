@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,6 +33,11 @@ QStringList actionTexts(const QMenu *menu, bool visibleOnly)
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     return texts;
+}
+
+std::string rectText(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
 }
 
 QRect twips(int left, int top, int width, int height)
@@ -222,6 +230,54 @@ TEST_F(WriteDiscTest, OpensIdleWithAnEmptyImageAndTheConfigurationNames)
     EXPECT_EQ(window->mnuFileExit->shortcut(), QKeySequence(QKeySequence::Close));
     EXPECT_EQ(window->mnuCDRecorderEject->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
     EXPECT_EQ(window->mnuCDRecorderCloseTray->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+}
+
+// Every caption of the window shows whole: its text fits its control, stays inside its
+// frame and runs under no other control.
+TEST_F(WriteDiscTest, CaptionsShowWholeInTheirPlaces)
+{
+    open();
+    window->show();
+    QList<QWidget *> captions;
+    for (QWidget *parent : {window->centralWidget(), static_cast<QWidget *>(window->fraDiscProperties)})
+        for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (qobject_cast<QLabel *>(child) || qobject_cast<QCheckBox *>(child))
+                captions << child;
+    ASSERT_GE(captions.size(), 14);
+    for (QWidget *caption : std::as_const(captions)) {
+        SCOPED_TRACE(caption->objectName().toStdString());
+        if (!caption->isVisibleTo(window))
+            continue;
+        // The text's line, and a tick box's box, drawn whole.
+        const int width = caption->sizeHint().width();
+        int height = caption->fontMetrics().height();
+        if (auto *box = qobject_cast<QCheckBox *>(caption)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            EXPECT_TRUE(box->rect().contains(indicator)) << rectText(indicator) << " cut by " << rectText(box->rect());
+            height = qMax(height, indicator.height());
+        }
+        EXPECT_LE(width, caption->width());
+        EXPECT_LE(height, caption->height());
+        // Where the caption is drawn: centred in its height, from its left edge or up to
+        // its right edge.
+        const auto *label = qobject_cast<QLabel *>(caption);
+        QRect ink(caption->x(), caption->y() + (caption->height() - height) / 2, qMin(width, caption->width()), height);
+        if (label && (label->alignment() & Qt::AlignRight))
+            ink.moveRight(caption->geometry().right());
+        QWidget *parent = caption->parentWidget();
+        const QRect inside = qobject_cast<QGroupBox *>(parent) ? parent->contentsRect() : parent->rect();
+        EXPECT_TRUE(inside.contains(ink)) << rectText(ink) << " outside " << rectText(inside);
+        for (QWidget *other : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (other != caption && other->isVisibleTo(window)) {
+                EXPECT_FALSE(ink.intersects(other->geometry()))
+                    << rectText(ink) << " runs under " << other->objectName().toStdString() << ' '
+                    << rectText(other->geometry());
+            }
+        }
+    }
 }
 
 TEST_F(WriteDiscTest, SplitterStopsAtTheEdgesAndLaysTheViewsOut)

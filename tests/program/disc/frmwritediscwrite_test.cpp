@@ -438,8 +438,8 @@ TEST_F(WriteDiscReportsTest, IsoFilesAreSavedAfterAskingAndWrittenByteForByte)
 }
 
 // A disc with two sessions: the import shows the disc's folders and name, ticks the
-// still disabled Multisession box; collisions with dropped files are put to the user;
-// Write Disc adds a third session.
+// still disabled Multisession box; collisions with files dropped before or after it are
+// put to the user; Write Disc adds a third session.
 TEST_F(WriteDiscReportsTest, ImportShowsTheDiscAndWriteAddsASession)
 {
     for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
@@ -501,6 +501,19 @@ TEST_F(WriteDiscReportsTest, ImportShowsTheDiscAndWriteAddsASession)
     EXPECT_FALSE(window->chkMultiSession->isEnabled());
     EXPECT_EQ(window->sbrStatus->panelText(2), QStringLiteral("Files: 6"));
 
+    // Dropped after the import: each imported file met is put to the user (Yes, No,
+    // Cancel); a file dropped before is not the disc's and is passed over unasked.
+    boxes.clear();
+    std::unique_ptr<QMimeData> after(new QMimeData);
+    after->setUrls(urls);
+    answers = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    window->OLEDragDrop(after.get());
+    EXPECT_EQ(boxes, (QStringList{question.arg(QStringLiteral("b.txt"), path(QStringLiteral("new/b.txt"))),
+                                  question.arg(QStringLiteral("c.txt"), path(QStringLiteral("new/c.txt"))),
+                                  question.arg(QStringLiteral("d.txt"), path(QStringLiteral("new/d.txt")))}));
+    EXPECT_TRUE(window->OperationCancelled);
+    EXPECT_EQ(window->sbrStatus->panelText(2), QStringLiteral("Files: 6"));
+
     // Write Disc imports again (nothing more is asked) and appends a third session.
     boxes.clear();
     writeFile(path(QStringLiteral("three/e.txt")), "e\n");
@@ -514,7 +527,7 @@ TEST_F(WriteDiscReportsTest, ImportShowsTheDiscAndWriteAddsASession)
     EXPECT_EQ(sessionLines(toc()), 3) << toc().toStdString();
     const QString out = extract();
     EXPECT_EQ(readFile(out + QStringLiteral("/a.txt")), "new a.txt");
-    EXPECT_EQ(readFile(out + QStringLiteral("/b.txt")), "old b.txt");
+    EXPECT_EQ(readFile(out + QStringLiteral("/b.txt")), "new b.txt");
     EXPECT_EQ(readFile(out + QStringLiteral("/c.txt")), "old c.txt");
     EXPECT_EQ(readFile(out + QStringLiteral("/d.txt")), "old d.txt");
     EXPECT_EQ(readFile(out + QStringLiteral("/e.txt")), "e\n");
