@@ -19,17 +19,6 @@ void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace {
-QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAll());
-}
-
 void writeFile(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -47,11 +36,6 @@ QByteArray readFile(const QString &path)
 QByteArray checksum(const QString &path)
 {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
-}
-
-int sessionLines(const QString &toc)
-{
-    return int(toc.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^ISO session"))).size());
 }
 
 // One blank pseudo-drive (an empty file) offered as the only writer.
@@ -96,16 +80,8 @@ protected:
         }
     }
 
-    QString toc() { return run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + m_disc, QStringLiteral("-toc")}); }
-
-    QString extract()
-    {
-        const QString out = path(QStringLiteral("out%1").arg(++m_extracts));
-        run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
-                                        QStringLiteral("stdio:") + m_disc, QStringLiteral("-extract"),
-                                        QStringLiteral("/"), out});
-        return out;
-    }
+    QString toc() const { return discToc(m_disc); }
+    QString extract() { return extractDisc(m_disc, path(QStringLiteral("out%1").arg(++m_extracts))); }
 
     QTemporaryDir m_dir;
     QString m_disc;
@@ -145,7 +121,7 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
     EXPECT_EQ(sessionLines(listing), 1) << qPrintable(listing);
     EXPECT_TRUE(listing.contains(QStringLiteral("Backup Disc"))) << qPrintable(listing);
     int exitCode = -1;
-    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("src")), extract()}, &exitCode), QString());
+    EXPECT_EQ(runTool(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("src")), extract()}, &exitCode), QString());
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(engine.DiscStatus(), 1);
     EXPECT_EQ(engine.SessionCount(), 1);
@@ -271,7 +247,7 @@ TEST_F(DiscDriveTest, CachedImageIsCopiedBeforeTheWriterStarts)
     writeFile(path(QStringLiteral("src/a.txt")), "alpha\n");
     writeFile(path(QStringLiteral("src/sub/b.bin")), QByteArray(300000, 'b'));
     const QString copy = path(QStringLiteral("copy"));
-    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-r"), path(QStringLiteral("src")), copy}), QString());
+    ASSERT_EQ(runTool(QStringLiteral("cp"), {QStringLiteral("-r"), path(QStringLiteral("src")), copy}), QString());
     DiscEngine engine;
     select(engine);
     engine.CacheImage = true;
@@ -300,7 +276,7 @@ TEST_F(DiscDriveTest, CachedImageIsCopiedBeforeTheWriterStarts)
     ASSERT_FALSE(reading.isEmpty());
     EXPECT_EQ(reading.last()[0].toLongLong(), 2);
     int exitCode = -1;
-    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), copy, extract()}, &exitCode), QString());
+    EXPECT_EQ(runTool(QStringLiteral("diff"), {QStringLiteral("-r"), copy, extract()}, &exitCode), QString());
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("pendrel-image-*")}), QStringList());
 }

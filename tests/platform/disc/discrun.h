@@ -3,6 +3,8 @@
 #include "platform/disc/discengine.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +18,37 @@ inline bool waitUntil(const std::function<bool()> &done, int limitMilliseconds =
     while (!done() && timer.elapsed() < limitMilliseconds)
         QTest::qWait(10);
     return done();
+}
+
+// What `program` prints (standard output and error together) when run with `arguments`;
+// its exit code in *exitCode.
+inline QString runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+// A pseudo-drive's table of contents, as xorriso reads it, and the sessions it lists.
+inline QString discToc(const QString &disc)
+{
+    return runTool(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + disc, QStringLiteral("-toc")});
+}
+inline int sessionLines(const QString &toc)
+{
+    return int(toc.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^ISO session"))).size());
+}
+
+// The pseudo-drive's last session extracted into the new folder `out`.
+inline QString extractDisc(const QString &disc, const QString &out)
+{
+    runTool(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                                        QStringLiteral("stdio:") + disc, QStringLiteral("-extract"), QStringLiteral("/"), out});
+    return out;
 }
 
 // Starts an operation with `start` and waits for its end: "complete", "cancelled",

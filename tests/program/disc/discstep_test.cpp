@@ -8,6 +8,7 @@
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
+#include "tests/platform/disc/discrun.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
@@ -54,24 +55,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-
-// A pseudo-drive's table of contents and its sessions.
-QString toc(const QString &disc)
-{
-    return QString::fromUtf8(output("xorriso", {"-indev", "stdio:" + disc, "-toc"}));
-}
-int sessions(const QString &disc)
-{
-    return int(toc(disc).split('\n').filter(QRegularExpression("^ISO session")).size());
-}
-
-// The pseudo-drive's files, extracted into a new folder.
-QString extract(const QString &disc, const QString &out)
-{
-    output("xorriso", {"-osirrox", "on", "-indev", "stdio:" + disc, "-extract", "/", out});
-    return out;
 }
 
 // A main window whose CD page writes to a blank pseudo-drive, a configuration file, two
@@ -143,9 +126,9 @@ protected:
     // zip tools and holds the sources' bytes.
     void expectArchiveOnDisc(const QString &imagePath)
     {
-        const QString out = extract(disc, m_dir.filePath(QString("out%1").arg(++m_extracts)));
+        const QString out = extractDisc(disc, m_dir.filePath(QString("out%1").arg(++m_extracts)));
         const QString archive = out + imagePath;
-        ASSERT_TRUE(QFileInfo::exists(archive)) << qPrintable(toc(disc));
+        ASSERT_TRUE(QFileInfo::exists(archive)) << qPrintable(discToc(disc));
         int exitCode = -1;
         output("unzip", {"-t", archive}, &exitCode);
         EXPECT_EQ(exitCode, 0);
@@ -184,8 +167,8 @@ TEST_F(DiscRunTest, ManualRunWritesVerifiesAndRemovesTheLocalArchive)
     run.window->DoBackup();
     EXPECT_FALSE(run.window->RunOpen());
     EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
-    const QString listing = toc(disc);
-    EXPECT_EQ(sessions(disc), 1) << qPrintable(listing);
+    const QString listing = discToc(disc);
+    EXPECT_EQ(sessionLines(listing), 1) << qPrintable(listing);
     EXPECT_TRUE(listing.contains("NIGHTLY_0307")) << qPrintable(listing);
     expectArchiveOnDisc("/data.zip");
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
@@ -240,7 +223,7 @@ TEST_F(DiscRunTest, SpannedPartsEachOnTheirOwnDisc)
     const QString set = m_dir.filePath("set");
     QDir().mkpath(set);
     for (int i = 0; i < 3; ++i) {
-        const QString out = extract(discs[i], m_dir.filePath(QString("part%1").arg(i + 1)));
+        const QString out = extractDisc(discs[i], m_dir.filePath(QString("part%1").arg(i + 1)));
         EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]});
         QFile::rename(out + "/" + onDisc[i], set + "/" + splitNames[i]);
     }
@@ -327,7 +310,7 @@ TEST_F(DiscRunTest, MultiSessionAppendsOnlyWithoutSpanning)
     {
         MessageRecorder recorder;
         run.window->DoBackup();
-        ASSERT_EQ(sessions(disc), 1);
+        ASSERT_EQ(sessionLines(discToc(disc)), 1);
     }
     cd->setMultiSession(1);
     spanning()->setSpanNever(true);
@@ -342,8 +325,8 @@ TEST_F(DiscRunTest, MultiSessionAppendsOnlyWithoutSpanning)
         EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
         EXPECT_TRUE(run.trace().contains("Importing Previous Session..."));
     }
-    EXPECT_EQ(sessions(disc), 3) << qPrintable(toc(disc));
-    QStringList root = QDir(extract(disc, m_dir.filePath("appended"))).entryList(QDir::Files);
+    EXPECT_EQ(sessionLines(discToc(disc)), 3) << qPrintable(discToc(disc));
+    QStringList root = QDir(extractDisc(disc, m_dir.filePath("appended"))).entryList(QDir::Files);
     EXPECT_EQ(root, (QStringList{"data.zip", "second.zip", "third.zip"}));
 
     // Spanning allowed: unattended, the erase runs while the zip does and the write waits
@@ -360,8 +343,8 @@ TEST_F(DiscRunTest, MultiSessionAppendsOnlyWithoutSpanning)
     const qsizetype ignored = log.indexOf("MultiSession flag ignored as spanning is active");
     EXPECT_GE(ignored, 0);
     EXPECT_LT(ignored, log.lastIndexOf("Writing to CD"));
-    EXPECT_EQ(sessions(disc), 1) << qPrintable(toc(disc));
-    root = QDir(extract(disc, m_dir.filePath("erased"))).entryList(QDir::Files);
+    EXPECT_EQ(sessionLines(discToc(disc)), 1) << qPrintable(discToc(disc));
+    root = QDir(extractDisc(disc, m_dir.filePath("erased"))).entryList(QDir::Files);
     EXPECT_EQ(root, QStringList{"fourth.zip"});
 }
 
@@ -518,7 +501,7 @@ TEST_F(DiscRunTest, ManualEraseAsksAndUsesTheEraseDialog)
     {
         MessageRecorder recorder;
         run.window->DoBackup();
-        ASSERT_EQ(sessions(disc), 1);
+        ASSERT_EQ(sessionLines(discToc(disc)), 1);
     }
     ProgramWindows::setLoader("frmErase", [] { return new EraseDialogStandIn; });
     const QString question = "This operation will erase all data on the disc. Do you wish to continue?";
@@ -555,8 +538,8 @@ TEST_F(DiscRunTest, ManualEraseAsksAndUsesTheEraseDialog)
         // The dialog has been unloaded.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(ProgramWindows::find("frmErase"), nullptr);
-        EXPECT_EQ(sessions(disc), 1);
-        EXPECT_EQ(QDir(extract(disc, m_dir.filePath(QString("erase%1").arg(++m_extracts)))).entryList(QDir::Files),
+        EXPECT_EQ(sessionLines(discToc(disc)), 1);
+        EXPECT_EQ(QDir(extractDisc(disc, m_dir.filePath(QString("erase%1").arg(++m_extracts)))).entryList(QDir::Files),
                   c.root);
     }
     ProgramWindows::setLoader("frmErase", {});

@@ -81,15 +81,6 @@ protected:
     DiscEngine m_engine;
 };
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAll());
-}
-
 // A pseudo-drive that holds an image: the dialog erases it, refuses to close meanwhile and
 // goes when the erase is complete, leaving the flag as the caller set it.
 TEST_F(FrmEraseTest, ErasesAPseudoDriveHoldingAnImage)
@@ -108,7 +99,7 @@ TEST_F(FrmEraseTest, ErasesAPseudoDriveHoldingAnImage)
     ASSERT_TRUE(engine.SelectDevice(engine.DeviceCount() - 1));
     ASSERT_TRUE(engine.AddFile(QStringLiteral("/a.txt"), source));
     ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
-    ASSERT_FALSE(run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + disc, QStringLiteral("-toc")})
+    ASSERT_FALSE(discToc(disc)
                      .contains(QStringLiteral("is blank")));
 
     OwnerEvents owner(engine);
@@ -146,7 +137,7 @@ TEST_F(FrmEraseTest, ErasesAPseudoDriveHoldingAnImage)
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_FALSE(RunState::EraseCancelled);
     EXPECT_TRUE(unloaded());
-    const QString toc = run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + disc, QStringLiteral("-toc")});
+    const QString toc = discToc(disc);
     EXPECT_TRUE(toc.contains(QStringLiteral("is blank"))) << qPrintable(toc);
     EXPECT_EQ(engine.DiscStatus(), 0);
     DiscDevices::setPseudoDrives({});

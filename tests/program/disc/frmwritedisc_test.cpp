@@ -333,7 +333,7 @@ TEST_F(WriteDiscTest, DroppedFoldersAndFilesGoBelowTheSelectedFolder)
 
     // The tree's keys are the source's folders below /Backup/Projects.
     QStringList expected{QStringLiteral("/"), QStringLiteral("/Backup")};
-    const QStringList found = run(QStringLiteral("find"), {source, QStringLiteral("-type"), QStringLiteral("d")})
+    const QStringList found = runTool(QStringLiteral("find"), {source, QStringLiteral("-type"), QStringLiteral("d")})
                                   .split(u'\n', Qt::SkipEmptyParts);
     for (const QString &folder : found)
         expected << QStringLiteral("/Backup/Projects") + folder.mid(source.size());
@@ -414,7 +414,7 @@ TEST_F(WriteDiscTest, GetFilesTakesTheSourcesUpToTheFirstGapAndWritesThem)
     writeFile(configuration, "[Backup]\nStatus=OK\n");
     const auto set = [&](const QString &key, const QString &value) {
         int exitCode = -1;
-        const QString output = run(QStringLiteral("crudini"),
+        const QString output = runTool(QStringLiteral("crudini"),
                                    {QStringLiteral("--set"), configuration, QStringLiteral("Entries"), key, value}, &exitCode);
         ASSERT_EQ(exitCode, 0) << output.toStdString();
     };
@@ -451,7 +451,7 @@ TEST_F(WriteDiscTest, GetFilesTakesTheSourcesUpToTheFirstGapAndWritesThem)
     window->cmdWriteDisc_Click();
     ASSERT_TRUE(waitForBox(QStringLiteral("Writing is complete!"))) << boxes.join(u'\n').toStdString();
 
-    const QString listing = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-l"), QStringLiteral("-i"), m_disc});
+    const QString listing = runTool(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-l"), QStringLiteral("-i"), m_disc});
     EXPECT_TRUE(listing.contains(QStringLiteral("Directory listing of /") + below(starred) + QStringLiteral("/2024/")))
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("Plan.txt"))) << listing.toStdString();
@@ -459,7 +459,7 @@ TEST_F(WriteDiscTest, GetFilesTakesTheSourcesUpToTheFirstGapAndWritesThem)
     const QString out = extract();
     for (const QString &folder : {starred, plain}) {
         int exitCode = -1;
-        EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), folder, out + u'/' + below(folder)}, &exitCode),
+        EXPECT_EQ(runTool(QStringLiteral("diff"), {QStringLiteral("-r"), folder, out + u'/' + below(folder)}, &exitCode),
                   QString());
         EXPECT_EQ(exitCode, 0);
     }
@@ -467,7 +467,7 @@ TEST_F(WriteDiscTest, GetFilesTakesTheSourcesUpToTheFirstGapAndWritesThem)
     EXPECT_FALSE(QFileInfo::exists(out + u'/' + below(after)));
     // Nothing else is on the disc: the files extracted are exactly the sources'.
     const QStringList extracted =
-        run(QStringLiteral("find"), {out, QStringLiteral("-type"), QStringLiteral("f")}).split(u'\n', Qt::SkipEmptyParts);
+        runTool(QStringLiteral("find"), {out, QStringLiteral("-type"), QStringLiteral("f")}).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(extracted.size(), 5) << extracted.join(u'\n').toStdString();
     EXPECT_TRUE(toc().contains(QStringLiteral("Archive Disc"))) << toc().toStdString();
 }

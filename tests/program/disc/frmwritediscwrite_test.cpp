@@ -26,11 +26,6 @@ QString app(const QString &text)
     return QCoreApplication::applicationName() + QStringLiteral(": ") + text;
 }
 
-int sessionLines(const QString &toc)
-{
-    return int(toc.split(u'\n').filter(QRegularExpression(QStringLiteral("^ISO session"))).size());
-}
-
 // A backend that lists no writer at all.
 class NoWriters : public DiscBackend
 {
@@ -230,7 +225,7 @@ TEST_F(WriteDiscReportsTest, AWriteToAPseudoDriveRunsBusyFromPreparingToComplete
     EXPECT_EQ(boxes, QStringList{app(QStringLiteral("Writing is complete!"))});
     EXPECT_EQ(sessionLines(toc()), 1) << toc().toStdString();
     int exitCode = -1;
-    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("src")), extract() + QStringLiteral("/src")}, &exitCode),
+    EXPECT_EQ(runTool(QStringLiteral("diff"), {QStringLiteral("-r"), path(QStringLiteral("src")), extract() + QStringLiteral("/src")}, &exitCode),
               QString());
     EXPECT_EQ(exitCode, 0);
 }
@@ -387,12 +382,12 @@ TEST_F(WriteDiscReportsTest, IsoFilesAreSavedAfterAskingAndWrittenByteForByte)
     window->mnuFileSaveImageAsISO->trigger();
     EXPECT_EQ(boxes, QStringList{app(QStringLiteral("ISO File Created successfully!"))});
     EXPECT_TRUE(window->mblnUnloadOk);
-    const QString details = run(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), iso});
+    const QString details = runTool(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), iso});
     EXPECT_TRUE(details.contains(QStringLiteral("Volume id: Saved Volume"))) << details.toStdString();
-    const QString listing = run(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-l"), QStringLiteral("-i"), iso});
+    const QString listing = runTool(QStringLiteral("isoinfo"), {QStringLiteral("-J"), QStringLiteral("-l"), QStringLiteral("-i"), iso});
     EXPECT_TRUE(listing.contains(QStringLiteral("Directory listing of /src/docs/"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("readme.txt"))) << listing.toStdString();
-    const QString sevenZip = run(QStringLiteral("7z"), {QStringLiteral("l"), iso});
+    const QString sevenZip = runTool(QStringLiteral("7z"), {QStringLiteral("l"), iso});
     EXPECT_TRUE(sevenZip.contains(QStringLiteral("src/docs/readme.txt"))) << sevenZip.toStdString();
     EXPECT_TRUE(sevenZip.contains(QStringLiteral("src/top.bin"))) << sevenZip.toStdString();
     const QByteArray saved = readFile(iso);
@@ -414,7 +409,7 @@ TEST_F(WriteDiscReportsTest, IsoFilesAreSavedAfterAskingAndWrittenByteForByte)
     answers = {QMessageBox::Yes};
     window->mnuFileSaveImageAsISO->trigger();
     EXPECT_EQ(boxes.value(1), app(QStringLiteral("ISO File Created successfully!")));
-    EXPECT_TRUE(run(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), iso})
+    EXPECT_TRUE(runTool(QStringLiteral("isoinfo"), {QStringLiteral("-d"), QStringLiteral("-i"), iso})
                     .contains(QStringLiteral("Volume id: Other Volume")));
 
     // Written from the file: the pseudo-drive holds its bytes.
@@ -426,7 +421,7 @@ TEST_F(WriteDiscReportsTest, IsoFilesAreSavedAfterAskingAndWrittenByteForByte)
     ASSERT_TRUE(waitForBox(QStringLiteral("Writing is complete!"))) << boxes.join(u'\n').toStdString();
     int exitCode = -1;
     const QString size = QString::number(QFileInfo(iso).size());
-    run(QStringLiteral("cmp"), {QStringLiteral("-n"), size, iso, m_disc}, &exitCode);
+    runTool(QStringLiteral("cmp"), {QStringLiteral("-n"), size, iso, m_disc}, &exitCode);
     EXPECT_EQ(exitCode, 0);
 
     // A file that cannot be written: idle again with the message.

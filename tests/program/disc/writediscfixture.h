@@ -6,6 +6,7 @@
 #include "program/disc/frmwritedisc.h"
 #include "program/ui/listview.h"
 #include "program/ui/statusbar.h"
+#include "tests/platform/disc/discrun.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -79,17 +80,6 @@ protected:
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
-    static QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        process.waitForFinished(60000);
-        if (exitCode)
-            *exitCode = process.exitCode();
-        return QString::fromUtf8(process.readAll());
-    }
-
     // Opens the window with the pseudo-drive selected.
     void open()
     {
@@ -149,17 +139,9 @@ protected:
         return boxes.join(u'\n').contains(text);
     }
 
-    QString toc() { return run(QStringLiteral("xorriso"), {QStringLiteral("-indev"), QStringLiteral("stdio:") + m_disc, QStringLiteral("-toc")}); }
-
+    QString toc() const { return discToc(m_disc); }
     // The disc's last session extracted into a new folder.
-    QString extract()
-    {
-        const QString out = path(QStringLiteral("out%1").arg(++m_extracts));
-        run(QStringLiteral("xorriso"), {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
-                                        QStringLiteral("stdio:") + m_disc, QStringLiteral("-extract"),
-                                        QStringLiteral("/"), out});
-        return out;
-    }
+    QString extract() { return extractDisc(m_disc, path(QStringLiteral("out%1").arg(++m_extracts))); }
 
     QTemporaryDir m_dir;
     QString m_disc;
