@@ -132,8 +132,7 @@ void frmFileInfo::updatestats()
     const QDateTime times[3] = {found.created, found.modified, found.accessed};
     const QString forms[3] = {fullForm, fullForm, QStringLiteral("dd/MM/yyyy")};
     for (int k = 0; k < 3; ++k)
-        if (times[k].isValid())
-            lbldate[k]->setText(times[k].toLocalTime().toString(forms[k]));
+        lbldate[k]->setText(times[k].isValid() ? times[k].toLocalTime().toString(forms[k]) : NoDate);
 
     bool anyBit = false;
     for (int k = 0; k < 7; ++k) {
@@ -163,6 +162,12 @@ void frmFileInfo::updatestats()
     // The archive's own comment.
     txComment->setPlainText(m_comment);
     update();
+}
+
+void frmFileInfo::Refill(const QString &comment)
+{
+    m_comment = comment;
+    updatestats();
 }
 
 void frmFileInfo::cmdOK_Click()

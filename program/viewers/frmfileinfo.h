@@ -12,7 +12,8 @@ class ZipEngine;
 
 // Facts about the archive the viewer has open: its path, the file system's dates and
 // attribute bits of the file, the engine's statistics and the archive's comment. It is
-// filled once while it loads and changes nothing.
+// filled while it loads, and again when the viewer lists another archive; it changes
+// nothing.
 class frmFileInfo : public QDialog
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
 
     // Fills every control from the engine's archive.
     void updatestats();
+    // Fills it again for the archive the engine names now, with that archive's comment.
+    void Refill(const QString &comment);
     void cmdOK_Click();
 
     QLabel *lblFilename;

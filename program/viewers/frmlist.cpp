@@ -15,6 +15,7 @@
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/weffects.h"
+#include "program/viewers/frmfileinfo.h"
 #include "program/viewers/frmresults.h"
 #include "program/viewers/modzipmanager.h"
 #include "program/viewers/viewercolumns.h"
@@ -230,6 +231,14 @@ void frmList::UpdateZipContentsList()
         first->setSelected(false);
     }
     Form_Activate();
+    // A file information dialog left open follows the listing: it tells of the archive
+    // listed now, and closes when no archive could be read.
+    if (m_fileInfo) {
+        if (xZip->ArchivePath().isEmpty())
+            m_fileInfo->close();
+        else
+            m_fileInfo->Refill(m_ZipComment);
+    }
 }
 
 void frmList::SortFilledList()

@@ -15,6 +15,7 @@
 class CDlg;
 class cLVHeaderSortIcons;
 class CommandFrame;
+class frmFileInfo;
 class frmResults;
 class ListView;
 class QLabel;
@@ -212,6 +213,8 @@ private:
     QString sFindMode;
     // The file information dialog is being shown.
     bool bInFileInfo = false;
+    // That dialog once it is made, while it is shown.
+    QPointer<frmFileInfo> m_fileInfo;
     bool bSortAscending = false;
     bool m_interfaceDisabled = false;
     bool m_closeWhenIdle = false;

@@ -15,6 +15,7 @@
 #include "program/viewers/frmfileinfo.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -165,10 +166,15 @@ void frmList::miVFileInfo_Click()
     if (bInFileInfo)
         return;
     bInFileInfo = true;
-    UpdateStatus(QStringLiteral("Fetching file information..."));
+    const QString fetching = QStringLiteral("Fetching file information...");
+    UpdateStatus(fetching);
     frmFileInfo information(this, *xZip, m_ZipComment);
+    m_fileInfo = &information;
     wEffects::ShowWindow(this, &information, 1, this, true);
-    UpdateStatus(QString());
+    m_fileInfo = nullptr;
+    // A listing while it was shown has said how that went.
+    if (lblStatus->text() == fetching)
+        UpdateStatus(QString());
     bInFileInfo = false;
 }
 

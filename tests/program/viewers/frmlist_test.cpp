@@ -951,6 +951,72 @@ TEST_F(ViewerTest, FileInformation)
         EXPECT_EQ(missing.Attributes[k]->isChecked(), k == 5) << k;
 }
 
+// An archive handed over while File Info is shown: the dialog tells of the new archive
+// once it is listed, and closes when the new one cannot be read.
+TEST_F(ViewerTest, FileInformationFollowsTheNextListing)
+{
+    const QString tree = path(QStringLiteral("follow"));
+    writeFile(tree + "/a.txt", "a");
+    writeFile(tree + "/b.txt", "bb");
+    const QString commented = path(QStringLiteral("commented.zip"));
+    const QString plain = path(QStringLiteral("plain.zip"));
+    const QString broken = path(QStringLiteral("broken.zip"));
+    ASSERT_EQ(runTool("zip", {"-q", commented, "a.txt", "b.txt"}, tree).exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-qz", commented}, tree, "Old comment\n").exitCode, 0);
+    ASSERT_EQ(runTool("zip", {"-q", plain, "a.txt"}, tree).exitCode, 0);
+    writeFile(broken, "no zip at all");
+
+    const struct
+    {
+        const char *next;
+        bool stays;
+    } cases[] = {{"plain.zip", true}, {"broken.zip", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.next);
+        const QString next = path(QLatin1String(c.next));
+        frmList *viewer = open(commented);
+        bool visible = false;
+        QStringList seen;
+        onDialog = [&](QDialog &dialog) {
+            auto *shown = qobject_cast<frmFileInfo *>(&dialog);
+            if (!shown)
+                return 0;
+            frmFileInfo &info = *shown;
+            dialog.show();
+            EXPECT_EQ(info.lblFiles->text(), "2");
+            // A second start hands the next archive over to the viewer.
+            ArchiveViewerLink::Open(nullptr, next, false);
+            visible = dialog.isVisible();
+            seen << info.windowTitle() << info.lblFilename->text() << info.lblFiles->text()
+                 << info.txComment->toPlainText();
+            dialog.hide();
+            return 0;
+        };
+        viewer->DSXP_CommandClick("miVFileInfo");
+        onDialog = {};
+        ASSERT_EQ(seen.size(), 4);
+        EXPECT_EQ(visible, c.stays);
+        if (c.stays) {
+            EXPECT_EQ(seen[0], "File Information (" + next + ")");
+            EXPECT_EQ(seen[1], next);
+            EXPECT_EQ(seen[2], "1");
+            EXPECT_EQ(seen[3], QString()) << "the old archive's comment is gone";
+            EXPECT_EQ(columnTexts(*viewer->lstMain, Name), QStringList{"a.txt"});
+            EXPECT_EQ(viewer->lblStatus->text(), next + " opened.");
+        } else {
+            EXPECT_EQ(viewer->windowTitle(), "Pendrel - Backup Viewer (No File)");
+            EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + next);
+        }
+        // Closed, the dialog opens again.
+        int shown = 0;
+        onDialog = [&](QDialog &) { return ++shown, 0; };
+        viewer->DSXP_CommandClick("miVFileInfo");
+        EXPECT_EQ(shown, 1);
+        onDialog = {};
+        messages.clear();
+    }
+}
+
 // The dialog's captions are drawn whole in their designed places, in the classic dialog
 // font; the file name stands out in bold.
 TEST_F(ViewerTest, FileInformationCaptionsFitTheirPlaces)
