@@ -634,26 +634,31 @@ TEST_F(ViewerTest, ResultsWindow)
     EXPECT_FALSE(viewer->Results()->HasMessages());
 }
 
-// Closing or releasing the window while the engine lists waits for the engine's call.
-TEST_F(ViewerTest, ClosedWhileListing)
+// Closing or releasing the window while the engine lists or tests waits for the engine's
+// call: the engine is asked to stop, and the window goes once the call has returned.
+TEST_F(ViewerTest, ClosedWhileTheEngineWorks)
 {
     QList<int> sizes(600, 3);
     const QString archive = sizedArchive(sizes);
-    for (bool release : {false, true}) {
-        SCOPED_TRACE(release ? "released" : "closed");
-        frmList *viewer = load();
-        viewer->show();
-        QPointer<frmList> alive(viewer);
-        viewer->xZip->setArchivePath(archive);
-        int entries = 0;
-        bool aliveInside = true;
-        QObject::connect(
-            viewer->xZip, &ZipEngine::ListingFile, viewer,
-            [&](const QString &) {
+    for (bool testing : {false, true}) {
+        for (bool release : {false, true}) {
+            SCOPED_TRACE(std::string(testing ? "testing, " : "listing, ") + (release ? "released" : "closed"));
+            frmList *viewer = load();
+            viewer->show();
+            QPointer<frmList> alive(viewer);
+            viewer->xZip->setArchivePath(archive);
+            if (testing)
+                viewer->UpdateZipContentsList();
+            int entries = 0;
+            bool aliveInside = true;
+            const auto closeAtFirstEntry = [&] {
                 if (++entries != 1)
                     return;
                 EXPECT_TRUE(viewer->Busy());
+                EXPECT_EQ(viewer->xZip->ActiveOperation(),
+                          testing ? ZipEngine::TestOperation : ZipEngine::ListOperation);
                 viewer->UpdateZipContentsList(); // nothing while busy
+                viewer->TestZip();
                 if (release)
                     ProgramWindows::unload(viewer);
                 else
@@ -661,16 +666,25 @@ TEST_F(ViewerTest, ClosedWhileListing)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 aliveInside = !alive.isNull() && viewer->isVisible();
                 EXPECT_TRUE(viewer->xZip->AbortRequested());
-            },
-            Qt::DirectConnection);
-        // Started from an event, as the program starts a listing.
-        QMetaObject::invokeMethod(viewer, "UpdateZipContentsList", Qt::QueuedConnection);
-        QCoreApplication::processEvents();
-        EXPECT_GT(entries, 0);
-        EXPECT_TRUE(aliveInside);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(alive.isNull()) << "closed once the engine had returned";
+            };
+            if (testing)
+                QObject::connect(viewer->xZip, &ZipEngine::TestingFile, viewer, closeAtFirstEntry,
+                                 Qt::DirectConnection);
+            else
+                QObject::connect(viewer->xZip, &ZipEngine::ListingFile, viewer, closeAtFirstEntry,
+                                 Qt::DirectConnection);
+            // Started from an event, as the program starts a listing or a test.
+            if (testing)
+                QMetaObject::invokeMethod(viewer, [viewer] { viewer->TestZip(); }, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(viewer, "UpdateZipContentsList", Qt::QueuedConnection);
+            QCoreApplication::processEvents();
+            EXPECT_GT(entries, 0);
+            EXPECT_TRUE(aliveInside);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(alive.isNull()) << "closed once the engine had returned";
+        }
     }
 }
 
