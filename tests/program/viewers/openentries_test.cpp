@@ -168,6 +168,37 @@ TEST_F(OpenEntries, ProgramsAndScriptsAskFirstAndCopiesHaveNoExecuteBits)
     script.answerNextBox({});
 }
 
+// Entries that hold symbolic links (zip -y) are never opened, wherever they point.
+TEST_F(OpenEntries, ALinkEntryIsNeverOpened)
+{
+    writeFile(src + "/target.txt", sampleText(10, 8));
+    const struct
+    {
+        const char *entry;
+        const char *target;
+    } cases[] = {{"inside", "target.txt"}, {"sub/up", "../target.txt"}, {"outside", "/etc/hostname"},
+                 {"dangling", "missing.txt"}};
+    for (const auto &c : cases)
+        ASSERT_TRUE(QFile::link(QLatin1String(c.target), src + '/' + QLatin1String(c.entry))) << c.entry;
+    open({"-y"});
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        script.boxes.clear();
+        doubleClick(QLatin1String(c.entry));
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(script.boxes.size(), 1);
+        EXPECT_EQ(script.boxes[0].text, QFileInfo(QLatin1String(c.entry)).fileName() + " is a link and is not opened.");
+        EXPECT_EQ(script.boxes[0].buttons, QMessageBox::Ok);
+        const QString copy = viewer->ToRemove.value(0);
+        EXPECT_TRUE(QFileInfo(copy).isSymLink()) << copy.toStdString();
+        EXPECT_FALSE(viewer->InDblClick);
+    }
+    // The file the links name opens as any file.
+    doubleClick("target.txt");
+    EXPECT_EQ(opened.size(), 1);
+}
+
 TEST_F(OpenEntries, RestoreSettingsNeitherStopTheOpenNorChange)
 {
     writeFile(src + "/doc.txt", sampleText(10, 3));
