@@ -181,6 +181,37 @@ TEST_F(WizardRunTest, ExpressFinishWritesListsAndSelectsTheConfiguration)
     EXPECT_EQ(ProgramWindows::find(WizardLink::WindowName), nullptr);
 }
 
+// A row of the same name still in the list (its file removed outside the program) is
+// selected again instead of listed twice.
+TEST_F(WizardRunTest, FinishReusesARowOfTheSameName)
+{
+    const QString office = configurations + "/Office.ZVB";
+    const auto finishOffice = [&] {
+        recorder.answers = {QMessageBox::Yes};
+        bool hidden = false;
+        newConfiguration([&](frmWizard &wizard) {
+            fillIn(wizard, frmWizard::Express, "Office");
+            wizard.cmdNav[4]->click();
+            hidden = wizard.isHidden();
+        });
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(QFileInfo::exists(office));
+    };
+    finishOffice();
+    ASSERT_EQ(rows().count("Office"), 1);
+    QTreeWidgetItem *row = run.window->lvConfig->selectedItems().value(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QFile::remove(office));
+    run.window->lvConfig->clearSelection();
+
+    finishOffice();
+    EXPECT_EQ(rows().count("Office"), 1);
+    const QList<QTreeWidgetItem *> selected = run.window->lvConfig->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first(), row);
+    EXPECT_EQ(run.window->lvConfig->currentItem(), row);
+}
+
 // Quick, Run: the quick-backup file rewritten, the main window runs it into an archive
 // holding exactly the source's files.
 TEST_F(WizardRunTest, QuickRunZipsTheChosenFolder)
