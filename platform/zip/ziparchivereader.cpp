@@ -78,15 +78,13 @@ quint8 readExtendedTimes(const QByteArray &field, ZipEntryInfo &info)
     return quint8(flags & ~found); // announced, but kept elsewhere
 }
 
-// The times the central directory keeps; with `local`, also those only the local
-// header keeps (reading it costs a seek and a read).
-void readTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info, bool local)
+// The times the central directory keeps; true when the local header keeps more.
+bool readCentralTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
 {
     if (readNtfsTimes(extraOf(archive, index, TagNtfsTimes, ZIP_FL_CENTRAL), info))
-        return;
+        return false;
     const QByteArray stamp = extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_CENTRAL);
-    if (!stamp.isEmpty() && readExtendedTimes(stamp, info) != 0 && local)
-        readExtendedTimes(extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_LOCAL), info);
+    return !stamp.isEmpty() && readExtendedTimes(stamp, info) != 0;
 }
 
 void readAttributes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
@@ -188,6 +186,11 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
         m_damages.append({last, ZipResult::WarnArchiveDamaged});
     if (result != ZipResult::Success)
         return result;
+    if (!m_set) {
+        m_places = ZipDirectReader::readPlaces(m_path, m_end, entryCount());
+        if (m_places)
+            m_direct = std::make_unique<ZipDirectReader>(m_path, m_places, m_end.directoryOffset);
+    }
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -196,7 +199,7 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
 
 int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
 {
-    if (!opened.m_archive)
+    if (!opened.archive())
         return ZipResult::ArchiveUnreadable;
     m_set = opened.m_set;
     m_path = opened.m_path;
@@ -205,6 +208,12 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     m_comment = opened.m_comment;
     m_diskCount = opened.m_diskCount;
     m_damages = opened.m_damages;
+    m_places = opened.m_places;
+    if (m_places) {
+        m_direct = std::make_unique<ZipDirectReader>(m_path, m_places, m_end.directoryOffset);
+        m_deferred = true;
+        return ZipResult::Success;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = m_set ? m_set->source(&error) : fileSource(&error);
@@ -212,7 +221,20 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     return source ? openSource(source, false) : int(ZipResult::ArchiveUnreadable);
 }
 
-int ZipArchiveReader::openSource(zip_source_t *source, bool verify)
+zip_t *ZipArchiveReader::archive() const
+{
+    if (m_deferred) {
+        m_deferred = false;
+        zip_error_t error;
+        zip_error_init(&error);
+        if (zip_source_t *source = fileSource(&error))
+            openSource(source, false);
+        zip_error_fini(&error);
+    }
+    return m_archive;
+}
+
+int ZipArchiveReader::openSource(zip_source_t *source, bool verify) const
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -286,7 +308,8 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
 
 quint64 ZipArchiveReader::entryCount() const
 {
-    return m_archive ? quint64(std::max<zip_int64_t>(0, zip_get_num_entries(m_archive, 0))) : 0;
+    zip_t *archive = this->archive();
+    return archive ? quint64(std::max<zip_int64_t>(0, zip_get_num_entries(archive, 0))) : 0;
 }
 
 ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
@@ -298,19 +321,25 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
 
 void ZipArchiveReader::readLocalTimes(quint64 index, ZipEntryInfo &info) const
 {
-    readTimes(m_archive, index, info, true);
+    if (!info.localTimes)
+        return;
+    if (m_direct && m_direct->takes(index))
+        readExtendedTimes(m_direct->localExtra(index, TagExtendedTimestamp), info);
+    else if (zip_t *archive = this->archive())
+        readExtendedTimes(extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_LOCAL), info);
 }
 
 ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
 {
     ZipEntryInfo info;
+    zip_t *const archive = this->archive();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_archive, index, 0, &st) != 0)
+    if (!archive || zip_stat_index(archive, index, 0, &st) != 0)
         return info;
-    info.name = readName(m_archive, index, &info.nativeName);
+    info.name = readName(archive, index, &info.nativeName);
     zip_uint32_t commentLength = 0;
-    if (const char *comment = zip_file_get_comment(m_archive, index, &commentLength, ZIP_FL_ENC_GUESS))
+    if (const char *comment = zip_file_get_comment(archive, index, &commentLength, ZIP_FL_ENC_GUESS))
         info.comment = QString::fromUtf8(comment, qsizetype(commentLength));
     info.size = st.size;
     info.compressedSize = st.comp_size;
@@ -320,14 +349,15 @@ ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
     info.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
     if (m_set)
         info.disk = qint32(m_set->entryDisks().value(qsizetype(index))) + 1;
-    readTimes(m_archive, index, info, false);
-    readAttributes(m_archive, index, info);
+    info.localTimes = readCentralTimes(archive, index, info);
+    readAttributes(archive, index, info);
     return info;
 }
 
 QString ZipArchiveReader::entryName(quint64 index) const
 {
-    return readName(m_archive, index);
+    zip_t *archive = this->archive();
+    return archive ? readName(archive, index) : QString();
 }
 
 QSet<QString> ZipArchiveReader::entryNames() const
@@ -340,16 +370,21 @@ QSet<QString> ZipArchiveReader::entryNames() const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    if (m_direct && m_direct->takes(index))
+        return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index))
         return ZipResult::WarnDataError; // on a piece that is missing or cut short
+    zip_t *const archive = this->archive();
+    if (!archive)
+        return ZipResult::WarnDataError;
     zip_stat_t st;
     zip_stat_init(&st);
-    const bool known = zip_stat_index(m_archive, index, 0, &st) == 0;
+    const bool known = zip_stat_index(archive, index, 0, &st) == 0;
     if (known && ZipAesEntry::checkedByCodeOnly(st))
-        return ZipAesEntry::read(m_archive, index, st, m_password, sink);
-    zip_file_t *file = zip_fopen_index(m_archive, index, 0);
+        return ZipAesEntry::read(archive, index, st, m_password, sink);
+    zip_file_t *file = zip_fopen_index(archive, index, 0);
     if (!file)
-        return warningFor(zip_error_code_zip(zip_get_error(m_archive)));
+        return warningFor(zip_error_code_zip(zip_get_error(archive)));
     // libzip compares the size only at the end of the data: a stream that inflates
     // beyond the recorded size (without end, or a bomb) is stopped as soon as it does.
     const zip_uint64_t recorded = known && (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0);

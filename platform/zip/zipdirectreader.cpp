@@ -1,0 +1,228 @@
+#include "platform/zip/zipdirectreader.h"
+
+#include "platform/zip/zipinflater.h"
+#include "platform/zip/zipresult.h"
+
+#include <QFile>
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace ZipFormat;
+
+namespace {
+
+// Read at once: a local header with the data that follow it, or a block of large data.
+constexpr quint64 Block = 1 << 20;
+// Room for a local header's extra fields read with it (a longer one is read again).
+constexpr quint64 ExtraRoom = 256;
+// Deflated entries up to this size (and their data up to a block) are inflated at once.
+constexpr quint64 WholeInflate = 4 << 20;
+// A central directory larger than this is left to libzip alone.
+constexpr quint64 MaxDirectory = quint64(1) << 30;
+
+quint16 u16At(const char *p)
+{
+    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+}
+
+quint32 u32At(const char *p)
+{
+    return quint32(u16At(p)) | quint32(u16At(p + 2)) << 16;
+}
+
+} // namespace
+
+std::shared_ptr<const ZipDirectReader::Places> ZipDirectReader::readPlaces(const QString &path, const EndRecords &end,
+                                                                           quint64 entries)
+{
+    if (end.disk != 0 || end.directorySize > MaxDirectory || entries != end.entries)
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(end.directoryOffset)))
+        return nullptr;
+    const QByteArray directory = file.read(qint64(end.directorySize));
+    if (quint64(directory.size()) != end.directorySize)
+        return nullptr;
+    auto places = std::make_shared<Places>();
+    places->reserve(size_t(entries));
+    Reader r(directory);
+    for (quint64 i = 0; i < entries; ++i) {
+        EntryRecord record;
+        if (!readCentralHeader(r, record))
+            return nullptr;
+        Place place;
+        place.header = end.shift + record.localHeaderOffset;
+        place.compressedSize = record.compressedSize;
+        place.size = record.size;
+        place.crc = record.crc;
+        place.method = record.method;
+        place.nameLength = quint16(record.name.size());
+        place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
+            && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
+        places->push_back(place);
+    }
+    return places;
+}
+
+ZipDirectReader::ZipDirectReader(const QString &path, std::shared_ptr<const Places> places, quint64 dataEnd)
+    : m_places(std::move(places))
+    , m_dataEnd(dataEnd)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+ZipDirectReader::~ZipDirectReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_decompressor)
+        libdeflate_free_decompressor(m_decompressor);
+}
+
+bool ZipDirectReader::takes(quint64 index) const
+{
+    return m_fd >= 0 && m_places && index < m_places->size() && (*m_places)[size_t(index)].direct;
+}
+
+const char *ZipDirectReader::bytes(quint64 from, quint64 size)
+{
+    if (from < m_dataEnd && size <= m_dataEnd - from && from >= m_bufferFrom && from + size <= m_bufferFrom + m_bufferSize)
+        return m_buffer.data() + (from - m_bufferFrom);
+    if (from >= m_dataEnd || size > m_dataEnd - from)
+        return nullptr;
+    if (m_buffer.size() < size)
+        m_buffer.resize(size_t(size));
+    m_bufferFrom = from;
+    m_bufferSize = 0;
+    while (m_bufferSize < size) {
+        const ssize_t n = ::pread(m_fd, m_buffer.data() + m_bufferSize, size_t(size - m_bufferSize), off_t(from + m_bufferSize));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        m_bufferSize += quint64(n);
+    }
+    return m_buffer.data();
+}
+
+bool ZipDirectReader::loadHeader(quint64 index)
+{
+    if (m_loaded == index)
+        return m_headerSound;
+    m_loaded = index;
+    m_headerSound = false;
+    const Place &place = (*m_places)[size_t(index)];
+    // The header with the data after it, as far as a block and the data reach.
+    const quint64 reach = std::min(LocalHeaderSize + place.nameLength + ExtraRoom + place.compressedSize, Block);
+    const char *header = bytes(place.header, std::min(reach, m_dataEnd - place.header));
+    if (!header || m_bufferSize < quint64(LocalHeaderSize) || u32At(header) != LocalHeaderSignature)
+        return false;
+    const quint16 nameLength = u16At(header + 26);
+    m_extraLength = u16At(header + 28);
+    m_extraStart = place.header + LocalHeaderSize + nameLength;
+    m_dataStart = m_extraStart + m_extraLength;
+    m_headerSound = m_dataStart <= m_dataEnd && place.compressedSize <= m_dataEnd - m_dataStart;
+    return m_headerSound;
+}
+
+QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
+{
+    if (!loadHeader(index))
+        return {};
+    const char *extra = bytes(m_extraStart, m_extraLength);
+    return extra ? findExtra(QByteArray::fromRawData(extra, m_extraLength), tag) : QByteArray();
+}
+
+int ZipDirectReader::read(quint64 index, const Sink &sink)
+{
+    const Place &place = (*m_places)[size_t(index)];
+    if (!loadHeader(index))
+        return ZipResult::WarnDataError;
+    if (place.method == MethodStored)
+        return readStored(place, sink);
+    if (place.size <= WholeInflate && place.compressedSize <= Block)
+        return inflateWhole(place, sink);
+    return inflateStream(place, sink);
+}
+
+int ZipDirectReader::readStored(const Place &place, const Sink &sink)
+{
+    // Never more than the recorded size is handed on.
+    const quint64 length = std::min(place.compressedSize, place.size);
+    quint32 crc = 0;
+    for (quint64 done = 0; done < length;) {
+        const quint64 size = std::min(length - done, Block);
+        const char *data = bytes(m_dataStart + done, size);
+        if (!data)
+            return ZipResult::WarnDataError;
+        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
+        done += size;
+        if (!sink(data, qint64(size)))
+            return 0;
+    }
+    if (crc != place.crc)
+        return ZipResult::WarnCrcError;
+    return place.compressedSize == place.size ? 0 : int(ZipResult::WarnDataError);
+}
+
+int ZipDirectReader::inflateWhole(const Place &place, const Sink &sink)
+{
+    const char *in = bytes(m_dataStart, place.compressedSize);
+    if (!in)
+        return ZipResult::WarnDataError;
+    if (!m_decompressor && !(m_decompressor = libdeflate_alloc_decompressor()))
+        return ZipResult::WarnDataError;
+    if (m_out.size() < std::max<quint64>(place.size, 1))
+        m_out.resize(size_t(std::max<quint64>(place.size, 1)));
+    size_t produced = 0;
+    // Output beyond the recorded size fails as too little room: it is never inflated.
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(m_decompressor, in, size_t(place.compressedSize),
+                                                                      m_out.data(), size_t(place.size), nullptr, &produced);
+    if (result != LIBDEFLATE_SUCCESS)
+        return ZipResult::WarnDataError;
+    if (produced > 0 && !sink(m_out.data(), qint64(produced)))
+        return 0;
+    if (quint32(libdeflate_crc32(0, m_out.data(), produced)) != place.crc)
+        return ZipResult::WarnCrcError;
+    return produced == place.size ? 0 : int(ZipResult::WarnDataError);
+}
+
+int ZipDirectReader::inflateStream(const Place &place, const Sink &sink)
+{
+    ZipInflater inflater;
+    quint32 crc = 0;
+    quint64 produced = 0;
+    bool beyond = false;
+    bool stopped = false;
+    const auto out = [&](const char *data, qint64 size) {
+        produced += quint64(size);
+        if (produced > place.size) {
+            beyond = true;
+            return false;
+        }
+        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
+        return sink(data, size);
+    };
+    for (quint64 done = 0; done < place.compressedSize && !inflater.ended();) {
+        const quint64 size = std::min(place.compressedSize - done, Block);
+        const char *data = bytes(m_dataStart + done, size);
+        if (!data)
+            return ZipResult::WarnDataError;
+        done += size;
+        if (!inflater.feed(data, qint64(size), out, stopped)) {
+            if (beyond || !stopped)
+                return ZipResult::WarnDataError;
+            return 0;
+        }
+    }
+    if (!inflater.ended())
+        return ZipResult::WarnDataError;
+    if (crc != place.crc)
+        return ZipResult::WarnCrcError;
+    return produced == place.size ? 0 : int(ZipResult::WarnDataError);
+}
