@@ -227,3 +227,102 @@ TEST(ZipCraftedTest, DataBeyondTheRecordedSizeIsNeverInflated)
     EXPECT_EQ(warning, ZipResult::WarnDataError);
     EXPECT_LE(handed, 1000);
 }
+
+namespace {
+
+QByteArray rawDeflate(const QByteArray &data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+quint32 crcOf(const QByteArray &data)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
+
+} // namespace
+
+// Stored and deflated entries, small ones (read and inflated at once) and large ones
+// (read and inflated block by block), sound and damaged in each way their data can be:
+// each reading gives the data when sound and the warning that fits when not, and never
+// hands on more than the recorded size.
+TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray small = sampleText(200, 1);
+    const QByteArray large = sampleText(150000, 2) + noise(1 << 20, 3); // over 4 MiB
+    ASSERT_GT(large.size(), 5 << 20);
+    const QByteArray smallDeflated = rawDeflate(small);
+    const QByteArray largeDeflated = rawDeflate(large);
+    QByteArray smallGarbled = smallDeflated;
+    smallGarbled[smallGarbled.size() / 2] = char(~smallGarbled[smallGarbled.size() / 2]);
+    smallGarbled[0] = char(0xff); // a block type that does not exist
+
+    const struct
+    {
+        const char *name;
+        CraftedEntry entry;
+        int warning;
+        bool breakLocalHeader = false;
+    } cases[] = {
+        {"small stored", {"s", small, 0, crcOf(small), quint64(small.size())}, 0},
+        {"large stored", {"s", large, 0, crcOf(large), quint64(large.size())}, 0},
+        {"stored, wrong CRC", {"s", large, 0, crcOf(large) ^ 1, quint64(large.size())}, ZipResult::WarnCrcError},
+        {"stored, fewer bytes than recorded", {"s", small.left(100), 0, crcOf(small.left(100)), quint64(small.size())},
+         ZipResult::WarnDataError},
+        {"stored, more bytes than recorded", {"s", small, 0, crcOf(small.left(100)), 100}, ZipResult::WarnDataError},
+        {"small deflated", {"d", smallDeflated, 8, crcOf(small), quint64(small.size())}, 0},
+        {"large deflated", {"d", largeDeflated, 8, crcOf(large), quint64(large.size())}, 0},
+        {"large deflated with ZIP64 sizes", {"d", largeDeflated, 8, crcOf(large), quint64(large.size()), true}, 0},
+        {"small deflated, wrong CRC", {"d", smallDeflated, 8, crcOf(small) ^ 1, quint64(small.size())},
+         ZipResult::WarnCrcError},
+        {"large deflated, wrong CRC", {"d", largeDeflated, 8, crcOf(large) ^ 1, quint64(large.size())},
+         ZipResult::WarnCrcError},
+        {"small deflated, damaged stream", {"d", smallGarbled, 8, crcOf(small), quint64(small.size())},
+         ZipResult::WarnDataError},
+        {"large deflated, stream cut short", {"d", largeDeflated.left(largeDeflated.size() / 2), 8, crcOf(large),
+                                               quint64(large.size())},
+         ZipResult::WarnDataError},
+        {"small deflated, inflating beyond the recorded size", {"d", smallDeflated, 8, crcOf(small), 100},
+         ZipResult::WarnDataError},
+        {"large deflated, inflating beyond the recorded size", {"d", largeDeflated, 8, crcOf(large), 5 << 20},
+         ZipResult::WarnDataError},
+        {"small deflated, inflating to less than recorded", {"d", smallDeflated, 8, crcOf(small), quint64(small.size()) + 1},
+         ZipResult::WarnDataError},
+        {"local header without its signature", {"s", small, 0, crcOf(small), quint64(small.size())},
+         ZipResult::WarnDataError, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = craft(c.entry);
+        if (c.breakLocalHeader)
+            bytes[0] = 'X';
+        const QString archive = dir.filePath(QStringLiteral("entry.zip"));
+        writeFile(archive, bytes);
+        ZipArchiveReader reader;
+        ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+        QByteArray handed;
+        const int warning = reader.readEntry(0, [&](const char *data, qint64 size) {
+            handed.append(data, size);
+            return true;
+        });
+        EXPECT_EQ(warning, c.warning);
+        EXPECT_LE(quint64(handed.size()), c.entry.size);
+        if (c.warning == 0) {
+            EXPECT_TRUE(handed == (c.entry.method == 0 ? c.entry.data : c.entry.size == quint64(small.size()) ? small : large));
+            // A sink that stops the reading ends it without a warning.
+            EXPECT_EQ(reader.readEntry(0, [](const char *, qint64) { return false; }), 0);
+        }
+    }
+}
