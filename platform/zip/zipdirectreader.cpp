@@ -52,8 +52,8 @@ std::shared_ptr<const ZipDirectReader::Places> ZipDirectReader::readPlaces(const
     places->reserve(size_t(entries));
     Reader r(directory);
     for (quint64 i = 0; i < entries; ++i) {
-        EntryRecord record;
-        if (!readCentralHeader(r, record))
+        DataPlace record;
+        if (!readCentralPlace(r, record))
             return nullptr;
         Place place;
         place.header = end.shift + record.localHeaderOffset;
@@ -61,7 +61,7 @@ std::shared_ptr<const ZipDirectReader::Places> ZipDirectReader::readPlaces(const
         place.size = record.size;
         place.crc = record.crc;
         place.method = record.method;
-        place.nameLength = quint16(record.name.size());
+        place.nameLength = record.nameLength;
         place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
         places->push_back(place);
