@@ -179,18 +179,36 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
         return result;
     m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     m_password = password.toUtf8();
+    // Entries read straight from the file have their local headers checked as they are
+    // read; libzip checks them all at the opening.
+    std::shared_ptr<const ZipDirectReader::Directory> directory;
+    if (!m_set)
+        directory = ZipDirectReader::readDirectory(m_path, m_end);
+    m_checkHeaders = verify && directory && directory->allDirect;
     // A set with a piece missing or cut short fails that check as a whole: its entries
     // are then checked one by one as they are read.
-    result = openSource(source, verify && m_damages.isEmpty());
+    result = openSource(source, verify && !m_checkHeaders && m_damages.isEmpty());
+    if (result == ZipResult::Success && directory && directory->places.size() != entryCount()) {
+        // libzip reads another directory: it alone reads the entries.
+        directory.reset();
+        if (m_checkHeaders) {
+            m_checkHeaders = false;
+            zip_discard(m_archive);
+            m_archive = nullptr;
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t *again = fileSource(&error);
+            zip_error_fini(&error);
+            result = again ? openSource(again, true) : int(ZipResult::ArchiveUnreadable);
+        }
+    }
     if (result == ZipResult::ArchiveUnreadable && m_inconsistent)
         m_damages.append({last, ZipResult::WarnArchiveDamaged});
     if (result != ZipResult::Success)
         return result;
-    if (!m_set) {
-        m_places = ZipDirectReader::readPlaces(m_path, m_end, entryCount());
-        if (m_places)
-            m_direct = std::make_unique<ZipDirectReader>(m_path, m_places, m_end.directoryOffset);
-    }
+    m_directory = directory;
+    if (m_directory)
+        m_direct = std::make_unique<ZipDirectReader>(m_path, m_directory, m_end.directoryOffset, m_checkHeaders);
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -208,9 +226,10 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     m_comment = opened.m_comment;
     m_diskCount = opened.m_diskCount;
     m_damages = opened.m_damages;
-    m_places = opened.m_places;
-    if (m_places) {
-        m_direct = std::make_unique<ZipDirectReader>(m_path, m_places, m_end.directoryOffset);
+    m_directory = opened.m_directory;
+    m_checkHeaders = opened.m_checkHeaders;
+    if (m_directory) {
+        m_direct = std::make_unique<ZipDirectReader>(m_path, m_directory, m_end.directoryOffset, m_checkHeaders);
         m_deferred = true;
         return ZipResult::Success;
     }

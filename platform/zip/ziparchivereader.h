@@ -60,7 +60,9 @@ public:
     ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
 
     // Returns a ZipResult code. `verify` also checks every local header against the
-    // central directory (slower; for a test).
+    // central directory (for a test): where every entry is read straight from the file,
+    // each as it is read (a header that disagrees makes readEntry() warn of damaged
+    // data); else all at the opening (one that disagrees makes the archive unreadable).
     int open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk = {});
     // Opens the archive `opened` has open once more, for another thread: the same bytes
     // (a set's pieces are not gathered again) and password; a result code. The central
@@ -112,8 +114,9 @@ private:
 
     mutable struct zip *m_archive = nullptr;
     mutable bool m_deferred = false; // openAnother() left libzip's opening for later
-    // Where the entries' data lie in an archive of one file, shared by its readers.
-    std::shared_ptr<const ZipDirectReader::Places> m_places;
+    // The central directory of an archive of one file, shared by its readers.
+    std::shared_ptr<const ZipDirectReader::Directory> m_directory;
+    bool m_checkHeaders = false; // the direct reader checks each local header
     std::unique_ptr<ZipDirectReader> m_direct;
     QString m_comment;
     QByteArray m_password;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,21 +38,21 @@ quint32 u32At(const char *p)
 
 } // namespace
 
-std::shared_ptr<const ZipDirectReader::Places> ZipDirectReader::readPlaces(const QString &path, const EndRecords &end,
-                                                                           quint64 entries)
+std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory(const QString &path, const EndRecords &end)
 {
-    if (end.disk != 0 || end.directorySize > MaxDirectory || entries != end.entries)
+    if (end.disk != 0 || end.directorySize > MaxDirectory)
         return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(end.directoryOffset)))
         return nullptr;
-    const QByteArray directory = file.read(qint64(end.directorySize));
-    if (quint64(directory.size()) != end.directorySize)
+    auto directory = std::make_shared<Directory>();
+    directory->bytes = file.read(qint64(end.directorySize));
+    if (quint64(directory->bytes.size()) != end.directorySize)
         return nullptr;
-    auto places = std::make_shared<Places>();
-    places->reserve(size_t(entries));
-    Reader r(directory);
-    for (quint64 i = 0; i < entries; ++i) {
+    directory->places.reserve(size_t(std::min<quint64>(end.entries, end.directorySize / CentralHeaderSize)));
+    Reader r(directory->bytes);
+    for (quint64 i = 0; i < end.entries; ++i) {
+        const qsizetype at = r.here() - directory->bytes.constData();
         DataPlace record;
         if (!readCentralPlace(r, record))
             return nullptr;
@@ -60,18 +61,24 @@ std::shared_ptr<const ZipDirectReader::Places> ZipDirectReader::readPlaces(const
         place.compressedSize = record.compressedSize;
         place.size = record.size;
         place.crc = record.crc;
+        place.dosTime = record.dosTime;
         place.method = record.method;
+        place.versionNeeded = record.versionNeeded;
         place.nameLength = record.nameLength;
+        place.nameAt = at + CentralHeaderSize;
         place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
-        places->push_back(place);
+        directory->allDirect = directory->allDirect && place.direct;
+        directory->places.push_back(place);
     }
-    return places;
+    return directory;
 }
 
-ZipDirectReader::ZipDirectReader(const QString &path, std::shared_ptr<const Places> places, quint64 dataEnd)
-    : m_places(std::move(places))
+ZipDirectReader::ZipDirectReader(const QString &path, std::shared_ptr<const Directory> directory, quint64 dataEnd,
+                                 bool checkHeaders)
+    : m_directory(std::move(directory))
     , m_dataEnd(dataEnd)
+    , m_checkHeaders(checkHeaders)
 {
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
 }
@@ -86,7 +93,7 @@ ZipDirectReader::~ZipDirectReader()
 
 bool ZipDirectReader::takes(quint64 index) const
 {
-    return m_fd >= 0 && m_places && index < m_places->size() && (*m_places)[size_t(index)].direct;
+    return m_fd >= 0 && index < m_directory->places.size() && m_directory->places[size_t(index)].direct;
 }
 
 const char *ZipDirectReader::bytes(quint64 from, quint64 size)
@@ -116,18 +123,53 @@ bool ZipDirectReader::loadHeader(quint64 index)
         return m_headerSound;
     m_loaded = index;
     m_headerSound = false;
-    const Place &place = (*m_places)[size_t(index)];
+    const Place &place = m_directory->places[size_t(index)];
     // The header with the data after it, as far as a block and the data reach.
     const quint64 reach = std::min(LocalHeaderSize + place.nameLength + ExtraRoom + place.compressedSize, Block);
-    const char *header = bytes(place.header, std::min(reach, m_dataEnd - place.header));
-    if (!header || m_bufferSize < quint64(LocalHeaderSize) || u32At(header) != LocalHeaderSignature)
+    const char *read = bytes(place.header, std::min(reach, m_dataEnd - place.header));
+    if (!read || m_bufferSize < quint64(LocalHeaderSize) || u32At(read) != LocalHeaderSignature)
         return false;
+    char header[LocalHeaderSize];
+    std::memcpy(header, read, sizeof header);
     const quint16 nameLength = u16At(header + 26);
     m_extraLength = u16At(header + 28);
     m_extraStart = place.header + LocalHeaderSize + nameLength;
     m_dataStart = m_extraStart + m_extraLength;
-    m_headerSound = m_dataStart <= m_dataEnd && place.compressedSize <= m_dataEnd - m_dataStart;
+    m_headerSound = m_dataStart <= m_dataEnd && place.compressedSize <= m_dataEnd - m_dataStart
+        && (!m_checkHeaders || headerAgrees(place, header));
     return m_headerSound;
+}
+
+bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
+{
+    const quint16 nameLength = u16At(header + 26);
+    const char *name = nameLength == place.nameLength ? bytes(place.header + LocalHeaderSize, nameLength) : nullptr;
+    if (u16At(header + 4) > place.versionNeeded || u16At(header + 8) != place.method || u32At(header + 10) != place.dosTime
+        || !name || std::memcmp(name, m_directory->bytes.constData() + place.nameAt, nameLength) != 0)
+        return false;
+    const quint32 crc = u32At(header + 14);
+    quint64 compressedSize = u32At(header + 18);
+    quint64 size = u32At(header + 22);
+    if (compressedSize == Max32 || size == Max32) {
+        const char *extra = bytes(m_extraStart, m_extraLength);
+        if (!extra)
+            return false;
+        // A local header's field holds both sizes, the full size first.
+        const QByteArray field = findExtra(QByteArray::fromRawData(extra, m_extraLength), TagZip64);
+        Reader zip64(field);
+        const quint64 fullSize = zip64.u64();
+        if (size == Max32)
+            size = fullSize;
+        if (compressedSize == Max32)
+            compressedSize = zip64.u64();
+        if (!zip64.ok())
+            return false;
+    }
+    if (crc == place.crc && compressedSize == place.compressedSize && size == place.size)
+        return true;
+    // Sizes and CRC may follow the data, then the header holds zeros in their place.
+    const bool descriptor = u16At(header + 6) & FlagDataDescriptor;
+    return descriptor && crc == 0 && compressedSize == 0 && size == 0;
 }
 
 QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
@@ -140,7 +182,7 @@ QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
 
 int ZipDirectReader::read(quint64 index, const Sink &sink)
 {
-    const Place &place = (*m_places)[size_t(index)];
+    const Place &place = m_directory->places[size_t(index)];
     if (!loadHeader(index))
         return ZipResult::WarnDataError;
     if (place.method == MethodStored)

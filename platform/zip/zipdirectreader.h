@@ -15,7 +15,9 @@ struct libdeflate_decompressor;
 // not encrypted and are stored or deflated (nearly all): the local header and data in
 // one read where they are small, inflated at once where they fit a block, the CRC
 // taken by libdeflate. Where the entries' data lie is read from the central directory
-// once and shared by every reader of the archive. Each reader serves one thread.
+// once and shared by every reader of the archive. Each reader serves one thread. A
+// reader that checks headers compares each local header with the central directory as
+// libzip's check of a whole archive does, entry by entry as they are read.
 class ZipDirectReader
 {
 public:
@@ -26,19 +28,26 @@ public:
         quint64 compressedSize = 0;
         quint64 size = 0;
         quint32 crc = 0;
+        quint32 dosTime = 0;
         quint16 method = 0;
+        quint16 versionNeeded = 0;
         quint16 nameLength = 0;
+        qsizetype nameAt = 0; // in the directory's bytes
         bool direct = false; // read here
     };
-    using Places = std::vector<Place>;
+    struct Directory
+    {
+        QByteArray bytes;
+        std::vector<Place> places; // by index
+        bool allDirect = true; // every entry is read here
+    };
     using Sink = std::function<bool(const char *data, qint64 size)>;
 
-    // The places of the `entries` entries of the archive `path`, whose end records are
-    // `end`; null when its central directory cannot be read so or holds another count.
-    static std::shared_ptr<const Places> readPlaces(const QString &path, const ZipFormat::EndRecords &end,
-                                                    quint64 entries);
+    // The central directory of the archive `path`, whose end records are `end`; null
+    // when it cannot be read so.
+    static std::shared_ptr<const Directory> readDirectory(const QString &path, const ZipFormat::EndRecords &end);
 
-    ZipDirectReader(const QString &path, std::shared_ptr<const Places> places, quint64 dataEnd);
+    ZipDirectReader(const QString &path, std::shared_ptr<const Directory> directory, quint64 dataEnd, bool checkHeaders);
     ~ZipDirectReader();
     ZipDirectReader(const ZipDirectReader &) = delete;
     ZipDirectReader &operator=(const ZipDirectReader &) = delete;
@@ -61,8 +70,12 @@ private:
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);
 
-    std::shared_ptr<const Places> m_places;
+    // Whether the local header agrees with the central directory.
+    bool headerAgrees(const Place &place, const char *header);
+
+    std::shared_ptr<const Directory> m_directory;
     const quint64 m_dataEnd; // where the entries' data end (the central directory starts)
+    const bool m_checkHeaders;
     int m_fd = -1;
     std::vector<char> m_buffer;
     quint64 m_bufferFrom = 0; // the file's place of the buffer's first byte

@@ -351,10 +351,11 @@ bool readCentralPlace(Reader &r, DataPlace &place)
     const char *const header = r.here();
     if (r.u32() != CentralHeaderSignature)
         return false;
-    r.skip(4); // versions
+    r.skip(2); // version made by
+    place.versionNeeded = r.u16();
     place.flags = r.u16();
     place.method = r.u16();
-    r.skip(4); // time and date
+    place.dosTime = r.u32();
     place.crc = r.u32();
     place.compressedSize = r.u32();
     place.size = r.u32();

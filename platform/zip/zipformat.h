@@ -151,8 +151,10 @@ bool readCentralHeader(Reader &r, EntryRecord &entry);
 // What a central header says of where its entry's data lie and what they hold.
 struct DataPlace
 {
+    quint16 versionNeeded = 0;
     quint16 flags = 0;
     quint16 method = 0;
+    quint32 dosTime = 0;
     quint32 crc = 0;
     quint64 compressedSize = 0;
     quint64 size = 0;

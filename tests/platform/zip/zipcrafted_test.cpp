@@ -326,3 +326,51 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
         }
     }
 }
+
+// A test compares each local header with the central directory (name, method, time,
+// version needed, CRC and sizes): an entry whose local header disagrees is damaged, and
+// the rest of the archive is tested on; a header that leaves the CRC and sizes to a data
+// descriptor agrees. Extraction reads by the central directory alone.
+TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray text = sampleText(20, 4);
+    const QByteArray sound = craft({"a.txt", text, 0, crcOf(text), quint64(text.size())});
+    const auto changed = [&](qsizetype at, const QByteArray &bytes) {
+        QByteArray archive = sound;
+        archive.replace(at, bytes.size(), bytes);
+        return archive;
+    };
+    const QByteArray dataDescriptor = changed(6, QByteArray("\x08\x08", 2)) // flags: descriptor and UTF-8
+                                          .replace(14, 12, QByteArray(12, '\0'));
+    const struct
+    {
+        const char *name;
+        QByteArray archive;
+        int test;
+    } cases[] = {
+        {"agreeing", sound, ZipResult::Success},
+        {"other name", changed(30, "b"), ZipResult::CompletedWithErrors},
+        {"other method", changed(8, QByteArray("\x08\x00", 2)), ZipResult::CompletedWithErrors},
+        {"other time", changed(10, "\x21"), ZipResult::CompletedWithErrors},
+        {"other CRC", changed(14, "\x01"), ZipResult::CompletedWithErrors},
+        {"other size", changed(22, "\x01"), ZipResult::CompletedWithErrors},
+        {"later version needed", changed(4, "\x3f"), ZipResult::CompletedWithErrors},
+        {"CRC and sizes in a data descriptor", dataDescriptor, ZipResult::Success},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QStringLiteral("headers.zip"));
+        writeFile(archive, c.archive);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(dir.filePath(QStringLiteral("out")));
+        QStringList warned;
+        QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << name; });
+        EXPECT_EQ(engine.StartTest(), c.test);
+        EXPECT_EQ(warned, c.test == ZipResult::Success ? QStringList() : QStringList{QStringLiteral("a.txt")});
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/a.txt"))), text);
+    }
+}
