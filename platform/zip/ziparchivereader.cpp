@@ -208,7 +208,7 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
         return result;
     m_directory = directory;
     if (m_directory)
-        m_direct = std::make_unique<ZipDirectReader>(m_path, m_directory, m_end.directoryOffset, m_checkHeaders);
+        m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -229,7 +229,7 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     m_directory = opened.m_directory;
     m_checkHeaders = opened.m_checkHeaders;
     if (m_directory) {
-        m_direct = std::make_unique<ZipDirectReader>(m_path, m_directory, m_end.directoryOffset, m_checkHeaders);
+        m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
         m_deferred = true;
         return ZipResult::Success;
     }

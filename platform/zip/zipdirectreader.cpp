@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZipFormat;
@@ -36,18 +37,40 @@ quint32 u32At(const char *p)
     return quint32(u16At(p)) | quint32(u16At(p + 2)) << 16;
 }
 
+// All `size` bytes at `offset` of the file.
+bool readAt(int fd, char *out, quint64 size, quint64 offset)
+{
+    for (quint64 done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, out + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += quint64(n);
+    }
+    return true;
+}
+
 } // namespace
+
+ZipDirectReader::Directory::~Directory()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
 
 std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory(const QString &path, const EndRecords &end)
 {
     if (end.disk != 0 || end.directorySize > MaxDirectory)
         return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(end.directoryOffset)))
-        return nullptr;
     auto directory = std::make_shared<Directory>();
-    directory->bytes = file.read(qint64(end.directorySize));
-    if (quint64(directory->bytes.size()) != end.directorySize)
+    directory->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (directory->fd < 0 || ::fstat(directory->fd, &st) != 0 || end.directoryOffset > quint64(st.st_size)
+        || end.directorySize > quint64(st.st_size) - end.directoryOffset)
+        return nullptr;
+    directory->bytes.resize(qsizetype(end.directorySize));
+    if (!readAt(directory->fd, directory->bytes.data(), end.directorySize, end.directoryOffset))
         return nullptr;
     directory->places.reserve(size_t(std::min<quint64>(end.entries, end.directorySize / CentralHeaderSize)));
     Reader r(directory->bytes);
@@ -74,26 +97,22 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
     return directory;
 }
 
-ZipDirectReader::ZipDirectReader(const QString &path, std::shared_ptr<const Directory> directory, quint64 dataEnd,
-                                 bool checkHeaders)
+ZipDirectReader::ZipDirectReader(std::shared_ptr<const Directory> directory, quint64 dataEnd, bool checkHeaders)
     : m_directory(std::move(directory))
     , m_dataEnd(dataEnd)
     , m_checkHeaders(checkHeaders)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
 }
 
 ZipDirectReader::~ZipDirectReader()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
     if (m_decompressor)
         libdeflate_free_decompressor(m_decompressor);
 }
 
 bool ZipDirectReader::takes(quint64 index) const
 {
-    return m_fd >= 0 && index < m_directory->places.size() && m_directory->places[size_t(index)].direct;
+    return index < m_directory->places.size() && m_directory->places[size_t(index)].direct;
 }
 
 const char *ZipDirectReader::bytes(quint64 from, quint64 size)
@@ -106,14 +125,9 @@ const char *ZipDirectReader::bytes(quint64 from, quint64 size)
         m_buffer.resize(size_t(size));
     m_bufferFrom = from;
     m_bufferSize = 0;
-    while (m_bufferSize < size) {
-        const ssize_t n = ::pread(m_fd, m_buffer.data() + m_bufferSize, size_t(size - m_bufferSize), off_t(from + m_bufferSize));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return nullptr;
-        m_bufferSize += quint64(n);
-    }
+    if (!readAt(m_directory->fd, m_buffer.data(), size, from))
+        return nullptr;
+    m_bufferSize = size;
     return m_buffer.data();
 }
 

@@ -35,8 +35,15 @@ public:
         qsizetype nameAt = 0; // in the directory's bytes
         bool direct = false; // read here
     };
+    // The central directory with the archive it was read from, open for reading.
     struct Directory
     {
+        Directory() = default;
+        ~Directory();
+        Directory(const Directory &) = delete;
+        Directory &operator=(const Directory &) = delete;
+
+        int fd = -1;
         QByteArray bytes;
         std::vector<Place> places; // by index
         bool allDirect = true; // every entry is read here
@@ -47,7 +54,9 @@ public:
     // when it cannot be read so.
     static std::shared_ptr<const Directory> readDirectory(const QString &path, const ZipFormat::EndRecords &end);
 
-    ZipDirectReader(const QString &path, std::shared_ptr<const Directory> directory, quint64 dataEnd, bool checkHeaders);
+    // Readers of one archive share its directory, and through it one descriptor of the
+    // file (so all read the same file, whatever takes its name meanwhile).
+    ZipDirectReader(std::shared_ptr<const Directory> directory, quint64 dataEnd, bool checkHeaders);
     ~ZipDirectReader();
     ZipDirectReader(const ZipDirectReader &) = delete;
     ZipDirectReader &operator=(const ZipDirectReader &) = delete;
@@ -76,7 +85,6 @@ private:
     std::shared_ptr<const Directory> m_directory;
     const quint64 m_dataEnd; // where the entries' data end (the central directory starts)
     const bool m_checkHeaders;
-    int m_fd = -1;
     std::vector<char> m_buffer;
     quint64 m_bufferFrom = 0; // the file's place of the buffer's first byte
     quint64 m_bufferSize = 0;

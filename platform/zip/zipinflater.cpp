@@ -15,7 +15,7 @@ struct ZipInflater::Stream
 };
 
 ZipInflater::ZipInflater()
-    : m_stream(std::make_unique<Stream>())
+    : m_stream(new Stream) // the output block is not cleared: it is written before it is read
 {
     m_ok = inflateInit2(&m_stream->z, -MAX_WBITS) == Z_OK;
 }
