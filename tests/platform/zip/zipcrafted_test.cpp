@@ -8,6 +8,7 @@
 #include "ziptesttools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -372,5 +373,33 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         EXPECT_EQ(warned, c.test == ZipResult::Success ? QStringList() : QStringList{QStringLiteral("a.txt")});
         EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
         EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/a.txt"))), text);
+    }
+}
+
+// The readers of an archive (one per thread) read the file it was opened on, also when
+// another file takes its name meanwhile.
+TEST(ZipCraftedTest, ReadersOpenedAgainReadTheFileTheArchiveWasOpenedOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray first = sampleText(50, 8);
+    const QByteArray second = sampleText(50, 9);
+    const QString archive = dir.filePath(QStringLiteral("a.zip"));
+    const QString replacement = dir.filePath(QStringLiteral("b.zip"));
+    writeFile(archive, craft({"a.txt", rawDeflate(first), 8, crcOf(first), quint64(first.size())}));
+    writeFile(replacement, craft({"a.txt", rawDeflate(second), 8, crcOf(second), quint64(second.size())}));
+    ZipArchiveReader reader;
+    ASSERT_EQ(reader.open(archive, QString(), true), ZipResult::Success);
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_TRUE(QFile::rename(replacement, archive));
+    ZipArchiveReader another;
+    ASSERT_EQ(another.openAnother(reader), ZipResult::Success);
+    for (const ZipArchiveReader *r : {&reader, &another}) {
+        QByteArray read;
+        EXPECT_EQ(r->readEntry(0, [&](const char *data, qint64 size) {
+            read.append(data, size);
+            return true;
+        }), 0);
+        EXPECT_TRUE(read == first);
     }
 }
