@@ -401,6 +401,12 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     const bool known = zip_stat_index(archive, index, 0, &st) == 0;
     if (known && ZipAesEntry::checkedByCodeOnly(st))
         return ZipAesEntry::read(archive, index, st, m_password, sink);
+    // libzip (1.7) loses memory when it is asked to open an entry whose methods it lacks:
+    // such an entry is answered here.
+    if (known && (st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+        return warningFor(ZIP_ER_COMPNOTSUPP);
+    if (known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && !zip_encryption_method_supported(st.encryption_method, 0))
+        return warningFor(ZIP_ER_ENCRNOTSUPP);
     zip_file_t *file = zip_fopen_index(archive, index, 0);
     if (!file)
         return warningFor(zip_error_code_zip(zip_get_error(archive)));
