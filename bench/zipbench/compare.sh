@@ -22,8 +22,11 @@ rm -f "$work"/zip.zip "$work"/7z.zip "$work"/zipbench.zip
 # Warm the page cache so that every tool reads the corpus from memory.
 tar cf - "$corpus" 2>/dev/null | cat > /dev/null
 
+# Each step starts once the files the steps before wrote are on disk, so that none pays
+# for writing back the output of another.
 seconds() {
     local start end
+    sync
     start=$(date +%s.%N)
     "$@" > /dev/null 2>&1
     end=$(date +%s.%N)

@@ -2,10 +2,10 @@
 
 #include "platform/zip/zipcrypto.h"
 #include "platform/zip/zipformat.h"
+#include "platform/zip/zipinflater.h"
 #include "platform/zip/zipresult.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <memory>
 
@@ -14,50 +14,11 @@ namespace ZipAesEntry {
 namespace {
 
 constexpr qint64 ReadBlock = 1 << 20;
-constexpr int InflateBlock = 1 << 18;
 
 int saltSize(quint16 encryptionMethod)
 {
     return encryptionMethod == ZIP_EM_AES_128 ? 8 : encryptionMethod == ZIP_EM_AES_192 ? 12 : 16;
 }
-
-// Raw inflate of the decrypted data, handed on block by block.
-class Inflater
-{
-public:
-    Inflater() { m_ok = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK; }
-    ~Inflater() { inflateEnd(&m_stream); }
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
-
-    // False on damaged data or when the sink stops (`stopped` set).
-    bool feed(const char *data, qint64 size, const std::function<bool(const char *, qint64)> &sink, bool &stopped)
-    {
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        m_stream.avail_in = uInt(size);
-        while (m_ok && !m_ended && (m_stream.avail_in > 0 || m_stream.avail_out == 0)) {
-            m_stream.next_out = reinterpret_cast<Bytef *>(m_out);
-            m_stream.avail_out = sizeof m_out;
-            const int status = inflate(&m_stream, Z_NO_FLUSH);
-            m_ended = status == Z_STREAM_END;
-            m_ok = status == Z_OK || m_ended || status == Z_BUF_ERROR;
-            const qint64 produced = qint64(sizeof m_out - m_stream.avail_out);
-            if (m_ok && produced > 0 && !sink(m_out, produced)) {
-                stopped = true;
-                return false;
-            }
-        }
-        return m_ok;
-    }
-
-    bool ended() const { return m_ended; }
-
-private:
-    z_stream m_stream{};
-    bool m_ok = false;
-    bool m_ended = false;
-    char m_out[InflateBlock];
-};
 
 } // namespace
 
@@ -86,7 +47,7 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArra
         return ZipResult::WarnDataError;
 
     const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
-    auto inflater = deflated ? std::make_unique<Inflater>() : nullptr;
+    auto inflater = deflated ? std::make_unique<ZipInflater>() : nullptr;
     std::unique_ptr<ZipAesDecryptor> aes;
     QByteArray header;
     QByteArray code;

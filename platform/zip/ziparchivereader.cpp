@@ -78,15 +78,13 @@ quint8 readExtendedTimes(const QByteArray &field, ZipEntryInfo &info)
     return quint8(flags & ~found); // announced, but kept elsewhere
 }
 
-// The times the central directory keeps; with `local`, also those only the local
-// header keeps (reading it costs a seek and a read).
-void readTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info, bool local)
+// The times the central directory keeps; true when the local header keeps more.
+bool readCentralTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
 {
     if (readNtfsTimes(extraOf(archive, index, TagNtfsTimes, ZIP_FL_CENTRAL), info))
-        return;
+        return false;
     const QByteArray stamp = extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_CENTRAL);
-    if (!stamp.isEmpty() && readExtendedTimes(stamp, info) != 0 && local)
-        readExtendedTimes(extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_LOCAL), info);
+    return !stamp.isEmpty() && readExtendedTimes(stamp, info) != 0;
 }
 
 void readAttributes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
@@ -181,13 +179,36 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
         return result;
     m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     m_password = password.toUtf8();
+    // Entries read straight from the file have their local headers checked as they are
+    // read; libzip checks them all at the opening.
+    std::shared_ptr<const ZipDirectReader::Directory> directory;
+    if (!m_set)
+        directory = ZipDirectReader::readDirectory(m_path, m_end);
+    m_checkHeaders = verify && directory && directory->allDirect;
     // A set with a piece missing or cut short fails that check as a whole: its entries
     // are then checked one by one as they are read.
-    result = openSource(source, verify && m_damages.isEmpty());
+    result = openSource(source, verify && !m_checkHeaders && m_damages.isEmpty());
+    if (result == ZipResult::Success && directory && directory->places.size() != entryCount()) {
+        // libzip reads another directory: it alone reads the entries.
+        directory.reset();
+        if (m_checkHeaders) {
+            m_checkHeaders = false;
+            zip_discard(m_archive);
+            m_archive = nullptr;
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t *again = fileSource(&error);
+            zip_error_fini(&error);
+            result = again ? openSource(again, true) : int(ZipResult::ArchiveUnreadable);
+        }
+    }
     if (result == ZipResult::ArchiveUnreadable && m_inconsistent)
         m_damages.append({last, ZipResult::WarnArchiveDamaged});
     if (result != ZipResult::Success)
         return result;
+    m_directory = directory;
+    if (m_directory)
+        m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -196,7 +217,7 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
 
 int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
 {
-    if (!opened.m_archive)
+    if (!opened.archive())
         return ZipResult::ArchiveUnreadable;
     m_set = opened.m_set;
     m_path = opened.m_path;
@@ -205,6 +226,13 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     m_comment = opened.m_comment;
     m_diskCount = opened.m_diskCount;
     m_damages = opened.m_damages;
+    m_directory = opened.m_directory;
+    m_checkHeaders = opened.m_checkHeaders;
+    if (m_directory) {
+        m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
+        m_deferred = true;
+        return ZipResult::Success;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = m_set ? m_set->source(&error) : fileSource(&error);
@@ -212,7 +240,20 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     return source ? openSource(source, false) : int(ZipResult::ArchiveUnreadable);
 }
 
-int ZipArchiveReader::openSource(zip_source_t *source, bool verify)
+zip_t *ZipArchiveReader::archive() const
+{
+    if (m_deferred) {
+        m_deferred = false;
+        zip_error_t error;
+        zip_error_init(&error);
+        if (zip_source_t *source = fileSource(&error))
+            openSource(source, false);
+        zip_error_fini(&error);
+    }
+    return m_archive;
+}
+
+int ZipArchiveReader::openSource(zip_source_t *source, bool verify) const
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -286,7 +327,8 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
 
 quint64 ZipArchiveReader::entryCount() const
 {
-    return m_archive ? quint64(std::max<zip_int64_t>(0, zip_get_num_entries(m_archive, 0))) : 0;
+    zip_t *archive = this->archive();
+    return archive ? quint64(std::max<zip_int64_t>(0, zip_get_num_entries(archive, 0))) : 0;
 }
 
 ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
@@ -298,19 +340,25 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
 
 void ZipArchiveReader::readLocalTimes(quint64 index, ZipEntryInfo &info) const
 {
-    readTimes(m_archive, index, info, true);
+    if (!info.localTimes)
+        return;
+    if (m_direct && m_direct->takes(index))
+        readExtendedTimes(m_direct->localExtra(index, TagExtendedTimestamp), info);
+    else if (zip_t *archive = this->archive())
+        readExtendedTimes(extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_LOCAL), info);
 }
 
 ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
 {
     ZipEntryInfo info;
+    zip_t *const archive = this->archive();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_archive, index, 0, &st) != 0)
+    if (!archive || zip_stat_index(archive, index, 0, &st) != 0)
         return info;
-    info.name = readName(m_archive, index, &info.nativeName);
+    info.name = readName(archive, index, &info.nativeName);
     zip_uint32_t commentLength = 0;
-    if (const char *comment = zip_file_get_comment(m_archive, index, &commentLength, ZIP_FL_ENC_GUESS))
+    if (const char *comment = zip_file_get_comment(archive, index, &commentLength, ZIP_FL_ENC_GUESS))
         info.comment = QString::fromUtf8(comment, qsizetype(commentLength));
     info.size = st.size;
     info.compressedSize = st.comp_size;
@@ -320,14 +368,15 @@ ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
     info.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
     if (m_set)
         info.disk = qint32(m_set->entryDisks().value(qsizetype(index))) + 1;
-    readTimes(m_archive, index, info, false);
-    readAttributes(m_archive, index, info);
+    info.localTimes = readCentralTimes(archive, index, info);
+    readAttributes(archive, index, info);
     return info;
 }
 
 QString ZipArchiveReader::entryName(quint64 index) const
 {
-    return readName(m_archive, index);
+    zip_t *archive = this->archive();
+    return archive ? readName(archive, index) : QString();
 }
 
 QSet<QString> ZipArchiveReader::entryNames() const
@@ -340,16 +389,27 @@ QSet<QString> ZipArchiveReader::entryNames() const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    if (m_direct && m_direct->takes(index))
+        return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index))
         return ZipResult::WarnDataError; // on a piece that is missing or cut short
+    zip_t *const archive = this->archive();
+    if (!archive)
+        return ZipResult::WarnDataError;
     zip_stat_t st;
     zip_stat_init(&st);
-    const bool known = zip_stat_index(m_archive, index, 0, &st) == 0;
+    const bool known = zip_stat_index(archive, index, 0, &st) == 0;
     if (known && ZipAesEntry::checkedByCodeOnly(st))
-        return ZipAesEntry::read(m_archive, index, st, m_password, sink);
-    zip_file_t *file = zip_fopen_index(m_archive, index, 0);
+        return ZipAesEntry::read(archive, index, st, m_password, sink);
+    // libzip (1.7) loses memory when it is asked to open an entry whose methods it lacks:
+    // such an entry is answered here.
+    if (known && (st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+        return warningFor(ZIP_ER_COMPNOTSUPP);
+    if (known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && !zip_encryption_method_supported(st.encryption_method, 0))
+        return warningFor(ZIP_ER_ENCRNOTSUPP);
+    zip_file_t *file = zip_fopen_index(archive, index, 0);
     if (!file)
-        return warningFor(zip_error_code_zip(zip_get_error(m_archive)));
+        return warningFor(zip_error_code_zip(zip_get_error(archive)));
     // libzip compares the size only at the end of the data: a stream that inflates
     // beyond the recorded size (without end, or a bomb) is stopped as soon as it does.
     const zip_uint64_t recorded = known && (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0);

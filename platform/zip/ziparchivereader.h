@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/zip/zipdirectreader.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitset.h"
 
@@ -35,6 +36,7 @@ struct ZipEntryInfo
     int method = 0; // the compression method (also under AES encryption)
     bool encrypted = false;
     qint32 disk = 1; // the disk (piece) the entry starts on, counted from 1
+    bool localTimes = false; // its local header keeps times the central directory does not
 
     bool isDirectory() const;
     bool isSymLink() const;
@@ -58,13 +60,15 @@ public:
     ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
 
     // Returns a ZipResult code. `verify` also checks every local header against the
-    // central directory (slower; for a test).
+    // central directory (for a test): where every entry is read straight from the file,
+    // each as it is read (a header that disagrees makes readEntry() warn of damaged
+    // data); else all at the opening (one that disagrees makes the archive unreadable).
     int open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk = {});
     // Opens the archive `opened` has open once more, for another thread: the same bytes
-    // (a set's pieces are not gathered again) and password; a result code.
+    // (a set's pieces are not gathered again) and password; a result code. The central
+    // directory is not read again until an entry needs libzip.
     int openAnother(const ZipArchiveReader &opened);
 
-    struct zip *handle() const { return m_archive; }
     quint64 entryCount() const;
     ZipEntryInfo entry(quint64 index) const;
     // The entry without the times only its local header keeps (access and creation
@@ -98,18 +102,26 @@ private:
     // The source of one file's bytes (not a set of pieces).
     struct zip_source *fileSource(struct zip_error *error) const;
     // Opens libzip on the source, which it then owns; a result code.
-    int openSource(struct zip_source *source, bool verify);
+    int openSource(struct zip_source *source, bool verify) const;
+    // libzip's archive, opened now when openAnother() left that for later; null when it
+    // cannot be opened.
+    struct zip *archive() const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;
     QString m_path;
     ZipFormat::EndRecords m_end;
 
-    struct zip *m_archive = nullptr;
+    mutable struct zip *m_archive = nullptr;
+    mutable bool m_deferred = false; // openAnother() left libzip's opening for later
+    // The central directory of an archive of one file, shared by its readers.
+    std::shared_ptr<const ZipDirectReader::Directory> m_directory;
+    bool m_checkHeaders = false; // the direct reader checks each local header
+    std::unique_ptr<ZipDirectReader> m_direct;
     QString m_comment;
     QByteArray m_password;
     qint32 m_diskCount = 1;
-    bool m_inconsistent = false; // libzip found the directory and end records at odds
+    mutable bool m_inconsistent = false; // libzip found the directory and end records at odds
     QVector<ZipSplitSet::Damage> m_damages;
     // readEntry's buffer, kept from one entry to the next (a reader serves one thread).
     mutable QByteArray m_buffer;

@@ -16,15 +16,19 @@ int clampLevel(int level)
 }
 
 // libdeflate's level for a whole file: the strongest strength takes its near-optimal
-// parsing for files of up to NearOptimalLimit bytes, where it finds streams shorter by
-// a few percent than the lazy matcher's at five times the time. On larger files it
-// gains well under a percent (nothing on data that does not compress) at that price.
+// parsing for files of up to NearOptimalLimit bytes. Measured on source and
+// documentation trees, it shortens such files by about 1% at four times the time of the
+// lazy matcher; on larger files it gains a few tenths of a percent at that price, and
+// libdeflate's stronger near-optimal levels gain under 0.1% more at twice the time.
 int wholeLevel(int level, qsizetype size)
 {
-    constexpr int NearOptimal = 12;
-    constexpr qsizetype NearOptimalLimit = 64 << 10;
+    constexpr int NearOptimal = 10;
+    constexpr qsizetype NearOptimalLimit = 16 << 10;
     return level >= 9 && size <= NearOptimalLimit ? NearOptimal : clampLevel(level);
 }
+
+// libdeflate's fastest level, which tells data that no level can shorten.
+constexpr int ProbeLevel = 1;
 
 } // namespace
 
@@ -59,8 +63,19 @@ QByteArray ZipDeflater::deflateWhole(const char *data, qsizetype size, int level
     return out;
 }
 
+bool ZipDeflater::shortens(const char *data, qsizetype size)
+{
+    if (m_probe.size() < size)
+        m_probe.resize(size);
+    return libdeflate_deflate_compress(compressorFor(ProbeLevel), data, size_t(size), m_probe.data(), size_t(size - 1)) != 0;
+}
+
 QByteArray ZipDeflater::deflateChunk(const QByteArray &window, const char *data, qsizetype size, int level, bool last)
 {
+    // Data the fastest level cannot shorten at all (random or already compressed) are
+    // stored at once: zlib's stronger levels take up to ten times as long to find no more.
+    if (size < 2 || !shortens(data, size))
+        return storedBlocks(data, size, last);
     z_stream stream{};
     if (deflateInit2(&stream, clampLevel(level), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ComponentError(7, QStringLiteral("Out of memory"), QStringLiteral("ZipEngine"));

@@ -27,7 +27,7 @@ public:
 
     // One chunk of a stream: `window` is the data just before it (up to WindowSize
     // bytes, empty for the first chunk). When deflating does not make the chunk smaller
-    // it is kept in stored blocks.
+    // (or libdeflate's fastest level does not) it is kept in stored blocks.
     QByteArray deflateChunk(const QByteArray &window, const char *data, qsizetype size, int level, bool last);
 
     // A chunk of stored blocks, and the empty final block that ends a stream early.
@@ -36,6 +36,9 @@ public:
 
 private:
     libdeflate_compressor *compressorFor(int level);
-    // One compressor per libdeflate level in use (the strongest strength takes two).
+    // Whether libdeflate's fastest level makes the data shorter.
+    bool shortens(const char *data, qsizetype size);
+    // One compressor per libdeflate level in use.
     std::array<libdeflate_compressor *, 13> m_compressors{};
+    QByteArray m_probe; // the fastest level's output, thrown away
 };

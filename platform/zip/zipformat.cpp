@@ -103,6 +103,11 @@ QByteArray Reader::bytes(qsizetype n)
     return b;
 }
 
+const char *Reader::here() const
+{
+    return m_data + m_pos;
+}
+
 void Reader::skip(qsizetype n)
 {
     if (take(n))
@@ -289,6 +294,30 @@ QByteArray centralHeader(const EntryRecord &entry)
     return out;
 }
 
+namespace {
+
+// Puts in place the values a central header left to its ZIP64 field (those it holds
+// as all ones); false when the field is too short for them.
+bool readZip64Fields(const QByteArray &extra, quint64 &size, quint64 &compressedSize, quint64 &localHeaderOffset,
+                     quint32 &diskStart)
+{
+    if (size != Max32 && compressedSize != Max32 && localHeaderOffset != Max32 && diskStart != Max16)
+        return true;
+    const QByteArray zip64Fields = findExtra(extra, TagZip64);
+    Reader zip64(zip64Fields);
+    if (size == Max32)
+        size = zip64.u64();
+    if (compressedSize == Max32)
+        compressedSize = zip64.u64();
+    if (localHeaderOffset == Max32)
+        localHeaderOffset = zip64.u64();
+    if (diskStart == Max16)
+        diskStart = zip64.u32();
+    return zip64.ok();
+}
+
+} // namespace
+
 bool readCentralHeader(Reader &r, EntryRecord &rec)
 {
     if (r.u32() != CentralHeaderSignature)
@@ -313,18 +342,34 @@ bool readCentralHeader(Reader &r, EntryRecord &rec)
     rec.comment = r.bytes(commentLength);
     if (!r.ok())
         return false;
-    const QByteArray zip64Fields = findExtra(extra, TagZip64);
-    Reader zip64(zip64Fields);
-    if (rec.size == Max32)
-        rec.size = zip64.u64();
-    if (rec.compressedSize == Max32)
-        rec.compressedSize = zip64.u64();
-    if (rec.localHeaderOffset == Max32)
-        rec.localHeaderOffset = zip64.u64();
-    if (rec.diskStart == Max16)
-        rec.diskStart = zip64.u32();
     rec.extra = removeExtra(extra, TagZip64);
-    return zip64.ok();
+    return readZip64Fields(extra, rec.size, rec.compressedSize, rec.localHeaderOffset, rec.diskStart);
+}
+
+bool readCentralPlace(Reader &r, DataPlace &place)
+{
+    const char *const header = r.here();
+    if (r.u32() != CentralHeaderSignature)
+        return false;
+    r.skip(2); // version made by
+    place.versionNeeded = r.u16();
+    place.flags = r.u16();
+    place.method = r.u16();
+    place.dosTime = r.u32();
+    place.crc = r.u32();
+    place.compressedSize = r.u32();
+    place.size = r.u32();
+    place.nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    const quint16 commentLength = r.u16();
+    place.diskStart = r.u16();
+    r.skip(6); // attributes
+    place.localHeaderOffset = r.u32();
+    r.skip(place.nameLength + extraLength + commentLength);
+    if (!r.ok())
+        return false;
+    const QByteArray extra = QByteArray::fromRawData(header + CentralHeaderSize + place.nameLength, extraLength);
+    return readZip64Fields(extra, place.size, place.compressedSize, place.localHeaderOffset, place.diskStart);
 }
 
 namespace {

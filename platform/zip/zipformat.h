@@ -84,6 +84,8 @@ public:
     quint64 u64();
     QByteArray bytes(qsizetype n);
     void skip(qsizetype n);
+    // The byte to be read next.
+    const char *here() const;
     bool ok() const { return m_ok; }
     // Every byte read, none past the end.
     bool atEnd() const { return m_ok && m_pos == m_size; }
@@ -146,6 +148,24 @@ QByteArray centralHeader(const EntryRecord &entry);
 // Reads the central header at the reader's place: the values of its ZIP64 field put in
 // place and the field taken out of `extra`. False when it is damaged.
 bool readCentralHeader(Reader &r, EntryRecord &entry);
+// What a central header says of where its entry's data lie and what they hold.
+struct DataPlace
+{
+    quint16 versionNeeded = 0;
+    quint16 flags = 0;
+    quint16 method = 0;
+    quint32 dosTime = 0;
+    quint32 crc = 0;
+    quint64 compressedSize = 0;
+    quint64 size = 0;
+    quint64 localHeaderOffset = 0;
+    quint32 diskStart = 0;
+    quint16 nameLength = 0;
+};
+// Reads the central header at the reader's place, as readCentralHeader() does, but
+// only as far as its entry's data are concerned (its name, extra fields and comment are
+// not copied).
+bool readCentralPlace(Reader &r, DataPlace &place);
 
 // Where the central directory lies in an archive of one or more disks (pieces); offsets
 // count from the start of their own disk.

@@ -8,6 +8,7 @@
 #include "ziptesttools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -226,4 +227,179 @@ TEST(ZipCraftedTest, DataBeyondTheRecordedSizeIsNeverInflated)
     });
     EXPECT_EQ(warning, ZipResult::WarnDataError);
     EXPECT_LE(handed, 1000);
+}
+
+namespace {
+
+QByteArray rawDeflate(const QByteArray &data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+quint32 crcOf(const QByteArray &data)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
+
+} // namespace
+
+// Stored and deflated entries, small ones (read and inflated at once) and large ones
+// (read and inflated block by block), sound and damaged in each way their data can be:
+// each reading gives the data when sound and the warning that fits when not, and never
+// hands on more than the recorded size.
+TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray small = sampleText(200, 1);
+    const QByteArray large = sampleText(150000, 2) + noise(1 << 20, 3); // over 4 MiB
+    ASSERT_GT(large.size(), 5 << 20);
+    const QByteArray smallDeflated = rawDeflate(small);
+    const QByteArray largeDeflated = rawDeflate(large);
+    QByteArray smallGarbled = smallDeflated;
+    smallGarbled[smallGarbled.size() / 2] = char(~smallGarbled[smallGarbled.size() / 2]);
+    smallGarbled[0] = char(0xff); // a block type that does not exist
+
+    const struct
+    {
+        const char *name;
+        CraftedEntry entry;
+        int warning;
+        bool breakLocalHeader = false;
+    } cases[] = {
+        {"small stored", {"s", small, 0, crcOf(small), quint64(small.size())}, 0},
+        {"large stored", {"s", large, 0, crcOf(large), quint64(large.size())}, 0},
+        {"stored, wrong CRC", {"s", large, 0, crcOf(large) ^ 1, quint64(large.size())}, ZipResult::WarnCrcError},
+        {"stored, fewer bytes than recorded", {"s", small.left(100), 0, crcOf(small.left(100)), quint64(small.size())},
+         ZipResult::WarnDataError},
+        {"stored, more bytes than recorded", {"s", small, 0, crcOf(small.left(100)), 100}, ZipResult::WarnDataError},
+        {"small deflated", {"d", smallDeflated, 8, crcOf(small), quint64(small.size())}, 0},
+        {"large deflated", {"d", largeDeflated, 8, crcOf(large), quint64(large.size())}, 0},
+        {"large deflated with ZIP64 sizes", {"d", largeDeflated, 8, crcOf(large), quint64(large.size()), true}, 0},
+        {"small deflated, wrong CRC", {"d", smallDeflated, 8, crcOf(small) ^ 1, quint64(small.size())},
+         ZipResult::WarnCrcError},
+        {"large deflated, wrong CRC", {"d", largeDeflated, 8, crcOf(large) ^ 1, quint64(large.size())},
+         ZipResult::WarnCrcError},
+        {"small deflated, damaged stream", {"d", smallGarbled, 8, crcOf(small), quint64(small.size())},
+         ZipResult::WarnDataError},
+        {"large deflated, stream cut short", {"d", largeDeflated.left(largeDeflated.size() / 2), 8, crcOf(large),
+                                               quint64(large.size())},
+         ZipResult::WarnDataError},
+        {"small deflated, inflating beyond the recorded size", {"d", smallDeflated, 8, crcOf(small), 100},
+         ZipResult::WarnDataError},
+        {"large deflated, inflating beyond the recorded size", {"d", largeDeflated, 8, crcOf(large), 5 << 20},
+         ZipResult::WarnDataError},
+        {"small deflated, inflating to less than recorded", {"d", smallDeflated, 8, crcOf(small), quint64(small.size()) + 1},
+         ZipResult::WarnDataError},
+        {"local header without its signature", {"s", small, 0, crcOf(small), quint64(small.size())},
+         ZipResult::WarnDataError, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = craft(c.entry);
+        if (c.breakLocalHeader)
+            bytes[0] = 'X';
+        const QString archive = dir.filePath(QStringLiteral("entry.zip"));
+        writeFile(archive, bytes);
+        ZipArchiveReader reader;
+        ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+        QByteArray handed;
+        const int warning = reader.readEntry(0, [&](const char *data, qint64 size) {
+            handed.append(data, size);
+            return true;
+        });
+        EXPECT_EQ(warning, c.warning);
+        EXPECT_LE(quint64(handed.size()), c.entry.size);
+        if (c.warning == 0) {
+            EXPECT_TRUE(handed == (c.entry.method == 0 ? c.entry.data : c.entry.size == quint64(small.size()) ? small : large));
+            // A sink that stops the reading ends it without a warning.
+            EXPECT_EQ(reader.readEntry(0, [](const char *, qint64) { return false; }), 0);
+        }
+    }
+}
+
+// A test compares each local header with the central directory (name, method, time,
+// version needed, CRC and sizes): an entry whose local header disagrees is damaged, and
+// the rest of the archive is tested on; a header that leaves the CRC and sizes to a data
+// descriptor agrees. Extraction reads by the central directory alone.
+TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray text = sampleText(20, 4);
+    const QByteArray sound = craft({"a.txt", text, 0, crcOf(text), quint64(text.size())});
+    const auto changed = [&](qsizetype at, const QByteArray &bytes) {
+        QByteArray archive = sound;
+        archive.replace(at, bytes.size(), bytes);
+        return archive;
+    };
+    const QByteArray dataDescriptor = changed(6, QByteArray("\x08\x08", 2)) // flags: descriptor and UTF-8
+                                          .replace(14, 12, QByteArray(12, '\0'));
+    const struct
+    {
+        const char *name;
+        QByteArray archive;
+        int test;
+    } cases[] = {
+        {"agreeing", sound, ZipResult::Success},
+        {"other name", changed(30, "b"), ZipResult::CompletedWithErrors},
+        {"other method", changed(8, QByteArray("\x08\x00", 2)), ZipResult::CompletedWithErrors},
+        {"other time", changed(10, "\x21"), ZipResult::CompletedWithErrors},
+        {"other CRC", changed(14, "\x01"), ZipResult::CompletedWithErrors},
+        {"other size", changed(22, "\x01"), ZipResult::CompletedWithErrors},
+        {"later version needed", changed(4, "\x3f"), ZipResult::CompletedWithErrors},
+        {"CRC and sizes in a data descriptor", dataDescriptor, ZipResult::Success},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = dir.filePath(QStringLiteral("headers.zip"));
+        writeFile(archive, c.archive);
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        engine.setExtractFolder(dir.filePath(QStringLiteral("out")));
+        QStringList warned;
+        QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << name; });
+        EXPECT_EQ(engine.StartTest(), c.test);
+        EXPECT_EQ(warned, c.test == ZipResult::Success ? QStringList() : QStringList{QStringLiteral("a.txt")});
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/a.txt"))), text);
+    }
+}
+
+// The readers of an archive (one per thread) read the file it was opened on, also when
+// another file takes its name meanwhile.
+TEST(ZipCraftedTest, ReadersOpenedAgainReadTheFileTheArchiveWasOpenedOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray first = sampleText(50, 8);
+    const QByteArray second = sampleText(50, 9);
+    const QString archive = dir.filePath(QStringLiteral("a.zip"));
+    const QString replacement = dir.filePath(QStringLiteral("b.zip"));
+    writeFile(archive, craft({"a.txt", rawDeflate(first), 8, crcOf(first), quint64(first.size())}));
+    writeFile(replacement, craft({"a.txt", rawDeflate(second), 8, crcOf(second), quint64(second.size())}));
+    ZipArchiveReader reader;
+    ASSERT_EQ(reader.open(archive, QString(), true), ZipResult::Success);
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_TRUE(QFile::rename(replacement, archive));
+    ZipArchiveReader another;
+    ASSERT_EQ(another.openAnother(reader), ZipResult::Success);
+    for (const ZipArchiveReader *r : {&reader, &another}) {
+        QByteArray read;
+        EXPECT_EQ(r->readEntry(0, [&](const char *data, qint64 size) {
+            read.append(data, size);
+            return true;
+        }), 0);
+        EXPECT_TRUE(read == first);
+    }
 }

@@ -1,3 +1,5 @@
+#include "platform/zip/ziparchivereader.h"
+#include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "tests/testmain/testenvironment.h"
 #include "platform/zip/zipformat.h"
@@ -240,3 +242,38 @@ TEST_F(ZipWritingTest, FolderWhoseNameIsNotUtf8IsStoredWithItsContents)
 }
 
 } // namespace
+
+// A file large enough to be compressed in chunks, of random bytes between text: the
+// random chunks are stored and the text deflated, and the chunks joined read back as
+// the file, at the fastest and the strongest strength.
+TEST_F(ZipWritingTest, LargeFileOfRandomAndTextChunksReadsBack)
+{
+    const QByteArray text = sampleText(160000, 5);
+    const QByteArray random = noise(8 << 20, 6);
+    const QByteArray content = text + random + text;
+    ASSERT_TRUE(ZipParallelCompressor::isChunked(content.size()));
+    const QString file = path(QStringLiteral("mixed.bin"));
+    writeFile(file, content);
+    for (const int level : {1, 9}) {
+        SCOPED_TRACE(level);
+        const QString archive = path(QStringLiteral("mixed%1.zip").arg(level));
+        ZipEngine engine;
+        engine.setStorePaths(false);
+        engine.setCompressionStrength(level);
+        engine.AddFileSpec(file);
+        engine.setArchivePath(archive);
+        ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+        EXPECT_TRUE(unzipTests(archive));
+        ZipArchiveReader reader;
+        ASSERT_EQ(reader.open(archive, QString(), true), ZipResult::Success);
+        const quint64 compressed = reader.entry(0).compressedSize;
+        EXPECT_GE(compressed, quint64(random.size()));
+        EXPECT_LT(compressed, quint64(random.size() + text.size()));
+        QByteArray read;
+        EXPECT_EQ(reader.readEntry(0, [&](const char *data, qint64 size) {
+            read.append(data, size);
+            return true;
+        }), 0);
+        EXPECT_TRUE(read == content);
+    }
+}

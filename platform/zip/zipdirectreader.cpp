@@ -1,0 +1,284 @@
+#include "platform/zip/zipdirectreader.h"
+
+#include "platform/zip/zipinflater.h"
+#include "platform/zip/zipresult.h"
+
+#include <QFile>
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ZipFormat;
+
+namespace {
+
+// Read at once: a local header with the data that follow it, or a block of large data.
+constexpr quint64 Block = 1 << 20;
+// Room for a local header's extra fields read with it (a longer one is read again).
+constexpr quint64 ExtraRoom = 256;
+// Deflated entries up to this size (and their data up to a block) are inflated at once.
+constexpr quint64 WholeInflate = 4 << 20;
+// A central directory larger than this is left to libzip alone.
+constexpr quint64 MaxDirectory = quint64(1) << 30;
+
+quint16 u16At(const char *p)
+{
+    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+}
+
+quint32 u32At(const char *p)
+{
+    return quint32(u16At(p)) | quint32(u16At(p + 2)) << 16;
+}
+
+// All `size` bytes at `offset` of the file.
+bool readAt(int fd, char *out, quint64 size, quint64 offset)
+{
+    for (quint64 done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, out + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += quint64(n);
+    }
+    return true;
+}
+
+} // namespace
+
+ZipDirectReader::Directory::~Directory()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory(const QString &path, const EndRecords &end)
+{
+    if (end.disk != 0 || end.directorySize > MaxDirectory)
+        return nullptr;
+    auto directory = std::make_shared<Directory>();
+    directory->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (directory->fd < 0 || ::fstat(directory->fd, &st) != 0 || end.directoryOffset > quint64(st.st_size)
+        || end.directorySize > quint64(st.st_size) - end.directoryOffset)
+        return nullptr;
+    directory->bytes.resize(qsizetype(end.directorySize));
+    if (!readAt(directory->fd, directory->bytes.data(), end.directorySize, end.directoryOffset))
+        return nullptr;
+    directory->places.reserve(size_t(std::min<quint64>(end.entries, end.directorySize / CentralHeaderSize)));
+    Reader r(directory->bytes);
+    for (quint64 i = 0; i < end.entries; ++i) {
+        const qsizetype at = r.here() - directory->bytes.constData();
+        DataPlace record;
+        if (!readCentralPlace(r, record))
+            return nullptr;
+        Place place;
+        place.header = end.shift + record.localHeaderOffset;
+        place.compressedSize = record.compressedSize;
+        place.size = record.size;
+        place.crc = record.crc;
+        place.dosTime = record.dosTime;
+        place.method = record.method;
+        place.versionNeeded = record.versionNeeded;
+        place.nameLength = record.nameLength;
+        place.nameAt = at + CentralHeaderSize;
+        place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
+            && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
+        directory->allDirect = directory->allDirect && place.direct;
+        directory->places.push_back(place);
+    }
+    return directory;
+}
+
+ZipDirectReader::ZipDirectReader(std::shared_ptr<const Directory> directory, quint64 dataEnd, bool checkHeaders)
+    : m_directory(std::move(directory))
+    , m_dataEnd(dataEnd)
+    , m_checkHeaders(checkHeaders)
+{
+}
+
+ZipDirectReader::~ZipDirectReader()
+{
+    if (m_decompressor)
+        libdeflate_free_decompressor(m_decompressor);
+}
+
+bool ZipDirectReader::takes(quint64 index) const
+{
+    return index < m_directory->places.size() && m_directory->places[size_t(index)].direct;
+}
+
+const char *ZipDirectReader::bytes(quint64 from, quint64 size)
+{
+    if (from < m_dataEnd && size <= m_dataEnd - from && from >= m_bufferFrom && from + size <= m_bufferFrom + m_bufferSize)
+        return m_buffer.data() + (from - m_bufferFrom);
+    if (from >= m_dataEnd || size > m_dataEnd - from)
+        return nullptr;
+    if (m_buffer.size() < size)
+        m_buffer.resize(size_t(size));
+    m_bufferFrom = from;
+    m_bufferSize = 0;
+    if (!readAt(m_directory->fd, m_buffer.data(), size, from))
+        return nullptr;
+    m_bufferSize = size;
+    return m_buffer.data();
+}
+
+bool ZipDirectReader::loadHeader(quint64 index)
+{
+    if (m_loaded == index)
+        return m_headerSound;
+    m_loaded = index;
+    m_headerSound = false;
+    const Place &place = m_directory->places[size_t(index)];
+    // The header with the data after it, as far as a block and the data reach.
+    const quint64 reach = std::min(LocalHeaderSize + place.nameLength + ExtraRoom + place.compressedSize, Block);
+    const char *read = bytes(place.header, std::min(reach, m_dataEnd - place.header));
+    if (!read || m_bufferSize < quint64(LocalHeaderSize) || u32At(read) != LocalHeaderSignature)
+        return false;
+    char header[LocalHeaderSize];
+    std::memcpy(header, read, sizeof header);
+    const quint16 nameLength = u16At(header + 26);
+    m_extraLength = u16At(header + 28);
+    m_extraStart = place.header + LocalHeaderSize + nameLength;
+    m_dataStart = m_extraStart + m_extraLength;
+    m_headerSound = m_dataStart <= m_dataEnd && place.compressedSize <= m_dataEnd - m_dataStart
+        && (!m_checkHeaders || headerAgrees(place, header));
+    return m_headerSound;
+}
+
+bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
+{
+    const quint16 nameLength = u16At(header + 26);
+    const char *name = nameLength == place.nameLength ? bytes(place.header + LocalHeaderSize, nameLength) : nullptr;
+    if (u16At(header + 4) > place.versionNeeded || u16At(header + 8) != place.method || u32At(header + 10) != place.dosTime
+        || !name || std::memcmp(name, m_directory->bytes.constData() + place.nameAt, nameLength) != 0)
+        return false;
+    const quint32 crc = u32At(header + 14);
+    quint64 compressedSize = u32At(header + 18);
+    quint64 size = u32At(header + 22);
+    if (compressedSize == Max32 || size == Max32) {
+        const char *extra = bytes(m_extraStart, m_extraLength);
+        if (!extra)
+            return false;
+        // A local header's field holds both sizes, the full size first.
+        const QByteArray field = findExtra(QByteArray::fromRawData(extra, m_extraLength), TagZip64);
+        Reader zip64(field);
+        const quint64 fullSize = zip64.u64();
+        if (size == Max32)
+            size = fullSize;
+        if (compressedSize == Max32)
+            compressedSize = zip64.u64();
+        if (!zip64.ok())
+            return false;
+    }
+    if (crc == place.crc && compressedSize == place.compressedSize && size == place.size)
+        return true;
+    // Sizes and CRC may follow the data, then the header holds zeros in their place.
+    const bool descriptor = u16At(header + 6) & FlagDataDescriptor;
+    return descriptor && crc == 0 && compressedSize == 0 && size == 0;
+}
+
+QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
+{
+    if (!loadHeader(index))
+        return {};
+    const char *extra = bytes(m_extraStart, m_extraLength);
+    return extra ? findExtra(QByteArray::fromRawData(extra, m_extraLength), tag) : QByteArray();
+}
+
+int ZipDirectReader::read(quint64 index, const Sink &sink)
+{
+    const Place &place = m_directory->places[size_t(index)];
+    if (!loadHeader(index))
+        return ZipResult::WarnDataError;
+    if (place.method == MethodStored)
+        return readStored(place, sink);
+    if (place.size <= WholeInflate && place.compressedSize <= Block)
+        return inflateWhole(place, sink);
+    return inflateStream(place, sink);
+}
+
+int ZipDirectReader::readStored(const Place &place, const Sink &sink)
+{
+    // Never more than the recorded size is handed on.
+    const quint64 length = std::min(place.compressedSize, place.size);
+    quint32 crc = 0;
+    for (quint64 done = 0; done < length;) {
+        const quint64 size = std::min(length - done, Block);
+        const char *data = bytes(m_dataStart + done, size);
+        if (!data)
+            return ZipResult::WarnDataError;
+        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
+        done += size;
+        if (!sink(data, qint64(size)))
+            return 0;
+    }
+    if (crc != place.crc)
+        return ZipResult::WarnCrcError;
+    return place.compressedSize == place.size ? 0 : int(ZipResult::WarnDataError);
+}
+
+int ZipDirectReader::inflateWhole(const Place &place, const Sink &sink)
+{
+    const char *in = bytes(m_dataStart, place.compressedSize);
+    if (!in)
+        return ZipResult::WarnDataError;
+    if (!m_decompressor && !(m_decompressor = libdeflate_alloc_decompressor()))
+        return ZipResult::WarnDataError;
+    if (m_out.size() < std::max<quint64>(place.size, 1))
+        m_out.resize(size_t(std::max<quint64>(place.size, 1)));
+    size_t produced = 0;
+    // Output beyond the recorded size fails as too little room: it is never inflated.
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(m_decompressor, in, size_t(place.compressedSize),
+                                                                      m_out.data(), size_t(place.size), nullptr, &produced);
+    if (result != LIBDEFLATE_SUCCESS)
+        return ZipResult::WarnDataError;
+    if (produced > 0 && !sink(m_out.data(), qint64(produced)))
+        return 0;
+    if (quint32(libdeflate_crc32(0, m_out.data(), produced)) != place.crc)
+        return ZipResult::WarnCrcError;
+    return produced == place.size ? 0 : int(ZipResult::WarnDataError);
+}
+
+int ZipDirectReader::inflateStream(const Place &place, const Sink &sink)
+{
+    ZipInflater inflater;
+    quint32 crc = 0;
+    quint64 produced = 0;
+    bool beyond = false;
+    bool stopped = false;
+    const auto out = [&](const char *data, qint64 size) {
+        produced += quint64(size);
+        if (produced > place.size) {
+            beyond = true;
+            return false;
+        }
+        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
+        return sink(data, size);
+    };
+    for (quint64 done = 0; done < place.compressedSize && !inflater.ended();) {
+        const quint64 size = std::min(place.compressedSize - done, Block);
+        const char *data = bytes(m_dataStart + done, size);
+        if (!data)
+            return ZipResult::WarnDataError;
+        done += size;
+        if (!inflater.feed(data, qint64(size), out, stopped)) {
+            if (beyond || !stopped)
+                return ZipResult::WarnDataError;
+            return 0;
+        }
+    }
+    if (!inflater.ended())
+        return ZipResult::WarnDataError;
+    if (crc != place.crc)
+        return ZipResult::WarnCrcError;
+    return produced == place.size ? 0 : int(ZipResult::WarnDataError);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/zip/zipformat.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct libdeflate_decompressor;
+
+// Reads the data of entries straight from an archive of one file, for entries that are
+// not encrypted and are stored or deflated (nearly all): the local header and data in
+// one read where they are small, inflated at once where they fit a block, the CRC
+// taken by libdeflate. Where the entries' data lie is read from the central directory
+// once and shared by every reader of the archive. Each reader serves one thread. A
+// reader that checks headers compares each local header with the central directory as
+// libzip's check of a whole archive does, entry by entry as they are read.
+class ZipDirectReader
+{
+public:
+    // Where an entry's data lie and what they must give.
+    struct Place
+    {
+        quint64 header = 0; // the local header, in the file
+        quint64 compressedSize = 0;
+        quint64 size = 0;
+        quint32 crc = 0;
+        quint32 dosTime = 0;
+        quint16 method = 0;
+        quint16 versionNeeded = 0;
+        quint16 nameLength = 0;
+        qsizetype nameAt = 0; // in the directory's bytes
+        bool direct = false; // read here
+    };
+    // The central directory with the archive it was read from, open for reading.
+    struct Directory
+    {
+        Directory() = default;
+        ~Directory();
+        Directory(const Directory &) = delete;
+        Directory &operator=(const Directory &) = delete;
+
+        int fd = -1;
+        QByteArray bytes;
+        std::vector<Place> places; // by index
+        bool allDirect = true; // every entry is read here
+    };
+    using Sink = std::function<bool(const char *data, qint64 size)>;
+
+    // The central directory of the archive `path`, whose end records are `end`; null
+    // when it cannot be read so.
+    static std::shared_ptr<const Directory> readDirectory(const QString &path, const ZipFormat::EndRecords &end);
+
+    // Readers of one archive share its directory, and through it one descriptor of the
+    // file (so all read the same file, whatever takes its name meanwhile).
+    ZipDirectReader(std::shared_ptr<const Directory> directory, quint64 dataEnd, bool checkHeaders);
+    ~ZipDirectReader();
+    ZipDirectReader(const ZipDirectReader &) = delete;
+    ZipDirectReader &operator=(const ZipDirectReader &) = delete;
+
+    // Whether the entry's data are read here.
+    bool takes(quint64 index) const;
+    // The data of the local header's extra field of that tag; empty when there is none
+    // or the header cannot be read.
+    QByteArray localExtra(quint64 index, quint16 tag);
+    // As ZipArchiveReader::readEntry.
+    int read(quint64 index, const Sink &sink);
+
+private:
+    // Reads the entry's local header, with as much of its data as a block holds.
+    bool loadHeader(quint64 index);
+    // The file's bytes [from, from + size) in the buffer (read when not there yet); null
+    // when the file does not hold them.
+    const char *bytes(quint64 from, quint64 size);
+    int readStored(const Place &place, const Sink &sink);
+    int inflateWhole(const Place &place, const Sink &sink);
+    int inflateStream(const Place &place, const Sink &sink);
+
+    // Whether the local header agrees with the central directory.
+    bool headerAgrees(const Place &place, const char *header);
+
+    std::shared_ptr<const Directory> m_directory;
+    const quint64 m_dataEnd; // where the entries' data end (the central directory starts)
+    const bool m_checkHeaders;
+    std::vector<char> m_buffer;
+    quint64 m_bufferFrom = 0; // the file's place of the buffer's first byte
+    quint64 m_bufferSize = 0;
+    quint64 m_loaded = ~quint64(0); // the entry whose header was read last
+    bool m_headerSound = false;
+    quint64 m_dataStart = 0;
+    quint64 m_extraStart = 0;
+    quint16 m_extraLength = 0;
+    std::vector<char> m_out;
+    libdeflate_decompressor *m_decompressor = nullptr;
+};
