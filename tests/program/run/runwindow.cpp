@@ -62,11 +62,6 @@ QString stored(const QString &file, const QString &section, const QString &key)
 
 } // namespace RunFiles
 
-FakeCDPage::FakeCDPage(QWidget *host) : OptionPage(host)
-{
-    setObjectName(QStringLiteral("CDRWOptions"));
-}
-
 FakeDrives &FakeDrives::install()
 {
     auto drives = std::make_unique<FakeDrives>();

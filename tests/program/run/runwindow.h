@@ -5,6 +5,7 @@
 #include "platform/system/driveinfo.h"
 #include "program/store/modfreespace.h"
 #include "program/store/optionpage.h"
+#include "tests/program/disc/fakecdpage.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -36,60 +37,6 @@ inline void PrintTo(const QStringList &texts, std::ostream *out)
 {
     *out << "{\n  \"" << texts.join("\"\n  \"").toStdString() << "\"\n}";
 }
-
-// The CD options page as the run sees it: native writing, the disc settings and the
-// writer; CancelWrite is counted.
-class FakeCDPage : public OptionPage, public CDRWDriveLetters, public CDRWNativeWrite
-{
-public:
-    explicit FakeCDPage(QWidget *host);
-    void LoadSettings(const QString &) override {}
-    void SaveSettings(IniFile &) override {}
-    void SetXZip(ZipEngine &) override {}
-    bool Validate(bool, bool) override { return false; }
-    void CallSetupInfoTips() override {}
-
-    bool IsCDRWDriveLetter(const QString &device) const override { return writers.contains(device); }
-    int NativeWrite() const override { return nativeWrite; }
-    void setNativeWrite(int value) override { nativeWrite = value; }
-    int Autorun() const override { return autorun; }
-    int UseJoliet() const override { return joliet; }
-    int MultiSession() const override { return multiSession; }
-    double DiscFreeBytes() const override { return discFree; }
-    bool BurnProofSupported() const override { return burnProof; }
-    void CancelWrite() override { ++cancels; }
-    // The disc step: each call counted, answered by its hook when one is set.
-    bool DoWriteCD() override
-    {
-        ++writes;
-        return writeCD ? writeCD() : false;
-    }
-    bool DoEraseCD() override
-    {
-        ++erases;
-        return eraseCD ? eraseCD() : true;
-    }
-    bool CheckCDRW() override
-    {
-        ++checks;
-        return checkCDRW ? checkCDRW() : true;
-    }
-
-    QStringList writers;
-    int nativeWrite = 0;
-    int autorun = 0;
-    int joliet = 1;
-    int multiSession = 0;
-    double discFree = 0;
-    bool burnProof = true;
-    int cancels = 0;
-    std::function<bool()> writeCD;
-    std::function<bool()> eraseCD;
-    std::function<bool()> checkCDRW;
-    int writes = 0;
-    int erases = 0;
-    int checks = 0;
-};
 
 // Drives of a test: mounts given by hand; a path on none of them lies on an unknown drive.
 class FakeDrives : public DriveInfoProvider

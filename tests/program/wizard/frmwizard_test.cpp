@@ -22,6 +22,7 @@
 #include "program/ui/threedline.h"
 #include "program/ui/twips.h"
 #include "program/wizard/frmwizard.h"
+#include "tests/program/disc/fakecdpage.h"
 #include "tests/testmain/fakedrives.h"
 
 #include <QCheckBox>
@@ -715,38 +716,6 @@ TEST_F(WizardTest, TargetAndScheduleSavedAsTheValueTableSays)
     EXPECT_EQ(value(file["When"], "Days"), "0");
     EXPECT_EQ(value(file["When"], "Daily"), "1");
 }
-
-// A fake CD page in the wizard's step 10, with its own writer list.
-class FakeCDPage : public OptionPage, public CDRWDriveLetters, public CDRWNativeWrite
-{
-public:
-    explicit FakeCDPage(QWidget *parent) : OptionPage(parent) { setObjectName(QStringLiteral("CDRWOptions")); }
-    void LoadSettings(const QString &) override {}
-    void SaveSettings(IniFile &) override {}
-    void SetXZip(ZipEngine &) override {}
-    bool Validate(bool, bool) override { return false; }
-    void CallSetupInfoTips() override {}
-    bool IsCDRWDriveLetter(const QString &device) const override
-    {
-        asked << device;
-        return writers.contains(device);
-    }
-    int NativeWrite() const override { return nativeWrite; }
-    void setNativeWrite(int value) override { nativeWrite = value; }
-    int Autorun() const override { return 0; }
-    int UseJoliet() const override { return 1; }
-    int MultiSession() const override { return 0; }
-    double DiscFreeBytes() const override { return 0; }
-    bool BurnProofSupported() const override { return true; }
-    void CancelWrite() override {}
-    bool DoWriteCD() override { return false; }
-    bool DoEraseCD() override { return true; }
-    bool CheckCDRW() override { return true; }
-
-    QStringList writers;
-    mutable QStringList asked;
-    int nativeWrite = 0;
-};
 
 TEST_F(WizardTest, NativeWritingOfferUsesTheWizardsOwnCDPage)
 {
