@@ -3,8 +3,6 @@
 #include <functional>
 
 #include "platform/system/driveinfo.h"
-#include "program/store/modfreespace.h"
-#include "program/store/optionpage.h"
 #include "tests/program/disc/fakecdpage.h"
 
 #include <QList>
