@@ -1,14 +1,19 @@
 #pragma once
 
+#include "platform/disc/discdrive.h"
 #include "platform/disc/discengine.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 // Waits with events flowing until `done` or the limit.
 inline bool waitUntil(const std::function<bool()> &done, int limitMilliseconds = 10000)
@@ -78,6 +83,25 @@ inline QString runToEnd(DiscEngine &engine, const std::function<bool()> &start,
     if (!erased.isEmpty())
         return QStringLiteral("erased");
     return QStringLiteral("error %1: %2").arg(error[0][0].toInt()).arg(engine.DeviceErrorData());
+}
+
+// Makes `disc` an empty file offered as the only writer and writes one session holding
+// /a.txt onto it through an engine of its own, which lets the drive go at the end; how the
+// write ended, as runToEnd says. An engine made afterwards lists the disc last.
+inline QString writeOneFileSession(const QString &disc)
+{
+    const QString source = QFileInfo(disc).dir().filePath(QStringLiteral("a.txt"));
+    for (const auto &[name, bytes] : {std::pair{disc, QByteArray()}, std::pair{source, QByteArray("alpha\n")}}) {
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QStringLiteral("cannot write ") + name;
+    }
+    DiscDevices::setPseudoDrives({disc});
+    DiscEngine engine;
+    if (engine.DeviceCount() == 0 || engine.DeviceDriveLetter(engine.DeviceCount() - 1) != disc
+        || !engine.SelectDevice(engine.DeviceCount() - 1) || !engine.AddFile(QStringLiteral("/a.txt"), source))
+        return QStringLiteral("no pseudo-drive for ") + disc;
+    return runToEnd(engine, [&] { return engine.StartWrite(); });
 }
 
 // The names of an operation's stage and end events, in the order the engine raises them

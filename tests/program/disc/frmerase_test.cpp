@@ -87,20 +87,10 @@ TEST_F(FrmEraseTest, ErasesAPseudoDriveHoldingAnImage)
 {
     QTemporaryDir dir;
     const QString disc = dir.filePath(QStringLiteral("disc.iso"));
-    const QString source = dir.filePath(QStringLiteral("a.txt"));
-    for (const QString &name : {disc, source}) {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(name == source ? "alpha\n" : "");
-    }
-    DiscDevices::setPseudoDrives({disc});
+    ASSERT_EQ(writeOneFileSession(disc), QStringLiteral("complete"));
+    ASSERT_FALSE(discToc(disc).contains(QStringLiteral("is blank")));
     DiscEngine engine;
-    ASSERT_EQ(engine.DeviceDriveLetter(engine.DeviceCount() - 1), disc);
     ASSERT_TRUE(engine.SelectDevice(engine.DeviceCount() - 1));
-    ASSERT_TRUE(engine.AddFile(QStringLiteral("/a.txt"), source));
-    ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
-    ASSERT_FALSE(discToc(disc)
-                     .contains(QStringLiteral("is blank")));
 
     OwnerEvents owner(engine);
     DialogScript dialogs;

@@ -53,17 +53,9 @@ TEST(ModCDOpsTest, ReloadReturnsAtOnceOnAPseudoDrive)
 {
     QTemporaryDir dir;
     const QString disc = dir.filePath(QStringLiteral("disc.iso"));
-    const QString source = dir.filePath(QStringLiteral("a.txt"));
-    for (const QString &name : {disc, source}) {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    DiscDevices::setPseudoDrives({disc});
+    ASSERT_EQ(writeOneFileSession(disc), QStringLiteral("complete"));
     DiscEngine engine;
-    ASSERT_EQ(engine.DeviceDriveLetter(engine.DeviceCount() - 1), disc);
     ASSERT_TRUE(engine.SelectDevice(engine.DeviceCount() - 1));
-    ASSERT_TRUE(engine.AddFile(QStringLiteral("/a.txt"), source));
-    ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_TRUE(modCDOps::ReloadCD(engine, disc));
