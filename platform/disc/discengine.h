@@ -237,7 +237,7 @@ private:
     void abandon();
     template<typename Emit>
     void raise(Emit emitter);
-    void mergeInto(Iso_Image *imported, Iso_Dir *from, Iso_Dir *to, const QString &path);
+    void mergeInto(Iso_Dir *from, Iso_Dir *to, const QString &path);
     // Whether a file node's data lies in an earlier session of the medium.
     static bool fromMedium(Iso_Node *node);
     // Puts a collision with an imported file to the handler: its answer.

@@ -299,7 +299,7 @@ bool DiscEngine::ImportPreviousSession()
     QSet<QString> known;
     collectPaths(iso_image_get_root(m_image), QStringLiteral("/"), &known);
     iso_tree_set_follow_symlinks(imported, 1);
-    mergeInto(imported, iso_image_get_root(m_image), iso_image_get_root(imported), QString());
+    mergeInto(iso_image_get_root(m_image), iso_image_get_root(imported), QString());
     iso_image_unref(m_image);
     m_image = imported;
     m_imported = true;
@@ -311,7 +311,7 @@ bool DiscEngine::ImportPreviousSession()
 // Moves the items that were added by hand into the imported tree. Items of an earlier
 // import of the medium make way for the fresh ones; any other collision with an
 // imported file is put to the handler.
-void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const QString &path)
+void DiscEngine::mergeInto(IsoDir *from, IsoDir *to, const QString &path)
 {
     for (IsoNode *node : childNodes(from)) {
         const QString name = QString::fromUtf8(iso_node_get_name(node));
@@ -321,8 +321,7 @@ void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const Q
         IsoNode *existing = nullptr;
         iso_dir_get_node(to, iso_node_get_name(node), &existing);
         if (existing && ISO_NODE_IS_DIR(existing) && ISO_NODE_IS_DIR(node)) {
-            mergeInto(imported, reinterpret_cast<IsoDir *>(node), reinterpret_cast<IsoDir *>(existing),
-                      childPath);
+            mergeInto(reinterpret_cast<IsoDir *>(node), reinterpret_cast<IsoDir *>(existing), childPath);
             continue;
         }
         if (existing) {
@@ -335,12 +334,11 @@ void DiscEngine::mergeInto(IsoImage *imported, IsoDir *from, IsoDir *to, const Q
             m_replacedImports.insert(childPath, source);
             iso_node_remove(existing);
         }
-        iso_node_ref(node);
+        // Taken from its folder, the node's one reference is ours until the new folder has it.
         iso_node_take(node);
         if (iso_dir_add_node(to, node, ISO_REPLACE_NEVER) < 0)
             iso_node_unref(node);
     }
-    Q_UNUSED(imported);
 }
 
 bool DiscEngine::fromMedium(IsoNode *node)

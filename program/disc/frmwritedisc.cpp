@@ -580,7 +580,6 @@ void frmWriteDisc::SizeControls(int x)
 bool frmWriteDisc::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == imgSplitter) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             picSplitter->setGeometry(imgSplitter->x(), imgSplitter->y(),
@@ -592,6 +591,7 @@ bool frmWriteDisc::eventFilter(QObject *watched, QEvent *event)
             return true;
         case QEvent::MouseMove:
             if (mblnMoving) {
+                const auto *mouse = static_cast<QMouseEvent *>(event);
                 const int position = twipsOf(imgSplitter->x()) + twipsOf(qRound(mouse->position().x()));
                 const int width = twipsOf(centralWidget()->width());
                 const int left = position < 500 ? 500 : position > width - 500 ? width - 500 : position;

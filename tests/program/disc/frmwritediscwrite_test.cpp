@@ -184,10 +184,10 @@ public:
         DiscEngine *engine = window.CDWriterXP1;
         for (auto signal : {&DiscEngine::PreparingToWrite, &DiscEngine::CreatingDirectories,
                             &DiscEngine::ClosingSession, &DiscEngine::ClosingDisc, &DiscEngine::WritingComplete})
-            QObject::connect(engine, signal, &window, follow);
-        QObject::connect(engine, &DiscEngine::TrackWriteStart, &window, follow);
-        QObject::connect(engine, &DiscEngine::ClosingTrack, &window, follow);
-        QObject::connect(engine, &DiscEngine::TrackWriteStatus, &window, [this, &window, follow] {
+            QObject::connect(engine, signal, &m_connections, follow);
+        QObject::connect(engine, &DiscEngine::TrackWriteStart, &m_connections, follow);
+        QObject::connect(engine, &DiscEngine::ClosingTrack, &m_connections, follow);
+        QObject::connect(engine, &DiscEngine::TrackWriteStatus, &m_connections, [this, &window, follow] {
             follow();
             ++reports;
             busyThroughout = busyThroughout && window.cmdCancel->isEnabled() && !window.cmdWriteDisc->isEnabled()
@@ -198,6 +198,10 @@ public:
     QStringList texts;
     int reports = 0;
     bool busyThroughout = true;
+
+private:
+    // The follower's connections end with it.
+    QObject m_connections;
 };
 
 // A write from the window to a pseudo-drive (PENDREL_WRITE_TEST_MB makes its file larger,

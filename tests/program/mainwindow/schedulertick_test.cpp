@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,7 +65,10 @@ TEST_F(SchedulerTickTest, DueFromTheRunTimeToOneMinuteAfterMissedMinutesRecalcul
 
         tickAt(test.now);
         EXPECT_EQ(row(test.name)->text(NextRun), test.nextRun);
-        EXPECT_EQ(window->announced, test.announced ? QList<qint16>{qint16(position(test.name))} : QList<qint16>{});
+        // Compared as vectors: Qt 6.4's QList == hands memcmp a null pointer when one empty
+        // list has storage and the other has none.
+        const std::vector<qint16> announced(window->announced.cbegin(), window->announced.cend());
+        EXPECT_EQ(announced, test.announced ? std::vector<qint16>{qint16(position(test.name))} : std::vector<qint16>{});
         EXPECT_EQ(RunState::InScheduled, test.announced);
     }
 }
