@@ -150,6 +150,18 @@ void writePicture(QDataStream &out, const OlePicture &picture)
     }
 }
 
+// Whether the recording's length field asks for no more bytes than are left: Qt sizes the
+// recording's buffer from that field before reading it, up to 4 GiB.
+bool recordingFits(QDataStream &in)
+{
+    QDataStream field(in.device()->peek(sizeof(quint32)));
+    field.setByteOrder(in.byteOrder());
+    quint32 length = 0;
+    field >> length;
+    return field.status() == QDataStream::Ok
+        && length <= quint64(in.device()->bytesAvailable()) - sizeof(quint32);
+}
+
 std::optional<OlePicture> readPicture(QDataStream &in)
 {
     qint32 type = NoPicture;
@@ -168,6 +180,8 @@ std::optional<OlePicture> readPicture(QDataStream &in)
     }
     case OlePicture::Type::Metafile:
     case OlePicture::Type::EnhancedMetafile: {
+        if (!recordingFits(in))
+            return std::nullopt;
         QPicture recording;
         in >> recording;
         return OlePicture::fromMetafile(recording, himetric, OlePicture::Type(type));

@@ -1,8 +1,10 @@
 #include "platform/ole/propertybag.h"
 #include "tests/platform/ole/errornumber.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QPainter>
+#include <QPicture>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,12 +171,24 @@ TEST(PropertyBag, BytesThatHoldNoBagAreRefusedAndTheBagStaysAsItWas)
     PropertyBag source;
     source.writeProperty("Name", QStringLiteral("some text"));
     const QByteArray good = source.contents();
+    // A recording whose length field claims 4 GiB, far past the end of the bytes.
+    QPicture recording;
+    QPainter(&recording).fillRect(0, 0, 5, 5, Qt::blue);
+    QByteArray recorded;
+    QDataStream recordedStream(&recorded, QIODevice::WriteOnly);
+    recordedStream << recording;
+    PropertyBag pictured;
+    pictured.writeProperty("M", QVariant::fromValue(OlePicture::fromMetafile(recording, {132, 132}, OlePicture::Type::Metafile)));
+    QByteArray longRecording = pictured.contents();
+    ASSERT_GE(longRecording.indexOf(recorded), 0);
+    longRecording.replace(longRecording.indexOf(recorded), 4, QByteArray(4, '\xff'));
     const QByteArray bad[] = {
         QByteArray("not a bag at all"),
         good.left(good.size() - 1),
         good + QByteArray(1, '\0'),
         QByteArray(good).replace(0, 1, "X"),
         QByteArray::fromHex("50424147000000010fffffff"),
+        longRecording,
     };
     for (const QByteArray &bytes : bad) {
         SCOPED_TRACE(bytes.toHex().toStdString());
