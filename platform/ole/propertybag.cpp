@@ -192,6 +192,13 @@ std::optional<OlePicture> readPicture(QDataStream &in)
     return std::nullopt;
 }
 
+// A time at offset zero from UTC is written as UTC, as Qt reads it back: a bag saves the
+// same bytes however often it is loaded and saved.
+QDateTime storedDateTime(const QDateTime &value)
+{
+    return value.timeSpec() == Qt::OffsetFromUTC && value.offsetFromUtc() == 0 ? value.toUTC() : value;
+}
+
 void writeValue(QDataStream &out, const QVariant &value, Kind kind)
 {
     out << quint8(kind);
@@ -208,7 +215,7 @@ void writeValue(QDataStream &out, const QVariant &value, Kind kind)
     case Kind::Double: out << value.toDouble(); break;
     case Kind::Text: out << value.toString(); break;
     case Kind::Bytes: out << value.toByteArray(); break;
-    case Kind::DateTime: out << value.toDateTime(); break;
+    case Kind::DateTime: out << storedDateTime(value.toDateTime()); break;
     case Kind::Font: writeFont(out, value.value<OleFontPtr>()); break;
     case Kind::Picture: writePicture(out, value.value<OlePicture>()); break;
     }

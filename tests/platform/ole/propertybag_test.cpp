@@ -199,6 +199,23 @@ TEST(PropertyBag, BytesThatHoldNoBagAreRefusedAndTheBagStaysAsItWas)
     }
 }
 
+// A time zone byte that Qt does not know reads as offset zero; the time saves as UTC, and
+// the bag's bytes stay the same through every further load and save.
+TEST(PropertyBag, ATimeOfAnUnknownZoneReadsAsUTCAndSavesTheSameBytesAgain)
+{
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 5, 7), Qt::UTC);
+    PropertyBag source;
+    source.writeProperty("When", when);
+    QByteArray bytes = source.contents();
+    bytes[bytes.size() - 1] = char(0xfe); // the zone byte, last of a time in UTC
+    PropertyBag bag;
+    bag.setContents(bytes);
+    EXPECT_EQ(bag.readProperty("When").toDateTime(), when);
+    const QByteArray saved = bag.contents();
+    EXPECT_EQ(saved, source.contents());
+    EXPECT_EQ(reloaded(bag).contents(), saved);
+}
+
 TEST(PropertyBag, NoBytesMakeABagWithoutNames)
 {
     PropertyBag bag;
