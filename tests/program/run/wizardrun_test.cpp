@@ -112,6 +112,19 @@ protected:
             next(wizard);
     }
 
+    // An Express configuration of that name filled in and finished: whether the wizard
+    // closed.
+    bool finishExpress(const QString &name)
+    {
+        bool hidden = false;
+        newConfiguration([&](frmWizard &wizard) {
+            fillIn(wizard, frmWizard::Express, name);
+            wizard.cmdNav[4]->click();
+            hidden = wizard.isHidden();
+        });
+        return hidden;
+    }
+
     QStringList rows() const
     {
         QStringList names;
@@ -145,13 +158,7 @@ TEST_F(WizardRunTest, ExpressFinishWritesListsAndSelectsTheConfiguration)
 
     recorder.boxes.clear();
     recorder.answers = {QMessageBox::Yes};
-    bool hidden = false;
-    newConfiguration([&](frmWizard &wizard) {
-        fillIn(wizard, frmWizard::Express, "Office");
-        wizard.cmdNav[4]->click();
-        hidden = wizard.isHidden();
-    });
-    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(finishExpress("Office"));
     EXPECT_EQ(recorder.boxes, QStringList{office + " does not exist.  Do you wish to create it?"});
     ASSERT_TRUE(QFileInfo::exists(office));
     QFile file(office);
@@ -188,13 +195,7 @@ TEST_F(WizardRunTest, FinishReusesARowOfTheSameName)
     const QString office = configurations + "/Office.ZVB";
     const auto finishOffice = [&] {
         recorder.answers = {QMessageBox::Yes};
-        bool hidden = false;
-        newConfiguration([&](frmWizard &wizard) {
-            fillIn(wizard, frmWizard::Express, "Office");
-            wizard.cmdNav[4]->click();
-            hidden = wizard.isHidden();
-        });
-        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(finishExpress("Office"));
         EXPECT_TRUE(QFileInfo::exists(office));
     };
     finishOffice();
