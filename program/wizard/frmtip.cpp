@@ -79,6 +79,7 @@ void frmTip::ShowTip()
     // A new notice on a window that is still up starts afresh from below the work area.
     tmrTipDelay->stop();
     m_loaded = true;
+    ++m_shown;
 
     cmdTipbutton->setVisible(TipButton);
     // The text grows downward to fit at its design width.
@@ -161,8 +162,7 @@ void frmTip::tmrTipDisplay_Timer()
         return;
     }
     const QString caption = cmdTipbutton->text();
-    emit TipClosing(caption);
-    unload();
+    endWith([this, &caption] { emit TipClosing(caption); });
 }
 
 void frmTip::tmrTipDelay_Timer()
@@ -188,8 +188,17 @@ void frmTip::setCountCaption()
 void frmTip::cmdTipbutton_Click()
 {
     const QString caption = cmdTipbutton->text();
-    emit ButtonClicked(caption);
-    unload();
+    endWith([this, &caption] { emit ButtonClicked(caption); });
+}
+
+void frmTip::endWith(const std::function<void()> &raise)
+{
+    // The handler may show the next notice in this window (a scheduled run starts from
+    // the announcement's end and shows its completion here): that notice stays.
+    const quint64 shown = m_shown;
+    raise();
+    if (m_shown == shown)
+        unload();
 }
 
 void frmTip::unload()

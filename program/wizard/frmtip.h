@@ -2,6 +2,8 @@
 
 #include "program/wizard/noticewindow.h"
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -50,6 +52,8 @@ private:
     void setCountCaption();
     void placeTop();
     void unload();
+    // Raises the notice's last event, then unloads unless the event showed a new notice.
+    void endWith(const std::function<void()> &raise);
 
     qint32 lCountDown = 0;
     bool DirectionIsUp = false;
@@ -58,4 +62,6 @@ private:
     // The window's top in twips while it slides, so that steps of 50 twips add up exactly.
     int m_topTwips = 0;
     bool m_loaded = false;
+    // Notices shown so far.
+    quint64 m_shown = 0;
 };

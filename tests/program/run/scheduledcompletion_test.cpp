@@ -1,0 +1,196 @@
+// A scheduled run as it happens unattended: the scheduler's tick announces the
+// configuration in the slide-in notice, the notice's end starts the run, and the run's
+// completion notice then shows in that same notice window for its time.
+#include "platform/profile/inifile.h"
+#include "platform/system/clock.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/schedule/configurationlist.h"
+#include "program/schedule/schedulertick.h"
+#include "program/store/modprofile.h"
+#include "program/store/modregistry.h"
+#include "program/store/namedcontrols.h"
+#include "program/store/runstate.h"
+#include "program/wizard/frmtip.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Times of day on a fixed clock; dates are read in a pinned locale.
+void setNow(const char *text)
+{
+    Clock::setFixed(QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+class ScheduledCompletionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QSettings("Pendrel", "Pendrel").clear();
+        QDir(ConfigurationList::folder()).removeRecursively();
+        QDir().mkpath(ConfigurationList::folder());
+        frmTip::install();
+        run = std::make_unique<RunWindow>();
+        run->window->tmrSchedule->stop();
+        dest = m_dir.filePath("dest");
+        QDir().mkpath(dest);
+    }
+    void TearDown() override
+    {
+        if (run->window)
+            delete run->window->AppTip.data();
+        run.reset();
+        NoticeWindow::setFactory({});
+        RunState::EditingBackup = RunState::ConfigChanged = false;
+        RunState::LastConfig = 0;
+        modProfile::ZVBFile.clear();
+        QDir(ConfigurationList::folder()).removeRecursively();
+        QSettings("Pendrel", "Pendrel").clear();
+        Clock::setSource({});
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // A configuration saved from the window's pages, due daily at 10:00.
+    QString configure(const QString &name, const QString &sourceSpec)
+    {
+        run->addSource(sourceSpec);
+        run->setDestination(dest, name + ".zip");
+        const QString path = ConfigurationList::folder() + '/' + name + ".ZVB";
+        RunFiles::write(path, "[Backup]\r\nStatus=OK\r\n");
+        EXPECT_TRUE(modProfile::SaveChanges(run->window, path, false));
+        for (const auto &[key, value] : QList<std::pair<QString, QString>>{{"OptManual", "False"},
+                                                                          {"OptAlways", "True"},
+                                                                          {"AlwaysAt", "10:00:00"},
+                                                                          {"Daily", "1"},
+                                                                          {"Days", "0"},
+                                                                          {"LastSuccessful", "9-Mar-2026 10:00:05"}})
+            Profile::writeString(path, "When", key, value);
+        RunState::EditingBackup = RunState::ConfigChanged = false;
+        return path;
+    }
+
+    frmTip *notice() const { return qobject_cast<frmTip *>(run->window->AppTip.data()); }
+
+    // Runs the notice's active timer once, as its time having come would.
+    bool tick()
+    {
+        frmTip *tip = notice();
+        if (!tip)
+            return false;
+        for (QTimer *timer : {tip->tmrTipDisplay, tip->tmrTipDelay})
+            if (timer->isActive()) {
+                QMetaObject::invokeMethod(timer, "timeout");
+                return true;
+            }
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunWindow> run;
+    QString dest;
+};
+
+TEST_F(ScheduledCompletionTest, TheCompletionNoticeShowsForItsTimeAfterTheRun)
+{
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "WarningPeriod", "1");
+    struct Case
+    {
+        const char *name;
+        bool sourceExists;
+        const char *noticeText;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"Good", true, "Operation completed successfully.", "OK"},
+        {"Empty", false, "No files were found to process.", "Error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = m_dir.filePath(QString("source-") + c.name);
+        if (c.sourceExists)
+            RunFiles::write(source + "/a.txt", "alpha");
+        NamedControls::clearItems(NamedControls::require(run->window, "lstSource"));
+        const QString path = configure(c.name, source);
+        // Only this configuration is listed, and it falls due at 10:00.
+        for (const QString &other : QDir(ConfigurationList::folder()).entryList({"*.ZVB"}))
+            if (other != QString(c.name) + ".ZVB")
+                QFile::remove(ConfigurationList::folder() + '/' + other);
+        setNow("2026-03-10 09:00:00");
+        run->window->ZVBFileList(false);
+        setNow("2026-03-10 10:00:00");
+        modSchedule::CheckTime();
+        ASSERT_TRUE(notice());
+        EXPECT_EQ(notice()->TipText->text(), "Preparing to backup using configuration " + QString(c.name));
+
+        // The announcement rises, counts down and sinks; its end runs the configuration.
+        for (int ticks = 0; ticks < 1000 && notice()->TipText->text().startsWith("Preparing") && tick(); ++ticks) {
+        }
+        EXPECT_FALSE(RunState::InScheduled);
+        EXPECT_FALSE(run->window->RunOpen());
+        EXPECT_EQ(RunFiles::stored(path, "Backup", "Status"), c.status);
+        EXPECT_EQ(QFileInfo::exists(dest + "/" + c.name + ".zip"), c.sourceExists);
+
+        // The completion notice is up in the same window, and stays up while time passes.
+        ASSERT_TRUE(notice());
+        EXPECT_EQ(notice()->TipText->text(), c.noticeText);
+        EXPECT_EQ(notice()->TipDelay, 5000);
+        EXPECT_EQ(notice()->cmdTipbutton->text(), "OK");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(notice()->isLoaded());
+        EXPECT_TRUE(notice()->isVisible());
+        EXPECT_EQ(notice()->TipText->text(), c.noticeText);
+        // Risen, it dwells its five seconds before it sinks.
+        EXPECT_TRUE(notice()->tmrTipDelay->isActive());
+        EXPECT_EQ(notice()->tmrTipDelay->interval(), 5000);
+
+        // Its own end starts nothing.
+        int ticks = 0;
+        while (tick() && ++ticks < 1000) {
+        }
+        EXPECT_FALSE(notice()->isLoaded());
+        EXPECT_FALSE(notice()->isVisible());
+        EXPECT_FALSE(run->window->RunOpen());
+        EXPECT_FALSE(RunState::InScheduled);
+    }
+}
+
+// A stored warning period beyond what the notice counts is counted from the longest.
+TEST_F(ScheduledCompletionTest, AHugeWarningPeriodCountsDownFromTheLongest)
+{
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "WarningPeriod",
+                                   "99999999999999");
+    const QString source = m_dir.filePath("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    configure("Long", source);
+    setNow("2026-03-10 09:00:00");
+    run->window->ZVBFileList(false);
+    setNow("2026-03-10 10:00:00");
+    modSchedule::CheckTime();
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->TipDelay, 32000 * 1000);
+    for (int ticks = 0; ticks < 1000 && !notice()->tmrTipDelay->isActive() && tick(); ++ticks) {
+    }
+    EXPECT_EQ(notice()->TipCaption->text(), "Pendrel (32000)");
+    tick();
+    EXPECT_EQ(notice()->TipCaption->text(), "Pendrel (31999)");
+    EXPECT_FALSE(run->window->RunOpen());
+}
+
+} // namespace
