@@ -153,7 +153,9 @@ void frmMain::DoBackup()
 
     const bool attended = !RunState::InScheduled;
     if (modVerify::VerifyErrors(this, attended, attended)) {
-        modCommon::Trace(modProfile::ZVBFile + QStringLiteral(" unable to run as scheduled due to errors!"), true, true);
+        modCommon::Trace(modProfile::ZVBFile + (attended ? QStringLiteral(" unable to run as a manual backup due to errors!")
+                                                          : QStringLiteral(" unable to run as scheduled due to errors!")),
+                         true, true);
         DoCleanup(false);
         return;
     }
@@ -226,7 +228,10 @@ void frmMain::DoQuickBackup()
         ProgramWindows::unload(wizard);
     QApplication::processEvents();
     RunState::InQuickBackup = true;
-    modFunctions::OpenBackup();
+    // A cancelled save question (or a failed save) of the configuration being edited
+    // leaves it open with its edits, and nothing runs.
+    if (!modFunctions::OpenBackup())
+        return;
     DoBackup();
 }
 

@@ -156,7 +156,7 @@ TEST_F(RunCoreTest, ValidationFailureEndsTheRunOnce)
     MessageRecorder recorder;
     run.window->DoBackup();
     EXPECT_EQ(recorder.boxes, QStringList{"You must specify at least one file or directory for the backup!"});
-    EXPECT_TRUE(run.trace().contains(config + " unable to run as scheduled due to errors!"));
+    EXPECT_TRUE(run.trace().contains(config + " unable to run as a manual backup due to errors!"));
     run.window->DoCleanup(false); // a late second end changes nothing
     run.window->DoCleanup(true);
     expectEndedAsFailed();

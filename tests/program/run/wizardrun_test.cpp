@@ -10,6 +10,7 @@
 #include "program/mainwindow/frmmain.h"
 #include "program/settings/destinationpanel.h"
 #include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +60,7 @@ protected:
         QDir(configurations).removeRecursively();
         RunState::ConfigChanged = false;
         RunState::EditingBackup = false;
+        RunState::LastConfig = 0;
         modProfile::ZVBFile.clear();
     }
 
@@ -292,6 +295,72 @@ TEST_F(WizardRunTest, TheMainWindowsEditsSurviveTheWizard)
     ASSERT_FALSE(recorder.boxes.isEmpty());
     EXPECT_EQ(recorder.boxes.first(), "Do you wish to save changes to " + open + "?");
     EXPECT_TRUE(flagBeforeRun);
+}
+
+// A quick backup started while a configuration is open with unsaved edits: Cancel at the
+// save question runs nothing, writes nothing and leaves the edits in the window; No runs
+// the quick backup alone.
+TEST_F(WizardRunTest, AQuickBackupCancelledAtTheSaveQuestionRunsNothing)
+{
+    const QString open = configurations + "/Open.ZVB";
+    const QString openDest = m_dir.filePath("open-dest");
+    QDir().mkpath(openDest);
+    run.addSource(source);
+    run.setDestination(openDest, "Open.zip");
+    RunFiles::write(open, "[Backup]\r\nStatus=OK\r\n");
+    ASSERT_TRUE(modProfile::SaveChanges(run.window, open, false));
+    QFile stored(open);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+    run.window->ZVBFileList(false);
+    QTreeWidgetItem *row = run.window->lvConfig->itemByKey("Open.");
+    ASSERT_TRUE(row);
+    RunState::LastConfig = 0;
+    QTest::mouseClick(run.window->lvConfig->viewport(), Qt::LeftButton, {},
+                      run.window->lvConfig->visualItemRect(row).center());
+    run.window->DSXP->Commands(QStringLiteral("miFProperties"))->trigger();
+    ASSERT_TRUE(RunState::EditingBackup);
+    auto &fileName = NamedControls::require<QLineEdit>(run.window, "txtFileName");
+    fileName.selectAll();
+    QTest::keyClicks(&fileName, "Edited.zip");
+    ASSERT_TRUE(RunState::ConfigChanged);
+
+    struct Case
+    {
+        const char *answer;
+        QMessageBox::StandardButton button;
+        bool quickRuns;
+    };
+    const Case cases[] = {{"Cancel", QMessageBox::Cancel, false}, {"No", QMessageBox::No, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        recorder.boxes.clear();
+        recorder.answers = {c.button};
+        newConfiguration([&](frmWizard &wizard) {
+            fillIn(wizard, frmWizard::Quick, {});
+            wizard.cmdNav[5]->click();
+        });
+        if (run.window->RunOpen())
+            run.window->DoCleanup(true);
+        ASSERT_FALSE(recorder.boxes.isEmpty());
+        EXPECT_EQ(recorder.boxes.first(), "Do you wish to save changes to " + open + "?");
+        EXPECT_EQ(QFileInfo::exists(dest + "/QuickBackup.zip"), c.quickRuns);
+        EXPECT_TRUE(QDir(openDest).isEmpty());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll(), before);
+        stored.close();
+        EXPECT_FALSE(RunState::bBakNow || RunState::InQuickBackup);
+        if (!c.quickRuns) {
+            // The configuration stays open with its edits, still to be saved or discarded.
+            EXPECT_TRUE(run.trace().filter("Backup Process Failed!").isEmpty());
+            EXPECT_EQ(recorder.boxes.size(), 1) << recorder.boxes.join(" / ").toStdString();
+            EXPECT_TRUE(RunState::EditingBackup);
+            EXPECT_TRUE(RunState::ConfigChanged);
+            EXPECT_EQ(modProfile::ZVBFile, open);
+            EXPECT_EQ(fileName.text(), "Edited.zip");
+        }
+    }
 }
 
 } // namespace
