@@ -19,6 +19,11 @@ QString withTrailingSeparator(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+bool staysInside(const QString &customName)
+{
+    return !customName.startsWith(u'/') && !customName.split(u'/').contains(QStringLiteral(".."));
+}
+
 Settings Settings::fromWindow(const QWidget *window)
 {
     Settings settings;

@@ -43,6 +43,10 @@ QString folder(const Settings &settings, Use use);
 // The folder ending in "/" (one added only when missing).
 QString withTrailingSeparator(const QString &folder);
 
+// A custom folder name that stays inside the destination: it does not begin with "/"
+// and has no ".." among its parts.
+bool staysInside(const QString &customName);
+
 } // namespace DestinationRule
 
 namespace modCommon {

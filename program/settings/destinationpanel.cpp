@@ -203,8 +203,9 @@ void DestinationPanel::previewChanged()
 
 void DestinationPanel::SetCustCol()
 {
-    const bool missing = chkCustom->isChecked() && txtCusDir->text().isEmpty();
-    BackColour::set(*txtCusDir, missing ? BackColour::failed() : BackColour::window());
+    const QString name = txtCusDir->text();
+    const bool faulty = chkCustom->isChecked() && (name.isEmpty() || !DestinationRule::staysInside(name));
+    BackColour::set(*txtCusDir, faulty ? BackColour::failed() : BackColour::window());
 }
 
 void DestinationPanel::chkCustom_Click()

@@ -30,8 +30,8 @@ public:
 
     explicit DestinationPanel(QWidget *parent = nullptr, Host host = Host::MainWindow);
 
-    // Paints the custom name box red while a custom folder is on and has no name, else
-    // white.
+    // Paints the custom name box red while a custom folder is on and has no name or a
+    // name that leads outside the destination, else white.
     void SetCustCol();
 
     void chkCustom_Click();
