@@ -219,13 +219,7 @@ QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<Z
 
 std::optional<ZipSplitSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
 {
-    const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath());
-    const bool removable = drive.kind == DriveInfo::Removable || drive.removable;
-    if (m_settings.spanningMode == 1 || (m_settings.spanningMode == 2 && removable))
-        return removable ? ZipSplitSink::SpannedRemovable : ZipSplitSink::SpannedFixed;
-    if (m_settings.splitPieceSize > 0)
-        return ZipSplitSink::Split;
-    return std::nullopt;
+    return ZipSplitSink::layoutFor(m_settings.splitPieceSize, m_settings.spanningMode, archive);
 }
 
 bool ZipCreateOperation::selfExtractorPrefix(QByteArray &prefix)

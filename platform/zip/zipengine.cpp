@@ -85,6 +85,11 @@ QVariant ZipEngine::member(int number, int index) const
     return name ? property(name) : QVariant();
 }
 
+bool ZipEngine::WritesPieces(const QString &archivePath) const
+{
+    return ZipSplitSink::layoutFor(m_settings.splitPieceSize, m_settings.spanningMode, archivePath).has_value();
+}
+
 bool ZipEngine::setMember(int number, const QVariant &value, int index)
 {
     if (number == SelfExtractorStringMember) {

@@ -141,6 +141,9 @@ public:
     void setSettings(const ZipSettings &settings) { m_settings = settings; }
 
     QString ArchivePath() const { return m_settings.archivePath; }
+    // An archive at that path is written in pieces (split or spanned) with these settings;
+    // a set of pieces carries no self-extractor.
+    bool WritesPieces(const QString &archivePath) const;
     void setArchivePath(const QString &v) { m_settings.archivePath = v; }
     qint64 SplitPieceSize() const { return m_settings.splitPieceSize; }
     void setSplitPieceSize(qint64 v) { m_settings.splitPieceSize = v; }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFileDevice;
@@ -62,6 +63,10 @@ public:
     // `pieceSize` 0: spanned parts fill their disks.
     ZipSplitSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer);
     ~ZipSplitSink() override;
+
+    // How an archive at that path is written in pieces with these settings (the engine's
+    // split piece size and spanning mode); none when it is written as one file.
+    static std::optional<Layout> layoutFor(qint64 pieceSize, int spanningMode, const QString &archive);
 
     // Name of piece `number` (from 1) of a split set that is not the last.
     static QString splitPieceName(const QString &archive, int number);

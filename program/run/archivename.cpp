@@ -2,6 +2,7 @@
 
 #include "platform/zip/zipsplitsink.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace ArchiveName {
@@ -22,6 +23,11 @@ bool isPlain(const QString &fileName)
         if (c == u'/' || c == u'*' || c == u'?' || c == u'[' || c == u']' || c == QChar(0))
             return false;
     return true;
+}
+
+bool isTooLong(const QString &fileName)
+{
+    return QFile::encodeName(fileName).size() > LongestName;
 }
 
 QString baseName(const QString &fileName)

@@ -11,6 +11,13 @@ namespace ArchiveName {
 // "[", "]", not "." or "..") with text before its four-character extension (".zip").
 bool isPlain(const QString &fileName);
 
+// The longest archive name in bytes on disk: the file system's longest name (255 bytes)
+// less room for the names derived from it (numbered copies, a piece or file being written
+// under a temporary name).
+inline constexpr int LongestName = 240;
+// The name takes more bytes on disk than LongestName.
+bool isTooLong(const QString &fileName);
+
 // The name without its four-character extension, and that extension.
 QString baseName(const QString &fileName);
 QString extension(const QString &fileName);

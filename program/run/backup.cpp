@@ -78,31 +78,38 @@ int makeLevel(const QString &folder)
 }
 
 // Runs step until it reports no system error. On an error an unattended run logs the
-// system's text and stops; a manual run asks with Abort, Retry and Ignore. True to go on.
+// error (logText) and stops; a manual run asks with Abort, Retry and Ignore, and logs the
+// error when it gives up. True to go on.
 bool whileFailing(QWidget *main, const std::function<int()> &step, const std::function<QString(int)> &boxText,
-                  int style)
+                  const std::function<QString(int)> &logText, int style)
 {
     for (;;) {
         const int error = step();
         if (error == 0)
             return true;
         if (unattended()) {
-            Trace(systemError(error), true, true);
+            Trace(logText(error), true, true);
             return false;
         }
         const int answer = MManipulateMsgBox::MessageBox(main, boxText(error) + RemovableHint, style);
         if (answer == MsgBoxStyle::Ignore)
             return true;
-        if (answer != MsgBoxStyle::Retry)
+        if (answer != MsgBoxStyle::Retry) {
+            Trace(logText(error), true, true);
             return false;
+        }
     }
 }
 
-// The base folder, asked about (or logged) while it cannot be made.
+// The base folder, asked about (or logged, with its path) while it cannot be made.
 bool makeBaseFolder(QWidget *main, const QString &base)
 {
     return whileFailing(
         main, [&base] { return makeLevel(base); }, [](int) { return QStringLiteral("Cannot write to media!"); },
+        [&base](int error) {
+            return QStringLiteral("The destination folder ") + base + QStringLiteral(" cannot be created: ") +
+                   systemError(error);
+        },
         MsgBoxStyle::AbortRetryIgnore | MsgBoxStyle::Exclamation);
 }
 
@@ -122,7 +129,7 @@ int probe(const QString &archivePath)
 bool probeDestination(QWidget *main)
 {
     return whileFailing(
-        main, [] { return probe(OUTFILE); }, systemError, MsgBoxStyle::AbortRetryIgnore);
+        main, [] { return probe(OUTFILE); }, systemError, systemError, MsgBoxStyle::AbortRetryIgnore);
 }
 
 // " on " the date " at " the time, in the user's short date and long time.
@@ -292,6 +299,12 @@ bool Backup()
               true, true);
         return false;
     }
+    if (ArchiveName::isTooLong(fileName)) {
+        reportCritical(main, QStringLiteral("The archive's file name is too long (%1 bytes; at most %2), Backup Aborted!")
+                                 .arg(QFile::encodeName(fileName).size())
+                                 .arg(ArchiveName::LongestName));
+        return false;
+    }
 
     CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
     const bool nativeWrite = cd && cd->NativeWrite() != 0;
@@ -309,6 +322,12 @@ bool Backup()
         OUTFILE = DestinationRule::withTrailingSeparator(temp) + fileName;
     } else {
         const DestinationRule::Settings settings = DestinationRule::Settings::fromWindow(main);
+        if (settings.custom && !DestinationRule::staysInside(settings.customName)) {
+            Trace(QStringLiteral("The custom directory name \"") + settings.customName +
+                      QStringLiteral("\" leads outside the destination, Backup Aborted!"),
+                  true, true);
+            return false;
+        }
         if (!makeBaseFolder(main, DestinationRule::withTrailingSeparator(settings.baseDir)))
             return false;
         // The folders below are made one level each and silently: when one cannot be
@@ -319,6 +338,14 @@ bool Backup()
         makeLevel(folder);
         DestinDir = DestinationRule::withTrailingSeparator(folder);
         OUTFILE = DestinDir + fileName;
+    }
+
+    // A set of pieces cannot extract itself: the engine writes it as an ordinary zip file,
+    // and every piece, line and window names it so.
+    QString archiveName = fileName;
+    if (!engine->SelfExtractorModule().isEmpty() && engine->WritesPieces(OUTFILE)) {
+        archiveName = ArchiveName::baseName(fileName) + QStringLiteral(".zip");
+        OUTFILE = QFileInfo(OUTFILE).path() + u'/' + archiveName;
     }
 
     main->setWindowTitle(QStringLiteral("Creating file list..."));
@@ -332,7 +359,7 @@ bool Backup()
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
         removeArchive(OUTFILE);
-    } else if (!applyExistingFileAction(main, fileName)) {
+    } else if (!applyExistingFileAction(main, archiveName)) {
         return false;
     }
 

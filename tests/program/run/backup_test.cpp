@@ -243,11 +243,14 @@ TEST_F(BackupTest, BaseFolderThatCannotBeMade)
         const QString box = "Cannot write to media!\r\n\r\nIf this is a removable drive, check \r\nthat a disk is present.";
         EXPECT_EQ(recorder.boxes, QStringList({box, box}));
     }
+    const QString failure = "The destination folder " + m_dir.filePath("missing/backups/") +
+                            " cannot be created: " + QString::fromLocal8Bit(strerror(ENOENT));
+    EXPECT_EQ(run.trace().last(), failure);
     RunState::InScheduled = true;
     MessageRecorder recorder;
     EXPECT_FALSE(modCommon::Backup());
     EXPECT_TRUE(recorder.boxes.isEmpty());
-    EXPECT_EQ(run.trace().last(), QString::fromLocal8Bit(strerror(ENOENT)));
+    EXPECT_EQ(run.trace().last(), failure);
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("missing")));
 }
 
