@@ -40,8 +40,8 @@ QString announcementText()
     return StringTable::LoadResString(159).value_or(QString());
 }
 
-// The notice's time: the options' warning period in whole seconds from 1 to 32000 (the
-// page's spinner range), 10 when it is no number; in milliseconds.
+// The notice's time: the options' warning period in whole seconds from 1 to the longest
+// the page takes, 10 when it is no number; in milliseconds.
 qint32 warningDelay()
 {
     constexpr double DefaultSeconds = 10;
@@ -49,7 +49,7 @@ qint32 warningDelay()
     double seconds = Profile::toNumber(modFunctions::BackupOption(QStringLiteral("WarningPeriod")), &number);
     if (!number)
         seconds = DefaultSeconds;
-    return qint32(std::clamp(std::round(seconds), 1.0, 32000.0)) * 1000;
+    return qint32(std::clamp(std::round(seconds), 1.0, double(modFunctions::LongestWarningPeriod))) * 1000;
 }
 
 bool writeStatus(const QString &file, const QString &status)

@@ -1,9 +1,11 @@
 #include "program/run/modverify.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/profile/inifile.h"
 #include "platform/system/driveinfo.h"
 #include "program/run/archivename.h"
 #include "program/run/destinationpaths.h"
+#include "program/schedule/clsscheduleinfo.h"
 #include "program/settings/frmsfx.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
@@ -182,6 +184,13 @@ bool CheckTo(QWidget *pForm, bool ShowMessage, bool SetFocus)
         failToRule(pForm, customName, false, QStringLiteral("You must specify a name if using custom directories."),
                    ShowMessage, SetFocus);
         failed = true;
+    } else if (NamedControls::checkValue(custom) != 0 &&
+               !DestinationRule::staysInside(NamedControls::text(customName))) {
+        failToRule(pForm, customName, false,
+                   QStringLiteral("The custom directory name must name a folder inside the destination "
+                                  "(it cannot begin with \"/\" or contain \"..\")."),
+                   ShowMessage, SetFocus);
+        failed = true;
     }
     return failed;
 }
@@ -196,6 +205,26 @@ bool CheckWhen(QWidget *pForm, bool ShowMessage, bool SetFocus)
         NamedControls::require(pForm, NamedControls::arrayMemberName(QStringLiteral("OptManual"), 0)));
     if (manual || !(option("optAlways") || option("optEach")))
         return false;
+    if (option("optEach")) {
+        QWidget &every = NamedControls::require(pForm, QStringLiteral("txEvery"));
+        BackColour::set(every, BackColour::window());
+        const QString count = NamedControls::text(every);
+        const std::optional<qint32> interval = Profile::toWhole(count, 1, clsScheduleInfo::LongestInterval);
+        if (!count.isEmpty() && !interval) {
+            if (hostOf(pForm) == MainWindow) {
+                selectTab(TabWhen);
+                setTabPicture(TabWhen, QStringLiteral("When16Cross"));
+            }
+            BackColour::set(every, BackColour::failed());
+            setLabelColour(NamedControls::require(pForm, QStringLiteral("lblEach")), Qt::red);
+            if (SetFocus && every.isVisible() && every.isEnabled())
+                every.setFocus(Qt::OtherFocusReason);
+            if (ShowMessage)
+                showMessage(pForm, QStringLiteral("The interval of \"Or every\" must be a whole number from 1 to %1.")
+                                       .arg(clsScheduleInfo::LongestInterval));
+            return true;
+        }
+    }
     if (NamedControls::checkValue(NamedControls::require(pForm, QStringLiteral("chkDaily"))) == 1)
         return false;
     for (int day = 1; day <= 7; ++day)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -123,6 +124,15 @@ std::optional<QDateTime> clsScheduleInfo::nextOnWeekdays(const QDateTime &now, c
     }
     // No weekday chosen.
     return runTimeOn(today.addDays(8), at);
+}
+
+std::optional<qint32> clsScheduleInfo::storedInterval(const QString &text)
+{
+    bool number = false;
+    const double value = std::nearbyint(Profile::toNumber(text, &number));
+    if (!number)
+        return std::nullopt;
+    return qint32(std::clamp<double>(value, std::numeric_limits<qint32>::min(), LongestInterval));
 }
 
 // At an interval: Every units after the last successful run (or after now when none is on

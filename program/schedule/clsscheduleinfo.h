@@ -48,6 +48,11 @@ public:
     bool IsDefault() const { return mvarIsDefault; }
 
     // The interval: Every units of EveryUnit (0 months, 1 weeks, 2 days, 3 hours, 4 minutes).
+    // The longest interval the pages take: in every unit it stays inside the calendar.
+    static constexpr qint32 LongestInterval = 9999;
+    // A stored interval: its number, one above LongestInterval brought down to it; none
+    // when the text is no number.
+    static std::optional<qint32> storedInterval(const QString &text);
     void setEvery(qint32 value) { mvarEvery = value; }
     qint32 Every() const { return mvarEvery; }
     void setEveryUnit(qint16 value) { mvarEveryUnit = value; }

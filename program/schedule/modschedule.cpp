@@ -82,7 +82,7 @@ clsScheduleInfo readRecord(const IniFile &ini)
     if (!alwaysAt.isEmpty())
         info.setAlwaysAt(alwaysAt);
     info.setOptAlways(ini.value(When, QStringLiteral("OptAlways")) == QStringLiteral("True"));
-    if (const std::optional<qint32> every = Profile::toWhole(ini.value(When, QStringLiteral("Every"))))
+    if (const std::optional<qint32> every = clsScheduleInfo::storedInterval(ini.value(When, QStringLiteral("Every"))))
         info.setEvery(*every);
     if (const std::optional<qint16> unit = toShort(ini.value(When, QStringLiteral("EveryUnit"))))
         info.setEveryUnit(*unit);
@@ -157,9 +157,12 @@ void showSchedule(const IniFile &ini, const QWidget *window)
     always ? choose(radio(QStringLiteral("optAlways")), radio(QStringLiteral("optEach")))
            : choose(radio(QStringLiteral("optEach")), radio(QStringLiteral("optAlways")));
 
+    // A number too large for the pages is shown at the longest interval they take.
     const QString every = ini.value(When, QStringLiteral("Every"));
+    const std::optional<qint32> interval = clsScheduleInfo::storedInterval(every);
     if (!every.isEmpty())
-        lineEdit(QStringLiteral("txEvery"))->setText(every);
+        lineEdit(QStringLiteral("txEvery"))
+            ->setText(interval && *interval == clsScheduleInfo::LongestInterval ? QString::number(*interval) : every);
 
     const std::optional<qint16> unit = toShort(ini.value(When, QStringLiteral("EveryUnit")));
     auto &unitList = NamedControls::require<QComboBox>(window, QStringLiteral("cmbEvery"));

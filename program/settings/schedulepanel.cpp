@@ -1,6 +1,7 @@
 #include "program/settings/schedulepanel.h"
 
 #include "platform/system/regionalformat.h"
+#include "program/schedule/clsscheduleinfo.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -69,7 +70,7 @@ SchedulePanel::SchedulePanel(QWidget *parent, Host host) : QWidget(parent), m_ho
     txEvery->setMaximumWidth(60);
     modFunctions::AcceptOnlyNumbers(txEvery);
     UpDownEvery = named(new UpDown(frSchedule), "UpDownEvery");
-    UpDownEvery->setRange(1, 9999);
+    UpDownEvery->setRange(1, clsScheduleInfo::LongestInterval);
     UpDownEvery->setBuddy(txEvery);
     cmbEvery = named(new QComboBox(frSchedule), "cmbEvery");
     cmbEvery->setEditable(true);

@@ -109,10 +109,17 @@ const QStringList &backupFlags()
     return flags;
 }
 
+// A text value of the Backup page as stored, brought into the range the runs hold.
+QString storedBackupText(const QString &name, const QString &sDefault)
+{
+    const QString text = setting(name, sDefault);
+    return name == QStringLiteral("WarningPeriod") ? ClampedWarningPeriod(text) : text;
+}
+
 void loadBackupPage(QWidget &page)
 {
     for (const auto &[name, sDefault] : backupTexts())
-        page.setProperty(name.toLatin1().constData(), setting(name, sDefault));
+        page.setProperty(name.toLatin1().constData(), storedBackupText(name, sDefault));
     for (const QString &name : backupFlags())
         page.setProperty(name.toLatin1().constData(), int(shortValue(name, 1)));
 }
@@ -153,13 +160,22 @@ QWidget *optionsPage(QWidget *dialog, const char *name)
 
 } // namespace
 
+QString ClampedWarningPeriod(const QString &text)
+{
+    bool number = false;
+    const double seconds = Profile::toNumber(text, &number);
+    if (!number || (seconds >= 0 && seconds <= LongestWarningPeriod))
+        return text;
+    return QString::number(seconds < 0 ? 0 : LongestWarningPeriod);
+}
+
 QString BackupOption(const QString &name)
 {
     if (QWidget *page = optionsPage(ProgramWindows::find(QStringLiteral("frmAppOptions")), "BackupOptions"))
         return page->property(name.toLatin1().constData()).toString();
     for (const auto &[known, sDefault] : backupTexts())
         if (known == name)
-            return setting(name, sDefault);
+            return storedBackupText(name, sDefault);
     if (backupFlags().contains(name))
         return QString::number(shortValue(name, 1));
     return setting(name, QString());

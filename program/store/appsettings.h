@@ -26,6 +26,12 @@ void LoadSettings();
 // stored setting or its default.
 QString BackupOption(const QString &name);
 
+// The longest warning period in seconds that a scheduled run's notice counts down.
+inline constexpr int LongestWarningPeriod = 32000;
+// A warning period as loaded: a number outside 0 to LongestWarningPeriod is brought to
+// the nearer end; other text is kept.
+QString ClampedWarningPeriod(const QString &text);
+
 // The archive viewer's default column order `Cols` as the settings were last loaded:
 // entry k is the column shown at position k; empty when no order is stored.
 const QList<int> &ViewerColumnOrder();

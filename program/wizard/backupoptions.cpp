@@ -1,6 +1,8 @@
 #include "program/wizard/backupoptions.h"
 
+#include "platform/profile/inifile.h"
 #include "program/mainwindow/mainwindowpictures.h"
+#include "program/store/appsettings.h"
 #include "program/ui/updown.h"
 
 #include <QCheckBox>
@@ -31,7 +33,8 @@ BackupOptions::BackupOptions(QWidget *parent)
         return std::pair{box, upDown};
     };
     std::tie(txWarningPeriod, UpDown1) = row("Warning period for scheduled backups ", "lblNotice", "txWarningPeriod",
-                                             "UpDown1", 32000, "(Seconds)", "lblSeconds", 600);
+                                             "UpDown1", modFunctions::LongestWarningPeriod, "(Seconds)", "lblSeconds",
+                                             600);
     std::tie(txRequiredDelay, UpDown2) = row("Startup Delay for required backups", "lblDelay", "txRequiredDelay",
                                              "UpDown2", 3000, "(Minutes)", "lblMinutes", 1260);
     auto *ctlFrame1 = place(new QGroupBox(QStringLiteral("On completion"), this), QStringLiteral("ctlFrame1"),
@@ -44,6 +47,19 @@ BackupOptions::BackupOptions(QWidget *parent)
                                     QStringLiteral("chkDisableMinorProgress"), QRect(120, 2640, 2600, 225), KeepNone);
     chkDisableMinorProgress->hide();
     finishConstruction();
+}
+
+bool BackupOptions::Validate(bool ShowMessage, bool SetFocus)
+{
+    paintValid(*txWarningPeriod);
+    bool number = false;
+    const double seconds = Profile::toNumber(WarningPeriod(), &number);
+    if (!number || (seconds >= 0 && seconds <= modFunctions::LongestWarningPeriod))
+        return false;
+    failRule({txWarningPeriod}, txWarningPeriod,
+             QStringLiteral("The warning period must be from 0 to %1 seconds.").arg(modFunctions::LongestWarningPeriod),
+             ShowMessage, SetFocus, 0, 0);
+    return true;
 }
 
 QString BackupOptions::WarningPeriod() const { return txWarningPeriod->text(); }

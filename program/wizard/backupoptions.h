@@ -22,13 +22,15 @@ class BackupOptions : public OptionPageShell
 public:
     explicit BackupOptions(QWidget *parent = nullptr);
 
-    // The contract's members have nothing to do here.
+    // The contract's members have nothing to do here but the check of the warning period.
     void LoadSettings(const QString &) override {}
     void SaveSettings(IniFile &) override {}
     void SetXZip(ZipEngine &) override {}
-    bool Validate(bool, bool) override { return false; }
+    // A warning period the notice cannot count down (a number outside 0 to the longest
+    // period) fails; text that is no number is left to the readers' default.
+    bool Validate(bool ShowMessage, bool SetFocus) override;
 
-    // The texts of the two boxes, unchanged (neither filtered nor checked).
+    // The texts of the two boxes, unchanged (not filtered).
     QString WarningPeriod() const;
     void setWarningPeriod(const QString &value);
     QString RequiredDelay() const;

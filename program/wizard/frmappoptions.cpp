@@ -152,6 +152,12 @@ void frmAppOptions::lstMain_ColumnClick(int index)
 
 void frmAppOptions::cmdOK_Click()
 {
+    // A value the scheduled runs cannot hold keeps the dialog open on its page.
+    if (backupOptions->Validate(false, false)) {
+        TabOptions->setCurrentIndex(1);
+        backupOptions->Validate(true, true);
+        return;
+    }
     wEffects::HideWindow(this, ProgramWindows::mainWindow());
 }
 

@@ -3,7 +3,10 @@
 #include "platform/desktop/fileassociations.h"
 #include "platform/desktop/xdgfolders.h"
 #include "platform/desktop/shellintegration.h"
+#include "platform/dialogs/dialogrunner.h"
+#include "program/store/appsettings.h"
 #include "program/store/modregistry.h"
+#include "program/ui/backcolour.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/wizard/applicationoptions.h"
@@ -19,9 +22,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +234,65 @@ TEST_F(AppOptionsTest, TheDialogLoadsAndSavesTheApplicationSettings)
             GTEST_SKIP() << "crudini is not installed";
         EXPECT_EQ(QString::fromUtf8(crudini.readAllStandardOutput()).trimmed(), value) << name;
     }
+}
+
+// The warning period stays within what the notice counts down: a stored number outside
+// it loads at the nearer end, and a typed one keeps the dialog open on its page with a
+// message that gives the range.
+TEST_F(AppOptionsTest, TheWarningPeriodStaysInTheRangeTheNoticeCounts)
+{
+    const std::pair<const char *, const char *> loads[] = {
+        {"99999999999999", "32000"}, {"32001", "32000"}, {"-5", "0"}, {"32000", "32000"}, {"45", "45"}, {"12x", "12x"}};
+    for (const auto &[storedText, shown] : loads) {
+        SCOPED_TRACE(storedText);
+        modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "WarningPeriod", storedText);
+        EXPECT_EQ(modFunctions::BackupOption("WarningPeriod"), shown);
+        auto *dialog = new frmAppOptions;
+        EXPECT_EQ(dialog->backupOptions->WarningPeriod(), shown);
+        dialog->close();
+        delete dialog;
+    }
+
+    QStringList boxes;
+    DialogRunner::setHandler([&boxes](QDialog &dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+            boxes << box->text();
+        return int(QMessageBox::Ok);
+    });
+    auto *dialog = new frmAppOptions;
+    dialog->show();
+    auto *period = dialog->backupOptions->findChild<QLineEdit *>("txWarningPeriod");
+    ASSERT_TRUE(period);
+    struct Typed
+    {
+        const char *text;
+        bool refused;
+    };
+    for (const Typed &typed : {Typed{"99999999999999", true}, Typed{"32001", true}, Typed{"-1", true},
+                               Typed{"32000", false}}) {
+        SCOPED_TRACE(typed.text);
+        dialog->show();
+        dialog->TabOptions->setCurrentIndex(0);
+        boxes.clear();
+        period->selectAll();
+        QTest::keyClicks(period, typed.text);
+        QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        if (typed.refused) {
+            EXPECT_EQ(boxes, QStringList{"The warning period must be from 0 to 32000 seconds."});
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->TabOptions->currentIndex(), 1);
+            EXPECT_FALSE(dialog->backupOptions->isHidden());
+            EXPECT_EQ(BackColour::of(*period), BackColour::failed());
+        } else {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(BackColour::of(*period), BackColour::window());
+        }
+    }
+    DialogRunner::setHandler({});
+    dialog->close();
+    delete dialog;
+    EXPECT_EQ(stored("WarningPeriod"), "32000");
 }
 
 // Tips ------------------------------------------------------------------------------
