@@ -12,6 +12,7 @@
 #include "platform/disc/discengine.h"
 #include "platform/zip/zipengine.h"
 #include "program/run/modverify.h"
+#include "program/store/configurationclone.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
@@ -379,7 +380,14 @@ void frmMain::CloneConfiguration()
     QString password;
     if (ConfigurationPasswords::read(source, password) == Keyring::Result::Found && !password.isEmpty())
         ConfigurationPasswords::store(sClone, password);
+    const QStringList shared = ConfigurationClone::Settle(sClone, name, answer);
     ZVBFileList(false);
+    if (!shared.isEmpty())
+        MManipulateMsgBox::MessageBox(this,
+                                      QStringLiteral("The clone ") + answer + QStringLiteral(" shares these names with ") +
+                                          name + QStringLiteral("; a run of either configuration writes to them:\r\n\r\n") +
+                                          shared.join(QStringLiteral("\r\n")),
+                                      MsgBoxStyle::Exclamation);
 }
 
 void frmMain::SaveConfiguration()

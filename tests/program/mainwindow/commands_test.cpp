@@ -301,7 +301,7 @@ TEST_F(CommandsTest, ListStylesCarryOneCheckMarkAndDeleteNeedsTheListsFocus)
     EXPECT_TRUE(QFile::exists(configurationFile("Office")));
 }
 
-TEST_F(CommandsTest, CloneCopiesByteForByteAndRefusesExistingAndOutsideNames)
+TEST_F(CommandsTest, CloneCopiesTheSettingsAndRefusesExistingAndOutsideNames)
 {
     const QByteArray source = "[Backup]\r\nStatus=OK\r\n[When]\r\nLastSuccessful=2026-03-01 10:00\r\n\xc3\xa9\r\n";
     addConfiguration("Office", source);
@@ -317,12 +317,16 @@ TEST_F(CommandsTest, CloneCopiesByteForByteAndRefusesExistingAndOutsideNames)
     ASSERT_TRUE(home.open(QIODevice::ReadOnly));
     EXPECT_EQ(home.readAll(), "[Backup]\r\nStatus=Error\r\n");
 
-    // An answer ending in .ZVB gets a second one; the copy is the source byte for byte.
+    // An answer ending in .ZVB gets a second one; the copy is the source's bytes but for
+    // the record of its runs: it starts as never run.
     typed = {"Copy.ZVB"};
     trigger("miNCloneConfiguration");
     const QString clone = configurationFile("Copy.ZVB");
     ASSERT_TRUE(QFile::exists(clone));
-    EXPECT_EQ(QProcess::execute("cmp", {"-s", configurationFile("Office"), clone}), 0);
+    QFile copied(clone);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(copied.readAll()).split(QRegularExpression("\\s*\r?\n")),
+              QStringList({"[Backup]", "Status=Never Run", "[When]", "\u00e9", ""}));
     QString password;
     EXPECT_EQ(ConfigurationPasswords::read(clone, password), Keyring::Result::Found);
     EXPECT_EQ(password, "s3cret");
@@ -355,6 +359,68 @@ TEST_F(CommandsTest, CloneCopiesByteForByteAndRefusesExistingAndOutsideNames)
     boxes.clear();
     trigger("miNCloneConfiguration");
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A clone starts as never run; the archive and log names made from the original's name
+// are made from the clone's, other names are kept and the user is told they are shared.
+TEST_F(CommandsTest, ACloneGetsItsOwnRecordArchiveAndLog)
+{
+    const QString logs = TestEnvironment::programFolder() + "/Log/";
+    struct Case
+    {
+        const char *what;
+        QString fileName, logFileName;
+        QString cloneFileName, cloneLogFileName;
+        QStringList told;
+    };
+    const QList<Case> cases = {
+        {"both made from the name", "Office.zip", logs + "Office.log", "Copy.zip", logs + "Copy.log", {}},
+        {"self-extracting, other case", "office.EXE", logs + "office.log", "Copy.EXE", logs + "Copy.log", {}},
+        {"names of their own", "Weekly.zip", "/var/log/shared.log", "Weekly.zip", "/var/log/shared.log",
+         {"Archive: Weekly.zip", "Log file: /var/log/shared.log"}},
+        {"no log", "Office.zip", "", "Copy.zip", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(configurationFile("Copy"));
+        addConfiguration("Office", ("[Backup]\r\nStatus=OK\r\n[When]\r\nLastSuccessful=1-Mar-2026 10:00:00\r\n"
+                                    "[Destination]\r\nBaseDir=/backups\r\nFileName=" + c.fileName +
+                                    "\r\n[GeneralOptions]\r\nUseLog=1\r\nLogFileName=" + c.logFileName + "\r\n")
+                                       .toUtf8());
+        select("Office");
+        boxes.clear();
+        typed = {"Copy"};
+        trigger("miNCloneConfiguration");
+        const QString clone = configurationFile("Copy");
+        ASSERT_TRUE(QFile::exists(clone));
+        const QMap<QString, QStringList> read = TestEnvironment::crudini(clone);
+        const auto value = [&read](const char *section, const char *key) {
+            return TestEnvironment::crudiniValue(read.value(QLatin1String(section)), QLatin1String(key));
+        };
+        EXPECT_EQ(value("Backup", "Status"), "Never Run");
+        EXPECT_FALSE(read.value("When").join(' ').contains("LastSuccessful"));
+        EXPECT_EQ(Profile::readString(clone, "Destination", "FileName"), c.cloneFileName);
+        EXPECT_EQ(value("Destination", "BaseDir"), "/backups");
+        EXPECT_EQ(Profile::readString(clone, "GeneralOptions", "LogFileName"), c.cloneLogFileName);
+        EXPECT_EQ(value("GeneralOptions", "UseLog"), "1");
+        // The original is untouched.
+        const QMap<QString, QStringList> original = TestEnvironment::crudini(configurationFile("Office"));
+        EXPECT_EQ(TestEnvironment::crudiniValue(original.value("Backup"), "Status"), "OK");
+        EXPECT_EQ(TestEnvironment::crudiniValue(original.value("Destination"), "FileName"), c.fileName);
+        // The list shows the clone as never run.
+        QTreeWidgetItem *row = nullptr;
+        for (int index = 0; index < window->lvConfig->topLevelItemCount(); ++index)
+            if (window->lvConfig->topLevelItem(index)->text(0) == "Copy")
+                row = window->lvConfig->topLevelItem(index);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(ConfigurationList::Status).trimmed(), "Never Run");
+        QStringList expected = {"Clone Configuration Office: Enter name for clone of Office configuration"};
+        if (!c.told.isEmpty())
+            expected << defaultCaption() + ": The clone Copy shares these names with Office; a run of either "
+                                           "configuration writes to them:\r\n\r\n" +
+                            c.told.join("\r\n");
+        EXPECT_EQ(boxes, expected);
+    }
 }
 
 TEST_F(CommandsTest, ExitAsksToSaveOnceAndARefusedCloseAsksAgainLater)
