@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dialogs/msgboxstyle.h"
 #include "program/store/mainwindowlink.h"
 
 #include <QMainWindow>
@@ -380,7 +381,10 @@ private:
     // The completion notice: the slide-in notice in an unattended run, else a message box
     // that closes after seconds (0: it stays); one subject to the message option is shown
     // only when the option is on and the CD page does not write natively.
-    void CompletionNotice(const QString &text, int seconds, bool subjectToOption);
+    // In a manual run the box shows the icon given (a message-box style's icon bits): a
+    // failure or a warning never shows the information icon of a success.
+    void CompletionNotice(const QString &text, int seconds, bool subjectToOption,
+                          int icon = MsgBoxStyle::Information);
     // Writes part CurDisk to the disc, offering a retry after a failed write (an
     // unattended run is ended instead when unattendedEnds). True when the part is written
     // and the run goes on; false when the run has ended.

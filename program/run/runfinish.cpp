@@ -120,7 +120,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
 {
     if (!modCommon::SoundResult(xResult)) {
         modCommon::Trace(LastErr, true, true);
-        CompletionNotice(LastErr, 0, true);
+        CompletionNotice(LastErr, 0, true, MsgBoxStyle::Critical);
         DoCleanup(false);
         return;
     }
@@ -153,7 +153,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
         if (autoVerify)
             RunState::BackupResult = warned;
         else
-            CompletionNotice(warned, 5, true);
+            CompletionNotice(warned, 5, true, MsgBoxStyle::Exclamation);
     } else {
         modCommon::Trace(LastErr, false, true);
         if (autoVerify)
@@ -212,17 +212,17 @@ void frmMain::TestCompleted(int xResult, const QString &LastErr)
     } else if (xResult == ZipResult::CompletedWithWarnings) {
         const QString warned = RunState::BackupResult + lineBreak + QStringLiteral("Testing Completed - With Warnings");
         modCommon::Trace(warned, true, true);
-        CompletionNotice(warned, 5, false);
+        CompletionNotice(warned, 5, false, MsgBoxStyle::Exclamation);
     } else {
         modCommon::Trace(LastErr, true, true);
-        CompletionNotice(RunState::BackupResult + lineBreak + LastErr, 0, false);
+        CompletionNotice(RunState::BackupResult + lineBreak + LastErr, 0, false, MsgBoxStyle::Critical);
     }
     // The tested archive stays whatever the CD page says now: only the disc step removes
     // the local archive, once it has written and verified the disc.
     DoCleanup(success);
 }
 
-void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToOption)
+void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToOption, int icon)
 {
     if (RunState::InScheduled) {
         ShowAppTip(text, 5000, false, true, QStringLiteral("OK"), modFunctions::GetPicture(QStringLiteral("Tick")));
@@ -230,7 +230,7 @@ void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToO
     }
     if (subjectToOption && (modFunctions::BackupOption(QStringLiteral("ShowMessage")).toInt() == 0 || WritesNatively()))
         return;
-    MManipulateMsgBox::MessageBox(this, text, MsgBoxStyle::Information | MsgBoxStyle::SystemModal, QString(), true,
+    MManipulateMsgBox::MessageBox(this, text, icon | MsgBoxStyle::SystemModal, QString(), true,
                                   QString(), nullptr, seconds);
 }
 

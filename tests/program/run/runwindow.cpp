@@ -96,6 +96,7 @@ MessageRecorder::MessageRecorder()
         const QString caption = box->windowTitle();
         boxes << (caption.isEmpty() || caption == defaultCaption ? QString() : caption + QStringLiteral(" | ")) +
                      box->text();
+        icons << box->icon();
         if (onBox)
             onBox(boxes.last());
         if (!answers.isEmpty())

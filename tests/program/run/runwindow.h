@@ -55,6 +55,8 @@ public:
     MessageRecorder();
     ~MessageRecorder();
     QStringList boxes;
+    // The icon of each box, in the same order.
+    QList<QMessageBox::Icon> icons;
     QList<QMessageBox::StandardButton> answers;
     // Shown every other modal dialog; it is then rejected.
     std::function<void(QDialog &)> otherDialog;
