@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -88,6 +89,10 @@ protected:
         setting("ShowSummary", "0");
         setting("SysTray", "0");
         setting("Show Tips at Startup", "0", "Software\\Pendrel\\Options");
+        // Windows another test left loaded would keep that test's settings.
+        for (const QString &name : {QStringLiteral("frmAppOptions"), QStringLiteral("frmTipofDay"), WizardLink::WindowName})
+            ProgramWindows::unload(ProgramWindows::find(name));
+        flushDeletes();
         frmAppOptions::install();
         frmTipofDay::install();
         frmWizard::install();
@@ -415,6 +420,81 @@ TEST_F(UserPathsTest, MinimisingAndRestoringRunTheLayout)
         flushDeletes();
         RunState::OKToExit = false;
     }
+}
+
+// A second start hands a folder over while the wizard (File > New > Configuration...) and
+// the tip of the day are open: the user's wizard stays as it is, and once it has closed the
+// hand-over opens one wizard of its own with the folder. Nothing runs a dialog twice.
+TEST_F(UserPathsTest, AHandOverWaitsForTheOpenWizardAndThenOpensItsOwn)
+{
+    // After a first quick backup and with one template the wizard opens without a message.
+    QFile defaults(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
+    ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+    writeFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
+    writeFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
+    setting("Show Tips at Startup", "1", "Software\\Pendrel\\Options");
+    const QString folder = m_dir.filePath("handed over");
+    QDir().mkpath(folder);
+    start();
+    QWidget *tip = ProgramWindows::find("frmTipofDay");
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->isVisible());
+
+    QProcess second;
+    struct Shown
+    {
+        QStringList sources;
+        int othersOnScreen;
+    };
+    QList<Shown> wizards;
+    bool userWizardStayed = false;
+    QStringList boxesDuringHandOver;
+    otherDialog = [&](QDialog &dialog) {
+        auto *wizard = qobject_cast<frmWizard *>(&dialog);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        const QList<frmWizard *> all = window->findChildren<frmWizard *>();
+        const auto onScreen = std::count_if(all.cbegin(), all.cend(), [wizard](const frmWizard *other) {
+            return other != wizard && other->isVisible();
+        });
+        const QWidget &list = NamedControls::require(wizard, "lstSource");
+        QStringList sources;
+        for (int item = 0; item < NamedControls::itemCount(list); ++item)
+            sources << NamedControls::itemText(list, item);
+        wizards << Shown{sources, int(onScreen)};
+        if (wizards.size() > 1)
+            return int(QDialog::Rejected);
+        // The user's own wizard, modal: the second start arrives while it is up; once that
+        // start has ended the user leaves the wizard with Escape.
+        QObject::connect(&second, &QProcess::finished, wizard, [&, wizard] {
+            userWizardStayed = wizard->isVisible();
+            boxesDuringHandOver = boxes;
+            answers = {QMessageBox::Yes};
+            QTest::keyClick(wizard, Qt::Key_Escape);
+        });
+        QTimer::singleShot(0, wizard, [&] {
+            second.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {folder});
+        });
+        return dialog.exec();
+    };
+    command("miNConfiguration")->trigger();
+
+    // The hand-over's own wizard comes once the user's has gone.
+    QElapsedTimer waited;
+    waited.start();
+    while (wizards.size() < 2 && waited.elapsed() < 20000)
+        QTest::qWait(50);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(userWizardStayed);
+    EXPECT_EQ(boxesDuringHandOver, QStringList());
+    EXPECT_EQ(boxes, QStringList{"Do you wish to leave without running QuickBackup"});
+    ASSERT_EQ(wizards.size(), 2);
+    EXPECT_EQ(wizards[0].sources, QStringList());
+    EXPECT_EQ(wizards[1].sources, QStringList{folder});
+    EXPECT_EQ(wizards[1].othersOnScreen, 0);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(warnings.filter("Recursive"), QStringList());
 }
 
 } // namespace
