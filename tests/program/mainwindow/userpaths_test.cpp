@@ -444,37 +444,39 @@ TEST_F(UserPathsTest, AHandOverWaitsForTheOpenWizardAndThenOpensItsOwn)
     struct Shown
     {
         QStringList sources;
-        int othersOnScreen;
+        int wizardsOnScreen; // before this one shows
     };
     QList<Shown> wizards;
     bool userWizardStayed = false;
     QStringList boxesDuringHandOver;
+    // Every wizard runs modally, as in the program.
     otherDialog = [&](QDialog &dialog) {
         auto *wizard = qobject_cast<frmWizard *>(&dialog);
         if (!wizard)
             return int(QDialog::Rejected);
         const QList<frmWizard *> all = window->findChildren<frmWizard *>();
-        const auto onScreen = std::count_if(all.cbegin(), all.cend(), [wizard](const frmWizard *other) {
-            return other != wizard && other->isVisible();
-        });
+        const auto onScreen = std::count_if(all.cbegin(), all.cend(), [](const frmWizard *any) { return any->isVisible(); });
         const QWidget &list = NamedControls::require(wizard, "lstSource");
         QStringList sources;
         for (int item = 0; item < NamedControls::itemCount(list); ++item)
             sources << NamedControls::itemText(list, item);
         wizards << Shown{sources, int(onScreen)};
-        if (wizards.size() > 1)
-            return int(QDialog::Rejected);
-        // The user's own wizard, modal: the second start arrives while it is up; once that
-        // start has ended the user leaves the wizard with Escape.
-        QObject::connect(&second, &QProcess::finished, wizard, [&, wizard] {
-            userWizardStayed = wizard->isVisible();
-            boxesDuringHandOver = boxes;
-            answers = {QMessageBox::Yes};
-            QTest::keyClick(wizard, Qt::Key_Escape);
-        });
-        QTimer::singleShot(0, wizard, [&] {
-            second.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {folder});
-        });
+        if (wizards.size() == 1) {
+            // The user's own wizard: the second start arrives while it is up; once that
+            // start has ended the user leaves the wizard with Escape.
+            QObject::connect(&second, &QProcess::finished, wizard, [&, wizard] {
+                userWizardStayed = wizard->isVisible();
+                boxesDuringHandOver = boxes;
+                answers = {QMessageBox::Yes};
+                QTest::keyClick(wizard, Qt::Key_Escape);
+            });
+            QTimer::singleShot(0, wizard, [&] {
+                second.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {folder});
+            });
+        } else {
+            // The hand-over's wizard: seen, then closed.
+            QTimer::singleShot(0, wizard, &QWidget::hide);
+        }
         return dialog.exec();
     };
     command("miNConfiguration")->trigger();
@@ -492,7 +494,8 @@ TEST_F(UserPathsTest, AHandOverWaitsForTheOpenWizardAndThenOpensItsOwn)
     ASSERT_EQ(wizards.size(), 2);
     EXPECT_EQ(wizards[0].sources, QStringList());
     EXPECT_EQ(wizards[1].sources, QStringList{folder});
-    EXPECT_EQ(wizards[1].othersOnScreen, 0);
+    EXPECT_EQ(wizards[0].wizardsOnScreen, 0);
+    EXPECT_EQ(wizards[1].wizardsOnScreen, 0);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(warnings.filter("Recursive"), QStringList());
 }
