@@ -54,11 +54,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QTabWidget>
 #include <QTimer>
@@ -158,6 +160,9 @@ void frmMain::buildControls()
     lvConfig->setRootIsDecorated(false);
     lvConfig->installEventFilter(this);
     lvConfig->viewport()->installEventFilter(this);
+    // A row newly selected by any means (a click, keys, type-ahead, the program) is shown;
+    // a click on the row already shown is the click's own case.
+    connect(lvConfig, &QTreeWidget::itemSelectionChanged, this, &frmMain::lvConfig_SelectionChange);
     connect(lvConfig, &QTreeWidget::itemClicked, this, [this] { lvConfig_ItemClick(); });
     connect(lvConfig->header(), &QHeaderView::sectionClicked, this, &frmMain::lvConfig_ColumnClick);
 
@@ -244,6 +249,7 @@ void frmMain::buildControls()
     tmrViewLog = timer(this, "tmrViewLog", 100, true);
     tmrZipViewer = timer(this, "tmrZipViewer", 100, true);
     tmrWizard = timer(this, "tmrWizard", 100, true);
+    tmrHandOver = timer(this, "tmrHandOver", 100, true);
     tmrSchedule = timer(this, "tmrSchedule", 1000, false);
     tmrRemain = timer(this, "tmrRemain", 1000, false);
     tmrVerify = timer(this, "tmrVerify", 50, true);
@@ -307,7 +313,18 @@ void frmMain::setStatusPanel(int panel, const QString &text)
 
 void frmMain::ZVBFileList(bool RefreshCurrentItem)
 {
-    modFunctions::ZVBFileList(*lvConfig, RefreshCurrentItem);
+    RefillList(RefreshCurrentItem);
+    FollowSelectedRow();
+}
+
+void frmMain::RefillList(bool RefreshCurrentItem)
+{
+    {
+        // The rows the list routine takes out and selects again are no selection of the user's.
+        const QScopedValueRollback<bool> refilling(m_InSelection, true);
+        modFunctions::ZVBFileList(*lvConfig, RefreshCurrentItem);
+    }
+    LastConfigFollowsItsRow();
 }
 
 void frmMain::SetWithIni()
@@ -539,44 +556,93 @@ void frmMain::Form_Activate()
     m_Activated = true;
 }
 
+QTreeWidgetItem *frmMain::SelectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
 void frmMain::lvConfig_ItemClick()
 {
     if (RunState::InScheduled)
         return;
+    const QScopedValueRollback<bool> selecting(m_InSelection, true);
     if (RunState::bBakNow) {
+        // The running configuration's row stays selected.
         if (QTreeWidgetItem *running = lvConfig->topLevelItem(RunState::LastConfig - 1)) {
             lvConfig->clearSelection();
             lvConfig->setCurrentItem(running);
+            running->setSelected(true);
         }
         return;
     }
-    const auto selectedRow = [this]() -> QTreeWidgetItem * {
-        const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
-        return selected.isEmpty() ? nullptr : selected.first();
-    };
-    QTreeWidgetItem *row = selectedRow();
+    QTreeWidgetItem *row = SelectedRow();
     const int index = row ? lvConfig->indexOfTopLevelItem(row) + 1 : 0;
-    if (index != RunState::LastConfig || RunState::InQuickBackup) {
-        if (RunState::InQuickBackup) {
-            modProfile::ZVBFile = AppPath::programFolder() + QStringLiteral("/Configurations/Templates/QuickBackup.ZVB");
-            modFunctions::OpenBackup();
-        } else {
-            if (RunState::EditingBackup && modFunctions::CloseBackup())
-                return;
-            row = selectedRow();
-            if (!row)
-                return;
-            modProfile::ZVBFile = modFunctions::ConfigurationPath(row->text(0));
-            modMainDisplayFunctions::ShowJustSummary();
-        }
-        row = selectedRow();
-        RunState::LastConfig = qint16(row ? lvConfig->indexOfTopLevelItem(row) + 1 : 0);
-        SetCaption();
-    } else if (RunState::IsCollapsed) {
+    if (index != RunState::LastConfig || RunState::InQuickBackup)
+        ShowSelectedRow();
+    else if (RunState::IsCollapsed)
         cmdCollapse_Click();
-    }
-    if (row)
+    if ((row = SelectedRow()))
         lvConfig->scrollToItem(row);
+}
+
+void frmMain::lvConfig_SelectionChange()
+{
+    // The window's own selections while it handles one are part of that handling.
+    if (m_InSelection)
+        return;
+    QTreeWidgetItem *row = SelectedRow();
+    if (row && (RunState::bBakNow || lvConfig->indexOfTopLevelItem(row) + 1 != RunState::LastConfig))
+        lvConfig_ItemClick();
+}
+
+void frmMain::ShowSelectedRow()
+{
+    const QScopedValueRollback<bool> selecting(m_InSelection, true);
+    if (RunState::InQuickBackup) {
+        modProfile::ZVBFile = AppPath::programFolder() + QStringLiteral("/Configurations/Templates/QuickBackup.ZVB");
+        modFunctions::OpenBackup();
+    } else {
+        if (RunState::EditingBackup && modFunctions::CloseBackup())
+            return;
+        QTreeWidgetItem *row = SelectedRow();
+        if (!row)
+            return;
+        modProfile::ZVBFile = modFunctions::ConfigurationPath(row->text(0));
+        modMainDisplayFunctions::ShowJustSummary();
+    }
+    QTreeWidgetItem *row = SelectedRow();
+    RunState::LastConfig = qint16(row ? lvConfig->indexOfTopLevelItem(row) + 1 : 0);
+    SetCaption();
+}
+
+void frmMain::FollowSelectedRow()
+{
+    if (m_InSelection || RunState::bBakNow || RunState::InScheduled || RunState::EditingBackup)
+        return;
+    QTreeWidgetItem *row = SelectedRow();
+    if (!row)
+        return;
+    const QString file = modFunctions::ConfigurationPath(row->text(0));
+    if (lvConfig->indexOfTopLevelItem(row) + 1 != RunState::LastConfig || file != modProfile::ZVBFile) {
+        ShowSelectedRow();
+        return;
+    }
+    // The configuration shown: its file may have changed.
+    modSummary::BuildSummary(this, modProfile::ZVBFile);
+    SetCaption();
+}
+
+void frmMain::LastConfigFollowsItsRow()
+{
+    if (modProfile::ZVBFile.isEmpty())
+        return;
+    for (int row = 0; row < lvConfig->topLevelItemCount(); ++row) {
+        if (modFunctions::ConfigurationPath(lvConfig->topLevelItem(row)->text(0)) == modProfile::ZVBFile) {
+            RunState::LastConfig = qint16(row + 1);
+            return;
+        }
+    }
 }
 
 void frmMain::lvConfig_ColumnClick(int column)
@@ -588,16 +654,19 @@ void frmMain::lvConfig_ColumnClick(int column)
         MListView::SortColumn(*lvConfig, column + 1, 0, order);
     else if (header == u"Last Successful" || header == u"Next Run")
         MListView::SortColumn(*lvConfig, column + 1, 2, order);
+    LastConfigFollowsItsRow();
     setSortArrow(column, order == 0 ? QStringLiteral("Up") : QStringLiteral("Down"));
 }
 
 void frmMain::lvConfig_GotFocus()
 {
+    m_ListActive = true;
     DSXP->Commands(QStringLiteral("miFDelete"))->setEnabled(!RunState::bBakNow && !lvConfig->selectedItems().isEmpty());
 }
 
 void frmMain::lvConfig_LostFocus()
 {
+    m_ListActive = false;
     DSXP->Commands(QStringLiteral("miFDelete"))->setEnabled(false);
 }
 
@@ -651,7 +720,7 @@ void frmMain::DoConfigDelete()
         RunState::EditingBackup = false;
     }
     RunState::LastConfig = 0;
-    ZVBFileList(false);
+    RefillList(false);
     for (int row = 0; row < lvConfig->topLevelItemCount(); ++row)
         lvConfig->topLevelItem(row)->setSelected(false);
     modMainDisplayFunctions::SetNoIni();
@@ -665,13 +734,29 @@ void frmMain::resizeEvent(QResizeEvent *event)
     modMainDisplayFunctions::DoResize();
 }
 
+void frmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising and restoring change no size on every desktop: once the change is done
+    // (a minimised window may still be shown), the layout runs as for a resize, and a
+    // window minimised with the notification-area option goes there.
+    if (event->type() == QEvent::WindowStateChange)
+        QMetaObject::invokeMethod(this, &modMainDisplayFunctions::DoResize, Qt::QueuedConnection);
+}
+
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (lvConfig && watched == lvConfig && event->type() == QEvent::FocusIn)
-        lvConfig_GotFocus();
-    else if (lvConfig && watched == lvConfig && event->type() == QEvent::FocusOut)
-        lvConfig_LostFocus();
-    else if (lvConfig && event->type() == QEvent::MouseButtonRelease && watched == lvConfig->viewport())
+    if (lvConfig && watched == lvConfig && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // A menu or pop-up opening or closing, or another window coming to the front or
+        // going, leaves the list the window's active control and the commands as they are.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool passing =
+            reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || reason == Qt::MenuBarFocusReason;
+        if (event->type() == QEvent::FocusIn)
+            passing ? void(m_ListActive = true) : lvConfig_GotFocus();
+        else if (!passing)
+            lvConfig_LostFocus();
+    } else if (lvConfig && event->type() == QEvent::MouseButtonRelease && watched == lvConfig->viewport())
         lvConfig_MouseUp(int(static_cast<QMouseEvent *>(event)->button()));
     if (watched == cmdCollapse && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)

@@ -98,7 +98,8 @@ public:
     // sources when the user agrees, or start the wizard.
     void DropFiles(const QStringList &files);
     // The timers the command-line processing arms: a log, an archive, the wizard with
-    // the command line's files (once the window shows and no run is under way).
+    // the command line's files (once the window shows, no run is under way and no modal
+    // window is open).
     void tmrViewLog_Timer();
     void tmrZipViewer_Timer();
     void tmrWizard_Timer();
@@ -232,8 +233,12 @@ public slots:
     void miFLClear_Click();
     // Closes the configuration open for editing, asking first to save its changes.
     void cmdDiscard_Click();
-    // Shows the selected row's configuration (closing the one open for editing first).
+    // A click on a row: shows the selected row's configuration (closing the one open for
+    // editing first); the row already shown again expands a collapsed window.
     void lvConfig_ItemClick();
+    // The selected row changed (a click, keys, type-ahead, the program): a row other than
+    // the one shown is handled as its click; during a run the running row is selected again.
+    void lvConfig_SelectionChange();
     // Sorts by the clicked column (0-based), the order switching at every click.
     void lvConfig_ColumnClick(int column);
     void lvConfig_GotFocus();
@@ -282,6 +287,8 @@ public:
     QTimer *tmrViewLog;
     QTimer *tmrZipViewer;
     QTimer *tmrWizard;
+    // Tries the texts handed over again while a modal window keeps them waiting.
+    QTimer *tmrHandOver;
     QTimer *tmrSchedule;
     QTimer *tmrRemain;
     QTimer *tmrVerify;
@@ -304,6 +311,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();
@@ -325,11 +333,16 @@ private:
     void HookMessages();
     void UnHookMessages();
     // A second start handed its command line over: the window comes back, then the text
-    // (not empty) is processed as a command line.
+    // (not empty) is processed as a command line, once no modal window is open.
     void HandOver(const QString &text);
+    void ProcessHandOvers();
+    // The texts handed over and not processed yet, oldest first.
+    QStringList m_HandedOver;
     // The icon's pictures and menu, its tip following the caption, its button.
     void ConnectTray();
     void ConnectCommandTimers();
+    // True while a modal window is open: the timer is started again to wait for its end.
+    bool WaitForModalWindow(QTimer *timer);
 
     void Form_Activate();
     // True refuses the close.
@@ -366,6 +379,27 @@ private:
     // Opens the announced row's configuration and starts its unattended run.
     void RunAnnounced(QTreeWidgetItem *row);
     void selectConfigurationRow(QTreeWidgetItem *row);
+    // The announcement or the run of a scheduled backup is over.
+    void EndScheduled();
+
+    // The configuration list's selected row; nullptr for none.
+    QTreeWidgetItem *SelectedRow() const;
+    // Shows the selected row's configuration: its summary, LastConfig and the caption (the
+    // quick backup's file while one is marked).
+    void ShowSelectedRow();
+    // The summary and the caption follow the selected row: another configuration is shown;
+    // the one shown is summed up again from its file, which may have changed. Nothing while
+    // a configuration is edited or run.
+    void FollowSelectedRow();
+    // LastConfig names the row of the configuration shown, wherever a sort or a refill put it.
+    void LastConfigFollowsItsRow();
+    // The list routine alone: the rows refilled (false) or the current one read again.
+    void RefillList(bool RefreshCurrentItem);
+    // The configuration list is the window's active control: it had the focus last, menus
+    // and other windows aside.
+    bool m_ListActive = false;
+    // The window is handling a selection: the selections it makes meanwhile are its own.
+    bool m_InSelection = false;
 
     // Connects the run's engine events, timers and buttons.
     void ConnectRun();

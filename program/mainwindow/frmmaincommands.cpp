@@ -218,9 +218,9 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miFSave"), &frmMain::SaveConfiguration},
         {QStringLiteral("miFDelete"),
          [](frmMain &form) {
-             // Menus and tools take no focus: the list keeps it while Delete is chosen.
+             // The menu that offers Delete leaves the list the active control.
              const QTreeWidgetItem *current = form.lvConfig->currentItem();
-             if (QApplication::focusWidget() == form.lvConfig && current && current->isSelected())
+             if (form.m_ListActive && current && current->isSelected())
                  form.DoConfigDelete();
          }},
         {QStringLiteral("miFExit"), &frmMain::ExitProgram},

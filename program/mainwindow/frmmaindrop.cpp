@@ -13,6 +13,7 @@
 #include "program/ui/setnodes.h"
 #include "program/ui/weffects.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
@@ -30,16 +31,30 @@ void frmMain::ConnectCommandTimers()
     connect(tmrViewLog, &QTimer::timeout, this, &frmMain::tmrViewLog_Timer);
     connect(tmrZipViewer, &QTimer::timeout, this, &frmMain::tmrZipViewer_Timer);
     connect(tmrWizard, &QTimer::timeout, this, &frmMain::tmrWizard_Timer);
+    connect(tmrHandOver, &QTimer::timeout, this, &frmMain::ProcessHandOvers);
+}
+
+bool frmMain::WaitForModalWindow(QTimer *timer)
+{
+    // The window a timer opens may be the modal one, or stand behind it.
+    if (!QApplication::activeModalWidget())
+        return false;
+    timer->start();
+    return true;
 }
 
 void frmMain::tmrViewLog_Timer()
 {
+    if (WaitForModalWindow(tmrViewLog))
+        return;
     tmrViewLog->stop();
     ShowLog(tmrViewLog->property("Tag").toString());
 }
 
 void frmMain::tmrZipViewer_Timer()
 {
+    if (WaitForModalWindow(tmrZipViewer))
+        return;
     tmrZipViewer->stop();
     ArchiveViewerLink::Open(this, tmrZipViewer->property("Tag").toString(), true);
 }
@@ -52,6 +67,8 @@ void frmMain::tmrWizard_Timer()
         tmrWizard->start();
         return;
     }
+    if (WaitForModalWindow(tmrWizard))
+        return;
     tmrWizard->stop();
     QWidget *wizard = WizardLink::load();
     if (!wizard)
@@ -68,6 +85,10 @@ void frmMain::tmrWizard_Timer()
 
 void frmMain::ShowWizard(QWidget *wizard)
 {
+    // A wizard on screen already belongs to the show that opened it: it is neither run a
+    // second time nor unloaded from here.
+    if (wizard->isVisible())
+        return;
     QPointer<QWidget> shown = wizard;
     wEffects::ShowWindow(this, wizard, 1, this, false);
     if (!shown)

@@ -7,7 +7,9 @@
 #include "program/store/runstate.h"
 #include "program/ui/twips.h"
 
+#include <QApplication>
 #include <QTabWidget>
+#include <QTimer>
 
 void frmMain::HookMessages()
 {
@@ -45,8 +47,19 @@ void frmMain::UpdateMinimumSize()
 void frmMain::HandOver(const QString &text)
 {
     RestoreWindow();
-    // The second start waits until this returns: what the text opens directly (a
-    // template) is done before it ends.
-    if (!text.isEmpty())
-        modFunctions::ProcessCommandString(this, text);
+    if (text.isEmpty())
+        return;
+    m_HandedOver << text;
+    ProcessHandOvers();
+}
+
+void frmMain::ProcessHandOvers()
+{
+    // What a text opens waits while a modal window is open: it may be that very window.
+    if (QApplication::activeModalWidget()) {
+        tmrHandOver->start();
+        return;
+    }
+    while (!m_HandedOver.isEmpty())
+        modFunctions::ProcessCommandString(this, m_HandedOver.takeFirst());
 }

@@ -101,6 +101,12 @@ void frmMain::QueueScheduled(qint16 Index)
                                       MsgBoxStyle::Information);
 }
 
+void frmMain::EndScheduled()
+{
+    RunState::InScheduled = false;
+    FollowSelectedRow();
+}
+
 QTreeWidgetItem *frmMain::AnnouncedRow() const
 {
     const QString key = AppTip ? AppTip->property(NoticeTag).toString() : QString();
@@ -113,7 +119,7 @@ void frmMain::AppTip_ButtonClicked(const QString &caption)
         return;
     QTreeWidgetItem *row = AnnouncedRow();
     if (!row) {
-        RunState::InScheduled = false;
+        EndScheduled();
         return;
     }
     selectConfigurationRow(row);
@@ -128,13 +134,13 @@ void frmMain::AppTip_TipClosing(const QString &)
         return;
     QTreeWidgetItem *row = AnnouncedRow();
     if (!row || row->text(Status) == Deferred) {
-        RunState::InScheduled = false;
+        EndScheduled();
         return;
     }
     // A window, a run started meanwhile or a configuration being edited: announced again later.
     if (modSchedule::BusyBesidesScheduled()) {
         QueueScheduled(qint16(lvConfig->indexOfTopLevelItem(row) + 1));
-        RunState::InScheduled = false;
+        EndScheduled();
         return;
     }
     RunAnnounced(row);
@@ -145,7 +151,7 @@ void frmMain::RunAnnounced(QTreeWidgetItem *row)
     selectConfigurationRow(row);
     lvConfig_ItemClick();
     if (!modFunctions::OpenBackup()) {
-        RunState::InScheduled = false;
+        EndScheduled();
         return;
     }
     // The run stays unattended; its end clears InScheduled.
@@ -166,8 +172,10 @@ void frmMain::DoDefer()
         panel->OptManual[1]->setEnabled(!deferred);
         writeStatus(modProfile::ZVBFile, deferred ? Deferred : OK);
     }
-    ZVBFileList(true);
+    // The announcement is over before the list shows the status: the selected row's
+    // summary follows it.
     RunState::InScheduled = false;
+    ZVBFileList(true);
 }
 
 void frmMain::DoResetStatus()

@@ -364,7 +364,9 @@ void frmMain::DoCleanup(bool bSuccess)
     m_ArchiveMarks->clear();
     lblMinorStatus->clear();
 
-    ZVBFileList(true);
+    // Every row is read again: the run's row loses its running mark also when another row
+    // became current meanwhile (a scheduled run leaves the selection to the user).
+    ZVBFileList(false);
     modCommon::ShowStatus(QStringLiteral("Ready..."));
     setStatusPanel(1, QString());
     setStatusPanel(2, QString());
@@ -397,6 +399,7 @@ void frmMain::DoCleanup(bool bSuccess)
     modProcessPriority::ChangePriority(NormalPriority);
     setAcceptDrops(true);
     SSTab1->setAcceptDrops(true);
+    FollowSelectedRow();
 
     // A preview is a dry run: it never shuts the machine down.
     if (bSuccess && !wasPreview) {

@@ -301,6 +301,14 @@ void ListView::setSortOrder(SortOrder order)
         sortRows();
 }
 
+void ListView::keyboardSearch(const QString &search)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() != 0)
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
+    QTreeWidget::keyboardSearch(search);
+}
+
 void ListView::setSorted(bool sorted)
 {
     m_sorted = sorted;

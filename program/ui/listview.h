@@ -91,6 +91,9 @@ public:
     bool isSorted() const { return m_sorted; }
     void setSorted(bool sorted);
 
+    // Type-ahead finds a row by its own text, whichever of its cells was clicked.
+    void keyboardSearch(const QString &search) override;
+
 private:
     void sortRows();
     // Shows the icon of the view's image list on the row.

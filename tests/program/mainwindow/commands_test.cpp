@@ -525,7 +525,10 @@ TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfig
     EXPECT_TRUE(CallRecorder::calls.isEmpty());
     EXPECT_FALSE(QFile::exists(ConfigurationList::folder() + "/.ZVB"));
 
-    // The stored destination with its custom folder; shown modeless, then listed.
+    // The stored destination with its custom folder; shown modeless, then listed. (The
+    // display state offers the command once the archive is there.)
+    QDir().mkpath(dest + "/Mine");
+    QFile(dest + "/Mine/Data.zip").open(QIODevice::WriteOnly);
     select("Office");
     trigger("miRShowFiles");
     EXPECT_EQ(CallRecorder::calls,
@@ -540,7 +543,6 @@ TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfig
         dialogFolder = files.directory().absolutePath();
         return int(QDialog::Rejected);
     });
-    QDir().mkpath(dest + "/Mine");
     ProgramWindows::find("frmList")->hide();
     select("Dated");
     trigger("miRShowFiles");
