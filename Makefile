@@ -6,6 +6,8 @@ JOBS ?= $(shell nproc)
 SANITIZE_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
+# OFF leaves debugging data out of every build folder (CI: quicker builds).
+DEBUG_INFO ?= ON
 
 # Any sanitizer report ends the test it happens in; leaks inside system libraries are
 # listed in tests/sanitize/lsan.supp.
@@ -19,7 +21,7 @@ deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_DEBUG_INFO=$(DEBUG_INFO)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -43,14 +45,14 @@ SANITIZE_TARGETS := $(if $(SANITIZE_FOLDERS),$(sort $(foreach list,$(shell cd te
 SANITIZE_LABELS := $(if $(SANITIZE_FOLDERS),-L '^($(subst $(eval) ,|,$(strip $(SANITIZE_FOLDERS))))(/|$$)')
 
 sanitize-build: deps
-	cmake -S . -B $(SANITIZE_DIR) -DPENDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(SANITIZE_DIR) -DPENDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_DEBUG_INFO=$(DEBUG_INFO)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
 
 sanitize: sanitize-build
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_LABELS)
 
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_DIR) -DPENDREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(FUZZ_DIR) -DPENDREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_DEBUG_INFO=$(DEBUG_INFO) \
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 

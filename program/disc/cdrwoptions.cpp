@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("CDRWOptions");
+const QString CDRWSection = QStringLiteral("CDRWOptions");
 
 int boxValue(const QCheckBox *box)
 {
@@ -50,7 +50,7 @@ void setBoxValue(QCheckBox *box, int value)
 // A stored number: text that is no whole 16-bit number reads as a missing key (0).
 int storedNumber(const IniFile &file, const QString &key)
 {
-    return Profile::toWhole(modProfile::GetProfileString(file, Section, key), std::numeric_limits<qint16>::min(),
+    return Profile::toWhole(modProfile::GetProfileString(file, CDRWSection, key), std::numeric_limits<qint16>::min(),
                             std::numeric_limits<qint16>::max())
         .value_or(0);
 }
@@ -365,9 +365,9 @@ void CDRWOptions::LoadSettings(const QString &pZVBFile)
     setTestWrite(storedBox(*file, QStringLiteral("TestWrite")));
     setEject(storedBox(*file, QStringLiteral("Eject")));
     setNativeWrite(storedBox(*file, QStringLiteral("NativeWrite")));
-    setVolIdentifier(modProfile::GetProfileString(*file, Section, QStringLiteral("VolIdentifier")));
+    setVolIdentifier(modProfile::GetProfileString(*file, CDRWSection, QStringLiteral("VolIdentifier")));
     setOnlyWriteCK(storedBox(*file, QStringLiteral("OnlyWriteCK")));
-    setOnlyWriteText(modProfile::GetProfileString(*file, Section, QStringLiteral("OnlyWriteText")));
+    setOnlyWriteText(modProfile::GetProfileString(*file, CDRWSection, QStringLiteral("OnlyWriteText")));
     cboReplace->setCurrentIndex(storedIndex(*file, QStringLiteral("Replace"), *cboReplace));
     setVerify(qint16(storedIndex(*file, QStringLiteral("Verify"), *cboVerify)));
     selectDestinationWriter();
@@ -376,7 +376,7 @@ void CDRWOptions::LoadSettings(const QString &pZVBFile)
 void CDRWOptions::SaveSettings(IniFile &document)
 {
     auto write = [&](const char *key, const QString &value) {
-        document.setValue(Section, QString::fromLatin1(key), value);
+        document.setValue(CDRWSection, QString::fromLatin1(key), value);
     };
     write("UseJoliet", QString::number(UseJoliet()));
     write("AutoRun", QString::number(Autorun()));

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmDiscInfo");
+const QString DiscInfoWindow = QStringLiteral("frmDiscInfo");
 const QString NotAvailable = QStringLiteral("N/A");
 
 using DesignPlace::placed;
@@ -63,7 +63,7 @@ void showCode(QLabel *label, const Texts &texts, int code)
 frmDiscInfo::frmDiscInfo(QWidget *parent)
     : DiscDialog(parent)
 {
-    setObjectName(WindowName);
+    setObjectName(DiscInfoWindow);
     setWindowTitle(QStringLiteral("Disc Info"));
     setFixedSize(Twips::toPixels(4305), Twips::toPixels(2895));
 
@@ -105,7 +105,7 @@ frmDiscInfo::frmDiscInfo(QWidget *parent)
 
 void frmDiscInfo::install()
 {
-    ProgramWindows::setLoader(WindowName, [] { return new frmDiscInfo; });
+    ProgramWindows::setLoader(DiscInfoWindow, [] { return new frmDiscInfo; });
 }
 
 void frmDiscInfo::ShowDiscInfo(DiscEngine *objCDR, QWidget *frmParent)

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmErase");
+const QString EraseWindow = QStringLiteral("frmErase");
 // Re-writable discs, as the engine's capability codes name them.
 constexpr int RewritableDiscs = 7;
 
@@ -27,7 +27,7 @@ using DesignPlace::placed;
 frmErase::frmErase(QWidget *parent)
     : DiscDialog(parent)
 {
-    setObjectName(WindowName);
+    setObjectName(EraseWindow);
     setWindowTitle(QStringLiteral("Erase Re-Writable CD"));
     setFixedSize(Twips::toPixels(5115), Twips::toPixels(1875));
 
@@ -57,7 +57,7 @@ frmErase::frmErase(QWidget *parent)
 
 void frmErase::install()
 {
-    ProgramWindows::setLoader(WindowName, [] { return new frmErase; });
+    ProgramWindows::setLoader(EraseWindow, [] { return new frmErase; });
 }
 
 void frmErase::ShowErase(DiscEngine *objCDR, bool bSilent)

@@ -38,7 +38,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmWriteDisc");
+const QString WriteDiscWindow = QStringLiteral("frmWriteDisc");
 const QString NewDisc = QStringLiteral("New Disc");
 
 // The window's client area and its status bar, in twips.
@@ -128,7 +128,7 @@ frmWriteDisc::frmWriteDisc(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
 {
-    setObjectName(WindowName);
+    setObjectName(WriteDiscWindow);
     setWindowTitle(QStringLiteral("Pendrel CD Writer"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The design's font, so that captions fit their places.
@@ -147,7 +147,7 @@ frmWriteDisc::~frmWriteDisc() = default;
 
 void frmWriteDisc::install()
 {
-    ProgramWindows::setLoader(WindowName, [] { return new frmWriteDisc; });
+    ProgramWindows::setLoader(WriteDiscWindow, [] { return new frmWriteDisc; });
 }
 
 void frmWriteDisc::buildControls()

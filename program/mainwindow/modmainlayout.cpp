@@ -64,7 +64,7 @@ bool moveResized(QWidget *control, double left, double top, double width, double
     return control->size() != before;
 }
 
-frmMain *mainForm()
+frmMain *layoutMainForm()
 {
     return qobject_cast<frmMain *>(ProgramWindows::mainWindow());
 }
@@ -95,7 +95,7 @@ Keeps whenKeeps(const QWidget *control)
 void scalePanel(const char *panelName, const char *frameName, int &prevX, int &prevY, bool &guard,
                 Keeps (*keeps)(const QWidget *))
 {
-    frmMain *form = mainForm();
+    frmMain *form = layoutMainForm();
     QWidget *panel = form ? NamedControls::find(form, QLatin1String(panelName)) : nullptr;
     if (!panel || guard)
         return;
@@ -212,7 +212,7 @@ void layoutPage(frmMain &form)
 
 void DoResize()
 {
-    frmMain *form = mainForm();
+    frmMain *form = layoutMainForm();
     if (!form || RunState::InCollapse || InResize)
         return;
     if (form->isMinimized()) {
@@ -284,7 +284,7 @@ void DoPicWhenResize()
 
 void DoCollapse()
 {
-    frmMain *form = mainForm();
+    frmMain *form = layoutMainForm();
     if (!form || form->isMinimized())
         return;
     if (form->isMaximized())

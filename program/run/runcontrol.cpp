@@ -58,10 +58,6 @@ constexpr int NormalPriority = 32;
 constexpr int IdlePriority = 64;
 constexpr int HighPriority = 128;
 
-// The engine's operations that show progress.
-constexpr int Zipping = 3;
-constexpr int Testing = 6;
-
 // The split size from the disc's free space leaves this much of it over (KB).
 constexpr qint64 MediumReserveKb = 10240;
 
@@ -345,7 +341,7 @@ void frmMain::DoCleanup(bool bSuccess)
     // The zip's completion settles the old archive a replaced one was set aside as; a run
     // that ends before the zip has completed settles it here, or leaves it to the zip
     // still running.
-    if (!RunState::InPreview && XZip->ActiveOperation() != Zipping)
+    if (!RunState::InPreview && XZip->ActiveOperation() != ZipEngine::ZipOperation)
         modCommon::SettleSetAsideArchive(bSuccess);
     if (!bSuccess) {
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
@@ -434,9 +430,9 @@ void frmMain::XZip_FileStatus64(const QString &sFilename, quint32, quint32, quin
         TimeRemain::BeginProgress();
     }
     const int operation = XZip->ActiveOperation();
-    if (operation != Zipping && operation != Testing)
+    if (operation != ZipEngine::ZipOperation && operation != ZipEngine::TestOperation)
         return;
-    if (operation == Testing)
+    if (operation == ZipEngine::TestOperation)
         modCommon::Trace(QStringLiteral("Testing ") + sFilename);
     if (RunState::IsCollapsed) {
         AltMinorStatus->setValue(nBytesPercent);
@@ -444,7 +440,7 @@ void frmMain::XZip_FileStatus64(const QString &sFilename, quint32, quint32, quin
         lblMinorStatus->setText(sFilename);
         MinorStatus->setValue(nBytesPercent);
     }
-    if (operation == Zipping) {
+    if (operation == ZipEngine::ZipOperation) {
         if (bFileCompleted)
             modCommon::Trace(sFilename + QStringLiteral("Compressed (") + QString::number(nCompressionRatio) +
                              QStringLiteral("%)"));
@@ -457,7 +453,7 @@ void frmMain::XZip_GlobalStatus64(qint32, qint32, qint32, short nFilesPercent, q
                                   quint32, quint32, short nBytesPercent, quint32, quint32, short nCompressionRatio)
 {
     const int operation = XZip->ActiveOperation();
-    if (operation == Zipping) {
+    if (operation == ZipEngine::ZipOperation) {
         if (AVIPlayer->property("Tag").toString() != u"101")
             modCommon::LoadVideo(AVIPlayer, 101);
         if (RunState::IsCollapsed) {
@@ -482,7 +478,7 @@ void frmMain::XZip_GlobalStatus64(qint32, qint32, qint32, short nFilesPercent, q
             setWindowTitle(QStringLiteral("Doing the backup...(") + QString::number(nBytesPercent) + QStringLiteral("%)"));
         }
         setStatusPanel(1, QStringLiteral("Compression ") + QString::number(nCompressionRatio) + u'%');
-    } else if (operation == Testing) {
+    } else if (operation == ZipEngine::TestOperation) {
         if (RunState::IsCollapsed) {
             AltMajorStatus->setValue(nFilesPercent);
         } else {

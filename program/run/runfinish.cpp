@@ -31,11 +31,6 @@
 
 namespace {
 
-// The engine's operations that complete a run's step.
-constexpr int Previewing = 1;
-constexpr int Zipping = 3;
-constexpr int Testing = 6;
-
 // The log level that writes every line.
 constexpr int FullLog = 2;
 
@@ -69,21 +64,21 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     const int operation = XZip->ActiveOperation();
     // The old archive a replaced one was set aside as goes once the new one is made, and
     // comes back after any other end of the zip.
-    if (operation == Zipping)
+    if (operation == ZipEngine::ZipOperation)
         modCommon::SettleSetAsideArchive(modCommon::SoundResult(xResult));
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
         return;
     switch (operation) {
-    case Previewing:
+    case ZipEngine::PreviewOperation:
         PreviewCompleted(lFilesTotal, Joined(lBytesTotalLow, lBytesTotalHigh), Joined(lBytesOutputLow, lBytesOutputHigh),
                          xResult, LastErr);
         break;
-    case Zipping:
+    case ZipEngine::ZipOperation:
         ZipCompleted(lFilesTotal, lFilesProcessed, lFilesSkipped, Joined(lBytesProcessedLow, lBytesProcessedHigh),
                      Joined(lBytesOutputLow, lBytesOutputHigh), nCompressionRatio, xResult, LastErr);
         break;
-    case Testing:
+    case ZipEngine::TestOperation:
         TestCompleted(xResult, LastErr);
         break;
     default:

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FileOptions");
+const QString FileSection = QStringLiteral("FileOptions");
 
 // Names of the controls of one side, in the order buildSide places them.
 struct SideNames
@@ -274,23 +274,23 @@ void FileOptions::LoadSettings(const QString &pZVBFile)
     if (!file)
         return;
     // The switches first, so that a switched-on side is enabled before its lists fill.
-    setSkipOpenFiles(readFlag(*file, Section, QStringLiteral("SkipOpenFiles")));
-    setResetArchived(readFlag(*file, Section, QStringLiteral("ResetArchived")));
-    setIncludeVolumeName(readFlag(*file, Section, QStringLiteral("IncludeVolumeName")));
-    setIncludeList(readFlag(*file, Section, QStringLiteral("IncludeList")));
+    setSkipOpenFiles(readFlag(*file, FileSection, QStringLiteral("SkipOpenFiles")));
+    setResetArchived(readFlag(*file, FileSection, QStringLiteral("ResetArchived")));
+    setIncludeVolumeName(readFlag(*file, FileSection, QStringLiteral("IncludeVolumeName")));
+    setIncludeList(readFlag(*file, FileSection, QStringLiteral("IncludeList")));
     // Lists are read whole: one cut at the profile buffer would be saved back cut.
-    fillList(m_include.fileList, file->value(Section, QStringLiteral("IncludeListText")));
-    fillList(m_include.folderList, file->value(Section, QStringLiteral("IncludeFolderListText")));
+    fillList(m_include.fileList, file->value(FileSection, QStringLiteral("IncludeListText")));
+    fillList(m_include.folderList, file->value(FileSection, QStringLiteral("IncludeFolderListText")));
     emit IncludeListChanged();
-    setExcludeList(readFlag(*file, Section, QStringLiteral("ExcludeList")));
-    fillList(m_exclude.fileList, file->value(Section, QStringLiteral("ExcludeListText")));
-    fillList(m_exclude.folderList, file->value(Section, QStringLiteral("ExcludeFolderListText")));
+    setExcludeList(readFlag(*file, FileSection, QStringLiteral("ExcludeList")));
+    fillList(m_exclude.fileList, file->value(FileSection, QStringLiteral("ExcludeListText")));
+    fillList(m_exclude.folderList, file->value(FileSection, QStringLiteral("ExcludeFolderListText")));
 }
 
 void FileOptions::SaveSettings(IniFile &document)
 {
     auto write = [&](const char *key, const QString &value) {
-        document.setValue(Section, QString::fromLatin1(key), value);
+        document.setValue(FileSection, QString::fromLatin1(key), value);
     };
     write("SkipOpenFiles", QString::number(SkipOpenFiles()));
     write("ResetArchived", QString::number(ResetArchived()));

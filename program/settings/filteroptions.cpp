@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FilterOptions");
+const QString FilterSection = QStringLiteral("FilterOptions");
 
 // The item "Folder" of the attribute lists.
 constexpr int FolderItem = 1;
@@ -229,7 +229,7 @@ void FilterOptions::setMaxSizeToProcess(const QString &value)
 void FilterOptions::setTicks(QTreeWidget *list, const IniFile &file, const QString &keyBase)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QString stored = modProfile::GetProfileString(file, Section, keyBase + QString::number(i + 1));
+        const QString stored = modProfile::GetProfileString(file, FilterSection, keyBase + QString::number(i + 1));
         list->topLevelItem(i)->setCheckState(0, stored == u"True" ? Qt::Checked : Qt::Unchecked);
     }
 }
@@ -237,7 +237,7 @@ void FilterOptions::setTicks(QTreeWidget *list, const IniFile &file, const QStri
 void FilterOptions::writeTicks(const QTreeWidget *list, IniFile &document, const QString &keyBase)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        document.setValue(Section, keyBase + QString::number(i + 1),
+        document.setValue(FilterSection, keyBase + QString::number(i + 1),
                           VariantConvert::boolText(list->topLevelItem(i)->checkState(0) == Qt::Checked));
 }
 
@@ -246,7 +246,7 @@ void FilterOptions::LoadSettings(const QString &pZVBFile)
     const auto file = readConfiguration(pZVBFile);
     if (!file)
         return;
-    auto read = [&](const char *key) { return modProfile::GetProfileString(*file, Section, QString::fromLatin1(key)); };
+    auto read = [&](const char *key) { return modProfile::GetProfileString(*file, FilterSection, QString::fromLatin1(key)); };
     setMinDateToProcess(read("MinDateToProcess"));
     setMaxDateToProcess(read("MaxDateToProcess"));
     optDates[read("optDates") == u"True" ? 1 : 0]->setChecked(true);
@@ -264,7 +264,7 @@ void FilterOptions::LoadSettings(const QString &pZVBFile)
 void FilterOptions::SaveSettings(IniFile &document)
 {
     auto write = [&](const char *key, const QString &value) {
-        document.setValue(Section, QString::fromLatin1(key), value);
+        document.setValue(FilterSection, QString::fromLatin1(key), value);
     };
     write("MinDateToProcess", MinDateToProcess());
     write("MaxDateToProcess", MaxDateToProcess());

@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("GeneralOptions");
+const QString GeneralSection = QStringLiteral("GeneralOptions");
 const QString LogExtension = QStringLiteral(".ZVL");
 
 void setBox(QCheckBox *box, int value)
@@ -352,8 +352,8 @@ void GeneralOptions::LoadSettings(const QString &pZVBFile)
     const auto file = readConfiguration(pZVBFile);
     if (!file)
         return;
-    auto text = [&](const char *key) { return modProfile::GetProfileString(*file, Section, QString::fromLatin1(key)); };
-    auto flag = [&](const char *key) { return readFlag(*file, Section, QString::fromLatin1(key)); };
+    auto text = [&](const char *key) { return modProfile::GetProfileString(*file, GeneralSection, QString::fromLatin1(key)); };
+    auto flag = [&](const char *key) { return readFlag(*file, GeneralSection, QString::fromLatin1(key)); };
 
     setProcessSubfolders(flag("ProcessSubfolders"));
     setPreservePaths(flag("PreservePaths"));
@@ -398,7 +398,7 @@ void GeneralOptions::LoadSettings(const QString &pZVBFile)
 void GeneralOptions::SaveSettings(IniFile &document)
 {
     auto write = [&](const char *key, const QString &value) {
-        document.setValue(Section, QString::fromLatin1(key), value);
+        document.setValue(GeneralSection, QString::fromLatin1(key), value);
     };
     write("ProcessSubFolders", QString::number(ProcessSubfolders()));
     write("PreservePaths", QString::number(PreservePaths()));

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("SpanningOptions");
+const QString SpanningSection = QStringLiteral("SpanningOptions");
 
 enum SpanMode : int { SpanModeNever = 0, SpanModeAlways = 1, SpanModeRemovable = 2 };
 
@@ -158,22 +158,22 @@ void SpanningOptions::LoadSettings(const QString &pZVBFile)
     // Text that is neither a truth value nor a number reads as False. The option read
     // last with True stays selected.
     auto span = [&](const char *key) {
-        const QString text = modProfile::GetProfileString(*file, Section, QString::fromLatin1(key));
+        const QString text = modProfile::GetProfileString(*file, SpanningSection, QString::fromLatin1(key));
         return !text.isEmpty() && VariantConvert::toBool(text).value_or(false);
     };
     setSpanAlways(span("SpanAlways"));
     setSpanNever(span("SpanNever"));
     setSpanRemovable(span("SpanRemovable"));
-    setExtraExtTimeStamp(readFlag(*file, Section, QStringLiteral("ExtraExtTimeStamp")));
-    setExtraFileTimes(readFlag(*file, Section, QStringLiteral("ExtraFileTimes")));
-    setExtraSecurityDsc(readFlag(*file, Section, QStringLiteral("ExtraSecurityDsc")));
-    setExtraUnicode(readFlag(*file, Section, QStringLiteral("ExtraUnicode")));
+    setExtraExtTimeStamp(readFlag(*file, SpanningSection, QStringLiteral("ExtraExtTimeStamp")));
+    setExtraFileTimes(readFlag(*file, SpanningSection, QStringLiteral("ExtraFileTimes")));
+    setExtraSecurityDsc(readFlag(*file, SpanningSection, QStringLiteral("ExtraSecurityDsc")));
+    setExtraUnicode(readFlag(*file, SpanningSection, QStringLiteral("ExtraUnicode")));
 }
 
 void SpanningOptions::SaveSettings(IniFile &document)
 {
     auto write = [&](const char *key, const QString &value) {
-        document.setValue(Section, QString::fromLatin1(key), value);
+        document.setValue(SpanningSection, QString::fromLatin1(key), value);
     };
     write("SpanRemovable", VariantConvert::boolText(SpanRemovable()));
     write("SpanAlways", VariantConvert::boolText(SpanAlways()));

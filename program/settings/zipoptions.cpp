@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("ZipOptions");
+const QString ZipSection = QStringLiteral("ZipOptions");
 constexpr int NormalLevel = 1;
 constexpr int LevelCount = 4;
 
@@ -32,7 +32,7 @@ constexpr int LevelCount = 4;
 // other text reads as a missing key, 0.
 int readShort(const IniFile &file, const char *key)
 {
-    return Profile::toWhole(modProfile::GetProfileString(file, Section, QString::fromLatin1(key)),
+    return Profile::toWhole(modProfile::GetProfileString(file, ZipSection, QString::fromLatin1(key)),
                             std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max())
         .value_or(0);
 }
@@ -261,13 +261,13 @@ void ZipOptions::LoadSettings(const QString &pZVBFile)
     const int level = readShort(*file, "CompLevel");
     setCompLevel(level >= 0 && level < LevelCount ? level : 0);
     setSplitting(readShort(*file, "Splitting"));
-    setSplitSize(VariantConvert::numberText(Profile::toNumber(modProfile::GetProfileString(*file, Section, QStringLiteral("SplitSize")))));
+    setSplitSize(VariantConvert::numberText(Profile::toNumber(modProfile::GetProfileString(*file, ZipSection, QStringLiteral("SplitSize")))));
     setSkipIfExisting(readShort(*file, "SkipIfExisting"));
     setSkipIfNotExisting(readShort(*file, "SkipIfNotExisting"));
     setSkipIfOlderDate(readShort(*file, "SkipIfOlderDate"));
     setSkipIfOlderVersion(readShort(*file, "SkipIfOlderVersion"));
 
-    auto read = [&](const char *key) { return modProfile::GetProfileString(*file, Section, QString::fromLatin1(key)); };
+    auto read = [&](const char *key) { return modProfile::GetProfileString(*file, ZipSection, QString::fromLatin1(key)); };
     const QString module = read("SfxBinaryModule");
     sfx.chkMakeSfx->setChecked(!module.isEmpty());
     // A module text that is neither entry keeps the 32-bit entry InitializeForm chose.
@@ -287,7 +287,7 @@ void ZipOptions::LoadSettings(const QString &pZVBFile)
 void ZipOptions::SaveSettings(IniFile &document)
 {
     auto write = [&](const char *key, const QString &value) {
-        document.setValue(Section, QString::fromLatin1(key), value);
+        document.setValue(ZipSection, QString::fromLatin1(key), value);
     };
     write("GrowExisting", QString::number(GrowExisting()));
     write("CompLevel", QString::number(CompLevel()));
@@ -301,7 +301,7 @@ void ZipOptions::SaveSettings(IniFile &document)
     if (sfx.MakeSfx())
         write("SfxBinaryModule", sfx.cmbSelfBinModule->currentText());
     else
-        document.removeKey(Section, QStringLiteral("SfxBinaryModule"));
+        document.removeKey(ZipSection, QStringLiteral("SfxBinaryModule"));
     write("SWindowTitle", sfx.txtSWindowTitle->text());
     write("Intro", StoredLines::encode(sfx.txtIntro->toPlainText()));
     write("Success", StoredLines::encode(sfx.txtSuccess->toPlainText()));

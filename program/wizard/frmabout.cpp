@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmAbout");
+const QString AboutWindow = QStringLiteral("frmAbout");
 // The heading's text in the string table: its design text.
 constexpr int HeadingText = 114;
 // The about box's clip.
@@ -84,7 +84,7 @@ QString systemVersion()
 frmAbout::frmAbout(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(WindowName);
+    setObjectName(AboutWindow);
     setWindowTitle(QStringLiteral("About Pendrel"));
     setFixedSize(Twips::toPixels(6075), Twips::toPixels(4770));
     m_canvas = QImage(size(), QImage::Format_RGB32);
@@ -141,7 +141,7 @@ frmAbout::~frmAbout()
 
 void frmAbout::install()
 {
-    ProgramWindows::setLoader(WindowName, [] { return new frmAbout; });
+    ProgramWindows::setLoader(AboutWindow, [] { return new frmAbout; });
 }
 
 void frmAbout::Form_Load()

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmAppOptions");
+const QString AppOptionsWindow = QStringLiteral("frmAppOptions");
 
 template<class Control>
 Control *placed(Control *control, const char *name, const QRect &twips)
@@ -35,7 +35,7 @@ frmAppOptions::frmAppOptions(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     // Named before loading: the settings find the dialog by its name.
-    setObjectName(WindowName);
+    setObjectName(AppOptionsWindow);
     setWindowTitle(QStringLiteral("Pendrel Options"));
     setFixedSize(Twips::toPixels(5610), Twips::toPixels(4380));
 
@@ -76,7 +76,7 @@ frmAppOptions::~frmAppOptions() = default;
 
 void frmAppOptions::install()
 {
-    ProgramWindows::setLoader(WindowName, [] { return new frmAppOptions; });
+    ProgramWindows::setLoader(AppOptionsWindow, [] { return new frmAppOptions; });
 }
 
 void frmAppOptions::Form_Load()

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmTemplate");
+const QString TemplateWindow = QStringLiteral("frmTemplate");
 const QString PlaceValue = QStringLiteral("TemplateWindowPos");
 // The inner size of the design, in twips.
 constexpr int DesignWidth = 8100;
@@ -82,7 +82,7 @@ frmTemplate::frmTemplate(QWidget *parent)
                           Qt::WindowCloseButtonHint)
 {
     // Named first: the pages and the tips find their host by its name.
-    setObjectName(WindowName);
+    setObjectName(TemplateWindow);
     setSizeGripEnabled(true);
     resize(Twips::toPixels(DesignWidth), Twips::toPixels(DesignHeight));
     move(Twips::toPixels(60), Twips::toPixels(345));
@@ -101,7 +101,7 @@ frmTemplate::frmTemplate(QWidget *parent)
     txtDescription->setTabChangesFocus(true);
 
     ListBar = new ctxBrenlow(this);
-    StoredDesign::load(*ListBar, WindowName, QStringLiteral("ListBar"));
+    StoredDesign::load(*ListBar, TemplateWindow, QStringLiteral("ListBar"));
     placed(ListBar, QStringLiteral("ListBar"), QRect(0, 540, 1620, 4875));
     // One of each page the program has, in the store's order.
     for (const QString &name : OptionPage::storeOrder())

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmTemplateList");
+const QString TemplateListWindow = QStringLiteral("frmTemplateList");
 const QString Extension = QStringLiteral(".ZVT");
 
 using DesignPlace::placed;
@@ -65,7 +65,7 @@ bool writeClone(const QString &source, const QString &target, const QString &des
 frmTemplateList::frmTemplateList(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(WindowName);
+    setObjectName(TemplateListWindow);
     setWindowTitle(QStringLiteral("Configuration Templates"));
     setFixedSize(Twips::toPixels(8145), Twips::toPixels(4245));
 
@@ -100,7 +100,7 @@ frmTemplateList::~frmTemplateList() = default;
 
 void frmTemplateList::install()
 {
-    ProgramWindows::setLoader(WindowName, [] { return new frmTemplateList; });
+    ProgramWindows::setLoader(TemplateListWindow, [] { return new frmTemplateList; });
 }
 
 void frmTemplateList::showEvent(QShowEvent *event)

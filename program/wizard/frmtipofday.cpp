@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmTipofDay");
+const QString TipOfDayWindow = QStringLiteral("frmTipofDay");
 const QString OptionsKey = QStringLiteral("Software\\Pendrel\\Options");
 const QString SwitchName = QStringLiteral("Show Tips at Startup");
 const QString TipsFile = QStringLiteral("Tips.txt");
@@ -52,7 +52,7 @@ QFont designFont(const char *family, double points, bool bold)
 frmTipofDay::frmTipofDay(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(WindowName);
+    setObjectName(TipOfDayWindow);
     setWindowTitle(QStringLiteral("Tip of the Day"));
     // The close box unloads the window as the Close button does.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -118,7 +118,7 @@ frmTipofDay::~frmTipofDay()
 
 void frmTipofDay::install()
 {
-    ProgramWindows::setLoader(WindowName, [] { return new frmTipofDay; });
+    ProgramWindows::setLoader(TipOfDayWindow, [] { return new frmTipofDay; });
 }
 
 void frmTipofDay::setRandomSource(RandomSource source)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char *Module = "cButton";
+constexpr const char *ButtonModule = "cButton";
 
 } // namespace
 
@@ -43,7 +43,7 @@ void cButton::setLargeIcon(const OlePicture &oValue)
 
 qint32 cButton::Index()
 {
-    return BrenlowError::guarded(Module, "Index", [&]() -> qint32 {
+    return BrenlowError::guarded(ButtonModule, "Index", [&]() -> qint32 {
         const cButtonPtr parent = Parent();
         if (!parent)
             return 0;
@@ -64,7 +64,7 @@ void cButton::setKey(const QString &sValue)
 
 bool cButton::Selected()
 {
-    return BrenlowError::guarded(Module, "Selected", [&] {
+    return BrenlowError::guarded(ButtonModule, "Selected", [&] {
         const ctxBrenlow *control = Control();
         if (!control)
             return false;
@@ -79,7 +79,7 @@ bool cButton::Selected()
 
 void cButton::setSelected(bool bValue)
 {
-    BrenlowError::guarded(Module, "Selected", [&] {
+    BrenlowError::guarded(ButtonModule, "Selected", [&] {
         ctxBrenlow *control = Control();
         if (!control)
             return;
@@ -130,7 +130,7 @@ void cButton::setClass(UcsButtonClassType eValue)
 
 ctxBrenlow *cButton::Control()
 {
-    return BrenlowError::guarded(Module, "Control", [&] {
+    return BrenlowError::guarded(ButtonModule, "Control", [&] {
         if (const cButtonPtr parent = Parent())
             return parent->Control();
         ctxBrenlow *control = nullptr;

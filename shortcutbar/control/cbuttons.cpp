@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char *Module = "cButtons";
+constexpr const char *ButtonsModule = "cButtons";
 
 const QString CountName = QStringLiteral("Cn");
 const QString CaptionName = QStringLiteral("C");
@@ -85,7 +85,7 @@ qsizetype cButtons::pvPosition(const QVariant &IdxOrKey) const
 
 cButtonPtr cButtons::Item(const QVariant &IdxOrKey) const
 {
-    return BrenlowError::guarded(Module, "Item", [&] { return m_cItems[pvPosition(IdxOrKey)]; });
+    return BrenlowError::guarded(ButtonsModule, "Item", [&] { return m_cItems[pvPosition(IdxOrKey)]; });
 }
 
 qsizetype cButtons::pvInsertPosition(const QVariant &Before, const QVariant &After) const
@@ -102,7 +102,7 @@ qsizetype cButtons::pvInsertPosition(const QVariant &Before, const QVariant &Aft
 cButtonPtr cButtons::Add(const QString &Caption, const OlePicture &LargeIcon, const OlePicture &SmallIcon,
                          const QVariant &Key, const QVariant &Before, const QVariant &After, bool Visible)
 {
-    return BrenlowError::guarded(Module, "Add", [&] {
+    return BrenlowError::guarded(ButtonsModule, "Add", [&] {
         return pvAdd(Caption, LargeIcon, SmallIcon, Key, Before, After, Visible, RepeatedKey::Refuse);
     });
 }
@@ -141,7 +141,7 @@ cButtonPtr cButtons::pvAdd(const QString &Caption, const OlePicture &LargeIcon, 
 
 void cButtons::Remove(const QVariant &IdxOrKey)
 {
-    BrenlowError::guarded(Module, "Remove", [&] {
+    BrenlowError::guarded(ButtonsModule, "Remove", [&] {
         const cButtonPtr button = Item(IdxOrKey);
         const qint32 index = button->Index();
         ctxBrenlow *const control = button->Control();
@@ -174,7 +174,7 @@ void cButtons::Remove(const QVariant &IdxOrKey)
 
 void cButtons::Clear()
 {
-    BrenlowError::guarded(Module, "Clear", [&] {
+    BrenlowError::guarded(ButtonsModule, "Clear", [&] {
         while (!m_cItems.isEmpty()) {
             if (const cButtonsPtr items = m_cItems.first()->Items())
                 items->Clear();
@@ -201,7 +201,7 @@ bool cButtons::Exists(const QVariant &IdxKeyOrObject) const
 
 QByteArray cButtons::Contents() const
 {
-    return BrenlowError::guarded(Module, "Contents", [&] {
+    return BrenlowError::guarded(ButtonsModule, "Contents", [&] {
         PropertyBag bag;
         bag.writeProperty(CountName, Count(), qint16(0));
         for (qint32 i = 1; i <= Count(); ++i) {
@@ -230,7 +230,7 @@ QByteArray cButtons::Contents() const
 
 void cButtons::setContents(const QByteArray &aValue)
 {
-    BrenlowError::guarded(Module, "Contents", [&] {
+    BrenlowError::guarded(ButtonsModule, "Contents", [&] {
         PropertyBag bag;
         bag.setContents(aValue);
         Clear();

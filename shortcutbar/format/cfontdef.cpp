@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char *Module = "cFontDef";
+constexpr const char *FontDefModule = "cFontDef";
 
 const QString NameKey = QStringLiteral("N");
 const QString SizeKey = QStringLiteral("S");
@@ -90,7 +90,7 @@ QByteArray cFontDef::Contents() const
 
 void cFontDef::setContents(const QByteArray &aValue)
 {
-    BrenlowError::guarded(Module, "Contents", [&] {
+    BrenlowError::guarded(FontDefModule, "Contents", [&] {
         PropertyBag bag;
         bag.setContents(aValue);
         auto style = [&bag](const QString &key) {
@@ -123,7 +123,7 @@ QString cFontDef::Description() const
 
 OleFontPtr cFontDef::ApplyTo(const OleFontPtr &oSrc) const
 {
-    return BrenlowError::guarded(Module, "ApplyTo", [&] {
+    return BrenlowError::guarded(FontDefModule, "ApplyTo", [&] {
         const OleFontPtr font = OleFont::create();
         mdGlobals::CopyFont(font, oSrc);
         if (!m_sName.isEmpty())
@@ -148,7 +148,7 @@ OleFontPtr cFontDef::ApplyTo(const OleFontPtr &oSrc) const
 void cFontDef::ExtractDelta(const OleFontPtr &oDest, const OleFontPtr &oSrc)
 {
     if (!oDest)
-        BrenlowError::raiseObjectNotSet(Module, "ExtractDelta");
+        BrenlowError::raiseObjectNotSet(FontDefModule, "ExtractDelta");
     if (!oSrc) {
         // Only the styles the font has are recorded; the others stay open.
         auto present = [](bool value) { return value ? ucsTriTrue : ucsTri_Undefined; };

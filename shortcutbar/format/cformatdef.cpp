@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char *Module = "cFormatDef";
+constexpr const char *FormatDefModule = "cFormatDef";
 
 const QString GradientKey = QStringLiteral("B");
 const QString BorderKey = QStringLiteral("O");
@@ -85,12 +85,12 @@ void cFormatDef::storeLimited(Field &field, qint32 value, qint32 lMin, qint32 lM
 
 OleFontPtr cFormatDef::Font()
 {
-    return BrenlowError::guarded(Module, "Font", [&] { return m_oFontDef.ApplyTo(ParentFont()); });
+    return BrenlowError::guarded(FormatDefModule, "Font", [&] { return m_oFontDef.ApplyTo(ParentFont()); });
 }
 
 void cFormatDef::setFont(const OleFontPtr &oFont)
 {
-    BrenlowError::guarded(Module, "Font", [&] { m_oFontDef.ExtractDelta(oFont, ParentFont()); });
+    BrenlowError::guarded(FormatDefModule, "Font", [&] { m_oFontDef.ExtractDelta(oFont, ParentFont()); });
 }
 
 void cFormatDef::setForeColor(OleColor value)
@@ -166,7 +166,7 @@ bool cFormatDef::closesCycle(const cFormatDef *parent) const
 void cFormatDef::setParentFmt(const cFormatDefPtr &value)
 {
     if (closesCycle(value.get()))
-        BrenlowError::raise(Module, "ParentFmt", BrenlowError::InvalidArgument,
+        BrenlowError::raise(FormatDefModule, "ParentFmt", BrenlowError::InvalidArgument,
                             QStringLiteral("Invalid procedure call or argument"),
                             {QStringLiteral("value.FullName = ") + value->FullName()});
     m_oParentFmt = value;
@@ -224,7 +224,7 @@ QByteArray cFormatDef::Contents() const
 
 void cFormatDef::setContents(const QByteArray &aValue)
 {
-    BrenlowError::guarded(Module, "Contents", [&] {
+    BrenlowError::guarded(FormatDefModule, "Contents", [&] {
         PropertyBag bag;
         bag.setContents(aValue);
         // One Changed at the end of the load. A load that fails part way has replaced
@@ -263,7 +263,7 @@ void cFormatDef::pvLoad(const PropertyBag &bag)
 
 cFormatDefPtr cFormatDef::Render(cFormatDefPtr oFmt)
 {
-    return BrenlowError::guarded(Module, "Render", [&] {
+    return BrenlowError::guarded(FormatDefModule, "Render", [&] {
         if (!oFmt && m_oParentFmt)
             oFmt = m_oParentFmt->Render();
         // At the top of a chain the built-in defaults stand in for the inherited values.

@@ -1,11 +1,15 @@
 #include "tests/testmain/testenvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 
 namespace TestEnvironment {
 
@@ -105,6 +109,48 @@ QString desktopEntryErrors(const QString &path)
         return QStringLiteral("desktop-file-validate did not run");
     const QString output = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
     return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;
+}
+
+OrdinaryUserRun runAsOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return {};
+    constexpr uid_t Nobody = 65534;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {OrdinaryUserRun::Impossible, QStringLiteral("running as root, and setpriv (util-linux) is missing "
+                                                            "to run the test as an ordinary user")};
+    // The child's own temporary folder, where it makes its world as any test binary does.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pendrel-user-XXXXXX"));
+    if (!folder.isValid() || ::chown(QFile::encodeName(folder.path()).constData(), Nobody, Nobody) != 0)
+        return {OrdinaryUserRun::Impossible,
+                QStringLiteral("no folder for the user nobody in ") + QDir::tempPath()};
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder.path());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
+                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_color=no")});
+    const bool ended = child.waitForFinished(300000);
+    if (!ended)
+        child.kill();
+    child.waitForFinished();
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    // No test began: the user cannot run this binary here (a folder on its path it
+    // cannot enter, for one).
+    if (!output.contains(QStringLiteral("[ RUN      ] ") + name))
+        return {OrdinaryUserRun::Impossible,
+                QStringLiteral("running as root, and the test binary does not run as the user nobody: ") + output};
+    if (output.contains(QStringLiteral("[  SKIPPED ] 1 test")))
+        return {OrdinaryUserRun::Skipped, QStringLiteral("as the user nobody: ") + output};
+    const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+    return {passed ? OrdinaryUserRun::Passed : OrdinaryUserRun::Failed, output};
 }
 
 } // namespace TestEnvironment

@@ -39,4 +39,32 @@ QString crudiniValue(const QStringList &lines, const QString &key);
 // desktop-file-validate's complaints about a desktop entry; empty when it accepts it.
 QString desktopEntryErrors(const QString &path);
 
+// The running test again, in a child process of this test binary run by the ordinary
+// user nobody (uid and gid 65534, no groups, through setpriv) with a temporary folder of
+// its own, when this process runs as root: file permissions do not bind root. Use it
+// through PENDREL_AS_ORDINARY_USER() at the start of a test's body.
+struct OrdinaryUserRun
+{
+    enum Outcome { NotNeeded, Passed, Failed, Skipped, Impossible };
+    Outcome outcome = NotNeeded;
+    QString output; // the child's output, or why it could not run
+};
+OrdinaryUserRun runAsOrdinaryUser();
+
 } // namespace TestEnvironment
+
+// Not root: nothing happens and the body runs here. Root: the body runs in the child (see
+// runAsOrdinaryUser) and its verdict is this test's; it is skipped, saying why, only when
+// no child can run as that user (no setpriv, or the binary out of that user's reach).
+#define PENDREL_AS_ORDINARY_USER()                                                                        \
+    do {                                                                                                  \
+        const TestEnvironment::OrdinaryUserRun pendrelUserRun = TestEnvironment::runAsOrdinaryUser();     \
+        if (pendrelUserRun.outcome == TestEnvironment::OrdinaryUserRun::NotNeeded)                        \
+            break;                                                                                        \
+        if (pendrelUserRun.outcome == TestEnvironment::OrdinaryUserRun::Impossible                        \
+            || pendrelUserRun.outcome == TestEnvironment::OrdinaryUserRun::Skipped)                       \
+            GTEST_SKIP() << pendrelUserRun.output.toStdString();                                          \
+        EXPECT_EQ(pendrelUserRun.outcome, TestEnvironment::OrdinaryUserRun::Passed)                       \
+            << "as the user nobody:\n" << pendrelUserRun.output.toStdString();                            \
+        return;                                                                                           \
+    } while (false)

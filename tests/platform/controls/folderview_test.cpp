@@ -1,4 +1,5 @@
 #include "tests/platform/controls/folderviewfixture.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -7,7 +8,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 TEST_F(FolderViewTest, ClickingAFolderTicksItAndItsSubfoldersWithOneRow)
 {
@@ -227,8 +227,7 @@ TEST_F(FolderViewTest, ResetTreeReadsTheFileSystemAfreshAndKeepsTicks)
 
 TEST_F(FolderViewTest, AnUnreadableFolderShowsWithoutChildren)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "every folder is readable for root";
+    PENDREL_AS_ORDINARY_USER(); // every folder is readable for root
     writeFile(path("locked/inside.txt"));
     ASSERT_EQ(::chmod(path("locked").toLocal8Bit().constData(), 0), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown("locked"); }, 5000));

@@ -1,3 +1,4 @@
+#include "platform/disc/discburndrive.h"
 #include "program/disc/frmdiscinfo.h"
 #include "program/store/modfreespace.h"
 #include "program/store/programwindows.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +18,62 @@ namespace {
 const QString WindowName = QStringLiteral("frmDiscInfo");
 // 3,000,000 blocks: 6,144,000,000 bytes, past what 32 bits hold.
 constexpr qint64 LargeFreeBlocks = 3000000;
+
+// The disc libraries' drives with every medium reporting the same free space: a
+// pseudo-drive's free space is that of its file system, which other processes change.
+class FixedFreeSpaceBackend : public DiscBackend
+{
+public:
+    explicit FixedFreeSpaceBackend(qint64 freeBlocks) : m_freeBlocks(freeBlocks) {}
+
+    QList<DiscDevice> scan() override { return DiscBurnBackend::instance().scan(); }
+    std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error) override
+    {
+        std::unique_ptr<DiscDrive> drive = DiscBurnBackend::instance().grab(device, error);
+        return drive ? std::make_unique<Drive>(std::move(drive), m_freeBlocks) : nullptr;
+    }
+
+private:
+    class Drive : public DiscDrive
+    {
+    public:
+        Drive(std::unique_ptr<DiscDrive> real, qint64 freeBlocks)
+            : DiscDrive(real->device()), m_real(std::move(real)), m_freeBlocks(freeBlocks)
+        {
+        }
+        DiscMedium medium() const override
+        {
+            DiscMedium medium = m_real->medium();
+            if (medium.freeBlocks > 0)
+                medium.freeBlocks = m_freeBlocks;
+            return medium;
+        }
+        QString vendor() const override { return m_real->vendor(); }
+        QString product() const override { return m_real->product(); }
+        bool writesRewritable() const override { return m_real->writesRewritable(); }
+        void eject() override { m_real->eject(); }
+        bool startClose(bool wholeDisc) override { return m_real->startClose(wholeDisc); }
+        Iso_Image *importSession() override { return m_real->importSession(); }
+        bool startImageWrite(Iso_Image *image, const DiscWriteSettings &settings, QString *refusal) override
+        {
+            return m_real->startImageWrite(image, settings, refusal);
+        }
+        bool startFileWrite(const QString &fileName, const DiscWriteSettings &settings, QString *refusal) override
+        {
+            return m_real->startFileWrite(fileName, settings, refusal);
+        }
+        void startErase(bool quick) override { m_real->startErase(quick); }
+        DiscDriveState state(DiscProgress *progress) override { return m_real->state(progress); }
+        void cancel() override { m_real->cancel(); }
+        DiscOutcome finish(bool activate) override { return m_real->finish(activate); }
+
+    private:
+        std::unique_ptr<DiscDrive> m_real;
+        qint64 m_freeBlocks;
+    };
+
+    qint64 m_freeBlocks;
+};
 
 // The disc information dialog as the main window's CD menu opens it.
 class FrmDiscInfoTest : public ::testing::Test
@@ -97,6 +153,8 @@ TEST_F(FrmDiscInfoTest, ShowsAPseudoDriveWithTwoSessions)
     QTemporaryDir dir;
     const QString disc = dir.filePath(QStringLiteral("disc.iso"));
     QFile(disc).open(QIODevice::WriteOnly);
+    FixedFreeSpaceBackend backend(LargeFreeBlocks);
+    DiscDevices::setBackend(&backend);
     DiscDevices::setPseudoDrives({disc});
     DiscEngine engine;
     ASSERT_TRUE(engine.SelectDevice(engine.DeviceCount() - 1));
@@ -109,35 +167,23 @@ TEST_F(FrmDiscInfoTest, ShowsAPseudoDriveWithTwoSessions)
         ASSERT_TRUE(engine.AddFile(QLatin1Char('/') + QLatin1String(name), source.fileName()));
         ASSERT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
     }
-    // A pseudo-drive's free space is its file system's, which other processes change:
-    // the dialog shows a value read between these two.
-    const auto freeSpace = [&] {
-        return modFreeSpace::FormatSpace(double(DiscEngine::BlocksToBytes(engine.FreeBlocks(1), 1)));
-    };
-    const QString freeBefore = freeSpace();
     DialogScript dialogs;
     frmDiscInfo *info = showDiscInfo(engine);
     ASSERT_TRUE(info);
-    const QString freeAfter = freeSpace();
     EXPECT_TRUE(info->isVisible());
     EXPECT_FALSE(info->isModal());
     EXPECT_EQ(info->parentWidget(), &m_main);
     EXPECT_EQ(info->windowTitle(), QStringLiteral("Disc Info"));
-    const QStringList shown = values(*info);
-    ASSERT_EQ(shown.size(), 5);
-    EXPECT_EQ(shown.mid(0, 4), (QStringList{QStringLiteral("2"), QStringLiteral("Closed Session"),
-                                            QStringLiteral("Unknown"), QStringLiteral("Disc Open")}));
-    // Same unit, and a figure between the two readings.
-    const auto figure = [](const QString &text) { return QString(text).remove(QRegularExpression("[^0-9]")).toLongLong(); };
-    const auto unit = [](const QString &text) { return text.section(u' ', -1); };
-    EXPECT_EQ(unit(shown[4]), unit(freeBefore));
-    EXPECT_GE(figure(shown[4]), qMin(figure(freeBefore), figure(freeAfter))) << shown[4].toStdString();
-    EXPECT_LE(figure(shown[4]), qMax(figure(freeBefore), figure(freeAfter))) << shown[4].toStdString();
+    EXPECT_EQ(values(*info),
+              (QStringList{QStringLiteral("2"), QStringLiteral("Closed Session"), QStringLiteral("Unknown"),
+                           QStringLiteral("Disc Open"),
+                           modFreeSpace::FormatSpace(double(DiscEngine::BlocksToBytes(LargeFreeBlocks, 1)))}));
     EXPECT_EQ(buttons(*info), QStringLiteral("001"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     QTest::mouseClick(info->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(unloaded());
     DiscDevices::setPseudoDrives({});
+    DiscDevices::setBackend(nullptr);
 }
 
 // Without a disc only the message is shown; the dialog never appears and reads nothing.

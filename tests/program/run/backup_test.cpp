@@ -8,6 +8,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/runstate.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -300,8 +300,7 @@ TEST_F(BackupTest, RefusesAnArchiveNameThatIsNotPlain)
 // A destination that cannot be read is asked about (or logged); a missing file is not.
 TEST_F(BackupTest, UnreadableDestinationIsAProbeError)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    PENDREL_AS_ORDINARY_USER(); // permissions do not bind root
     run.setDestination(dest, "Data.zip");
     QFile::setPermissions(dest, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     MessageRecorder recorder;

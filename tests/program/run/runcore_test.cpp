@@ -33,7 +33,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -252,11 +251,10 @@ TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
 // has succeeded.
 TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
 {
+    PENDREL_AS_ORDINARY_USER(); // root reads the unreadable file
     for (const char *name : {"keep1.txt", "docs/keep2.txt", "skipdir/left-out.txt", "changed.txt", "unreadable.txt"})
         write(source + "/" + name, name);
-    const bool unreadable = ::geteuid() != 0;
-    if (unreadable)
-        QFile::setPermissions(source + "/unreadable.txt", QFileDevice::WriteOwner);
+    QFile::setPermissions(source + "/unreadable.txt", QFileDevice::WriteOwner);
     const QString settings = m_dir.filePath("files.ZVB");
     write(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skipdir*\r\nResetArchived=1\r\n");
     file()->LoadSettings(settings);
@@ -313,16 +311,8 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
             if (!entry.endsWith(u'/'))
                 archived << entry.mid(entry.indexOf("source/") + 7);
         archived.sort();
-        QStringList expected = {"changed.txt", "docs/keep2.txt", "keep1.txt"};
-        if (!unreadable)
-            expected.append("unreadable.txt");
-        expected.sort();
-        EXPECT_EQ(archived, expected);
-        QStringList keep = {"changed.txt", "skipdir/left-out.txt"};
-        if (unreadable)
-            keep.append("unreadable.txt");
-        keep.sort();
-        EXPECT_EQ(marked(), keep);
+        EXPECT_EQ(archived, QStringList({"changed.txt", "docs/keep2.txt", "keep1.txt"}));
+        EXPECT_EQ(marked(), QStringList({"changed.txt", "skipdir/left-out.txt", "unreadable.txt"}));
         // The mark as the system shows it: kept for the archived file, never written for
         // the one left out.
         int code = -1;

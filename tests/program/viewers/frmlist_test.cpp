@@ -335,20 +335,34 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-// A ZIP64 archive holding a sparse 5 GiB file (50 s of zipping: PENDREL_HEAVY_TESTS=1).
+// A ZIP64 archive holding a 5 GiB file of zeros, written directly: one MiB deflated once
+// and its stream repeated (each piece ends byte-aligned with its dictionary reset), so
+// nothing compresses 5 GiB.
 TEST_F(ViewerTest, Zip64SizesAsZipinfo)
 {
-    if (!qEnvironmentVariableIsSet("PENDREL_HEAVY_TESTS"))
-        GTEST_SKIP() << "set PENDREL_HEAVY_TESTS to run";
-    const QString big = path(QStringLiteral("big.bin"));
-    {
-        QFile file(big);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(qint64(5) << 30));
-    }
     const QString archive = path(QStringLiteral("z64.zip"));
-    ASSERT_EQ(runTool("zip", {"-q1", archive, "big.bin"}, folder.path()).exitCode, 0);
-    QFile::remove(big);
+    ASSERT_EQ(runTool(TestEnvironment::python(),
+                      {"-c", "import struct, sys, zlib\n"
+                             "chunk, count = 1 << 20, 5 << 10\n"
+                             "deflate = zlib.compressobj(1, zlib.DEFLATED, -15)\n"
+                             "piece = deflate.compress(bytes(chunk)) + deflate.flush(zlib.Z_FULL_FLUSH)\n"
+                             "end = deflate.flush()\n"
+                             "crc = 0\n"
+                             "for _ in range(count): crc = zlib.crc32(bytes(chunk), crc)\n"
+                             "size, packed, name = chunk * count, len(piece) * count + len(end), b'big.bin'\n"
+                             "extra = struct.pack('<HHQQ', 1, 16, size, packed)\n"
+                             "fields = (45, 0, 8, 0, 23585, crc, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra))\n"
+                             "with open(sys.argv[1], 'wb') as z:\n"
+                             "  z.write(struct.pack('<IHHHHHIIIHH', 0x04034b50, *fields) + name + extra)\n"
+                             "  for _ in range(count): z.write(piece)\n"
+                             "  z.write(end)\n"
+                             "  start = z.tell()\n"
+                             "  z.write(struct.pack('<IH', 0x02014b50, 0x0300 | 45) + struct.pack('<HHHHHIIIHH', *fields)\n"
+                             "          + struct.pack('<HHHII', 0, 0, 0, 0o100644 << 16, 0) + name + extra)\n"
+                             "  z.write(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, z.tell() - start, start, 0))\n",
+                       archive})
+                  .exitCode,
+              0);
     const QList<InfoEntry> entries = zipinfoEntries(archive);
     ASSERT_EQ(entries.size(), 1);
     frmList *viewer = open(archive);

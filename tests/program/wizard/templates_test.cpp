@@ -504,6 +504,7 @@ TEST_F(TemplatesTest, SaveWithAFaultOnAHiddenPageBringsItForwardAndCancelWritesN
 
 TEST_F(TemplatesTest, SaveThatCannotWriteKeepsTheEditorOpenWithItsEdits)
 {
+    PENDREL_AS_ORDINARY_USER(); // a folder's permissions do not bind root
     writeTemplate("Weekly.ZVT", "Weekly");
     const QByteArray before = bytesOf(path("Weekly.ZVT"));
     bool stayedOpen = false;
@@ -521,8 +522,7 @@ TEST_F(TemplatesTest, SaveThatCannotWriteKeepsTheEditorOpenWithItsEdits)
     };
     selectRow("Weekly.ZVT");
     list().cmdEdit_Click();
-    if (bytesOf(path("Weekly.ZVT")) != before)
-        GTEST_SKIP() << "the folder's permissions do not bind this user";
+    EXPECT_EQ(bytesOf(path("Weekly.ZVT")), before);
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(description, "Changed");
