@@ -4,7 +4,9 @@
 
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipaesentry.h"
+#include "platform/zip/zipcutarchive.h"
 #include "platform/zip/zipentryselection.h"
+#include "platform/zip/ziplzmaentry.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitset.h"
 #include "platform/zip/zipresult.h"
@@ -179,12 +181,12 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
         return result;
     m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     m_password = password.toUtf8();
-    // Entries read straight from the file have their local headers checked as they are
-    // read; libzip checks them all at the opening.
+    // In an archive of one file each local header is checked as its entry is read;
+    // libzip checks a set's all at the opening.
     std::shared_ptr<const ZipDirectReader::Directory> directory;
     if (!m_set)
         directory = ZipDirectReader::readDirectory(m_path, m_end);
-    m_checkHeaders = verify && directory && directory->allDirect;
+    m_checkHeaders = verify && directory;
     // A set with a piece missing or cut short fails that check as a whole: its entries
     // are then checked one by one as they are read.
     result = openSource(source, verify && !m_checkHeaders && m_damages.isEmpty());
@@ -293,8 +295,12 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
             return ZipResult::ArchiveUnreadable;
         }
-        if (!startsSpannedSet(file))
-            return ZipResult::ArchiveUnreadable;
+        if (!startsSpannedSet(file)) {
+            // An archive cut short is read as far as its entries are whole.
+            last = path;
+            m_cutShort = ZipCutArchive::startsWithEntry(file);
+            return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+        }
         if (!requestDisk || !requestDisk(0))
             return ZipResult::DiskRefused;
     }
@@ -306,9 +312,9 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = nullptr;
-    if (end.disk != 0) {
+    if (end.disk != 0 || m_cutShort) {
         auto set = std::make_shared<ZipSplitSet>();
-        result = set->gather(path, last, end, requestDisk);
+        result = m_cutShort ? set->gatherCut(path) : set->gather(path, last, end, requestDisk);
         m_damages = set->damages();
         m_set = set;
         if (result == ZipResult::Success)
@@ -393,6 +399,8 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index))
         return ZipResult::WarnDataError; // on a piece that is missing or cut short
+    if (m_checkHeaders && m_direct && !m_direct->headerSound(index))
+        return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();
     if (!archive)
         return ZipResult::WarnDataError;
@@ -401,6 +409,8 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     const bool known = zip_stat_index(archive, index, 0, &st) == 0;
     if (known && ZipAesEntry::checkedByCodeOnly(st))
         return ZipAesEntry::read(archive, index, st, m_password, sink);
+    if (known && st.comp_method == ZipLzmaEntry::Method && st.encryption_method == ZIP_EM_NONE)
+        return ZipLzmaEntry::read(archive, index, st, sink);
     // libzip (1.7) loses memory when it is asked to open an entry whose methods it lacks:
     // such an entry is answered here.
     if (known && (st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))

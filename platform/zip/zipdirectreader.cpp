@@ -86,12 +86,10 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
         place.crc = record.crc;
         place.dosTime = record.dosTime;
         place.method = record.method;
-        place.versionNeeded = record.versionNeeded;
         place.nameLength = record.nameLength;
         place.nameAt = at + CentralHeaderSize;
         place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
-        directory->allDirect = directory->allDirect && place.direct;
         directory->places.push_back(place);
     }
     return directory;
@@ -158,8 +156,9 @@ bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
 {
     const quint16 nameLength = u16At(header + 26);
     const char *name = nameLength == place.nameLength ? bytes(place.header + LocalHeaderSize, nameLength) : nullptr;
-    if (u16At(header + 4) > place.versionNeeded || u16At(header + 8) != place.method || u32At(header + 10) != place.dosTime
-        || !name || std::memcmp(name, m_directory->bytes.constData() + place.nameAt, nameLength) != 0)
+    // The version needed may differ (Info-ZIP's -fz writes 4.5 in the local header of a
+    // folder and 1.0 in the directory), as other readers allow.
+    if (u16At(header + 8) != place.method || u32At(header + 10) != place.dosTime || !name || std::memcmp(name, m_directory->bytes.constData() + place.nameAt, nameLength) != 0)
         return false;
     const quint32 crc = u32At(header + 14);
     quint64 compressedSize = u32At(header + 18);
@@ -181,9 +180,16 @@ bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
     }
     if (crc == place.crc && compressedSize == place.compressedSize && size == place.size)
         return true;
-    // Sizes and CRC may follow the data, then the header holds zeros in their place.
+    // Sizes and CRC may follow the data, then the header holds zeros in place of those
+    // its writer did not know yet (Info-ZIP writing to a pipe fills in the size alone).
     const bool descriptor = u16At(header + 6) & FlagDataDescriptor;
-    return descriptor && crc == 0 && compressedSize == 0 && size == 0;
+    return descriptor && (crc == 0 || crc == place.crc) && (compressedSize == 0 || compressedSize == place.compressedSize)
+        && (size == 0 || size == place.size);
+}
+
+bool ZipDirectReader::headerSound(quint64 index)
+{
+    return index < m_directory->places.size() && loadHeader(index);
 }
 
 QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
