@@ -104,9 +104,12 @@ private:
     struct zip_source *fileSource(struct zip_error *error) const;
     // Opens libzip on the source, which it then owns; a result code.
     int openSource(struct zip_source *source, bool verify) const;
-    // libzip's archive, opened now when openAnother() left that for later; null when it
-    // cannot be opened.
+    // libzip's archive, opened now when open() or openAnother() left that for later;
+    // null when it cannot be opened.
     struct zip *archive() const;
+    // The entry as the shared central directory describes it; false when libzip must
+    // (encrypted entries, names and comments in an MS-DOS code page).
+    bool describe(quint64 index, ZipEntryInfo &info) const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;
@@ -114,7 +117,7 @@ private:
     ZipFormat::EndRecords m_end;
 
     mutable struct zip *m_archive = nullptr;
-    mutable bool m_deferred = false; // openAnother() left libzip's opening for later
+    mutable bool m_deferred = false; // libzip's opening is left until an entry needs it
     // The central directory of an archive of one file, shared by its readers.
     std::shared_ptr<const ZipDirectReader::Directory> m_directory;
     bool m_checkHeaders = false; // the direct reader checks each local header

@@ -45,6 +45,7 @@ public:
         int fd = -1;
         QByteArray bytes;
         std::vector<Place> places; // by index
+        bool whole = false; // the records fill the directory exactly
     };
     using Sink = std::function<bool(const char *data, qint64 size)>;
 
@@ -73,9 +74,9 @@ public:
 private:
     // Reads the entry's local header, with as much of its data as a block holds.
     bool loadHeader(quint64 index);
-    // The file's bytes [from, from + size) in the buffer (read when not there yet); null
-    // when the file does not hold them.
-    const char *bytes(quint64 from, quint64 size);
+    // The file's bytes [from, from + size) in the buffer (read when not there yet, with
+    // up to `ahead` bytes in all); null when the file does not hold them.
+    const char *bytes(quint64 from, quint64 size, quint64 ahead = 0);
     int readStored(const Place &place, const Sink &sink);
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);
