@@ -113,9 +113,12 @@ int main(int argc, char **argv)
         QObject::connect(&engine, &ZipEngine::ListingFile,
                          [](const QString &name, const QString &, qint64 size, qint64 compressed, short, int, quint32 crc,
                             const QDateTime &modified) {
-                             std::printf("%s\t%lld\t%lld\t%08x\t%s\n", name.toUtf8().constData(), static_cast<long long>(size),
-                                         static_cast<long long>(compressed), crc,
-                                         qPrintable(modified.toString(Qt::ISODate)));
+                             // As Qt::ISODate writes a time in UTC, at a fraction of its cost.
+                             const QDate date = modified.date();
+                             const QTime time = modified.time();
+                             std::printf("%s\t%lld\t%lld\t%08x\t%04d-%02d-%02dT%02d:%02d:%02dZ\n", name.toUtf8().constData(),
+                                         static_cast<long long>(size), static_cast<long long>(compressed), crc, date.year(),
+                                         date.month(), date.day(), time.hour(), time.minute(), time.second());
                          });
         engine.setArchivePath(options.positional[0]);
         result = engine.ListArchive();

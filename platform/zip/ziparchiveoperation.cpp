@@ -78,6 +78,16 @@ QVector<ZipArchiveOperation::Chosen> ZipArchiveOperation::takeChosen(const ZipAr
     return taken;
 }
 
+void ZipArchiveOperation::entryProgress(const ZipEntryInfo &entry, quint64 done)
+{
+    if (!m_perFileEvents)
+        return;
+    ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false);
+    ZipCounts counts = m_counts;
+    counts.bytesProcessed += done;
+    ZipEvents::globalStatus(m_engine, counts);
+}
+
 void ZipArchiveOperation::entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput)
 {
     if (warning) {

@@ -41,6 +41,9 @@ protected:
     // SkippingFile, and the entry counted as skipped.
     void skip(const ZipEntryInfo &entry, int reason);
     void countSkipped(const ZipEntryInfo &entry);
+    // Part of an entry read (`done` of its bytes): FileStatus, and GlobalStatus with
+    // those bytes counted, so that progress follows a large entry; when asked for.
+    void entryProgress(const ZipEntryInfo &entry, quint64 done);
     // An entry the worker is done with: warned of and counted as skipped, or counted as
     // processed with the bytes it gave; FileStatus and GlobalStatus when asked for.
     void entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput);

@@ -4,7 +4,9 @@
 
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipaesentry.h"
+#include "platform/zip/zipcutarchive.h"
 #include "platform/zip/zipentryselection.h"
+#include "platform/zip/ziplzmaentry.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitset.h"
 #include "platform/zip/zipresult.h"
@@ -15,6 +17,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include <sys/stat.h>
 
@@ -78,12 +81,12 @@ quint8 readExtendedTimes(const QByteArray &field, ZipEntryInfo &info)
     return quint8(flags & ~found); // announced, but kept elsewhere
 }
 
-// The times the central directory keeps; true when the local header keeps more.
-bool readCentralTimes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
+// The times the central directory keeps in these fields; true when the local header
+// keeps more.
+bool readCentralTimes(const QByteArray &ntfs, const QByteArray &stamp, ZipEntryInfo &info)
 {
-    if (readNtfsTimes(extraOf(archive, index, TagNtfsTimes, ZIP_FL_CENTRAL), info))
+    if (readNtfsTimes(ntfs, info))
         return false;
-    const QByteArray stamp = extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_CENTRAL);
     return !stamp.isEmpty() && readExtendedTimes(stamp, info) != 0;
 }
 
@@ -120,28 +123,57 @@ bool startsSpannedSet(QFile &file)
     return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
 }
 
-// The entry's name. A name that is not UTF-8 is code page 437 when the archive was made
-// on MS-DOS or Windows; made on Unix, it is the bytes of a local name (Info-ZIP stores
-// them as they are): shown with replacement characters, its bytes kept in `native`.
+// Text that is ASCII or UTF-8; false for other bytes.
+bool decodeText(const QByteArray &bytes, QString &text)
+{
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; })) {
+        text = QString::fromLatin1(bytes); // ASCII, the same in every reading
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+// The entry's name from its bytes. A name that is not UTF-8 is code page 437 when the
+// archive was made on MS-DOS or Windows (false: libzip reads that); made on Unix, it is
+// the bytes of a local name (Info-ZIP stores them as they are): shown with replacement
+// characters, its bytes kept in `native`.
+bool decodeName(const QByteArray &bytes, quint8 system, QString &text, QByteArray *native)
+{
+    if (decodeText(bytes, text))
+        return true;
+    if (system != ZIP_OPSYS_UNIX)
+        return false;
+    if (native)
+        *native = bytes;
+    return true;
+}
+
 QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-    const QByteArray bytes(raw ? raw : "");
-    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; }))
-        return QString::fromLatin1(bytes); // ASCII, the same in every reading
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
     quint8 system = 0;
     zip_file_get_external_attributes(archive, index, 0, &system, nullptr);
-    if (system != ZIP_OPSYS_UNIX) {
-        const char *guessed = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-        return QString::fromUtf8(guessed ? guessed : "");
-    }
-    if (native)
-        *native = bytes;
-    return text;
+    QString text;
+    if (decodeName(QByteArray(raw ? raw : ""), system, text, native))
+        return text;
+    const char *guessed = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    return QString::fromUtf8(guessed ? guessed : "");
+}
+
+// The seconds since 1970 of an MS-DOS time in local time, as libzip reckons them.
+qint64 dosSeconds(quint32 dosTime)
+{
+    struct tm tm = {};
+    tm.tm_isdst = -1;
+    tm.tm_year = int((dosTime >> 25) & 127) + 80;
+    tm.tm_mon = int((dosTime >> 21) & 15) - 1;
+    tm.tm_mday = int((dosTime >> 16) & 31);
+    tm.tm_hour = int((dosTime >> 11) & 31);
+    tm.tm_min = int((dosTime >> 5) & 63);
+    tm.tm_sec = int((dosTime << 1) & 62);
+    return qint64(mktime(&tm));
 }
 
 } // namespace
@@ -179,12 +211,24 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
         return result;
     m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     m_password = password.toUtf8();
-    // Entries read straight from the file have their local headers checked as they are
-    // read; libzip checks them all at the opening.
+    // In an archive of one file each local header is checked as its entry is read;
+    // libzip checks a set's all at the opening.
     std::shared_ptr<const ZipDirectReader::Directory> directory;
     if (!m_set)
         directory = ZipDirectReader::readDirectory(m_path, m_end);
-    m_checkHeaders = verify && directory && directory->allDirect;
+    m_checkHeaders = verify && directory;
+    // An archive of one file whose directory reads cleanly is described from that
+    // directory; libzip opens it only for an entry it alone reads.
+    QString comment;
+    if (directory && directory->whole && directory->places.size() == end.entries && m_damages.isEmpty()
+        && decodeText(end.comment, comment)) {
+        zip_source_free(source);
+        m_comment = comment;
+        m_directory = directory;
+        m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
+        m_deferred = true;
+        return ZipResult::Success;
+    }
     // A set with a piece missing or cut short fails that check as a whole: its entries
     // are then checked one by one as they are read.
     result = openSource(source, verify && !m_checkHeaders && m_damages.isEmpty());
@@ -217,7 +261,7 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
 
 int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
 {
-    if (!opened.archive())
+    if (!opened.m_directory && !opened.archive())
         return ZipResult::ArchiveUnreadable;
     m_set = opened.m_set;
     m_path = opened.m_path;
@@ -293,8 +337,12 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
             return ZipResult::ArchiveUnreadable;
         }
-        if (!startsSpannedSet(file))
-            return ZipResult::ArchiveUnreadable;
+        if (!startsSpannedSet(file)) {
+            // An archive cut short is read as far as its entries are whole.
+            last = path;
+            m_cutShort = ZipCutArchive::startsWithEntry(file);
+            return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+        }
         if (!requestDisk || !requestDisk(0))
             return ZipResult::DiskRefused;
     }
@@ -306,9 +354,9 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = nullptr;
-    if (end.disk != 0) {
+    if (end.disk != 0 || m_cutShort) {
         auto set = std::make_shared<ZipSplitSet>();
-        result = set->gather(path, last, end, requestDisk);
+        result = m_cutShort ? set->gatherCut(path) : set->gather(path, last, end, requestDisk);
         m_damages = set->damages();
         m_set = set;
         if (result == ZipResult::Success)
@@ -327,6 +375,8 @@ zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString
 
 quint64 ZipArchiveReader::entryCount() const
 {
+    if (m_directory && m_deferred)
+        return m_directory->places.size();
     zip_t *archive = this->archive();
     return archive ? quint64(std::max<zip_int64_t>(0, zip_get_num_entries(archive, 0))) : 0;
 }
@@ -351,6 +401,8 @@ void ZipArchiveReader::readLocalTimes(quint64 index, ZipEntryInfo &info) const
 ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
 {
     ZipEntryInfo info;
+    if (m_directory && index < m_directory->places.size() && describe(index, info))
+        return info;
     zip_t *const archive = this->archive();
     zip_stat_t st;
     zip_stat_init(&st);
@@ -368,13 +420,54 @@ ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
     info.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
     if (m_set)
         info.disk = qint32(m_set->entryDisks().value(qsizetype(index))) + 1;
-    info.localTimes = readCentralTimes(archive, index, info);
+    info.localTimes = readCentralTimes(extraOf(archive, index, TagNtfsTimes, ZIP_FL_CENTRAL),
+                                       extraOf(archive, index, TagExtendedTimestamp, ZIP_FL_CENTRAL), info);
     readAttributes(archive, index, info);
     return info;
 }
 
+bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
+{
+    const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+    const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
+    Reader r(header, CentralHeaderSize);
+    r.skip(4);
+    const quint16 madeBy = r.u16();
+    r.skip(2); // version needed
+    const quint16 flags = r.u16();
+    r.skip(20); // method, time, CRC, sizes, name length
+    const quint16 extraLength = r.u16();
+    const quint16 commentLength = r.u16();
+    r.skip(4); // disk, internal attributes
+    const quint32 external = r.u32();
+    // Encrypted entries, and names and comments in an MS-DOS code page, as libzip reads them.
+    if ((flags & FlagEncrypted) || place.method == MethodAes)
+        return false;
+    const char *name = header + CentralHeaderSize;
+    const QByteArray extra = QByteArray::fromRawData(name + place.nameLength, extraLength);
+    if (!decodeName(QByteArray::fromRawData(name, place.nameLength), quint8(madeBy >> 8), info.name, &info.nativeName)
+        || !decodeText(QByteArray::fromRawData(name + place.nameLength + extraLength, commentLength), info.comment))
+        return false;
+    info.nativeName.detach(); // the directory's bytes stay with it
+    info.size = place.size;
+    info.compressedSize = place.compressedSize;
+    info.crc = place.crc;
+    info.method = place.method;
+    info.modified = QDateTime::fromSecsSinceEpoch(dosSeconds(place.dosTime), Qt::UTC);
+    info.localTimes = readCentralTimes(findExtra(extra, TagNtfsTimes), findExtra(extra, TagExtendedTimestamp), info);
+    info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.unixMode);
+    return true;
+}
+
 QString ZipArchiveReader::entryName(quint64 index) const
 {
+    if (m_directory && index < m_directory->places.size()) {
+        const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+        const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
+        QString name;
+        if (decodeName(QByteArray(header + CentralHeaderSize, place.nameLength), quint8(header[5]), name, nullptr))
+            return name;
+    }
     zip_t *archive = this->archive();
     return archive ? readName(archive, index) : QString();
 }
@@ -393,6 +486,8 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index))
         return ZipResult::WarnDataError; // on a piece that is missing or cut short
+    if (m_checkHeaders && m_direct && !m_direct->headerSound(index))
+        return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();
     if (!archive)
         return ZipResult::WarnDataError;
@@ -401,6 +496,8 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     const bool known = zip_stat_index(archive, index, 0, &st) == 0;
     if (known && ZipAesEntry::checkedByCodeOnly(st))
         return ZipAesEntry::read(archive, index, st, m_password, sink);
+    if (known && st.comp_method == ZipLzmaEntry::Method && st.encryption_method == ZIP_EM_NONE)
+        return ZipLzmaEntry::read(archive, index, st, sink);
     // libzip (1.7) loses memory when it is asked to open an entry whose methods it lacks:
     // such an entry is answered here.
     if (known && (st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))

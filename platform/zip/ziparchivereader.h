@@ -44,7 +44,8 @@ struct ZipEntryInfo
 
 // An archive opened for reading through libzip: the one place where the engine opens
 // archives to list, test and extract them. Opening takes three steps: find the end
-// records (asking for the last disk when given the first piece of a spanned set), make
+// records (asking for the last disk when given the first piece of a spanned set; an
+// archive cut short before them is read as far as its entries are whole), make
 // the source of bytes libzip reads as the archive (one file, past a self-extractor in
 // front whether or not the archive's offsets were adjusted to it; a set of pieces is
 // not read here yet), and open libzip on that source.
@@ -60,9 +61,9 @@ public:
     ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
 
     // Returns a ZipResult code. `verify` also checks every local header against the
-    // central directory (for a test): where every entry is read straight from the file,
-    // each as it is read (a header that disagrees makes readEntry() warn of damaged
-    // data); else all at the opening (one that disagrees makes the archive unreadable).
+    // central directory (for a test): in an archive of one file, each as its entry is
+    // read (a header that disagrees makes readEntry() warn of damaged data); in a set of
+    // pieces all at the opening (one that disagrees makes the set unreadable).
     int open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk = {});
     // Opens the archive `opened` has open once more, for another thread: the same bytes
     // (a set's pieces are not gathered again) and password; a result code. The central
@@ -103,9 +104,12 @@ private:
     struct zip_source *fileSource(struct zip_error *error) const;
     // Opens libzip on the source, which it then owns; a result code.
     int openSource(struct zip_source *source, bool verify) const;
-    // libzip's archive, opened now when openAnother() left that for later; null when it
-    // cannot be opened.
+    // libzip's archive, opened now when open() or openAnother() left that for later;
+    // null when it cannot be opened.
     struct zip *archive() const;
+    // The entry as the shared central directory describes it; false when libzip must
+    // (encrypted entries, names and comments in an MS-DOS code page).
+    bool describe(quint64 index, ZipEntryInfo &info) const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;
@@ -113,7 +117,7 @@ private:
     ZipFormat::EndRecords m_end;
 
     mutable struct zip *m_archive = nullptr;
-    mutable bool m_deferred = false; // openAnother() left libzip's opening for later
+    mutable bool m_deferred = false; // libzip's opening is left until an entry needs it
     // The central directory of an archive of one file, shared by its readers.
     std::shared_ptr<const ZipDirectReader::Directory> m_directory;
     bool m_checkHeaders = false; // the direct reader checks each local header
@@ -121,6 +125,7 @@ private:
     QString m_comment;
     QByteArray m_password;
     qint32 m_diskCount = 1;
+    bool m_cutShort = false; // the archive has no end records: it is read from its local headers
     mutable bool m_inconsistent = false; // libzip found the directory and end records at odds
     QVector<ZipSplitSet::Damage> m_damages;
     // readEntry's buffer, kept from one entry to the next (a reader serves one thread).

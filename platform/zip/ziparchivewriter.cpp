@@ -289,6 +289,13 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
     // In a set of pieces no record of the directory crosses into the next piece (7-Zip
     // cannot open a set where one does): a piece ends early before a header that would,
     // as Info-ZIP's pieces do, and the end records stay together on the last piece.
+    const quint64 endSize = Zip64EndSize + Zip64LocatorSize + EndSize + quint64(std::min<qsizetype>(comment.size(), Max16));
+    // Nor can 7-Zip open a set whose directory starts on the first piece and runs on into
+    // the next (when it is larger than a piece): a directory that does not fit in the
+    // rest of the first piece starts the second.
+    if (m_sink.inPieces() && m_sink.currentDisk() == 0 && directorySize + endSize > m_sink.spaceLeft()
+        && !m_sink.keepTogether(m_sink.spaceLeft() + 1))
+        return false;
     DirectoryPlace place;
     place.entries = quint64(m_records.size());
     place.directorySize = directorySize;
@@ -309,7 +316,6 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
         if (!m_sink.write(headers[i]))
             return false;
     }
-    const quint64 endSize = Zip64EndSize + Zip64LocatorSize + EndSize + quint64(std::min<qsizetype>(comment.size(), Max16));
     if (!m_sink.keepTogether(endSize))
         return false;
     if (headers.isEmpty()) {

@@ -22,6 +22,9 @@ namespace {
 constexpr quint64 Block = 1 << 20;
 // Room for a local header's extra fields read with it (a longer one is read again).
 constexpr quint64 ExtraRoom = 256;
+// Read at least this much with a local header: the headers of the small entries that
+// follow come with it (a reader takes entries in archive order).
+constexpr quint64 ReadAhead = 64 << 10;
 // Deflated entries up to this size (and their data up to a block) are inflated at once.
 constexpr quint64 WholeInflate = 4 << 20;
 // A central directory larger than this is left to libzip alone.
@@ -86,14 +89,13 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
         place.crc = record.crc;
         place.dosTime = record.dosTime;
         place.method = record.method;
-        place.versionNeeded = record.versionNeeded;
         place.nameLength = record.nameLength;
         place.nameAt = at + CentralHeaderSize;
         place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
-        directory->allDirect = directory->allDirect && place.direct;
         directory->places.push_back(place);
     }
+    directory->whole = r.atEnd();
     return directory;
 }
 
@@ -115,19 +117,20 @@ bool ZipDirectReader::takes(quint64 index) const
     return index < m_directory->places.size() && m_directory->places[size_t(index)].direct;
 }
 
-const char *ZipDirectReader::bytes(quint64 from, quint64 size)
+const char *ZipDirectReader::bytes(quint64 from, quint64 size, quint64 ahead)
 {
     if (from < m_dataEnd && size <= m_dataEnd - from && from >= m_bufferFrom && from + size <= m_bufferFrom + m_bufferSize)
         return m_buffer.data() + (from - m_bufferFrom);
     if (from >= m_dataEnd || size > m_dataEnd - from)
         return nullptr;
-    if (m_buffer.size() < size)
-        m_buffer.resize(size_t(size));
+    const quint64 read = std::min(std::max(size, ahead), m_dataEnd - from);
+    if (m_buffer.size() < read)
+        m_buffer.resize(size_t(read));
     m_bufferFrom = from;
     m_bufferSize = 0;
-    if (!readAt(m_directory->fd, m_buffer.data(), size, from))
+    if (!readAt(m_directory->fd, m_buffer.data(), read, from))
         return nullptr;
-    m_bufferSize = size;
+    m_bufferSize = read;
     return m_buffer.data();
 }
 
@@ -140,8 +143,9 @@ bool ZipDirectReader::loadHeader(quint64 index)
     const Place &place = m_directory->places[size_t(index)];
     // The header with the data after it, as far as a block and the data reach.
     const quint64 reach = std::min(LocalHeaderSize + place.nameLength + ExtraRoom + place.compressedSize, Block);
-    const char *read = bytes(place.header, std::min(reach, m_dataEnd - place.header));
-    if (!read || m_bufferSize < quint64(LocalHeaderSize) || u32At(read) != LocalHeaderSignature)
+    const quint64 size = std::min(reach, m_dataEnd - place.header);
+    const char *read = bytes(place.header, size, ReadAhead);
+    if (!read || size < quint64(LocalHeaderSize) || u32At(read) != LocalHeaderSignature)
         return false;
     char header[LocalHeaderSize];
     std::memcpy(header, read, sizeof header);
@@ -158,8 +162,9 @@ bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
 {
     const quint16 nameLength = u16At(header + 26);
     const char *name = nameLength == place.nameLength ? bytes(place.header + LocalHeaderSize, nameLength) : nullptr;
-    if (u16At(header + 4) > place.versionNeeded || u16At(header + 8) != place.method || u32At(header + 10) != place.dosTime
-        || !name || std::memcmp(name, m_directory->bytes.constData() + place.nameAt, nameLength) != 0)
+    // The version needed may differ (Info-ZIP's -fz writes 4.5 in the local header of a
+    // folder and 1.0 in the directory), as other readers allow.
+    if (u16At(header + 8) != place.method || u32At(header + 10) != place.dosTime || !name || std::memcmp(name, m_directory->bytes.constData() + place.nameAt, nameLength) != 0)
         return false;
     const quint32 crc = u32At(header + 14);
     quint64 compressedSize = u32At(header + 18);
@@ -181,9 +186,16 @@ bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
     }
     if (crc == place.crc && compressedSize == place.compressedSize && size == place.size)
         return true;
-    // Sizes and CRC may follow the data, then the header holds zeros in their place.
+    // Sizes and CRC may follow the data, then the header holds zeros in place of those
+    // its writer did not know yet (Info-ZIP writing to a pipe fills in the size alone).
     const bool descriptor = u16At(header + 6) & FlagDataDescriptor;
-    return descriptor && crc == 0 && compressedSize == 0 && size == 0;
+    return descriptor && (crc == 0 || crc == place.crc) && (compressedSize == 0 || compressedSize == place.compressedSize)
+        && (size == 0 || size == place.size);
+}
+
+bool ZipDirectReader::headerSound(quint64 index)
+{
+    return index < m_directory->places.size() && loadHeader(index);
 }
 
 QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)

@@ -16,8 +16,8 @@ struct libdeflate_decompressor;
 // one read where they are small, inflated at once where they fit a block, the CRC
 // taken by libdeflate. Where the entries' data lie is read from the central directory
 // once and shared by every reader of the archive. Each reader serves one thread. A
-// reader that checks headers compares each local header with the central directory as
-// libzip's check of a whole archive does, entry by entry as they are read.
+// reader that checks headers compares each local header with the central directory,
+// entry by entry as they are read, as unzip and 7-Zip do.
 class ZipDirectReader
 {
 public:
@@ -30,7 +30,6 @@ public:
         quint32 crc = 0;
         quint32 dosTime = 0;
         quint16 method = 0;
-        quint16 versionNeeded = 0;
         quint16 nameLength = 0;
         qsizetype nameAt = 0; // in the directory's bytes
         bool direct = false; // read here
@@ -46,7 +45,7 @@ public:
         int fd = -1;
         QByteArray bytes;
         std::vector<Place> places; // by index
-        bool allDirect = true; // every entry is read here
+        bool whole = false; // the records fill the directory exactly
     };
     using Sink = std::function<bool(const char *data, qint64 size)>;
 
@@ -63,6 +62,9 @@ public:
 
     // Whether the entry's data are read here.
     bool takes(quint64 index) const;
+    // Whether the entry's local header can be read (and, for a reader that checks
+    // headers, agrees with the central directory); for entries read elsewhere too.
+    bool headerSound(quint64 index);
     // The data of the local header's extra field of that tag; empty when there is none
     // or the header cannot be read.
     QByteArray localExtra(quint64 index, quint16 tag);
@@ -72,9 +74,9 @@ public:
 private:
     // Reads the entry's local header, with as much of its data as a block holds.
     bool loadHeader(quint64 index);
-    // The file's bytes [from, from + size) in the buffer (read when not there yet); null
-    // when the file does not hold them.
-    const char *bytes(quint64 from, quint64 size);
+    // The file's bytes [from, from + size) in the buffer (read when not there yet, with
+    // up to `ahead` bytes in all); null when the file does not hold them.
+    const char *bytes(quint64 from, quint64 size, quint64 ahead = 0);
     int readStored(const Place &place, const Sink &sink);
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);

@@ -16,6 +16,7 @@ bool isError(int warning)
     case WarnCannotWriteFile:
     case WarnArchiveDamaged:
     case WarnPieceDamaged:
+    case WarnArchiveCutShort:
         return true;
     default:
         return false;
@@ -95,6 +96,9 @@ QString warningText(int code)
         return QStringLiteral("The archive is damaged: its end record does not agree with its central directory.");
     case WarnPieceDamaged:
         return QStringLiteral("This piece of the archive is missing, empty or cut short.");
+    case WarnArchiveCutShort:
+        return QStringLiteral("The archive is damaged or cut short: its central directory is missing. "
+                              "Only the entries before the damage can be read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

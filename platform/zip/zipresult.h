@@ -47,6 +47,7 @@ enum Warning : int {
     WarnNoSelfExtractor = 24,
     WarnArchiveDamaged = 30,
     WarnPieceDamaged = 31,
+    WarnArchiveCutShort = 32,
 };
 
 // Warnings that mean a file was lost or is damaged (result 527); the others give 526.

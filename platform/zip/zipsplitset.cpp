@@ -1,5 +1,6 @@
 #include "platform/zip/zipsplitset.h"
 
+#include "platform/zip/zipcutarchive.h"
 #include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipresult.h"
 
@@ -172,6 +173,31 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     return rewriteDirectory(end);
 }
 
+int ZipSplitSet::gatherCut(const QString &path)
+{
+    m_names = QStringList{path};
+    noteDamage(0, ZipResult::WarnArchiveCutShort);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ZipResult::ArchiveUnreadable;
+    const ZipCutArchive::Found found = ZipCutArchive::scan(file);
+    if (found.entries.isEmpty())
+        return ZipResult::ArchiveUnreadable;
+    m_pieces = {{path, 0, qint64(found.end)}};
+    m_joinedStart = {0};
+    m_joinedLength = found.end;
+    for (const EntryRecord &record : found.entries) {
+        m_entryDisks.append(0);
+        m_tail += centralHeader(record);
+    }
+    DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = quint64(found.entries.size());
+    place.directoryOffset = m_joinedLength;
+    place.directorySize = quint64(m_tail.size());
+    m_tail += endRecords(place, {}, m_joinedLength + quint64(m_tail.size()));
+    return ZipResult::Success;
+}
+
 void ZipSplitSet::noteDamage(int piece, int warning)
 {
     const Damage damage{m_names.value(piece), warning};
@@ -257,6 +283,7 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     // Every entry of the directory, however many the end records count.
     Reader r(directory);
     quint64 entries = 0;
+    std::vector<Extent> extents;
     for (; entries < end.entries || !r.atEnd(); ++entries) {
         EntryRecord record;
         if (!readCentralHeader(r, record))
@@ -270,17 +297,44 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
         }
         m_entryDisks.append(record.diskStart);
         record.localHeaderOffset += m_joinedStart[record.diskStart];
+        extents.push_back({record.localHeaderOffset,
+                           record.localHeaderOffset + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize,
+                           entries, record.diskStart});
         record.diskStart = 0;
         m_tail += centralHeader(record);
     }
     if (entries != end.entries)
         noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
+    noteCutEntries(std::move(extents));
     DirectoryPlace place;
     place.entries = place.entriesOnLastDisk = entries;
     place.directoryOffset = m_joinedLength;
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, end.comment, m_joinedLength + quint64(m_tail.size()));
     return ZipResult::Success;
+}
+
+void ZipSplitSet::noteCutEntries(std::vector<Extent> extents)
+{
+    std::sort(extents.begin(), extents.end(), [](const Extent &a, const Extent &b) { return a.start < b.start; });
+    for (size_t i = 0; i < extents.size(); ++i) {
+        const Extent &entry = extents[i];
+        const quint64 next = i + 1 < extents.size() ? extents[i + 1].start : m_joinedLength;
+        if (entry.leastEnd <= next || entry.start >= m_joinedLength || m_unreachable.contains(entry.index))
+            continue;
+        // Its data run into the next record: a piece it spans was cut short, most
+        // likely the shortest of them.
+        const auto nextDisk = quint32(std::upper_bound(m_joinedStart.cbegin(), m_joinedStart.cend(), next) - m_joinedStart.cbegin() - 1);
+        if (nextDisk <= entry.disk)
+            continue; // within one piece: the directory is wrong, not a piece
+        quint32 cut = entry.disk;
+        for (quint32 disk = entry.disk + 1; disk < nextDisk; ++disk) {
+            if (m_pieces[disk].length < m_pieces[cut].length)
+                cut = disk;
+        }
+        noteDamage(int(cut), ZipResult::WarnPieceDamaged);
+        m_unreachable.insert(entry.index);
+    }
 }
 
 zip_source *ZipSplitSet::source(zip_error *error) const

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTemporaryFile;
 struct zip_error;
@@ -19,7 +20,8 @@ struct zip_source;
 // the central directory starts, then that directory again with every offset counted in
 // the joined stream, and end records for one disk. Pieces found side by side are read
 // where they lie (split pieces, or the parts a disc run names); otherwise the parts are
-// asked for disk by disk and copied aside.
+// asked for disk by disk and copied aside. An archive cut short is read the same way,
+// as one piece up to its last whole entry, with a directory made from its local headers.
 class ZipSplitSet
 {
 public:
@@ -38,6 +40,9 @@ public:
     // disks). A ZipResult code.
     int gather(const QString &first, const QString &last, const ZipFormat::EndRecords &end,
                const DiskRequest &requestDisk);
+    // The archive `path`, cut short before its end records: its whole entries, and the
+    // file named as cut short. A ZipResult code (unreadable when no entry is whole).
+    int gatherCut(const QString &path);
     // A libzip source over the joined set (libzip owns it once an archive is opened on
     // it); nullptr and `error` set when it cannot be made.
     zip_source *source(zip_error *error) const;
@@ -69,6 +74,17 @@ private:
     int copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
     bool copyPart(const QString &path, int index);
     int rewriteDirectory(const ZipFormat::EndRecords &end);
+    // Where an entry lies in the joined stream: its local header, and the least end its
+    // data can have (without the local extra fields and a data descriptor).
+    struct Extent
+    {
+        quint64 start = 0;
+        quint64 leastEnd = 0;
+        quint64 index = 0;
+        quint32 disk = 0;
+    };
+    // Entries whose data run into the record after them: a piece they span is cut short.
+    void noteCutEntries(std::vector<Extent> extents);
     void noteDamage(int piece, int warning);
     int damaged(int piece, int warning);
 

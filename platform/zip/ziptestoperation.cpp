@@ -52,9 +52,7 @@ int ZipTestOperation::readBack(const ZipArchiveReader &reader, ZipEntryWorkers &
     return reader.readEntry(chosen.index, [&](const char *, qint64 size) {
         done += quint64(size);
         if (m_perFileEvents && done < entry.size)
-            workers.post(slot, [this, entry, done] {
-                ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false);
-            });
+            workers.post(slot, [this, entry, done] { entryProgress(entry, done); });
         return !m_abort;
     });
 }

@@ -272,9 +272,7 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
             }
             done += quint64(size);
             if (m_perFileEvents && done < entry.size)
-                workers.post(slot, [this, entry, done] {
-                    ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false);
-                });
+                workers.post(slot, [this, entry, done] { entryProgress(entry, done); });
             return !m_abort;
         });
     }

@@ -153,10 +153,12 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
         QByteArray archive;
         // Expected results of the listing, the test and the extraction.
         int list, test, unzip;
+        const char *restored = nullptr; // the one file the extraction makes
     } cases[] = {
+        // Read as an archive whose end is lost: its whole entries are restored.
         {"directory outside the file",
          craft({"a.txt", text, 0, textCrc, quint64(text.size())}, 0x7fff0000u),
-         ZipResult::ArchiveUnreadable, ZipResult::ArchiveUnreadable, ZipResult::ArchiveUnreadable},
+         ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors, "a.txt"},
         {"entry claiming 2^63 bytes",
          craft({"huge.bin", text, 0, textCrc, quint64(1) << 63, true}),
          ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors},
@@ -196,12 +198,19 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
             EXPECT_FALSE(warnings.isEmpty());
         }
 
-        // Nothing but the archive and the folder (with no file in it) in the workspace.
+        // Nothing but the archive and the folder (with no file in it, or the sound one)
+        // in the workspace.
         QStringList files;
         QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
-        EXPECT_EQ(files, QStringList{archive});
+        files.sort();
+        QStringList expected{archive};
+        if (c.restored) {
+            expected << target + u'/' + QString::fromLatin1(c.restored);
+            EXPECT_EQ(readFile(expected.last()), text);
+        }
+        EXPECT_EQ(files, expected);
         QDir(target).removeRecursively();
     }
     // The endless stream alone inflates to 64 MiB; none of it may be held at once.
@@ -329,9 +338,10 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
 }
 
 // A test compares each local header with the central directory (name, method, time,
-// version needed, CRC and sizes): an entry whose local header disagrees is damaged, and
-// the rest of the archive is tested on; a header that leaves the CRC and sizes to a data
-// descriptor agrees. Extraction reads by the central directory alone.
+// CRC and sizes): an entry whose local header disagrees is damaged, and the rest of the
+// archive is tested on. A header that leaves the CRC and sizes to a data descriptor
+// agrees, also where it holds those it knew, and so does one that needs another version
+// (as unzip and 7-Zip judge). Extraction reads by the central directory alone.
 TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
 {
     QTemporaryDir dir;
@@ -357,8 +367,12 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         {"other time", changed(10, "\x21"), ZipResult::CompletedWithErrors},
         {"other CRC", changed(14, "\x01"), ZipResult::CompletedWithErrors},
         {"other size", changed(22, "\x01"), ZipResult::CompletedWithErrors},
-        {"later version needed", changed(4, "\x3f"), ZipResult::CompletedWithErrors},
+        {"another version needed", changed(4, "\x3f"), ZipResult::Success},
         {"CRC and sizes in a data descriptor", dataDescriptor, ZipResult::Success},
+        {"data descriptor, the size known before", QByteArray(dataDescriptor).replace(22, 2, QByteArray(sound.mid(22, 2))),
+         ZipResult::Success},
+        {"data descriptor, another size", QByteArray(dataDescriptor).replace(22, 1, "\x01"), ZipResult::CompletedWithErrors},
+        {"data descriptor, another CRC", QByteArray(dataDescriptor).replace(14, 1, "\x01"), ZipResult::CompletedWithErrors},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

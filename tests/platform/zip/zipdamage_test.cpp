@@ -207,6 +207,141 @@ TEST_F(ZipDamageTest, TrailingBytesAfterASoundArchive)
     }
 }
 
+// Local headers as Info-ZIP writes them where they differ from the directory: `-fz`
+// gives a folder version 4.5 there and 1.0 in the directory; written to a pipe, a header
+// says a data descriptor follows and holds the size, with zeros for the CRC and the
+// compressed size. unzip and 7-Zip pass both, and so does our test; restoring gives what
+// 7-Zip restores, byte for byte.
+TEST_F(ZipDamageTest, HeadersInfoZipWritesAsOtherReadersDo)
+{
+    const QString root = makeTree();
+    const struct
+    {
+        const char *name;
+        const char *command; // run in the tree, by the shell
+    } cases[] = {
+        {"zip -fz", "zip -q -r -fz \"$0\" ."},
+        {"zip to a pipe", "zip -q -r - . | cat > \"$0\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".zip"));
+        ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(c.command), archive}, root).exitCode, 0);
+        ASSERT_TRUE(unzipTests(archive));
+        ASSERT_TRUE(sevenZipTests(archive));
+
+        const Outcome test = testOf(archive);
+        EXPECT_EQ(test.result, ZipResult::Success);
+        EXPECT_EQ(test.warnedNames, QStringList());
+        const QString ours = archive + QStringLiteral("-ours");
+        const QString theirs = archive + QStringLiteral("-7z");
+        EXPECT_EQ(extractOf(archive, ours).result, ZipResult::Success);
+        ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + theirs, archive}).exitCode, 0);
+        EXPECT_TRUE(sameTrees(theirs, ours));
+        EXPECT_TRUE(sameTrees(root, ours));
+    }
+}
+
+// An archive cut short (a copy that stopped): said to be damaged or cut short, naming
+// the file; its whole entries are tested and restored byte for byte, the same entries
+// 7-Zip restores whole, also where only data descriptors tell where an entry ends.
+TEST_F(ZipDamageTest, ArchiveCutShortKeepsItsWholeEntries)
+{
+    const QString root = makeTree(3, 200000);
+    const struct
+    {
+        const char *name;
+        const char *command; // run in the tree, by the shell
+    } writers[] = {
+        {"zip", "zip -q -r \"$0\" ."},
+        {"zip to a pipe", "zip -q -r - . | cat > \"$0\""},
+    };
+    for (const auto &writer : writers) {
+        const QString whole = path(QString::fromLatin1(writer.name).replace(u' ', u'_') + QStringLiteral(".zip"));
+        ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), QString::fromLatin1(writer.command), whole}, root).exitCode, 0);
+        const QByteArray bytes = readFile(whole);
+        // Cut in the end record, in the directory, in an entry's data, in the first header.
+        for (const qsizetype keep : {bytes.size() - 10, bytes.size() - 200, bytes.size() / 2, qsizetype(20)}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 bytes").arg(QString::fromLatin1(writer.name)).arg(keep).toStdString());
+            const QString archive = path(QStringLiteral("cut-%1.zip").arg(keep));
+            writeFile(archive, bytes.left(keep));
+            const QString theirs = path(QStringLiteral("cut-%1-7z").arg(keep));
+            run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + theirs, archive});
+            QStringList theirWhole;
+            for (const QString &file : filesUnder(theirs)) {
+                if (readFile(theirs + u'/' + file) == readFile(root + u'/' + file))
+                    theirWhole << file;
+            }
+
+            // At least those (7-Zip gives up on a few bytes that hold a whole entry).
+            const QString ours = path(QStringLiteral("cut-%1-ours").arg(keep));
+            extractOf(archive, ours);
+            const QStringList restored = filesUnder(ours);
+            for (const QString &file : theirWhole)
+                EXPECT_TRUE(restored.contains(file)) << file.toStdString();
+            for (const QString &file : restored)
+                EXPECT_EQ(readFile(ours + u'/' + file), readFile(root + u'/' + file)) << file.toStdString();
+
+            const Outcome test = testOf(archive);
+            EXPECT_EQ(test.result, keep == 20 ? int(ZipResult::ArchiveUnreadable) : int(ZipResult::CompletedWithErrors));
+            ASSERT_FALSE(test.warnings.isEmpty());
+            EXPECT_EQ(test.warnedNames.first(), archive);
+            EXPECT_EQ(test.warnings.first(), ZipResult::WarnArchiveCutShort);
+            EXPECT_EQ(test.warnings.size(), 1) << "only whole entries are tested";
+            QDir(theirs).removeRecursively();
+            QDir(ours).removeRecursively();
+        }
+    }
+}
+
+// 7-Zip's methods: LZMA and BZip2 entries are tested and restored byte for byte, a
+// damaged LZMA entry is named; Deflate64 cannot be read, and each such entry says so.
+TEST_F(ZipDamageTest, SevenZipMethods)
+{
+    const QString root = makeTree(2, 100000);
+    const QStringList files = filesUnder(root);
+    const struct
+    {
+        const char *method;
+        int test;
+        int warning; // for every entry
+    } cases[] = {
+        {"LZMA", ZipResult::Success, 0},
+        {"BZip2", ZipResult::Success, 0},
+        {"Deflate64", ZipResult::CompletedWithErrors, ZipResult::WarnUnsupported},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        const QString archive = path(QString::fromLatin1(c.method) + QStringLiteral(".zip"));
+        ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mm=") + QString::fromLatin1(c.method), archive, QStringLiteral(".")}, root).exitCode, 0);
+        const Outcome test = testOf(archive);
+        EXPECT_EQ(test.result, c.test);
+        const QString folder = path(QString::fromLatin1(c.method) + QStringLiteral("-out"));
+        const Outcome extract = extractOf(archive, folder);
+        EXPECT_EQ(extract.result, c.test);
+        // 7-Zip stores what does not shrink: those entries are read.
+        ASSERT_EQ(test.warnings.isEmpty(), c.warning == 0);
+        EXPECT_EQ(test.warnings, QList<int>(test.warnings.size(), c.warning));
+        const QStringList restored = filesUnder(folder);
+        EXPECT_EQ(restored.size() + test.warnings.size(), files.size());
+        for (const QString &file : restored) {
+            EXPECT_FALSE(test.warnedNames.contains(file));
+            EXPECT_EQ(readFile(folder + u'/' + file), readFile(root + u'/' + file)) << file.toStdString();
+        }
+    }
+
+    // A byte changed in the middle of the LZMA data of the large text.
+    QByteArray bytes = readFile(path(QStringLiteral("LZMA.zip")));
+    const qsizetype at = bytes.indexOf("docs/report.txt") + 200;
+    bytes[at] = char(bytes[at] ^ 0x55);
+    const QString damaged = path(QStringLiteral("LZMA-damaged.zip"));
+    writeFile(damaged, bytes);
+    EXPECT_FALSE(sevenZipTests(damaged));
+    const Outcome test = testOf(damaged);
+    EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(test.warnedNames, QStringList{QStringLiteral("docs/report.txt")});
+}
+
 TEST_F(ZipDamageTest, CommentHoldingAnEndRecordSignature)
 {
     const QString root = makeTree(1);
@@ -372,6 +507,7 @@ TEST_F(ZipDamagedSetTest, MissingEmptyOrShortPieces)
         {"empty-first", "set.z01", 0},
         {"missing-middle", "set.z02", -1},
         {"short-middle", "set.z02", 30000},
+        {"slightly-short-middle", "set.z02", 65000}, // only an entry's data run short
         {"empty-before-directory", "set.z03", 0},
     };
     for (const auto &c : cases) {

@@ -843,6 +843,45 @@ TEST_F(ZipReaderTest, ExtractionEventsAnswerByReference)
     EXPECT_EQ(engine.ActiveOperation(), ZipEngine::NoOperation);
 }
 
+// Testing and extracting one large entry moves the whole operation's progress along
+// while the entry is read (stored and deflated entries, each larger than a block), never
+// backwards, and ends at 100 %.
+TEST_F(ZipReaderTest, ProgressFollowsTheBytesOfALargeEntry)
+{
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/small.txt"), "small\n");
+    writeFile(root + QStringLiteral("/large.bin"), noise(12 << 20, 7));
+    writeFile(root + QStringLiteral("/large.txt"), sampleText(200000, 5));
+    for (const QString &method : {QStringLiteral("-0"), QStringLiteral("-6")}) {
+        SCOPED_TRACE(method.toStdString());
+        const QString archive = path(QStringLiteral("large%1.zip").arg(method));
+        ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), method, archive, QStringLiteral(".")}, root).exitCode, 0);
+        for (const bool extracting : {false, true}) {
+            SCOPED_TRACE(extracting ? "extract" : "test");
+            ZipEngine engine;
+            engine.setArchivePath(archive);
+            engine.setExtractFolder(path(QStringLiteral("out") + method));
+            QList<qint64> processed;
+            QList<short> percents;
+            QObject::connect(&engine, &ZipEngine::GlobalStatus,
+                             [&](qint32, qint32, qint32, short, qint64, qint64 bytesProcessed, qint64, short bytesPercent) {
+                                 processed << bytesProcessed;
+                                 percents << bytesPercent;
+                             });
+            EXPECT_EQ(extracting ? engine.StartUnzip() : engine.StartTest(), ZipResult::Success);
+            ASSERT_FALSE(percents.isEmpty());
+            EXPECT_TRUE(std::is_sorted(processed.cbegin(), processed.cend()));
+            EXPECT_EQ(percents.last(), 100);
+            QList<short> between;
+            for (const short p : percents) {
+                if (p > 0 && p < 100 && !between.contains(p))
+                    between << p;
+            }
+            EXPECT_GE(between.size(), 5) << "progress while the large entries were read";
+        }
+    }
+}
+
 TEST_F(ZipReaderTest, FiltersLeaveEntriesOutWithTheirReasons)
 {
     const QString archive = infoZipArchive();

@@ -340,6 +340,56 @@ TEST_F(ZipSplitTest, NoRecordIsCutBetweenTwoPieces)
     EXPECT_EQ(listEntries(joinedArchive).size(), 1021);
 }
 
+// Sets of many empty files with long names, so that the directory is about a piece
+// long or longer and its start and end fall in turn on the first, second and last
+// piece: 7-Zip opens every set straight from its pieces, and Info-ZIP's unzip once
+// `zip -s 0` has joined them. (7-Zip refuses a set whose directory, larger than a
+// piece, runs from the first piece into the second; 420 names of 90 letters did that.)
+TEST_F(ZipSplitTest, DirectoriesAboutAPieceLongOpenEverywhere)
+{
+    const struct
+    {
+        qint64 pieceSize;
+        int letters;
+        QList<int> counts;
+    } sweeps[] = {
+        {64 << 10, 80, {1, 440, 470}},
+        {64 << 10, 90, {300, 395, 410, 420, 430, 1000}},
+        {64 << 10, 100, {380, 400, 420}},
+        {100 << 10, 90, {620, 660, 700}},
+        {100 << 10, 100, {600, 640}},
+    };
+    for (const auto &sweep : sweeps) {
+        for (const int count : sweep.counts) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes, %2 letters, %3 files").arg(sweep.pieceSize).arg(sweep.letters).arg(count).toStdString());
+            const QString name = QStringLiteral("s%1-%2-%3").arg(sweep.pieceSize).arg(sweep.letters).arg(count);
+            const QString source = path(name);
+            QDir().mkpath(source);
+            for (int i = 0; i < count; ++i) {
+                QFile file(source + QStringLiteral("/%1_").arg(i, 3, 10, QChar(u'0')) + QString(sweep.letters, u'n'));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            const QString archive = path(QStringLiteral("out/") + name + QStringLiteral(".zip"));
+            ZipEngine engine;
+            engine.setSplitPieceSize(sweep.pieceSize);
+            engine.AddFileSpec(source);
+            engine.setArchivePath(archive);
+            ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+            const QStringList files = pieces(archive);
+            for (const QString &piece : files)
+                EXPECT_LE(QFileInfo(piece).size(), sweep.pieceSize);
+            const SetLayout layout = setLayout(files);
+            EXPECT_EQ(layout.problem, QString());
+            EXPECT_EQ(layout.entries, count + 1) << "the files and their folder";
+            EXPECT_TRUE(sevenZipTests(archive));
+            const QString joinedArchive = path(QStringLiteral("out/") + name + QStringLiteral("-joined.zip"));
+            ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-s"), QStringLiteral("0"), archive, QStringLiteral("--out"), joinedArchive}).exitCode, 0);
+            EXPECT_TRUE(unzipTests(joinedArchive));
+            QDir(source).removeRecursively();
+        }
+    }
+}
+
 // An archive that fits its first piece is an ordinary zip file that every tool opens.
 TEST_F(ZipSplitTest, SetOfOnePieceIsAnOrdinaryArchive)
 {

@@ -1,0 +1,172 @@
+#include "platform/zip/zipcutarchive.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace ZipFormat;
+
+namespace {
+
+constexpr qint64 InflateBlock = 1 << 20;
+
+quint32 u32At(const QByteArray &bytes, qsizetype at)
+{
+    Reader r(bytes.constData() + at, bytes.size() - at);
+    return r.u32();
+}
+
+// Where the archive's first local header is: after the mark of a set of one piece.
+qint64 firstHeader(QFile &file)
+{
+    if (!file.seek(0))
+        return -1;
+    const QByteArray head = file.read(8);
+    if (head.size() < 4)
+        return -1;
+    const quint32 first = u32At(head, 0);
+    if (first == LocalHeaderSignature)
+        return 0;
+    if ((first == SingleSegmentSignature || first == SpanningSignature) && head.size() == 8
+        && u32At(head, 4) == LocalHeaderSignature)
+        return 4;
+    return -1;
+}
+
+// The length of the deflate stream that starts at `from`; -1 when it does not end
+// within the file.
+qint64 deflateLength(QFile &file, qint64 from)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return -1;
+    QByteArray in;
+    std::vector<Bytef> out(static_cast<size_t>(InflateBlock));
+    int status = Z_OK;
+    qint64 consumed = 0;
+    if (!file.seek(from))
+        status = Z_DATA_ERROR;
+    while (status == Z_OK) {
+        if (stream.avail_in == 0) {
+            consumed += qint64(in.size());
+            in = file.read(InflateBlock);
+            if (in.isEmpty())
+                break;
+            stream.next_in = reinterpret_cast<Bytef *>(in.data());
+            stream.avail_in = uInt(in.size());
+        }
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            status = Z_OK; // more input needed
+    }
+    const qint64 length = status == Z_STREAM_END ? consumed + qint64(in.size()) - qint64(stream.avail_in) : -1;
+    inflateEnd(&stream);
+    return length;
+}
+
+// The entry whose local header starts at `at`, and where it ends; false when it is
+// not whole.
+bool readEntry(QFile &file, quint64 at, EntryRecord &entry, quint64 &end)
+{
+    if (!file.seek(qint64(at)))
+        return false;
+    const QByteArray header = file.read(LocalHeaderSize);
+    Reader r(header);
+    if (r.u32() != LocalHeaderSignature)
+        return false;
+    entry.versionNeeded = r.u16();
+    entry.flags = r.u16();
+    entry.method = r.u16();
+    entry.dosTime = r.u32();
+    entry.crc = r.u32();
+    entry.compressedSize = r.u32();
+    entry.size = r.u32();
+    const quint16 nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    entry.name = file.read(nameLength);
+    const QByteArray extra = file.read(extraLength);
+    if (!r.ok() || entry.name.size() != nameLength || extra.size() != extraLength)
+        return false;
+    entry.localHeaderOffset = at;
+    entry.extra = removeExtra(extra, TagZip64);
+    if (entry.compressedSize == Max32 || entry.size == Max32) {
+        // A local header's field holds both sizes, the full size first.
+        const QByteArray field = findExtra(extra, TagZip64);
+        Reader zip64(field);
+        entry.size = zip64.u64();
+        entry.compressedSize = zip64.u64();
+        entry.zip64Sizes = true;
+        if (!zip64.ok())
+            return false;
+    }
+    const quint64 dataStart = at + LocalHeaderSize + nameLength + extraLength;
+    const bool descriptor = entry.flags & FlagDataDescriptor;
+    if (descriptor && entry.compressedSize == 0) {
+        if (entry.method != MethodDeflated || (entry.flags & FlagEncrypted))
+            return false; // its end is known only to the lost directory
+        const qint64 length = deflateLength(file, qint64(dataStart));
+        if (length < 0)
+            return false;
+        entry.compressedSize = quint64(length);
+    }
+    end = dataStart + entry.compressedSize;
+    if (end > quint64(file.size()))
+        return false;
+    if (!descriptor)
+        return true;
+    // CRC and sizes follow the data, after a signature or without one.
+    if (!file.seek(qint64(end)))
+        return false;
+    const QByteArray after = file.read(24);
+    Reader d(after);
+    quint64 length = 0;
+    if (d.u32() != DataDescriptorSignature) {
+        d = Reader(after);
+    } else {
+        length += 4;
+    }
+    const quint32 crc = d.u32();
+    const quint64 compressedSize = entry.zip64Sizes ? d.u64() : d.u32();
+    const quint64 size = entry.zip64Sizes ? d.u64() : d.u32();
+    length += entry.zip64Sizes ? 20 : 12;
+    if (!d.ok() || compressedSize != entry.compressedSize)
+        return false;
+    entry.crc = crc;
+    entry.size = size;
+    end += length;
+    return true;
+}
+
+} // namespace
+
+namespace ZipCutArchive {
+
+bool startsWithEntry(QFile &file)
+{
+    return firstHeader(file) >= 0;
+}
+
+Found scan(QFile &file)
+{
+    Found found;
+    const qint64 first = firstHeader(file);
+    if (first < 0)
+        return found;
+    quint64 at = quint64(first);
+    EntryRecord entry;
+    quint64 end = 0;
+    while (readEntry(file, at, entry, end)) {
+        found.entries.append(entry);
+        found.end = at = end;
+        entry = EntryRecord();
+    }
+    return found;
+}
+
+} // namespace ZipCutArchive

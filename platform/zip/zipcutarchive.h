@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/zip/zipformat.h"
+
+#include <QVector>
+
+class QFile;
+
+// The entries of an archive whose end is lost (a copy that stopped, a full medium),
+// found by their local headers from the start of the file as far as they are whole.
+namespace ZipCutArchive {
+
+struct Found
+{
+    // As a central directory would describe them (without the attributes that only
+    // the directory keeps).
+    QVector<ZipFormat::EntryRecord> entries;
+    quint64 end = 0; // where the last whole entry ends
+};
+
+// Whether the file starts as an archive does: a local header, after the mark of a set
+// that took one piece.
+bool startsWithEntry(QFile &file);
+// An entry whose data end is known only from a data descriptor is followed through its
+// deflate stream; the search stops at the first entry that is not whole, or whose end
+// cannot be found so.
+Found scan(QFile &file);
+
+} // namespace ZipCutArchive
