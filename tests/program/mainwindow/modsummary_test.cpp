@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -39,6 +40,8 @@ protected:
         QSettings("Pendrel", "Pendrel").clear();
         modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         ProgramWindows::setLoader("frmAppOptions", [] { return new QDialog; });
+        // A folder of configurations of its own, whatever ran before.
+        QDir(AppPath::programFolder() + "/Configurations").removeRecursively();
         window = new frmMain;
         window->Form_Load(QString());
         QDir().mkpath(AppPath::programFolder() + "/Configurations");
@@ -54,6 +57,8 @@ protected:
         RunState::OKToExit = false;
         modProfile::ZVBFile.clear();
         modProfile::setScheduleStore({});
+        ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProgramWindows::setLoader("frmAppOptions", {});
         DialogRunner::setHandler({});
         QDir(AppPath::programFolder() + "/Configurations").removeRecursively();

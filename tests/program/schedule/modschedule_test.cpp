@@ -482,7 +482,8 @@ TEST_F(Schedules, NumbersOutOfRangeReadAsNoNumber)
     const QString path = write("Odd.ZVB", "[When]\nEvery=1e300\nEveryUnit=nan\nDays=40000\n[Backup]\nNotBefore=-inf\n");
     modSchedule::LoadSchedule(path, false);
     ASSERT_NE(modSchedule::SI(), nullptr);
-    EXPECT_EQ(modSchedule::SI()->Every(), defaults.Every());
+    // An interval beyond what the pages take is held at the longest one.
+    EXPECT_EQ(modSchedule::SI()->Every(), clsScheduleInfo::LongestInterval);
     EXPECT_EQ(modSchedule::SI()->EveryUnit(), defaults.EveryUnit());
     EXPECT_EQ(modSchedule::SI()->Days(), 0);
     EXPECT_EQ(modSchedule::SI()->NotBefore(), 0);
