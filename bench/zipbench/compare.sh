@@ -52,6 +52,7 @@ rm -f "$work/7z5.zip" "$work/zipbench9.zip"
 t_7z5=$(seconds 7z a -tzip -snl -mx5 "$work/7z5.zip" "$corpus")
 t_zb9=$(seconds "$zipbench" zip "$corpus" "$work/zipbench9.zip" --level 9)
 echo "strength 9/7z -mx5: time $(ratio "$t_zb9" "$t_7z5")  size $(ratio "$(stat -c %s "$work/zipbench9.zip")" "$(stat -c %s "$work/7z5.zip")")"
+echo "strength $level/7z -mx5: time $(ratio "$t_zb" "$t_7z5")  size $(ratio "$s_zb" "$(stat -c %s "$work/7z5.zip")")"
 
 rm -rf "$work/unzip.out" "$work/zipbench.out" "$work/7z.out"
 t_zipinfo=$(seconds zipinfo "$work/zip.zip")
@@ -67,7 +68,8 @@ printf '%-10s %10.3f\n' "7z x" "$t_7zx"
 printf '%-10s %10.3f   %-10s %10.3f\n' "unzip -t" "$t_unzipt" "test" "$t_test"
 echo "list/zipinfo: time $(ratio "$t_list" "$t_zipinfo")  extract/unzip: time $(ratio "$t_extract" "$t_unzip")  extract/7z x: time $(ratio "$t_extract" "$t_7zx")  test/unzip -t: time $(ratio "$t_test" "$t_unzipt")"
 
-# 100,000 empty files in 100 folders, archived by zip, extracted by unzip and zipbench.
+# 100,000 empty files in 100 folders, archived by zip, listed by zipinfo and zipbench,
+# tested by unzip -t and zipbench, extracted by unzip and zipbench.
 if [ ! -f "$work/empty.zip" ]; then
     rm -rf "$work/empty"
     mkdir -p "$work/empty"
@@ -75,8 +77,13 @@ if [ ! -f "$work/empty.zip" ]; then
     (cd "$work" && zip -q -r empty.zip empty)
 fi
 rm -rf "$work/empty.unzip" "$work/empty.zipbench"
+t_zipinfo_empty=$(seconds zipinfo "$work/empty.zip")
+t_list_empty=$(seconds "$zipbench" list "$work/empty.zip")
+t_unzipt_empty=$(seconds unzip -tq "$work/empty.zip")
+t_test_empty=$(seconds "$zipbench" test "$work/empty.zip")
 t_unzip_empty=$(seconds unzip -q "$work/empty.zip" -d "$work/empty.unzip")
 t_extract_empty=$(seconds "$zipbench" extract "$work/empty.zip" "$work/empty.zipbench")
 diff -r "$work/empty.unzip" "$work/empty.zipbench" > /dev/null || { echo "zipbench extract of the empty files differs from unzip" >&2; exit 1; }
-printf '%-10s %10.3f   %-10s %10.3f\n' "unzip" "$t_unzip_empty" "extract" "$t_extract_empty"
-echo "100,000 empty files: extract/unzip: time $(ratio "$t_extract_empty" "$t_unzip_empty")"
+printf '%-10s %10.3f   %-10s %10.3f\n' "zipinfo" "$t_zipinfo_empty" "list" "$t_list_empty" "unzip -t" "$t_unzipt_empty" \
+    "test" "$t_test_empty" "unzip" "$t_unzip_empty" "extract" "$t_extract_empty"
+echo "100,000 empty files: list $t_list_empty s  test/unzip -t: time $(ratio "$t_test_empty" "$t_unzipt_empty")  extract/unzip: time $(ratio "$t_extract_empty" "$t_unzip_empty")"

@@ -448,7 +448,8 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     if (!decodeName(QByteArray::fromRawData(name, place.nameLength), quint8(madeBy >> 8), info.name, &info.nativeName)
         || !decodeText(QByteArray::fromRawData(name + place.nameLength + extraLength, commentLength), info.comment))
         return false;
-    info.nativeName.detach(); // the directory's bytes stay with it
+    if (!info.nativeName.isEmpty())
+        info.nativeName.detach(); // the directory's bytes stay with it
     info.size = place.size;
     info.compressedSize = place.compressedSize;
     info.crc = place.crc;

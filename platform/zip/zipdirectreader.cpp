@@ -23,8 +23,9 @@ constexpr quint64 Block = 1 << 20;
 // Room for a local header's extra fields read with it (a longer one is read again).
 constexpr quint64 ExtraRoom = 256;
 // Read at least this much with a local header: the headers of the small entries that
-// follow come with it (a reader takes entries in archive order).
-constexpr quint64 ReadAhead = 64 << 10;
+// follow come with it (a reader takes entries in archive order; where several readers
+// take turns, a little is read in vain).
+constexpr quint64 ReadAhead = 16 << 10;
 // Deflated entries up to this size (and their data up to a block) are inflated at once.
 constexpr quint64 WholeInflate = 4 << 20;
 // A central directory larger than this is left to libzip alone.

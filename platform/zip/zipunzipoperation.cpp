@@ -9,6 +9,7 @@
 #include "platform/zip/zipresult.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 
 #include <cerrno>
@@ -25,12 +26,38 @@ timespec timeSpec(const QDateTime &time)
     return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000L};
 }
 
-// The entry's permissions and times on the extracted file, open as `fd`.
-void applyMetadata(int fd, const ZipEntryInfo &entry)
+// The process's file mode creation mask, from the kernel's account of the process
+// (asking umask() would change it for a moment for every thread); -1 when unknown.
+int creationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Umask:")) {
+            bool ok = false;
+            const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+            return ok ? mask : -1;
+        }
+    }
+    return -1;
+}
+
+// The mode a new file is created with: the entry's permissions where it keeps them.
+mode_t creationMode(const ZipEntryInfo &entry)
+{
+    return (entry.unixMode & 0777) ? mode_t(entry.unixMode & 0777) : mode_t(0666);
+}
+
+// The entry's permissions and times on the extracted file, open as `fd`, which was
+// created with mode `created` under the mask `mask` (the permissions need no change of
+// their own where that gave them already).
+void applyMetadata(int fd, const ZipEntryInfo &entry, mode_t created, int mask)
 {
     struct stat st;
-    if (entry.unixMode & 0777)
-        ::fchmod(fd, entry.unixMode & 0777);
+    const mode_t wanted = entry.unixMode & 0777;
+    if (wanted && !(created == wanted && mask >= 0 && (wanted & ~mode_t(mask)) == wanted))
+        ::fchmod(fd, wanted);
     else if ((entry.attributes & FileAttributes::ReadOnly) && ::fstat(fd, &st) == 0)
         ::fchmod(fd, st.st_mode & 0555);
     if (!entry.modified.isValid())
@@ -72,6 +99,7 @@ ZipUnzipOperation::ZipUnzipOperation(ZipEngine &engine, const ZipSettings &setti
     : ZipArchiveOperation(engine, settings, abort)
     , m_askBeforeEach(askBeforeEach)
     , m_threads(threads)
+    , m_creationMask(creationMask())
 {
 }
 
@@ -236,11 +264,12 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
             return warning;
     }
     if (fits) {
-        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const mode_t mode = creationMode(entry);
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             const bool written = writeAll(fd, whole.constData(), whole.size());
             if (written)
-                applyMetadata(fd, entry);
+                applyMetadata(fd, entry, mode, m_creationMask);
             if (::close(fd) == 0 && written)
                 return 0;
             ::unlinkat(folder, name.constData(), 0);
@@ -278,7 +307,7 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
     }
     const bool sound = !warning && !writeFailed && !m_abort;
     if (sound)
-        applyMetadata(fd, entry);
+        applyMetadata(fd, entry, 0666, m_creationMask);
     writeFailed = ::close(fd) != 0 || writeFailed;
     if (sound && !writeFailed && ::renameat(folder, partial.constData(), folder, name.constData()) == 0)
         return 0;

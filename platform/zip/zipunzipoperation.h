@@ -49,4 +49,5 @@ private:
     // Waiting for a handler's answer costs a round trip per entry: only when there is one.
     const bool m_askBeforeEach;
     const int m_threads;
+    const int m_creationMask; // the process's umask, -1 when unknown
 };

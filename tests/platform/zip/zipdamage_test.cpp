@@ -502,20 +502,23 @@ TEST_F(ZipDamagedSetTest, MissingEmptyOrShortPieces)
     {
         const char *name;
         const char *piece;
-        qint64 keep; // bytes left of the piece; -1 removes it
+        qint64 keep; // bytes left of the piece; -1 removes it, -2 cuts its last local header
     } cases[] = {
         {"empty-first", "set.z01", 0},
         {"missing-middle", "set.z02", -1},
         {"short-middle", "set.z02", 30000},
         {"slightly-short-middle", "set.z02", 65000}, // only an entry's data run short
+        {"cut-in-a-header", "set.z02", -2}, // the test refused the whole set
         {"empty-before-directory", "set.z03", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString piece = path(QString::fromLatin1(c.name) + u'/' + QString::fromLatin1(c.piece));
         const QString archive = damagedCopy(QString::fromLatin1(c.name), [&](const QString &) {
-            if (c.keep < 0)
+            if (c.keep == -1)
                 QFile::remove(piece);
+            else if (c.keep == -2)
+                QFile::resize(piece, readFile(piece).lastIndexOf("PK\x03\x04") + 14);
             else
                 QFile::resize(piece, c.keep);
         });
