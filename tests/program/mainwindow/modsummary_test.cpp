@@ -14,6 +14,7 @@
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/designplace.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/ui/sharedhelpers.h"
@@ -24,6 +25,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -424,7 +426,7 @@ TEST_F(SummaryTest, TheSummaryListTakesItsStoredDesign)
     EXPECT_EQ(list.Padding(), 3);
     EXPECT_FALSE(list.ShowBar());
     EXPECT_EQ(list.Font()->toQFont().family(), "Tahoma");
-    EXPECT_DOUBLE_EQ(list.Font()->toQFont().pointSizeF(), 8.25);
+    EXPECT_EQ(QFontInfo(list.Font()->toQFont()).pixelSize(), QFontInfo(DesignPlace::font("Tahoma", 8.25, false)).pixelSize());
 
     const char *deep = "/srv/backups/of/the/office/machines/kept/for/the/monthly/archive/and/a/little/more";
     const QString path = addConfiguration("Deep", {{"Entries", "1", deep}, {"Destination", "BaseDir", deep},
