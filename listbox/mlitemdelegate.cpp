@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <cmath>
 
@@ -37,6 +39,13 @@ struct Edges
 
     QRect rect() const { return QRect(left, top, right - left, bottom - top); }
 };
+
+// Bitmaps and icons are drawn beside the text; other pictures are not drawn.
+bool drawsPicture(const OlePicture &picture)
+{
+    return !picture.isNull()
+        && (picture.type() == OlePicture::Type::Bitmap || picture.type() == OlePicture::Type::Icon);
+}
 
 // A dotted frame that inverts every other pixel, so it shows on any background.
 void drawFocusRect(QPainter &painter, const Edges &edges)
@@ -115,13 +124,18 @@ int MLItemDelegate::textFlags(bool drawing) const
 int MLItemDelegate::pvItemHeight(const QListWidgetItem &item, bool withPicture) const
 {
     const int padding = m_control.Padding();
+    const OlePicture image = withPicture ? mdlItemData::pGetItemDataImage(item, mdlItemData::Image) : OlePicture();
+    // The text is measured as wide as it is drawn: beside the picture, and beside the
+    // list's scroll bar, which a later item may bring.
+    int width = m_control.width() - 3 * padding;
+    if (m_list.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width -= m_list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list.verticalScrollBar());
+    if (drawsPicture(image))
+        width -= roundEven(image.width() / HimetricPerPixel);
     const QFontMetrics metrics(m_control.Font()->toQFont());
-    const QRect bounds(padding, 0, m_control.width() - 3 * padding, 0x0FFFFFFF);
-    int height = metrics.boundingRect(bounds, textFlags(false), displayText(item)).height();
-    if (withPicture) {
-        const OlePicture image = mdlItemData::pGetItemDataImage(item, mdlItemData::Image);
+    int height = metrics.boundingRect(QRect(padding, 0, width, 0x0FFFFFFF), textFlags(false), displayText(item)).height();
+    if (withPicture)
         height = std::max(height, roundEven(image.height() / HimetricPerPixel));
-    }
     if (m_control.ShowBar())
         height += BarStrip;
     return height + 2 * padding;
@@ -171,8 +185,8 @@ void MLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         drawEtchedTop(*painter, {edges.left + BarIndent, edges.bottom - BarLineRise, edges.right - BarIndent, edges.bottom});
     }
 
-    const auto kind = picture.type();
-    if (!picture.isNull() && (kind == OlePicture::Type::Bitmap || kind == OlePicture::Type::Icon)) {
+    if (drawsPicture(picture)) {
+        const auto kind = picture.type();
         const double width = picture.width() / HimetricPerPixel;
         const double height = picture.height() / HimetricPerPixel;
         const int top = roundEven(((edges.bottom - edges.top + separator) - height) / 2 + edges.top + 2);

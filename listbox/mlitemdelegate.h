@@ -17,8 +17,9 @@ class MLItemDelegate : public QAbstractItemDelegate
 public:
     MLItemDelegate(const MLListBox &control, QListWidget &list);
 
-    // The height the item needs: the larger of its text and (when asked) its picture,
-    // the separator strip when the bar is shown, and twice the padding.
+    // The height the item needs: the larger of its text (wrapped at the width it is drawn
+    // in) and (when asked) its picture, the separator strip when the bar is shown, and
+    // twice the padding.
     int pvItemHeight(const QListWidgetItem &item, bool withPicture) const;
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -4,7 +4,9 @@
 
 #include <QByteArrayView>
 #include <QImage>
+#include <QPicture>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -265,6 +267,9 @@ bool disabledBlt(Handle destination, int x, int y, int width, int height, Handle
                  int ySource, std::optional<ColorRef> transparent, ColorRef highlight, ColorRef shadow);
 // Draws the image (its alpha respected) stretched over the target rectangle.
 bool drawImage(Handle dc, const QRect &target, const QImage &image);
+// Plays a recorded drawing whose frame (its own size, from its origin) is scaled onto
+// the target's width and height at (x, y); a negative width or height mirrors it.
+bool playPicture(Handle dc, int x, int y, int width, int height, const QPicture &recording, const QSizeF &frame);
 // A copy of the pixels a device context draws on (null for the screen).
 QImage surfaceImage(Handle dc);
 

@@ -263,6 +263,21 @@ bool drawImage(Handle dc, const QRect &target, const QImage &image)
     return true;
 }
 
+bool playPicture(Handle dc, int x, int y, int width, int height, const QPicture &recording, const QSizeF &frame)
+{
+    QImage *pixels = pixelsOf(dc);
+    if (!pixels)
+        return false;
+    if (width == 0 || height == 0 || frame.isEmpty() || recording.isNull())
+        return true;
+    QPainter painter(pixels);
+    painter.setClipRegion(drawableRegion(dc));
+    painter.translate(x, y);
+    painter.scale(width / frame.width(), height / frame.height());
+    painter.drawPicture(0, 0, recording);
+    return true;
+}
+
 QImage surfaceImage(Handle dc)
 {
     const QImage *pixels = pixelsOf(dc);

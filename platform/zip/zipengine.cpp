@@ -110,9 +110,9 @@ void ZipEngine::setIncludeMasks(const QString &v)
     AddFileSpec(v);
 }
 
-void ZipEngine::AddFileSpec(const QString &spec)
+void ZipEngine::AddFileSpec(const QString &fileSpec)
 {
-    for (const QString &line : spec.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+    for (const QString &line : fileSpec.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
         m_settings.fileSpecs.append(line);
 }
 

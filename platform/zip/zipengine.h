@@ -255,7 +255,7 @@ public:
     // For the operations on an archive, one entry pattern (ZipEntrySelection):
     // they take every entry when there is none. These keep the list.
     // Line breaks separate patterns.
-    void AddFileSpec(const QString &spec);
+    void AddFileSpec(const QString &fileSpec);
 
     // Each returns the result code it reports in ProcessCompleted64.
     int StartZip();

@@ -5,23 +5,23 @@
 ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfolders, const QSet<QString> &entryNames)
     : m_recurse(recurseSubfolders)
 {
-    for (QString spec : specs) {
-        spec.replace(u'\\', u'/');
-        spec.remove(u'\r');
-        spec.remove(u'\n');
-        const bool fromRoot = spec.startsWith(u'/');
-        spec = withoutFolderMark(spec);
-        while (spec.startsWith(u'/'))
-            spec.remove(0, 1);
-        if (spec.isEmpty())
+    for (QString pattern : specs) {
+        pattern.replace(u'\\', u'/');
+        pattern.remove(u'\r');
+        pattern.remove(u'\n');
+        const bool fromRoot = pattern.startsWith(u'/');
+        pattern = withoutFolderMark(pattern);
+        while (pattern.startsWith(u'/'))
+            pattern.remove(0, 1);
+        if (pattern.isEmpty())
             continue;
         m_everything = false;
-        const bool byPath = fromRoot || spec.contains(u'/');
-        if (entryNames.contains(spec)) {
-            (byPath ? m_exact.paths : m_exact.names).insert(spec);
+        const bool byPath = fromRoot || pattern.contains(u'/');
+        if (entryNames.contains(pattern)) {
+            (byPath ? m_exact.paths : m_exact.names).insert(pattern);
             continue;
         }
-        const QString folded = spec.toCaseFolded();
+        const QString folded = pattern.toCaseFolded();
         if (ZipMaskList::hasWildcards(folded))
             (byPath ? m_pathMasks : m_nameMasks).append(folded);
         else

@@ -120,10 +120,10 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
     const ZipMaskList include(m_settings.includeFileMasks);
     const ZipMaskList exclude(m_settings.excludeFileMasks);
     const QStringList specs = m_settings.fileSpecs.isEmpty() ? include.paths() : m_settings.fileSpecs;
-    for (const QString &spec : specs) {
+    for (const QString &path : specs) {
         if (m_abort)
             break;
-        addSpec(spec.trimmed());
+        addSpec(path.trimmed());
     }
     for (ZipSourceFile &file : m_files) {
         // A folder's path ends in "/", so that "*/name/*" leaves out the folder with its contents.
@@ -139,11 +139,11 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
     return m_files;
 }
 
-void ZipEntrySource::addSpec(const QString &spec)
+void ZipEntrySource::addSpec(const QString &path)
 {
-    if (spec.isEmpty())
+    if (path.isEmpty())
         return;
-    const QFileInfo info(spec);
+    const QFileInfo info(path);
     if (info.isDir()) {
         addEntry(info);
         walk(info.absoluteFilePath(), {});
@@ -152,7 +152,7 @@ void ZipEntrySource::addSpec(const QString &spec)
     } else if (ZipMaskList::hasWildcards(info.fileName()) && QFileInfo(info.absolutePath()).isDir()) {
         walk(info.absolutePath(), info.fileName().toCaseFolded());
     } else {
-        m_problems.append({spec, ZipResult::WarnSourceNotFound});
+        m_problems.append({path, ZipResult::WarnSourceNotFound});
     }
 }
 

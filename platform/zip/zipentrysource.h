@@ -64,7 +64,7 @@ public:
     static QString entryNameFor(const QString &sourcePath, bool directory, bool storePaths);
 
 private:
-    void addSpec(const QString &spec);
+    void addSpec(const QString &path);
     void walk(const QString &folder, const QString &pattern);
     void walkInside(const class QDir &dir, const QString &pattern);
     void addEntry(const class QFileInfo &info);

@@ -72,7 +72,7 @@ int storedIndex(const IniFile &file, const QString &key, const QComboBox &list)
 } // namespace
 
 CDRWOptions::CDRWOptions(QWidget *parent)
-    : OptionPageShell(QStringLiteral("CDRWOptions"), QSize(5850, 5160), parent)
+    : AppearancePage(QStringLiteral("CDRWOptions"), QSize(5850, 5160), parent)
     , CDWriterXP1(new DiscEngine(this))
 {
     CDWriterXP1->setObjectName(QStringLiteral("m_CDWriterXP"));
@@ -214,29 +214,17 @@ void CDRWOptions::cboDevices_Click()
 
 void CDRWOptions::ReadProperties(const QVariantMap &bag)
 {
-    using DesignProperties::read;
-    m_BackColor = read<quint32>(bag, QStringLiteral("BackColor"), 0);
-    m_ForeColor = read<quint32>(bag, QStringLiteral("ForeColor"), 0);
-    m_Enabled = read<bool>(bag, QStringLiteral("Enabled"), false);
-    m_Font = read<QFont>(bag, QStringLiteral("Font"), DesignProperties::ambientFont(*this));
-    m_BackStyle = read<qint16>(bag, QStringLiteral("BackStyle"), 0);
-    m_BorderStyle = read<qint16>(bag, QStringLiteral("BorderStyle"), 0);
+    readAppearance(bag);
     EnableInterface(false);
-    const int verify = read<qint16>(bag, QStringLiteral("Verify"), 0);
+    const int verify = DesignProperties::read<qint16>(bag, QStringLiteral("Verify"), 0);
     cboVerify->setCurrentIndex(verify >= 0 && verify < cboVerify->count() ? verify : 0);
 }
 
 QVariantMap CDRWOptions::WriteProperties() const
 {
-    using DesignProperties::write;
     QVariantMap bag;
-    write<quint32>(bag, QStringLiteral("BackColor"), m_BackColor, 0);
-    write<quint32>(bag, QStringLiteral("ForeColor"), m_ForeColor, 0);
-    write<bool>(bag, QStringLiteral("Enabled"), m_Enabled, false);
-    write<QFont>(bag, QStringLiteral("Font"), m_Font, DesignProperties::ambientFont(*this));
-    write<qint16>(bag, QStringLiteral("BackStyle"), m_BackStyle, 0);
-    write<qint16>(bag, QStringLiteral("BorderStyle"), m_BorderStyle, 0);
-    write<qint16>(bag, QStringLiteral("Verify"), qint16(cboVerify->currentIndex()), 0);
+    writeAppearance(bag);
+    DesignProperties::write<qint16>(bag, QStringLiteral("Verify"), qint16(cboVerify->currentIndex()), 0);
     return bag;
 }
 
@@ -263,9 +251,6 @@ void CDRWOptions::chkNative_Click()
             EnableInterface(false);
             return;
         }
-        // The run writes with the chosen writer: the one the destination names.
-        if (on)
-            selectDestinationWriter();
         modFunctions::EnableCDWriting(window(), !on);
     }
     EnableInterface(on);
@@ -344,13 +329,6 @@ QString CDRWOptions::destination() const
     return dest ? NamedControls::text(*dest) : QString();
 }
 
-void CDRWOptions::selectDestinationWriter()
-{
-    const int row = writerRow(destination());
-    if (row >= 0)
-        cboDevices->setCurrentIndex(row);
-}
-
 // Settings ------------------------------------------------------------------------------
 
 void CDRWOptions::LoadSettings(const QString &pZVBFile)
@@ -370,7 +348,6 @@ void CDRWOptions::LoadSettings(const QString &pZVBFile)
     setOnlyWriteText(modProfile::GetProfileString(*file, CDRWSection, QStringLiteral("OnlyWriteText")));
     cboReplace->setCurrentIndex(storedIndex(*file, QStringLiteral("Replace"), *cboReplace));
     setVerify(qint16(storedIndex(*file, QStringLiteral("Verify"), *cboVerify)));
-    selectDestinationWriter();
 }
 
 void CDRWOptions::SaveSettings(IniFile &document)

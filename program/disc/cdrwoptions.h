@@ -1,9 +1,8 @@
 #pragma once
 
-#include "program/settings/optionpageshell.h"
+#include "program/settings/appearancepage.h"
 #include "program/store/modfreespace.h"
 
-#include <QFont>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -22,19 +21,13 @@ class QLineEdit;
 //
 // A box value is 0 (clear), 1 (ticked) or 2 (greyed); writing a different value runs the
 // box's own handling.
-class CDRWOptions : public OptionPageShell, public CDRWDriveLetters, public CDRWNativeWrite
+class CDRWOptions : public AppearancePage, public CDRWDriveLetters, public CDRWNativeWrite
 {
     Q_OBJECT
-    Q_PROPERTY(quint32 BackColor READ BackColor WRITE setBackColor)
-    Q_PROPERTY(qint16 BackStyle READ BackStyle WRITE setBackStyle)
-    Q_PROPERTY(qint16 BorderStyle READ BorderStyle WRITE setBorderStyle)
     Q_PROPERTY(int MultiSession READ MultiSession WRITE setMultiSession)
     Q_PROPERTY(qint16 Device READ Device)
     Q_PROPERTY(QString DriveBufferPercent READ DriveBufferPercent WRITE setDriveBufferPercent)
-    Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabledValue)
     Q_PROPERTY(int FinalizeDisc READ FinalizeDisc WRITE setFinalizeDisc)
-    Q_PROPERTY(QFont Font READ Font WRITE setFontValue)
-    Q_PROPERTY(quint32 ForeColor READ ForeColor WRITE setForeColor)
     Q_PROPERTY(int NativeWrite READ NativeWrite WRITE setNativeWrite)
     Q_PROPERTY(QString ReadBufferPercent READ ReadBufferPercent WRITE setReadBufferPercent)
     Q_PROPERTY(QString Speed READ Speed WRITE setSpeed)
@@ -60,22 +53,6 @@ public:
     void SetXZip(ZipEngine &engine) override;
     // The page has no rules: false, whatever is asked.
     bool Validate(bool ShowMessage, bool SetFocus) override;
-
-    // Appearance values the host stores; they do not change how the page looks.
-    quint32 BackColor() const { return m_BackColor; }
-    void setBackColor(quint32 value) { m_BackColor = value; }
-    quint32 ForeColor() const { return m_ForeColor; }
-    void setForeColor(quint32 value) { m_ForeColor = value; }
-    qint16 BackStyle() const { return m_BackStyle; }
-    void setBackStyle(qint16 value) { m_BackStyle = value; }
-    qint16 BorderStyle() const { return m_BorderStyle; }
-    void setBorderStyle(qint16 value) { m_BorderStyle = value; }
-    bool Enabled() const { return m_Enabled; }
-    // Named apart from QWidget::setEnabled: this flag is only stored.
-    void setEnabledValue(bool value) { m_Enabled = value; }
-    QFont Font() const { return m_Font; }
-    // Named apart from QWidget::setFont: the font is only stored.
-    void setFontValue(const QFont &value) { m_Font = value; }
 
     // The design-time properties a host stores, read in their order (a newly placed page
     // reads none) and written with only the values that differ from their defaults.
@@ -189,8 +166,6 @@ private:
     int writerRow(const QString &text) const;
     // The host's destination text; empty when the host has none.
     QString destination() const;
-    // Selects the row of the writer the destination names, if any.
-    void selectDestinationWriter();
     QWidget *mainWindowLabel(const char *name) const;
 
     QCheckBox *chkNative;
@@ -224,10 +199,4 @@ private:
     qint64 mlngCurrentTrackBlocksToCache = 0;
     qint64 mlngTrackBlocksToWrite = 0;
     qint16 mintTracksToWrite = 0;
-    quint32 m_BackColor = 0;
-    quint32 m_ForeColor = 0;
-    qint16 m_BackStyle = 0;
-    qint16 m_BorderStyle = 0;
-    bool m_Enabled = false;
-    QFont m_Font;
 };

@@ -4,6 +4,8 @@
 #include "platform/controls/commandframe.h"
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
+#include "platform/ole/olefont.h"
+#include "platform/ole/propertybag.h"
 #include "program/disc/cdrwoptions.h"
 #include "program/disc/rundiscstep.h"
 #include "program/mainwindow/handoverreceiver.h"
@@ -36,6 +38,7 @@
 #include "program/ui/animations.h"
 #include "program/ui/cdlg.h"
 #include "program/ui/changemarking.h"
+#include "program/ui/designplace.h"
 #include "program/ui/imagelist.h"
 #include "program/ui/infotips.h"
 #include "program/ui/listview.h"
@@ -190,6 +193,15 @@ void frmMain::buildControls()
 
     dunmarSummary = named(new MLListBox(TabPage(TabSummary)), "dunmarSummary");
     dunmarSummary->setGeometry(twipsRect(30, 30, 6000, 3000));
+    // The list's design-time properties, as the window stores them.
+    PropertyBag summaryDesign;
+    summaryDesign.writeProperty(QStringLiteral("BackColor"), OleColor(0x8000000F));
+    summaryDesign.writeProperty(QStringLiteral("Font"), QVariant::fromValue(OleFont::fromQFont(DesignPlace::font(
+                                                            QStringLiteral("Tahoma"), 8.25, false))));
+    summaryDesign.writeProperty(QStringLiteral("ForeColor"), OleColor(0));
+    summaryDesign.writeProperty(QStringLiteral("Padding"), qint32(3));
+    summaryDesign.writeProperty(QStringLiteral("ShowBar"), false);
+    dunmarSummary->ReadProperties(summaryDesign);
 
     QWidget *progress = TabPage(TabProgress);
     txTrace = named(new ListView(progress), "txTrace");
@@ -271,6 +283,9 @@ void frmMain::buildTabPanels()
     m_DestinationPanel = new DestinationPanel(TabPage(TabTo));
     fixPanel(m_DestinationPanel, "fraCustDir");
     fixPanel(new SchedulePanel(TabPage(TabWhen)), "frSchedule");
+    cmdBakNow = named(new QPushButton(QStringLiteral("Backup &Now"), TabPage(TabWhen)), "cmdBakNow");
+    cmdBakNow->resize(Twips::toPixels(1185), Twips::toPixels(375));
+    cmdBakNow->hide();
 
     // Options: the shortcut bar at the left chooses the page shown right of it.
     QWidget *options = TabPage(TabOptions);
@@ -454,7 +469,7 @@ void frmMain::Form_Load(const QString &commandLine)
     // Marks this process as the running instance: a second start hands its command line
     // to the channel.
     if (InstanceServer *channel = modCommon::TagWindow(this))
-        m_HandOver = new HandOverReceiver(channel, qEnvironmentVariable("PENDREL_HANDOVER_TRACE"), this);
+        m_HandOver = new HandOverReceiver(channel, this);
 
     modCommon::ShowStatus(QStringLiteral("Loading Configurations..."));
     ZVBFileList(false);

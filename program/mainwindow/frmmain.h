@@ -276,6 +276,8 @@ public:
     PB *MinorStatus;
     PB *MajorStatus;
     QPushButton *cmdCancel;
+    // "Backup Now" on the When tab: never shown; a click runs the open configuration.
+    QPushButton *cmdBakNow;
     ListView *txTrace;
     StatusBar *StatusBar1;
     QProgressBar *AltMajorStatus;

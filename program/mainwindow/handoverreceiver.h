@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 class InstanceServer;
 
@@ -13,9 +12,7 @@ class HandOverReceiver : public QObject
     Q_OBJECT
 
 public:
-    // tracePath, when not empty, names a file to which every hand-over is appended as
-    // one line: the message's number, a blank and its bytes in hexadecimal.
-    HandOverReceiver(InstanceServer *channel, const QString &tracePath, QObject *parent = nullptr);
+    HandOverReceiver(InstanceServer *channel, QObject *parent = nullptr);
 
 signals:
     // The text up to the first zero byte: empty when the second start had no command
@@ -24,6 +21,4 @@ signals:
 
 private:
     void CopyData(quint32 dwData, const QByteArray &bytes);
-
-    QString m_tracePath;
 };

@@ -118,6 +118,7 @@ void frmMain::ConnectRun()
     connect(tmrRemain, &QTimer::timeout, this, &frmMain::tmrRemain_Timer);
     connect(tmrVerify, &QTimer::timeout, this, &frmMain::tmrVerify_Timer);
     connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
+    connect(cmdBakNow, &QPushButton::clicked, this, &frmMain::cmdBakNow_Click);
 }
 
 void frmMain::OpenRun()

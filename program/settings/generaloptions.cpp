@@ -1,5 +1,7 @@
 #include "program/settings/generaloptions.h"
 
+#include "program/ui/designproperties.h"
+
 #include "platform/controls/folderview.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/apppath.h"
@@ -14,6 +16,7 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/cdlg.h"
+#include "program/ui/designproperties.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/setnodes.h"
 
@@ -59,7 +62,7 @@ int exactItem(const QComboBox *box, const QString &text)
 } // namespace
 
 GeneralOptions::GeneralOptions(QWidget *parent)
-    : OptionPageShell(QStringLiteral("GeneralOptions"), QSize(6330, 3480), parent)
+    : AppearancePage(QStringLiteral("GeneralOptions"), QSize(6330, 3480), parent)
 {
     auto *imgTitle = place(new QLabel(this), QStringLiteral("imgTitle"), QRect(60, 15, 480, 480), KeepNone);
     imgTitle->setPixmap(PageIcons::general());
@@ -189,14 +192,32 @@ GeneralOptions::GeneralOptions(QWidget *parent)
     connect(cmdBrowseTemp, &QToolButton::clicked, this, &GeneralOptions::cmdBrowseTemp_Click);
     txLog->installEventFilter(this);
 
+    // A page newly placed on its host: the appearance's defaults, no post-run value.
+    readAppearance({});
     finishConstruction();
+}
+
+void GeneralOptions::ReadProperties(const QVariantMap &bag)
+{
+    readAppearance(bag);
+    m_PostRunCombo = DesignProperties::read<QVariant>(bag, QStringLiteral("PostRunCombo"), 0);
+}
+
+QVariantMap GeneralOptions::WriteProperties() const
+{
+    QVariantMap bag;
+    writeAppearance(bag);
+    // An empty value counts as 0, its default.
+    DesignProperties::write<QVariant>(bag, QStringLiteral("PostRunCombo"),
+                                      m_PostRunCombo.isValid() ? m_PostRunCombo : QVariant(0), 0);
+    return bag;
 }
 
 bool GeneralOptions::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txLog && event->type() == QEvent::FocusOut)
         txLog_LostFocus();
-    return OptionPageShell::eventFilter(watched, event);
+    return AppearancePage::eventFilter(watched, event);
 }
 
 void GeneralOptions::txLog_LostFocus()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "program/settings/optionpageshell.h"
+#include "program/settings/appearancepage.h"
 #include "program/store/runlog.h"
 
 #include <QComboBox>
@@ -18,7 +18,7 @@ class QToolButton;
 // and password, the run log, the run priority and the action after the run. Section
 // "GeneralOptions" of a configuration file; the password lives in the user's keyring
 // under the file's path, never in the file.
-class GeneralOptions : public OptionPageShell, public RunLogOptions
+class GeneralOptions : public AppearancePage, public RunLogOptions
 {
     Q_OBJECT
     Q_PROPERTY(int chkWipeTarget READ chkWipeTarget WRITE setchkWipeTarget)
@@ -91,6 +91,12 @@ public:
     void setAppendLog(bool value);
     QComboBox *PostRunCombo() const { return cmbPostRun; }
 
+    // The design-time properties a host stores: the appearance, then "PostRunCombo", a
+    // value kept for the host that nothing reads (0 when the host stored none). Written
+    // with only the values that differ from their defaults.
+    void ReadProperties(const QVariantMap &bag);
+    QVariantMap WriteProperties() const;
+
     void cmdBrowseLog_Click();
     void cmdBrowseTemp_Click();
 
@@ -129,4 +135,6 @@ private:
     QGroupBox *fraPassword;
     QCheckBox *chkEncryptCode;
     QLineEdit *txEncryptCodeText;
+    // Empty on a newly placed page.
+    QVariant m_PostRunCombo;
 };

@@ -142,6 +142,12 @@ void UnloadWindow(QWidget *&WindowToClose, QWidget *Close_To_Object_hWnd)
     WindowToClose = nullptr;
 }
 
+void UnloadAnimation(QWidget *WindowToClose, QWidget *Close_To_Object_hWnd)
+{
+    if (WindowToClose && WindowToClose->isVisible())
+        AnimatedRects::draw(WindowToClose, windowRect(WindowToClose), windowRect(Close_To_Object_hWnd));
+}
+
 void ImplodeFormToTray(QWidget *hWnd, bool Reverse, bool IsFormCentered)
 {
     QRect f = windowRect(hWnd);

@@ -25,6 +25,10 @@ void HideWindow(QWidget *WindowToClose, QWidget *Close_To_Object_hWnd);
 // deletes it once control returns to the event loop) and clears the caller's pointer.
 void UnloadWindow(QWidget *&WindowToClose, QWidget *Close_To_Object_hWnd);
 
+// The closing animation of a window that is being unloaded, from the window to
+// Close_To_Object_hWnd, run by the window as it closes; nothing when it is not on show.
+void UnloadAnimation(QWidget *WindowToClose, QWidget *Close_To_Object_hWnd);
+
 // Animates between the window and the notification area: into it, or out of it when
 // Reverse is set; from where a centred window would stand when IsFormCentered is set.
 // Shows, hides and moves nothing.

@@ -6,6 +6,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/ui/designplace.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/weffects.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -173,4 +174,11 @@ void frmFileInfo::Refill(const QString &comment)
 void frmFileInfo::cmdOK_Click()
 {
     close();
+}
+
+void frmFileInfo::reject()
+{
+    // Every way of closing comes here: the closing animation towards the viewer.
+    wEffects::UnloadAnimation(this, parentWidget());
+    QDialog::reject();
 }

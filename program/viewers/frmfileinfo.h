@@ -56,6 +56,11 @@ public:
 
     QString m_FileName;
 
+protected:
+    // Every way of closing ("&Close", the close box, Escape) comes here: the closing
+    // animation towards the viewer while the window is on show.
+    void reject() override;
+
 private:
     ZipEngine &m_engine;
     QString m_comment;

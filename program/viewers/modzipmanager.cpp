@@ -37,8 +37,8 @@ void GetSelectedFiles(ZipEngine &XZip, bool UseBasePath, const ListView &lstMain
         if (!item->isSelected())
             continue;
         const QString folder = item->text(PathColumn);
-        const QString spec = UseBasePath && !folder.isEmpty() ? folder + u'/' + item->text(0) : item->text(0);
-        XZip.AddFileSpec(spec + QStringLiteral("\r\n"));
+        const QString entryName = UseBasePath && !folder.isEmpty() ? folder + u'/' + item->text(0) : item->text(0);
+        XZip.AddFileSpec(entryName + QStringLiteral("\r\n"));
     }
 }
 

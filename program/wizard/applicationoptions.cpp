@@ -64,7 +64,8 @@ ApplicationOptions::ApplicationOptions(QWidget *parent)
                             NamedControls::arrayMemberName(QStringLiteral("OptClose"), k),
                             QRect(150, 330 + 330 * k, 1800, 255), KeepNone);
 
-    chkIntegrateCK->setChecked(true);
+    // Starts clear, as the associations do: the stored setting (on unless the user turned
+    // it off) then installs the integration at every start, which nothing else installs.
     chkAutoExpandCK->setChecked(true);
     OptClose[0]->setChecked(true);
 

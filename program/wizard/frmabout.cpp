@@ -199,8 +199,7 @@ bool frmAbout::GetKeyValue(quint32 KeyRoot, const QString &KeyName, const QStrin
 
 void frmAbout::cmdOK_Click()
 {
-    QWidget *window = this;
-    wEffects::UnloadWindow(window, ProgramWindows::mainWindow());
+    ProgramWindows::unload(this);
 }
 
 void frmAbout::Form_Unload()
@@ -230,6 +229,9 @@ void frmAbout::closeEvent(QCloseEvent *event)
 
 void frmAbout::reject()
 {
-    if (!InDrawLogo)
-        QDialog::reject();
+    // Every way of closing comes here: the closing animation towards the main window.
+    if (InDrawLogo)
+        return;
+    wEffects::UnloadAnimation(this, ProgramWindows::mainWindow());
+    QDialog::reject();
 }

@@ -63,6 +63,7 @@ frmAppOptions::frmAppOptions(QWidget *parent)
 
     for (QWidget *page : pages())
         page->hide();
+    modCommon::SetTipTags(this);
     connect(TabOptions, &QTabBar::currentChanged, this, [this](int index) { TabOptions_TabClick(index + 1); });
     connect(lstMain->header(), &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });

@@ -95,14 +95,7 @@ frmTipofDay::frmTipofDay(QWidget *parent)
 
     for (int index : {0, 1})
         connect(cmdNextTip[index], &QPushButton::clicked, this, [this, index] { cmdNextTip_Click(index); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
-        // A window on show closes towards the main window.
-        QWidget *window = this;
-        if (isVisible())
-            wEffects::UnloadWindow(window, ProgramWindows::mainWindow());
-        else
-            ProgramWindows::unload(window);
-    });
+    connect(cmdOK, &QPushButton::clicked, this, &frmTipofDay::cmdOK_Click);
     Form_Load();
     // Written at each click, never by the load.
     connect(chkLoadTipsAtStartup, &QCheckBox::clicked, this, [this] {
@@ -114,6 +107,18 @@ frmTipofDay::frmTipofDay(QWidget *parent)
 frmTipofDay::~frmTipofDay()
 {
     SmartEdge::EdgeUnSubClass(Picture1);
+}
+
+void frmTipofDay::cmdOK_Click()
+{
+    ProgramWindows::unload(this);
+}
+
+void frmTipofDay::reject()
+{
+    // A window on show closes towards the main window.
+    wEffects::UnloadAnimation(this, ProgramWindows::mainWindow());
+    QDialog::reject();
 }
 
 void frmTipofDay::install()

@@ -39,6 +39,8 @@ public:
     void DisplayCurrentTip();
     // Next (index 0) or previous (index 1) tip.
     void cmdNextTip_Click(int Index);
+    // Unloads the window.
+    void cmdOK_Click();
 
     QStringList Tips;
     int CurrentTip = 0;
@@ -51,6 +53,11 @@ public:
     QCheckBox *chkLoadTipsAtStartup;
     QPushButton *cmdNextTip[2];
     QPushButton *cmdOK;
+
+protected:
+    // Every way of closing (the Close button, the close box, Escape) comes here: the
+    // closing animation towards the main window while the window is on show.
+    void reject() override;
 
 private:
     void Form_Load();

@@ -1,6 +1,21 @@
 #include "shortcutbar/control/bartooltip.h"
 
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QStyle>
 #include <QToolTip>
+#include <QWidget>
+
+BarTooltip::BarTooltip()
+{
+    m_tmrWakeUp.setSingleShot(true);
+    QObject::connect(&m_tmrWakeUp, &QTimer::timeout, [this] {
+        if (!m_pOwner || m_pOwner->isActiveWindow())
+            return;
+        QHelpEvent help(QEvent::ToolTip, m_ptRest, m_pOwner->mapToGlobal(m_ptRest));
+        QCoreApplication::sendEvent(m_pOwner, &help);
+    });
+}
 
 void BarTooltip::add(const QString &sText, const QRect &rcTool)
 {
@@ -25,6 +40,22 @@ bool BarTooltip::show(QWidget *owner, const QPoint &pos, const QPoint &globalPos
         return false;
     QToolTip::showText(globalPos, markup(m_sText), owner, m_rcTool);
     return true;
+}
+
+void BarTooltip::pointerMoved(QWidget *owner, const QPoint &pos)
+{
+    if (owner->isActiveWindow()) {
+        pointerLeft();
+        return;
+    }
+    m_pOwner = owner;
+    m_ptRest = pos;
+    m_tmrWakeUp.start(owner->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, owner));
+}
+
+void BarTooltip::pointerLeft()
+{
+    m_tmrWakeUp.stop();
 }
 
 QString BarTooltip::markup(const QString &sText)

@@ -157,6 +157,8 @@ void ctxBrenlow::mousePressEvent(QMouseEvent *event)
 
 void ctxBrenlow::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_hWndTooltip && event->buttons() == Qt::NoButton)
+        m_hWndTooltip->pointerMoved(this, event->position().toPoint());
     entryPoint("UserControl_MouseMove", [&] {
         UserControl_MouseMove(ControlInput::buttons(event->buttons()), ControlInput::shiftState(event->modifiers()),
                               twips(event->position().x()), twips(event->position().y()));
@@ -187,6 +189,8 @@ void ctxBrenlow::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ctxBrenlow::leaveEvent(QEvent *)
 {
+    if (m_hWndTooltip)
+        m_hWndTooltip->pointerLeft();
     // The pointer left: the move handling runs once for a point outside the control.
     entryPoint("UserControl_MouseMove", [&] {
         QPointF ptOutside = mapFromGlobal(QCursor::pos());

@@ -56,9 +56,12 @@ void cMemDC::PaintPicture(const OlePicture &oPic, qint32 xDest, qint32 yDest, qi
         Gdi::deleteObject(hBmp);
         break;
     }
-    default:
-        // Recorded drawings cannot be played on this surface; like an empty picture,
-        // they draw nothing.
+    case OlePicture::Type::Metafile:
+    case OlePicture::Type::EnhancedMetafile:
+        Gdi::playPicture(m_MemoryDC, xDest, yDest, nWidth, nHeight, oPic.metafile(),
+                         QSizeF(pvHM2Pix(oPic.width()), pvHM2Pix(oPic.height())));
+        break;
+    case OlePicture::Type::None:
         break;
     }
 }

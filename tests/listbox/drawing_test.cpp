@@ -1,6 +1,7 @@
 #include "listboxfixture.h"
 
 #include "platform/ole/olecolor.h"
+#include "tests/testmain/listrows.h"
 
 namespace {
 
@@ -80,6 +81,22 @@ TEST_F(Drawing, APictureTallerThanTheTextSetsTheHeight)
     EXPECT_EQ(lst.ItemHeight(1), lineHeight() + 10) << "the selected picture is never counted";
     lst.setPicture(0, OlePicture());
     EXPECT_EQ(lst.ItemHeight(0), lineHeight() + 10);
+}
+
+// A text that would fit on one line across the whole list wraps beside its picture: the
+// row is as high as the two lines it draws.
+TEST_F(Drawing, ARowTakesTheHeightOfItsTextWrappedBesideThePicture)
+{
+    MLListBox &lst = makeList();
+    const QFontMetrics metrics(lst.Font()->toQFont());
+    QString text = QStringLiteral("word");
+    while (metrics.horizontalAdvance(text) < 165)
+        text += QStringLiteral(" a");
+    ASSERT_LT(metrics.horizontalAdvance(text), 180);
+    lst.AddItem(text, QVariant(), OlePicture::fromIcon(solid(40, 8, Qt::red)));
+    host.show();
+    EXPECT_GE(lst.ItemHeight(0), 2 * lineHeight() + 10);
+    EXPECT_EQ(rowsShorterThanTheirText(lst), QStringList());
 }
 
 TEST_F(Drawing, ItemHeightSetByTheCallerHoldsUntilAPictureIsSet)

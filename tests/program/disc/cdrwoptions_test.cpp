@@ -192,7 +192,9 @@ TEST_F(CDRWOptionsTest, WhatCountsAsAWriter)
         EXPECT_EQ(page.IsCDRWDriveLetter(text), expected) << text.toStdString();
 }
 
-TEST_F(CDRWOptionsTest, ADestinationOnTheSecondWriterSelectsItsRow)
+// The writer is the list's choice alone: neither a load nor switching native writing on
+// moves it to the writer the destination lies on.
+TEST_F(CDRWOptionsTest, TheWriterChoiceStaysApartFromTheDestination)
 {
     ConfigFile file("[CDRWOptions]\nNativeWrite=1\n");
     for (const char *destination : {"/dev/scripted1", "/media/disc/Backups"}) {
@@ -202,14 +204,25 @@ TEST_F(CDRWOptionsTest, ADestinationOnTheSecondWriterSelectsItsRow)
         host.cd->LoadSettings(file.path());
         RunState::OverrideChanged = false;
         EXPECT_EQ(host.cd->NativeWrite(), 1) << destination;
-        EXPECT_EQ(host.cd->Device(), 1) << destination;
-        EXPECT_EQ(host.cd->Speed(), "10x");
+        EXPECT_EQ(host.cd->Device(), 0) << destination;
         EXPECT_TRUE(child<QComboBox>(host.cd, "cboDevices")->isEnabled());
     }
-    // Switched on by hand the same.
     Host host("frmMain");
-    host.txtDest->setText("/dev/scripted1");
-    child<QCheckBox>(host.cd, "chkNative")->click();
+    host.txtDest->setText("/dev/scripted0");
+    auto *devices = child<QComboBox>(host.cd, "cboDevices");
+    devices->setCurrentIndex(1);
+    EXPECT_EQ(host.cd->Device(), 1);
+    EXPECT_EQ(host.cd->Speed(), "10x");
+    auto *native = child<QCheckBox>(host.cd, "chkNative");
+    native->click();
+    EXPECT_EQ(host.cd->NativeWrite(), 1);
+    EXPECT_EQ(host.cd->Device(), 1);
+    native->click();
+    native->click();
+    EXPECT_EQ(devices->currentIndex(), 1);
+    RunState::OverrideChanged = true;
+    host.cd->LoadSettings(file.path());
+    RunState::OverrideChanged = false;
     EXPECT_EQ(host.cd->Device(), 1);
     EXPECT_TRUE(recorder.messages.isEmpty());
 }

@@ -54,6 +54,8 @@ protected:
         host = std::make_unique<CDPageHost>("frmMain");
         host->txtDest->setText(writer);
         host->cd->setNativeWrite(1);
+        auto *devices = host->cd->findChild<QComboBox *>("cboDevices");
+        devices->setCurrentIndex(devices->findData(writer));
         host->general->setUseLog(1);
         host->general->setLogLevel(RunLog::Full);
         host->general->setAppendLog(false);

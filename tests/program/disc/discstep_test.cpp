@@ -71,6 +71,8 @@ protected:
         run.setDestination(writer, "data.zip");
         cd->setNativeWrite(1);
         ASSERT_EQ(cd->NativeWrite(), 1);
+        auto *devices = cd->findChild<QComboBox *>("cboDevices");
+        devices->setCurrentIndex(devices->findData(writer));
         ASSERT_EQ(cd->m_CDWriterXP->DeviceDriveLetter(cd->Device()), writer);
     }
     QString pseudoDrive() const { return QFileInfo(disc).canonicalFilePath(); }

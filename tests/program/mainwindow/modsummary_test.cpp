@@ -3,6 +3,8 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
+#include "platform/ole/olecolor.h"
+#include "platform/ole/olefont.h"
 #include "platform/system/regionalformat.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -12,9 +14,11 @@
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/designplace.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/ui/sharedhelpers.h"
+#include "tests/testmain/listrows.h"
 #include "tests/testmain/qtprinters.h"
 
 #include <QAction>
@@ -22,10 +26,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -413,6 +419,34 @@ TEST_F(SummaryTest, ListTypeChecksOneViewCommand)
     EXPECT_FALSE(window->DSXP->Commands("miCDetails")->isChecked());
     window->DoListType(7);
     EXPECT_TRUE(window->DSXP->Commands("miCSmallIcons")->isChecked());
+}
+
+// The summary list takes the design the window stores for it: button-face background,
+// black text, Tahoma 8.25, padding 3 and no separator bar; long lines wrap whole.
+TEST_F(SummaryTest, TheSummaryListTakesItsStoredDesign)
+{
+    MLListBox &list = *window->dunmarSummary;
+    EXPECT_EQ(list.BackColor(), OleColors::system(OleColors::ButtonFace));
+    EXPECT_EQ(list.ForeColor(), 0u);
+    EXPECT_EQ(list.Padding(), 3);
+    EXPECT_FALSE(list.ShowBar());
+    EXPECT_EQ(list.Font()->toQFont().family(), "Tahoma");
+    EXPECT_EQ(QFontInfo(list.Font()->toQFont()).pixelSize(), QFontInfo(DesignPlace::font("Tahoma", 8.25, false)).pixelSize());
+
+    const char *deep = "/srv/backups/of/the/office/machines/kept/for/the/monthly/archive/and/a/little/more";
+    const QString path = addConfiguration("Deep", {{"Entries", "1", deep}, {"Destination", "BaseDir", deep},
+                                                   {"When", "OptManual", "True"}});
+    select(0);
+    window->show();
+    window->SSTab1->show();
+    window->SSTab1->setCurrentIndex(frmMain::TabSummary);
+    modSummary::BuildSummary(window, path);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(rowsShorterThanTheirText(list), QStringList());
+    // Drawn: the background below the last row in the button face's colour.
+    const QImage shot = list.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)),
+              OleColors::toColor(OleColors::system(OleColors::ButtonFace)));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ protected:
     QString dest;
 };
 
-// The Part's KeepLast examples, and names that only look like copies.
+// KeepLast: copies numbered, kept and pruned, and names that only look like copies.
 TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
 {
     struct Case

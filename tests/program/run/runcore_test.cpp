@@ -28,6 +28,8 @@
 #include <QLocale>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -759,6 +761,23 @@ TEST_F(RunCoreTest, PreviewCancelledAtTheQuestionLeavesNoRun)
     run.window->DoCleanup(false); // nothing to end
     EXPECT_EQ(failedLines(), 0);
     EXPECT_EQ(stored("Backup", "Status"), "OK");
+}
+
+// The When tab's "Backup Now" is never shown; its click runs the open configuration.
+TEST_F(RunCoreTest, TheHiddenBackupNowButtonRunsTheOpenConfiguration)
+{
+    oneFileToBackUp("Data.zip");
+    MessageRecorder recorder;
+    auto *button = run.window->findChild<QPushButton *>("cmdBakNow");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Backup &Now");
+    EXPECT_EQ(button->parentWidget(), run.window->SSTab1->widget(frmMain::TabWhen));
+    EXPECT_TRUE(button->isHidden());
+    button->click();
+    EXPECT_TRUE(QFile::exists(dest + "/Data.zip"));
+    run.window->DoCleanup(true);
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
+    EXPECT_EQ(failedLines(), 0);
 }
 
 } // namespace

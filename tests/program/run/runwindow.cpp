@@ -145,9 +145,9 @@ void RunWindow::setDestination(const QString &folder, const QString &fileName, i
     NamedControls::require<QLineEdit>(window, "KeepLast").setText(keepLast);
 }
 
-void RunWindow::addSource(const QString &spec)
+void RunWindow::addSource(const QString &path)
 {
-    NamedControls::addItem(NamedControls::require(window, "lstSource"), spec);
+    NamedControls::addItem(NamedControls::require(window, "lstSource"), path);
 }
 
 QStringList RunWindow::trace() const

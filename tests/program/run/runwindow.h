@@ -74,7 +74,7 @@ public:
     // The To panel: destination folder, archive name, existing-file action, KeepLast.
     void setDestination(const QString &folder, const QString &fileName, int ifExist = 0, const QString &keepLast = "0");
     // Adds a row to the source list.
-    void addSource(const QString &spec);
+    void addSource(const QString &path);
     // The run trace's lines, in order.
     QStringList trace() const;
 

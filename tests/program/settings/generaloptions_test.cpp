@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QFont>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -113,6 +114,40 @@ TEST_F(GeneralOptionsTest, NewPageShowsTheDesignedStates)
     EXPECT_TRUE(child<QWidget>(&page, "txLog")->isEnabled());
     EXPECT_TRUE(child<QWidget>(&page, "optAppend_0")->isEnabled());
     EXPECT_TRUE(child<QWidget>(&page, "txEncryptCodeText")->isEnabled());
+}
+
+// The values a host stores for the page, through the page's properties as a designer
+// reads them: stored only, never shown.
+TEST_F(GeneralOptionsTest, DesignPropertiesAreStoredWithTheirDefaults)
+{
+    QWidget host;
+    host.setFont(QFont("Tahoma", 11));
+    auto *page = new GeneralOptions(&host);
+    const std::pair<const char *, QVariant> defaults[] = {
+        {"BackColor", 0u}, {"ForeColor", 0u}, {"BackStyle", 0}, {"BorderStyle", 0}, {"Enabled", false}};
+    for (const auto &[name, value] : defaults) {
+        ASSERT_TRUE(page->property(name).isValid()) << name;
+        EXPECT_EQ(page->property(name).toInt(), value.toInt()) << name;
+    }
+    EXPECT_EQ(page->property("Font").value<QFont>(), host.font());
+    EXPECT_TRUE(page->WriteProperties().isEmpty());
+
+    page->ReadProperties({{"BackColor", 255u}, {"Enabled", true}, {"BorderStyle", 1}, {"PostRunCombo", 2}});
+    EXPECT_EQ(page->property("BackColor").toUInt(), 255u);
+    EXPECT_TRUE(page->property("Enabled").toBool());
+    EXPECT_EQ(page->WriteProperties(),
+              (QVariantMap{{"BackColor", 255u}, {"BorderStyle", qint16(1)}, {"Enabled", true}, {"PostRunCombo", 2}}));
+    // The page looks and works as before: the stored font and flag are not applied.
+    EXPECT_TRUE(page->isEnabled());
+    const QFont shown = page->font();
+    page->setProperty("Font", QFont("Courier", 20));
+    page->setProperty("Enabled", false);
+    EXPECT_EQ(page->font(), shown);
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_EQ(page->WriteProperties().value("Font").value<QFont>(), QFont("Courier", 20));
+    // A bag without the key reads the post-run value as 0, which is not stored.
+    page->ReadProperties({});
+    EXPECT_TRUE(page->WriteProperties().isEmpty());
 }
 
 TEST_F(GeneralOptionsTest, LoadsTheStoredEdgeCases)
@@ -235,7 +270,7 @@ TEST_F(GeneralOptionsTest, PasswordGoesToTheKeyringAndTheEngineNeverTheFile)
     reloaded.page->SetXZip(engine);
     EXPECT_EQ(engine.Password(), "");
     engine.setArchivePath(config.folder() + "/second.zip");
-    engine.AddFileSpec(source); // a run takes its specifications
+    engine.AddFileSpec(source); // a run takes its sources
     ASSERT_EQ(engine.StartZip(), ZipResult::Success);
     const QString info = runTool("zipinfo", {"-v", engine.ArchivePath()}, &code);
     EXPECT_EQ(code, 0);

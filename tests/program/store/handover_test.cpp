@@ -4,18 +4,21 @@
 #include "tests/testmain/testenvironment.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Two real Pendrel processes: the first one listens, the second hands over its
-// command line. The first one traces each hand-over it received ("number hex-bytes").
+// A second start of the real Pendrel hands its command line over to the instance that
+// listens: the test itself, which records what arrives, or a first Pendrel, whose answer
+// ends the second start.
 namespace {
 
 QString program()
@@ -28,27 +31,11 @@ QString socketPath()
     return InstanceChannel::socketPath(modCommon::ApplicationProperty());
 }
 
-QStringList traced(const QString &trace)
-{
-    QFile file(trace);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-QString line(const QByteArray &bytes)
-{
-    return "0 " + QString::fromLatin1(bytes.toHex());
-}
-
 class RunningInstance
 {
 public:
-    explicit RunningInstance(const QString &trace)
+    RunningInstance()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PENDREL_HANDOVER_TRACE", trace);
-        process.setProcessEnvironment(environment);
         process.start(program(), {});
         process.waitForStarted();
     }
@@ -84,19 +71,51 @@ QString existing(const QString &relative)
     return path;
 }
 
-// Runs a second start to its end; its exit code, or -1 when it did not end by itself.
+// Waits for the process to end, the test's event loop running meanwhile (the test may be
+// the instance it talks to); its exit code, or -1 when it crashed or did not end by itself.
+int finished(QProcess &process)
+{
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 20000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Runs a second start to its end; its exit code.
 int secondStart(const QStringList &arguments, const QString &folder = TestEnvironment::root())
 {
     QProcess second;
     second.setWorkingDirectory(folder);
     second.start(program(), arguments);
-    if (!second.waitForFinished(20000)) {
-        second.kill();
-        second.waitForFinished();
-        return -1;
-    }
-    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    return finished(second);
 }
+
+// A hand-over as the instance sees it: the message's number, a blank and its bytes in
+// hexadecimal.
+QString line(const QByteArray &bytes)
+{
+    return "0 " + QString::fromLatin1(bytes.toHex());
+}
+
+// The test as the running instance: what each hand-over carried. Each answer is held
+// back a while, so a second start that ends before it shows.
+struct ListeningTest
+{
+    ListeningTest()
+    {
+        listening = server.listen(socketPath());
+        QObject::connect(&server, &InstanceServer::received, [this](quint32 data, const QByteArray &bytes) {
+            received << QString::number(data) + " " + QString::fromLatin1(bytes.toHex());
+            QTest::qWait(300);
+        });
+    }
+
+    InstanceServer server;
+    bool listening = false;
+    QStringList received;
+};
 
 TEST(HandOver, TextEndsAtTheFirstZeroByte)
 {
@@ -113,9 +132,8 @@ TEST(HandOver, TextEndsAtTheFirstZeroByte)
 
 TEST(HandOver, SecondStartHandsItsCommandLineToTheFirstAndEnds)
 {
-    const QString trace = TestEnvironment::root() + "/trace";
-    RunningInstance first(trace);
-    ASSERT_TRUE(first.listening());
+    ListeningTest first;
+    ASSERT_TRUE(first.listening);
 
     const QString here = TestEnvironment::root();
     const QString alpha = existing("x/Alpha.zvb");
@@ -137,18 +155,22 @@ TEST(HandOver, SecondStartHandsItsCommandLineToTheFirstAndEnds)
     QStringList expected;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join('|').toStdString());
+        QElapsedTimer waited;
+        waited.start();
         EXPECT_EQ(secondStart(c.arguments), 0);
+        // The second start ended only after the hand-over had been handled.
+        EXPECT_GE(waited.elapsed(), 300);
         expected << line(c.bytes);
-        // The second start ends only after the first one has handled the hand-over.
-        EXPECT_EQ(traced(trace), expected);
+        EXPECT_EQ(first.received, expected);
     }
-    EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 
+// A Pendrel started after another one was killed takes its place: a second start is
+// answered by it and ends, and it goes on running.
 TEST(HandOver, SocketOfACrashedInstanceDoesNotStopANewFirstInstance)
 {
     {
-        RunningInstance crashed(TestEnvironment::root() + "/trace-crashed");
+        RunningInstance crashed;
         ASSERT_TRUE(crashed.listening());
         crashed.process.kill();
         ASSERT_TRUE(crashed.process.waitForFinished());
@@ -156,12 +178,14 @@ TEST(HandOver, SocketOfACrashedInstanceDoesNotStopANewFirstInstance)
     ASSERT_TRUE(QFileInfo::exists(socketPath()));
     EXPECT_EQ(modCommon::EnumerateWindows(), nullptr);
 
-    const QString trace = TestEnvironment::root() + "/trace";
-    RunningInstance first(trace);
+    RunningInstance first;
     ASSERT_TRUE(first.listening());
     const QString after = existing("after.zvb");
     EXPECT_EQ(secondStart({after}), 0);
-    EXPECT_EQ(traced(trace), QStringList({line(after.toUtf8())}));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+    // A third start while the first one runs is answered too.
+    EXPECT_EQ(secondStart({}), 0);
+    EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 
 // A client speaking the channel's bytes by hand: exit code 0 when the instance answered,
@@ -184,14 +208,13 @@ sys.exit(0 if answer == b'\x01' else 3)
 
 const QStringList AsNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
 
+// Runs a command to its end; its exit code.
 int run(const QString &command, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(command, arguments);
-    if (!process.waitForFinished(20000))
-        return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return finished(process);
 }
 
 TEST(HandOver, AnotherUserCannotDeliverAHandOver)
@@ -204,9 +227,8 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     if (run(setpriv, AsNobody + QStringList{"test", "-x", program()}, environment) != 0)
         GTEST_SKIP() << "the program cannot be run by another user here";
 
-    const QString trace = TestEnvironment::root() + "/trace";
-    RunningInstance first(trace);
-    ASSERT_TRUE(first.listening());
+    ListeningTest first;
+    ASSERT_TRUE(first.listening);
 
     // Open every file-system barrier, so that only the check of the peer's user is left:
     // the other user reaches the socket through a link in a runtime folder of its own.
@@ -232,7 +254,7 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     pendrel.setProcessEnvironment(otherEnvironment);
     pendrel.start(setpriv, AsNobody + QStringList{program(), "/tmp/secret.zvb"});
     ASSERT_TRUE(pendrel.waitForStarted());
-    pendrel.waitForFinished(3000);
+    QTest::qWaitFor([&pendrel] { return pendrel.state() == QProcess::NotRunning; }, 3000);
     pendrel.kill();
     pendrel.waitForFinished();
 
@@ -241,9 +263,10 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
                   otherEnvironment),
               3);
     // The same bytes by the same way from the instance's own user arrive.
+    EXPECT_TRUE(first.received.isEmpty());
     const QString own = existing("own.zvb");
     EXPECT_EQ(run(python, {"-c", RawClient, link, own}, environment), 0);
-    EXPECT_EQ(traced(trace), QStringList({line(own.toUtf8())}));
+    EXPECT_EQ(first.received, QStringList({line(own.toUtf8())}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
 #include "program/ui/stringtable.h"
+#include "tests/testmain/tiphover.h"
 #include "tooltip/tipwindow.h"
 
 #include <QCheckBox>
@@ -102,19 +103,6 @@ protected:
     {
         modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, QStringLiteral("Software\\Pendrel"),
                                        QStringLiteral("ShowInfoTips"), extended ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-
-    // Rests the pointer on the control; the tip window as it then stands.
-    static TipWindow &hover(QWidget *control)
-    {
-        TipWindow &tips = *Tooltip::sharedWindow();
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(control, &leave);
-        QTest::qWait(tips.delayTime(TipWindow::ReShow) + 20);
-        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
-        QCoreApplication::sendEvent(control, &help);
-        EXPECT_TRUE(QTest::qWaitFor([&tips] { return tips.isVisible(); }, 3000));
-        return tips;
     }
 
     const ToolData *recordOf(QObject *control) const
@@ -299,10 +287,11 @@ TEST(InfoTipText, TheStringTableHoldsEveryTipWithItsTitle)
     for (int absent : {100, 103, 105, 209, 211})
         EXPECT_FALSE(StringTable::LoadResString(absent).has_value()) << absent;
     EXPECT_TRUE(StringTable::LoadResString(114).has_value());
-    // Every tip explains its control below its title, except the one sentence kept
-    // whole and the texts other parts load as they are.
+    // Every tip explains its control below its title, except the single sentences and the
+    // texts other parts load as they are.
+    const QList<int> wholeSentences{106, 109, 120, 121, 124, 125, 144, 145, 146, 159};
     for (const auto &entry : titles) {
-        if (entry.number == 106 || entry.number == 124 || entry.number == 125 || entry.number == 159)
+        if (wholeSentences.contains(entry.number))
             continue;
         const QString text = *StringTable::LoadResString(entry.number);
         EXPECT_FALSE(modCommon::GetTipText(text).trimmed().isEmpty()) << entry.number;
@@ -332,7 +321,7 @@ TEST_F(InfoTipsTest, SimpleTipsShowTheFirstLineAlone)
     for (QWidget *control : {lvConfig, noText, pageNumber, notANumber})
         EXPECT_TRUE(control->toolTip().isEmpty()) << control->objectName().toStdString();
 
-    TipWindow &tips = hover(lvConfig);
+    TipWindow &tips = hoverForTip(lvConfig);
     EXPECT_EQ(tips.tipText(), QStringLiteral("Currently defined Backup Configurations."));
     EXPECT_EQ(tips.title(), QString());
     EXPECT_EQ(tips.delayTime(TipWindow::AutoPop), 5000);
@@ -348,18 +337,18 @@ TEST_F(InfoTipsTest, ExtendedTipsShowTitleIconAndBody)
     TipWindow &tips = *Tooltip::sharedWindow();
     tips.setDelayTime(TipWindow::ReShow, 0);
 
-    hover(lvConfig);
+    hoverForTip(lvConfig);
     EXPECT_EQ(tips.title(), QStringLiteral("Currently defined Backup Configurations."));
     EXPECT_EQ(tips.titleIcon(), ttiInfo);
     EXPECT_TRUE(tips.tipText().startsWith(QStringLiteral("A Context (Right Click) menu")));
     EXPECT_LE(tips.textRect().width(), 300);
     EXPECT_EQ(tips.delayTime(TipWindow::AutoPop), 30000);
 
-    hover(cmdDiscard);
+    hoverForTip(cmdDiscard);
     EXPECT_EQ(tips.title(), QStringLiteral("Discard changes."));
     EXPECT_TRUE(tips.tipText().startsWith(QStringLiteral("\nThis button closes the configuration")));
 
-    hover(cmdclrSource);
+    hoverForTip(cmdclrSource);
     EXPECT_EQ(tips.title(), Text106);
     EXPECT_EQ(tips.tipText(), Text106);
 }
@@ -375,7 +364,7 @@ TEST_F(InfoTipsTest, LaterCallsUpdateTheToolsInPlace)
     EXPECT_EQ(modCommon::cPellit->toolIndex(), 3);
     EXPECT_EQ(recordOf(lvConfig)->width, 300);
     EXPECT_EQ(recordOf(lvConfig)->icon, ttiInfo);
-    TipWindow &tips = hover(lvConfig);
+    TipWindow &tips = hoverForTip(lvConfig);
     EXPECT_EQ(tips.title(), QStringLiteral("Currently defined Backup Configurations."));
 
     // Back to simple: the tool keeps the width it was last given.
@@ -385,7 +374,7 @@ TEST_F(InfoTipsTest, LaterCallsUpdateTheToolsInPlace)
     EXPECT_EQ(recordOf(lvConfig)->width, 300);
     EXPECT_EQ(recordOf(lvConfig)->icon, ttiNone);
     EXPECT_EQ(recordOf(lvConfig)->title, QString());
-    hover(lvConfig);
+    hoverForTip(lvConfig);
     EXPECT_EQ(tips.tipText(), QStringLiteral("Currently defined Backup Configurations."));
     EXPECT_TRUE(reports.isEmpty());
 }

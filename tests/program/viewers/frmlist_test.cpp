@@ -3,6 +3,7 @@
 #include "platform/zip/zipengine.h"
 #include "program/store/modregistry.h"
 #include "program/store/programwindows.h"
+#include "program/ui/animatedrects.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/viewers/frmfileinfo.h"
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
@@ -1093,6 +1095,46 @@ TEST_F(ViewerTest, HundredThousandEntries)
     std::cout << "100000 entries listed and sorted by size in " << elapsed << " ms\n";
     EXPECT_EQ(viewer->lstMain->rowCount(), 100000);
     EXPECT_LT(elapsed, 10000);
+}
+
+// "&Close", the window manager's close box and Escape close the file information with the
+// closing animation towards the viewer.
+TEST_F(ViewerTest, FileInformationClosesWithTheAnimationTowardsTheViewer)
+{
+    const QString plain = path(QStringLiteral("plain.zip"));
+    writeFile(path("one/a.txt"), "a");
+    ASSERT_EQ(runTool("zip", {"-q", plain, "a.txt"}, path("one")).exitCode, 0);
+    frmList *viewer = open(plain);
+    for (const char *way : {"Close", "close box", "Escape"}) {
+        SCOPED_TRACE(way);
+        QList<QPair<QRect, QRect>> animated;
+        bool closed = false;
+        onDialog = [&](QDialog &dialog) {
+            auto *info = qobject_cast<frmFileInfo *>(&dialog);
+            if (!info)
+                return 0;
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            AnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &to) {
+                if (window == info)
+                    animated.append({from, to});
+            });
+            const QRect shown = info->frameGeometry();
+            if (QByteArray(way) == "Close")
+                QTest::mouseClick(info->cmdOK, Qt::LeftButton);
+            else if (QByteArray(way) == "close box")
+                info->windowHandle()->close();
+            else
+                QTest::keyClick(info, Qt::Key_Escape);
+            AnimatedRects::setHandler({});
+            closed = !dialog.isVisible();
+            EXPECT_EQ(animated, (QList<QPair<QRect, QRect>>{{shown, viewer->frameGeometry()}}));
+            return 0;
+        };
+        viewer->DSXP_CommandClick("miVFileInfo");
+        EXPECT_TRUE(closed);
+    }
+    onDialog = {};
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +105,32 @@ TEST_F(AboutTest, ACloseRequestWhileTheLogoDrawsIsRefused)
     EXPECT_EQ(about->picLogo->pos(), designed + QPoint(1, 0));
     about->cmdOK->click();
     EXPECT_FALSE(about->isVisible());
+}
+
+// OK, the window manager's close box and Escape all close the box with the closing
+// animation from the box.
+TEST_F(AboutTest, EveryWayOfClosingRunsTheClosingAnimation)
+{
+    for (const char *way : {"close box", "Escape", "OK"}) {
+        SCOPED_TRACE(way);
+        about = std::make_unique<frmAbout>();
+        QList<QRect> animated;
+        AnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &) {
+            if (window == about.get())
+                animated << from;
+        });
+        about->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !about->InDrawLogo && about->cmdOK->isEnabled(); }, 5000));
+        const QRect shown = about->frameGeometry();
+        if (QByteArray(way) == "close box")
+            about->windowHandle()->close();
+        else if (QByteArray(way) == "Escape")
+            QTest::keyClick(about.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(animated, QList<QRect>{shown});
+        EXPECT_FALSE(about->isVisible());
+    }
 }
 
 TEST_F(AboutTest, SystemInfoStartsAProgramFoundOnThePathWithoutWaiting)

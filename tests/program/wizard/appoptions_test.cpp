@@ -7,6 +7,8 @@
 #include "program/store/appsettings.h"
 #include "program/store/modregistry.h"
 #include "program/ui/backcolour.h"
+#include "program/ui/animatedrects.h"
+#include "program/ui/infotips.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/wizard/applicationoptions.h"
@@ -14,16 +16,20 @@
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtipofday.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/tiphover.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QTabBar>
+#include <QTest>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -53,7 +59,7 @@ TEST_F(AppOptionsTest, PagesStartWithTheirDesignValuesAndNeverFail)
 {
     ApplicationOptions application;
     const std::pair<const char *, int> boxes[] = {{"chkStartMinimized", 0}, {"chkSysTray", 0}, {"chkServ", 0},
-                                                  {"chkAssociate", 0},      {"chkIntegrate", 1}, {"chkAutoExpand", 1},
+                                                  {"chkAssociate", 0},      {"chkIntegrate", 0}, {"chkAutoExpand", 1},
                                                   {"chkShowInfoTips", 0}};
     for (const auto &[name, value] : boxes)
         EXPECT_EQ(application.property(name).toInt(), value) << name;
@@ -131,8 +137,7 @@ TEST_F(AppOptionsTest, AssociationsAreWhatXdgMimeReports)
 
 TEST_F(AppOptionsTest, IntegrationWritesTheServiceMenuAndScriptAndRemovesOnlyThem)
 {
-    ApplicationOptions page; // ticked by design: ticking again rewrites
-    page.setProperty("chkIntegrate", 0);
+    ApplicationOptions page;
     EXPECT_FALSE(QFile::exists(ShellIntegration::serviceMenuPath()));
     QFile other(QFileInfo(ShellIntegration::sendToScriptPath()).absolutePath() + "/Other");
     page.setProperty("chkIntegrate", 1);
@@ -295,6 +300,42 @@ TEST_F(AppOptionsTest, TheWarningPeriodStaysInTheRangeTheNoticeCounts)
     EXPECT_EQ(stored("WarningPeriod"), "32000");
 }
 
+// The integration is installed by the first start, which stores it on; a stored off
+// leaves it out, and the service menu then appears only when the box is ticked.
+TEST_F(AppOptionsTest, TheStoredIntegrationIsInstalledAtStart)
+{
+    {
+        frmAppOptions dialog;
+        EXPECT_EQ(dialog.applicationOptions->chkIntegrate(), 1);
+        EXPECT_TRUE(QFile::exists(ShellIntegration::serviceMenuPath()));
+        EXPECT_TRUE(QFile::exists(ShellIntegration::sendToScriptPath()));
+        dialog.close();
+    }
+    EXPECT_EQ(stored("Integrate"), "1");
+
+    ShellIntegration::remove();
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "Integrate", "0");
+    frmAppOptions dialog;
+    EXPECT_EQ(dialog.applicationOptions->chkIntegrate(), 0);
+    EXPECT_FALSE(QFile::exists(ShellIntegration::serviceMenuPath()));
+    dialog.applicationOptions->findChild<QCheckBox *>("chkIntegrateCK")->click();
+    EXPECT_TRUE(QFile::exists(ShellIntegration::serviceMenuPath()));
+}
+
+// The viewer's column list explains itself once the dialog has been activated.
+TEST_F(AppOptionsTest, TheColumnListCarriesItsTip)
+{
+    frmAppOptions dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.TabOptions->setCurrentIndex(2);
+    TipWindow &tips = hoverForTip(dialog.lstMain);
+    EXPECT_EQ(tips.tipText(), "Default archive viewer columns");
+    dialog.close();
+    modCommon::cPellit.reset();
+}
+
 // Tips ------------------------------------------------------------------------------
 
 class TipsTest : public AppOptionsTest
@@ -376,6 +417,34 @@ TEST_F(TipsTest, UntickingTheSwitchHidesTheNextLoad)
     frmTipofDay next;
     EXPECT_TRUE(next.NoShow);
     EXPECT_FALSE(next.chkLoadTipsAtStartup->isChecked());
+}
+
+// The Close button, the window manager's close box and Escape all close the tip with the
+// closing animation from the window.
+TEST_F(TipsTest, EveryWayOfClosingRunsTheClosingAnimation)
+{
+    for (const char *way : {"close box", "Escape", "Close"}) {
+        SCOPED_TRACE(way);
+        QPointer<frmTipofDay> tip = new frmTipofDay;
+        QList<QRect> animated;
+        AnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &) {
+            if (window == tip)
+                animated << from;
+        });
+        tip->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+        const QRect shown = tip->frameGeometry();
+        if (QByteArray(way) == "close box")
+            tip->windowHandle()->close();
+        else if (QByteArray(way) == "Escape")
+            QTest::keyClick(tip, Qt::Key_Escape);
+        else
+            QTest::mouseClick(tip->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(animated, QList<QRect>{shown});
+        EXPECT_TRUE(tip.isNull() || !tip->isVisible());
+        AnimatedRects::setHandler({});
+        delete tip;
+    }
 }
 
 } // namespace

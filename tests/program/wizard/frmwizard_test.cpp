@@ -14,9 +14,12 @@
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
 #include "program/store/optionpage.h"
+#include "program/store/modregistry.h"
+#include "program/store/namedcontrols.h"
 #include "program/store/runstate.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/changemarking.h"
+#include "program/ui/infotips.h"
 #include "program/ui/listview.h"
 #include "program/ui/stringtable.h"
 #include "program/ui/threedline.h"
@@ -24,6 +27,8 @@
 #include "program/wizard/frmwizard.h"
 #include "tests/program/disc/fakecdpage.h"
 #include "tests/testmain/fakedrives.h"
+#include "tests/testmain/listrows.h"
+#include "tests/testmain/tiphover.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -874,6 +879,61 @@ TEST_F(WizardTest, SummaryProblemLinesLeadToTheirSteps)
         emit wizard->dunmarSummary->DblClick();
         EXPECT_EQ(step(), 11);
     }
+}
+
+// The buttons and the source step explain themselves in the program's own words, a text
+// without a body showing its first line again as the body.
+TEST_F(WizardTest, TipsOfTheButtonsAndTheSourceStep)
+{
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "ShowInfoTips", "1");
+    open().show();
+    const struct
+    {
+        const char *control;
+        const char *title;
+        const char *body;
+    } cases[] = {
+        {"cmdNav_2", "Go back to the previous step of the wizard.", "Go back to the previous step of the wizard."},
+        {"cmdNav_3", "Go forward to the next step of the wizard.", "Go forward to the next step of the wizard."},
+        {"cmdclrSource", "This button will clear all entries from the file list.",
+         "This button will clear all entries from the file list."},
+        {"dirSource", "FolderView",
+         "This list is used to select and/or folders for backup.  When a folder is selected, all subfolders are also "
+         "selected and the file list to the right of the FolderView is updated to represent your current "
+         "selection(s)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        auto *control = wizard->findChild<QWidget *>(QLatin1String(c.control));
+        ASSERT_NE(control, nullptr);
+        TipWindow &tips = hoverForTip(control);
+        EXPECT_EQ(tips.title(), QLatin1String(c.title));
+        EXPECT_EQ(tips.tipText(), QLatin1String(c.body));
+    }
+    modCommon::cPellit.reset();
+    modRegistry::DeleteSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "ShowInfoTips");
+}
+
+// Summary lines too long for one line wrap beside their pictures, and each row is as high
+// as its wrapped text.
+TEST_F(WizardTest, SummaryRowsHoldTheirWrappedText)
+{
+    Boxes boxes;
+    open();
+    choose(frmWizard::Custom);
+    const QString deep = QStringLiteral("/media/removable/backups/of/the/office/machines/kept/for/the/monthly/archive");
+    wizard->picTarget->txtDest->setText(deep);
+    NamedControls::addItem(*wizard->findChild<ListView *>(QStringLiteral("lstSource")), deep + "/documents");
+    ASSERT_TRUE(QMetaObject::invokeMethod(wizard.get(), "SetStep", Q_ARG(int, 11), Q_ARG(int, 2)));
+    wizard->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+    const MLListBox &summary = *wizard->dunmarSummary;
+    const QFontMetrics metrics(summary.Font()->toQFont());
+    int wrapped = 0;
+    for (int row = 0; row < summary.ListCount(); ++row)
+        wrapped += metrics.horizontalAdvance(summary.List(short(row))) > summary.width() ? 1 : 0;
+    EXPECT_GE(wrapped, 1);
+    EXPECT_EQ(rowsShorterThanTheirText(summary), QStringList());
 }
 
 } // namespace

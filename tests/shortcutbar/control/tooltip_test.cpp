@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,38 @@ TEST(Tooltips, TextsShowAsTheyAreWrittenLineBreaksIncluded)
         lines += block.layout()->lineCount();
     EXPECT_EQ(lines, 3);
     QToolTip::hideText();
+}
+
+// The pointer resting on a button of a window that is not the active one: the tip shows
+// as it does in the active window, and only once the pointer has rested.
+TEST(Tooltips, TipsShowWhileTheBarsWindowIsNotActive)
+{
+    QWidget window;
+    window.setGeometry(40, 40, 200, 340);
+    TooltipFixture f({"First tip", "Second tip"});
+    f.bar.setParent(&window);
+    f.bar.move(10, 10);
+    window.show();
+    QWidget other;
+    other.setGeometry(400, 40, 100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(window.isActiveWindow());
+    QToolTip::hideText();
+
+    QTest::mouseMove(&f.bar, f.bar.centreOf(f.item(1)));
+    QTest::mouseMove(&f.bar, f.bar.centreOf(f.item(2)));
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), BarTooltip::markup("Second tip"));
+    QToolTip::hideText();
+
+    // Leaving the bar before the pointer rests shows nothing.
+    QTest::mouseMove(&f.bar, f.bar.centreOf(f.item(1)));
+    QTest::mouseMove(&other, QPoint(50, 50));
+    QTest::qWait(1000);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST(Tooltips, AControlWithoutTooltipWindowShowsNoTips)

@@ -121,18 +121,41 @@ TEST(cMemDCPaintPicture, AMissingSurfaceIsMadeAtThePicturesSize)
     EXPECT_FALSE(surface.IsCreated());
 }
 
-TEST(cMemDCPaintPicture, RecordedDrawingsDrawNothing)
+TEST(cMemDCPaintPicture, RecordedDrawingsArePlayedScaledIntoTheTarget)
 {
+    // An inch square (2540 HIMETRIC, 96 pixels): red on the left, black on the right.
     QPicture recording;
     {
         QPainter painter(&recording);
-        painter.fillRect(QRect(0, 0, 10, 10), Qt::red);
+        painter.fillRect(QRect(0, 0, 48, 96), Qt::red);
+        painter.fillRect(QRect(48, 0, 48, 96), Qt::black);
     }
-    for (const auto kind : {OlePicture::Type::Metafile, OlePicture::Type::EnhancedMetafile}) {
-        Sheet sheet(4, 4);
-        sheet.PaintPicture(OlePicture::fromMetafile(recording, QSize(265, 265), kind), 0, 0, 4, 4);
-        EXPECT_EQ(rowsOf(sheet, SeenKey), QStringList({"....", "....", "....", "...."}));
+    struct Case
+    {
+        const char *name;
+        OlePicture::Type kind;
+        qint32 x, y, width, height;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"enhanced, over the whole sheet", OlePicture::Type::EnhancedMetafile, 0, 0, 4, 2, {"rrkk", "rrkk"}},
+        {"old format, into a part", OlePicture::Type::Metafile, 1, 0, 2, 1, {".rk.", "...."}},
+        {"a negative width mirrors it", OlePicture::Type::EnhancedMetafile, 4, 0, -4, 2, {"kkrr", "kkrr"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet sheet(4, 2);
+        sheet.PaintPicture(OlePicture::fromMetafile(recording, QSize(2540, 2540), c.kind), c.x, c.y, c.width,
+                           c.height, 3, 3, Gdi::BLACKNESS, Paper); // source point, operation, mask unused
+        EXPECT_EQ(rowsOf(sheet, SeenKey), c.expected);
     }
+
+    // With no size given, at its own size on a surface made for it.
+    cMemDC surface;
+    surface.PaintPicture(OlePicture::fromMetafile(recording, QSize(2540, 2540)));
+    ASSERT_EQ(surface.Width(), 96);
+    EXPECT_EQ(surface.GetPixel(47, 95), Red);
+    EXPECT_EQ(surface.GetPixel(48, 0), Black);
 }
 
 TEST(cMemDCPaintDisabledPicture, TheMaskAndTheIconsTransparencyAreBackground)
