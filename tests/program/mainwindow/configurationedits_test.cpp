@@ -4,6 +4,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "program/mainwindow/frmmain.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/filteroptions.h"
 #include "program/store/modprofile.h"
@@ -66,6 +67,8 @@ protected:
             return int(QDialog::Rejected);
         });
         frmAppOptions::install();
+        using namespace modMainDisplayFunctions;
+        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
         window = new frmMain;
         window->Form_Load(QString());
         window->tmrSchedule->stop();
