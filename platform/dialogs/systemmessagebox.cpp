@@ -1,5 +1,6 @@
 #include "platform/dialogs/systemmessagebox.h"
 
+#include "platform/dialogs/closingkey.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/dialogs/msgboxstyle.h"
 
@@ -16,7 +17,11 @@ int show(QWidget *owner, const QString &text, int style, const QString &title)
 
 int run(QMessageBox &box, int style)
 {
-    const int answer = DialogRunner::exec(box);
+    int answer;
+    {
+        const ClosingKey closingKey(box);
+        answer = DialogRunner::exec(box);
+    }
     if (auto *clicked = box.clickedButton())
         return MsgBoxStyle::result(box.standardButton(clicked));
     // Closed without a choice: the escape button's answer, if the box has one.

@@ -126,6 +126,7 @@ CDRWOptions::CDRWOptions(QWidget *parent)
     txtOnlyWrite = line(fraOnlyWrite, "txtOnlyWrite", QRect(150, 270, 4080, 285));
     // The switch sits over the blanks that open the frame's caption.
     chkOnlyWrite = check(frame, "chkOnlyWrite", QString(), QRect(240, 2400, 225, 210));
+    switchOnCaption(chkOnlyWrite, fraOnlyWrite);
     Label1 = label(frame, "Label1", QStringLiteral("Verify"), QRect(150, 3195, 600, 255));
     cboVerify = list(frame, "cboVerify", QRect(810, 3165, 1500, 315));
     cboVerify->addItems({QStringLiteral("Complete"), QStringLiteral("Fast")});

@@ -156,7 +156,7 @@ void frmWriteDisc::buildControls()
     client->setFixedSize(Twips::toPixels(ClientWidth), Twips::toPixels(StatusTop));
     setCentralWidget(client);
 
-    lblRecorder = label(QStringLiteral("Drive:"), client, QStringLiteral("lblRecorder"), QRect(-225, 165, 720, 225),
+    lblRecorder = label(QStringLiteral("Drive:"), client, QStringLiteral("lblRecorder"), QRect(0, 165, 495, 225),
                         Qt::AlignRight | Qt::AlignVCenter);
     cboDevices = placed(new QComboBox(client), QStringLiteral("cboDevices"), QRect(525, 75, 2835, 315));
     lblWriteSpeed = label(QStringLiteral("Write Speed"), client, QStringLiteral("lblWriteSpeed"),
@@ -166,7 +166,7 @@ void frmWriteDisc::buildControls()
     cmdGetFiles = placed(new QPushButton(QStringLiteral("Get Files"), client), QStringLiteral("cmdGetFiles"),
                          QRect(7800, 60, 795, 315));
     cmdGetFiles->setEnabled(false);
-    Line1 = placed(new QFrame(client), QStringLiteral("Line1"), QRect(30, 0, 8640, 15));
+    Line1 = placed(new QFrame(client), QStringLiteral("Line1"), QRect(30, 0, ClientWidth - 60, 15));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setStyleSheet(QStringLiteral("color: black"));
     lblImageFileTitle = label(QStringLiteral(" Image Files - Drag and Drop Files or Folders"), client,
@@ -246,10 +246,10 @@ void frmWriteDisc::buildControls()
     }
 
     lblTrackWritten = label(QStringLiteral("Track Written"), client, QStringLiteral("lblTrackWritten"),
-                            QRect(5280, 5190, 1005, 285));
+                            QRect(5280, 5190, 1005, 225));
     prgTrackProgress = placed(new QProgressBar(client), QStringLiteral("prgTrackProgress"), QRect(5250, 5415, 3105, 300));
     lblTotalWritten = label(QStringLiteral("Total Written"), client, QStringLiteral("lblTotalWritten"),
-                            QRect(5250, 5790, 1065, 285));
+                            QRect(5250, 5790, 1065, 225));
     prgTotalProgress = placed(new QProgressBar(client), QStringLiteral("prgTotalProgress"), QRect(5250, 6015, 3105, 300));
     for (QProgressBar *bar : {prgTrackProgress, prgTotalProgress}) {
         bar->setRange(0, 100);

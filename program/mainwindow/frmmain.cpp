@@ -175,6 +175,14 @@ void frmMain::buildControls()
     cmdCollapse->setText(QStringLiteral("\u21E9"));
     cmdCollapse->installEventFilter(this);
     cmdCollapse->resize(Twips::toPixels(6585), Twips::toPixels(165));
+    // The arrow drawn whole in the thin bar.
+    QFont arrow = cmdCollapse->font();
+    arrow.setPixelSize(cmdCollapse->height());
+    cmdCollapse->setFont(arrow);
+    while (arrow.pixelSize() > 4 && cmdCollapse->sizeHint().height() > cmdCollapse->height()) {
+        arrow.setPixelSize(arrow.pixelSize() - 1);
+        cmdCollapse->setFont(arrow);
+    }
     cmdCollapse->hide();
 
     cmdDiscard = named(new QPushButton(QStringLiteral("&Discard"), picMain), "cmdDiscard");

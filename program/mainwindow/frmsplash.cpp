@@ -54,7 +54,8 @@ frmSplash::frmSplash(QWidget *parent)
     ctlFrame1->setObjectName(QStringLiteral("ctlFrame1"));
     ctlFrame1->setAutoFillBackground(true);
     ctlFrame1->setPalette(QPalette(BandColour));
-    ctlFrame1->setGeometry(twipsRect(0, 0, 1050, 3105));
+    // The band down the left edge, the window's height.
+    ctlFrame1->setGeometry(twipsRect(0, 0, 1050, SplashHeight));
 
     auto *Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

@@ -18,6 +18,7 @@
 #include "program/ui/updown.h"
 #include "shortcutbar/control/ctxbrenlow.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -120,8 +121,11 @@ void scalePanel(const char *panelName, const char *frameName, int &prevX, int &p
             continue;
         const Place now(control);
         const Keeps kept = keeps(control);
-        place(control, now.left * xRatio, now.top * yRatio, kept.width ? now.width : now.width * xRatio,
-              kept.height ? now.height : now.height * yRatio);
+        double height = kept.height ? now.height : now.height * yRatio;
+        // A caption keeps the height of its line of text.
+        if (qobject_cast<const QLabel *>(control) || qobject_cast<const QAbstractButton *>(control))
+            height = qMax(height, double(tw(control->sizeHint().height())));
+        place(control, now.left * xRatio, now.top * yRatio, kept.width ? now.width : now.width * xRatio, height);
     }
     prevX = tw(panel->width());
     prevY = tw(panel->height());
@@ -138,8 +142,13 @@ void layoutPage(frmMain &form)
     const bool tabsVisible = !tabs->isHidden();
     switch (tabs->currentIndex()) {
     case frmMain::TabSummary:
-        if (tw(form.dunmarSummary->y()) + 1000 < t.height && tabsVisible)
-            place(form.dunmarSummary, 30, 30, t.width - 60, t.height - tabHeight - 60);
+        // 30 twips in from every side of the page the tab control shows (its frame
+        // takes a little of the control's size).
+        if (tw(form.dunmarSummary->y()) + 1000 < t.height && tabsVisible) {
+            const QWidget *page = form.dunmarSummary->parentWidget();
+            place(form.dunmarSummary, 30, 30, qMin(t.width, tw(page->width())) - 60,
+                  qMin(t.height - tabHeight, tw(page->height())) - 60);
+        }
         break;
     case frmMain::TabFrom: {
         QWidget *split = NamedControls::find(&form, QStringLiteral("SplitMain"));

@@ -107,10 +107,12 @@ void choose(QRadioButton *selected, QRadioButton *other)
     other->setChecked(false);
 }
 
+// A picker shows the stored date, or the value it had before any configuration set it:
+// nothing of the configuration opened before may stay in it.
 void setDate(QDateTimeEdit &picker, const QString &stored)
 {
-    if (const std::optional<QDateTime> value = RegionalFormat::toDateTime(stored))
-        picker.setDateTime(*value);
+    static const QDateTime unset(QDate(2000, 1, 1), QTime(0, 0));
+    picker.setDateTime(RegionalFormat::toDateTime(stored).value_or(unset));
 }
 
 // Shows exactly the weekdays whose bits are set; a value outside 0 to 127 ticks none.
@@ -149,25 +151,24 @@ void showSchedule(const IniFile &ini, const QWidget *window)
     QRadioButton *scheduledButton = radio(QStringLiteral("OptManual"), 1);
     manual ? choose(manualButton, scheduledButton) : choose(scheduledButton, manualButton);
 
-    const QString alwaysAt = ini.value(When, QStringLiteral("AlwaysAt"));
-    if (!alwaysAt.isEmpty())
-        setDate(NamedControls::require<QDateTimeEdit>(window, QStringLiteral("dtAlwaysAt")), alwaysAt);
+    setDate(NamedControls::require<QDateTimeEdit>(window, QStringLiteral("dtAlwaysAt")),
+            ini.value(When, QStringLiteral("AlwaysAt")));
 
     const bool always = ini.value(When, QStringLiteral("OptAlways")) == QStringLiteral("True");
     always ? choose(radio(QStringLiteral("optAlways")), radio(QStringLiteral("optEach")))
            : choose(radio(QStringLiteral("optEach")), radio(QStringLiteral("optAlways")));
 
-    // A number too large for the pages is shown at the longest interval they take.
+    // A number too large for the pages is shown at the longest interval they take; none
+    // clears the box, so nothing of the configuration shown before stays in it.
     const QString every = ini.value(When, QStringLiteral("Every"));
     const std::optional<qint32> interval = clsScheduleInfo::storedInterval(every);
-    if (!every.isEmpty())
-        lineEdit(QStringLiteral("txEvery"))
-            ->setText(interval && *interval == clsScheduleInfo::LongestInterval ? QString::number(*interval) : every);
+    lineEdit(QStringLiteral("txEvery"))
+        ->setText(interval && *interval == clsScheduleInfo::LongestInterval ? QString::number(*interval) : every);
 
+    // No unit, or none the list holds, shows the unit a save writes for none.
     const std::optional<qint16> unit = toShort(ini.value(When, QStringLiteral("EveryUnit")));
     auto &unitList = NamedControls::require<QComboBox>(window, QStringLiteral("cmbEvery"));
-    if (unit && *unit >= -1 && *unit < unitList.count())
-        unitList.setCurrentIndex(*unit);
+    unitList.setCurrentIndex(unit && *unit >= -1 && *unit < unitList.count() ? *unit : DaysUnit);
 
     checkBox(QStringLiteral("chkDaily"))->setChecked(number(When, QStringLiteral("Daily")) != 0);
     showWeekdays(window, number(When, QStringLiteral("Days")));
@@ -175,9 +176,8 @@ void showSchedule(const IniFile &ini, const QWidget *window)
     checkBox(QStringLiteral("chkRequired"))->setChecked(number(When, QStringLiteral("Required")) != 0);
     checkBox(QStringLiteral("chkRetryAfterError"))->setChecked(number(When, QStringLiteral("RetryAfterError")) != 0);
 
-    const QString notBeforeDate = ini.value(Backup, QStringLiteral("NotBeforeDate"));
-    if (!notBeforeDate.isEmpty())
-        setDate(NamedControls::require<QDateTimeEdit>(window, QStringLiteral("dtNotBefore")), notBeforeDate);
+    setDate(NamedControls::require<QDateTimeEdit>(window, QStringLiteral("dtNotBefore")),
+            ini.value(Backup, QStringLiteral("NotBeforeDate")));
 }
 
 } // namespace

@@ -363,12 +363,23 @@ bool FilterOptions::Validate(bool ShowMessage, bool SetFocus)
     constexpr int PageNumber = 4;
     constexpr int WizardStep = 9;
     BackColour::set(*txChangedLast, countColour());
+    for (QLineEdit *box : {txtMinSizeToProcess, txtMaxSizeToProcess})
+        BackColour::set(*box, BackColour::window());
     bool valid = true;
     count(&valid);
-    if (dateRange() || valid)
-        return false;
-    failRule({txChangedLast}, txChangedLast,
-             QStringLiteral("You must specify a whole number of days, weeks, months or years!"), ShowMessage,
-             SetFocus, PageNumber, WizardStep);
-    return true;
+    if (!dateRange() && !valid) {
+        failRule({txChangedLast}, txChangedLast,
+                 QStringLiteral("You must specify a whole number of days, weeks, months or years!"), ShowMessage,
+                 SetFocus, PageNumber, WizardStep);
+        return true;
+    }
+    // A maximum of 0 (or none) sets no upper bound.
+    const qint64 maximum = sizeBytes(MaxSizeToProcess());
+    if (maximum > 0 && sizeBytes(MinSizeToProcess()) > maximum) {
+        failRule({txtMinSizeToProcess, txtMaxSizeToProcess}, txtMinSizeToProcess,
+                 QStringLiteral("The minimum file size cannot be larger than the maximum file size!"), ShowMessage,
+                 SetFocus, PageNumber, WizardStep);
+        return true;
+    }
+    return false;
 }

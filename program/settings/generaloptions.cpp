@@ -151,6 +151,10 @@ GeneralOptions::GeneralOptions(QWidget *parent)
     chkCommentCK = check(this, "chkCommentCK", QString(), QRect(2925, 105, 225, 252));
     chkLog = check(this, "chkLog", QString(), QRect(2910, 1125, 240, 255));
     chkEncryptCode = check(this, "chkEncryptCode", QString(), QRect(2910, 2700, 225, 255));
+    switchOnCaption(chkPathForTemp, fraTemp);
+    switchOnCaption(chkCommentCK, fraComment);
+    switchOnCaption(chkLog, fraLog);
+    switchOnCaption(chkEncryptCode, fraPassword);
 
     chkProcessSubFolders->setChecked(true);
     chkPreservePaths->setChecked(true);

@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "program/store/namedcontrols.h"
 #include "program/ui/backcolour.h"
+#include "program/ui/captionswitch.h"
 #include "program/store/modprofile.h"
 #include "program/ui/changemarking.h"
 #include "program/ui/designplace.h"
@@ -11,6 +12,8 @@
 #include "program/ui/twips.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
@@ -53,6 +56,16 @@ void OptionPageShell::placeHeading(const QString &title, int labelIndex, const Q
     label->setFont(font);
 }
 
+void OptionPageShell::switchOnCaption(QCheckBox *box, QGroupBox *frame)
+{
+    m_switches.append({box, frame});
+}
+
+void OptionPageShell::keepInLine(const QList<QWidget *> &controls)
+{
+    m_lines.append(controls);
+}
+
 void OptionPageShell::finishConstruction()
 {
     // A caption that the font here draws wider than the design allowed widens its
@@ -65,6 +78,10 @@ void OptionPageShell::finishConstruction()
         const int needed = control->sizeHint().width();
         if (needed > control->width())
             control->resize(needed, control->height());
+        // A frame inside the page that the widened caption would leave grows with it.
+        QWidget *container = control->parentWidget();
+        if (container != this && control->geometry().right() + 2 >= container->width())
+            container->resize(control->geometry().right() + 3, container->height());
     }
     modCommon::SetTipTags(this);
     ResizeControls();
@@ -86,22 +103,46 @@ void OptionPageShell::ResizeControls()
         m_recordedSize = size;
         for (Placed &placed : m_placed)
             placed.recorded = placed.control->geometry();
+        placeSwitches();
         return;
     }
     if (m_recordedSize.width() <= 0 || m_recordedSize.height() <= 0)
-        return;
+        return placeSwitches();
     // Each place is worked out from the first layout's, so repeated resizes do not
     // gather rounding errors.
-    const double sx = double(size.width()) / m_recordedSize.width();
-    const double sy = double(size.height()) / m_recordedSize.height();
+    // A page smaller than its design shrinks in proportion; a larger one keeps the
+    // design, so captions stay beside their fields and nothing grows out of measure.
+    const double sx = qMin(1.0, double(size.width()) / m_recordedSize.width());
+    const double sy = qMin(1.0, double(size.height()) / m_recordedSize.height());
     for (const Placed &placed : m_placed) {
         const QRect &r = placed.recorded;
-        const int width = placed.keep & KeepWidth ? r.width() : Twips::round(r.width() * sx);
+        int width = placed.keep & KeepWidth ? r.width() : Twips::round(r.width() * sx);
+        // A caption never gets narrower than its text.
+        if (qobject_cast<const QLabel *>(placed.control) || qobject_cast<const QCheckBox *>(placed.control) ||
+            qobject_cast<const QRadioButton *>(placed.control))
+            width = qMax(width, placed.control->sizeHint().width());
         const int height = placed.keep & KeepHeight ? r.height() : Twips::round(r.height() * sy);
         placed.control->setGeometry(Twips::round(r.x() * sx), Twips::round(r.y() * sy), width, height);
     }
     PrevResizeX = Twips::fromPixels(size.width());
     PrevResizeY = Twips::fromPixels(size.height());
+    placeSwitches();
+}
+
+void OptionPageShell::placeSwitches()
+{
+    for (const auto &[box, frame] : std::as_const(m_switches))
+        CaptionSwitch::place(*box, *frame);
+    constexpr int Gap = 4;
+    for (const QList<QWidget *> &line : std::as_const(m_lines)) {
+        for (qsizetype k = 1; k < line.size(); ++k) {
+            const QWidget *before = line.at(k - 1);
+            const bool captioned = qobject_cast<const QLabel *>(before) != nullptr;
+            const int end = before->x() + (captioned ? qMax(before->width(), before->sizeHint().width()) : before->width());
+            if (line.at(k)->x() < end + Gap)
+                line.at(k)->move(end + Gap, line.at(k)->y());
+        }
+    }
 }
 
 void OptionPageShell::paintValid(QWidget &field)

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QCheckBox;
+class QGroupBox;
 class QLabel;
 
 // What the configuration option pages share: controls placed at their design places
@@ -49,14 +51,22 @@ protected:
     void placeHeading(const QString &title, int labelIndex, const QRect &imageTwips, const QRect &labelTwips,
                       const QPixmap &icon);
 
+    // A check box that switches frame on and off, kept at the start of the frame's
+    // caption at every layout.
+    void switchOnCaption(QCheckBox *box, QGroupBox *frame);
+    // Controls that read as one line, left to right (a caption, a field, its unit): at
+    // every layout each starts after the text of the one before it, so no field covers
+    // a caption whatever the font.
+    void keepInLine(const QList<QWidget *> &controls);
+
     // Ends the construction: gives the controls their tip numbers and records the
     // design size as the first layout.
     void finishConstruction();
 
     void resizeEvent(QResizeEvent *event) override;
     // The re-layout: the first records the page's size and its controls' places, every
-    // later one places each control in proportion to those, keeping the measures its
-    // kind keeps.
+    // later one places each control in proportion to those (never beyond them: a page
+    // larger than its design keeps the design), keeping the measures its kind keeps.
     void ResizeControls();
 
     // Validation: fields are given the ordinary back colour first; a failing rule paints
@@ -88,7 +98,10 @@ private:
     };
 
     void placeControl(QWidget *control, const QString &name, const QRect &twips, int keep);
+    void placeSwitches();
 
     QList<Placed> m_placed;
+    QList<std::pair<QCheckBox *, QGroupBox *>> m_switches;
+    QList<QList<QWidget *>> m_lines;
     QSize m_recordedSize; // pixels, at the first layout
 };

@@ -90,6 +90,7 @@ ZipOptions::ZipOptions(QWidget *parent)
                          KeepHeight);
     lblK = place(new QLabel(QStringLiteral("kbytes."), fraSplit), QStringLiteral("lblK"), QRect(4215, 645, 495, 255),
                  KeepNone);
+    keepInLine({lblSplitSize, txtSplitSize, lblK});
     for (QWidget *control : QList<QWidget *>{lblSplitSize, txtSplitSize, lblK})
         control->setEnabled(false);
 

@@ -61,10 +61,12 @@ void loadMainWindow(QWidget &form, MainWindowLink &link)
     InResize = true;
     WindowPlace::restore(form, QStringLiteral("WindowPos"));
 
-    const QRect frame = WindowPlace::frameTwips(form);
-    WindowPlace::placeFrame(form, frame.x(), frame.y(), frame.width(), whole(QStringLiteral("CollSize"), 3500));
+    // The window starts collapsed, at the collapsed height.
+    QRect place = WindowPlace::placeTwips(form);
+    place.setHeight(whole(QStringLiteral("CollSize"), 3500));
+    WindowPlace::place(form, place);
     auto &list = NamedControls::require<ListView>(&form, QStringLiteral("lvConfig"));
-    m_CollSize = WindowPlace::frameTwips(form).height();
+    m_CollSize = Twips::fromPixels(form.height());
     m_ListSize = Twips::fromPixels(list.height());
 
     const int column = whole(QStringLiteral("SortColumn"), 0);
@@ -91,6 +93,7 @@ void loadApplicationPage(QWidget &page, MainWindowLink *link)
     page.setProperty("chkSysTray", int(shortValue(QStringLiteral("SysTray"), 1)));
     page.setProperty("chkAssociate", int(shortValue(QStringLiteral("Associate"), 1)));
     page.setProperty("chkIntegrate", int(shortValue(QStringLiteral("Integrate"), 1)));
+    page.setProperty("chkAutoExpand", int(shortValue(QStringLiteral("AutoExpand"), 1)));
     page.setProperty("CloseTo", truth(QStringLiteral("CloseTo"), QStringLiteral("True")));
 }
 
@@ -231,7 +234,7 @@ void SaveSettings()
         saveSetting(QStringLiteral("SortOrder"), QString::number(int(list.sortOrder())));
     }
     if (application) {
-        for (const char *name : {"StartMinimized", "ShowInfoTips", "SysTray", "Associate", "Integrate"})
+        for (const char *name : {"StartMinimized", "ShowInfoTips", "SysTray", "Associate", "Integrate", "AutoExpand"})
             saveSetting(QLatin1String(name), pageValue(application, QByteArray("chk") + name));
         saveSetting(QStringLiteral("CloseTo"), application->property("CloseTo").toBool() ? QStringLiteral("-1")
                                                                                            : QStringLiteral("0"));

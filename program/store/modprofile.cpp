@@ -287,7 +287,7 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
         if (isMain)
             schedule().LoadSchedule(pZVBFile, true);
         const QString status = readValue(file, Backup, Status);
-        if (isMain && !status.isEmpty())
+        if (isMain)
             NamedControls::setCheckValue(control(*pForm, "chkDeferred"), status == u"Deferred" ? 1 : 0);
         // Whether or not the box changed, the schedule's controls follow it.
         if (QWidget *panel = isMain ? NamedControls::find(pForm, QStringLiteral("picWhen")) : nullptr)

@@ -8,7 +8,8 @@ namespace NameCheck {
 
 bool IsPlainName(QWidget *owner, const QString &sName, const QString &sRefusal)
 {
-    if (XdgFolders::isPlainFileName(sName) && !sName.startsWith(u'.'))
+    // A name of blanks only would make a row that shows nothing.
+    if (XdgFolders::isPlainFileName(sName) && !sName.startsWith(u'.') && !sName.trimmed().isEmpty())
         return true;
     const QString refusal = !sRefusal.isEmpty()
         ? sRefusal

@@ -10,8 +10,8 @@ class QWidget;
 namespace NameCheck {
 
 // True when sName can be joined to a folder as the name of a listed file there: not
-// empty, without "/" or a NUL character, not beginning with "." (a hidden file, or "."
-// and ".."). Otherwise tells the user over owner that the name cannot be used, with
+// empty nor blanks only, without "/" or a NUL character, not beginning with "." (a
+// hidden file, or "." and ".."). Otherwise tells the user over owner that the name cannot be used, with
 // sRefusal when given, and returns false.
 bool IsPlainName(QWidget *owner, const QString &sName, const QString &sRefusal = {});
 

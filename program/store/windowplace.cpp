@@ -3,10 +3,12 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/inifile.h"
 #include "program/store/modregistry.h"
+#include "program/store/programwindows.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/twips.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -17,74 +19,104 @@ namespace {
 
 const QString SettingsKey = QStringLiteral("Software\\Pendrel");
 
-// A window that lies on no screen any more goes to the primary screen's top left corner.
-void keepOnAScreen(QWidget &form)
+// The frame the window manager draws around a window: the window's own once it has been
+// shown, else the main window's, the best guess for a window not yet framed.
+QMargins frameMargins(const QWidget &form)
 {
-    const QRect frame = form.frameGeometry();
-    for (const QScreen *screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(frame))
-            return;
-    if (const QScreen *primary = QGuiApplication::primaryScreen())
-        form.move(primary->availableGeometry().topLeft());
+    const auto margins = [](const QWidget &window) {
+        const QRect frame = window.frameGeometry();
+        const QRect inner = window.geometry();
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    };
+    if (form.isVisible())
+        return margins(form);
+    const QWidget *main = ProgramWindows::mainWindow();
+    return main && main != &form && main->isVisible() ? margins(*main) : QMargins();
+}
+
+// The work area of the screen that holds most of the frame; none holds it: the primary's.
+const QScreen *screenOf(const QRect &frame)
+{
+    const QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 } // namespace
 
-// The window's frame in twips.
-QRect frameTwips(const QWidget &form)
+QRect placeTwips(const QWidget &form)
 {
-    const QRect frame = form.frameGeometry();
-    return {Twips::fromPixels(frame.x()), Twips::fromPixels(frame.y()), Twips::fromPixels(frame.width()),
-            Twips::fromPixels(frame.height())};
+    const QRect normal = form.normalGeometry().isValid() ? form.normalGeometry() : form.geometry();
+    return {Twips::fromPixels(normal.x()), Twips::fromPixels(normal.y()), Twips::fromPixels(normal.width()),
+            Twips::fromPixels(normal.height())};
 }
 
-// Moves the window's frame to left, top with the frame size width x height (twips).
-void placeFrame(QWidget &form, double left, double top, double width, double height)
+void place(QWidget &form, const QRect &twips)
 {
-    const QSize margins = form.frameGeometry().size() - form.geometry().size();
-    form.move(Twips::toPixels(left), Twips::toPixels(top));
-    form.resize(qMax(0, Twips::toPixels(width) - margins.width()), qMax(0, Twips::toPixels(height) - margins.height()));
+    QRect client(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
+                 Twips::toPixels(twips.height()));
+    const QMargins margins = frameMargins(form);
+    const QScreen *screen = screenOf(client.marginsAdded(margins));
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+        if (screen)
+            client.moveTopLeft(screen->availableGeometry().topLeft() + QPoint(margins.left(), margins.top()));
+    }
+    if (screen) {
+        const QRect area = screen->availableGeometry().marginsRemoved(margins);
+        client.setSize(client.size().boundedTo(area.size()).expandedTo(form.minimumSize()));
+        client.moveLeft(qBound(area.left(), client.left(), qMax(area.left(), area.right() - client.width() + 1)));
+        client.moveTop(qBound(area.top(), client.top(), qMax(area.top(), area.bottom() - client.height() + 1)));
+    }
+    form.setGeometry(client);
 }
 
 void restore(QWidget &form, const QString &valueName)
 {
     const QString stored =
         modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, valueName, QString());
-    if (stored.isEmpty())
+    const QRect now = placeTwips(form);
+    if (stored.isEmpty()) {
+        place(form, now);
         return;
+    }
     const QStringList parts = stored.split(u',');
-    double place[4] = {};
+    double value[4] = {};
     bool readable = parts.size() >= 4;
     for (int k = 0; readable && k < 4; ++k)
-        place[k] = Profile::toNumber(parts[k], &readable);
-    const QRect frame = frameTwips(form);
+        value[k] = Profile::toNumber(parts[k], &readable);
     if (readable) {
-        placeFrame(form, place[0] < -frame.width() ? 0 : place[0], place[1] < -frame.height() ? 0 : place[1],
-                   place[2], place[3]);
+        // Whole pixels, and no measure beyond what any screen could show.
+        const auto whole = [](double twips) { return Twips::fromPixels(Twips::toPixels(qBound(-1e8, twips, 1e8))); };
+        place(form, QRect(value[0] < -now.width() ? 0 : whole(value[0]), value[1] < -now.height() ? 0 : whole(value[1]),
+                          qMax(0, whole(value[2])), qMax(0, whole(value[3]))));
     } else {
         MManipulateMsgBox::MessageBox(&form,
                                       QStringLiteral("Invalid Window Position!  This may be caused by corruption of "
                                                      "your application settings.Reverting to default positioning"),
                                       MsgBoxStyle::Exclamation, {}, true);
-        form.move(0, 0);
+        place(form, QRect(0, 0, now.width(), now.height()));
     }
-    keepOnAScreen(form);
 }
 
 void store(const QWidget &form, const QString &valueName)
 {
-    // The normal window's frame: the margins of the frame around the normal place.
-    const QRect frame = form.frameGeometry();
-    const QRect inner = form.geometry();
-    const QRect normal = form.normalGeometry().isValid() ? form.normalGeometry() : inner;
-    const QRect place = normal.adjusted(frame.left() - inner.left(), frame.top() - inner.top(),
-                                        frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect place = placeTwips(form);
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, valueName,
                                    QStringLiteral("%1,%2,%3,%4")
-                                       .arg(Twips::fromPixels(place.x()))
-                                       .arg(Twips::fromPixels(place.y()))
-                                       .arg(Twips::fromPixels(place.width()))
-                                       .arg(Twips::fromPixels(place.height())));
+                                       .arg(place.x())
+                                       .arg(place.y())
+                                       .arg(place.width())
+                                       .arg(place.height()));
 }
 
 } // namespace WindowPlace

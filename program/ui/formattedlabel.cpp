@@ -10,7 +10,10 @@
 namespace {
 
 // 150 twips.
-constexpr int MinimumSide = 150 / Twips::PerPixel;
+int minimumSide()
+{
+    return Twips::toPixels(150);
+}
 
 // The height of a text's lines: one line more than it has line breaks.
 int textHeight(const QString &text, const QFont &font)
@@ -25,7 +28,7 @@ FormattedLabel::FormattedLabel(QWidget *parent)
     , m_BackColor(OleColors::system(OleColors::ButtonFace))
     , m_ForeColor(OleColors::system(OleColors::WindowText))
 {
-    setMinimumSize(MinimumSide, MinimumSide);
+    setMinimumSize(minimumSide(), minimumSide());
 }
 
 void FormattedLabel::setBackColor(quint32 value)
@@ -130,7 +133,7 @@ void FormattedLabel::Refresh()
     CreateItems();
     if (m_Autosize) {
         // Never below the minimum, so that the height settles at once.
-        const int height = qMax(textHeight(FormattedLabelText::GetTestString(m_TextItems), font()), MinimumSide);
+        const int height = qMax(textHeight(FormattedLabelText::GetTestString(m_TextItems), font()), minimumSide());
         if (height != this->height())
             resize(width(), height);
     }

@@ -2,14 +2,13 @@
 
 #include "platform/ole/olecolor.h"
 #include "program/ui/designproperties.h"
-#include "program/ui/twips.h"
 
 #include <QPainter>
 
 namespace {
 
-// Two pixels: 30 twips.
-constexpr int Thickness = 30 / Twips::PerPixel;
+// A line of two pixels, light over dark, at any resolution.
+constexpr int Thickness = 2;
 
 } // namespace
 

@@ -62,13 +62,13 @@ frmFilters::frmFilters(QWidget *owner)
     fraDates = placed(new QGroupBox(QStringLiteral("Limit processing based on a file's date:"), this),
                       QStringLiteral("fraDates"), QRect(75, 120, 3660, 1170));
     lblMinDateToProcess = placed(new QLabel(QStringLiteral("Minimum date:"), fraDates),
-                                 QStringLiteral("lblMinDateToProcess"), QRect(420, 345, 1125, 255));
+                                 QStringLiteral("lblMinDateToProcess"), QRect(420, 345, 1155, 255));
     // The pickers reach to the frame's edge: a long short-date form (with a month's
     // name) would be cut at the designed width.
     mebMinDateToProcess = placed(new DTPicker(fraDates), QStringLiteral("mebMinDateToProcess"),
                                  QRect(1590, 315, 1950, 300));
     lblMaxDateToProcess = placed(new QLabel(QStringLiteral("Maximum date:"), fraDates),
-                                 QStringLiteral("lblMaxDateToProcess"), QRect(420, 750, 1125, 255));
+                                 QStringLiteral("lblMaxDateToProcess"), QRect(420, 750, 1155, 255));
     mebMaxDateToProcess = placed(new DTPicker(fraDates), QStringLiteral("mebMaxDateToProcess"),
                                  QRect(1590, 720, 1950, 300));
     for (DTPicker *picker : {mebMinDateToProcess, mebMaxDateToProcess}) {
@@ -98,7 +98,7 @@ frmFilters::frmFilters(QWidget *owner)
     lstRequiredAttributes = placed(new QTreeWidget(fraAttributes), QStringLiteral("lstRequiredAttributes"),
                                    QRect(90, 465, 1830, 2025));
     lblExcludedAtrributes = placed(new QLabel(QStringLiteral("These attributes must be off:"), fraAttributes),
-                                   QStringLiteral("lblExcludedAtrributes"), QRect(2235, 240, 2070, 255));
+                                   QStringLiteral("lblExcludedAtrributes"), QRect(2235, 240, 2085, 255));
     lstExcludedAttributes = placed(new QTreeWidget(fraAttributes), QStringLiteral("lstExcludedAttributes"),
                                    QRect(2280, 465, 1830, 2025));
     for (QTreeWidget *list : {lstRequiredAttributes, lstExcludedAttributes})

@@ -68,7 +68,7 @@ frmList::frmList(QWidget *parent)
     setObjectName(WindowName);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Pendrel Zip Viewer"));
-    WindowPlace::placeFrame(*this, 2580, 1185, 11400, 6870);
+    WindowPlace::place(*this, QRect(2580, 1185, 11400, 6870));
 
     DSXP = new QMainWindow(this);
     // A frame inside the window, not a window of its own.

@@ -107,6 +107,8 @@ frmLogViewer::frmLogViewer(QWidget *parent)
     cmdNextErr = placed(new QPushButton(QStringLiteral("&Error"), Picture1), QStringLiteral("cmdNextErr"),
                         QRect(8295, 45, 1185, 375));
     cmdClose = placed(new QPushButton(CloseCaption, Picture1), QStringLiteral("cmdClose"), QRect(9555, 45, 1185, 375));
+    // Enter closes the window; it prints only from the Print button itself.
+    cmdClose->setDefault(true);
     StatusBar1 = new StatusBar({}, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);

@@ -15,7 +15,11 @@ frmResults::frmResults(QWidget *owner)
 {
     setObjectName(QStringLiteral("frmResults"));
     setWindowTitle(QStringLiteral("Operation results"));
-    setFixedSize(Twips::toPixels(9630), Twips::toPixels(3030));
+    // Long results need room: the window takes any size from its design size up, the
+    // list filling it above the Close button.
+    resize(Twips::toPixels(9630), Twips::toPixels(3030));
+    setMinimumSize(size());
+    setSizeGripEnabled(true);
 
     txtResults = placed(new ListView(this), QStringLiteral("txtResults"), QRect(90, 75, 9465, 2445));
     txtResults->addColumn(QStringLiteral("Details"));
@@ -25,6 +29,19 @@ frmResults::frmResults(QWidget *owner)
     txtResults->installEventFilter(this);
     cmdOK = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdOK"), QRect(8595, 2595, 960, 375));
     connect(cmdOK, &QPushButton::clicked, this, &frmResults::cmdOK_Click);
+    // Enter closes the window.
+    cmdOK->setDefault(true);
+}
+
+void frmResults::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The design's margins: the list 90 twips in from the left and 75 from the top, the
+    // button 75 twips from the right and 60 from the bottom, 75 twips between them.
+    const int button = Twips::toPixels(375);
+    cmdOK->move(width() - cmdOK->width() - Twips::toPixels(75), height() - button - Twips::toPixels(60));
+    txtResults->setGeometry(Twips::toPixels(90), Twips::toPixels(75), width() - Twips::toPixels(90 + 75),
+                            cmdOK->y() - Twips::toPixels(75) - Twips::toPixels(75));
 }
 
 void frmResults::AddMessage(const QString &sMessage)

@@ -54,10 +54,10 @@ ApplicationOptions::ApplicationOptions(QWidget *parent)
     chkAssociateck = place(new WrappingCheckBox(QStringLiteral("Associate ZVB, ZVT and ZVL Files with Pendrel"), this),
                            QStringLiteral("chkAssociateck"), QRect(120, 1620, 2160, 510), KeepNone);
     chkIntegrateCK = box(this, "chkIntegrateCK", "Integrate with O/S", QRect(120, 2160, 2100, 255));
-    chkAutoExpandCK = box(this, "chkAutoExpandCK", "AutoExpand Tree Nodes", QRect(2280, 660, 2040, 255));
-    chkShowInfoTipsCK = box(this, "chkShowInfoTipsCK", "ShowInfoTips", QRect(2280, 990, 2040, 255));
+    chkAutoExpandCK = box(this, "chkAutoExpandCK", "AutoExpand Tree Nodes", QRect(2190, 660, 2160, 255));
+    chkShowInfoTipsCK = box(this, "chkShowInfoTipsCK", "ShowInfoTips", QRect(2190, 990, 2160, 255));
     auto *frCloseTo = place(new QGroupBox(QStringLiteral("Close To:"), this), QStringLiteral("frCloseTo"),
-                            QRect(2280, 1380, 2040, 1035), KeepNone);
+                            QRect(2190, 1380, 2130, 1035), KeepNone);
     const char *closeCaptions[2] = {"System Tray", "Exit Application"};
     for (int k = 0; k < 2; ++k)
         OptClose[k] = place(new QRadioButton(QString::fromLatin1(closeCaptions[k]), frCloseTo),

@@ -90,7 +90,8 @@ frmAbout::frmAbout(QWidget *parent)
     m_canvas = QImage(size(), QImage::Format_RGB32);
     m_canvas.fill(palette().color(QPalette::HighlightedText));
 
-    ctlFrame1 = placed(new QFrame(this), QStringLiteral("ctlFrame1"), QRect(0, 0, 1050, 4980));
+    // The coloured band down the left edge, the window's height.
+    ctlFrame1 = placed(new QFrame(this), QStringLiteral("ctlFrame1"), QRect(0, 0, 1050, 4770));
     ctlFrame1->setFrameShape(QFrame::NoFrame);
     ctlFrame1->setAutoFillBackground(true);
     ctlFrame1->setPalette(QPalette(oleColour(14614527)));

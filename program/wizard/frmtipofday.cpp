@@ -74,7 +74,7 @@ frmTipofDay::frmTipofDay(QWidget *parent)
     Line1->setFrameShape(QFrame::HLine);
     Line1->setForegroundRole(QPalette::PlaceholderText);
     lblTipCount = placed(new QLabel(QStringLiteral("0/0"), Picture1), QStringLiteral("lblTipCount"),
-                         QRect(5070, 165, 510, 195));
+                         QRect(5070, 150, 510, 225));
     lblTipCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTipCount->setForegroundRole(QPalette::PlaceholderText);
     lblTipText = placed(new QLabel(Picture1), QStringLiteral("lblTipText"), QRect(810, 645, 4725, 2985));

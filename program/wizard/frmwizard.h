@@ -81,6 +81,9 @@ public:
     bool mbFinishOK = false;
     // The template list's last accepted selection, -1 for none.
     short LastTemplate = -1;
+    // The type whose defaults the steps hold, and the log name they gave.
+    std::optional<WizardType> m_DefaultsType;
+    QString m_DefaultLogFileName;
 
     QStackedWidget *stkSteps;
     QFrame *fraStep[StepCount];
@@ -129,8 +132,11 @@ private:
     QFrame *stepFrame(short step, const QString &heading, int headingIndex, const QRect &headingPlace);
     void Form_Load();
 
-    // The defaults of the chosen wizard type, applied when the wizard leaves step 0.
+    // The defaults of the chosen wizard type, applied when the wizard leaves step 0 with
+    // another type than the last time.
     void SetDefaults();
+    // The log file a new configuration of the typed name writes.
+    QString DefaultLogFileName() const;
     void cmdNav_Click(int index);
     void optWizardType_Click(int index);
     void txtConfiguration_LostFocus();

@@ -211,7 +211,7 @@ bool frmWizard::NameRefused()
     const QString name = txtConfiguration->text();
     QString refusal;
     int style = MsgBoxStyle::Exclamation;
-    if (name.isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         refusal = QStringLiteral("Please enter a name for this configuration");
         style = MsgBoxStyle::OKOnly;
     } else if (!NameCheck::IsPlainName(this, name)) {
@@ -301,9 +301,25 @@ void frmWizard::ShowHelp()
     modHTMLHelp::HHShowContext(this, false, mnCurStep);
 }
 
+QString frmWizard::DefaultLogFileName() const
+{
+    return AppPath::inProgramFolder(QStringLiteral("Log/") + txtConfiguration->text() + QStringLiteral(".log"));
+}
+
 void frmWizard::SetDefaults()
 {
     RunState::OverrideChangedScope filling;
+    auto *general = findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"));
+    // Back on the first step and forward again with the same type keeps every entry; a
+    // log still named after the configuration follows a new name.
+    if (m_DefaultsType == wizardType()) {
+        if (general && wizardType() != Quick && general->LogFileName() == m_DefaultLogFileName)
+            general->setLogFileName(DefaultLogFileName());
+        m_DefaultLogFileName = DefaultLogFileName();
+        return;
+    }
+    m_DefaultsType = wizardType();
+    m_DefaultLogFileName = DefaultLogFileName();
     if (wizardType() == Quick) {
         const QString path = QuickBackupPath();
         if (QFileInfo(path).isFile()) {
@@ -317,10 +333,9 @@ void frmWizard::SetDefaults()
     } else {
         picSchedule->dtAlwaysAt->setDateTime(Clock::now().toLocalTime());
         picSchedule->chkDaily->setChecked(true);
-        if (auto *general = findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"))) {
+        if (general) {
             general->setUseLog(1);
-            general->setLogFileName(
-                AppPath::inProgramFolder(QStringLiteral("Log/") + txtConfiguration->text() + QStringLiteral(".log")));
+            general->setLogFileName(m_DefaultLogFileName);
         }
     }
     picTarget->txtDest->clear();

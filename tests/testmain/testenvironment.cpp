@@ -41,7 +41,10 @@ void setUp()
     setFolder("XDG_RUNTIME_DIR", base + QStringLiteral("/runtime"));
     QFile::setPermissions(base + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen always; a test may start a child of itself on other offscreen screens
+    // (a screens file of the offscreen platform) through PENDREL_TEST_PLATFORM.
+    const QByteArray platform = qgetenv("PENDREL_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.startsWith("offscreen") ? platform : QByteArray("offscreen"));
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");

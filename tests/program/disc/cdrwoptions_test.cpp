@@ -508,7 +508,8 @@ TEST_F(CDRWOptionsTest, EnableControl)
 
 // The first resize moves nothing; a second to twice the width doubles lefts and widths
 // but the widths of check boxes, and keeps the heights of boxes and lists.
-TEST_F(CDRWOptionsTest, SecondResizeScales)
+// A page wider than its design keeps the design: nothing stretches away from its caption.
+TEST_F(CDRWOptionsTest, AWiderPageKeepsItsDesign)
 {
     CDRWOptions page;
     page.show();
@@ -520,16 +521,8 @@ TEST_F(CDRWOptionsTest, SecondResizeScales)
     page.resize(design.width() * 2, design.height());
     for (QWidget *control : page.findChildren<QWidget *>()) {
         const QString name = control->objectName();
-        if (!before.contains(name) || name.startsWith(u"qt_"))
-            continue;
-        const QRect was = before[name];
-        const QRect now = control->geometry();
-        const bool box = qobject_cast<QCheckBox *>(control);
-        EXPECT_NEAR(now.x(), was.x() * 2, 1) << name.toStdString();
-        EXPECT_NEAR(now.width(), box ? was.width() : was.width() * 2, 1) << name.toStdString();
-        if (box || qobject_cast<QComboBox *>(control) || qobject_cast<QLineEdit *>(control)) {
-            EXPECT_EQ(now.height(), was.height()) << name.toStdString();
-        }
+        if (before.contains(name) && !name.startsWith(u"qt_"))
+            EXPECT_EQ(control->geometry(), before[name]) << name.toStdString();
     }
 }
 

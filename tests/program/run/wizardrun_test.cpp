@@ -101,8 +101,7 @@ protected:
         if (type != frmWizard::Quick) {
             wizard.Dunmar->setListIndex(0);
             emit wizard.Dunmar->Click();
-            // The template's General page replaced the default log; leaving step 0 again
-            // applies the type's defaults again.
+            // Back on step 0 and forward again keeps every entry.
             wizard.cmdNav[2]->click();
             next(wizard);
         }
@@ -179,7 +178,8 @@ TEST_F(WizardRunTest, ExpressFinishWritesListsAndSelectsTheConfiguration)
     EXPECT_EQ(value("Entries", "1"), source);
     EXPECT_EQ(value("GeneralOptions", "CommentText"), "From the template");
     EXPECT_EQ(value("ZipOptions", "CompLevel"), "3");
-    EXPECT_TRUE(value("GeneralOptions", "LogFileName").endsWith("Log/Office.log"));
+    // The template's log settings (it names no log file), kept over the pass back to step 0.
+    EXPECT_EQ(value("GeneralOptions", "LogFileName"), "<none>");
     for (const char *section : {"Backup", "When", "Destination", "Entries", "GeneralOptions", "FileOptions",
                                 "ZipOptions", "SpanningOptions", "FilterOptions", "CDRWOptions"})
         EXPECT_TRUE(read.contains(QLatin1String(section))) << section;

@@ -328,10 +328,12 @@ TEST_F(Schedules, FileWithoutScheduleKeysOnThePanel)
     EXPECT_FALSE(main.chkDaily->isChecked() || main.chkRequired->isChecked() || main.chkRetryAfterError->isChecked()
                  || main.chkNotBefore->isChecked());
     EXPECT_EQ(main.weekdayBits(), 0);
-    EXPECT_EQ(main.dtAlwaysAt->time(), QTime(5, 6, 7));
-    EXPECT_EQ(main.txEvery->text(), "5");
-    EXPECT_EQ(main.cmbEvery->currentIndex(), 4);
-    EXPECT_EQ(main.dtNotBefore->date(), QDate(2026, 5, 5));
+    // Nothing of the configuration shown before stays: the fields without a value are
+    // cleared, the interval's unit shows days as a save without one writes.
+    EXPECT_EQ(main.dtAlwaysAt->time(), QTime(0, 0));
+    EXPECT_EQ(main.txEvery->text(), "");
+    EXPECT_EQ(main.cmbEvery->currentIndex(), 2);
+    EXPECT_EQ(main.dtNotBefore->date(), QDate(2000, 1, 1));
 
     // A missing file reads as one without keys.
     modSchedule::LoadSchedule(configuration("Missing.ZVB"), false);
@@ -396,7 +398,7 @@ TEST_F(Schedules, NumbersThatAreNotNumbers)
     const QString path = write("Odd.ZVB", "[When]\nEvery=abc\nEveryUnit=9\nDefault=false\nRequired=yes\n");
     modSchedule::LoadSchedule(path, true);
     EXPECT_EQ(main.txEvery->text(), "abc");
-    EXPECT_EQ(main.cmbEvery->currentIndex(), 1);
+    EXPECT_EQ(main.cmbEvery->currentIndex(), 2);
     EXPECT_FALSE(main.chkRequired->isChecked());
 
     modSchedule::LoadSchedule(path, false);
@@ -491,7 +493,7 @@ TEST_F(Schedules, NumbersOutOfRangeReadAsNoNumber)
     main.cmbEvery->setCurrentIndex(3);
     const QString infinite = write("Infinite.ZVB", "[When]\nEveryUnit=inf\nDays=nan\n");
     modSchedule::LoadSchedule(infinite, true);
-    EXPECT_EQ(main.cmbEvery->currentIndex(), 3);
+    EXPECT_EQ(main.cmbEvery->currentIndex(), 2);
     EXPECT_EQ(main.weekdayBits(), 0);
 
     const QString whole = write("Whole.ZVB", "[When]\nEvery=2.5\nEveryUnit=1.0\nDays=3.5\n");

@@ -7,8 +7,11 @@
 #include "program/ui/infotips.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -60,11 +63,21 @@ TEST(OptionPageShell, LaysOutInProportionKeepingWhatEachKindKeeps)
         QApplication::sendEvent(page.get(), &same);
         EXPECT_EQ(geometryOf(*page, c.control), before) << c.control;
 
+        // Smaller, the places shrink in proportion; larger, the controls keep their
+        // design places and sizes (labels stay beside their fields).
+        // (A caption never gets narrower than its text.)
+        page->resize(design / 2);
+        const QRect halved = geometryOf(*page, c.control);
+        const QWidget *control = page->findChild<QWidget *>(QLatin1String(c.control));
+        const bool caption = qobject_cast<const QLabel *>(control) || qobject_cast<const QCheckBox *>(control) ||
+                             qobject_cast<const QRadioButton *>(control);
+        const double width = c.keepsWidth ? before.width() : before.width() / 2.0;
+        EXPECT_NEAR(halved.x(), before.x() / 2.0, 1) << c.control;
+        EXPECT_NEAR(halved.y(), before.y() / 2.0, 1) << c.control;
+        EXPECT_NEAR(halved.width(), caption ? qMax(width, double(control->sizeHint().width())) : width, 1) << c.control;
+        EXPECT_NEAR(halved.height(), c.keepsHeight ? before.height() : before.height() / 2.0, 1) << c.control;
         page->resize(design * 2);
-        const QRect doubled = geometryOf(*page, c.control);
-        EXPECT_EQ(doubled.topLeft(), before.topLeft() * 2) << c.control;
-        EXPECT_EQ(doubled.width(), c.keepsWidth ? before.width() : before.width() * 2) << c.control;
-        EXPECT_EQ(doubled.height(), c.keepsHeight ? before.height() : before.height() * 2) << c.control;
+        EXPECT_EQ(geometryOf(*page, c.control), before) << c.control;
 
         // Odd sizes on the way do not make the design places drift.
         for (const QSize &odd : {QSize(411, 333), QSize(377, 289), QSize(1001, 997)})

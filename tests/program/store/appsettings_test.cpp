@@ -75,7 +75,7 @@ protected:
     }
     void TearDown() override { QSettings("Pendrel", "Pendrel").clear(); }
 
-    QPoint framePlace() const { return main.frameGeometry().topLeft(); }
+    QPoint place() const { return main.geometry().topLeft(); }
 
     ConfigHost main{QStringLiteral("frmMain")};
     OptionsStandIn options;
@@ -88,11 +88,11 @@ int roundTrip(int twips)
 
 TEST_F(SettingsTest, AFirstStartTakesTheDefaults)
 {
-    const QPoint place = framePlace();
+    const QPoint was = place();
     modFunctions::LoadSettings();
-    EXPECT_EQ(framePlace(), place);
+    EXPECT_EQ(place(), was);
     EXPECT_EQ(modMainDisplayFunctions::m_CollSize, roundTrip(3500));
-    EXPECT_EQ(Twips::fromPixels(main.frameGeometry().height()), roundTrip(3500));
+    EXPECT_EQ(Twips::fromPixels(main.height()), roundTrip(3500));
     EXPECT_EQ(modMainDisplayFunctions::m_ExpSize, 9000);
     EXPECT_EQ(modMainDisplayFunctions::m_ListSize, Twips::fromPixels(main.lvConfig->height()));
     EXPECT_FALSE(modMainDisplayFunctions::InResize);
@@ -126,17 +126,20 @@ TEST_F(SettingsTest, StoredPlacesAndHeights)
     {
         const char *windowPos;
         const char *collSize;
-        QPoint place; // frame's top left in pixels; (-1, -1): the primary screen's corner
+        QPoint place; // the client area's top left in pixels; (-1, -1): the frame in the primary screen's corner
         int height;   // twips
         bool message;
     };
-    const QPoint primary = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The leftmost and topmost client place whose frame stays on the screen.
+    const QPoint first = area.topLeft() + main.geometry().topLeft() - main.frameGeometry().topLeft();
     const Case cases[] = {
         {"1500,3000,9000,6000", "", {100, 200}, 3500, false},
-        {"-12000,3000,9000,6000", "4000", {0, 200}, 4000, false},
-        {"-1500,3000,9000,6000", "letters", {-100, 200}, 3500, false},
-        {"1500,3000,9000", "", {0, 0}, 3500, true},
-        {"1500,abc,9000,6000", "", {0, 0}, 3500, true},
+        {"-12000,3000,9000,6000", "4000", {first.x(), 200}, 4000, false},
+        // Partly off the screen: moved onto it whole.
+        {"-1500,3000,9000,6000", "letters", {first.x(), 200}, 3500, false},
+        {"1500,3000,9000", "", first, 3500, true},
+        {"1500,abc,9000,6000", "", first, 3500, true},
         {"1500,3000,9000,6000,77", "", {100, 200}, 3500, false},
         {"900000,900000,9000,6000", "", {-1, -1}, 3500, false},
     };
@@ -149,8 +152,11 @@ TEST_F(SettingsTest, StoredPlacesAndHeights)
             store("CollSize", test.collSize);
         Answering ok(QMessageBox::Ok);
         modFunctions::LoadSettings();
-        EXPECT_EQ(framePlace(), test.place.x() < 0 && test.place.y() < 0 ? primary : test.place);
-        EXPECT_EQ(Twips::fromPixels(main.frameGeometry().width()), 9000);
+        if (test.place == QPoint(-1, -1))
+            EXPECT_EQ(main.frameGeometry().topLeft(), area.topLeft());
+        else
+            EXPECT_EQ(place(), test.place);
+        EXPECT_EQ(Twips::fromPixels(main.width()), 9000);
         EXPECT_EQ(modMainDisplayFunctions::m_CollSize, roundTrip(test.height));
         EXPECT_EQ(ok.shown, test.message ? QStringList("Invalid Window Position!  This may be caused by corruption of "
                                                        "your application settings.Reverting to default positioning")
@@ -219,15 +225,15 @@ TEST_F(SettingsTest, SavedValuesReadBackFromTheSettingsFile)
     modFunctions::SaveSettings();
 
     QSettings file(settingsFile(), QSettings::IniFormat);
-    const QRect frame = main.frameGeometry();
+    const QRect client = main.geometry();
     const std::pair<const char *, QString> expected[] = {
-        {"WindowPos", QStringLiteral("%1,%2,%3,%4").arg(frame.x() * 15).arg(frame.y() * 15).arg(frame.width() * 15).arg(frame.height() * 15)},
+        {"WindowPos", QStringLiteral("%1,%2,%3,%4").arg(client.x() * 15).arg(client.y() * 15).arg(client.width() * 15).arg(client.height() * 15)},
         {"ViewIndex", "6"}, {"SortColumn", "0"}, {"SortOrder", "0"}, {"StartMinimized", "0"}, {"ShowInfoTips", "0"},
-        {"SysTray", "1"}, {"Associate", "1"}, {"Integrate", "1"}, {"CloseTo", "-1"},
+        {"SysTray", "1"}, {"Associate", "1"}, {"Integrate", "1"}, {"AutoExpand", "1"}, {"CloseTo", "-1"},
         {"CollSize", QString::number(roundTrip(3500))}, {"ExpSize", "9990"}, {"RequiredDelay", "1"},
         {"WarningPeriod", "10"}, {"ShowSummary", "1"}, {"ShowMessage", "1"},
         {"ViewColumnOrder", " 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11"}, {"ViewSortKey", "0"}, {"ViewSortOrder", "False"}};
-    EXPECT_EQ(file.allKeys().size(), 19);
+    EXPECT_EQ(file.allKeys().size(), 20);
     for (const auto &[name, value] : expected)
         EXPECT_EQ(file.value(QLatin1String(name)).toString(), value) << name;
 
@@ -254,12 +260,12 @@ TEST_F(SettingsTest, AHandWrittenFileLoadsWhateverTheNamesCase)
 TEST_F(SettingsTest, SavingAHiddenWindowStoresItsPlaceAndLeavesItHidden)
 {
     main.move(120, 90);
-    const QRect frame = main.frameGeometry();
+    const QRect client = main.geometry();
     main.hide();
     modFunctions::SaveSettings();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(QSettings("Pendrel", "Pendrel").value("WindowPos").toString(),
-              QStringLiteral("%1,%2,%3,%4").arg(frame.x() * 15).arg(frame.y() * 15).arg(frame.width() * 15).arg(frame.height() * 15));
+              QStringLiteral("%1,%2,%3,%4").arg(client.x() * 15).arg(client.y() * 15).arg(client.width() * 15).arg(client.height() * 15));
 }
 
 } // namespace

@@ -261,8 +261,8 @@ TEST_F(StoreTest, LoadEdgeCasesOfTheStoresSections)
          [](ConfigHost &h) { EXPECT_TRUE(h.chkDeferred->isChecked()); }},
         {"another status clears Deferred", "[Backup]\nStatus=OK\n",
          [](ConfigHost &h) { EXPECT_FALSE(h.chkDeferred->isChecked()); }},
-        {"no status leaves Deferred", "[Destination]\nFileName=a.zip\n",
-         [](ConfigHost &h) { EXPECT_TRUE(h.chkDeferred->isChecked()); }},
+        {"no status clears Deferred", "[Destination]\nFileName=a.zip\n",
+         [](ConfigHost &h) { EXPECT_FALSE(h.chkDeferred->isChecked()); }},
         {"numbers that are not finite or too large clear the boxes",
          "[Destination]\nCustomDir=1e300\nDatedDirectories=nan\n",
          [](ConfigHost &h) {

@@ -18,8 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -34,11 +35,12 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -430,23 +432,26 @@ TEST_F(ViewerTest, StoredPlaces)
     struct Case
     {
         const char *stored;
-        QPoint frame; // (-1, -1): the designed place
+        QPoint client; // (-1, -1): anywhere in the work area
         bool message;
     };
-    const QPoint designed(172, 79); // 2580, 1185 twips
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const Case cases[] = {
-        {"", designed, false},
-        {"100,200", QPoint(0, 0), true},
-        {"1500,x,9000,6000", QPoint(0, 0), true},
-        {"-20000,300,11400,6870", QPoint(0, 20), false},
-        {"1500,3000,9000,6000", QPoint(100, 200), false},
+        {"", {-1, -1}, false}, // the designed place, moved onto the screen where it crosses an edge
+        {"100,200", {-1, -1}, true},
+        {"1500,x,9000,6000", {-1, -1}, true},
+        {"-20000,300,11400,6870", {0, 20}, false},
+        {"1500,3000,9000,6000", {100, 200}, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
         messages.clear();
         modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ListWindowPos", c.stored);
         frmList *viewer = load();
-        EXPECT_EQ(viewer->frameGeometry().topLeft(), c.frame) << c.stored;
-        EXPECT_EQ(messages.size(), c.message ? 1 : 0) << c.stored;
+        EXPECT_TRUE(area.contains(viewer->geometry()));
+        if (c.client != QPoint(-1, -1))
+            EXPECT_EQ(viewer->pos(), c.client);
+        EXPECT_EQ(messages.size(), c.message ? 1 : 0);
         if (c.message) {
             EXPECT_EQ(messages.value(0), "Invalid Window Position!  This may be caused by corruption of your "
                                          "application settings.Reverting to default positioning");

@@ -1,20 +1,28 @@
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/dialogs/msgboxstyle.h"
 #include "program/store/logviewerwindow.h"
 #include "program/store/modregistry.h"
 #include "program/store/programwindows.h"
 #include "program/ui/listview.h"
+#include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/statusbar.h"
+#include "program/ui/twips.h"
 #include "program/viewers/drawingbox.h"
 #include "program/viewers/frmlogviewer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -228,32 +236,34 @@ TEST_F(LogViewerTest, ShowStatsFromCodeActsOnlyOnAChangeAndMovesTheChart)
 TEST_F(LogViewerTest, StoredPlaces)
 {
     const QSize designed(732, 554);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case
     {
         const char *stored;
-        QPoint frame;
-        QSize frameSize; // empty: the designed size
+        QRect client; // empty: the designed size, wherever the work area lets it stand
         bool message;
     };
     const Case cases[] = {
-        {"", QPoint(185, 251), {}, false},                              // designed place and size
-        {"1500,3000,9000,6000", QPoint(100, 200), QSize(600, 400), false}, // read back
-        {"1500,3000,9000", QPoint(0, 0), {}, true},                    // three parts
-        {"1500,x,9000,6000", QPoint(0, 0), {}, true},                  // not a number
-        {"-9001,-6001,9000,6000", QPoint(0, 0), QSize(600, 400), false}, // far off to the left and top
-        {"-900,-600,9000,6000,7", QPoint(-60, -40), QSize(600, 400), false}, // partly off; a fifth part ignored
+        {"", {}, false},                                             // designed place and size
+        {"1500,3000,9000,6000", QRect(100, 200, 600, 400), false},   // read back
+        {"1500,3000,9000", {}, true},                                // three parts
+        {"1500,x,9000,6000", {}, true},                              // not a number
+        {"-9001,-6001,9000,6000", QRect(0, 0, 600, 400), false},     // far off to the left and top
+        {"-900,-600,9000,6000,7", QRect(0, 0, 600, 400), false},     // partly off; a fifth part ignored
+        {"1500,3000,90000,90000", QRect(area.topLeft(), area.size()), false}, // larger than the screen
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
         messages.clear();
         modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue,
                                        QString::fromLatin1(c.stored));
         frmLogViewer *viewer = load();
-        EXPECT_EQ(viewer->frameGeometry().topLeft(), c.frame) << c.stored;
-        if (c.frameSize.isEmpty())
-            EXPECT_EQ(viewer->size(), designed) << c.stored;
-        else
-            EXPECT_EQ(viewer->frameGeometry().size(), c.frameSize) << c.stored;
-        EXPECT_EQ(messages.size(), c.message ? 1 : 0) << c.stored;
+        // Wherever it was stored, the window stands wholly in the work area.
+        EXPECT_TRUE(area.contains(viewer->geometry())) << viewer->geometry().x() << "," << viewer->geometry().y();
+        EXPECT_EQ(viewer->size(), c.client.isEmpty() ? designed : c.client.size());
+        if (!c.client.isEmpty())
+            EXPECT_EQ(viewer->pos(), c.client.topLeft());
+        EXPECT_EQ(messages.size(), c.message ? 1 : 0);
         if (c.message) {
             EXPECT_EQ(messages.value(0), QStringLiteral("Invalid Window Position!  This may be caused by corruption of "
                                                         "your application settings.Reverting to default positioning"));
@@ -261,7 +271,7 @@ TEST_F(LogViewerTest, StoredPlaces)
         LogViewerWindow::release();
     }
 
-    // Moved and closed, the frame's place reads back; closing twice stores once.
+    // Moved and closed, the window's client area's place reads back; closing twice stores once.
     const auto stored = [] {
         return modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue);
     };
@@ -271,10 +281,87 @@ TEST_F(LogViewerTest, StoredPlaces)
     frmLogViewer *viewer = load();
     viewer->setGeometry(40, 60, 500, 300);
     viewer->close();
-    EXPECT_EQ(stored(), inTwips(viewer->frameGeometry()));
+    EXPECT_EQ(stored(), inTwips(viewer->geometry()));
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue, QStringLiteral("-"));
     LogViewerWindow::release();
     EXPECT_EQ(stored(), QStringLiteral("-"));
+}
+
+// Opened as the program opens it (modal, through its loader) and closed with its Close
+// button five times, the window keeps its place and size: what it stores is what it
+// restored. The window has a frame here, so taking the frame for the client area, or
+// the client area for the frame, would show as a window that grows.
+TEST_F(LogViewerTest, ReopenedFiveTimesItKeepsItsPlaceAndSize)
+{
+    QList<QRect> shown;
+    QStringList storedPlaces;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        auto &viewer = static_cast<frmLogViewer &>(dialog);
+        viewer.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        EXPECT_NE(viewer.frameGeometry().size(), viewer.size()) << "a window without a frame shows nothing";
+        shown << viewer.geometry();
+        QTest::mouseClick(viewer.cmdClose, Qt::LeftButton);
+        EXPECT_FALSE(viewer.isVisible());
+        return int(QDialog::Rejected);
+    });
+    for (int k = 0; k < 5; ++k) {
+        load()->showModal(nullptr, false);
+        LogViewerWindow::release();
+        storedPlaces << modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, PlaceValue);
+    }
+    ASSERT_EQ(shown.size(), 5);
+    const QRect first = shown.first();
+    const QString firstStored = QStringLiteral("%1,%2,%3,%4")
+                                    .arg(Twips::fromPixels(first.x()))
+                                    .arg(Twips::fromPixels(first.y()))
+                                    .arg(Twips::fromPixels(first.width()))
+                                    .arg(Twips::fromPixels(first.height()));
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(shown.at(k), first) << k;
+        EXPECT_EQ(storedPlaces.at(k), firstStored) << k;
+    }
+}
+
+// Enter on the message box that ends an operation closes the box and nothing else: its
+// repeats and its release reach no button of the results window that shows next. Enter
+// pressed afresh there closes the window, not Print.
+TEST_F(LogViewerTest, TheEnterThatClosesAMessageBoxPressesNothingBehindIt)
+{
+    DialogRunner::setHandler([](QDialog &dialog) {
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Enter closes the box";
+        return dialog.result();
+    });
+    MManipulateMsgBox::MessageBox(nullptr, QStringLiteral("Operation completed successfully."),
+                                  MsgBoxStyle::Information);
+    DialogRunner::setHandler({});
+
+    frmLogViewer *viewer = load();
+    viewer->setWindowTitle(QStringLiteral("Backup Results"));
+    QSignalSpy printed(viewer->cmdPrintLog, &QPushButton::clicked);
+    QSignalSpy closed(viewer->cmdClose, &QPushButton::clicked);
+    viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && viewer->isAncestorOf(focus));
+    // The key held down: repeats, then its release.
+    for (int k = 0; k < 3; ++k) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(focus, &repeat);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(focus, &release);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(printed.count(), 0);
+    EXPECT_EQ(closed.count(), 0);
+
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(printed.count(), 0);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(viewer->isVisible());
 }
 
 // The chart's inner image, grid included, as the screen shows it.

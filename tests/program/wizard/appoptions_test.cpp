@@ -336,6 +336,26 @@ TEST_F(AppOptionsTest, TheColumnListCarriesItsTip)
     modCommon::cPellit.reset();
 }
 
+// "AutoExpand Tree Nodes" cleared by a click stays off over a restart of the program: the
+// dialog closed with OK stores it, the next one reads it.
+TEST_F(AppOptionsTest, AutoExpandClearedStaysOffAfterARestart)
+{
+    {
+        frmAppOptions dialog;
+        dialog.show();
+        auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("chkAutoExpandCK"));
+        ASSERT_TRUE(box && box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        ASSERT_FALSE(box->isChecked());
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        dialog.close();
+    }
+    EXPECT_EQ(stored("AutoExpand"), "0");
+    frmAppOptions restarted;
+    EXPECT_EQ(restarted.applicationOptions->chkAutoExpand(), 0);
+    restarted.close();
+}
+
 // Tips ------------------------------------------------------------------------------
 
 class TipsTest : public AppOptionsTest

@@ -429,6 +429,7 @@ TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
     };
     const QList<Case> cases = {
         {"", "Please enter a name for this configuration", QMessageBox::NoIcon},
+        {"   ", "Please enter a name for this configuration", QMessageBox::NoIcon},
         {"Office", "This configuration already exists.  Please select another name", QMessageBox::Warning},
         {"a/b", rule("a/b"), QMessageBox::Warning},
         {"../x", rule("../x"), QMessageBox::Warning},
@@ -470,6 +471,60 @@ TEST_F(WizardTest, TypeNameAndTheNameRulesOfStepZero)
     EXPECT_EQ(wizard->txtConfiguration->text(), "QuickBackup");
     EXPECT_EQ(wizard->picTarget->txtFileName->text(), "QuickBackup.zip");
     EXPECT_FALSE(wizard->txtConfiguration->isEnabled());
+}
+
+// Back to step 0 and forward again with the same type keeps what the later steps hold:
+// the destination, the schedule's time and the log settings. Another type applies its
+// defaults; a log still named after the configuration follows a new name.
+TEST_F(WizardTest, BackToStepZeroAndForwardKeepsTheEntries)
+{
+    Boxes boxes;
+    open().show();
+    QTest::mouseClick(wizard->optWizardType[frmWizard::Custom], Qt::LeftButton);
+    QTest::keyClicks(wizard->txtConfiguration, QStringLiteral("Weekly"));
+    const auto next = [this] { QTest::mouseClick(wizard->cmdNav[3], Qt::LeftButton); };
+    const auto back = [this] { QTest::mouseClick(wizard->cmdNav[2], Qt::LeftButton); };
+    const auto to = [this](short wanted, const std::function<void()> &press) {
+        for (int k = 0; k < frmWizard::StepCount && step() != wanted; ++k)
+            press();
+        ASSERT_EQ(step(), wanted);
+    };
+    auto *general = wizard->findChild<GeneralOptions *>(QStringLiteral("GeneralOptions"));
+    to(frmWizard::TargetStep, next);
+    // As the folder browser sets it: the box takes no typing.
+    wizard->picTarget->txtDest->setText(QStringLiteral("/backups/weekly"));
+    to(frmWizard::ScheduleStep, next);
+    wizard->picSchedule->dtAlwaysAt->setTime(QTime(21, 30));
+    to(frmWizard::GeneralStep, next);
+    EXPECT_EQ(general->LogFileName(), programPath("Log/Weekly.log"));
+    auto *log = general->findChild<QLineEdit *>(QStringLiteral("txLog"));
+    log->clear();
+    QTest::keyClicks(log, QStringLiteral("/var/log/weekly.log"));
+
+    to(0, back);
+    to(frmWizard::GeneralStep, next);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(wizard->picTarget->txtDest->text(), "/backups/weekly");
+    EXPECT_EQ(wizard->picSchedule->dtAlwaysAt->time(), QTime(21, 30));
+    EXPECT_EQ(general->LogFileName(), "/var/log/weekly.log");
+    EXPECT_EQ(general->UseLog(), 1);
+
+    // A log named after the configuration follows its new name.
+    general->setLogFileName(programPath("Log/Weekly.log"));
+    to(0, back);
+    wizard->txtConfiguration->selectAll();
+    QTest::keyClicks(wizard->txtConfiguration, QStringLiteral("Monthly"));
+    next();
+    EXPECT_EQ(general->LogFileName(), programPath("Log/Monthly.log"));
+    EXPECT_EQ(wizard->picTarget->txtDest->text(), "/backups/weekly");
+
+    // Another type starts from its defaults.
+    to(0, back);
+    QTest::mouseClick(wizard->optWizardType[frmWizard::Express], Qt::LeftButton);
+    QTest::keyClicks(wizard->txtConfiguration, QStringLiteral("Daily"));
+    next();
+    EXPECT_EQ(wizard->picTarget->txtDest->text(), "");
+    EXPECT_EQ(general->LogFileName(), programPath("Log/Daily.log"));
 }
 
 // A fresh installation gets the default quick backup; one whose template folder exists

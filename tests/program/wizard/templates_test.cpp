@@ -11,8 +11,8 @@
 #include "program/store/runstate.h"
 #include "program/ui/animatedrects.h"
 #include "program/ui/optionbar.h"
-#include "program/ui/weffects.h"
 #include "program/ui/templatechooser.h"
+#include "program/ui/weffects.h"
 #include "program/wizard/frmtemplate.h"
 #include "program/wizard/frmtemplatelist.h"
 #include "program/wizard/templateeditor.h"
@@ -26,11 +26,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -553,7 +555,7 @@ TEST_F(TemplatesTest, TheWindowPlaceIsStoredWhenTheEditorCloses)
     editorAction = [&frame](frmTemplate &editor) {
         editor.show();
         editor.setGeometry(100, 80, 600, 450);
-        frame = editor.frameGeometry();
+        frame = editor.geometry();
         // Closed maximised, the normal place is stored.
         editor.showMaximized();
         editor.cmdExit->click();
@@ -571,8 +573,10 @@ TEST_F(TemplatesTest, TheWindowPlaceIsStoredWhenTheEditorCloses)
 
     // The next opening takes that place; a value of three parts warns and starts at 0,0.
     QRect place;
-    editorAction = [&place](frmTemplate &editor) {
-        place = editor.frameGeometry();
+    QRect editorFrame;
+    editorAction = [&place, &editorFrame](frmTemplate &editor) {
+        place = editor.geometry();
+        editorFrame = editor.frameGeometry();
         editor.cmdExit->click();
     };
     typed = {"Weekly"};
@@ -586,7 +590,8 @@ TEST_F(TemplatesTest, TheWindowPlaceIsStoredWhenTheEditorCloses)
     EXPECT_EQ(boxes.value(0), "Invalid Window Position!  This may be caused by corruption of your application "
                               "settings.Reverting to default positioning");
     EXPECT_EQ(boxes.size(), 2);
-    EXPECT_EQ(place.topLeft(), QPoint(0, 0));
+    // The top left corner of the screen, the frame on it.
+    EXPECT_EQ(editorFrame.topLeft(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
 }
 
 TEST_F(TemplatesTest, ANewTemplateInAFreshProgramFolderMakesItsFolders)

@@ -1,0 +1,184 @@
+#include "tests/program/mainwindow/layoutcheck.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace LayoutCheck {
+
+namespace {
+
+QString text(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString nameOf(const QWidget &widget)
+{
+    const QString name = widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className())
+                                                       : widget.objectName();
+    const QWidget *parent = widget.parentWidget();
+    return parent && !parent->isWindow() && !parent->objectName().isEmpty() ? parent->objectName() + '/' + name : name;
+}
+
+// Controls that Qt draws whole: their inner parts are not looked at.
+bool isLeaf(const QWidget &widget)
+{
+    return qobject_cast<const QAbstractButton *>(&widget) || qobject_cast<const QLabel *>(&widget) ||
+           qobject_cast<const QLineEdit *>(&widget) || qobject_cast<const QAbstractScrollArea *>(&widget) ||
+           qobject_cast<const QComboBox *>(&widget) || qobject_cast<const QAbstractSpinBox *>(&widget) ||
+           qobject_cast<const QProgressBar *>(&widget) || qobject_cast<const QTabBar *>(&widget) ||
+           qobject_cast<const QMenuBar *>(&widget) || qobject_cast<const QToolBar *>(&widget) ||
+           qobject_cast<const QStatusBar *>(&widget);
+}
+
+QString plain(const QString &caption)
+{
+    QString shown = caption;
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return shown;
+}
+
+// Where a control draws its caption, in its parent's coordinates; empty for none. The
+// text's width and one line's height, placed as the control aligns it; a check box or
+// option button from its indicator on.
+QRect ink(const QWidget &control)
+{
+    const QFontMetrics metrics = control.fontMetrics();
+    const QRect place = control.geometry();
+    if (const auto *label = qobject_cast<const QLabel *>(&control)) {
+        if (label->text().trimmed().isEmpty() || label->wordWrap())
+            return {};
+        const QSize size = label->sizeHint();
+        const QRect inside = label->contentsRect().translated(place.topLeft());
+        return QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, inside);
+    }
+    if (const auto *box = qobject_cast<const QGroupBox *>(&control)) {
+        const QString caption = plain(box->title());
+        if (caption.trimmed().isEmpty())
+            return {};
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        option.textAlignment = box->alignment();
+        QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        // The blanks that open a caption make room for a switch; they draw nothing.
+        const int lead = metrics.horizontalAdvance(caption.left(caption.indexOf(caption.trimmed())));
+        label.setLeft(label.left() + lead);
+        label.setWidth(qMin(label.width(), metrics.horizontalAdvance(caption.trimmed())));
+        return label.translated(place.topLeft());
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&control)) {
+        const QString caption = plain(button->text());
+        if (caption.trimmed().isEmpty() || qobject_cast<const QToolButton *>(button))
+            return {};
+        const int width = metrics.horizontalAdvance(caption);
+        const int height = metrics.height();
+        QRect r;
+        if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const bool check = qobject_cast<const QCheckBox *>(button);
+            const QRect contents = button->style()->subElementRect(
+                check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
+            r = QRect(contents.left(), (button->height() - height) / 2, width, height);
+        } else {
+            r = QRect((button->width() - width) / 2, (button->height() - height) / 2, width, height);
+        }
+        return r.translated(place.topLeft());
+    }
+    return {};
+}
+
+class Walker
+{
+public:
+    explicit Walker(const QWidget &window) : m_window(window) {}
+
+    void walk(const QWidget &container)
+    {
+        const QRect inside = container.rect();
+        QList<const QWidget *> shown;
+        for (const QObject *object : container.children()) {
+            const auto *child = qobject_cast<const QWidget *>(object);
+            if (child && !child->isWindow() && child->isVisibleTo(&m_window))
+                shown << child;
+        }
+        for (const QWidget *child : std::as_const(shown)) {
+            // Placed wholly out of sight is hidden.
+            if (!inside.intersects(child->geometry()))
+                continue;
+            if (!inside.contains(child->geometry()))
+                m_faults << nameOf(*child) + " at " + text(child->geometry()) + " leaves " + nameOf(container) +
+                                " of " + text(inside);
+            checkCaption(*child, shown);
+            if (!isLeaf(*child))
+                walk(*child);
+        }
+    }
+
+    QStringList m_faults;
+
+private:
+    void checkCaption(const QWidget &control, const QList<const QWidget *> &siblings)
+    {
+        const QRect drawn = ink(control);
+        if (drawn.isEmpty())
+            return;
+        const QRect place = control.geometry();
+        // The caption fits the control: nothing of it is cut off. A check box that
+        // wraps its caption says in its size hint what it needs.
+        const auto *box = qobject_cast<const QCheckBox *>(&control);
+        if (box && box->sizeHint().width() <= place.width()) {
+            const int needed =
+                box->hasHeightForWidth() ? box->heightForWidth(place.width()) : box->fontMetrics().height();
+            if (needed > place.height())
+                m_faults << nameOf(control) + " cuts its caption: needs " + QString::number(needed) + " in " +
+                                text(place);
+        } else if (!qobject_cast<const QGroupBox *>(&control) && !place.contains(drawn))
+            m_faults << nameOf(control) + " cuts its caption: " + text(drawn) + " in " + text(place);
+        if (qobject_cast<const QGroupBox *>(&control) && drawn.right() > place.right())
+            m_faults << nameOf(control) + " cuts its caption: " + text(drawn) + " in " + text(place);
+        // Controls above it in the stacking order must leave its caption free.
+        for (qsizetype k = siblings.indexOf(&control) + 1; k < siblings.size(); ++k) {
+            const QWidget *other = siblings.at(k);
+            // A frame, or a container that paints no background, covers nothing.
+            const bool clear = qobject_cast<const QGroupBox *>(other) ||
+                               (!isLeaf(*other) && !other->autoFillBackground());
+            if (other->geometry().intersects(drawn) && !clear)
+                m_faults << nameOf(*other) + " at " + text(other->geometry()) + " covers the caption of " +
+                                nameOf(control) + " at " + text(drawn);
+        }
+    }
+
+    const QWidget &m_window;
+};
+
+} // namespace
+
+QStringList faults(const QWidget &window)
+{
+    Walker walker(window);
+    walker.walk(window);
+    return walker.m_faults;
+}
+
+} // namespace LayoutCheck

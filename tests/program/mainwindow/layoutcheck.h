@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What a person sees wrong in a window's layout, as lines of text: a caption cut short
+// by its control, a caption another control covers, a control that reaches outside the
+// container that holds it or outside the window. Only what is shown counts: hidden
+// controls, and the parts of controls Qt draws itself (a list's scroll bars, a combo
+// box's field), are not looked at.
+namespace LayoutCheck {
+
+QStringList faults(const QWidget &window);
+
+} // namespace LayoutCheck

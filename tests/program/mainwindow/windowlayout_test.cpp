@@ -1,0 +1,220 @@
+// Every window of the program laid out as it shows: no caption cut or covered, no control
+// outside its window. The checks run at this process's resolution, and again in a child
+// process whose screen is 1400x1000 with text half as large again (144 dots per inch).
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/profile/inifile.h"
+#include "program/disc/frmdiscinfo.h"
+#include "program/disc/frmerase.h"
+#include "program/disc/frmwritedisc.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/mainwindow/frmsplash.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/settings/frmsfx.h"
+#include "program/store/modprofile.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/viewers/frmfilters.h"
+#include "program/viewers/frmlist.h"
+#include "program/viewers/frmlogviewer.h"
+#include "program/viewers/frmresults.h"
+#include "program/viewers/frmunzip.h"
+#include "program/wizard/frmabout.h"
+#include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtemplate.h"
+#include "program/wizard/frmtemplatelist.h"
+#include "program/wizard/frmtipofday.h"
+#include "program/wizard/frmwizard.h"
+#include "tests/program/mainwindow/layoutcheck.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// One state of a window to look at, named for the failure message.
+struct View
+{
+    QString name;
+    std::function<void()> show;
+};
+
+class WindowLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        // The panels' first sizes belong to the one main window of a process.
+        using namespace modMainDisplayFunctions;
+        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
+        // Every modal window this test opens is shown, not run.
+        DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
+        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        frmAppOptions::install();
+    }
+    void TearDown() override
+    {
+        RunState::EditingBackup = false;
+        RunState::IsCollapsed = true;
+        using namespace modMainDisplayFunctions;
+        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
+        DialogRunner::setHandler({});
+        modProfile::setScheduleStore({});
+        ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
+        ProgramWindows::setLoader("frmAppOptions", {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSettings("Pendrel", "Pendrel").clear();
+    }
+
+    // Shows the window in each view and gathers what is wrong in it.
+    void look(QWidget &window, const QList<View> &views = {{QString(), [] {}}})
+    {
+        window.show();
+        for (const View &view : views) {
+            view.show();
+            QApplication::processEvents();
+            const QString name = window.objectName() + (view.name.isEmpty() ? QString() : ' ' + view.name);
+            for (const QString &fault : LayoutCheck::faults(window))
+                faults << name + ": " + fault;
+            shot(window, name);
+        }
+        window.hide();
+    }
+
+    // With PENDREL_SHOTS naming a folder, a picture of the window for a person to look at.
+    static void shot(QWidget &window, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("PENDREL_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        window.grab().save(folder + '/' + QString(name).replace(' ', '-') + ".png");
+    }
+
+    QStringList faults;
+};
+
+QString joined(const QStringList &lines)
+{
+    return lines.join('\n');
+}
+
+TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
+{
+    frmMain window;
+    window.Form_Load(QString());
+    window.tmrSchedule->stop();
+    for (const QSize size : {QSize(), QSize(1400, 1000) - QSize(60, 80), QSize(1920, 1080) - QSize(60, 80)}) {
+        if (!RunState::IsCollapsed)
+            modMainDisplayFunctions::DoCollapse();
+        window.ShowEditingTabs();
+        window.cmdCollapse->show();
+        window.setDiscardVisible(true);
+        RunState::EditingBackup = true;
+        const QString at = size.isValid() ? QStringLiteral("%1 ").arg(size.width()) : QString();
+        QList<View> views{{at + "collapsed", [] {}}};
+        views << View{at + "expanded", [&] {
+                          modMainDisplayFunctions::m_ExpSize = 9000;
+                          modMainDisplayFunctions::DoCollapse();
+                          if (size.isValid())
+                              window.resize(size);
+                      }};
+        for (int tab : {frmMain::TabSummary, frmMain::TabFrom, frmMain::TabTo, frmMain::TabWhen})
+            views << View{at + QStringLiteral("tab %1").arg(tab), [&window, tab] { window.SSTab1->setCurrentIndex(tab); }};
+        for (int page = 0; page < 6; ++page)
+            views << View{at + QStringLiteral("options page %1").arg(page), [&window, page] {
+                              window.SSTab1->setCurrentIndex(frmMain::TabOptions);
+                              window.ShowOptions(page);
+                          }};
+        look(window, views);
+    }
+    RunState::EditingBackup = false;
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+TEST_F(WindowLayoutTest, TheWizardAtEveryStep)
+{
+    frmWizard wizard;
+    QList<View> views;
+    for (const int type : {frmWizard::Custom, frmWizard::Quick}) {
+        for (short step = 0; step < frmWizard::StepCount; ++step) {
+            views << View{QStringLiteral("type %1 step %2").arg(type).arg(step), [&wizard, type, step] {
+                              wizard.optWizardType[type]->setChecked(true);
+                              wizard.SetStep(int(step), int(frmWizard::Forward));
+                          }};
+        }
+    }
+    look(wizard, views);
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+TEST_F(WindowLayoutTest, TheOtherWindows)
+{
+    const std::function<QWidget *()> windows[] = {
+        [] { return new frmLogViewer; },
+        [] {
+            auto *results = new frmResults(nullptr);
+            for (int line = 0; line < 200; ++line)
+                results->AddMessage(QStringLiteral("Testing folder/file %1.txt").arg(line));
+            return results;
+        },
+        [] { return new frmList; },
+        [] { return new frmUnzip; },
+        [] { return new frmFilters; },
+        [] { return new frmAbout; },
+        [] { return new frmAppOptions; },
+        [] { return new frmTipofDay; },
+        [] { return new frmTemplateList; },
+        [] { return new frmTemplate; },
+        [] { return new frmSplash; },
+        [] { return new frmWriteDisc; },
+        [] { return new frmErase; },
+        [] { return new frmDiscInfo; },
+        [] { return new frmSfx; },
+    };
+    for (const auto &make : windows) {
+        QWidget *window = make();
+        look(*window);
+        delete window;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+// The same checks on a larger screen with text half as large again, in a process of its
+// own: the resolution is fixed when the application starts.
+TEST_F(WindowLayoutTest, LargeTextOnALargerScreen)
+{
+    if (qEnvironmentVariableIsSet("PENDREL_LAYOUT_CHILD"))
+        GTEST_SKIP() << "this is the child";
+    QTemporaryDir folder;
+    const QString screens = folder.filePath("screens.json");
+    QFile file(screens);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1400, "height": 1000, "logicalDpi": 144}]})");
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PENDREL_LAYOUT_CHILD", "1");
+    environment.insert("PENDREL_TEST_PLATFORM", "offscreen:configfile=" + screens);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLayoutTest.The*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+}
+
+} // namespace
