@@ -626,7 +626,10 @@ void frmMain::ShowSelectedRow()
         modProfile::ZVBFile = AppPath::programFolder() + QStringLiteral("/Configurations/Templates/QuickBackup.ZVB");
         modFunctions::OpenBackup();
     } else {
-        if (RunState::EditingBackup && modFunctions::CloseBackup())
+        // A window editing its own settings on top (the wizard listing the configuration
+        // it wrote) holds the changed flag: the configuration open here stays open, its
+        // edits unasked about.
+        if (RunState::EditingBackup && (modCommon::ChangedFlagSetAside::Active() || modFunctions::CloseBackup()))
             return;
         QTreeWidgetItem *row = SelectedRow();
         if (!row)

@@ -7,9 +7,7 @@
 #include "program/store/runstate.h"
 #include "program/ui/twips.h"
 
-#include <QApplication>
 #include <QTabWidget>
-#include <QTimer>
 
 void frmMain::HookMessages()
 {
@@ -55,11 +53,9 @@ void frmMain::HandOver(const QString &text)
 
 void frmMain::ProcessHandOvers()
 {
-    // What a text opens waits while a modal window is open: it may be that very window.
-    if (QApplication::activeModalWidget()) {
-        tmrHandOver->start();
+    // What a text opens may be the modal window open now.
+    if (WaitForModalWindow(tmrHandOver))
         return;
-    }
     while (!m_HandedOver.isEmpty())
         modFunctions::ProcessCommandString(this, m_HandedOver.takeFirst());
 }

@@ -44,10 +44,12 @@ void DoChanged(QWidget *pForm)
 ChangedFlagSetAside::ChangedFlagSetAside() : m_saved(RunState::ConfigChanged)
 {
     RunState::ConfigChanged = false;
+    ++s_held;
 }
 
 ChangedFlagSetAside::~ChangedFlagSetAside()
 {
+    --s_held;
     RunState::ConfigChanged = m_saved;
 }
 

@@ -36,8 +36,12 @@ public:
     ChangedFlagSetAside(const ChangedFlagSetAside &) = delete;
     ChangedFlagSetAside &operator=(const ChangedFlagSetAside &) = delete;
 
+    // True while a window holds the flag: the flag is not the main window's.
+    static bool Active() { return s_held > 0; }
+
 private:
     bool m_saved;
+    static inline int s_held = 0;
 };
 
 } // namespace modCommon

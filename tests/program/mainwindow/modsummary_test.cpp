@@ -46,11 +46,13 @@ protected:
         QSettings("Pendrel", "Pendrel").clear();
         modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         ProgramWindows::setLoader("frmAppOptions", [] { return new QDialog; });
-        // A folder of configurations of its own, whatever ran before.
+        // Nothing shown or listed yet, whatever an earlier test left.
+        RunState::LastConfig = 0;
+        modProfile::ZVBFile.clear();
         QDir(AppPath::programFolder() + "/Configurations").removeRecursively();
+        QDir().mkpath(AppPath::programFolder() + "/Configurations");
         window = new frmMain;
         window->Form_Load(QString());
-        QDir().mkpath(AppPath::programFolder() + "/Configurations");
     }
     void TearDown() override
     {

@@ -500,4 +500,61 @@ TEST_F(UserPathsTest, AHandOverWaitsForTheOpenWizardAndThenOpensItsOwn)
     EXPECT_EQ(warnings.filter("Recursive"), QStringList());
 }
 
+// The summary and the caption follow the selected row, also when its file changes under
+// it (Reset Status, Defer) and after a scheduled run of another configuration, during
+// which the user moved the selection with a key.
+TEST_F(UserPathsTest, SummaryAndCaptionFollowTheSelectedRow)
+{
+    enum Action { ResetStatus, Defer, ScheduledRun };
+    struct Case
+    {
+        const char *what;
+        Action action;
+        QString status; // of Alpha after the action
+    };
+    const Case cases[] = {
+        {"Reset Status", ResetStatus, "OK"},
+        {"Defer", Defer, "Deferred"},
+        {"a scheduled run of another configuration", ScheduledRun, "Deferred"},
+    };
+    configuration("Alpha", "Deferred");
+    configuration("Sched");
+    configuration("Zulu");
+    start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clickRow("Alpha");
+        switch (c.action) {
+        case ResetStatus:
+            command("miBResetStatus")->trigger();
+            break;
+        case Defer:
+            command("miBDefer")->trigger();
+            break;
+        case ScheduledRun: {
+            // Without a notice window the announced run starts at once; the user presses
+            // End while it runs.
+            QTimer duringRun;
+            duringRun.setInterval(0);
+            QObject::connect(&duringRun, &QTimer::timeout, [&] {
+                if (RunState::bBakNow && selectedName() == "Sched")
+                    QTest::keyClick(window->lvConfig, Qt::Key_End);
+            });
+            duringRun.start();
+            window->DoScheduled(qint16(window->lvConfig->indexOfTopLevelItem(row("Sched")) + 1));
+            duringRun.stop();
+            EXPECT_EQ(archives(), QStringList{"Sched.zip"});
+            break;
+        }
+        }
+        QCoreApplication::processEvents();
+        const QString shown = selectedName();
+        EXPECT_EQ(window->windowTitle(), "Pendrel - " + shown);
+        EXPECT_EQ(summaryHead(), headOf(shown, row(shown)->text(ConfigurationList::Status)));
+        EXPECT_EQ(row("Alpha")->text(ConfigurationList::Status), c.status);
+        EXPECT_EQ(rowsMarkedRunning(), QStringList());
+        EXPECT_FALSE(RunState::InScheduled);
+    }
+}
+
 } // namespace

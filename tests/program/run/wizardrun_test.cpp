@@ -216,6 +216,28 @@ TEST_F(WizardRunTest, FinishReusesARowOfTheSameName)
     EXPECT_EQ(run.window->lvConfig->currentItem(), row);
 }
 
+// The configuration shown before the wizard gives way to the new one: its row, its
+// summary and the caption.
+TEST_F(WizardRunTest, FinishShowsTheNewConfigurationsSummaryAndCaption)
+{
+    RunFiles::write(configurations + "/Home.ZVB", "[Backup]\nStatus=OK\n[Destination]\nFileName=Home.zip\n");
+    // Nothing shown yet, as at the program's start.
+    RunState::LastConfig = 0;
+    modProfile::ZVBFile.clear();
+    run.window->ZVBFileList(false);
+    QTreeWidgetItem *home = run.window->lvConfig->findItems("Home", Qt::MatchExactly).value(0);
+    ASSERT_NE(home, nullptr);
+    run.window->lvConfig->setCurrentItem(home);
+    ASSERT_EQ(run.window->windowTitle(), "Pendrel - Home");
+    ASSERT_TRUE(run.window->dunmarSummary->List(0).startsWith("Configuration Home  (Home.zip)"));
+
+    recorder.answers = {QMessageBox::Yes};
+    ASSERT_TRUE(finishExpress("Office"));
+    EXPECT_EQ(run.window->lvConfig->selectedItems().value(0)->text(0), "Office");
+    EXPECT_EQ(run.window->windowTitle(), "Pendrel - Office");
+    EXPECT_EQ(run.window->dunmarSummary->List(0), "Configuration Office  (Office.zip) - Current Status \"Never Run\"");
+}
+
 // Quick, Run: the quick-backup file rewritten, the main window runs it into an archive
 // holding exactly the source's files.
 TEST_F(WizardRunTest, QuickRunZipsTheChosenFolder)
