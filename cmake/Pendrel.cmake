@@ -49,9 +49,9 @@ function(pendrel_add_test)
   pendrel_collect_sources(sources .)
   add_executable(${name} ${sources})
   # Test files each keep their own helpers under short names, so they are compiled one by
-  # one; GoogleTest's and Qt's headers come precompiled from the shared main's library.
+  # one; GoogleTest's and Qt's headers come precompiled (tests/CMakeLists.txt).
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests UNITY_BUILD OFF)
-  target_precompile_headers(${name} REUSE_FROM pendrel_testmain)
+  target_precompile_headers(${name} REUSE_FROM pendrel_test_pch)
   target_link_libraries(${name} PRIVATE pendrel_testmain ${ARG_LIBS})
   add_dependencies(pendrel_tests ${name})
   gtest_discover_tests(${name}

@@ -66,6 +66,7 @@ def environment(root):
     env["QT_QPA_PLATFORM"] = "offscreen"
     # The machine's services stay out of reach: the system bus is a socket that does not exist.
     env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + os.path.join(root, "runtime", "no-system-bus")
+    write_settings(env)
     return env
 
 
@@ -73,9 +74,7 @@ def write_settings(env):
     # The options dialog's Backup page: the announcement lasts a second, and a required
     # run that was missed starts at once.
     write(os.path.join(env["XDG_CONFIG_HOME"], "Pendrel", "Pendrel.conf"),
-          b"[Software]\n"
-          b"Pendrel\\WarningPeriod=1\n"
-          b"Pendrel\\RequiredDelay=0\n")
+          b"[General]\nWarningPeriod=1\nRequiredDelay=0\n")
 
 
 def make_sources(source):
@@ -115,23 +114,23 @@ def application_log(env):
         return []
 
 
-def run_ended(configuration, env):
-    """True once the run's status is written and its logs are closed."""
-    backup = read_ini(configuration)
-    status = backup.get("Backup", "Status", fallback="OK")
-    ended = status != "OK" or backup.get("When", "LastSuccessful", fallback="") != ""
-    return ended and any("Backup Complete" in line or "Backup Failed" in line or "Error" in line
-                         for line in application_log(env))
+def run_ended(configuration):
+    """True once the run has written its status: a successful run its time, another one
+    a status other than the OK it found."""
+    stored = read_ini(configuration)
+    return (stored.get("Backup", "Status", fallback="OK") != "OK"
+            or stored.get("When", "LastSuccessful", fallback="") != "")
 
 
 def run_program(program, root, env, configuration):
     output = open(os.path.join(root, "pendrel.out"), "wb")
     process = subprocess.Popen([program, "/autostart"], cwd=root, env=env, stdout=output,
                                stderr=subprocess.STDOUT)
-    deadline = time.monotonic() + RUN_SECONDS
+    started = time.monotonic()
     try:
-        while time.monotonic() < deadline and process.poll() is None:
-            if run_ended(configuration, env):
+        while time.monotonic() < started + RUN_SECONDS and process.poll() is None:
+            if run_ended(configuration):
+                print("the run ended %.1f s after the start" % (time.monotonic() - started))
                 # The last lines of the run and its files, then the program is ended.
                 time.sleep(1)
                 break
@@ -218,8 +217,9 @@ def stores_the_sources(program, root, env):
     if not stored.get("When", "LastSuccessful", fallback=""):
         fail("no LastSuccessful after a successful run")
     lines = run_lines(env)
-    if not any(NAME in line for line in lines):
-        fail("the application log's run names no configuration %s:\n%s" % (NAME, "\n".join(lines)))
+    for expected in ("Starting Scheduled backup " + configuration, archive + " Processed"):
+        if not any(line.startswith(expected) for line in lines):
+            fail("no line of the run in the application log begins %r:\n%s" % (expected, "\n".join(lines)))
 
 
 def a_missing_source_is_named_and_no_success(program, root, env):

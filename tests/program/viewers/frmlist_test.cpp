@@ -44,6 +44,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 QT_BEGIN_NAMESPACE
 // Texts and lists of texts as gtest shows them in a failure.
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -1074,11 +1076,10 @@ TEST_F(ViewerTest, FileInformationCaptionsFitTheirPlaces)
     EXPECT_EQ(captions, 8);
 }
 
-// A listing of 100,000 entries (PENDREL_HEAVY_TESTS=1).
+// A listing of 100,000 entries, bounded in the processor time it takes (other processes
+// on the machine stretch its wall time, not that).
 TEST_F(ViewerTest, HundredThousandEntries)
 {
-    if (!qEnvironmentVariableIsSet("PENDREL_HEAVY_TESTS"))
-        GTEST_SKIP() << "set PENDREL_HEAVY_TESTS to run";
     const QString archive = path(QStringLiteral("many.zip"));
     ASSERT_EQ(runTool(TestEnvironment::python(),
                       {"-c", "import zipfile,sys\n"
@@ -1089,17 +1090,26 @@ TEST_F(ViewerTest, HundredThousandEntries)
               0);
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortKey", "3");
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortOrder", "True");
+    const auto cpuMilliseconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpuBefore = cpuMilliseconds();
     ZipEngine engine;
     engine.setArchivePath(archive);
     engine.ListArchive();
     std::cout << "the engine alone lists them in " << timer.restart() << " ms\n";
     frmList *viewer = open(archive);
-    const qint64 elapsed = timer.elapsed();
-    std::cout << "100000 entries listed and sorted by size in " << elapsed << " ms\n";
+    const qint64 cpu = cpuMilliseconds() - cpuBefore;
+    std::cout << "100000 entries listed (twice) and sorted by size in " << timer.elapsed() << " ms, " << cpu
+              << " ms of processor time\n";
     EXPECT_EQ(viewer->lstMain->rowCount(), 100000);
-    EXPECT_LT(elapsed, 10000);
+    // The sanitizers check every memory access: the bound is about our code without them.
+    EXPECT_LT(cpu, TestEnvironment::Sanitized ? 120000 : 10000);
 }
 
 // "&Close", the window manager's close box and Escape close the file information with the
