@@ -37,6 +37,15 @@ ZipSplitSink::~ZipSplitSink()
     discard();
 }
 
+std::optional<ZipSplitSink::Layout> ZipSplitSink::spannedLayout(int spanningMode, const QString &archive)
+{
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath());
+    const bool removable = drive.kind == DriveInfo::Removable || drive.removable;
+    if (spanningMode == 1 || (spanningMode == 2 && removable))
+        return removable ? SpannedRemovable : SpannedFixed;
+    return std::nullopt;
+}
+
 QString ZipSplitSink::splitPieceName(const QString &archive, int number)
 {
     const QString suffix = QFileInfo(archive).suffix();

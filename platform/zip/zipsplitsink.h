@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFileDevice;
@@ -62,6 +63,10 @@ public:
     // `pieceSize` 0: spanned parts fill their disks.
     ZipSplitSink(const QString &archive, qint64 pieceSize, Layout layout, ZipDiskChanger &changer);
     ~ZipSplitSink() override;
+
+    // The layout of a set spanned by the spanning mode (0 never, 1 always, 2 when the
+    // disk is removable) at that path; nothing when the set is not spanned.
+    static std::optional<Layout> spannedLayout(int spanningMode, const QString &archive);
 
     // Name of piece `number` (from 1) of a split set that is not the last.
     static QString splitPieceName(const QString &archive, int number);
