@@ -40,12 +40,13 @@ void giveTo(const QString &path)
         [[maybe_unused]] const int result = ::lchown(QFile::encodeName(path).constData(), OrdinaryUser, OrdinaryUser);
 }
 
-// The time of day now, and the day before, as the schedule keeps them. A program that
-// starts after that time catches the run up at once: the schedule is required, the
-// last success lies before that time and the catch-up has no delay.
+// The time of day a second from now (after any run that ended this second), and the day
+// before, as the schedule keeps them. A program that starts after that time catches the
+// run up at once: the schedule is required, the last success lies before that time and
+// the catch-up has no delay.
 QString dueTime()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+    return QDateTime::currentDateTime().addSecs(1).toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString dayBefore()
