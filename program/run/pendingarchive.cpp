@@ -251,6 +251,10 @@ QString begin(const Plan &plan)
         removeSet(run.writePath);
     }
     run.active = true;
+    // A journal left by an earlier run whose destination could not be reached is
+    // replaced: its temporary files were cleared above, and a copy it set aside keeps
+    // its visible numbered name.
+    QFile::remove(journalPath(plan.configuration));
     writeJournal(QStringLiteral("Archive"), plan.archive);
     writeJournal(QStringLiteral("Temporary"), plan.inPlace ? QString() : run.writePath);
     writeJournal(QStringLiteral("Copy"), plan.copy);
