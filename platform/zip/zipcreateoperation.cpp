@@ -5,7 +5,6 @@
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
-#include "platform/system/driveinfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +77,7 @@ int ZipCreateOperation::zip()
     const QVector<ZipSourceFile> taken = preprocess(found);
     if (m_abort)
         return finish(ZipResult::Aborted);
+    countUnreadable();
     if (taken.isEmpty() && !m_hasExisting)
         return finish(ZipResult::NothingToDo);
     QString comment = m_settings.comment.isEmpty() ? QString::fromUtf8(m_existing.comment()) : m_settings.comment;
@@ -142,9 +142,25 @@ bool ZipCreateOperation::scan(QVector<ZipSourceFile> &found, const QString &arch
     if (!archive.isEmpty())
         source.leaveOut(archive);
     m_pump.run([&] { found = source.scan(); });
-    for (const ZipEntrySource::Problem &problem : source.problems())
+    for (const ZipEntrySource::Problem &problem : source.problems()) {
         warn(problem.path, problem.warning);
+        if (problem.warning == ZipResult::WarnCannotRead)
+            m_unreadable << problem.path;
+    }
     return !m_abort;
+}
+
+void ZipCreateOperation::countUnreadable()
+{
+    // A folder that cannot be listed counts once: what it holds is not known.
+    for (const QString &path : std::as_const(m_unreadable)) {
+        ZipSourceFile file;
+        file.sourcePath = path;
+        file.entryName = ZipEntrySource::entryNameFor(path, false, m_settings.storePaths);
+        skipping(file, ZipResult::SkipUnreadable);
+        ++m_counts.filesTotal;
+        countSkipped(file);
+    }
 }
 
 QVector<ZipSourceFile> ZipCreateOperation::preprocess(const QVector<ZipSourceFile> &found)

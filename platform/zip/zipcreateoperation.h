@@ -8,6 +8,8 @@
 #include "platform/zip/zipprogress.h"
 #include "platform/zip/zipsettings.h"
 
+#include <QStringList>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@ public:
 private:
     bool readExisting(const QString &archive);
     bool scan(QVector<ZipSourceFile> &found, const QString &archive);
+    // Files and folders the scan could not read count as skipped files of the zip.
+    void countUnreadable();
     QVector<ZipSourceFile> preprocess(const QVector<ZipSourceFile> &found);
     int skipRule(const ZipSourceFile &file) const;
     int write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment);
@@ -56,4 +60,6 @@ private:
     bool m_hasExisting = false;
     bool m_warnings = false;
     bool m_errors = false;
+    // What the scan found but could not read.
+    QStringList m_unreadable;
 };

@@ -186,12 +186,21 @@ void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
         } else if (entry.isDir()) {
             if (!m_settings.recurseSubfolders)
                 continue;
+            // A folder that cannot be read is no empty folder: it is reported, not stored.
+            if (!QDir(entry.absoluteFilePath()).isReadable()) {
+                m_problems.append({QDir::cleanPath(entry.absoluteFilePath()), ZipResult::WarnCannotRead});
+                continue;
+            }
             if (pattern.isEmpty())
                 addEntry(entry);
             walk(entry.absoluteFilePath(), pattern);
         } else if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.fileName().toCaseFolded())) {
             if (entry.isFile())
                 addEntry(entry);
+            else if (!entry.exists())
+                // Listed but not to be looked at (a folder that may be listed but not
+                // entered), or gone since the listing.
+                m_problems.append({QDir::cleanPath(entry.absoluteFilePath()), ZipResult::WarnCannotRead});
         }
     }
     const QByteArray native = QFile::encodeName(QDir::cleanPath(dir.absolutePath()));

@@ -40,12 +40,19 @@ ZipSplitSink::~ZipSplitSink()
 std::optional<ZipSplitSink::Layout> ZipSplitSink::layoutFor(qint64 pieceSize, int spanningMode,
                                                              const QString &archive)
 {
+    if (const auto spanned = spannedLayout(spanningMode, archive))
+        return spanned;
+    if (pieceSize > 0)
+        return Split;
+    return std::nullopt;
+}
+
+std::optional<ZipSplitSink::Layout> ZipSplitSink::spannedLayout(int spanningMode, const QString &archive)
+{
     const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(archive).absolutePath());
     const bool removable = drive.kind == DriveInfo::Removable || drive.removable;
     if (spanningMode == 1 || (spanningMode == 2 && removable))
         return removable ? SpannedRemovable : SpannedFixed;
-    if (pieceSize > 0)
-        return Split;
     return std::nullopt;
 }
 

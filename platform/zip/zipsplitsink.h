@@ -67,6 +67,9 @@ public:
     // How an archive at that path is written in pieces with these settings (the engine's
     // split piece size and spanning mode); none when it is written as one file.
     static std::optional<Layout> layoutFor(qint64 pieceSize, int spanningMode, const QString &archive);
+    // The layout of a set spanned by the spanning mode (0 never, 1 always, 2 when the
+    // disk is removable) at that path; nothing when the set is not spanned.
+    static std::optional<Layout> spannedLayout(int spanningMode, const QString &archive);
 
     // Name of piece `number` (from 1) of a split set that is not the last.
     static QString splitPieceName(const QString &archive, int number);

@@ -15,6 +15,7 @@
 #include "platform/zip/zipengine.h"
 #include "program/run/archivemarks.h"
 #include "program/run/modverify.h"
+#include "program/run/pendingarchive.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/optionpages.h"
@@ -480,6 +481,10 @@ void frmMain::Form_Load(const QString &commandLine)
         m_HandOver = new HandOverReceiver(channel, this);
 
     modCommon::ShowStatus(QStringLiteral("Loading Configurations..."));
+    // Runs that never ended (the program was killed, the machine lost power) are put
+    // right before the list shows their configurations, as failed.
+    PendingArchive::recoverUnfinished({AppPath::inProgramFolder(QStringLiteral("Configurations")),
+                                       AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"))});
     ZVBFileList(false);
     modCommon::ShowStatus(QStringLiteral("Ready..."));
 

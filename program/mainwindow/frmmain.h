@@ -421,6 +421,10 @@ private:
     // failure or a warning never shows the information icon of a success.
     void CompletionNotice(const QString &text, int seconds, bool subjectToOption,
                           int icon = MsgBoxStyle::Information);
+    // Puts the run's new archive in place (PendingArchive), logging what became of the
+    // old one. False, after logging why (also put into failure), when it could not be
+    // put in place.
+    bool CommitArchive(QString &failure);
     // Writes part CurDisk to the disc, offering a retry after a failed write (an
     // unattended run is ended instead when unattendedEnds). True when the part is written
     // and the run goes on; false when the run has ended.
@@ -429,6 +433,9 @@ private:
     std::unique_ptr<ArchiveMarks> m_ArchiveMarks;
     std::unique_ptr<RunDiscStep> m_DiscStep;
     bool m_RunOpen = false;
+    // The run's zip left out files it should have taken: the run does not count as a
+    // success, whatever comes after.
+    bool m_FilesLeftOut = false;
     // The caption the window had when the run opened: the end of the run sets it back
     // when no configuration of the list is current to name one.
     QString m_CaptionBeforeRun;

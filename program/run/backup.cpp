@@ -8,6 +8,7 @@
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/destinationpaths.h"
+#include "program/run/pendingarchive.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
@@ -157,90 +158,18 @@ QString startLine()
     return QStringLiteral("Starting Manual backup ") + modProfile::ZVBFile + when;
 }
 
-// Moves an archive and its split pieces to another archive name; on a failure what was
-// moved goes back. False when the archive could not be moved.
-bool moveArchive(const QString &from, const QString &to)
-{
-    QList<QPair<QString, QString>> moved;
-    const auto undo = [&moved] {
-        for (const auto &[was, now] : moved)
-            QFile::rename(now, was);
-    };
-    const QStringList pieces = ArchiveName::existingPieces(from);
-    for (const QString &piece : pieces) {
-        const QString target =
-            ZipSplitSink::splitPieceName(to, QStringView(piece).right(2).toInt());
-        if (QFileInfo::exists(target) || !QFile::rename(piece, target)) {
-            undo();
-            return false;
-        }
-        moved.append({piece, target});
-    }
-    if (QFileInfo::exists(to) || !QFile::rename(from, to)) {
-        undo();
-        return false;
-    }
-    return true;
-}
-
-// Deletes an archive with its split pieces; false when the archive itself stays.
-bool removeArchive(const QString &path)
+// Deletes an archive with its split pieces.
+void removeArchive(const QString &path)
 {
     for (const QString &piece : ArchiveName::existingPieces(path))
         QFile::remove(piece);
-    return QFile::remove(path);
+    QFile::remove(path);
 }
 
-// Action 0: the old archive becomes the next numbered copy, and only the newest KeepLast
-// copies are kept.
-bool keepNumberedCopy(QWidget *main, const QString &fileName, const QMap<int, QString> &copies, bool archiveExists)
-{
-    const int totalFiles = int(copies.size()) + (archiveExists ? 1 : 0);
-    int lastct = copies.isEmpty() ? 0 : copies.lastKey();
-    const QString lastFile = ArchiveName::copyName(fileName, lastct + 1);
-    // An emptied box keeps every copy, as 0 does.
-    const int keepLast = NamedControls::text(NamedControls::require(main, QStringLiteral("KeepLast"))).toInt();
-    if (keepLast > 0 && keepLast < totalFiles) {
-        for (int n = lastct - keepLast + 1; n >= 0; n = lastct - keepLast + 1) {
-            const QString copy = DestinDir + ArchiveName::copyName(fileName, n);
-            if (!QFileInfo::exists(copy))
-                break;
-            if (!removeArchive(copy)) {
-                Trace(QStringLiteral("Could not delete the old copy ") + copy, true, true);
-                break;
-            }
-            --lastct;
-        }
-    }
-    if (!archiveExists)
-        return true;
-    if (!moveArchive(OUTFILE, DestinDir + lastFile)) {
-        reportCritical(main, QStringLiteral("Could not keep the old archive as ") + DestinDir + lastFile +
-                                 QStringLiteral(", Backup Aborted!"));
-        return false;
-    }
-    return true;
-}
-
-// Overwrite: the old archive is moved aside in its folder until the zip has ended.
-bool setAside(QWidget *main)
-{
-    if (!QFileInfo::exists(OUTFILE))
-        return true;
-    const QString stem = DestinDir + u'.' + ArchiveName::baseName(QFileInfo(OUTFILE).fileName());
-    QString aside = stem + QStringLiteral(".previous") + ArchiveName::extension(OUTFILE);
-    for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = stem + QStringLiteral(".previous") + QString::number(n) + ArchiveName::extension(OUTFILE);
-    if (!QFile::rename(OUTFILE, aside)) {
-        reportCritical(main, QStringLiteral("Could not write to file!"));
-        return false;
-    }
-    SetAsideArchive = aside;
-    return true;
-}
-
-// The action of cmbIfExist for an archive (or numbered copies of it) already there.
-bool applyExistingFileAction(QWidget *main, const QString &fileName)
+// The action of cmbIfExist for an archive (or numbered copies of it) already there:
+// false when the run is not to go on; else `plan` says what becomes of the old archive
+// once the new one is in place.
+bool applyExistingFileAction(QWidget *main, const QString &fileName, PendingArchive::Plan &plan)
 {
     QMap<int, QString> copies;
     for (const QString &name : QDir(DestinDir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -249,13 +178,23 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName)
             copies.insert(number, name);
     }
     const bool archiveExists = QFileInfo::exists(OUTFILE);
+    plan.lastCopy = copies.isEmpty() ? 0 : copies.lastKey();
+    plan.copy = DestinDir + ArchiveName::copyName(fileName, plan.lastCopy + 1);
     if (!archiveExists && copies.isEmpty())
         return true;
     switch (NamedControls::listIndex(NamedControls::require(main, QStringLiteral("cmbIfExist")))) {
     case 0:
-        return keepNumberedCopy(main, fileName, copies, archiveExists);
+        // The old archive becomes the next numbered copy, and only the newest KeepLast
+        // copies are kept; an emptied box keeps every copy, as 0 does.
+        plan.keepOld = true;
+        plan.totalFiles = int(copies.size()) + (archiveExists ? 1 : 0);
+        plan.keepLast = NamedControls::text(NamedControls::require(main, QStringLiteral("KeepLast"))).toInt();
+        return true;
     case 1:
-        return setAside(main);
+        return true;
+    case 2:
+        plan.refresh = true;
+        return true;
     case 3:
         reportCritical(main, QStringLiteral("File ") + OUTFILE + QStringLiteral(" already exists , Backup Aborted!"));
         return false;
@@ -266,11 +205,9 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName)
                   true, true);
             return false;
         }
-        if (MManipulateMsgBox::MessageBox(main, QStringLiteral("Overwrite existing ") + OUTFILE + u'?',
-                                          MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2) !=
-            MsgBoxStyle::Yes)
-            return false;
-        return setAside(main);
+        return MManipulateMsgBox::MessageBox(main, QStringLiteral("Overwrite existing ") + OUTFILE + u'?',
+                                             MsgBoxStyle::YesNo | MsgBoxStyle::Question |
+                                                 MsgBoxStyle::DefaultButton2) == MsgBoxStyle::Yes;
     default:
         return true;
     }
@@ -291,7 +228,6 @@ bool Backup()
     ZipEngine *engine = MainEngine(QStringLiteral("XZip"));
     if (!main || !engine)
         return false;
-    SetAsideArchive.clear();
     const QString fileName = NamedControls::text(NamedControls::require(main, QStringLiteral("txtFileName")));
     if (!ArchiveName::isPlain(fileName)) {
         Trace(QStringLiteral("The archive's file name \"") + fileName +
@@ -356,14 +292,28 @@ bool Backup()
 
     if (!probeDestination(main))
         return false;
+    QString writeTo = OUTFILE;
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
         removeArchive(OUTFILE);
-    } else if (!applyExistingFileAction(main, archiveName)) {
-        return false;
+    } else {
+        PendingArchive::Plan plan;
+        if (!applyExistingFileAction(main, archiveName, plan))
+            return false;
+        plan.configuration = modProfile::ZVBFile;
+        plan.archive = OUTFILE;
+        // An update reads the old archive as it writes; the pieces of a spanned archive
+        // may be on disks taken out by the end.
+        plan.inPlace = plan.refresh || ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
+        writeTo = PendingArchive::begin(plan);
+        if (writeTo.isEmpty()) {
+            reportCritical(main, QStringLiteral("Could not keep the old archive as ") + plan.copy +
+                                     QStringLiteral(", Backup Aborted!"));
+            return false;
+        }
     }
 
-    engine->setArchivePath(OUTFILE);
+    engine->setArchivePath(writeTo);
     engine->StartZip();
     return true;
 }
@@ -372,6 +322,11 @@ bool SoundResult(int code)
 {
     return code == ZipResult::Success || code == ZipResult::CompletedWithWarnings ||
            code == ZipResult::CompletedWithErrors;
+}
+
+bool FilesLeftOut(int code)
+{
+    return code == ZipResult::CompletedWithErrors;
 }
 
 bool Preview(bool bCalcCompSize)
@@ -393,19 +348,6 @@ bool Preview(bool bCalcCompSize)
         return true;
     MManipulateMsgBox::MessageBox(main, ZipEngine::CodeText(0, code), MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
     return false;
-}
-
-void SettleSetAsideArchive(bool success)
-{
-    if (SetAsideArchive.isEmpty())
-        return;
-    if (success) {
-        QFile::remove(SetAsideArchive);
-    } else {
-        QFile::remove(OUTFILE);
-        QFile::rename(SetAsideArchive, OUTFILE);
-    }
-    SetAsideArchive.clear();
 }
 
 } // namespace modCommon

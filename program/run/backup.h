@@ -12,20 +12,14 @@ namespace modCommon {
 // disc), and the archive's full path.
 inline QString DestinDir;
 inline QString OUTFILE;
-// Where the old archive was set aside for this run when it is to be replaced (overwrite,
-// or the prompt answered Yes); empty when nothing was set aside.
-inline QString SetAsideArchive;
 
 // Works out the archive's folder and path, creates the missing folders, logs the start
 // line, gives the source list to the main window's engine XZip, probes the destination,
-// applies the existing-file action and starts the zip. True when the zip was started
-// (and, as it runs inside the call, has run); false when the preparation failed or was
-// refused, after saying why.
+// applies the existing-file action and starts the zip. The archive is written under a
+// temporary name until the run commits it (PendingArchive). True when the zip was
+// started (and, as it runs inside the call, has run); false when the preparation failed
+// or was refused, after saying why.
 bool Backup();
-
-// The end of the zip that replaced the set-aside archive: after success the old archive
-// goes, after a failure it is put back in place of whatever the zip left.
-void SettleSetAsideArchive(bool success);
 
 // Hands the source list to the main window's engine and runs its preview, computing
 // compressed sizes when asked. False, after showing the engine's text, when the preview
@@ -33,8 +27,13 @@ void SettleSetAsideArchive(bool success);
 bool Preview(bool bCalcCompSize);
 
 // The one rule for a zip's or a preview's result: success, or completed with warnings
-// or errors.
+// or errors (the operation ran to its end).
 bool SoundResult(int code);
+
+// A zip that ran to its end but left out files it should have taken (a file or folder
+// that could not be read, a file gone during the run): the run does not count as a
+// success, and the archive it replaces is kept.
+bool FilesLeftOut(int code);
 
 // The main window's zip engine of that name ("XZip", "XZipPreview"); nullptr when the
 // main window is not loaded.

@@ -14,6 +14,7 @@
 #include "program/run/backup.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modverify.h"
+#include "program/run/pendingarchive.h"
 #include "program/run/timeremain.h"
 #include "program/schedule/datetext.h"
 #include "program/settings/fileoptions.h"
@@ -124,6 +125,7 @@ void frmMain::ConnectRun()
 void frmMain::OpenRun()
 {
     m_RunOpen = true;
+    m_FilesLeftOut = false;
     m_CaptionBeforeRun = windowTitle();
     m_ArchiveMarks->clear();
     RunState::InSpanning = false;
@@ -303,6 +305,8 @@ void frmMain::DoCleanup(bool bSuccess)
     if (!m_RunOpen)
         return;
     m_RunOpen = false;
+    // A run whose archive lacks files it should hold is recorded as failed.
+    bSuccess = bSuccess && !m_FilesLeftOut;
 
     // The run's progress text goes even when the list has no current row to name.
     setWindowTitle(m_CaptionBeforeRun);
@@ -339,11 +343,10 @@ void frmMain::DoCleanup(bool bSuccess)
     modMainDisplayFunctions::ClearProgress();
     MinorStatus->setCaption(QString());
 
-    // The zip's completion settles the old archive a replaced one was set aside as; a run
-    // that ends before the zip has completed settles it here, or leaves it to the zip
-    // still running.
+    // A new archive not committed by now is given up: the old one stays. A zip still
+    // running gives its archive up when it completes.
     if (!RunState::InPreview && XZip->ActiveOperation() != ZipEngine::ZipOperation)
-        modCommon::SettleSetAsideArchive(bSuccess);
+        PendingArchive::discard();
     if (!bSuccess) {
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
         Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"), QStringLiteral("Status"),

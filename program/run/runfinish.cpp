@@ -12,6 +12,7 @@
 #include "program/run/backup.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modfolderfunctions.h"
+#include "program/run/pendingarchive.h"
 #include "program/run/runresults.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/zipoptions.h"
@@ -62,10 +63,10 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     tmrRemain->setInterval(0);
     const QString LastErr = ZipEngine::CodeText(ZipResult::KindResult, xResult);
     const int operation = XZip->ActiveOperation();
-    // The old archive a replaced one was set aside as goes once the new one is made, and
-    // comes back after any other end of the zip.
-    if (operation == ZipEngine::ZipOperation)
-        modCommon::SettleSetAsideArchive(modCommon::SoundResult(xResult));
+    // A zip that did not run to its end, or whose run has already ended, leaves no new
+    // archive: the old one stays as it is.
+    if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen))
+        PendingArchive::discard();
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
         return;
@@ -119,7 +120,8 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
         DoCleanup(false);
         return;
     }
-    modCommon::Trace(RunResults::ProcessedLine(XZip->ArchivePath(), lFilesProcessed, lFilesTotal, lFilesSkipped),
+    // The archive is named as it will be once committed, not by its temporary name.
+    modCommon::Trace(RunResults::ProcessedLine(modCommon::OUTFILE, lFilesProcessed, lFilesTotal, lFilesSkipped),
                      false, true);
     const QTime EndTime = Clock::now().time();
     const QTime started = RunState::TimeBak.time();
@@ -142,7 +144,31 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     const GeneralOptions *general = General(this);
     const bool autoVerify = general && general->AutoVerify() != 0;
     const bool native = WritesNatively();
-    if (xResult != ZipResult::Success) {
+    const bool testFollows = !native && autoVerify && !RunState::InTestingFile;
+    m_FilesLeftOut = modCommon::FilesLeftOut(xResult);
+    const QString kept = m_FilesLeftOut ? PendingArchive::keptAs() : QString();
+    // Without a test to pass first, the new archive takes its place before the notice
+    // tells of the run.
+    if (!native && !testFollows) {
+        QString failure;
+        if (!CommitArchive(failure)) {
+            CompletionNotice(failure, 0, true);
+            DoCleanup(false);
+            return;
+        }
+    }
+    if (m_FilesLeftOut) {
+        // Files are missing from the new archive: the run fails, and says where the
+        // archive it would have replaced is kept.
+        modCommon::Trace(LastErr, true, true);
+        QString result = LastErr;
+        if (!kept.isEmpty())
+            result += QStringLiteral("\r\n") + PendingArchive::keptText(kept);
+        if (autoVerify)
+            RunState::BackupResult = result;
+        else
+            CompletionNotice(result, 0, true);
+    } else if (xResult != ZipResult::Success) {
         const QString warned = QStringLiteral("Backup Completed - With Warnings");
         modCommon::Trace(warned, true, true);
         if (autoVerify)
@@ -160,7 +186,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     }
 
     if (!native) {
-        if (autoVerify && !RunState::InTestingFile)
+        if (testFollows)
             tmrVerify->start();
         else
             DoCleanup(true);
@@ -199,8 +225,13 @@ void frmMain::TestCompleted(int xResult, const QString &LastErr)
 {
     RunState::InTestingFile = false;
     const QString lineBreak = QStringLiteral("\r\n");
-    const bool success = xResult == ZipResult::Success || xResult == ZipResult::CompletedWithWarnings;
-    if (xResult == ZipResult::Success) {
+    // The archive takes its name only once it has passed its test.
+    const bool passed = xResult == ZipResult::Success || xResult == ZipResult::CompletedWithWarnings;
+    QString failure;
+    const bool success = passed && CommitArchive(failure);
+    if (passed && !success) {
+        CompletionNotice(RunState::BackupResult + lineBreak + failure, 0, false);
+    } else if (xResult == ZipResult::Success) {
         const QString tested = QStringLiteral("Testing Completed Successfully");
         modCommon::Trace(tested, false, true);
         CompletionNotice(RunState::BackupResult + lineBreak + tested, 5, false);
@@ -215,6 +246,16 @@ void frmMain::TestCompleted(int xResult, const QString &LastErr)
     // The tested archive stays whatever the CD page says now: only the disc step removes
     // the local archive, once it has written and verified the disc.
     DoCleanup(success);
+}
+
+bool frmMain::CommitArchive(QString &failure)
+{
+    const PendingArchive::Outcome outcome = PendingArchive::commit(m_FilesLeftOut);
+    for (const QString &line : outcome.lines)
+        modCommon::Trace(line, true, true);
+    if (!outcome.done)
+        failure = outcome.lines.join(QStringLiteral("\r\n"));
+    return outcome.done;
 }
 
 void frmMain::CompletionNotice(const QString &text, int seconds, bool subjectToOption, int icon)

@@ -2,6 +2,7 @@
 
 #include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modprofile.h"
@@ -61,7 +62,6 @@ protected:
     void TearDown() override
     {
         modProfile::ZVBFile.clear();
-        modCommon::SetAsideArchive.clear();
     }
 
     QTemporaryDir m_dir;
@@ -70,7 +70,8 @@ protected:
     QString dest;
 };
 
-// KeepLast: copies numbered, kept and pruned, and names that only look like copies.
+// KeepLast: copies numbered, kept and pruned, and names that only look like copies,
+// over the whole run, which makes the copy and prunes once the new archive is in place.
 TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
 {
     struct Case
@@ -106,8 +107,10 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
             write(dest + "/" + name, name.toUtf8());
         run.setDestination(dest, "Data.zip", 0, c.keepLast);
         MessageRecorder recorder;
-        EXPECT_TRUE(modCommon::Backup());
-        EXPECT_TRUE(recorder.boxes.isEmpty()) << recorder.boxes.join('\n').toStdString();
+        run.window->DoBackup();
+        modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB"); // the end of the run forgets it
+        EXPECT_EQ(RunFiles::stored(modProfile::ZVBFile, "Backup", "Status"), "OK");
+        EXPECT_EQ(recorder.boxes, QStringList{ZipEngine::CodeText(ZipResult::KindResult, ZipResult::Success)});
         EXPECT_EQ(listing(dest), c.after);
         if (!c.oldArchiveBecomes.isEmpty()) {
             EXPECT_EQ(read(dest + "/" + c.oldArchiveBecomes), "Data.zip");
@@ -126,9 +129,10 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
     }
 }
 
-// Overwrite moves the old archive aside before the zip starts; the zip's completion
-// deletes it after success or puts it back after a failure (here a cancel).
-TEST_F(BackupTest, OverwriteSetsTheOldArchiveAside)
+// Overwrite writes the new archive beside the old one, which keeps its name while the
+// zip runs; the new one takes its place after success and goes after a failure (here a
+// cancel).
+TEST_F(BackupTest, OverwriteWritesTheNewArchiveBesideTheOld)
 {
     const QString archive = dest + "/Data.zip";
     const QString reference = m_dir.filePath("reference.zip");
@@ -144,18 +148,20 @@ TEST_F(BackupTest, OverwriteSetsTheOldArchiveAside)
             [&](QString &, QString &, const QString &) {
                 if (checked++)
                     return;
-                EXPECT_FALSE(QFileInfo::exists(archive));
-                ASSERT_FALSE(modCommon::SetAsideArchive.isEmpty());
-                EXPECT_EQ(QFileInfo(modCommon::SetAsideArchive).absolutePath(), dest);
-                EXPECT_EQ(tool("cmp", {reference, modCommon::SetAsideArchive}), 0);
+                EXPECT_EQ(tool("cmp", {reference, archive}), 0);
+                const QString pending = run.window->XZip->ArchivePath();
+                EXPECT_EQ(QFileInfo(pending).absolutePath(), dest);
+                EXPECT_TRUE(QFileInfo(pending).fileName().startsWith('.')) << pending.toStdString();
                 if (!success)
                     run.window->XZip->setAbortRequested(true);
             },
             Qt::DirectConnection);
-        EXPECT_TRUE(modCommon::Backup());
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB"); // the end of the run forgets it
         QObject::disconnect(connection);
+        run.window->XZip->setAbortRequested(false);
         EXPECT_GT(checked, 0);
-        EXPECT_TRUE(modCommon::SetAsideArchive.isEmpty());
         EXPECT_EQ(tool("cmp", {reference, archive}), success ? 1 : 0);
         EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
         EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
@@ -201,12 +207,8 @@ TEST_F(BackupTest, AbortAndPromptRefuseWithoutTouchingTheArchive)
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_EQ(lines.last(), c.errorLine);
         }
-        if (c.started) {
-            // The zip replaced the old archive and its completion deleted the one set aside.
-            EXPECT_TRUE(modCommon::SetAsideArchive.isEmpty());
-            EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
-            write(archive, "old");
-        }
+        // The zip of a confirmed prompt ran without a run to commit its archive: the old
+        // archive is left as it was either way.
         EXPECT_EQ(read(archive), "old");
         EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
     }
@@ -223,13 +225,16 @@ TEST_F(BackupTest, CustomAndDatedFoldersHoldTheArchive)
     NamedControls::require<QCheckBox>(run.window, "chkDated").setChecked(true);
     NamedControls::require<QRadioButton>(run.window, "optAnd").setChecked(true);
     NamedControls::require<QComboBox>(run.window, "cmbSep").setCurrentText("-");
-    EXPECT_TRUE(modCommon::Backup());
+    const QString configuration = modProfile::ZVBFile;
+    MessageRecorder recorder;
+    run.window->DoBackup();
     Clock::setSource({});
     const QString archive = dest + "/Weekly/03-07-2026/Weekly.zip";
     EXPECT_EQ(modCommon::OUTFILE, archive);
     EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
     ASSERT_FALSE(run.trace().isEmpty());
-    EXPECT_TRUE(run.trace().first().startsWith("Starting Manual backup " + modProfile::ZVBFile + " on "));
+    EXPECT_EQ(run.trace().filter("Starting Manual backup " + configuration + " on ").size(), 1)
+        << run.trace().join('\n').toStdString();
 }
 
 // The base folder is made one level only; a missing parent is asked about or logged.

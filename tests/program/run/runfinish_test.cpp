@@ -56,7 +56,6 @@ protected:
     {
         Clock::setSource({});
         modProfile::ZVBFile.clear();
-        modCommon::SetAsideArchive.clear();
     }
 
     GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
@@ -80,8 +79,10 @@ qint64 firstEntryData(const QByteArray &zip)
     return 30 + word(26) + word(28);
 }
 
-// A real zip with the archive test on: the test's completion ends the run. A damaged
-// archive fails the run and stays; the CD page switched on after the zip deletes nothing.
+// A real zip with the archive test on: the test's completion ends the run. Until the test
+// has passed, the new archive waits under a name of its own and the old one keeps its
+// name: a damaged new archive fails the run and goes, the old one stays. The CD page
+// switched on after the zip deletes nothing.
 TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
 {
     struct Case
@@ -102,6 +103,8 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
         run.cd->nativeWrite = 0;
         MessageRecorder recorder;
         results.clear();
+        const QString archive = dest + "/Data.zip";
+        const QByteArray previous = RunFiles::read(archive);
         run.window->DoBackup();
         // The zip armed the test and showed nothing yet.
         ASSERT_TRUE(run.window->RunOpen());
@@ -112,12 +115,15 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
         ASSERT_NE(viewer, nullptr);
         EXPECT_TRUE(viewer->chkShowStats->isChecked());
         EXPECT_FALSE(viewer->chkShowStats->isHidden());
-        const QString archive = dest + "/Data.zip";
+        const QString pending = run.window->XZip->ArchivePath();
+        EXPECT_EQ(QFileInfo(pending).absolutePath(), dest);
+        EXPECT_TRUE(QFileInfo(pending).fileName().startsWith('.')) << pending.toStdString();
+        EXPECT_EQ(RunFiles::read(archive), previous);
         const QString reference = m_dir.filePath("reference.zip");
         QFile::remove(reference);
-        QFile::copy(archive, reference);
+        QFile::copy(pending, reference);
         if (c.damage) {
-            QFile file(archive);
+            QFile file(pending);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             const qint64 at = firstEntryData(file.readAll()) + 100;
             file.seek(at);
@@ -134,8 +140,9 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
         EXPECT_EQ(results[0], ZipResult::Success);
         const QStringList trace = run.trace();
         ASSERT_FALSE(trace.isEmpty());
-        EXPECT_TRUE(QFileInfo::exists(archive));
+        EXPECT_FALSE(QFileInfo::exists(pending));
         if (c.damage) {
+            EXPECT_EQ(RunFiles::read(archive), previous);
             const QString failure = ZipEngine::CodeText(ZipResult::KindResult, results[1]);
             EXPECT_NE(results[1], ZipResult::Success);
             EXPECT_EQ(trace.last(), "Backup Process Failed!");
@@ -154,29 +161,38 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
     ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
 }
 
-// Overwrite: after a failed or cancelled zip the old archive is back; after success
-// nothing is left aside.
+// Overwrite: after a failed or cancelled zip the old archive is as it was; after success
+// nothing is left beside the new one. A zip that leaves out a file gone during the run
+// keeps the old archive as a numbered copy and fails the run.
 TEST_F(RunFinishTest, OverwriteKeepsTheOldArchiveUntilTheZipSucceeds)
 {
     write(source + "/a.bin", noise(3000));
+    write(source + "/b.bin", noise(2000));
     const QString archive = dest + "/Data.zip";
     const QString previous = m_dir.filePath("previous.zip");
     ASSERT_EQ(tool("zip", {"-qj", previous, source + "/a.bin"}), 0);
     bool cancel = false;
+    bool removeA = false;
     QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
         if (cancel)
             run.window->XZip->setAbortRequested(true);
+        if (removeA)
+            QFile::remove(source + "/a.bin");
     }, Qt::DirectConnection);
     struct Case
     {
         const char *name;
         QString sourceSpec;
         bool cancel;
-        bool success;
+        bool removeA;
+        int result;
+        QStringList after;
     };
-    const Case cases[] = {{"every source missing", m_dir.filePath("gone/*.bin"), false, false},
-                          {"cancelled", source, true, false},
-                          {"success", source, false, true}};
+    const Case cases[] = {
+        {"every source missing", m_dir.filePath("gone/*.bin"), false, false, ZipResult::NothingToDo, {"Data.zip"}},
+        {"cancelled", source, true, false, ZipResult::Aborted, {"Data.zip"}},
+        {"success", source, false, false, ZipResult::Success, {"Data.zip"}},
+        {"a file gone during the run", source, false, true, ZipResult::CompletedWithErrors, {"Data.zip", "Data1.zip"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         modProfile::ZVBFile = config; // the end of each run forgets it
@@ -186,16 +202,28 @@ TEST_F(RunFinishTest, OverwriteKeepsTheOldArchiveUntilTheZipSucceeds)
         run.addSource(c.sourceSpec);
         run.setDestination(dest, "Data.zip", 1);
         cancel = c.cancel;
+        removeA = c.removeA;
         MessageRecorder recorder;
         recorder.answers = {QMessageBox::Yes}; // go on despite the warnings
         results.clear();
         run.window->DoBackup();
         EXPECT_FALSE(run.window->RunOpen());
         ASSERT_EQ(results.size(), 1);
-        EXPECT_EQ(results[0] == ZipResult::Success, c.success) << results[0];
-        EXPECT_EQ(tool("cmp", {previous, archive}), c.success ? 1 : 0);
-        EXPECT_EQ(listing(dest), QStringList{"Data.zip"});
-        EXPECT_EQ(status(), c.success ? "OK" : "Error");
+        EXPECT_EQ(results[0], c.result);
+        const bool replaced = c.result == ZipResult::Success || c.result == ZipResult::CompletedWithErrors;
+        EXPECT_EQ(tool("cmp", {previous, archive}), replaced ? 1 : 0);
+        EXPECT_EQ(listing(dest), c.after);
+        EXPECT_EQ(status(), c.result == ZipResult::Success ? "OK" : "Error");
+        if (c.removeA) {
+            EXPECT_EQ(tool("cmp", {previous, dest + "/Data1.zip"}), 0);
+            EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
+            const QStringList trace = run.trace();
+            EXPECT_TRUE(trace.contains("The previous archive is kept as " + dest + "/Data1.zip"))
+                << trace.join('\n').toStdString();
+            EXPECT_TRUE(trace.contains(archive + " Processed  1 0f  2 files ( 1 files skipped)"))
+                << trace.join('\n').toStdString();
+            EXPECT_EQ(trace.last(), "Backup Process Failed!");
+        }
         run.window->XZip->setAbortRequested(false);
     }
 }

@@ -28,6 +28,12 @@ void write(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
 QByteArray noise(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);

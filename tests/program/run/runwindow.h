@@ -18,6 +18,8 @@ class frmMain;
 namespace RunFiles {
 // Writes the bytes to the path, making its folder.
 void write(const QString &path, const QByteArray &bytes);
+// The file's bytes; "(missing)" when it cannot be read.
+QByteArray read(const QString &path);
 // Bytes that do not compress, the same for the same size.
 QByteArray noise(int size);
 // Runs a program to its end; its exit code, -1 when it crashed or did not start.

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// How a run puts its new archive where the old one stood without ever losing the old
+// one. The new archive is written under a temporary name beside the old one and takes
+// the archive's name only when the run commits it (once it is complete, and tested when
+// the run tests it); until then the old archive keeps its name. The numbered copy of the
+// old archive is made, and copies beyond "Keep last" are deleted, only then as well. A
+// run whose new archive left files out keeps the old archive as a numbered copy
+// whatever the existing-file action says, and deletes no copy.
+//
+// A journal beside the configuration file records the run while it is under way, so that
+// the next start of the program puts right what a run that never ended left behind.
+namespace PendingArchive {
+
+// What the run does with the archive already there.
+struct Plan
+{
+    // The configuration file of the run; the journal is kept beside it.
+    QString configuration;
+    // The archive's own path, and the numbered copy the old archive becomes when it is
+    // kept (the next number after the highest copy there).
+    QString archive;
+    QString copy;
+    // Keep the old archive as the numbered copy (else the new archive replaces it).
+    bool keepOld = false;
+    // "Keep last": when keepLast is above 0 and below totalFiles, the copies from
+    // lastCopy - keepLast + 1 downwards are deleted until one is missing.
+    int keepLast = 0;
+    int totalFiles = 0;
+    int lastCopy = 0;
+    // The engine writes the archive under its own name: it updates the old archive, or
+    // spans disks, whose pieces cannot be renamed afterwards. The old archive, when it is
+    // to be kept or replaced, is moved to the numbered copy before the zip and put back
+    // when the zip does not succeed.
+    bool inPlace = false;
+    bool refresh = false;
+};
+
+// Starts a run's archive: records the journal and, writing in place, moves the old
+// archive to its copy. The path the engine is to write; empty when the old archive
+// cannot be moved (nothing is changed then).
+QString begin(const Plan &plan);
+
+// Whether a run's archive is pending (begun and neither committed nor discarded).
+bool pending();
+
+struct Outcome
+{
+    bool done = false;
+    // The lines to log: where the old archive was kept, or why the commit failed.
+    QStringList lines;
+};
+
+// Puts the new archive in place. `filesLeftOut`: the new archive lacks files it should
+// hold, so the old archive is kept as a numbered copy and no copy is deleted. Not done
+// when the new archive cannot be put in place; the old one is then left as it was.
+Outcome commit(bool filesLeftOut);
+
+// Where the old archive will be kept when the pending archive is committed with files
+// left out; empty when there is none to keep.
+QString keptAs();
+// The line that says so.
+QString keptText(const QString &copy);
+
+// Forgets the pending archive after a run that did not succeed: its temporary files go,
+// the old archive keeps (or, written in place, gets back) its name.
+void discard();
+
+// Puts right what runs that never ended left behind, for the configuration files in
+// these folders: a commit under way is finished, any other left-over is removed or put
+// back. The configuration's status becomes "Error" and the application log tells what
+// was found. The configuration files concerned.
+QStringList recoverUnfinished(const QStringList &configurationFolders);
+
+} // namespace PendingArchive

@@ -1,0 +1,237 @@
+#include "tests/program/run/childprogram.h"
+
+#include "platform/profile/inifile.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t OrdinaryUser = 65534;
+const QString NeverRun = QStringLiteral("Never Run ");
+
+QString program()
+{
+    return TestEnvironment::binaryDir() + QStringLiteral("/bin/Pendrel");
+}
+
+QString setpriv()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+}
+
+void giveTo(const QString &path)
+{
+    if (ChildProgram::asOrdinaryUser())
+        [[maybe_unused]] const int result = ::lchown(QFile::encodeName(path).constData(), OrdinaryUser, OrdinaryUser);
+}
+
+// The time of day a second from now (after any run that ended this second), and the day
+// before, as the schedule keeps them. A program that starts after that time catches the
+// run up at once: the schedule is required, the last success lies before that time and
+// the catch-up has no delay.
+QString dueTime()
+{
+    return QDateTime::currentDateTime().addSecs(1).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString dayBefore()
+{
+    return QLocale::c().toString(QDateTime::currentDateTime().addDays(-1), QStringLiteral("d-MMM-yyyy HH:mm:ss"));
+}
+
+} // namespace
+
+ChildProgram::ChildProgram()
+    : m_world(QStringLiteral("/tmp/pendrel-child-XXXXXX"))
+{
+    QFile::setPermissions(m_world.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    for (const char *name : {"home/.config/Pendrel", "home/.local/share", "home/.cache", "program/Configurations",
+                             "program/Log"})
+        folder(QLatin1String(name));
+    QFile::setPermissions(folder(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Scheduled runs are announced for a second, end without boxes and show no tips.
+    const QString settings = m_world.filePath(QStringLiteral("home/.config/Pendrel/Pendrel.conf"));
+    {
+        QSettings options(settings, QSettings::IniFormat);
+        options.setValue(QStringLiteral("WarningPeriod"), QStringLiteral("1"));
+        options.setValue(QStringLiteral("RequiredDelay"), QStringLiteral("0"));
+        options.setValue(QStringLiteral("ShowMessage"), QStringLiteral("0"));
+        options.setValue(QStringLiteral("ShowSummary"), QStringLiteral("0"));
+        options.setValue(QStringLiteral("Options/Show Tips at Startup"), QStringLiteral("0"));
+    }
+    handOver(m_world.path());
+}
+
+ChildProgram::~ChildProgram()
+{
+    stop();
+}
+
+bool ChildProgram::asOrdinaryUser()
+{
+    return ::geteuid() == 0;
+}
+
+QString ChildProgram::unusable() const
+{
+    if (!QFileInfo(program()).isExecutable())
+        return QStringLiteral("the program is not built: ") + program();
+    if (!asOrdinaryUser())
+        return {};
+    if (setpriv().isEmpty())
+        return QStringLiteral("setpriv is missing");
+    QProcess check;
+    check.start(setpriv(), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), QStringLiteral("test"), QStringLiteral("-x"), program()});
+    if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
+        return QStringLiteral("an ordinary user cannot run ") + program();
+    return {};
+}
+
+QString ChildProgram::folder(const QString &relative) const
+{
+    const QString path = m_world.filePath(relative);
+    QDir().mkpath(path);
+    // Every level made here belongs to the child's user.
+    for (QString level = path; level.startsWith(m_world.path() + u'/'); level = QFileInfo(level).absolutePath())
+        giveTo(level);
+    return path;
+}
+
+void ChildProgram::handOver(const QString &path) const
+{
+    giveTo(path);
+    if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+        return;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        giveTo(it.next());
+}
+
+QString ChildProgram::configuration(const QString &name) const
+{
+    return m_world.filePath(QStringLiteral("program/Configurations/") + name + QStringLiteral(".ZVB"));
+}
+
+void ChildProgram::writeScheduled(const QString &name, const QStringList &sources, const QString &destination,
+                                  const QString &fileName, int ifExist, int keepLast, const QString &more) const
+{
+    QString text = QStringLiteral("[Backup]\nStatus=OK\n[When]\nOptManual=False\nOptAlways=True\nDaily=1\nDays=0\n"
+                                  "Required=1\n[Destination]\nBaseDir=%1\nFileName=%2\nIfExist=%3\nKeepLast=%4\n"
+                                  "CustomDir=0\nDatedDirectories=0\n[GeneralOptions]\nProcessSubfolders=1\n"
+                                  "PreservePaths=1\nAutoVerify=0\nUseLog=0\n[Entries]\n")
+                       .arg(destination, fileName)
+                       .arg(ifExist)
+                       .arg(keepLast);
+    for (int row = 0; row < sources.size(); ++row)
+        text += QString::number(row + 1) + u'=' + sources[row] + u'\n';
+    text += more;
+    QFile file(configuration(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8());
+    file.close();
+    makeDue(name);
+}
+
+void ChildProgram::makeDue(const QString &name) const
+{
+    const QString file = configuration(name);
+    Profile::writeString(file, QStringLiteral("Backup"), QStringLiteral("Status"), NeverRun);
+    Profile::writeString(file, QStringLiteral("When"), QStringLiteral("AlwaysAt"), dueTime());
+    if (Profile::readString(file, QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
+        Profile::writeString(file, QStringLiteral("When"), QStringLiteral("LastSuccessful"), dayBefore());
+    giveTo(file);
+}
+
+bool ChildProgram::start()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString home = m_world.filePath(QStringLiteral("home"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("PENDREL_HOME"), m_world.filePath(QStringLiteral("program")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_world.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    // Started as at log-on: no splash window.
+    QStringList command{program(), QStringLiteral("/autostart")};
+    if (asOrdinaryUser())
+        command = QStringList{setpriv(), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups")} +
+                  command;
+    if (m_fileSizeLimit > 0)
+        command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=") + QString::number(m_fileSizeLimit),
+                              QStringLiteral("--")} +
+                  command;
+    m_process.start(command.first(), command.mid(1));
+    return m_process.waitForStarted(10000);
+}
+
+bool ChildProgram::runToEnd(const QString &name, int milliseconds)
+{
+    const bool ended = waitFor(
+        [&] { return stored(name, QStringLiteral("Backup"), QStringLiteral("Status")) != NeverRun.trimmed(); },
+        milliseconds);
+    // The status is written first, the last successful run right after it.
+    QThread::msleep(300);
+    stop();
+    if (!ended) {
+        QFile file(configuration(name));
+        file.open(QIODevice::ReadOnly);
+        std::cout << "[ the run did not end; " << name.toStdString() << " holds:\n" << file.readAll().toStdString()
+                  << "\n  the application log:\n" << applicationLog().join('\n').toStdString() << " ]\n";
+    }
+    return ended;
+}
+
+void ChildProgram::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+void ChildProgram::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        kill();
+}
+
+QStringList ChildProgram::applicationLog() const
+{
+    QFile log(m_world.filePath(QStringLiteral("program/Log/PendrelApp.ZVL")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+QString ChildProgram::stored(const QString &name, const QString &section, const QString &key) const
+{
+    const QString file = configuration(name);
+    const IniFile document = IniFile::load(file);
+    return document.contains(section, key) ? document.value(section, key) : QStringLiteral("(none)");
+}

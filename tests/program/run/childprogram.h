@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+// The built program as a child process in a world of its own: its program folder, home,
+// configuration and runtime folders lie in a folder of their own, which an ordinary
+// user owns when the tests run as root (the child then runs as that user, so that file
+// permissions hold for it). Configurations are written into its program folder; a
+// scheduled one falls due as the program starts, and the program's own scheduler runs
+// it unattended.
+class ChildProgram
+{
+public:
+    ChildProgram();
+    ~ChildProgram();
+    ChildProgram(const ChildProgram &) = delete;
+    ChildProgram &operator=(const ChildProgram &) = delete;
+
+    // Why the child cannot run here; empty when it can.
+    QString unusable() const;
+    // Whether the child runs as the ordinary user (the tests run as root).
+    static bool asOrdinaryUser();
+
+    // A folder in the child's world, made and given to the child's user.
+    QString folder(const QString &relative) const;
+    // Gives a path to the child's user (a file, or a folder with all it holds).
+    void handOver(const QString &path) const;
+
+    // The configuration's file in the child's program folder.
+    QString configuration(const QString &name) const;
+    // Writes a configuration that takes `sources`, writes `fileName` to `destination`
+    // with the existing-file action and Keep last, has never run and falls due as the
+    // program starts; `more` is added (further sections).
+    void writeScheduled(const QString &name, const QStringList &sources, const QString &destination,
+                        const QString &fileName, int ifExist, int keepLast, const QString &more = {}) const;
+    // Makes the configuration due at the next start again, as never run, with its last
+    // successful run as it is.
+    void makeDue(const QString &name) const;
+
+    // No file of the program started next may grow beyond the size (as under ulimit -f).
+    void limitFileSize(qint64 bytes) { m_fileSizeLimit = bytes; }
+
+    // Starts the program; false when it did not start.
+    bool start();
+    // Waits until the configuration's run has ended (its status is no longer "Never Run "),
+    // then stops the program. False when it did not end in time.
+    bool runToEnd(const QString &name, int milliseconds = 20000);
+    // Waits until the predicate holds, up to the time given; whether it held.
+    template<class Predicate>
+    static bool waitFor(Predicate predicate, int milliseconds);
+    // Ends the program at once (kill -9) and waits for it.
+    void kill();
+    // Stops the program if it runs.
+    void stop();
+
+    // The application log's lines, as the program wrote them.
+    QStringList applicationLog() const;
+    // A key of a configuration file, "(none)" when it is missing.
+    QString stored(const QString &name, const QString &section, const QString &key) const;
+
+private:
+    QTemporaryDir m_world;
+    QProcess m_process;
+    qint64 m_fileSizeLimit = 0;
+};
+
+template<class Predicate>
+bool ChildProgram::waitFor(Predicate predicate, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}

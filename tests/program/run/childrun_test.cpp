@@ -1,0 +1,218 @@
+// Scheduled runs of the built program, started by its own scheduler in a child process,
+// on real files: sources an ordinary user cannot read, a run killed half-way, and a disk
+// too small for the next archive. The old archive must survive each of them.
+#include "tests/program/run/childprogram.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include <sys/mount.h>
+
+namespace {
+
+// Every file of the folder, hidden ones too, by name.
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The files of the folder with their bytes.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : listing(folder))
+        files.insert(name, RunFiles::read(folder + '/' + name));
+    return files;
+}
+
+// The entries an archive lists (unzip -Z1), with the folder given cut off their front:
+// the archive stores the full paths.
+QStringList entries(const QString &archive, const QString &folder)
+{
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", archive});
+    unzip.waitForFinished(30000);
+    QStringList names;
+    const QString front = folder.mid(1) + '/';
+    for (const QString &name : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        names << (name.startsWith(front) ? name.mid(front.size()) : name);
+    return names;
+}
+
+bool logHas(const QStringList &log, const QString &text)
+{
+    return std::any_of(log.cbegin(), log.cend(), [&](const QString &line) { return line.contains(text); });
+}
+
+class ChildRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = child.unusable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+
+    ChildProgram child;
+};
+
+// Overwrite: a second run that cannot read a folder, a file and the files of a folder it
+// may only list keeps the first run's archive byte for byte, counts what it could not
+// read as skipped (the unlisted folder once) and records the run as failed, with no new
+// last successful run.
+TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    RunFiles::write(source + "/docs/b.txt", "beta");
+    RunFiles::write(source + "/secret/s.txt", "secret");
+    RunFiles::write(source + "/noread.txt", "no read");
+    RunFiles::write(source + "/listed/x.txt", "x");
+    RunFiles::write(source + "/listed/y.txt", "y");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Kept", {source}, dest, "Kept.zip", 1, 0);
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Kept"));
+    ASSERT_EQ(child.stored("Kept", "Backup", "Status"), "OK");
+    const QString firstSuccess = child.stored("Kept", "When", "LastSuccessful");
+    const QByteArray first = RunFiles::read(dest + "/Kept.zip");
+    ASSERT_TRUE(entries(dest + "/Kept.zip", source).contains("secret/s.txt"));
+
+    ASSERT_TRUE(QFile::setPermissions(source + "/secret", {}));
+    ASSERT_TRUE(QFile::setPermissions(source + "/noread.txt", {}));
+    // A folder that may be listed but not entered: its files are named, not readable.
+    const QFile::Permissions listOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(source + "/listed", listOnly));
+    child.makeDue("Kept");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Kept"));
+    QFile::setPermissions(source + "/secret", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(source + "/noread.txt", QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(source + "/listed", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_EQ(child.stored("Kept", "Backup", "Status"), "Error");
+    EXPECT_EQ(child.stored("Kept", "When", "LastSuccessful"), firstSuccess);
+    // The first archive, byte for byte, as a numbered copy; the new one, which lacks what
+    // could not be read, under the archive's name; nothing hidden beside them.
+    EXPECT_EQ(listing(dest), QStringList({"Kept.zip", "Kept1.zip"}));
+    EXPECT_EQ(RunFiles::read(dest + "/Kept1.zip"), first);
+    const QStringList taken = entries(dest + "/Kept.zip", source);
+    EXPECT_TRUE(taken.contains("a.txt") && taken.contains("docs/b.txt")) << taken.join(' ').toStdString();
+    EXPECT_FALSE(taken.contains("secret/") || taken.contains("noread.txt") || taken.contains("listed/x.txt"))
+        << taken.join(' ').toStdString();
+
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "/Kept.zip Processed  5 0f  9 files ( 4 files skipped)")) << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The previous archive is kept as " + dest + "/Kept1.zip|True"));
+    EXPECT_TRUE(logHas(log, "Operation completed, but some files could not be processed.|True"));
+    EXPECT_FALSE(logHas(log, "Backup Completed - With Warnings"));
+}
+
+// A split archive replaced by a run that is killed half-way keeps every piece under its
+// own name; the next start removes what the run left, says so in the application log
+// and shows the configuration as failed.
+TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
+{
+    const QString source = child.folder("source");
+    for (int n = 0; n < 3; ++n)
+        RunFiles::write(source + QString("/data%1.bin").arg(n), RunFiles::noise((8 << 20) + n));
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Kill", {source}, dest, "Kill.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=4096\n");
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Kill"));
+    ASSERT_EQ(child.stored("Kill", "Backup", "Status"), "OK");
+    const QMap<QString, QByteArray> before = contents(dest);
+    ASSERT_TRUE(before.contains("Kill.zip") && before.contains("Kill.z01")) << listing(dest).join(' ').toStdString();
+
+    child.makeDue("Kill");
+    ASSERT_TRUE(child.start());
+    // Killed while it writes the new pieces.
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return !listing(dest).filter(QRegularExpression("^\\.Kill")).isEmpty(); },
+                                      20000))
+        << listing(dest).join(' ').toStdString();
+    child.kill();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(RunFiles::read(dest + '/' + it.key()), it.value()) << it.key().toStdString();
+
+    // The next start puts it right.
+    ASSERT_TRUE(child.start());
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Kill", "Backup", "Status") == "Error"; }, 20000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, 5000));
+    child.stop();
+    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The backup " + child.configuration("Kill") +
+                                " did not finish: the program ended during its run.|True"))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True"));
+}
+
+// Keep last 1 with numbered copies: two generations fit on the disk, the third does not.
+// Its failure deletes and renames nothing: both generations stay as they were.
+TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
+{
+    const QString dest = child.folder("small");
+    const QByteArray size = "size=30m";
+    bool mounted = false;
+    if (ChildProgram::asOrdinaryUser()) {
+        const QByteArray options = size + ",mode=0755,uid=65534,gid=65534";
+        mounted = ::mount("tmpfs", QFile::encodeName(dest).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    // Where nothing may be mounted, no file of the child may grow beyond 16 MB instead.
+    if (!mounted)
+        child.limitFileSize(16 << 20);
+    struct Unmount
+    {
+        QString path;
+        bool mounted;
+        ~Unmount()
+        {
+            if (mounted)
+                ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+        }
+    } unmount{dest, mounted};
+    std::cout << (mounted ? "[ destination: a 30 MB tmpfs ]\n" : "[ destination: files limited to 16 MB ]\n");
+
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/one.bin", RunFiles::noise(12 << 20));
+    child.handOver(source);
+    child.writeScheduled("Full", {source}, dest, "Full.zip", 0, 1, "[ZipOptions]\nCompLevel=3\n");
+    for (int generation = 1; generation <= 2; ++generation) {
+        SCOPED_TRACE(generation);
+        RunFiles::write(source + "/generation.txt", QByteArray::number(generation));
+        child.handOver(source);
+        child.makeDue("Full");
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Full"));
+        ASSERT_EQ(child.stored("Full", "Backup", "Status"), "OK");
+    }
+    const QMap<QString, QByteArray> before = contents(dest);
+    ASSERT_EQ(before.keys(), QStringList({"Full.zip", "Full1.zip"}));
+
+    RunFiles::write(source + "/two.bin", RunFiles::noise(8 << 20));
+    child.handOver(source);
+    child.makeDue("Full");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Full"));
+    EXPECT_EQ(child.stored("Full", "Backup", "Status"), "Error");
+    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(logHas(child.applicationLog(), "The archive could not be written.|True"))
+        << child.applicationLog().join('\n').toStdString();
+}
+
+} // namespace
