@@ -253,6 +253,13 @@ public:
     // they take every entry when there is none. These keep the list.
     // Line breaks separate patterns.
     void AddFileSpec(const QString &spec);
+    // For the operations on an archive, one entry by its place in the central directory
+    // (from 0; the order ListingFile reports the entries in). While any are chosen so,
+    // exactly those are taken and the entry patterns play no part: of two entries with
+    // one name, or with names that read alike, only the chosen one. Emptying the
+    // IncludeMasks empties these too.
+    void AddEntryIndex(quint64 index) { m_settings.entryIndexes.append(index); }
+    QList<quint64> EntryIndexes() const { return m_settings.entryIndexes; }
 
     // Each returns the result code it reports in ProcessCompleted64.
     int StartZip();

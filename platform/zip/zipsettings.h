@@ -23,6 +23,7 @@ struct ZipSettings
 
     QString archivePath;
     QStringList fileSpecs; // AddFileSpec, in order
+    QList<quint64> entryIndexes; // AddEntryIndex: entries chosen by their places, in place of fileSpecs
     QString includeFileMasks; // joined by "|"
     QString excludeFileMasks;
     bool recurseSubfolders = true;
@@ -56,6 +57,9 @@ struct ZipSettings
     QString selfExtractorIcon;
     QString selfExtractorDefaultFolder;
     QString selfExtractorReadme;
+
+    // The operations on an archive take chosen entries rather than every one.
+    bool choosesEntries() const { return !fileSpecs.isEmpty() || !entryIndexes.isEmpty(); }
 
     // Where an archive is written before it takes its place: empty for beside it.
     QString tempFolder() const

@@ -174,18 +174,29 @@ void frmList::Form_Unload()
 
 void frmList::setArchivePath(const QString &path)
 {
-    xZip->setArchivePath(path);
+    m_handedArchive = path;
 }
 
 bool frmList::Busy() const
 {
-    return xZip->ActiveOperation() != ZipEngine::NoOperation || m_interfaceDisabled;
+    return xZip->ActiveOperation() != ZipEngine::NoOperation || m_interfaceDisabled || m_modal > 0;
 }
 
 void frmList::UpdateZipContentsList()
 {
-    if (Busy())
+    if (Busy()) {
+        m_listWhenIdle = true;
         return;
+    }
+    m_listWhenIdle = false;
+    if (m_handedArchive) {
+        xZip->setArchivePath(*m_handedArchive);
+        m_handedArchive.reset();
+    }
+    // A password belongs to the archive it was given for.
+    if (xZip->ArchivePath() != m_listedArchive)
+        xZip->setArchivePassword(QString());
+    m_listedArchive = xZip->ArchivePath();
     lstMain->clear();
     // A comment belongs to the archive that reported it.
     m_ZipComment.clear();
@@ -200,6 +211,7 @@ void frmList::UpdateZipContentsList()
         lstMain->hide();
         setWindowTitle(viewerCaption(archive));
         UpdateStatus(QStringLiteral("Opening ") + archive);
+        m_listingIndex = 0;
         const int result = xZip->ListArchive();
         // The rows join the list together once the engine has read them.
         lstMain->addTopLevelItems(m_listedRows);
@@ -255,16 +267,20 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
                                const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod,
                                bool bEncrypted)
 {
+    // Every entry, folders too, in the order of the archive's directory.
+    const quint64 index = m_listingIndex++;
     if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/'))
         return;
     const int cut = modZipManager::InStrRev(sFilename, QStringLiteral("/"));
     const QString folder = cut > 0 ? sFilename.left(cut - 1) : QString();
     const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;
-    m_listedRows.append(new QTreeWidgetItem(
+    auto *row = new QTreeWidgetItem(
         {name, sComment, QString::number(lSize), QString::number(lCompressedSize),
          modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(), dateCell(dtLastModified),
          dateCell(dtLastAccessed), dateCell(dtCreated), folder, QString::number(xMethod),
-         VariantConvert::boolText(bEncrypted)}));
+         VariantConvert::boolText(bEncrypted)});
+    modZipManager::SetEntryIndex(*row, index);
+    m_listedRows.append(row);
 }
 
 QString frmList::dateCell(const QDateTime &value)
@@ -314,7 +330,17 @@ void frmList::EnableInterface()
 
 void frmList::FinishDeferredClose()
 {
-    if (Busy() || !(m_closeWhenIdle || m_releaseWhenIdle))
+    if (Busy())
+        return;
+    if (m_listWhenIdle && !(m_closeWhenIdle || m_releaseWhenIdle)) {
+        // From the event loop: the operation that ends now may still list its own archive.
+        QTimer::singleShot(0, this, [this] {
+            if (m_listWhenIdle)
+                UpdateZipContentsList();
+        });
+        return;
+    }
+    if (!(m_closeWhenIdle || m_releaseWhenIdle))
         return;
     m_closeWhenIdle = m_releaseWhenIdle = false;
     // Closed and released from the event loop, outside every call of this window. Qt
@@ -366,7 +392,7 @@ void frmList::lstMain_OLEDragDrop(const QMimeData &data)
                                       MsgBoxStyle::Exclamation, {}, true);
         return;
     }
-    xZip->setArchivePath(files.first());
+    setArchivePath(files.first());
     UpdateZipContentsList();
 }
 

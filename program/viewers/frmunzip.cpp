@@ -113,6 +113,10 @@ frmUnzip::frmUnzip(QWidget *owner)
                         QRect(5010, 510, 1185, 375));
     cmdCancel = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdCancel"),
                        QRect(5010, 960, 1185, 375));
+    lblFiltersSet = placed(new QLabel(QStringLiteral("Filters are set."), this), QStringLiteral("lblFiltersSet"),
+                           QRect(5010, 1425, 1185, 480));
+    lblFiltersSet->setWordWrap(true);
+    lblFiltersSet->hide();
 
     connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
     // Close, Escape and the close box only hide the dialog: the tag stays "0".
@@ -153,6 +157,7 @@ void frmUnzip::LoadExtractProperties(const ListView &ListFiles)
     }
     LoadFolderProperties();
     LoadSkippingProperties();
+    ShowFiltersSet();
     txtDefaultPassword->setText(xCurrentZip->ArchivePassword());
     txtExtractDirectory->setText(
         modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, LastExtractDir));
@@ -179,7 +184,7 @@ void frmUnzip::LoadFileProperties(const ListView &ListFiles)
         if (optSelected[index]->isChecked())
             choice = modZipManager::FileChoice(index);
     }
-    modZipManager::GetSelectedFiles(*xCurrentZip, true, ListFiles, choice);
+    modZipManager::GetSelectedFiles(*xCurrentZip, ListFiles, choice);
     if (choice != modZipManager::MaskedFiles)
         return;
     // The masks, one a line. "*.*" means every name, also one without a dot.
@@ -212,7 +217,7 @@ void frmUnzip::cmdExtract_Click()
         txtExtractDirectory->setFocus();
         return;
     }
-    if (optSelected[modZipManager::MaskedFiles]->isChecked() && txtFilesToProcess->toPlainText().isEmpty()) {
+    if (optSelected[modZipManager::MaskedFiles]->isChecked() && txtFilesToProcess->toPlainText().trimmed().isEmpty()) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("No files to process"), MsgBoxStyle::Exclamation,
                                       QString(), true);
         return;
@@ -234,10 +239,18 @@ void frmUnzip::cmdFilters_Click()
 {
     frmFilters filters(this);
     filters.ShowForm(*xCurrentZip);
+    ShowFiltersSet();
+}
+
+void frmUnzip::ShowFiltersSet()
+{
+    lblFiltersSet->setVisible(frmFilters::LimitsSet(*xCurrentZip));
 }
 
 void frmUnzip::Form_Unload()
 {
+    if (xCurrentZip)
+        frmFilters::ClearLimits(*xCurrentZip);
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, LastExtractDir,
                                    txtExtractDirectory->text());
 }
