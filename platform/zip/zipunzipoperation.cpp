@@ -116,10 +116,12 @@ int ZipUnzipOperation::run()
     const quint64 bytes = m_counts.bytesTotal;
     m_pump.run([&] {
         const QVector<Planned> planned = plan(std::move(taken), folder);
+        m_foldersMade.assign(size_t(planned.size()), 0);
         workers.run(reader, planned.size(), bytes, [&](const ZipArchiveReader &own) {
             auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
             return [this, &own, walk, &workers, &planned](qsizetype slot) { process(own, *walk, workers, planned[slot], slot); };
         });
+        applyFolderTimes(planned);
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
@@ -202,7 +204,21 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     const int warning = extract(reader, walk, workers, slot, planned.chosen, native);
     if (m_abort && !warning)
         return;
+    if (!warning && entry.isDirectory() && native == planned.native)
+        m_foldersMade[size_t(slot)] = 1;
     workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
+}
+
+void ZipUnzipOperation::applyFolderTimes(const QVector<Planned> &planned) const
+{
+    for (qsizetype slot = 0; slot < planned.size(); ++slot) {
+        const ZipEntryInfo &entry = planned[slot].chosen.entry;
+        if (!m_foldersMade[size_t(slot)] || !entry.modified.isValid())
+            continue;
+        const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified),
+                                   timeSpec(entry.modified)};
+        ::utimensat(AT_FDCWD, planned[slot].native.constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
 }
 
 int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QDateTime &existingModified, bool exists) const

@@ -288,9 +288,15 @@ void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDe
             m_copyPaths->append(sDestFilePath);
         return;
     }
+    // A folder that exists is simply used.
+    if (sFilename.endsWith(u'/'))
+        return;
     if (bDoNotShow) {
-        // The answer given with "Do not show this message again" holds for the rest.
+        // The answer given with "Do not show this message again" holds for the rest;
+        // the results still name every file it replaces.
         bSkip = m_doNotShowSkips;
+        if (!bSkip)
+            Results()->AddMessage(QStringLiteral("Replacing ") + sFilename);
         return;
     }
     bool ticked = false;

@@ -322,11 +322,11 @@ TEST_F(ViewerOperations, OverwriteQuestionAnswersAsATable)
                 << name;
         }
         EXPECT_EQ(QFileInfo::exists(target + "/f3.txt"), c.missingRestored);
-        // "Replacing" names exactly the files replaced after a question.
+        // "Replacing" names exactly the files replaced, also those the ticked box answered for.
         QStringList replacing = results.filter("Replacing ");
         QStringList expected;
         if (c.replaced)
-            expected = c.tick ? QStringList{"Replacing f1.txt"} : QStringList{"Replacing f1.txt", "Replacing f2.txt"};
+            expected = QStringList{"Replacing f1.txt", "Replacing f2.txt"};
         EXPECT_EQ(replacing, expected);
         EXPECT_EQ(results.contains("Unzipping f3.txt"), c.missingRestored);
         EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, c.result));
