@@ -207,6 +207,12 @@ public:
     int EncryptionMethod() const { return m_settings.encryptionMethod; }
     void setEncryptionMethod(int v) { m_settings.encryptionMethod = v; }
 
+    // Extracting: UnzipPreprocessingFile is waited for only where the destination exists;
+    // for the other entries it only tells (its answers are not read), and the extraction
+    // goes on without waiting for the handler.
+    bool PreprocessExistingOnly() const { return m_settings.preprocessExistingOnly; }
+    void setPreprocessExistingOnly(bool v) { m_settings.preprocessExistingOnly = v; }
+
     // The settings under the names of the archive windows (see above).
     QString IncludeMasks() const { return m_settings.fileSpecs.join(QStringLiteral("\r\n")); }
     void setIncludeMasks(const QString &v);

@@ -32,6 +32,10 @@ struct ZipSettings
     QString extractFolder;
     QString tempFileFolder;
     bool runSwitch = true; // false: only the completion events are raised
+    // Extracting: UnzipPreprocessingFile is waited for only where the destination
+    // exists; for the others it only tells (its answers are not read), and the
+    // extraction goes on without a round trip to the handler.
+    bool preprocessExistingOnly = false;
     QDateTime fromFileDate; // invalid: no bound
     QDateTime toFileDate;
     qint64 minFileBytes = 0; // 0: no bound

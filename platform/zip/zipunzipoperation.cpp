@@ -191,8 +191,13 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         reason = skipRule(entry, existingModified, exists);
     QString destination = planned.destination;
     bool skipped = reason != ZipResult::SkipNone;
-    if (asks)
+    if (asks && !exists && m_settings.preprocessExistingOnly) {
+        workers.post(slot, [this, name = entry.name, destination, skipped]() mutable {
+            emit m_engine.UnzipPreprocessingFile(name, destination, skipped, false);
+        });
+    } else if (asks) {
         workers.call(slot, [&] { emit m_engine.UnzipPreprocessingFile(entry.name, destination, skipped, exists); });
+    }
     if (m_abort)
         return;
     if (skipped) {

@@ -35,6 +35,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const QString PlaceValue = QStringLiteral("ListWindowPos");
@@ -131,6 +133,8 @@ frmList::frmList(QWidget *parent)
         xZip, &ZipEngine::ZipContentsStatus, this,
         [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
     ConnectOperationEvents();
+    // The handler asks only about files that exist; it only notes the others.
+    xZip->setPreprocessExistingOnly(true);
 
     BuildCommands();
 
@@ -212,6 +216,7 @@ void frmList::UpdateZipContentsList()
         setWindowTitle(viewerCaption(archive));
         UpdateStatus(QStringLiteral("Opening ") + archive);
         m_listingIndex = 0;
+        m_rowValues.clear();
         const int result = xZip->ListArchive();
         // The rows join the list together once the engine has read them.
         lstMain->addTopLevelItems(m_listedRows);
@@ -257,9 +262,7 @@ void frmList::SortFilledList()
 {
     if (!lstMain->isSorted() || lstMain->rowCount() == 0)
         return;
-    const int key = lstMain->sortKey();
-    if (const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(key)))
-        MListView::SortColumn(*lstMain, key + 1, column->sortKind, lstMain->sortOrder());
+    SortBy(lstMain->sortKey() + 1, lstMain->sortOrder());
 }
 
 void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize,
@@ -269,8 +272,15 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
 {
     // Every entry, folders too, in the order of the archive's directory.
     const quint64 index = m_listingIndex++;
-    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/'))
+    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/')) {
+        m_rowValues.append(RowValues());
         return;
+    }
+    // A time the archive does not keep sorts first, as its empty cell does.
+    const auto instant = [](const QDateTime &time) {
+        return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    m_rowValues.append(RowValues{lSize, lCompressedSize, instant(dtLastModified), instant(dtLastAccessed), instant(dtCreated)});
     const int cut = modZipManager::InStrRev(sFilename, QStringLiteral("/"));
     const QString folder = cut > 0 ? sFilename.left(cut - 1) : QString();
     const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;

@@ -3,11 +3,13 @@
 #include "program/store/archiveviewerlink.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -223,6 +225,20 @@ private:
     QString m_copySkipReason;
     QPoint m_dragStart;
 
+    // What the listing reported of each entry (by its place) that sorts as a number.
+    struct RowValues
+    {
+        qint64 size = 0;
+        qint64 packed = 0;
+        qint64 modified = 0; // milliseconds since 1970
+        qint64 accessed = 0;
+        qint64 created = 0;
+        // The value shown in that column (from 0); 0 for the other columns.
+        qint64 of(int column) const;
+    };
+    QVector<RowValues> m_rowValues;
+    // Sorts by the column of that index (from 1) in that order, as its kind orders it.
+    void SortBy(int index, int order);
     // The rows of the listing under way, and the place of the next entry it reports.
     QList<QTreeWidgetItem *> m_listedRows;
     quint64 m_listingIndex = 0;
@@ -253,4 +269,6 @@ private:
     int m_filteredOut = 0;
     // Of the operation under way: the warnings said once, and how often each came after.
     QMap<int, int> m_repeatedWarnings;
+    // Since the last round of window messages during a test.
+    QElapsedTimer m_eventsProcessed;
 };

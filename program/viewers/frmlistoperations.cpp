@@ -21,6 +21,8 @@ namespace {
 
 // The column "Encrypted".
 constexpr int EncryptedColumn = 11;
+// Milliseconds between two rounds of window messages during a test.
+constexpr qint64 EventInterval = 40;
 
 } // namespace
 
@@ -86,6 +88,7 @@ void frmList::RunOperation(const std::function<void()> &start)
     ReleaseResults();
     Results();
     m_repeatedWarnings.clear();
+    m_eventsProcessed.invalidate();
     start();
     Results()->ShowResult();
     ReleaseResults();
@@ -176,8 +179,12 @@ void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
         break;
     case ZipEngine::TestOperation:
         UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
-        // Stop and repainting work during a test.
-        QCoreApplication::processEvents();
+        // Stop and repainting work during a test; often enough for the eye, not for
+        // every one of many small entries.
+        if (!m_eventsProcessed.isValid() || m_eventsProcessed.hasExpired(EventInterval)) {
+            QCoreApplication::processEvents();
+            m_eventsProcessed.start();
+        }
         break;
     default:
         break;
