@@ -3,6 +3,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/variantconvert.h"
+#include "platform/system/freedmemory.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
@@ -46,6 +47,8 @@ constexpr int FolderAttribute = 16;
 constexpr int FrameInset = 30;
 constexpr int ControlGap = 60;
 constexpr int StatusHeight = 375;
+// The least width a column may take by itself after a listing.
+constexpr int MaxAutoWidth = 4500;
 
 using DesignPlace::placed;
 
@@ -240,6 +243,7 @@ void frmList::UpdateZipContentsList()
     EnableInterface();
     if (lstMain->rowCount() > 0) {
         MListView::SetupListView(*lstMain, true, false);
+        CapColumnWidths();
         MListView::LVSelectAll(*lstMain, false);
         // Row 1 is the current row, in view, with nothing selected.
         QTreeWidgetItem *first = lstMain->topLevelItem(0);
@@ -286,11 +290,21 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
     const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;
     auto *row = new QTreeWidgetItem(
         {name, sComment, QString::number(lSize), QString::number(lCompressedSize),
-         modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(), dateCell(dtLastModified),
+         modZipManager::Attributes(xAttributes), QStringLiteral("%1").arg(lCRC, 8, 16, QLatin1Char('0')).toUpper(),
+         dateCell(dtLastModified),
          dateCell(dtLastAccessed), dateCell(dtCreated), folder, QString::number(xMethod),
          VariantConvert::boolText(bEncrypted)});
     modZipManager::SetEntryIndex(*row, index);
     m_listedRows.append(row);
+}
+
+void frmList::CapColumnWidths()
+{
+    // A long name or comment would push the other columns out of sight.
+    const int cap = std::max(lstMain->viewport()->width() * 2 / 5, Twips::toPixels(MaxAutoWidth));
+    for (int column = 0; column < lstMain->columnCount(); ++column)
+        if (lstMain->columnWidth(column) > cap)
+            lstMain->setColumnWidth(column, cap);
 }
 
 QString frmList::dateCell(const QDateTime &value)
@@ -376,7 +390,11 @@ frmResults *frmList::Results()
 
 void frmList::ReleaseResults()
 {
+    if (!m_results)
+        return;
     delete m_results;
+    // The lines of an operation on many entries are not kept as the program's size.
+    FreedMemory::giveBack();
 }
 
 void frmList::lstMain_Click()

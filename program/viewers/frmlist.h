@@ -160,6 +160,8 @@ private:
     void LoadColumns();
     void Form_Unload();
     void picMain_Resize();
+    // No column wider than two fifths of the list (or a fixed least width).
+    void CapColumnWidths();
     // Sorts the filled list once by its sort column, as that column's kind orders it.
     void SortFilledList();
     // Carries out a close, a release or a listing that came while the window was busy.

@@ -97,6 +97,7 @@ void frmList::SortBy(int index, int order)
 
 void frmList::Form_Activate()
 {
-    // The arrow stands on the column the list is sorted by (the first while unsorted).
-    m_cHdrIcons->SetHeaderIcons(lstMain->isSorted() ? lstMain->sortKey() : 0, lstMain->sortOrder());
+    // The arrow stands on the column the list is sorted by; none while the list is in
+    // the archive's order.
+    m_cHdrIcons->SetHeaderIcons(lstMain->isSorted() ? lstMain->sortKey() : -1, lstMain->sortOrder());
 }

@@ -178,10 +178,10 @@ void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
         UpdateStatus(QStringLiteral("Removing file ") + sFilename);
         break;
     case ZipEngine::TestOperation:
-        UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
-        // Stop and repainting work during a test; often enough for the eye, not for
-        // every one of many small entries.
+        // The status line and then window messages (Stop, repainting): often enough
+        // for the eye, not for every one of many small entries.
         if (!m_eventsProcessed.isValid() || m_eventsProcessed.hasExpired(EventInterval)) {
+            UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
             QCoreApplication::processEvents();
             m_eventsProcessed.start();
         }

@@ -15,6 +15,7 @@
 #include "program/viewers/modzipmanager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,7 +61,8 @@ frmUnzip::frmUnzip(QWidget *owner)
 
     frFiles = placed(new QGroupBox(QStringLiteral("Files"), this), QStringLiteral("frFiles"),
                      QRect(120, 675, 3990, 1515));
-    const char *choices[] = {"&Selected Files", "&All Files", "&Files"};
+    // "&Filters..." has Alt+F.
+    const char *choices[] = {"&Selected Files", "&All Files", "F&iles"};
     const int tops[] = {270, 630, 1005};
     for (int index = 0; index < 3; ++index) {
         optSelected[index] = placed(new QRadioButton(QString::fromLatin1(choices[index]), frFiles),
@@ -214,6 +216,13 @@ void frmUnzip::cmdExtract_Click()
     if (txtExtractDirectory->text().isEmpty()) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("Select the folder where to restore files to"),
                                       MsgBoxStyle::Information, QString(), true);
+        txtExtractDirectory->setFocus();
+        return;
+    }
+    // A relative folder would land wherever the program happens to run from.
+    if (QDir::isRelativePath(QDir::fromNativeSeparators(txtExtractDirectory->text().trimmed()))) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("Enter the full path of the folder where to restore files to."),
+                                      MsgBoxStyle::Exclamation, QString(), true);
         txtExtractDirectory->setFocus();
         return;
     }

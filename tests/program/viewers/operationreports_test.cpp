@@ -217,3 +217,21 @@ TEST_F(UnwritablePlacesInside, EachReasonIsSaidOnce)
         EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
     }
 }
+
+TEST_F(ViewerOperations, ARelativeRestoreFolderIsRefused)
+{
+    writeFile(src + "/a.txt", "a");
+    const QString archive = dir.filePath("one.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "a.txt"}, src).exitCode, 0);
+    open(archive);
+    script.then<frmUnzip>([](frmUnzip &dialog) {
+        dialog.txtExtractDirectory->setText("restored/here");
+        dialog.cmdExtract->click();
+        EXPECT_EQ(dialog.Tag(), "0");
+        dialog.cmdCancel->click();
+    });
+    command("miARestore");
+    ASSERT_EQ(script.boxes.size(), 1);
+    EXPECT_EQ(script.boxes[0].text, "Enter the full path of the folder where to restore files to.");
+    EXPECT_FALSE(QFileInfo::exists("restored"));
+}
