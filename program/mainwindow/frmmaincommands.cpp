@@ -10,7 +10,6 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
-#include "platform/zip/zipengine.h"
 #include "program/run/modverify.h"
 #include "program/store/archiveviewerlink.h"
 #include "program/store/configurationpasswords.h"
