@@ -35,17 +35,6 @@ using namespace ZipTestTools;
 
 namespace {
 
-// A tree with one name a file, so that a restore without stored paths keeps every file.
-void writeTree(const QString &root)
-{
-    writeFile(root + "/a.txt", sampleText(300, 1));
-    writeFile(root + "/b.bin", noise(20000, 2));
-    writeFile(root + "/empty.dat", {});
-    writeFile(root + "/.hidden.txt", sampleText(20, 3));
-    writeFile(root + "/docs/c.txt", sampleText(50, 4));
-    writeFile(root + "/docs/d.log", sampleText(80, 5));
-    writeFile(root + "/docs/sub/e.txt", noise(13000, 6));
-}
 
 // The bytes of an entry as `unzip -p` gives them (`7z e -so` for an AES archive).
 QByteArray entryBytes(const QString &archive, const QString &entry, const QString &password = {})

@@ -11,17 +11,6 @@ using namespace ZipTestTools;
 
 namespace {
 
-void writeTree(const QString &root)
-{
-    writeFile(root + "/a.txt", sampleText(300, 1));
-    writeFile(root + "/b.bin", noise(70000, 2));
-    writeFile(root + "/empty.dat", {});
-    writeFile(root + "/docs/c.txt", sampleText(50, 4));
-    writeFile(root + "/docs/sub/e.txt", noise(13000, 6));
-    writeFile(root + "/docs/sub/deep/f.txt", sampleText(4000, 7));
-    QDir(root).mkpath("empty-folder");
-}
-
 struct Maker
 {
     const char *name;
@@ -56,6 +45,9 @@ const Maker Makers[] = {
 TEST_F(ViewerOperations, ArchivesOfOtherToolsTestAndRestoreAsTheirToolsDo)
 {
     writeTree(src);
+    // A larger file and folders: a deep one and an empty one.
+    writeFile(src + "/docs/sub/deep/f.txt", sampleText(4000, 7));
+    QDir(src).mkpath("empty-folder");
     for (const Maker &maker : Makers) {
         SCOPED_TRACE(maker.name);
         const QString stem = QString::fromLatin1(maker.name).replace(QRegularExpression("[^a-z0-9]+"), "-");

@@ -23,6 +23,19 @@
 #include <functional>
 #include <memory>
 
+// A tree with one name a file, so that a restore without stored paths keeps every file.
+inline void writeTree(const QString &root)
+{
+    using namespace ZipTestTools;
+    writeFile(root + "/a.txt", sampleText(300, 1));
+    writeFile(root + "/b.bin", noise(20000, 2));
+    writeFile(root + "/empty.dat", {});
+    writeFile(root + "/.hidden.txt", sampleText(20, 3));
+    writeFile(root + "/docs/c.txt", sampleText(50, 4));
+    writeFile(root + "/docs/d.log", sampleText(80, 5));
+    writeFile(root + "/docs/sub/e.txt", noise(13000, 6));
+}
+
 // The files below a folder, by their paths relative to it, sorted.
 inline QStringList filesBelow(const QString &folder)
 {
