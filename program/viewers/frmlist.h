@@ -271,6 +271,7 @@ private:
     int m_filteredOut = 0;
     // Of the operation under way: the warnings said once, and how often each came after.
     QMap<int, int> m_repeatedWarnings;
-    // Since the last round of window messages during a test.
+    // Since the last round of window messages during a test: the time and the events.
     QElapsedTimer m_eventsProcessed;
+    int m_eventsSkipped = 0;
 };

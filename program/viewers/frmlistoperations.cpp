@@ -21,8 +21,10 @@ namespace {
 
 // The column "Encrypted".
 constexpr int EncryptedColumn = 11;
-// Milliseconds between two rounds of window messages during a test.
+// During a test, window messages are processed after this many milliseconds or
+// progress events, whichever comes first.
 constexpr qint64 EventInterval = 40;
+constexpr int EventCount = 16;
 
 } // namespace
 
@@ -180,10 +182,12 @@ void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
     case ZipEngine::TestOperation:
         // The status line and then window messages (Stop, repainting): often enough
         // for the eye, not for every one of many small entries.
-        if (!m_eventsProcessed.isValid() || m_eventsProcessed.hasExpired(EventInterval)) {
+        if (++m_eventsSkipped >= EventCount || !m_eventsProcessed.isValid()
+            || m_eventsProcessed.hasExpired(EventInterval)) {
             UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
             QCoreApplication::processEvents();
             m_eventsProcessed.start();
+            m_eventsSkipped = 0;
         }
         break;
     default:
