@@ -32,12 +32,13 @@ int ZipArchiveOperation::open(ZipArchiveReader &reader, bool verify)
 
 ZipEntrySelection ZipArchiveOperation::selection(const QSet<QString> &entryNames) const
 {
-    return ZipEntrySelection(m_settings.fileSpecs, m_settings.recurseSubfolders, entryNames);
+    return ZipEntrySelection(m_settings.fileSpecs, m_settings.recurseSubfolders, entryNames, m_settings.entryIndexes);
 }
 
 ZipEntrySelection ZipArchiveOperation::selection(const ZipArchiveReader &reader) const
 {
-    return selection(m_settings.fileSpecs.isEmpty() ? QSet<QString>() : reader.entryNames());
+    return selection(m_settings.fileSpecs.isEmpty() || !m_settings.entryIndexes.isEmpty() ? QSet<QString>()
+                                                                                          : reader.entryNames());
 }
 
 void ZipArchiveOperation::warn(const QString &name, int warning)
@@ -69,7 +70,7 @@ QVector<ZipArchiveOperation::Chosen> ZipArchiveOperation::takeChosen(const ZipAr
     taken.reserve(qsizetype(std::min<quint64>(reader.entryCount(), MaxReserved)));
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
         ZipEntryInfo entry = reader.centralEntry(i);
-        if (!chosen.matches(entry.name) || (keep && !keep(entry)))
+        if (!chosen.matches(i, entry.name) || (keep && !keep(entry)))
             continue;
         m_counts.bytesTotal += entry.size;
         taken.append({i, std::move(entry)});

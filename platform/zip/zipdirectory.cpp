@@ -23,6 +23,7 @@ bool ZipDirectory::read(const QString &path)
     m_index.clear();
     m_comment.clear();
     m_frontSize = 0;
+    m_splitSet = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -33,8 +34,11 @@ bool ZipDirectory::readRecords(QFile &file)
 {
     const qint64 fileSize = file.size();
     EndRecords end;
-    if (!readEndRecords(file, end) || end.disk != 0)
-        return false; // split sets are not updated
+    if (!readEndRecords(file, end))
+        return false;
+    m_splitSet = end.disk != 0;
+    if (m_splitSet)
+        return false;
     m_comment = end.comment;
     const quint64 count = end.entries;
     const quint64 directoryOffset = end.directoryOffset;

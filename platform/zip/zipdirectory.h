@@ -23,6 +23,8 @@ public:
 
     // False when the file cannot be read or is not a zip archive we can update.
     bool read(const QString &path);
+    // The last read found a piece of a split or spanned set, which is never updated.
+    bool splitSet() const { return m_splitSet; }
 
     const QVector<Entry> &entries() const { return m_entries; }
     const QByteArray &comment() const { return m_comment; }
@@ -38,4 +40,5 @@ private:
     QHash<QString, int> m_index;
     QByteArray m_comment;
     quint64 m_frontSize = 0;
+    bool m_splitSet = false;
 };

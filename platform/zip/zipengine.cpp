@@ -107,6 +107,7 @@ bool ZipEngine::setMember(int number, const QVariant &value, int index)
 void ZipEngine::setIncludeMasks(const QString &v)
 {
     m_settings.fileSpecs.clear();
+    m_settings.entryIndexes.clear();
     AddFileSpec(v);
 }
 

@@ -210,6 +210,12 @@ public:
     int EncryptionMethod() const { return m_settings.encryptionMethod; }
     void setEncryptionMethod(int v) { m_settings.encryptionMethod = v; }
 
+    // Extracting: UnzipPreprocessingFile is waited for only where the destination exists;
+    // for the other entries it only tells (its answers are not read), and the extraction
+    // goes on without waiting for the handler.
+    bool PreprocessExistingOnly() const { return m_settings.preprocessExistingOnly; }
+    void setPreprocessExistingOnly(bool v) { m_settings.preprocessExistingOnly = v; }
+
     // The settings under the names of the archive windows (see above).
     QString IncludeMasks() const { return m_settings.fileSpecs.join(QStringLiteral("\r\n")); }
     void setIncludeMasks(const QString &v);
@@ -256,6 +262,13 @@ public:
     // they take every entry when there is none. These keep the list.
     // Line breaks separate patterns.
     void AddFileSpec(const QString &fileSpec);
+    // For the operations on an archive, one entry by its place in the central directory
+    // (from 0; the order ListingFile reports the entries in). While any are chosen so,
+    // exactly those are taken and the entry patterns play no part: of two entries with
+    // one name, or with names that read alike, only the chosen one. Emptying the
+    // IncludeMasks empties these too.
+    void AddEntryIndex(quint64 index) { m_settings.entryIndexes.append(index); }
+    QList<quint64> EntryIndexes() const { return m_settings.entryIndexes; }
 
     // Each returns the result code it reports in ProcessCompleted64.
     int StartZip();

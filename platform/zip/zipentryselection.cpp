@@ -2,9 +2,15 @@
 
 #include "platform/zip/zipmask.h"
 
-ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfolders, const QSet<QString> &entryNames)
+ZipEntrySelection::ZipEntrySelection(const QStringList &specs, bool recurseSubfolders, const QSet<QString> &entryNames,
+                                     const QList<quint64> &indexes)
     : m_recurse(recurseSubfolders)
+    , m_indexes(indexes.cbegin(), indexes.cend())
 {
+    if (!m_indexes.isEmpty()) {
+        m_everything = false;
+        return;
+    }
     for (QString pattern : specs) {
         pattern.replace(u'\\', u'/');
         pattern.remove(u'\r');
@@ -48,10 +54,15 @@ bool ZipEntrySelection::matchesPlain(const Plain &plain, const QString &path) co
     return (last < 0 || m_recurse) && plain.names.contains(path.mid(last + 1));
 }
 
-bool ZipEntrySelection::matches(const QString &entryName) const
+bool ZipEntrySelection::matches(quint64 index, const QString &entryName) const
 {
     if (m_everything)
         return true;
+    return byIndex() ? m_indexes.contains(index) : matchesName(entryName);
+}
+
+bool ZipEntrySelection::matchesName(const QString &entryName) const
+{
     QString path = entryName;
     path.replace(u'\\', u'/');
     path = withoutFolderMark(path);

@@ -25,9 +25,11 @@ int openBelow(int parent, const QByteArray &name, ZipFolderWalk::Outcome &outcom
         outcome = ZipFolderWalk::Opened;
         return fd;
     }
+    const int error = errno; // why the folder could not be had, for the caller
     struct stat st;
     const bool link = ::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     outcome = link ? ZipFolderWalk::ThroughLink : ZipFolderWalk::Failed;
+    errno = error;
     return -1;
 }
 

@@ -43,11 +43,14 @@ int ZipListOperation::run()
     const ZipEntrySelection chosen = selection(reader);
     m_pump.run([&] {
         QVector<ZipEntryInfo> batch;
+        quint64 first = 0;
         const auto send = [&] {
-            m_pump.post([this, batch, chosen] {
+            m_pump.post([this, batch, chosen, first] {
+                quint64 index = first;
                 for (const ZipEntryInfo &entry : batch)
-                    report(entry, !chosen.matches(entry.name));
+                    report(entry, !chosen.matches(index++, entry.name));
             });
+            first += quint64(batch.size());
             batch.clear();
         };
         for (quint64 i = 0; i < count && !m_abort; ++i) {

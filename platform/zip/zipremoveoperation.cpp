@@ -4,6 +4,9 @@
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // What an entry of the directory, listed as `name`, tells the events.
@@ -43,11 +46,11 @@ int ZipRemoveOperation::run()
 {
     if (m_settings.archivePath.isEmpty())
         return finish(ZipResult::NoArchivePath);
-    if (m_settings.fileSpecs.isEmpty())
+    if (!m_settings.choosesEntries())
         return finish(ZipResult::NothingChosen);
     ZipDirectory existing;
     if (!existing.read(m_settings.archivePath))
-        return finish(ZipResult::ArchiveUnreadable);
+        return finish(existing.splitSet() ? ZipResult::SplitSetUnchangeable : ZipResult::ArchiveUnreadable);
 
     const QStringList listed = listedNames(m_settings.archivePath, existing);
     QSet<QString> names;
@@ -58,7 +61,7 @@ int ZipRemoveOperation::run()
     QVector<ZipEntryInfo> removed;
     for (qsizetype i = 0; i < listed.size(); ++i) {
         const ZipDirectory::Entry &entry = existing.entries()[i];
-        if (!chosen.matches(listed[i])) {
+        if (!chosen.matches(quint64(i), listed[i])) {
             kept.append(entry);
             continue;
         }
@@ -112,5 +115,15 @@ int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipD
         sink.discard();
         return m_abort ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
     }
-    return sink.commit() ? ZipResult::Success : ZipResult::CannotWriteArchive;
+    // The new file takes the old one's place with its owner and mode.
+    struct stat before;
+    const QByteArray path = QFile::encodeName(m_settings.archivePath);
+    const bool known = ::stat(path.constData(), &before) == 0;
+    if (!sink.commit())
+        return ZipResult::CannotWriteArchive;
+    if (known) {
+        [[maybe_unused]] const int owned = ::chown(path.constData(), before.st_uid, before.st_gid);
+        ::chmod(path.constData(), before.st_mode & 07777);
+    }
+    return ZipResult::Success;
 }

@@ -14,6 +14,9 @@ bool isError(int warning)
     case WarnUnsafeName:
     case WarnThroughLink:
     case WarnCannotWriteFile:
+    case WarnReadOnlyPlace:
+    case WarnNoSpace:
+    case WarnNoPermission:
     case WarnArchiveDamaged:
     case WarnPieceDamaged:
     case WarnArchiveCutShort:
@@ -52,6 +55,8 @@ QString resultText(int code)
         return QStringLiteral("No extraction folder was given.");
     case SelfExtractorUnreadable:
         return QStringLiteral("The self-extractor module cannot be read.");
+    case SplitSetUnchangeable:
+        return QStringLiteral("Entries cannot be removed from a split or spanned set.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:
@@ -90,6 +95,12 @@ QString warningText(int code)
         return QStringLiteral("The entry would be written through a symbolic link; the entry was not extracted.");
     case WarnCannotWriteFile:
         return QStringLiteral("The extracted file could not be written.");
+    case WarnReadOnlyPlace:
+        return QStringLiteral("The extracted file could not be written: read-only file system.");
+    case WarnNoSpace:
+        return QStringLiteral("The extracted file could not be written: no space left on device.");
+    case WarnNoPermission:
+        return QStringLiteral("The extracted file could not be written: permission denied.");
     case WarnNoSelfExtractor:
         return QStringLiteral("An archive in pieces cannot extract itself; it was written as an ordinary zip file.");
     case WarnArchiveDamaged:

@@ -25,6 +25,7 @@ enum Code : int {
     CannotCreateFolder = 508,
     NoExtractFolder = 510,
     SelfExtractorUnreadable = 511,
+    SplitSetUnchangeable = 512, // a removal from a split or spanned set
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -45,6 +46,10 @@ enum Warning : int {
     WarnThroughLink = 22,
     WarnCannotWriteFile = 23,
     WarnNoSelfExtractor = 24,
+    // Why an extracted file could not be written, where the system says.
+    WarnReadOnlyPlace = 25,
+    WarnNoSpace = 26,
+    WarnNoPermission = 27,
     WarnArchiveDamaged = 30,
     WarnPieceDamaged = 31,
     WarnArchiveCutShort = 32,

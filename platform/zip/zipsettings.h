@@ -23,6 +23,7 @@ struct ZipSettings
 
     QString archivePath;
     QStringList fileSpecs; // AddFileSpec, in order
+    QList<quint64> entryIndexes; // AddEntryIndex: entries chosen by their places, in place of fileSpecs
     QString includeFileMasks; // joined by "|"
     QString excludeFileMasks;
     bool recurseSubfolders = true;
@@ -31,6 +32,10 @@ struct ZipSettings
     QString extractFolder;
     QString tempFileFolder;
     bool runSwitch = true; // false: only the completion events are raised
+    // Extracting: UnzipPreprocessingFile is waited for only where the destination
+    // exists; for the others it only tells (its answers are not read), and the
+    // extraction goes on without a round trip to the handler.
+    bool preprocessExistingOnly = false;
     QDateTime fromFileDate; // invalid: no bound
     QDateTime toFileDate;
     qint64 minFileBytes = 0; // 0: no bound
@@ -56,6 +61,9 @@ struct ZipSettings
     QString selfExtractorIcon;
     QString selfExtractorDefaultFolder;
     QString selfExtractorReadme;
+
+    // The operations on an archive take chosen entries rather than every one.
+    bool choosesEntries() const { return !fileSpecs.isEmpty() || !entryIndexes.isEmpty(); }
 
     // Where an archive is written before it takes its place: empty for beside it.
     QString tempFolder() const

@@ -87,9 +87,27 @@ constexpr quint64 WholeEntry = 256 << 10;
 constexpr quint64 FnvOffset = 14695981039346656037ull;
 constexpr quint64 FnvPrime = 1099511628211ull;
 
+// Why a file or folder could not be written, from the system's error number.
+int writeFailure(int error)
+{
+    switch (error) {
+    case EROFS:
+        return ZipResult::WarnReadOnlyPlace;
+    case ENOSPC:
+    case EDQUOT:
+        return ZipResult::WarnNoSpace;
+    case EACCES:
+    case EPERM:
+        return ZipResult::WarnNoPermission;
+    default:
+        return ZipResult::WarnCannotWriteFile;
+    }
+}
+
+// Right after the folder walk failed, while errno tells why.
 int refusal(ZipFolderWalk::Outcome outcome)
 {
-    return outcome == ZipFolderWalk::ThroughLink ? int(ZipResult::WarnThroughLink) : int(ZipResult::WarnCannotWriteFile);
+    return outcome == ZipFolderWalk::ThroughLink ? int(ZipResult::WarnThroughLink) : writeFailure(errno);
 }
 
 } // namespace
@@ -118,15 +136,20 @@ int ZipUnzipOperation::run()
     // Without stored paths there are no folders to make.
     QVector<Chosen> taken =
         takeChosen(reader, [this](const ZipEntryInfo &entry) { return m_settings.storePaths || !entry.isDirectory(); });
+    // Names or masks that take no entry at all are no success.
+    if (taken.isEmpty() && m_settings.choosesEntries())
+        return finish(ZipResult::NothingToDo);
     // A handler that answers for each entry in turn leaves nothing to do side by side.
     ZipEntryWorkers workers(m_pump, m_abort, m_perFileEvents && m_askBeforeEach ? 1 : m_threads);
     const quint64 bytes = m_counts.bytesTotal;
     m_pump.run([&] {
         const QVector<Planned> planned = plan(std::move(taken), folder);
+        m_foldersMade.assign(size_t(planned.size()), 0);
         workers.run(reader, planned.size(), bytes, [&](const ZipArchiveReader &own) {
             auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
             return [this, &own, walk, &workers, &planned](qsizetype slot) { process(own, *walk, workers, planned[slot], slot); };
         });
+        applyFolderTimes(planned);
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
@@ -196,8 +219,13 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         reason = skipRule(entry, existingModified, exists);
     QString destination = planned.destination;
     bool skipped = reason != ZipResult::SkipNone;
-    if (asks)
+    if (asks && !exists && m_settings.preprocessExistingOnly) {
+        workers.post(slot, [this, name = entry.name, destination, skipped]() mutable {
+            emit m_engine.UnzipPreprocessingFile(name, destination, skipped, false);
+        });
+    } else if (asks) {
         workers.call(slot, [&] { emit m_engine.UnzipPreprocessingFile(entry.name, destination, skipped, exists); });
+    }
     if (m_abort)
         return;
     if (skipped) {
@@ -209,7 +237,21 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     const int warning = extract(reader, walk, workers, slot, planned.chosen, native);
     if (m_abort && !warning)
         return;
+    if (!warning && entry.isDirectory() && native == planned.native)
+        m_foldersMade[size_t(slot)] = 1;
     workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
+}
+
+void ZipUnzipOperation::applyFolderTimes(const QVector<Planned> &planned) const
+{
+    for (qsizetype slot = 0; slot < planned.size(); ++slot) {
+        const ZipEntryInfo &entry = planned[slot].chosen.entry;
+        if (!m_foldersMade[size_t(slot)] || !entry.modified.isValid())
+            continue;
+        const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified),
+                                   timeSpec(entry.modified)};
+        ::utimensat(AT_FDCWD, planned[slot].native.constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
 }
 
 int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QDateTime &existingModified, bool exists) const
@@ -268,15 +310,18 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
         const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             const bool written = writeAll(fd, whole.constData(), whole.size());
+            int error = errno;
             if (written)
                 applyMetadata(fd, entry, mode, m_creationMask);
-            if (::close(fd) == 0 && written)
+            const bool closed = ::close(fd) == 0;
+            if (closed && written)
                 return 0;
+            error = written ? errno : error;
             ::unlinkat(folder, name.constData(), 0);
-            return ZipResult::WarnCannotWriteFile;
+            return writeFailure(error);
         }
         if (errno != EEXIST)
-            return ZipResult::WarnCannotWriteFile;
+            return writeFailure(errno);
     }
     // A file in the folder never takes the place of a link there.
     struct stat st;
@@ -287,16 +332,19 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
     QByteArray partial;
     const int fd = ZipExtractPath::createBeside(folder, name, 0666, partial);
     if (fd < 0)
-        return ZipResult::WarnCannotWriteFile;
+        return writeFailure(errno);
     bool writeFailed = false;
+    int writeError = 0;
     int warning = 0;
     if (fits) {
         writeFailed = !writeAll(fd, whole.constData(), whole.size());
+        writeError = errno;
     } else {
         quint64 done = 0;
         warning = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
             if (!writeAll(fd, data, size)) {
                 writeFailed = true;
+                writeError = errno;
                 return false;
             }
             done += quint64(size);
@@ -308,13 +356,20 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
     const bool sound = !warning && !writeFailed && !m_abort;
     if (sound)
         applyMetadata(fd, entry, 0666, m_creationMask);
-    writeFailed = ::close(fd) != 0 || writeFailed;
-    if (sound && !writeFailed && ::renameat(folder, partial.constData(), folder, name.constData()) == 0)
-        return 0;
+    if (::close(fd) != 0 && !writeFailed) {
+        writeFailed = true;
+        writeError = errno;
+    }
+    if (sound && !writeFailed) {
+        if (::renameat(folder, partial.constData(), folder, name.constData()) == 0)
+            return 0;
+        writeFailed = true;
+        writeError = errno;
+    }
     ::unlinkat(folder, partial.constData(), 0);
     if (warning)
         return warning;
-    return m_abort && !writeFailed ? 0 : int(ZipResult::WarnCannotWriteFile);
+    return m_abort && !writeFailed ? 0 : writeFailure(writeError);
 }
 
 int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name)

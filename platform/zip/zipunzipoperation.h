@@ -2,6 +2,8 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
+#include <vector>
+
 class ZipEntryWorkers;
 class ZipFolderWalk;
 
@@ -46,6 +48,11 @@ private:
                     int folder, const QByteArray &name, bool inside);
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
 
+    // The folders made take their stored times once everything inside them is written.
+    void applyFolderTimes(const QVector<Planned> &planned) const;
+
+    // Per slot: a folder entry made at its planned place (each slot writes its own).
+    std::vector<char> m_foldersMade;
     // Waiting for a handler's answer costs a round trip per entry: only when there is one.
     const bool m_askBeforeEach;
     const int m_threads;

@@ -10,8 +10,8 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
-#include "platform/zip/zipengine.h"
 #include "program/run/modverify.h"
+#include "program/store/archiveviewerlink.h"
 #include "program/store/configurationclone.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/modfreespace.h"
@@ -491,8 +491,8 @@ void frmMain::ShowFiles()
             archive = join(stored("Destination"), stored("FileName"));
         }
     }
-    if (auto *engine = viewer->findChild<ZipEngine *>())
-        engine->setArchivePath(archive);
+    if (auto *link = dynamic_cast<ArchiveViewerLink *>(viewer))
+        link->setArchivePath(archive);
     wEffects::ShowWindow(this, viewer, 0, this, false);
     QMetaObject::invokeMethod(viewer, "UpdateZipContentsList");
 }

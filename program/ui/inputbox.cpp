@@ -6,16 +6,31 @@
 
 namespace InputBox {
 
-QString ask(QWidget *owner, const QString &Prompt, const QString &Title, const QString &Default)
+namespace {
+
+QString askFor(QWidget *owner, const QString &Prompt, const QString &Title, const QString &Default, QLineEdit::EchoMode echo)
 {
     QInputDialog box(owner);
     box.setInputMode(QInputDialog::TextInput);
+    box.setTextEchoMode(echo);
     box.setLabelText(Prompt);
     box.setWindowTitle(Title);
     box.setTextValue(Default);
     if (DialogRunner::exec(box) != QDialog::Accepted)
         return {};
     return box.textValue();
+}
+
+} // namespace
+
+QString ask(QWidget *owner, const QString &Prompt, const QString &Title, const QString &Default)
+{
+    return askFor(owner, Prompt, Title, Default, QLineEdit::Normal);
+}
+
+QString askPassword(QWidget *owner, const QString &Prompt, const QString &Title)
+{
+    return askFor(owner, Prompt, Title, {}, QLineEdit::Password);
 }
 
 } // namespace InputBox

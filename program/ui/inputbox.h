@@ -10,5 +10,7 @@ namespace InputBox {
 // prompt, the title and the default text; returns what was typed, or the empty text
 // when the box is cancelled.
 QString ask(QWidget *owner, const QString &Prompt, const QString &Title, const QString &Default = {});
+// The same for a password: what is typed is not shown.
+QString askPassword(QWidget *owner, const QString &Prompt, const QString &Title);
 
 } // namespace InputBox

@@ -1,6 +1,5 @@
 #include "program/ui/listview.h"
 
-#include "program/store/clssort.h"
 #include "program/ui/imagelist.h"
 #include "program/ui/listviewheader.h"
 
@@ -318,6 +317,60 @@ void ListView::setSorted(bool sorted)
 
 void ListView::sortRows()
 {
+    // By upper-cased text, then by the text itself (texts that differ only in case);
+    // each text upper-cased once, not at every comparison.
+    struct Row
+    {
+        QString folded;
+        QString text;
+        QTreeWidgetItem *item;
+    };
+    reorderRows([this](const QList<QTreeWidgetItem *> &taken) {
+        std::vector<Row> rows;
+        rows.reserve(size_t(taken.size()));
+        for (QTreeWidgetItem *item : taken) {
+            QString text = item->text(m_sortKey);
+            rows.push_back({text.toUpper(), std::move(text), item});
+        }
+        const bool descending = m_sortOrder == lvwDescending;
+        std::stable_sort(rows.begin(), rows.end(), [descending](const Row &a, const Row &b) {
+            const Row &first = descending ? b : a;
+            const Row &second = descending ? a : b;
+            const int folded = first.folded.compare(second.folded, Qt::CaseSensitive);
+            return folded != 0 ? folded < 0 : first.text.compare(second.text, Qt::CaseSensitive) < 0;
+        });
+        QList<QTreeWidgetItem *> ordered;
+        ordered.reserve(qsizetype(rows.size()));
+        for (const Row &row : rows)
+            ordered.append(row.item);
+        return ordered;
+    });
+}
+
+void ListView::sortRowsBy(int column, SortOrder order, const std::function<qint64(const QTreeWidgetItem *)> &key)
+{
+    m_sortKey = column;
+    m_sortOrder = order;
+    m_sorted = true;
+    reorderRows([&](const QList<QTreeWidgetItem *> &taken) {
+        std::vector<std::pair<qint64, QTreeWidgetItem *>> rows;
+        rows.reserve(size_t(taken.size()));
+        for (QTreeWidgetItem *item : taken)
+            rows.emplace_back(key(item), item);
+        const bool descending = order == lvwDescending;
+        std::stable_sort(rows.begin(), rows.end(), [descending](const auto &a, const auto &b) {
+            return descending ? b.first < a.first : a.first < b.first;
+        });
+        QList<QTreeWidgetItem *> ordered;
+        ordered.reserve(qsizetype(rows.size()));
+        for (const auto &row : rows)
+            ordered.append(row.second);
+        return ordered;
+    });
+}
+
+void ListView::reorderRows(const std::function<QList<QTreeWidgetItem *>(const QList<QTreeWidgetItem *> &)> &order)
+{
     const QList<QTreeWidgetItem *> selected = selectedItems();
     QTreeWidgetItem *const focused = currentItem();
 
@@ -325,20 +378,7 @@ void ListView::sortRows()
     // their rows, so no selection change is reported.
     const QSignalBlocker blockList(this);
     const QSignalBlocker blockSelection(selectionModel());
-    QList<std::pair<QString, QTreeWidgetItem *>> rows;
-    const QList<QTreeWidgetItem *> taken = invisibleRootItem()->takeChildren();
-    rows.reserve(taken.size());
-    for (QTreeWidgetItem *item : taken)
-        rows.append({item->text(m_sortKey), item});
-    const bool descending = m_sortOrder == lvwDescending;
-    std::stable_sort(rows.begin(), rows.end(), [descending](const auto &a, const auto &b) {
-        return descending ? clsSort::lessThan(b.first, a.first) : clsSort::lessThan(a.first, b.first);
-    });
-    QList<QTreeWidgetItem *> ordered;
-    ordered.reserve(rows.size());
-    for (const auto &row : std::as_const(rows))
-        ordered.append(row.second);
-    addTopLevelItems(ordered);
+    addTopLevelItems(order(invisibleRootItem()->takeChildren()));
 
     QList<int> selectedRows;
     for (QTreeWidgetItem *item : selected)

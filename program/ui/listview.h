@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <functional>
+
 class ImageList;
 class ListViewHeader;
 
@@ -90,12 +92,18 @@ public:
     void setSortOrder(SortOrder order);
     bool isSorted() const { return m_sorted; }
     void setSorted(bool sorted);
+    // Orders the rows by a number the caller gives for each (rows of one number keep
+    // their order) and leaves the list sorted by the column in that order: rows added
+    // later take their places by the column's text.
+    void sortRowsBy(int column, SortOrder order, const std::function<qint64(const QTreeWidgetItem *)> &key);
 
     // Type-ahead finds a row by its own text, whichever of its cells was clicked.
     void keyboardSearch(const QString &search) override;
 
 private:
     void sortRows();
+    // Puts the rows in the order that `order` gives them, keeping the selection and focus.
+    void reorderRows(const std::function<QList<QTreeWidgetItem *>(const QList<QTreeWidgetItem *> &)> &order);
     // Shows the icon of the view's image list on the row.
     void showItemIcon(QTreeWidgetItem *item) const;
 

@@ -170,6 +170,22 @@ void frmFilters::UpdateDataToxZip(ZipEngine &XZip) const
     XZip.setMaxFileDate(dayEnd(mebMaxDateToProcess));
 }
 
+bool frmFilters::LimitsSet(const ZipEngine &XZip)
+{
+    return XZip.MinFileBytes() > 0 || XZip.MaxFileBytes() > 0 || XZip.RequiredAttributeMask() != 0
+           || XZip.ExcludedAttributeMask() != 0 || XZip.MinFileDate().isValid() || XZip.MaxFileDate().isValid();
+}
+
+void frmFilters::ClearLimits(ZipEngine &XZip)
+{
+    XZip.setMinFileBytes(0);
+    XZip.setMaxFileBytes(0);
+    XZip.setRequiredAttributeMask(0);
+    XZip.setExcludedAttributeMask(0);
+    XZip.setMinFileDate(QDateTime());
+    XZip.setMaxFileDate(QDateTime());
+}
+
 void frmFilters::cmdOK_Click()
 {
     m_Tag = QStringLiteral("1");

@@ -27,6 +27,11 @@ public:
     // were written into XZip.
     bool ShowForm(ZipEngine &XZip);
 
+    // Whether the engine holds any date, size or attribute limit.
+    static bool LimitsSet(const ZipEngine &XZip);
+    // Takes every limit away: the engine's operations take every entry again.
+    static void ClearLimits(ZipEngine &XZip);
+
     // The outcome: "0" while the dialog is open, "1" once "&OK" was pressed.
     QString Tag() const { return m_Tag; }
 

@@ -3,6 +3,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/variantconvert.h"
+#include "platform/system/freedmemory.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
@@ -35,6 +36,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const QString PlaceValue = QStringLiteral("ListWindowPos");
@@ -44,6 +47,8 @@ constexpr int FolderAttribute = 16;
 constexpr int FrameInset = 30;
 constexpr int ControlGap = 60;
 constexpr int StatusHeight = 375;
+// The least width a column may take by itself after a listing.
+constexpr int MaxAutoWidth = 4500;
 
 using DesignPlace::placed;
 
@@ -131,6 +136,8 @@ frmList::frmList(QWidget *parent)
         xZip, &ZipEngine::ZipContentsStatus, this,
         [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
     ConnectOperationEvents();
+    // The handler asks only about files that exist; it only notes the others.
+    xZip->setPreprocessExistingOnly(true);
 
     BuildCommands();
 
@@ -174,18 +181,29 @@ void frmList::Form_Unload()
 
 void frmList::setArchivePath(const QString &path)
 {
-    xZip->setArchivePath(path);
+    m_handedArchive = path;
 }
 
 bool frmList::Busy() const
 {
-    return xZip->ActiveOperation() != ZipEngine::NoOperation || m_interfaceDisabled;
+    return xZip->ActiveOperation() != ZipEngine::NoOperation || m_interfaceDisabled || m_modal > 0;
 }
 
 void frmList::UpdateZipContentsList()
 {
-    if (Busy())
+    if (Busy()) {
+        m_listWhenIdle = true;
         return;
+    }
+    m_listWhenIdle = false;
+    if (m_handedArchive) {
+        xZip->setArchivePath(*m_handedArchive);
+        m_handedArchive.reset();
+    }
+    // A password belongs to the archive it was given for.
+    if (xZip->ArchivePath() != m_listedArchive)
+        xZip->setArchivePassword(QString());
+    m_listedArchive = xZip->ArchivePath();
     lstMain->clear();
     // A comment belongs to the archive that reported it.
     m_ZipComment.clear();
@@ -200,6 +218,8 @@ void frmList::UpdateZipContentsList()
         lstMain->hide();
         setWindowTitle(viewerCaption(archive));
         UpdateStatus(QStringLiteral("Opening ") + archive);
+        m_listingIndex = 0;
+        m_rowValues.clear();
         const int result = xZip->ListArchive();
         // The rows join the list together once the engine has read them.
         lstMain->addTopLevelItems(m_listedRows);
@@ -223,6 +243,7 @@ void frmList::UpdateZipContentsList()
     EnableInterface();
     if (lstMain->rowCount() > 0) {
         MListView::SetupListView(*lstMain, true, false);
+        CapColumnWidths();
         MListView::LVSelectAll(*lstMain, false);
         // Row 1 is the current row, in view, with nothing selected.
         QTreeWidgetItem *first = lstMain->topLevelItem(0);
@@ -245,9 +266,7 @@ void frmList::SortFilledList()
 {
     if (!lstMain->isSorted() || lstMain->rowCount() == 0)
         return;
-    const int key = lstMain->sortKey();
-    if (const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(key)))
-        MListView::SortColumn(*lstMain, key + 1, column->sortKind, lstMain->sortOrder());
+    SortBy(lstMain->sortKey() + 1, lstMain->sortOrder());
 }
 
 void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize,
@@ -255,16 +274,37 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
                                const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod,
                                bool bEncrypted)
 {
-    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/'))
+    // Every entry, folders too, in the order of the archive's directory.
+    const quint64 index = m_listingIndex++;
+    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/')) {
+        m_rowValues.append(RowValues());
         return;
+    }
+    // A time the archive does not keep sorts first, as its empty cell does.
+    const auto instant = [](const QDateTime &time) {
+        return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    m_rowValues.append(RowValues{lSize, lCompressedSize, instant(dtLastModified), instant(dtLastAccessed), instant(dtCreated)});
     const int cut = modZipManager::InStrRev(sFilename, QStringLiteral("/"));
     const QString folder = cut > 0 ? sFilename.left(cut - 1) : QString();
     const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;
-    m_listedRows.append(new QTreeWidgetItem(
+    auto *row = new QTreeWidgetItem(
         {name, sComment, QString::number(lSize), QString::number(lCompressedSize),
-         modZipManager::Attributes(xAttributes), QString::number(lCRC, 16).toUpper(), dateCell(dtLastModified),
+         modZipManager::Attributes(xAttributes), QStringLiteral("%1").arg(lCRC, 8, 16, QLatin1Char('0')).toUpper(),
+         dateCell(dtLastModified),
          dateCell(dtLastAccessed), dateCell(dtCreated), folder, QString::number(xMethod),
-         VariantConvert::boolText(bEncrypted)}));
+         VariantConvert::boolText(bEncrypted)});
+    modZipManager::SetEntryIndex(*row, index);
+    m_listedRows.append(row);
+}
+
+void frmList::CapColumnWidths()
+{
+    // A long name or comment would push the other columns out of sight.
+    const int cap = std::max(lstMain->viewport()->width() * 2 / 5, Twips::toPixels(MaxAutoWidth));
+    for (int column = 0; column < lstMain->columnCount(); ++column)
+        if (lstMain->columnWidth(column) > cap)
+            lstMain->setColumnWidth(column, cap);
 }
 
 QString frmList::dateCell(const QDateTime &value)
@@ -314,7 +354,17 @@ void frmList::EnableInterface()
 
 void frmList::FinishDeferredClose()
 {
-    if (Busy() || !(m_closeWhenIdle || m_releaseWhenIdle))
+    if (Busy())
+        return;
+    if (m_listWhenIdle && !(m_closeWhenIdle || m_releaseWhenIdle)) {
+        // From the event loop: the operation that ends now may still list its own archive.
+        QTimer::singleShot(0, this, [this] {
+            if (m_listWhenIdle)
+                UpdateZipContentsList();
+        });
+        return;
+    }
+    if (!(m_closeWhenIdle || m_releaseWhenIdle))
         return;
     m_closeWhenIdle = m_releaseWhenIdle = false;
     // Closed and released from the event loop, outside every call of this window. Qt
@@ -340,7 +390,11 @@ frmResults *frmList::Results()
 
 void frmList::ReleaseResults()
 {
+    if (!m_results)
+        return;
     delete m_results;
+    // The lines of an operation on many entries are not kept as the program's size.
+    FreedMemory::giveBack();
 }
 
 void frmList::lstMain_Click()
@@ -366,7 +420,7 @@ void frmList::lstMain_OLEDragDrop(const QMimeData &data)
                                       MsgBoxStyle::Exclamation, {}, true);
         return;
     }
-    xZip->setArchivePath(files.first());
+    setArchivePath(files.first());
     UpdateZipContentsList();
 }
 

@@ -3,14 +3,18 @@
 #include "program/store/archiveviewerlink.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CDlg;
 class cLVHeaderSortIcons;
@@ -46,9 +50,11 @@ public:
     // Makes the program load this window for the name "frmList".
     static void install();
 
+    // The archive the next listing opens. The engine takes it only with that listing, so
+    // that no operation acts on an archive the list does not show.
     void setArchivePath(const QString &path) override;
-    // Opens the archive named by the engine's ArchivePath and fills the list. Nothing
-    // while the window is busy.
+    // Opens the archive handed over last (else the engine's ArchivePath) and fills the
+    // list. While the window is busy the listing waits until it is idle again.
     Q_INVOKABLE void UpdateZipContentsList() override;
 
     // The only writer of the status line.
@@ -56,7 +62,8 @@ public:
     // The status strip during an operation (Stop, progress bar and its label) and idle.
     void DisableInterface();
     void EnableInterface();
-    // The engine is working or the window is between DisableInterface and EnableInterface.
+    // The engine is working, the window is between DisableInterface and EnableInterface,
+    // or one of its questions or dialogs about the open archive is shown.
     bool Busy() const;
 
     // The results window: loaded (hidden, empty) when it is not loaded yet.
@@ -153,10 +160,28 @@ private:
     void LoadColumns();
     void Form_Unload();
     void picMain_Resize();
+    // No column wider than two fifths of the list (or a fixed least width).
+    void CapColumnWidths();
     // Sorts the filled list once by its sort column, as that column's kind orders it.
     void SortFilledList();
-    // Carries out a close or a release that came while the window was busy.
+    // Carries out a close, a release or a listing that came while the window was busy.
     void FinishDeferredClose();
+    // Marks the window busy while a question or dialog about the open archive is shown.
+    class ModalScope
+    {
+    public:
+        explicit ModalScope(frmList &viewer) : m_viewer(viewer) { ++m_viewer.m_modal; }
+        ~ModalScope()
+        {
+            --m_viewer.m_modal;
+            m_viewer.FinishDeferredClose();
+        }
+        ModalScope(const ModalScope &) = delete;
+        ModalScope &operator=(const ModalScope &) = delete;
+
+    private:
+        frmList &m_viewer;
+    };
 
     void xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
                           int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
@@ -202,8 +227,23 @@ private:
     QString m_copySkipReason;
     QPoint m_dragStart;
 
-    // The rows of the listing under way.
+    // What the listing reported of each entry (by its place) that sorts as a number.
+    struct RowValues
+    {
+        qint64 size = 0;
+        qint64 packed = 0;
+        qint64 modified = 0; // milliseconds since 1970
+        qint64 accessed = 0;
+        qint64 created = 0;
+        // The value shown in that column (from 0); 0 for the other columns.
+        qint64 of(int column) const;
+    };
+    QVector<RowValues> m_rowValues;
+    // Sorts by the column of that index (from 1) in that order, as its kind orders it.
+    void SortBy(int index, int order);
+    // The rows of the listing under way, and the place of the next entry it reports.
     QList<QTreeWidgetItem *> m_listedRows;
+    quint64 m_listingIndex = 0;
     QHash<QDateTime, QString> m_dateCells;
     QPointer<frmResults> m_results;
     CommandFrame *m_Commands = nullptr;
@@ -218,8 +258,20 @@ private:
     bool bSortAscending = false;
     bool m_interfaceDisabled = false;
     bool m_closeWhenIdle = false;
+    bool m_listWhenIdle = false;
+    std::optional<QString> m_handedArchive;
+    // The archive listed last: its password is kept for its later operations.
+    QString m_listedArchive;
+    int m_modal = 0;
     bool m_releaseWhenIdle = false;
     bool m_unloaded = false;
     // With bDoNotShow: the answer was No, so existing files are skipped without asking.
     bool m_doNotShowSkips = false;
+    // Entries of the restore under way that its filters left out.
+    int m_filteredOut = 0;
+    // Of the operation under way: the warnings said once, and how often each came after.
+    QMap<int, int> m_repeatedWarnings;
+    // Since the last round of window messages during a test: the time and the events.
+    QElapsedTimer m_eventsProcessed;
+    int m_eventsSkipped = 0;
 };

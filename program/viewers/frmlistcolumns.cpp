@@ -7,6 +7,7 @@
 #include "program/ui/clvheadersorticons.h"
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
+#include "program/viewers/modzipmanager.h"
 #include "program/viewers/viewercolumns.h"
 
 namespace {
@@ -30,8 +31,7 @@ void frmList::LoadColumns()
         m_cHdrIcons = std::make_unique<cLVHeaderSortIcons>();
     m_cHdrIcons->setListView(lstMain);
     if (sortKey > 0)
-        if (const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(sortKey - 1)))
-            MListView::SortColumn(*lstMain, sortKey, column->sortKind, order);
+        SortBy(sortKey, order);
     SetColAlign();
 }
 
@@ -54,13 +54,50 @@ void frmList::lstMain_ColumnClick(int index)
 {
     bSortAscending = !bSortAscending;
     const int order = bSortAscending ? ListView::lvwAscending : ListView::lvwDescending;
-    if (const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(index - 1)))
-        MListView::SortColumn(*lstMain, index, column->sortKind, order);
+    SortBy(index, order);
     m_cHdrIcons->SetHeaderIcons(index - 1, order);
+}
+
+qint64 frmList::RowValues::of(int column) const
+{
+    switch (column) {
+    case 2: return size;
+    case 3: return packed;
+    case 6: return modified;
+    case 7: return accessed;
+    case 8: return created;
+    default: return 0;
+    }
+}
+
+void frmList::SortBy(int index, int order)
+{
+    const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(index - 1));
+    if (!column)
+        return;
+    if (column->sortKind == MListView::SortText) {
+        MListView::SortColumn(*lstMain, index, column->sortKind, order);
+        return;
+    }
+    // Sizes and times by the values the listing kept, not read back from the cells:
+    // the same order as the typed sort of the cells, at a fraction of its cost.
+    const int field = index - 1;
+    lstMain->sortRowsBy(field, ListView::SortOrder(order), [this, field](const QTreeWidgetItem *row) {
+        return m_rowValues.value(qsizetype(modZipManager::EntryIndex(*row))).of(field);
+    });
+    // As the typed sort of numbers leaves them: a size of 0 shows as an empty cell.
+    if (column->sortKind == MListView::SortNumbers) {
+        for (int row = 0; row < lstMain->rowCount(); ++row) {
+            QTreeWidgetItem *item = lstMain->topLevelItem(row);
+            if (item->text(field) == u"0")
+                item->setText(field, QString());
+        }
+    }
 }
 
 void frmList::Form_Activate()
 {
-    // The arrow stands on the column the list is sorted by (the first while unsorted).
-    m_cHdrIcons->SetHeaderIcons(lstMain->isSorted() ? lstMain->sortKey() : 0, lstMain->sortOrder());
+    // The arrow stands on the column the list is sorted by; none while the list is in
+    // the archive's order.
+    m_cHdrIcons->SetHeaderIcons(lstMain->isSorted() ? lstMain->sortKey() : -1, lstMain->sortOrder());
 }

@@ -152,7 +152,7 @@ void frmList::miFOpen_Click()
     const QString chosen = dialog.FileName();
     if (chosen.isEmpty())
         return;
-    xZip->setArchivePath(chosen);
+    setArchivePath(chosen);
     UpdateZipContentsList();
 }
 

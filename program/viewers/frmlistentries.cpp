@@ -5,6 +5,7 @@
 #include "program/store/systemhelpers.h"
 #include "program/ui/listview.h"
 #include "program/viewers/frmresults.h"
+#include "program/viewers/modzipmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,18 +22,10 @@
 
 namespace {
 
-// The column "Path": the entry's folder inside the archive.
-constexpr int PathColumn = 9;
 // Show the window in its current size and place.
 constexpr int ShowCommand = 5;
 
 constexpr QFile::Permissions AnyExecute = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-
-// The entry's full name: a leading "/" names the archive's root.
-QString entrySpec(const QTreeWidgetItem &row)
-{
-    return row.text(PathColumn) + u'/' + row.text(0);
-}
 
 // A type the desktop may run rather than show.
 bool runnableType(const QString &path)
@@ -79,7 +72,7 @@ QStringList frmList::ExtractCopies(const QList<QTreeWidgetItem *> &rows, QList<b
     call.storePaths = true; // two entries of one name from different folders stay apart
     call.extractFolder = folder;
     for (const QTreeWidgetItem *row : rows)
-        call.fileSpecs << entrySpec(*row);
+        call.entryIndexes << modZipManager::EntryIndex(*row);
     xZip->setSettings(call);
 
     QStringList written;

@@ -2,6 +2,9 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "platform/ole/variantconvert.h"
+#include "program/ui/inputbox.h"
 #include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/viewers/frmresults.h"
@@ -13,6 +16,17 @@
 #include <QPushButton>
 
 #include <memory>
+
+namespace {
+
+// The column "Encrypted".
+constexpr int EncryptedColumn = 11;
+// During a test, window messages are processed after this many milliseconds or
+// progress events, whichever comes first.
+constexpr qint64 EventInterval = 40;
+constexpr int EventCount = 16;
+
+} // namespace
 
 // The archive operations of the viewer: testing the archive, removing the selected
 // entries and restoring entries, each inside one call of the engine, whose events the
@@ -75,6 +89,8 @@ void frmList::RunOperation(const std::function<void()> &start)
     // Lines that an open or a drag left behind belong to no operation.
     ReleaseResults();
     Results();
+    m_repeatedWarnings.clear();
+    m_eventsProcessed.invalidate();
     start();
     Results()->ShowResult();
     ReleaseResults();
@@ -88,6 +104,14 @@ void frmList::TestZip()
     // The whole archive: an open, a drag or a restore of selected entries leaves its
     // entries in the engine's list.
     xZip->setIncludeMasks(QString());
+    // Encrypted entries are tested with their password, asked for as a restore does.
+    if (xZip->ArchivePassword().isEmpty()
+        && !lstMain->findItems(VariantConvert::boolText(true), Qt::MatchExactly, EncryptedColumn).isEmpty()) {
+        const ModalScope question(*this);
+        xZip->setArchivePassword(InputBox::askPassword(
+            this, QStringLiteral("This archive holds encrypted files. Enter the password to test them:"),
+            QStringLiteral("Test Zip File")));
+    }
     RunOperation([this] { xZip->StartTest(); });
 }
 
@@ -100,8 +124,11 @@ void frmList::RemoveFiles()
         Ask(QStringLiteral("No files are selected."), MsgBoxStyle::Information);
         return;
     }
-    if (!ConfirmRemoveFiles())
-        return;
+    {
+        const ModalScope question(*this);
+        if (!ConfirmRemoveFiles())
+            return;
+    }
     RunOperation([this] { xZip->StartRemove(); });
     UpdateZipContentsList();
 }
@@ -112,7 +139,7 @@ bool frmList::ConfirmRemoveFiles()
         != MsgBoxStyle::OK)
         return false;
     xZip->setRecurseSubfolders(false);
-    modZipManager::GetSelectedFiles(*xZip, true, *lstMain, modZipManager::SelectedFiles);
+    modZipManager::GetSelectedFiles(*xZip, *lstMain, modZipManager::SelectedFiles);
     return true;
 }
 
@@ -123,12 +150,16 @@ void frmList::UnzipFiles()
     // Unloaded (deleted) after every use, which remembers its folder.
     const auto dialog = std::make_unique<frmUnzip>(this);
     connect(dialog.get(), &frmUnzip::UpdateStatus, this, &frmList::UpdateStatus);
-    if (!dialog->ShowForm(*xZip, *lstMain))
-        return;
+    {
+        const ModalScope shown(*this);
+        if (!dialog->ShowForm(*xZip, *lstMain))
+            return;
+    }
     RunOperation([this] {
         UpdateStatus(QStringLiteral("Reading zip file..."));
         bDoNotShow = false;
         m_doNotShowSkips = false;
+        m_filteredOut = 0;
         xZip->StartUnzip();
     });
 }
@@ -149,9 +180,15 @@ void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
         UpdateStatus(QStringLiteral("Removing file ") + sFilename);
         break;
     case ZipEngine::TestOperation:
-        UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
-        // Stop and repainting work during a test.
-        QCoreApplication::processEvents();
+        // The status line and then window messages (Stop, repainting): often enough
+        // for the eye, not for every one of many small entries.
+        if (++m_eventsSkipped >= EventCount || !m_eventsProcessed.isValid()
+            || m_eventsProcessed.hasExpired(EventInterval)) {
+            UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
+            QCoreApplication::processEvents();
+            m_eventsProcessed.start();
+            m_eventsSkipped = 0;
+        }
         break;
     default:
         break;
@@ -192,6 +229,15 @@ void frmList::xZip_ProcessCompleted(int xResult)
     default:
         return;
     }
+    for (auto repeated = m_repeatedWarnings.cbegin(); repeated != m_repeatedWarnings.cend(); ++repeated)
+        if (repeated.value() > 0)
+            Results()->AddMessage(QStringLiteral("Warning: ") + QString::number(repeated.value())
+                                  + QStringLiteral(" more files: ") + ZipEngine::CodeText(1, repeated.key()));
+    // A restore that the filters made smaller says so, whatever the engine's verdict.
+    if (xZip->ActiveOperation() == ZipEngine::UnzipOperation && m_filteredOut > 0)
+        Results()->AddMessage(QString::number(m_filteredOut)
+                              + (m_filteredOut == 1 ? QStringLiteral(" file was") : QStringLiteral(" files were"))
+                              + QStringLiteral(" left out by the filters."));
     Results()->AddMessage(kind + QStringLiteral(" completed: ") + text);
     UpdateStatus(kind + QStringLiteral(" completed."));
 }
@@ -212,17 +258,34 @@ void frmList::xZip_SkippingFile(const QString &sFilename, int xReason)
 {
     if (m_copyPaths)
         m_copySkipReason = ZipEngine::CodeText(2, xReason);
+    if (xZip->ActiveOperation() == ZipEngine::UnzipOperation
+        && (xReason == ZipResult::SkipDate || xReason == ZipResult::SkipSize || xReason == ZipResult::SkipAttributes))
+        ++m_filteredOut;
     if (InArchiveOperation())
         Results()->AddMessage(QStringLiteral("Skipping ") + sFilename + QStringLiteral(": ")
                               + ZipEngine::CodeText(2, xReason));
 }
 
-void frmList::xZip_Warning(const QString &, int xWarning)
+void frmList::xZip_Warning(const QString &sFilename, int xWarning)
 {
     if (m_copyPaths)
         m_copySkipReason = ZipEngine::CodeText(1, xWarning);
-    if (InArchiveOperation())
-        Results()->AddMessage(QStringLiteral("Warning: ") + ZipEngine::CodeText(1, xWarning));
+    if (!InArchiveOperation())
+        return;
+    // A place that cannot be written to is named once, with its first file; the
+    // files after it only counted.
+    if (xWarning == ZipResult::WarnReadOnlyPlace || xWarning == ZipResult::WarnNoSpace
+        || xWarning == ZipResult::WarnNoPermission) {
+        const auto seen = m_repeatedWarnings.find(xWarning);
+        if (seen != m_repeatedWarnings.end()) {
+            ++*seen;
+            return;
+        }
+        m_repeatedWarnings.insert(xWarning, 0);
+    }
+    // The entry or the piece of the archive the warning is about.
+    const QString about = sFilename.isEmpty() ? QString() : sFilename + QStringLiteral(": ");
+    Results()->AddMessage(QStringLiteral("Warning: ") + about + ZipEngine::CodeText(1, xWarning));
 }
 
 void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDestFilePath, bool &bSkip,
@@ -236,9 +299,15 @@ void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDe
             m_copyPaths->append(sDestFilePath);
         return;
     }
+    // A folder that exists is simply used.
+    if (sFilename.endsWith(u'/'))
+        return;
     if (bDoNotShow) {
-        // The answer given with "Do not show this message again" holds for the rest.
+        // The answer given with "Do not show this message again" holds for the rest;
+        // the results still name every file it replaces.
         bSkip = m_doNotShowSkips;
+        if (!bSkip)
+            Results()->AddMessage(QStringLiteral("Replacing ") + sFilename);
         return;
     }
     bool ticked = false;

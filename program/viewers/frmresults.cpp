@@ -46,11 +46,17 @@ void frmResults::resizeEvent(QResizeEvent *event)
 
 void frmResults::AddMessage(const QString &sMessage)
 {
-    txtResults->addItem(sMessage);
+    m_pending.append(sMessage);
 }
 
 void frmResults::ShowResult()
 {
+    QList<QTreeWidgetItem *> lines;
+    lines.reserve(m_pending.size());
+    for (const QString &line : std::as_const(m_pending))
+        lines.append(new QTreeWidgetItem(QStringList{line}));
+    m_pending.clear();
+    txtResults->addTopLevelItems(lines);
     MListView::LVSetColWidth(*txtResults, 1, MListView::LVSCW_AUTOSIZE_USEHEADER);
     if (txtResults->rowCount() > 0)
         txtResults->scrollToItem(txtResults->topLevelItem(txtResults->rowCount() - 1));
@@ -60,7 +66,7 @@ void frmResults::ShowResult()
 
 bool frmResults::HasMessages() const
 {
-    return txtResults->rowCount() > 0;
+    return txtResults->rowCount() > 0 || !m_pending.isEmpty();
 }
 
 void frmResults::cmdOK_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class ListView;
 class QPushButton;
@@ -15,7 +16,8 @@ class frmResults : public QDialog
 public:
     explicit frmResults(QWidget *owner);
 
-    // Appends one line.
+    // Appends one line. Lines join the list together when the window is shown: an
+    // operation on many entries adds them at no cost per line.
     void AddMessage(const QString &sMessage);
     // Sizes the column to its lines and header, brings the last line into view and
     // shows the window modally over its owner; returns once it is hidden or closed.
@@ -31,4 +33,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QStringList m_pending;
 };

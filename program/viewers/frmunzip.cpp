@@ -15,6 +15,7 @@
 #include "program/viewers/modzipmanager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,7 +61,8 @@ frmUnzip::frmUnzip(QWidget *owner)
 
     frFiles = placed(new QGroupBox(QStringLiteral("Files"), this), QStringLiteral("frFiles"),
                      QRect(120, 675, 3990, 1515));
-    const char *choices[] = {"&Selected Files", "&All Files", "&Files"};
+    // "&Filters..." has Alt+F.
+    const char *choices[] = {"&Selected Files", "&All Files", "F&iles"};
     const int tops[] = {270, 630, 1005};
     for (int index = 0; index < 3; ++index) {
         optSelected[index] = placed(new QRadioButton(QString::fromLatin1(choices[index]), frFiles),
@@ -113,6 +115,10 @@ frmUnzip::frmUnzip(QWidget *owner)
                         QRect(5010, 510, 1185, 375));
     cmdCancel = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdCancel"),
                        QRect(5010, 960, 1185, 375));
+    lblFiltersSet = placed(new QLabel(QStringLiteral("Filters are set."), this), QStringLiteral("lblFiltersSet"),
+                           QRect(5010, 1425, 1185, 480));
+    lblFiltersSet->setWordWrap(true);
+    lblFiltersSet->hide();
 
     connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
     // Close, Escape and the close box only hide the dialog: the tag stays "0".
@@ -153,6 +159,7 @@ void frmUnzip::LoadExtractProperties(const ListView &ListFiles)
     }
     LoadFolderProperties();
     LoadSkippingProperties();
+    ShowFiltersSet();
     txtDefaultPassword->setText(xCurrentZip->ArchivePassword());
     txtExtractDirectory->setText(
         modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, LastExtractDir));
@@ -179,7 +186,7 @@ void frmUnzip::LoadFileProperties(const ListView &ListFiles)
         if (optSelected[index]->isChecked())
             choice = modZipManager::FileChoice(index);
     }
-    modZipManager::GetSelectedFiles(*xCurrentZip, true, ListFiles, choice);
+    modZipManager::GetSelectedFiles(*xCurrentZip, ListFiles, choice);
     if (choice != modZipManager::MaskedFiles)
         return;
     // The masks, one a line. "*.*" means every name, also one without a dot.
@@ -212,7 +219,14 @@ void frmUnzip::cmdExtract_Click()
         txtExtractDirectory->setFocus();
         return;
     }
-    if (optSelected[modZipManager::MaskedFiles]->isChecked() && txtFilesToProcess->toPlainText().isEmpty()) {
+    // A relative folder would land wherever the program happens to run from.
+    if (QDir::isRelativePath(QDir::fromNativeSeparators(txtExtractDirectory->text().trimmed()))) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("Enter the full path of the folder where to restore files to."),
+                                      MsgBoxStyle::Exclamation, QString(), true);
+        txtExtractDirectory->setFocus();
+        return;
+    }
+    if (optSelected[modZipManager::MaskedFiles]->isChecked() && txtFilesToProcess->toPlainText().trimmed().isEmpty()) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("No files to process"), MsgBoxStyle::Exclamation,
                                       QString(), true);
         return;
@@ -234,10 +248,18 @@ void frmUnzip::cmdFilters_Click()
 {
     frmFilters filters(this);
     filters.ShowForm(*xCurrentZip);
+    ShowFiltersSet();
+}
+
+void frmUnzip::ShowFiltersSet()
+{
+    lblFiltersSet->setVisible(frmFilters::LimitsSet(*xCurrentZip));
 }
 
 void frmUnzip::Form_Unload()
 {
+    if (xCurrentZip)
+        frmFilters::ClearLimits(*xCurrentZip);
     modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, LastExtractDir,
                                    txtExtractDirectory->text());
 }

@@ -17,7 +17,9 @@ class ZipEngine;
 // "Unzip files": what the archive viewer restores and where. The dialog shows the
 // settings of the viewer's zip engine and, when "&Restore" is accepted, writes the
 // entries to take, the folder, the folder options, the skip rules and the password back
-// into it; it extracts nothing itself. The folder is remembered per user
+// into it; it extracts nothing itself. The limits set through "&Filters..." serve this
+// dialog's restore only: the dialog shows that they are set, and takes them out of the
+// engine again when it is unloaded. The folder is remembered per user
 // ("LastExtractDir") when the dialog is unloaded (deleted). The caller makes a new one,
 // owned by the viewer, for every restore.
 class frmUnzip : public QDialog
@@ -55,6 +57,7 @@ public:
     QPushButton *cmdExtract;
     QPushButton *cmdFilters;
     QPushButton *cmdCancel;
+    QLabel *lblFiltersSet;
 
 signals:
     // The viewer's status line is to show text.
@@ -69,6 +72,7 @@ private:
     void cmdExtract_Click();
     void cmdBrowse_Click();
     void cmdFilters_Click();
+    void ShowFiltersSet();
     void Form_Unload();
 
     QString m_Tag = QStringLiteral("0");

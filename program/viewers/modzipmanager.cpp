@@ -3,14 +3,16 @@
 #include "platform/zip/zipengine.h"
 #include "program/ui/listview.h"
 
+#include <QTreeWidgetItem>
+
 #include <limits>
 
 namespace modZipManager {
 
 namespace {
 
-// The column "Path": the entry's folder inside the archive.
-constexpr int PathColumn = 9;
+// Beside the row's key (Qt::UserRole) and its icons.
+constexpr int EntryIndexRole = Qt::UserRole + 16;
 
 } // namespace
 
@@ -27,19 +29,26 @@ QString Attributes(qint32 lAttr)
     return sRes;
 }
 
-void GetSelectedFiles(ZipEngine &XZip, bool UseBasePath, const ListView &lstMain, FileChoice choice)
+void GetSelectedFiles(ZipEngine &XZip, const ListView &lstMain, FileChoice choice)
 {
     XZip.setIncludeMasks(QString());
     if (lstMain.rowCount() == 0 || choice != SelectedFiles)
         return;
     for (int row = 0; row < lstMain.rowCount(); ++row) {
         const QTreeWidgetItem *item = lstMain.topLevelItem(row);
-        if (!item->isSelected())
-            continue;
-        const QString folder = item->text(PathColumn);
-        const QString entryName = UseBasePath && !folder.isEmpty() ? folder + u'/' + item->text(0) : item->text(0);
-        XZip.AddFileSpec(entryName + QStringLiteral("\r\n"));
+        if (item->isSelected())
+            XZip.AddEntryIndex(EntryIndex(*item));
     }
+}
+
+void SetEntryIndex(QTreeWidgetItem &row, quint64 index)
+{
+    row.setData(0, EntryIndexRole, index);
+}
+
+quint64 EntryIndex(const QTreeWidgetItem &row)
+{
+    return row.data(0, EntryIndexRole).toULongLong();
 }
 
 qint16 InStrRev(const QString &sString, const QString &sChar)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class ListView;
+class QTreeWidgetItem;
 class ZipEngine;
 
 // Routines of the archive viewer: the attribute text of an entry, the entries of the
@@ -24,10 +25,16 @@ QString Attributes(qint32 lAttr);
 // Empties the engine's list of entry patterns, then hands it, in the list's
 // order, the entries of the viewer's list `lstMain` that `choice` takes: the selected
 // rows for SelectedFiles (a removal passes it, whatever the restore dialog shows),
-// none for the other choices (an empty list stands for every entry). Each entry is
-// its folder (the "Path" column), "/" and its name when `UseBasePath` is set and the
-// folder is not empty, else its name, followed by a carriage return and a line feed.
-void GetSelectedFiles(ZipEngine &XZip, bool UseBasePath, const ListView &lstMain, FileChoice choice);
+// none for the other choices (an empty list stands for every entry). A row stands for
+// exactly its entry, by the entry's place in the archive: of two entries of one name,
+// or names that read alike, or one at the root and others of its name in folders,
+// only the selected ones are taken.
+void GetSelectedFiles(ZipEngine &XZip, const ListView &lstMain, FileChoice choice);
+
+// The place in the archive's central directory of the entry a row of the viewer's list
+// shows (from 0, the order the engine lists entries in).
+void SetEntryIndex(QTreeWidgetItem &row, quint64 index);
+quint64 EntryIndex(const QTreeWidgetItem &row);
 
 // The position (from 1) of the last occurrence of the single character `sChar` in
 // `sString`, or 0. A `sChar` of another length never matches. Positions are 16-bit:

@@ -3,9 +3,9 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discengine.h"
-#include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/schedule/configurationlist.h"
+#include "program/store/archiveviewerlink.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
@@ -70,7 +70,7 @@ protected:
 
 // The archive viewer and the disc windows of later issues: they record the calls the
 // main window makes on them.
-class CallRecorder : public QDialog
+class CallRecorder : public QDialog, public ArchiveViewerLink
 {
     Q_OBJECT
 
@@ -78,9 +78,9 @@ public:
     explicit CallRecorder(const char *name)
     {
         setObjectName(QLatin1String(name));
-        engine = new ZipEngine(this);
     }
-    Q_INVOKABLE void UpdateZipContentsList() { calls << "UpdateZipContentsList " + engine->ArchivePath(); }
+    void setArchivePath(const QString &path) override { archive = path; }
+    Q_INVOKABLE void UpdateZipContentsList() override { calls << "UpdateZipContentsList " + archive; }
     Q_INVOKABLE void ShowDiscInfo(DiscEngine *writer, QWidget *parent)
     {
         calls << QString("ShowDiscInfo %1 %2").arg(writer->objectName(), parent->objectName());
@@ -91,7 +91,7 @@ public:
         RunState::EraseCancelled = true;
     }
 
-    ZipEngine *engine;
+    QString archive;
     static inline QStringList calls;
 
 protected:

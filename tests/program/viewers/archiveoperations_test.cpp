@@ -1,4 +1,4 @@
-#include "dialogscript.h"
+#include "vieweroperations.h"
 #include "tests/platform/zip/ziptesttools.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
@@ -35,115 +35,6 @@ using namespace ZipTestTools;
 
 namespace {
 
-// The files below a folder, by their paths relative to it, sorted.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-// The relative paths `find` prints for a folder and its tests.
-QStringList found(const QString &folder, const QStringList &tests)
-{
-    const ZipTestTools::Run run = ZipTestTools::run("find", QStringList{".", "-type", "f"} + tests, folder);
-    QStringList files;
-    for (const QString &line : run.output.split(u'\n', Qt::SkipEmptyParts))
-        files << line.mid(2);
-    files.sort();
-    return files;
-}
-
-QStringList lines(const frmResults &window)
-{
-    QStringList result;
-    for (int row = 0; row < window.txtResults->rowCount(); ++row)
-        result << window.txtResults->topLevelItem(row)->text(0);
-    return result;
-}
-
-// The archive viewer with an archive open, its dialogs answered by a script.
-class ViewerOperations : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath("src");
-        src = dir.filePath("src");
-    }
-
-    void open(const QString &archive)
-    {
-        viewer->xZip->setArchivePath(archive);
-        viewer->UpdateZipContentsList();
-        ASSERT_EQ(viewer->lblStatus->text(), archive + " opened.");
-    }
-
-    // Selects the rows of these entries (folder/name), nothing else.
-    void select(const QStringList &entries)
-    {
-        viewer->lstMain->setAllSelected(false);
-        for (int row = 0; row < viewer->lstMain->rowCount(); ++row) {
-            const QTreeWidgetItem *item = viewer->lstMain->topLevelItem(row);
-            const QString folder = item->text(9);
-            const QString entry = folder.isEmpty() ? item->text(0) : folder + '/' + item->text(0);
-            if (entries.contains(entry))
-                viewer->lstMain->topLevelItem(row)->setSelected(true);
-        }
-        ASSERT_EQ(viewer->lstMain->selectedCount(), entries.size());
-    }
-
-    // The next results window: its lines are kept, then it is closed.
-    void keepResults()
-    {
-        script.then<frmResults>([this](frmResults &window) {
-            results = lines(window);
-            window.cmdOK->click();
-        });
-    }
-
-    // Restores through the dialog into folder; adjust sets the dialog's controls.
-    void restore(const QString &folder, std::function<void(frmUnzip &)> adjust = {})
-    {
-        script.then<frmUnzip>([folder, adjust](frmUnzip &dialog) {
-            dialog.txtExtractDirectory->setText(folder);
-            if (adjust)
-                adjust(dialog);
-            dialog.cmdExtract->click();
-        });
-        keepResults();
-        viewer->DSXP_CommandClick("miARestore"); // the Actions menu's Restore
-    }
-
-    void restoreEveryEntry(const QString &maker, const QStringList &command, const QString &password = {});
-
-    QTemporaryDir dir;
-    QString src;
-    DialogScript script;
-    std::unique_ptr<frmList> viewer = std::make_unique<frmList>();
-    QStringList results;
-};
-
-} // namespace
-
-namespace {
-
-// A tree with one name a file, so that a restore without stored paths keeps every file.
-void writeTree(const QString &root)
-{
-    writeFile(root + "/a.txt", sampleText(300, 1));
-    writeFile(root + "/b.bin", noise(20000, 2));
-    writeFile(root + "/empty.dat", {});
-    writeFile(root + "/.hidden.txt", sampleText(20, 3));
-    writeFile(root + "/docs/c.txt", sampleText(50, 4));
-    writeFile(root + "/docs/d.log", sampleText(80, 5));
-    writeFile(root + "/docs/sub/e.txt", noise(13000, 6));
-}
 
 // The bytes of an entry as `unzip -p` gives them (`7z e -so` for an AES archive).
 QByteArray entryBytes(const QString &archive, const QString &entry, const QString &password = {})
@@ -420,11 +311,11 @@ TEST_F(ViewerOperations, OverwriteQuestionAnswersAsATable)
                 << name;
         }
         EXPECT_EQ(QFileInfo::exists(target + "/f3.txt"), c.missingRestored);
-        // "Replacing" names exactly the files replaced after a question.
+        // "Replacing" names exactly the files replaced, also those the ticked box answered for.
         QStringList replacing = results.filter("Replacing ");
         QStringList expected;
         if (c.replaced)
-            expected = c.tick ? QStringList{"Replacing f1.txt"} : QStringList{"Replacing f1.txt", "Replacing f2.txt"};
+            expected = QStringList{"Replacing f1.txt", "Replacing f2.txt"};
         EXPECT_EQ(replacing, expected);
         EXPECT_EQ(results.contains("Unzipping f3.txt"), c.missingRestored);
         EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, c.result));

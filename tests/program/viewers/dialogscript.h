@@ -30,6 +30,8 @@ public:
     {
         QMessageBox::StandardButton button = QMessageBox::Ok;
         bool tick = false;
+        // Runs while the box is shown, before it is answered.
+        std::function<void()> during = {};
     };
 
     DialogScript()
@@ -67,6 +69,8 @@ private:
                 answer = m_answers.front();
                 m_answers.pop_front();
             }
+            if (answer.during)
+                answer.during();
             if (box->checkBox())
                 box->checkBox()->setChecked(answer.tick);
             if (QAbstractButton *button = box->button(answer.button))

@@ -336,7 +336,7 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
     EXPECT_EQ(list.cellText(report, LastModified), RegionalFormat::generalDate(modified));
     EXPECT_EQ(list.cellText(report, Attributes).size(), 7);
     EXPECT_EQ(list.cellText(rowOf("empty.txt"), Path), QString());
-    EXPECT_EQ(list.cellText(rowOf("empty.txt"), Crc), "0");
+    EXPECT_EQ(list.cellText(rowOf("empty.txt"), Crc), "00000000"); // always eight digits
     EXPECT_EQ(list.cellText(rowOf("empty.txt"), Size), "0");
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -489,7 +489,7 @@ TEST_F(ViewerTest, HeaderClicksSortByKind)
     frmList *viewer = open(sizedArchive(sizes));
     ListView &list = *viewer->lstMain;
     EXPECT_EQ(columnTexts(list, Name), QStringList({"s0", "s1", "s2", "s3", "s4", "s5"})) << "the engine's order";
-    EXPECT_EQ(arrowColumn(list), 0) << "unsorted: the first column";
+    EXPECT_EQ(arrowColumn(list), -1) << "unsorted: no arrow";
 
     QStringList numbers;
     for (int size : sizes)
@@ -536,8 +536,9 @@ TEST_F(ViewerTest, DefaultSortAndColumnOrder)
         {"3", "True", {"s2", "s4", "s0", "s1", "s3"}, Size},
         {"3", "False", {"s3", "s1", "s0", "s4", "s2"}, Size},
         {"7", "True", {"s4", "s3", "s2", "s1", "s0"}, LastModified},
-        {"0", "True", {"s0", "s1", "s2", "s3", "s4"}, Name},
-        {"13", "True", {"s0", "s1", "s2", "s3", "s4"}, Name},
+        // In the archive's order: no arrow.
+        {"0", "True", {"s0", "s1", "s2", "s3", "s4"}, -1},
+        {"13", "True", {"s0", "s1", "s2", "s3", "s4"}, -1},
     };
     for (const Case &c : cases) {
         modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ViewSortKey", c.key);

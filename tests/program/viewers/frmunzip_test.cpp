@@ -7,6 +7,7 @@
 #include "program/ui/listview.h"
 #include "program/viewers/frmfilters.h"
 #include "program/viewers/frmunzip.h"
+#include "program/viewers/modzipmanager.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -45,11 +46,13 @@ protected:
         addRow("b.log", "docs/sub");
     }
 
+    // The rows stand for the entries at places 2, 4 and 6 (folders between).
     void addRow(const QString &name, const QString &folder)
     {
         QStringList cells(11);
         cells[8] = folder;
-        list->addItem(name, cells);
+        const quint64 place = 2 * quint64(list->rowCount() + 1);
+        modZipManager::SetEntryIndex(*list->addItem(name, cells), place);
     }
 
     void select(const QList<int> &rows)
@@ -125,7 +128,8 @@ TEST_F(RestoreHost, RestoreWritesTheChosenEntriesAndSettingsIntoTheEngine)
             EXPECT_EQ(dialog.Tag(), "1");
         },
         &statuses));
-    EXPECT_EQ(engine.IncludeMasks(), "root.txt\r\ndocs/sub/b.log");
+    EXPECT_TRUE(engine.IncludeMasks().isEmpty());
+    EXPECT_EQ(engine.EntryIndexes(), (QList<quint64>{2, 6}));
     EXPECT_EQ(engine.ExtractFolder(), "/tmp/restore here");
     EXPECT_TRUE(engine.RecurseSubfolders());
     EXPECT_TRUE(engine.UseStoredPaths());
@@ -270,6 +274,6 @@ TEST_F(RestoreHost, EachFiltersPressOpensAFreshFilterDialogOnTheEngine)
         dialog.cmdCancel->click();
     }));
     EXPECT_EQ(seen.size(), 2);
-    // The filters stay on the engine although the restore was closed.
-    EXPECT_EQ(engine.MinFileBytes(), 12288);
+    // The filters served that dialog only: closed, it takes them off the engine.
+    EXPECT_EQ(engine.MinFileBytes(), 0);
 }

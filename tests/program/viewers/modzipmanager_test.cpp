@@ -10,12 +10,15 @@
 
 namespace {
 
-// A row of the viewer's list: the name, and the folder in the column "Path".
-void addRow(ListView &list, const QString &name, const QString &folder, bool selected)
+// A row of the viewer's list: the name, the folder in the column "Path", and the
+// entry's place in the archive.
+void addRow(ListView &list, const QString &name, const QString &folder, bool selected, quint64 index = 0)
 {
     QStringList cells(11);
     cells[8] = folder;
-    list.addItem(name, cells)->setSelected(selected);
+    QTreeWidgetItem *row = list.addItem(name, cells);
+    modZipManager::SetEntryIndex(*row, index);
+    row->setSelected(selected);
 }
 
 class ViewerListTest : public ::testing::Test
@@ -62,18 +65,19 @@ TEST(modZipManager, InStrRevFindsTheLastSingleCharacter)
     EXPECT_EQ(modZipManager::InStrRev(longText, QStringLiteral("/")), 101);
 }
 
-TEST_F(ViewerListTest, SelectedRowsAreNamedWithTheirFolders)
+TEST_F(ViewerListTest, SelectedRowsStandForTheirEntriesByPlace)
 {
     m_engine.AddFileSpec(QStringLiteral("/left-from-an-open.txt\r\n"));
-    addRow(m_list, QStringLiteral("root.txt"), QString(), true);
-    addRow(m_list, QStringLiteral("other.txt"), QStringLiteral("docs"), false);
-    addRow(m_list, QStringLiteral("report.txt"), QStringLiteral("docs"), true);
+    addRow(m_list, QStringLiteral("root.txt"), QString(), true, 7);
+    addRow(m_list, QStringLiteral("other.txt"), QStringLiteral("docs"), false, 1);
+    addRow(m_list, QStringLiteral("root.txt"), QString(), true, 3);
 
-    modZipManager::GetSelectedFiles(m_engine, true, m_list, modZipManager::SelectedFiles);
-    EXPECT_EQ(m_engine.IncludeMasks(), QStringLiteral("root.txt\r\ndocs/report.txt"));
-
-    modZipManager::GetSelectedFiles(m_engine, false, m_list, modZipManager::SelectedFiles);
-    EXPECT_EQ(m_engine.IncludeMasks(), QStringLiteral("root.txt\r\nreport.txt"));
+    modZipManager::GetSelectedFiles(m_engine, m_list, modZipManager::SelectedFiles);
+    EXPECT_TRUE(m_engine.IncludeMasks().isEmpty());
+    EXPECT_EQ(m_engine.EntryIndexes(), (QList<quint64>{7, 3}));
+    // Another choice empties both.
+    modZipManager::GetSelectedFiles(m_engine, m_list, modZipManager::AllFiles);
+    EXPECT_TRUE(m_engine.EntryIndexes().isEmpty());
 }
 
 TEST_F(ViewerListTest, OtherChoicesAndEmptyListLeaveTheListEmpty)
@@ -81,12 +85,12 @@ TEST_F(ViewerListTest, OtherChoicesAndEmptyListLeaveTheListEmpty)
     addRow(m_list, QStringLiteral("report.txt"), QStringLiteral("docs"), true);
     for (const auto choice : {modZipManager::AllFiles, modZipManager::MaskedFiles}) {
         m_engine.AddFileSpec(QStringLiteral("/opened.txt\r\n"));
-        modZipManager::GetSelectedFiles(m_engine, true, m_list, choice);
+        modZipManager::GetSelectedFiles(m_engine, m_list, choice);
         EXPECT_TRUE(m_engine.IncludeMasks().isEmpty()) << choice;
     }
     m_list.clear();
     m_engine.AddFileSpec(QStringLiteral("/opened.txt\r\n"));
-    modZipManager::GetSelectedFiles(m_engine, true, m_list, modZipManager::SelectedFiles);
+    modZipManager::GetSelectedFiles(m_engine, m_list, modZipManager::SelectedFiles);
     EXPECT_TRUE(m_engine.IncludeMasks().isEmpty());
 }
 
@@ -109,12 +113,21 @@ TEST_F(ViewerListTest, RemovalTakesExactlyTheSelectedEntries)
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".")});
     ASSERT_TRUE(zip.waitForFinished());
 
-    addRow(m_list, QStringLiteral("report.txt"), QString(), true);
-    addRow(m_list, QStringLiteral("keep.txt"), QStringLiteral("docs"), false);
-    addRow(m_list, QStringLiteral("report.txt"), QStringLiteral("docs"), true);
+    // The rows as the viewer lists them: files only, each with its place.
     m_engine.setArchivePath(archive);
+    quint64 place = 0;
+    const auto listed = QObject::connect(&m_engine, &ZipEngine::ListingFile, [&](const QString &name) {
+        const quint64 index = place++;
+        if (name.endsWith(u'/'))
+            return;
+        const qsizetype cut = name.lastIndexOf(u'/');
+        addRow(m_list, name.mid(cut + 1), cut < 0 ? QString() : name.left(cut),
+               name == u"report.txt" || name == u"docs/report.txt", index);
+    });
+    ASSERT_EQ(m_engine.ListArchive(), 0);
+    QObject::disconnect(listed);
     m_engine.setRecurseSubfolders(false);
-    modZipManager::GetSelectedFiles(m_engine, true, m_list, modZipManager::SelectedFiles);
+    modZipManager::GetSelectedFiles(m_engine, m_list, modZipManager::SelectedFiles);
     QStringList removed;
     QObject::connect(&m_engine, &ZipEngine::RemovingFile, [&](const QString &name) { removed << name; });
     m_engine.StartRemove();

@@ -1,0 +1,237 @@
+#include "vieweroperations.h"
+#include "tests/testmain/qtprinters.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// What the viewer's operations tell the user when an archive or a place is not as
+// expected: split sets, passwords, folders that exist, places that cannot be written.
+
+using namespace ZipTestTools;
+
+namespace {
+
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Where the outer test has mounted a full and a read-only file system for the inner one.
+const char *const PlacesVariable = "PENDREL_TEST_UNWRITABLE_PLACES";
+
+} // namespace
+
+TEST_F(ViewerOperations, DeletingFromASplitSetSaysItCannot)
+{
+    writeFile(src + "/big.bin", noise(200 * 1024, 9));
+    writeFile(src + "/small.txt", "small");
+    const QString archive = dir.filePath("set.zip");
+    ASSERT_EQ(run("zip", {"-q", "-s", "64k", archive, "big.bin", "small.txt"}, src).exitCode, 0);
+    open(archive);
+    select({"small.txt"});
+    script.answerNextBox({QMessageBox::Ok});
+    keepResults();
+    command("miADelete");
+    EXPECT_EQ(results.last(), "Removing completed: Entries cannot be removed from a split or spanned set.");
+    EXPECT_EQ(listEntries(archive), (QStringList{"big.bin", "small.txt"}));
+}
+
+TEST_F(ViewerOperations, TestAsksForThePasswordOfEachEncryptedArchive)
+{
+    writeFile(src + "/secret.txt", sampleText(40, 3));
+    const QString first = dir.filePath("first.zip");
+    const QString second = dir.filePath("second.zip");
+    ASSERT_EQ(run("zip", {"-q", "-P", "one secret", first, "secret.txt"}, src).exitCode, 0);
+    ASSERT_EQ(run("zip", {"-q", "-P", "another", second, "secret.txt"}, src).exitCode, 0);
+    QStringList prompts;
+    const auto typed = [&](const QString &password) {
+        script.then<QInputDialog>([&prompts, password](QInputDialog &box) {
+            prompts << box.labelText();
+            EXPECT_EQ(box.textEchoMode(), QLineEdit::Password);
+            EXPECT_TRUE(box.textValue().isEmpty());
+            box.setTextValue(password);
+            box.accept();
+        });
+    };
+
+    open(first);
+    typed("one secret");
+    keepResults();
+    command("miATest");
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0], "This archive holds encrypted files. Enter the password to test them:");
+    EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, 0)) << results.join('\n').toStdString();
+    // Known for this archive now: not asked again.
+    keepResults();
+    command("miATest");
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, 0));
+
+    // Another archive: nothing of the first one's password is used or shown.
+    open(second);
+    script.then<frmUnzip>([](frmUnzip &dialog) {
+        EXPECT_TRUE(dialog.txtDefaultPassword->text().isEmpty());
+        dialog.cmdCancel->click();
+    });
+    command("miARestore");
+    typed("another");
+    keepResults();
+    command("miATest");
+    EXPECT_EQ(prompts.size(), 2);
+    EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, 0)) << results.join('\n').toStdString();
+}
+
+TEST_F(ViewerOperations, FoldersThatExistAreUsedAndTakeTheirStoredTimes)
+{
+    writeFile(src + "/docs/a.txt", "new a");
+    writeFile(src + "/docs/sub/b.txt", "new b");
+    writeFile(src + "/docs/sub/c.txt", "new c");
+    ASSERT_EQ(run("touch", {"-d", "2020-01-02T03:04:06", src + "/docs/sub"}).exitCode, 0);
+    ASSERT_EQ(run("touch", {"-d", "2019-05-06T07:08:10", src + "/docs"}).exitCode, 0);
+    const QString archive = dir.filePath("folders.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", archive, "docs"}, src).exitCode, 0);
+    ASSERT_TRUE(listEntries(archive).contains("docs/sub/"));
+    open(archive);
+
+    // Into a fresh folder: the folders keep the times stored for them, as with 7z x.
+    const QString fresh = dir.filePath("fresh");
+    restore(fresh);
+    EXPECT_EQ(QFileInfo(fresh + "/docs/sub").lastModified(), at("2020-01-02T03:04:06"));
+    EXPECT_EQ(QFileInfo(fresh + "/docs").lastModified(), at("2019-05-06T07:08:10"));
+
+    // Again over it: the folders are used without a question; the box ticked with Yes
+    // still lists every file it replaced.
+    script.answerBoxes({QMessageBox::Yes, true});
+    restore(fresh);
+    ASSERT_EQ(script.boxes.size(), 1);
+    EXPECT_TRUE(script.boxes[0].text.contains(QRegularExpression(
+        "^" + QRegularExpression::escape(fresh) + "/docs/(sub/)?[abc]\\.txt already exists\\.  Do you wish to overwrite\\?$")))
+        << script.boxes[0].text.toStdString();
+    QStringList replaced = results.filter("Replacing ");
+    replaced.sort();
+    EXPECT_EQ(replaced, (QStringList{"Replacing docs/a.txt", "Replacing docs/sub/b.txt", "Replacing docs/sub/c.txt"}));
+}
+
+TEST_F(ViewerOperations, DeletingKeepsTheArchivesOwnerAndMode)
+{
+    writeFile(src + "/a.txt", "a");
+    writeFile(src + "/b.txt", "b");
+    const QString archive = dir.filePath("owned.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "a.txt", "b.txt"}, src).exitCode, 0);
+    const QByteArray path = QFile::encodeName(archive);
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    // Another owner, where this user may give files away.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    }
+    const struct stat before = statOf(archive);
+    open(archive);
+    select({"a.txt"});
+    script.answerNextBox({QMessageBox::Ok});
+    keepResults();
+    command("miADelete");
+    ASSERT_EQ(listEntries(archive), QStringList{"b.txt"});
+    const struct stat after = statOf(archive);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino); // written anew, not in place
+}
+
+// Runs the inner test below in a mount namespace of its own, where a small file system
+// fills up and another is read-only.
+TEST(UnwritablePlaces, RestoreSaysOnceWhyFilesCannotBeWritten)
+{
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (::geteuid() != 0 || unshare.isEmpty())
+        GTEST_SKIP() << "needs root and unshare to mount file systems of its own";
+    QTemporaryDir places;
+    ASSERT_TRUE(QDir(places.path()).mkpath("full") && QDir(places.path()).mkpath("readonly"));
+    QProcess inner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(PlacesVariable, places.path());
+    inner.setProcessEnvironment(environment);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start(unshare, {"-m", "--propagation", "private", "sh", "-c",
+                          "mount -t tmpfs -o size=256k tmpfs \"$1/full\" && "
+                          "mount -t tmpfs -o size=256k,ro tmpfs \"$1/readonly\" && "
+                          "exec \"$2\" --gtest_filter=UnwritablePlacesInside.*",
+                          "sh", places.path(), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(inner.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(inner.readAll());
+    if (output.contains("mount: ") && output.contains("permission denied"))
+        GTEST_SKIP() << "file systems cannot be mounted here";
+    EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+class UnwritablePlacesInside : public ViewerOperations
+{
+};
+
+TEST_F(UnwritablePlacesInside, EachReasonIsSaidOnce)
+{
+    const QString places = qEnvironmentVariable(PlacesVariable);
+    if (places.isEmpty())
+        GTEST_SKIP() << "run by UnwritablePlaces in a mount namespace of its own";
+    for (int i = 0; i < 12; ++i)
+        writeFile(src + QStringLiteral("/part%1.bin").arg(i, 2, 10, QLatin1Char('0')), noise(64 * 1024, i));
+    const QString archive = dir.filePath("parts.zip");
+    ASSERT_EQ(run("zip", {"-q", "-0", "-r", archive, "."}, src).exitCode, 0);
+    open(archive);
+    const struct
+    {
+        const char *folder;
+        const char *reason;
+    } cases[] = {
+        {"full", "no space left on device"},
+        {"readonly", "read-only file system"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        restore(places + '/' + c.folder);
+        const QStringList warnings = results.filter(QRegularExpression("^Warning: "));
+        ASSERT_EQ(warnings.size(), 2) << results.join('\n').toStdString();
+        EXPECT_TRUE(warnings[0].contains(QRegularExpression("^Warning: part\\d\\d\\.bin: .*"
+                                                            + QRegularExpression::escape(c.reason))))
+            << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[1].contains(QRegularExpression("^Warning: \\d+ more files: .*"
+                                                            + QRegularExpression::escape(c.reason))))
+            << warnings[1].toStdString();
+        EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+    }
+}
+
+TEST_F(ViewerOperations, ARelativeRestoreFolderIsRefused)
+{
+    writeFile(src + "/a.txt", "a");
+    const QString archive = dir.filePath("one.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "a.txt"}, src).exitCode, 0);
+    open(archive);
+    script.then<frmUnzip>([](frmUnzip &dialog) {
+        dialog.txtExtractDirectory->setText("restored/here");
+        dialog.cmdExtract->click();
+        EXPECT_EQ(dialog.Tag(), "0");
+        dialog.cmdCancel->click();
+    });
+    command("miARestore");
+    ASSERT_EQ(script.boxes.size(), 1);
+    EXPECT_EQ(script.boxes[0].text, "Enter the full path of the folder where to restore files to.");
+    EXPECT_FALSE(QFileInfo::exists("restored"));
+}
