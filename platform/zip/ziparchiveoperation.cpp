@@ -79,6 +79,21 @@ QVector<ZipArchiveOperation::Chosen> ZipArchiveOperation::takeChosen(const ZipAr
     return taken;
 }
 
+QVector<quint64> ZipArchiveOperation::takeChosenPlaces(const ZipArchiveReader &reader)
+{
+    const ZipEntrySelection chosen = selection(reader);
+    QVector<quint64> taken;
+    taken.reserve(qsizetype(std::min<quint64>(reader.entryCount(), MaxReserved)));
+    for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
+        if (!chosen.takesEverything() && !chosen.matches(reader.entryName(i)))
+            continue;
+        m_counts.bytesTotal += reader.entrySizes(i).size;
+        taken.append(i);
+        ++m_counts.filesTotal;
+    }
+    return taken;
+}
+
 void ZipArchiveOperation::entryProgress(const ZipEntryInfo &entry, quint64 done)
 {
     if (!m_perFileEvents)

@@ -162,9 +162,11 @@ QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
     return QString::fromUtf8(guessed ? guessed : "");
 }
 
-// The seconds since 1970 of an MS-DOS time in local time, as libzip reckons them.
-qint64 dosSeconds(quint32 dosTime)
+// The seconds since 1970 of the start of an MS-DOS time's minute (the time without its
+// seconds) in local time, as libzip reckons them.
+qint64 minuteStart(quint32 minute)
 {
+    const quint32 dosTime = minute << 5;
     struct tm tm = {};
     tm.tm_isdst = -1;
     tm.tm_year = int((dosTime >> 25) & 127) + 80;
@@ -172,11 +174,20 @@ qint64 dosSeconds(quint32 dosTime)
     tm.tm_mday = int((dosTime >> 16) & 31);
     tm.tm_hour = int((dosTime >> 11) & 31);
     tm.tm_min = int((dosTime >> 5) & 63);
-    tm.tm_sec = int((dosTime << 1) & 62);
     return qint64(mktime(&tm));
 }
 
 } // namespace
+
+qint64 ZipArchiveReader::MinuteCache::seconds(quint32 dosTime)
+{
+    const quint32 minute = dosTime >> 5;
+    if (minute != lastMinute) {
+        lastStart = minuteStart(minute);
+        lastMinute = minute;
+    }
+    return lastStart + qint64((dosTime << 1) & 62);
+}
 
 bool ZipEntryInfo::isDirectory() const
 {
@@ -426,6 +437,17 @@ ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
     return info;
 }
 
+ZipArchiveReader::Sizes ZipArchiveReader::entrySizes(quint64 index) const
+{
+    // Entries read here are those describe() describes from the same figures.
+    if (m_direct && m_direct->takes(index)) {
+        const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+        return {place.size, place.compressedSize};
+    }
+    const ZipEntryInfo info = centralEntry(index);
+    return {info.size, info.compressedSize};
+}
+
 bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
 {
     const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
@@ -454,7 +476,7 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     info.compressedSize = place.compressedSize;
     info.crc = place.crc;
     info.method = place.method;
-    info.modified = QDateTime::fromSecsSinceEpoch(dosSeconds(place.dosTime), Qt::UTC);
+    info.modified = QDateTime::fromSecsSinceEpoch(m_minutes.seconds(place.dosTime), Qt::UTC);
     info.localTimes = readCentralTimes(findExtra(extra, TagNtfsTimes), findExtra(extra, TagExtendedTimestamp), info);
     info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.unixMode);
     return true;

@@ -77,6 +77,14 @@ public:
     // header of each entry one after the other is what listing many entries waits on.
     ZipEntryInfo centralEntry(quint64 index) const;
     void readLocalTimes(quint64 index, ZipEntryInfo &info) const;
+    // The entry's size and compressed size as centralEntry() gives them, without the
+    // cost of describing the rest.
+    struct Sizes
+    {
+        quint64 size = 0;
+        quint64 compressedSize = 0;
+    };
+    Sizes entrySizes(quint64 index) const;
     // The entry's full name, as entry() gives it.
     QString entryName(quint64 index) const;
     // The full names of all entries, folders without their last "/".
@@ -130,4 +138,14 @@ private:
     QVector<ZipSplitSet::Damage> m_damages;
     // readEntry's buffer, kept from one entry to the next (a reader serves one thread).
     mutable QByteArray m_buffer;
+    // The seconds since 1970 of an MS-DOS time in local time, as libzip reckons them.
+    // Entries made together share their minute: its start is reckoned once (clocks
+    // change only at whole minutes).
+    struct MinuteCache
+    {
+        qint64 seconds(quint32 dosTime);
+        quint32 lastMinute = ~0u;
+        qint64 lastStart = 0;
+    };
+    mutable MinuteCache m_minutes;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ bool readAt(int fd, char *out, quint64 size, quint64 offset)
 
 ZipDirectReader::Directory::~Directory()
 {
+    if (room)
+        ::munmap(room, roomSize);
     if (fd >= 0)
         ::close(fd);
 }
@@ -73,9 +76,19 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
     if (directory->fd < 0 || ::fstat(directory->fd, &st) != 0 || end.directoryOffset > quint64(st.st_size)
         || end.directorySize > quint64(st.st_size) - end.directoryOffset)
         return nullptr;
-    directory->bytes.resize(qsizetype(end.directorySize));
-    if (!readAt(directory->fd, directory->bytes.data(), end.directorySize, end.directoryOffset))
-        return nullptr;
+    // Memory made ready in one call: touching a large directory's pages one by one as
+    // they are read into costs more than reading them.
+    if (end.directorySize > 0) {
+        void *room = ::mmap(nullptr, size_t(end.directorySize), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (room == MAP_FAILED)
+            return nullptr;
+        directory->room = room;
+        directory->roomSize = size_t(end.directorySize);
+        if (!readAt(directory->fd, static_cast<char *>(room), end.directorySize, end.directoryOffset))
+            return nullptr;
+        directory->bytes = QByteArray::fromRawData(static_cast<const char *>(room), qsizetype(end.directorySize));
+    }
     directory->places.reserve(size_t(std::min<quint64>(end.entries, end.directorySize / CentralHeaderSize)));
     Reader r(directory->bytes);
     for (quint64 i = 0; i < end.entries; ++i) {

@@ -43,7 +43,9 @@ public:
         Directory &operator=(const Directory &) = delete;
 
         int fd = -1;
-        QByteArray bytes;
+        QByteArray bytes; // over `room`
+        void *room = nullptr;
+        size_t roomSize = 0;
         std::vector<Place> places; // by index
         bool whole = false; // the records fill the directory exactly
     };

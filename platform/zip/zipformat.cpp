@@ -51,49 +51,6 @@ Writer &Writer::bytes(const QByteArray &b)
     return *this;
 }
 
-bool Reader::take(qsizetype n)
-{
-    if (!m_ok || n < 0 || m_size - m_pos < n) {
-        m_ok = false;
-        return false;
-    }
-    return true;
-}
-
-quint8 Reader::u8()
-{
-    if (!take(1))
-        return 0;
-    return quint8(m_data[m_pos++]);
-}
-
-quint16 Reader::u16()
-{
-    if (!take(2))
-        return 0;
-    const quint16 v = qFromLittleEndian<quint16>(m_data + m_pos);
-    m_pos += 2;
-    return v;
-}
-
-quint32 Reader::u32()
-{
-    if (!take(4))
-        return 0;
-    const quint32 v = qFromLittleEndian<quint32>(m_data + m_pos);
-    m_pos += 4;
-    return v;
-}
-
-quint64 Reader::u64()
-{
-    if (!take(8))
-        return 0;
-    const quint64 v = qFromLittleEndian<quint64>(m_data + m_pos);
-    m_pos += 8;
-    return v;
-}
-
 QByteArray Reader::bytes(qsizetype n)
 {
     if (!take(n))
@@ -101,17 +58,6 @@ QByteArray Reader::bytes(qsizetype n)
     QByteArray b(m_data + m_pos, n);
     m_pos += n;
     return b;
-}
-
-const char *Reader::here() const
-{
-    return m_data + m_pos;
-}
-
-void Reader::skip(qsizetype n)
-{
-    if (take(n))
-        m_pos += n;
 }
 
 quint32 dosDateTime(const QDateTime &time)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QtEndian>
 #include <QtGlobal>
 
 class QFile;
@@ -78,20 +79,41 @@ public:
     explicit Reader(const QByteArray &b) : Reader(b.constData(), b.size()) {}
     // The reader keeps no copy: bytes that are about to go are refused.
     explicit Reader(QByteArray &&) = delete;
-    quint8 u8();
-    quint16 u16();
-    quint32 u32();
-    quint64 u64();
+    // Defined here, so that reading a directory of many records calls nothing per field.
+    quint8 u8() { return take(1) ? quint8(m_data[m_pos++]) : 0; }
+    quint16 u16() { return number<quint16>(); }
+    quint32 u32() { return number<quint32>(); }
+    quint64 u64() { return number<quint64>(); }
     QByteArray bytes(qsizetype n);
-    void skip(qsizetype n);
+    void skip(qsizetype n)
+    {
+        if (take(n))
+            m_pos += n;
+    }
     // The byte to be read next.
-    const char *here() const;
+    const char *here() const { return m_data + m_pos; }
     bool ok() const { return m_ok; }
     // Every byte read, none past the end.
     bool atEnd() const { return m_ok && m_pos == m_size; }
 
 private:
-    bool take(qsizetype n);
+    bool take(qsizetype n)
+    {
+        if (!m_ok || n < 0 || m_size - m_pos < n) {
+            m_ok = false;
+            return false;
+        }
+        return true;
+    }
+    template<typename T>
+    T number()
+    {
+        if (!take(qsizetype(sizeof(T))))
+            return 0;
+        const T v = qFromLittleEndian<T>(m_data + m_pos);
+        m_pos += qsizetype(sizeof(T));
+        return v;
+    }
     const char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;

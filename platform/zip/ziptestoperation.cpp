@@ -4,6 +4,8 @@
 #include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipresult.h"
 
+#include <memory>
+
 ZipTestOperation::ZipTestOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort, int threads)
     : ZipArchiveOperation(engine, settings, abort)
     , m_threads(threads)
@@ -16,43 +18,79 @@ int ZipTestOperation::run()
     const int opened = open(reader, true);
     if (opened != ZipResult::Success)
         return finish(opened);
-    const QVector<Chosen> taken = takeChosen(reader);
+    // An entry is described on the worker that takes it, and only where an event names
+    // it: without per-file events a sound entry is only counted there.
+    const QVector<quint64> taken = takeChosenPlaces(reader);
     ZipEntryWorkers workers(m_pump, m_abort, m_threads);
     const quint64 bytes = m_counts.bytesTotal;
+    SoundCounts sound;
     m_pump.run([&] {
         workers.run(reader, taken.size(), bytes, [&](const ZipArchiveReader &own) {
-            return [this, &own, &workers, &taken](qsizetype slot) {
-                ZipEntryInfo entry = taken[slot].entry;
+            return [this, &own, &workers, &taken, &sound](qsizetype slot) {
+                const quint64 index = taken[slot];
+                // The entry's last closure owns it; each closure holds only a pointer to
+                // it (small enough to be kept without an allocation of its own).
+                auto tested = std::make_unique<Tested>();
+                Tested *const t = tested.get();
                 if (m_perFileEvents)
-                    own.readLocalTimes(taken[slot].index, entry); // for TestingFile
-                workers.post(slot, [this, entry] {
-                    if (!m_perFileEvents)
-                        return;
-                    const short ratio = ZipCounts::ratio(entry.size, entry.compressedSize);
-                    emit m_engine.TestingFile64(entry.name, entry.comment, lowHalf(entry.size), highHalf(entry.size),
-                                                lowHalf(entry.compressedSize), highHalf(entry.compressedSize), ratio,
-                                                entry.attributes, entry.crc, entry.modified, entry.accessed, entry.created,
-                                                entry.method, entry.encrypted, entry.disk);
-                    emit m_engine.TestingFile(entry.name, entry.comment, qint64(entry.size), qint64(entry.compressedSize), ratio,
-                                              entry.attributes, entry.crc, entry.modified, entry.accessed, entry.created,
-                                              entry.method, entry.encrypted, entry.disk);
+                    t->entry = own.entry(index); // with the times of its local header, for TestingFile
+                t->warning = readBack(own, workers, slot, index, *t);
+                if (!m_perFileEvents && !t->warning) {
+                    const ZipArchiveReader::Sizes sizes = own.entrySizes(index);
+                    sound.add(sizes.size, sizes.compressedSize);
+                    return;
+                }
+                if (!m_perFileEvents)
+                    t->entry = own.centralEntry(index); // named in the warning
+                workers.post(slot, [this, t = tested.release()] {
+                    const std::unique_ptr<Tested> owned(t);
+                    announce(*t);
+                    entryDone(t->entry, t->warning, t->entry.compressedSize);
                 });
-                const int warning = readBack(own, workers, slot, taken[slot]);
-                workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.compressedSize); });
             };
         });
     });
+    m_counts.filesProcessed += qint32(sound.files.load());
+    m_counts.bytesProcessed += sound.bytes.load();
+    m_counts.bytesOutput += sound.compressedBytes.load();
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
 
-int ZipTestOperation::readBack(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot, const Chosen &chosen)
+void ZipTestOperation::announce(Tested &tested)
 {
-    const ZipEntryInfo &entry = chosen.entry;
+    if (!m_perFileEvents || tested.announced)
+        return;
+    tested.announced = true;
+    const ZipEntryInfo &entry = tested.entry;
+    const short ratio = ZipCounts::ratio(entry.size, entry.compressedSize);
+    emit m_engine.TestingFile64(entry.name, entry.comment, lowHalf(entry.size), highHalf(entry.size),
+                                lowHalf(entry.compressedSize), highHalf(entry.compressedSize), ratio, entry.attributes,
+                                entry.crc, entry.modified, entry.accessed, entry.created, entry.method, entry.encrypted,
+                                entry.disk);
+    emit m_engine.TestingFile(entry.name, entry.comment, qint64(entry.size), qint64(entry.compressedSize), ratio,
+                              entry.attributes, entry.crc, entry.modified, entry.accessed, entry.created, entry.method,
+                              entry.encrypted, entry.disk);
+}
+
+void ZipTestOperation::SoundCounts::add(quint64 size, quint64 compressedSize)
+{
+    files.fetch_add(1, std::memory_order_relaxed);
+    bytes.fetch_add(size, std::memory_order_relaxed);
+    compressedBytes.fetch_add(compressedSize, std::memory_order_relaxed);
+}
+
+int ZipTestOperation::readBack(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot, quint64 index,
+                               Tested &tested)
+{
     quint64 done = 0;
-    return reader.readEntry(chosen.index, [&](const char *, qint64 size) {
+    Tested *const t = &tested;
+    return reader.readEntry(index, [&](const char *, qint64 size) {
         done += quint64(size);
-        if (m_perFileEvents && done < entry.size)
-            workers.post(slot, [this, entry, done] { entryProgress(entry, done); });
+        if (m_perFileEvents && done < t->entry.size)
+            workers.post(slot, [this, t, done] {
+                announce(*t);
+                entryProgress(t->entry, done);
+            });
         return !m_abort;
     });
 }

@@ -2,6 +2,8 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
+#include <atomic>
+
 class ZipEntryWorkers;
 
 // The test of an archive: every entry the entry patterns take is read back and
@@ -16,8 +18,29 @@ public:
     int run();
 
 private:
+    // What the entries found sound add to the counts, where no event reports them one
+    // by one; the workers' threads add to it.
+    struct SoundCounts
+    {
+        void add(quint64 size, quint64 compressedSize);
+        std::atomic<quint64> files{0};
+        std::atomic<quint64> bytes{0};
+        std::atomic<quint64> compressedBytes{0};
+    };
+
+    // An entry as its events see it: described by the worker that tests it, read on the
+    // calling thread once the worker posts its events.
+    struct Tested
+    {
+        ZipEntryInfo entry;
+        int warning = 0;
+        bool announced = false; // TestingFile raised (the calling thread's)
+    };
+
+    // TestingFile, before the entry's first other event.
+    void announce(Tested &tested);
     // A worker's thread: reads the entry to its end; a warning, or 0 when it is sound.
-    int readBack(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot, const Chosen &chosen);
+    int readBack(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot, quint64 index, Tested &tested);
 
     const int m_threads;
 };
