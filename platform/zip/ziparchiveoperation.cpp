@@ -85,7 +85,7 @@ QVector<quint64> ZipArchiveOperation::takeChosenPlaces(const ZipArchiveReader &r
     QVector<quint64> taken;
     taken.reserve(qsizetype(std::min<quint64>(reader.entryCount(), MaxReserved)));
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        if (!chosen.takesEverything() && !chosen.matches(reader.entryName(i)))
+        if (!chosen.takesEverything() && !chosen.matches(i, chosen.byIndex() ? QString() : reader.entryName(i)))
             continue;
         m_counts.bytesTotal += reader.entrySizes(i).size;
         taken.append(i);

@@ -40,13 +40,13 @@
 
 namespace {
 
-const QString PlaceValue = QStringLiteral("ListWindowPos");
+const QString ListPlaceValue = QStringLiteral("ListWindowPos");
 const QString NoFileCaption = QStringLiteral("Pendrel - Backup Viewer (No File)");
 constexpr int FolderAttribute = 16;
 // Design measures in twips.
 constexpr int FrameInset = 30;
 constexpr int ControlGap = 60;
-constexpr int StatusHeight = 375;
+constexpr int ListStatusHeight = 375;
 // The least width a column may take by itself after a listing.
 constexpr int MaxAutoWidth = 4500;
 
@@ -104,7 +104,7 @@ frmList::frmList(QWidget *parent)
     lstMain->header()->setSectionsClickable(true);
     lstMain->setAcceptDrops(true);
 
-    picStatus = placed(new QWidget(picMain), QStringLiteral("picStatus"), QRect(0, 0, 11000, StatusHeight));
+    picStatus = placed(new QWidget(picMain), QStringLiteral("picStatus"), QRect(0, 0, 11000, ListStatusHeight));
     lblStatus = placed(new QLabel(picStatus), QStringLiteral("lblStatus"), QRect(30, 75, 7200, 240));
     lblProgress = placed(new QLabel(QStringLiteral("Progress:"), picStatus), QStringLiteral("lblProgress"),
                          QRect(0, 75, 735, 240));
@@ -158,7 +158,7 @@ void frmList::install()
 
 void frmList::Form_Load()
 {
-    WindowPlace::restore(*this, PlaceValue);
+    WindowPlace::restore(*this, ListPlaceValue);
     LoadColumns();
     ToRemove = QStringList{QString()};
     wEffects::ThinBorder(prbGlobalProgress, true);
@@ -169,7 +169,7 @@ void frmList::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    WindowPlace::store(*this, PlaceValue);
+    WindowPlace::store(*this, ListPlaceValue);
     if (const QString copy = ToRemove.value(0); !copy.isEmpty() && QFile::exists(copy))
         QFile::remove(copy);
     // Every copy, opened or dragged, goes with the private folder.

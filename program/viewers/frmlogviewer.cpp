@@ -26,14 +26,14 @@
 
 namespace {
 
-const QString PlaceValue = QStringLiteral("LogWindowPos");
+const QString LogPlaceValue = QStringLiteral("LogWindowPos");
 const QString CloseCaption = QStringLiteral("&Close");
 const QString ErrorTag = QStringLiteral("True");
 // Design measures in twips.
 constexpr int ClientWidth = 10980;
 constexpr int ClientHeight = 8310;
 constexpr int BarHeight = 450;
-constexpr int StatusHeight = 330;
+constexpr int LogStatusHeight = 330;
 constexpr int ChartGridStep = 225;
 constexpr int ChartGridLines = 19;
 
@@ -143,7 +143,7 @@ void frmLogViewer::install()
 
 void frmLogViewer::Form_Load()
 {
-    WindowPlace::restore(*this, PlaceValue);
+    WindowPlace::restore(*this, LogPlaceValue);
     setMinimumSize(Twips::toPixels(5000), Twips::toPixels(3000));
     if (m_lAutoShutdown != 0)
         tmrShutdown->start();
@@ -164,7 +164,7 @@ void frmLogViewer::Form_Unload()
         return;
     m_unloaded = true;
     tmrShutdown->stop();
-    WindowPlace::store(*this, PlaceValue);
+    WindowPlace::store(*this, LogPlaceValue);
 }
 
 bool frmLogViewer::event(QEvent *event)
@@ -192,7 +192,7 @@ void frmLogViewer::resizeEvent(QResizeEvent *event)
 {
     LogViewerWindow::resizeEvent(event);
     // The button bar and below it the status bar are docked to the bottom.
-    const int statusHeight = Twips::toPixels(StatusHeight);
+    const int statusHeight = Twips::toPixels(LogStatusHeight);
     const int barHeight = Twips::toPixels(BarHeight);
     StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
     Picture1->setGeometry(0, height() - statusHeight - barHeight, width(), barHeight);
@@ -216,7 +216,7 @@ void frmLogViewer::Form_Resize()
     moveLeft(chkShowStats, nextLeft - twipsOf(chkShowStats->width()));
 
     const int listWidth = chkShowStats->isChecked() ? W - 240 - twipsOf(DrawArea->width()) : W - 120;
-    const int listHeight = H - BarHeight - StatusHeight - 450;
+    const int listHeight = H - BarHeight - LogStatusHeight - 450;
     lvLog->setGeometry(0, 0, Twips::toPixels(qMax(0, listWidth)), Twips::toPixels(qMax(0, listHeight)));
 
     const int chartLeft = twipsOf(lvLog->x() + lvLog->width()) + 30;
