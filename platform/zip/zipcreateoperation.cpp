@@ -2,6 +2,7 @@
 
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipmask.h"
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
@@ -367,7 +368,11 @@ void ZipCreateOperation::countSkipped(const ZipSourceFile &file)
 void ZipCreateOperation::warn(const QString &path, int warning)
 {
     m_warnings = true;
-    m_errors = m_errors || ZipResult::isError(warning);
+    // A source named by its own path that is gone is a file left out, not a pattern that
+    // happened to match nothing.
+    const bool namedSourceGone =
+        warning == ZipResult::WarnSourceNotFound && !ZipMaskList::hasWildcards(QFileInfo(path).fileName());
+    m_errors = m_errors || ZipResult::isError(warning) || namedSourceGone;
     if (m_perFileEvents)
         emit m_engine.Warning(path, warning);
 }

@@ -387,7 +387,8 @@ TEST_F(ZipEngineTest, UnreadableFileGivesWarningNotSuccess)
     missing.AddFileSpec(tree(QStringLiteral("no-such-file")));
     missing.AddFileSpec(tree(QStringLiteral("a.txt")));
     missing.setArchivePath(archive(QStringLiteral("m.zip")));
-    EXPECT_EQ(missing.StartZip(), ZipResult::CompletedWithWarnings);
+    // A source named by its path that is gone was left out, as an unreadable file is.
+    EXPECT_EQ(missing.StartZip(), ZipResult::CompletedWithErrors);
 
     ZipEngine nothing;
     nothing.AddFileSpec(tree(QStringLiteral("a.txt")));

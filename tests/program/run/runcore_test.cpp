@@ -250,13 +250,12 @@ TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
 }
 
 // "Reset archived" clears the mark of exactly the files the archive holds, once the run
-// has succeeded.
+// has succeeded. (A run that could not read a file does not succeed: the child runs in
+// childrun_test keep every mark then.)
 TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
 {
-    PENDREL_AS_ORDINARY_USER(); // root reads the unreadable file
-    for (const char *name : {"keep1.txt", "docs/keep2.txt", "skipdir/left-out.txt", "changed.txt", "unreadable.txt"})
+    for (const char *name : {"keep1.txt", "docs/keep2.txt", "skipdir/left-out.txt", "changed.txt"})
         write(source + "/" + name, name);
-    QFile::setPermissions(source + "/unreadable.txt", QFileDevice::WriteOwner);
     const QString settings = m_dir.filePath("files.ZVB");
     write(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skipdir*\r\nResetArchived=1\r\n");
     file()->LoadSettings(settings);
@@ -276,7 +275,7 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
         return names;
     };
     const QStringList all = marked();
-    ASSERT_EQ(all.size(), 5);
+    ASSERT_EQ(all.size(), 4);
     // The changed file is written again after the engine has read it.
     QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window,
                      [&](const QString &name, quint32, quint32, quint32, quint32, quint32, quint32, short, short,
@@ -314,7 +313,7 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
                 archived << entry.mid(entry.indexOf("source/") + 7);
         archived.sort();
         EXPECT_EQ(archived, QStringList({"changed.txt", "docs/keep2.txt", "keep1.txt"}));
-        EXPECT_EQ(marked(), QStringList({"changed.txt", "skipdir/left-out.txt", "unreadable.txt"}));
+        EXPECT_EQ(marked(), QStringList({"changed.txt", "skipdir/left-out.txt"}));
         // The mark as the system shows it: kept for the archived file, never written for
         // the one left out.
         int code = -1;
