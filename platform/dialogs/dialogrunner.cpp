@@ -5,7 +5,7 @@
 namespace DialogRunner {
 
 namespace {
-Handler &installed()
+Handler &installedDialogHandler()
 {
     static Handler handler;
     return handler;
@@ -14,14 +14,14 @@ Handler &installed()
 
 int exec(QDialog &dialog)
 {
-    if (installed())
-        return installed()(dialog);
+    if (installedDialogHandler())
+        return installedDialogHandler()(dialog);
     return dialog.exec();
 }
 
 void setHandler(Handler handler)
 {
-    installed() = std::move(handler);
+    installedDialogHandler() = std::move(handler);
 }
 
 } // namespace DialogRunner

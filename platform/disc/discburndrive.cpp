@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -102,7 +103,11 @@ public:
                         QString *refusal) override;
     void startErase(bool quick) override { isoburn_disc_erase(handle(), quick ? 1 : 0); }
     DiscDriveState state(DiscProgress *progress) override;
-    void cancel() override { burn_drive_cancel(handle()); }
+    void cancel() override
+    {
+        m_cancelled = true;
+        burn_drive_cancel(handle());
+    }
     DiscOutcome finish(bool activate) override;
 
 private:
@@ -116,12 +121,18 @@ private:
     // idle). False when that lasts too long.
     bool submit(const std::function<void()> &write, QString *refusal);
 
+    // A cancelled write's thread goes on after the drive reports idle and ends with
+    // "Burn run failed": that message is awaited (briefly) so that it is this run's
+    // and never the next write's.
+    void awaitCancelledRunsEnd(QStringList *errors, int *code);
+
     burn_drive_info *m_infos;
     burn_disc *m_disc = nullptr;
     // Errors reported while the write was started.
     QStringList m_startErrors;
     int m_startCode = 0;
     bool m_imageWrite = false;
+    bool m_cancelled = false;
     bool m_released = false;
     // A close runs on a thread of its own: libburn's call waits for the drive.
     std::thread m_closer;
@@ -271,6 +282,22 @@ bool BurnDrive::startImageWrite(Iso_Image *image, const DiscWriteSettings &setti
     return started;
 }
 
+void BurnDrive::awaitCancelledRunsEnd(QStringList *errors, int *code)
+{
+    constexpr qint64 LimitMilliseconds = 3000;
+    const auto ended = [errors] {
+        return std::any_of(errors->cbegin(), errors->cend(), [](const QString &line) {
+            return line.endsWith(QLatin1String("Burn run failed"));
+        });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended() && waited.elapsed() < LimitMilliseconds) {
+        QThread::msleep(20);
+        DiscLibraries::takeMessages(nullptr, errors, *code ? nullptr : code);
+    }
+}
+
 bool BurnDrive::submit(const std::function<void()> &write, QString *refusal)
 {
     constexpr int StillBusy = 0x20102;
@@ -392,6 +419,11 @@ DiscOutcome BurnDrive::finish(bool activate)
     if (DiscLibraries::takeMessages(nullptr, &outcome.errors, outcome.code ? nullptr : &outcome.code)
         || !m_startErrors.isEmpty())
         outcome.ok = false;
+    if (m_cancelled && m_disc) {
+        awaitCancelledRunsEnd(&outcome.errors, &outcome.code);
+        outcome.ok = false;
+    }
+    m_cancelled = false;
     m_startErrors.clear();
     m_startCode = 0;
     if (outcome.ok && activate && m_imageWrite && isoburn_activate_session(drive) <= 0) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::unique_ptr<DriveInfoProvider> &installed()
+std::unique_ptr<DriveInfoProvider> &installedDriveInfo()
 {
     static std::unique_ptr<DriveInfoProvider> provider;
     return provider;
@@ -69,12 +69,12 @@ DriveInfo DriveInfoProvider::driveFor(const QString &path) const
 const DriveInfoProvider &DriveInfoProvider::instance()
 {
     static SystemDriveInfoProvider system;
-    return installed() ? *installed() : system;
+    return installedDriveInfo() ? *installedDriveInfo() : system;
 }
 
 void DriveInfoProvider::setInstance(std::unique_ptr<DriveInfoProvider> provider)
 {
-    installed() = std::move(provider);
+    installedDriveInfo() = std::move(provider);
 }
 
 QList<DriveInfo> SystemDriveInfoProvider::drives() const

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::unique_ptr<PowerManager> &installed()
+std::unique_ptr<PowerManager> &installedPowerManager()
 {
     static std::unique_ptr<PowerManager> manager;
     return manager;
@@ -16,12 +16,12 @@ std::unique_ptr<PowerManager> &installed()
 PowerManager &PowerManager::instance()
 {
     static LogindPowerManager system;
-    return installed() ? *installed() : system;
+    return installedPowerManager() ? *installedPowerManager() : system;
 }
 
 void PowerManager::setInstance(std::unique_ptr<PowerManager> manager)
 {
-    installed() = std::move(manager);
+    installedPowerManager() = std::move(manager);
 }
 
 bool LogindPowerManager::exitSession(int flags)

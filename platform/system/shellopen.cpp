@@ -7,7 +7,7 @@
 namespace ShellOpen {
 
 namespace {
-Opener &installed()
+Opener &installedOpener()
 {
     static Opener opener;
     return opener;
@@ -21,14 +21,14 @@ QUrl urlFor(const QString &path)
 
 bool open(const QString &path, const QString &startFolder)
 {
-    if (installed())
-        return installed()(path, startFolder);
+    if (installedOpener())
+        return installedOpener()(path, startFolder);
     return QDesktopServices::openUrl(urlFor(path));
 }
 
 void setOpener(Opener opener)
 {
-    installed() = std::move(opener);
+    installedOpener() = std::move(opener);
 }
 
 } // namespace ShellOpen

@@ -6,7 +6,7 @@ namespace ConfigurationPasswords {
 
 namespace {
 
-std::unique_ptr<Keyring> &installed()
+std::unique_ptr<Keyring> &installedKeyring()
 {
     static std::unique_ptr<Keyring> current;
     return current;
@@ -16,7 +16,7 @@ std::unique_ptr<Keyring> &installed()
 
 Keyring &keyring()
 {
-    std::unique_ptr<Keyring> &current = installed();
+    std::unique_ptr<Keyring> &current = installedKeyring();
     if (!current)
         current = std::make_unique<SystemKeyring>(QStringLiteral("Pendrel"));
     return *current;
@@ -24,7 +24,7 @@ Keyring &keyring()
 
 void setKeyring(std::unique_ptr<Keyring> replacement)
 {
-    installed() = std::move(replacement);
+    installedKeyring() = std::move(replacement);
 }
 
 QString key(const QString &pZVBFile)

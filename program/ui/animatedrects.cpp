@@ -10,7 +10,7 @@ namespace {
 
 constexpr int DurationMs = 200;
 
-Handler &installed()
+Handler &installedRectsHandler()
 {
     static Handler handler;
     return handler;
@@ -38,15 +38,15 @@ void animate(const QRect &from, const QRect &to)
 
 void draw(QWidget *window, const QRect &from, const QRect &to)
 {
-    if (installed())
-        installed()(window, from, to);
+    if (installedRectsHandler())
+        installedRectsHandler()(window, from, to);
     else
         animate(from, to);
 }
 
 void setHandler(Handler handler)
 {
-    installed() = std::move(handler);
+    installedRectsHandler() = std::move(handler);
 }
 
 } // namespace AnimatedRects

@@ -8,7 +8,7 @@ namespace DesktopScreen {
 
 namespace {
 
-std::function<Areas()> &installed()
+std::function<Areas()> &installedScreenSource()
 {
     static std::function<Areas()> source;
     return source;
@@ -27,20 +27,20 @@ Areas primaryScreen()
 
 Areas areas()
 {
-    return installed() ? installed()() : primaryScreen();
+    return installedScreenSource() ? installedScreenSource()() : primaryScreen();
 }
 
 QRect workAreaOf(const QWidget *widget)
 {
-    if (installed())
-        return installed()().workArea;
+    if (installedScreenSource())
+        return installedScreenSource()().workArea;
     const QScreen *screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 
 void setSource(std::function<Areas()> source)
 {
-    installed() = std::move(source);
+    installedScreenSource() = std::move(source);
 }
 
 } // namespace DesktopScreen

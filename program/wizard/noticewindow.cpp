@@ -1,7 +1,7 @@
 #include "program/wizard/noticewindow.h"
 
 namespace {
-NoticeWindow::Factory &installed()
+NoticeWindow::Factory &installedNoticeFactory()
 {
     static NoticeWindow::Factory factory;
     return factory;
@@ -10,12 +10,12 @@ NoticeWindow::Factory &installed()
 
 void NoticeWindow::setFactory(Factory factory)
 {
-    installed() = std::move(factory);
+    installedNoticeFactory() = std::move(factory);
 }
 
 NoticeWindow *NoticeWindow::create()
 {
-    NoticeWindow *window = installed() ? installed()() : nullptr;
+    NoticeWindow *window = installedNoticeFactory() ? installedNoticeFactory()() : nullptr;
     if (window)
         window->setObjectName(QStringLiteral("frmTip"));
     return window;

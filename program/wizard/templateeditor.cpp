@@ -3,7 +3,7 @@
 namespace TemplateEditor {
 
 namespace {
-Editor &installed()
+Editor &installedTemplateEditor()
 {
     static Editor editor;
     return editor;
@@ -12,13 +12,13 @@ Editor &installed()
 
 void ShowTemplate(const QString &sName, bool bNew)
 {
-    if (installed())
-        installed()(sName, bNew);
+    if (installedTemplateEditor())
+        installedTemplateEditor()(sName, bNew);
 }
 
 void setEditor(Editor editor)
 {
-    installed() = std::move(editor);
+    installedTemplateEditor() = std::move(editor);
 }
 
 } // namespace TemplateEditor
