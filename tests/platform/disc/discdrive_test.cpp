@@ -405,6 +405,14 @@ TEST_F(DiscDriveTest, CancelledLargeWriteEndsOnceAndSoon)
     ASSERT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 5000);
     EXPECT_EQ(engine.DiscStatus(), 0);
+
+    // The cancelled run's last word is its own: the next write, at once, completes.
+    writeFile(path(QStringLiteral("small/a.txt")), "alpha\n");
+    DiscEngine next;
+    select(next);
+    next.CacheImage = true;
+    ASSERT_TRUE(next.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("small/*.*"))));
+    EXPECT_EQ(runToEnd(next, [&] { return next.StartWrite(); }), QStringLiteral("complete"));
 }
 
 TEST_F(DiscDriveTest, WritesASavedIsoFileByteForByte)
