@@ -114,31 +114,41 @@ QString desktopEntryErrors(const QString &path)
     return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;
 }
 
+QStringList asOrdinaryUser(const QStringList &command)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {};
+    return QStringList{setpriv, QStringLiteral("--reuid=%1").arg(OrdinaryUserId),
+                       QStringLiteral("--regid=%1").arg(OrdinaryUserId), QStringLiteral("--clear-groups")}
+        + command;
+}
+
 OrdinaryUserRun runAsOrdinaryUser()
 {
     if (::geteuid() != 0)
         return {};
-    constexpr uid_t Nobody = 65534;
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
+    const QStringList command = asOrdinaryUser({QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("--gtest_filter=") + name,
+                                                QStringLiteral("--gtest_color=no")});
+    if (command.isEmpty())
         return {OrdinaryUserRun::Impossible, QStringLiteral("running as root, and setpriv (util-linux) is missing "
                                                             "to run the test as an ordinary user")};
     // The child's own temporary folder, where it makes its world as any test binary does.
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pendrel-user-XXXXXX"));
-    if (!folder.isValid() || ::chown(QFile::encodeName(folder.path()).constData(), Nobody, Nobody) != 0)
+    if (!folder.isValid()
+        || ::chown(QFile::encodeName(folder.path()).constData(), OrdinaryUserId, OrdinaryUserId) != 0)
         return {OrdinaryUserRun::Impossible,
                 QStringLiteral("no folder for the user nobody in ") + QDir::tempPath()};
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), folder.path());
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(folder.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv, {QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(Nobody),
-                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                          QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_color=no")});
+    child.start(command.first(), command.mid(1));
     const bool ended = child.waitForFinished(300000);
     if (!ended)
         child.kill();

@@ -39,6 +39,12 @@ QString crudiniValue(const QStringList &lines, const QString &key);
 // desktop-file-validate's complaints about a desktop entry; empty when it accepts it.
 QString desktopEntryErrors(const QString &path);
 
+// The ordinary user nobody (uid and gid), whose rights bind where root's do not.
+inline constexpr unsigned OrdinaryUserId = 65534;
+// `command` as that user runs it (through setpriv, without groups); empty when setpriv
+// is missing.
+QStringList asOrdinaryUser(const QStringList &command);
+
 // The running test again, in a child process of this test binary run by the ordinary
 // user nobody (uid and gid 65534, no groups, through setpriv) with a temporary folder of
 // its own, when this process runs as root: file permissions do not bind root. Use it

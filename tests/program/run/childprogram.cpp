@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <iostream>
@@ -21,17 +20,12 @@
 
 namespace {
 
-constexpr uid_t OrdinaryUser = 65534;
+constexpr uid_t OrdinaryUser = TestEnvironment::OrdinaryUserId;
 const QString NeverRun = QStringLiteral("Never Run ");
 
 QString program()
 {
     return TestEnvironment::binaryDir() + QStringLiteral("/bin/Pendrel");
-}
-
-QString setpriv()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("setpriv"));
 }
 
 void giveTo(const QString &path)
@@ -95,11 +89,11 @@ QString ChildProgram::unusable() const
         return QStringLiteral("the program is not built: ") + program();
     if (!asOrdinaryUser())
         return {};
-    if (setpriv().isEmpty())
+    const QStringList test = TestEnvironment::asOrdinaryUser({QStringLiteral("test"), QStringLiteral("-x"), program()});
+    if (test.isEmpty())
         return QStringLiteral("setpriv is missing");
     QProcess check;
-    check.start(setpriv(), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                            QStringLiteral("--clear-groups"), QStringLiteral("test"), QStringLiteral("-x"), program()});
+    check.start(test.first(), test.mid(1));
     if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
         return QStringLiteral("an ordinary user cannot run ") + program();
     return {};
@@ -178,9 +172,7 @@ bool ChildProgram::start()
     // Started as at log-on: no splash window.
     QStringList command{program(), QStringLiteral("/autostart")};
     if (asOrdinaryUser())
-        command = QStringList{setpriv(), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups")} +
-                  command;
+        command = TestEnvironment::asOrdinaryUser(command);
     if (m_fileSizeLimit > 0)
         command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=") + QString::number(m_fileSizeLimit),
                               QStringLiteral("--")} +

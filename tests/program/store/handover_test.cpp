@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -206,8 +205,6 @@ except OSError:
 sys.exit(0 if answer == b'\x01' else 3)
 )";
 
-const QStringList AsNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
-
 // Runs a command to its end; its exit code.
 int run(const QString &command, const QStringList &arguments, const QProcessEnvironment &environment)
 {
@@ -217,14 +214,20 @@ int run(const QString &command, const QStringList &arguments, const QProcessEnvi
     return finished(process);
 }
 
+// The same, as the ordinary user.
+int runAsOrdinaryUser(const QStringList &command, const QProcessEnvironment &environment)
+{
+    const QStringList line = TestEnvironment::asOrdinaryUser(command);
+    return run(line.first(), line.mid(1), environment);
+}
+
 TEST(HandOver, AnotherUserCannotDeliverAHandOver)
 {
     const QString python = TestEnvironment::python();
-    const QString setpriv = QStandardPaths::findExecutable("setpriv");
-    if (::geteuid() != 0 || setpriv.isEmpty() || !QFileInfo(python).isExecutable())
+    if (::geteuid() != 0 || TestEnvironment::asOrdinaryUser({}).isEmpty() || !QFileInfo(python).isExecutable())
         GTEST_SKIP() << "needs root, setpriv and " << python.toStdString();
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (run(setpriv, AsNobody + QStringList{"test", "-x", program()}, environment) != 0)
+    if (runAsOrdinaryUser({"test", "-x", program()}, environment) != 0)
         GTEST_SKIP() << "the program cannot be run by another user here";
 
     ListeningTest first;
@@ -239,7 +242,9 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
     const QString other = root + "/other";
     ASSERT_TRUE(QDir().mkdir(other));
-    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), TestEnvironment::OrdinaryUserId,
+                      TestEnvironment::OrdinaryUserId),
+              0);
     ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0700), 0);
     const QString link = other + "/" + modCommon::ApplicationProperty();
     ASSERT_TRUE(QFile::link(socket, link));
@@ -252,16 +257,15 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     // as an instance of its own, which is ended here.
     QProcess pendrel;
     pendrel.setProcessEnvironment(otherEnvironment);
-    pendrel.start(setpriv, AsNobody + QStringList{program(), "/tmp/secret.zvb"});
+    const QStringList otherPendrel = TestEnvironment::asOrdinaryUser({program(), "/tmp/secret.zvb"});
+    pendrel.start(otherPendrel.first(), otherPendrel.mid(1));
     ASSERT_TRUE(pendrel.waitForStarted());
     QTest::qWaitFor([&pendrel] { return pendrel.state() == QProcess::NotRunning; }, 3000);
     pendrel.kill();
     pendrel.waitForFinished();
 
     // Whoever connects as the other user is dropped unanswered.
-    EXPECT_EQ(run(setpriv, AsNobody + QStringList{python, "-c", RawClient, link, "/tmp/secret.zvb"},
-                  otherEnvironment),
-              3);
+    EXPECT_EQ(runAsOrdinaryUser({python, "-c", RawClient, link, "/tmp/secret.zvb"}, otherEnvironment), 3);
     // The same bytes by the same way from the instance's own user arrive.
     EXPECT_TRUE(first.received.isEmpty());
     const QString own = existing("own.zvb");
