@@ -115,9 +115,12 @@ bool readEntry(QFile &file, quint64 at, EntryRecord &entry, quint64 &end)
             return false;
         entry.compressedSize = quint64(length);
     }
-    end = dataStart + entry.compressedSize;
-    if (end > quint64(file.size()))
+    // Compared without adding: a crafted size must not wrap around to an end before the
+    // header (the scan would then read this header for ever).
+    const quint64 fileSize = quint64(file.size());
+    if (dataStart > fileSize || entry.compressedSize > fileSize - dataStart)
         return false;
+    end = dataStart + entry.compressedSize;
     if (!descriptor)
         return true;
     // CRC and sizes follow the data, after a signature or without one.

@@ -6,6 +6,7 @@
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -291,6 +292,30 @@ TEST_F(ZipDamageTest, ArchiveCutShortKeepsItsWholeEntries)
             QDir(theirs).removeRecursively();
             QDir(ours).removeRecursively();
         }
+    }
+}
+
+// A file without a directory whose only local header claims a ZIP64 size that, added to
+// where its data starts, comes round to the header itself: refused at once, not read
+// again and again.
+TEST_F(ZipDamageTest, CutArchiveWithAWrappingSizeEnds)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    constexpr quint16 ExtraLength = 20;
+    constexpr quint64 DataStart = 30 + 1 + ExtraLength;
+    out << quint32(0x04034b50) << quint16(45) << quint16(0) << quint16(0) << quint32(0) << quint32(0)
+        << quint32(0xffffffff) << quint32(0xffffffff) << quint16(1) << ExtraLength;
+    out.writeRawData("a", 1);
+    out << quint16(1) << quint16(16) << quint64(0) << quint64(0) - DataStart;
+    out.writeRawData("data", 4);
+    const QString archive = path(QStringLiteral("wrapping.zip"));
+    writeFile(archive, bytes);
+
+    for (const Outcome &outcome : {listOf(archive), testOf(archive)}) {
+        EXPECT_EQ(outcome.listed.size(), 0);
+        EXPECT_NE(outcome.result, int(ZipResult::Success));
     }
 }
 
