@@ -44,9 +44,8 @@ SANITIZE_FOLDERS ?=
 SANITIZE_TARGETS := $(if $(SANITIZE_FOLDERS),$(sort $(foreach list,$(shell cd tests && find $(SANITIZE_FOLDERS) -name CMakeLists.txt),test_$(subst /,_,$(patsubst %/CMakeLists.txt,%,$(list))))),pendrel_tests)
 SANITIZE_LABELS := $(if $(SANITIZE_FOLDERS),-L '^($(subst $(eval) ,|,$(strip $(SANITIZE_FOLDERS))))(/|$$)')
 
-# File by file: the sanitizer build's batches would differ from the normal build's.
 sanitize-build: deps
-	cmake -S . -B $(SANITIZE_DIR) -DPENDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_DEBUG_INFO=$(DEBUG_INFO) -DPENDREL_UNITY=OFF
+	cmake -S . -B $(SANITIZE_DIR) -DPENDREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENDREL_DEBUG_INFO=$(DEBUG_INFO)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
 
 sanitize: sanitize-build
