@@ -56,10 +56,12 @@ void applyMetadata(int fd, const ZipEntryInfo &entry, mode_t created, int mask)
 {
     struct stat st;
     const mode_t wanted = entry.unixMode & 0777;
-    if (wanted && !(created == wanted && mask >= 0 && (wanted & ~mode_t(mask)) == wanted))
-        ::fchmod(fd, wanted);
-    else if ((entry.attributes & FileAttributes::ReadOnly) && ::fstat(fd, &st) == 0)
+    if (wanted) {
+        if (!(created == wanted && mask >= 0 && (wanted & ~mode_t(mask)) == wanted))
+            ::fchmod(fd, wanted);
+    } else if ((entry.attributes & FileAttributes::ReadOnly) && ::fstat(fd, &st) == 0) {
         ::fchmod(fd, st.st_mode & 0555);
+    }
     if (!entry.modified.isValid())
         return;
     const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified), timeSpec(entry.modified)};
@@ -149,7 +151,7 @@ int ZipUnzipOperation::run()
             auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
             return [this, &own, walk, &workers, &planned](qsizetype slot) { process(own, *walk, workers, planned[slot], slot); };
         });
-        applyFolderTimes(planned);
+        applyFolderTimes(planned, folder);
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
@@ -242,15 +244,20 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
 
-void ZipUnzipOperation::applyFolderTimes(const QVector<Planned> &planned) const
+void ZipUnzipOperation::applyFolderTimes(const QVector<Planned> &planned, const QString &folder) const
 {
+    // Through the folders' own descriptors: no link put in a path meanwhile is followed.
+    ZipFolderWalk walk(QFile::encodeName(folder));
+    ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     for (qsizetype slot = 0; slot < planned.size(); ++slot) {
         const ZipEntryInfo &entry = planned[slot].chosen.entry;
         if (!m_foldersMade[size_t(slot)] || !entry.modified.isValid())
             continue;
         const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified),
                                    timeSpec(entry.modified)};
-        ::utimensat(AT_FDCWD, planned[slot].native.constData(), times, AT_SYMLINK_NOFOLLOW);
+        const int fd = walk.open(planned[slot].native, outcome);
+        if (fd >= 0)
+            ::futimens(fd, times);
     }
 }
 

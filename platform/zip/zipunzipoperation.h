@@ -49,7 +49,7 @@ private:
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
 
     // The folders made take their stored times once everything inside them is written.
-    void applyFolderTimes(const QVector<Planned> &planned) const;
+    void applyFolderTimes(const QVector<Planned> &planned, const QString &folder) const;
 
     // Per slot: a folder entry made at its planned place (each slot writes its own).
     std::vector<char> m_foldersMade;

@@ -491,6 +491,21 @@ TEST_F(ZipReaderTest, ExtractedFilesKeepTimesAndReadOnly)
     EXPECT_EQ(a.lastRead(), Accessed);
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("out/readonly.txt"))).permissions() & QFile::WriteOwner);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/emptydir"))).isDir());
+
+    // Where an entry keeps Unix permissions they hold, whatever its DOS read-only mark says.
+    const QString mixed = path(QStringLiteral("mixed.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                       {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                                             "i = zipfile.ZipInfo('writable.txt')\n"
+                                                                             "i.create_system = 3\n"
+                                                                             "i.external_attr = (0o100644 << 16) | 1\n"
+                                                                             "zipfile.ZipFile(sys.argv[1], 'w').writestr(i, 'x')"),
+                                        mixed});
+    ASSERT_EQ(made.exitCode, 0) << qPrintable(made.output);
+    engine.setArchivePath(mixed);
+    ASSERT_EQ(engine.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("out/writable.txt"))).permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 TEST(ZipExtractPath, NamesThatLeadOutsideHaveNoDestination)
