@@ -171,7 +171,7 @@ TEST(UnwritablePlaces, RestoreSaysOnceWhyFilesCannotBeWritten)
     inner.start(unshare, {"-m", "--propagation", "private", "sh", "-c",
                           "mount -t tmpfs -o size=256k tmpfs \"$1/full\" && "
                           "mount -t tmpfs -o size=256k,ro tmpfs \"$1/readonly\" && "
-                          "exec \"$2\" --gtest_filter=UnwritablePlacesInside.*",
+                          "exec \"$2\" --gtest_filter=UnwritablePlacesInside.* --gtest_also_run_disabled_tests",
                           "sh", places.path(), QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(inner.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(inner.readAll());
@@ -181,15 +181,15 @@ TEST(UnwritablePlaces, RestoreSaysOnceWhyFilesCannotBeWritten)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
+// Run only by UnwritablePlaces, in a mount namespace of its own (hence disabled alone).
 class UnwritablePlacesInside : public ViewerOperations
 {
 };
 
-TEST_F(UnwritablePlacesInside, EachReasonIsSaidOnce)
+TEST_F(UnwritablePlacesInside, DISABLED_EachReasonIsSaidOnce)
 {
     const QString places = qEnvironmentVariable(PlacesVariable);
-    if (places.isEmpty())
-        GTEST_SKIP() << "run by UnwritablePlaces in a mount namespace of its own";
+    ASSERT_FALSE(places.isEmpty()) << "run by UnwritablePlaces in a mount namespace of its own";
     for (int i = 0; i < 12; ++i)
         writeFile(src + QStringLiteral("/part%1.bin").arg(i, 2, 10, QLatin1Char('0')), noise(64 * 1024, i));
     const QString archive = dir.filePath("parts.zip");
