@@ -9,6 +9,7 @@
 #include "platform/zip/ziptestoperation.h"
 #include "platform/zip/zipunzipoperation.h"
 
+#include <QFile>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -16,6 +17,8 @@
 #include <limits>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -147,6 +150,15 @@ int ZipEngine::runOperation(Operation operation, Run run)
     const ZipSettings settings = m_settings;
     if (operation == ZipOperation || operation == PreviewOperation)
         m_settings.fileSpecs.clear(); // the sources serve one zip
+    // Entries chosen by their places in a listing: only in the archive so listed.
+    if (!settings.entryIndexes.isEmpty() && operation != ListOperation
+        && FileState::of(settings.archivePath) != m_listedArchive) {
+        ZipEvents::completed(*this, {}, ZipResult::ArchiveChanged);
+        m_activeOperation = NoOperation;
+        return ZipResult::ArchiveChanged;
+    }
+    if (operation == ListOperation)
+        m_listedArchive = FileState::of(settings.archivePath);
     int result = ZipResult::Success;
     try {
         result = run(settings);
@@ -156,6 +168,15 @@ int ZipEngine::runOperation(Operation operation, Run run)
     }
     m_activeOperation = NoOperation;
     return result;
+}
+
+ZipEngine::FileState ZipEngine::FileState::of(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+            qint64(st.st_mtim.tv_nsec)};
 }
 
 int ZipEngine::StartZip()

@@ -265,8 +265,10 @@ public:
     // For the operations on an archive, one entry by its place in the central directory
     // (from 0; the order ListingFile reports the entries in). While any are chosen so,
     // exactly those are taken and the entry patterns play no part: of two entries with
-    // one name, or with names that read alike, only the chosen one. Emptying the
-    // IncludeMasks empties these too.
+    // one name, or with names that read alike, only the chosen one. Places hold for the
+    // archive file this engine listed last: where another file has taken its name since
+    // (a new backup, a copy), or it was changed, the operation does nothing and ends with
+    // ArchiveChanged. Emptying the IncludeMasks empties these too.
     void AddEntryIndex(quint64 index) { m_settings.entryIndexes.append(index); }
     QList<quint64> EntryIndexes() const { return m_settings.entryIndexes; }
 
@@ -360,6 +362,16 @@ signals:
 private:
     template<typename Run>
     int runOperation(Operation operation, Run run);
+
+    // Which file a path names, and its state: device, inode, size and modification time.
+    struct FileState
+    {
+        quint64 device = 0, inode = 0;
+        qint64 size = -1, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const FileState &) const = default;
+        static FileState of(const QString &path);
+    };
+    FileState m_listedArchive; // as ListArchive last found it
 
     ZipSettings m_settings;
     std::atomic_bool m_abort{false};

@@ -57,6 +57,9 @@ QString resultText(int code)
         return QStringLiteral("The self-extractor module cannot be read.");
     case SplitSetUnchangeable:
         return QStringLiteral("Entries cannot be removed from a split or spanned set.");
+    case ArchiveChanged:
+        return QStringLiteral("The archive has changed since it was listed; nothing was done. "
+                              "Choose the files again in the new list.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:

@@ -26,6 +26,7 @@ enum Code : int {
     NoExtractFolder = 510,
     SelfExtractorUnreadable = 511,
     SplitSetUnchangeable = 512, // a removal from a split or spanned set
+    ArchiveChanged = 513, // entries chosen by place in an archive replaced or changed since
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,

@@ -240,6 +240,9 @@ void frmList::xZip_ProcessCompleted(int xResult)
                               + QStringLiteral(" left out by the filters."));
     Results()->AddMessage(kind + QStringLiteral(" completed: ") + text);
     UpdateStatus(kind + QStringLiteral(" completed."));
+    // The rows stood for another file: the new one is listed once the viewer is free.
+    if (xResult == ZipResult::ArchiveChanged)
+        m_listWhenIdle = true;
 }
 
 void frmList::XZip_TestingFile(const QString &sFilename)

@@ -2,12 +2,15 @@
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
+#include "platform/zip/zipresult.h"
 #include "program/viewers/frmfilters.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 // Which entries the viewer's operations act on: exactly the rows selected, in exactly
 // the archive the list shows.
@@ -311,4 +314,58 @@ TEST_F(EntryChoice, MasksThatTakeNothingAreNoSuccess)
     ASSERT_EQ(script.boxes.size(), 1);
     EXPECT_EQ(script.boxes[0].text, "No files to process");
     EXPECT_TRUE(filesBelow(out).isEmpty());
+}
+
+// A new backup takes the listed archive's name (or the file is changed) after the
+// listing: rows chosen there stand for nothing in the new file, nothing is done, and the
+// new file is listed.
+TEST_F(EntryChoice, RowsActOnlyOnTheArchiveTheyWereListedFrom)
+{
+    const QStringList generations{"first", "second", "third"};
+    for (const QString &generation : generations) {
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            writeFile(src + '/' + generation + '/' + name, (generation + " " + name).toUtf8());
+        // Each generation holds the names in another order.
+        QStringList names{"a.txt", "b.txt", "c.txt"};
+        std::rotate(names.begin(), names.begin() + generations.indexOf(generation), names.end());
+        ASSERT_EQ(run("zip", QStringList{"-q", dir.filePath(generation + ".zip")} + names, src + '/' + generation).exitCode, 0);
+    }
+    const QString archive = dir.filePath("Data.zip");
+    ASSERT_TRUE(QFile::copy(dir.filePath("first.zip"), archive));
+    viewer->show();
+    handOver(archive);
+    const auto replaceBy = [&](const QString &generation) {
+        ASSERT_TRUE(QFile::remove(archive) && QFile::rename(dir.filePath(generation + ".zip"), archive));
+    };
+
+    // Restore: nothing written, and the new file listed.
+    replaceBy("second");
+    const QByteArray second = readFile(archive);
+    clickRow(rowNamed("a.txt"));
+    const QString out = dir.filePath("restored");
+    restore(out);
+    EXPECT_TRUE(filesBelow(out).isEmpty());
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
+    QCoreApplication::processEvents();
+    expectShown(archive);
+    EXPECT_EQ(viewer->lstMain->topLevelItem(0)->text(0), "b.txt");
+
+    // Delete: the new file unchanged, then listed; its own rows act on it.
+    replaceBy("third");
+    const QByteArray third = readFile(archive);
+    clickRow(rowNamed("a.txt"));
+    script.answerNextBox({QMessageBox::Ok});
+    keepResults();
+    command("miADelete");
+    EXPECT_EQ(readFile(archive), third);
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(results.last(), "Removing completed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
+    QCoreApplication::processEvents();
+    expectShown(archive);
+    clickRow(rowNamed("a.txt"));
+    script.answerNextBox({QMessageBox::Ok});
+    keepResults();
+    command("miADelete");
+    EXPECT_EQ(listEntries(archive), (QStringList{"b.txt", "c.txt"}));
 }
