@@ -1,6 +1,8 @@
 // Scheduled runs of the built program, started by its own scheduler in a child process,
 // on real files: sources an ordinary user cannot read, a run killed half-way, and a disk
 // too small for the next archive. The old archive must survive each of them.
+#include "platform/profile/inifile.h"
+#include "platform/system/filelock.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 
@@ -13,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +218,109 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     EXPECT_TRUE(logHas(child.applicationLog(), "The archive could not be written.|True"))
         << child.applicationLog().join('\n').toStdString();
+}
+
+// A run under way holds its journal locked. Another start of the program leaves a
+// journal it cannot lock alone, with all the run wrote; once the lock is gone, a start
+// puts the run right.
+TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
+{
+    const QString source = child.folder("source");
+    for (int n = 0; n < 3; ++n)
+        RunFiles::write(source + QString("/data%1.bin").arg(n), RunFiles::noise((8 << 20) + n));
+    RunFiles::write(source + "/small/s.txt", "small");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Busy", {source}, dest, "Busy.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=9\nSplitting=1\nSplitSize=4096\n");
+    const QString journal = child.configuration("Busy") + ".run";
+
+    ASSERT_TRUE(child.start());
+    // Under way: its first pieces are written.
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return listing(dest).size() > 1; }, 20000));
+    FileLock lock;
+    EXPECT_FALSE(lock.tryLock(journal, false)) << "the running program holds its journal";
+    child.kill();
+    // The run's process has gone; this process holds the journal now, as another
+    // instance with the run under way would.
+    ASSERT_TRUE(lock.tryLock(journal, false));
+    const QMap<QString, QByteArray> left = contents(dest);
+    ASSERT_FALSE(left.isEmpty());
+
+    // A start that runs another configuration has passed its recovery by the end of that run.
+    Profile::writeString(child.configuration("Busy"), "When", "OptAlways", "False");
+    Profile::writeString(child.configuration("Busy"), "When", "OptManual", "True");
+    child.writeScheduled("Other", {source + "/small"}, child.folder("other"), "Other.zip", 1, 0);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Other"));
+    EXPECT_EQ(contents(dest), left) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(journal));
+    const QString unfinished = "The backup " + child.configuration("Busy") + " did not finish";
+    EXPECT_FALSE(logHas(child.applicationLog(), unfinished)) << child.applicationLog().join('\n').toStdString();
+
+    lock.unlock();
+    ASSERT_TRUE(child.start());
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(journal); }, 20000));
+    child.stop();
+    EXPECT_TRUE(listing(dest).isEmpty()) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(logHas(child.applicationLog(), unfinished));
+}
+
+// A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
+// another user owns: the run may delete its own pieces but not replace the archive. The
+// commit stops after the old pieces went; the new archive stays under its temporary name
+// with the journal, and once the archive may be replaced the next start finishes the commit.
+TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "the archive is given to another user: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Shared", {source}, dest, "Shared.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Shared"));
+    ASSERT_EQ(child.stored("Shared", "Backup", "Status"), "OK");
+    ASSERT_TRUE(listing(dest).contains("Shared.z01")) << listing(dest).join(' ').toStdString();
+
+    const QByteArray folder = QFile::encodeName(dest);
+    const QByteArray archive = QFile::encodeName(dest + "/Shared.zip");
+    ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+    ASSERT_EQ(::chown(archive.constData(), 0, 0), 0);
+    const QString configuration = child.configuration("Shared");
+    Profile::writeString(configuration, "ZipOptions", "Splitting", "0");
+    RunFiles::write(source + "/b.txt", "second");
+    child.handOver(source);
+    child.makeDue("Shared");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Shared"));
+    EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "Error");
+    QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The new archive could not be put in place of " + dest +
+                                "/Shared.zip: " + QString::fromLocal8Bit(strerror(EPERM))))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The new archive is partly in place; the rest of it waits as " + dest +
+                                "/.Shared.pending.zip"));
+    EXPECT_TRUE(QFileInfo::exists(dest + "/.Shared.pending.zip")) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(configuration + ".run"));
+
+    ASSERT_EQ(::chown(archive.constData(), 65534, 65534), 0);
+    Profile::writeString(configuration, "When", "OptAlways", "False");
+    Profile::writeString(configuration, "When", "OptManual", "True");
+    ASSERT_TRUE(child.start());
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(configuration + ".run"); }, 20000));
+    child.stop();
+    EXPECT_EQ(listing(dest), QStringList{"Shared.zip"});
+    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", dest + "/Shared.zip"}), 0);
+    EXPECT_TRUE(entries(dest + "/Shared.zip", source).contains("b.txt"));
+    log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Shared.zip was put in place from the finished run."))
+        << log.join('\n').toStdString();
+    ::chown(folder.constData(), 65534, 65534);
+    ::chmod(folder.constData(), 0755);
 }
 
 } // namespace
