@@ -221,33 +221,50 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
 }
 
 // A run under way holds its journal locked. Another start of the program leaves a
-// journal it cannot lock alone, with all the run wrote; once the lock is gone, a start
-// puts the run right.
+// journal it cannot lock alone, with all its run left: here a commit cut short by a
+// folder in the way of a piece, which any start could otherwise finish. Once the lock is
+// gone, a start finishes it.
 TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 {
     const QString source = child.folder("source");
-    for (int n = 0; n < 3; ++n)
-        RunFiles::write(source + QString("/data%1.bin").arg(n), RunFiles::noise((8 << 20) + n));
+    const QByteArray noise = RunFiles::noise(8 << 10);
+    for (int n = 0; n < 2000; ++n)
+        RunFiles::write(source + QString("/many/%1.bin").arg(n), QByteArray::number(n) + noise);
     RunFiles::write(source + "/small/s.txt", "small");
     child.handOver(source);
     const QString dest = child.folder("dest");
-    child.writeScheduled("Busy", {source}, dest, "Busy.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=9\nSplitting=1\nSplitSize=4096\n");
+    child.writeScheduled("Busy", {source + "/many"}, dest, "Busy.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=9\nSplitting=1\nSplitSize=1024\n");
     const QString journal = child.configuration("Busy") + ".run";
 
     ASSERT_TRUE(child.start());
-    // Under way: its first pieces are written.
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return listing(dest).size() > 1; }, 20000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(journal); }, 20000));
     FileLock lock;
     EXPECT_FALSE(lock.tryLock(journal, false)) << "the running program holds its journal";
-    child.kill();
-    // The run's process has gone; this process holds the journal now, as another
-    // instance with the run under way would.
-    ASSERT_TRUE(lock.tryLock(journal, false));
-    const QMap<QString, QByteArray> left = contents(dest);
-    ASSERT_FALSE(left.isEmpty());
+    ASSERT_TRUE(child.runToEnd("Busy"));
+    ASSERT_EQ(child.stored("Busy", "Backup", "Status"), "OK");
+    const int pieces = int(listing(dest).size());
 
+    // The second set is longer; a folder holds the name of a piece only it has.
+    RunFiles::write(source + "/many/more.bin", RunFiles::noise(3 << 20));
+    child.handOver(source);
+    const QString obstacle = dest + QString("/Busy.z%1").arg(pieces, 2, 10, QChar('0'));
+    QDir().mkpath(obstacle + "/inside");
+    child.makeDue("Busy");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Busy"));
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    QDir(obstacle).removeRecursively();
+    const QMap<QString, QByteArray> left = contents(dest);
+    ASSERT_TRUE(left.contains(".Busy.pending.zip")) << listing(dest).join(' ').toStdString();
+
+    // This process holds the journal, as another instance with the run under way would.
     // A start that runs another configuration has passed its recovery by the end of that run.
+    ASSERT_TRUE(lock.tryLock(journal, false));
+    // A file of the configurations' folder that only ends as journals do is no journal.
+    const QString notes = QFileInfo(journal).absolutePath() + "/notes.run";
+    RunFiles::write(notes, "not a journal");
+    child.handOver(notes);
     Profile::writeString(child.configuration("Busy"), "When", "OptAlways", "False");
     Profile::writeString(child.configuration("Busy"), "When", "OptManual", "True");
     child.writeScheduled("Other", {source + "/small"}, child.folder("other"), "Other.zip", 1, 0);
@@ -255,15 +272,20 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     ASSERT_TRUE(child.runToEnd("Other"));
     EXPECT_EQ(contents(dest), left) << listing(dest).join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(journal));
-    const QString unfinished = "The backup " + child.configuration("Busy") + " did not finish";
-    EXPECT_FALSE(logHas(child.applicationLog(), unfinished)) << child.applicationLog().join('\n').toStdString();
+    const QString finished = "The archive " + dest + "/Busy.zip was put in place from the finished run.";
+    EXPECT_FALSE(logHas(child.applicationLog(), finished)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(notes), "not a journal");
 
     lock.unlock();
     ASSERT_TRUE(child.start());
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(journal); }, 20000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
+        << child.applicationLog().join('\n').toStdString();
     child.stop();
-    EXPECT_TRUE(listing(dest).isEmpty()) << listing(dest).join(' ').toStdString();
-    EXPECT_TRUE(logHas(child.applicationLog(), unfinished));
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    const QStringList after = listing(dest);
+    EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
+    EXPECT_GT(after.size(), pieces);
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Busy.zip"}), 0);
 }
 
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
@@ -298,7 +320,7 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Shared"));
     EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "Error");
-    QStringList log = child.applicationLog();
+    const QStringList log = child.applicationLog();
     EXPECT_TRUE(logHas(log, "The new archive could not be put in place of " + dest +
                                 "/Shared.zip: " + QString::fromLocal8Bit(strerror(EPERM))))
         << log.join('\n').toStdString();
@@ -311,14 +333,14 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
     Profile::writeString(configuration, "When", "OptAlways", "False");
     Profile::writeString(configuration, "When", "OptManual", "True");
     ASSERT_TRUE(child.start());
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(configuration + ".run"); }, 20000));
+    const QString finished = "The archive " + dest + "/Shared.zip was put in place from the finished run.";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
+        << child.applicationLog().join('\n').toStdString();
     child.stop();
+    EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_EQ(listing(dest), QStringList{"Shared.zip"});
     EXPECT_EQ(RunFiles::tool("unzip", {"-tq", dest + "/Shared.zip"}), 0);
     EXPECT_TRUE(entries(dest + "/Shared.zip", source).contains("b.txt"));
-    log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Shared.zip was put in place from the finished run."))
-        << log.join('\n').toStdString();
     ::chown(folder.constData(), 65534, 65534);
     ::chmod(folder.constData(), 0755);
 }
