@@ -158,13 +158,19 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
     ASSERT_TRUE(child.start());
     EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Kill", "Backup", "Status") == "Error"; }, 20000));
     EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, 5000));
+    // The log is written once every journal has been seen to.
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), "did not finish"); }, 5000));
     child.stop();
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(logHas(log, "The backup " + child.configuration("Kill") +
                                 " did not finish: the program ended during its run.|True"))
         << log.join('\n').toStdString();
-    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True"));
+    // The kill may land after the zip, while the new pieces take their names: that commit is
+    // then finished (the sources are unchanged, so the new set is the old one byte for byte).
+    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True") ||
+                logHas(log, "The archive " + dest + "/Kill.zip was put in place from the finished run.|True"))
+        << log.join('\n').toStdString();
 }
 
 // Keep last 1 with numbered copies: two generations fit on the disk, the third does not.
