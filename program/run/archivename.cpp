@@ -2,6 +2,7 @@
 
 #include "platform/zip/zipsplitsink.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,7 +11,13 @@ namespace ArchiveName {
 namespace {
 constexpr int ExtensionLength = 4;
 constexpr int HighestCopy = 32767;
-constexpr int HighestPiece = 99;
+// A set's end record counts its disks in 16 bits, the last of them the archive itself.
+constexpr int HighestPiece = 0xfffe;
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
 } // namespace
 
 bool isPlain(const QString &fileName)
@@ -28,6 +35,13 @@ bool isPlain(const QString &fileName)
 bool isTooLong(const QString &fileName)
 {
     return QFile::encodeName(fileName).size() > LongestName;
+}
+
+QString pendingName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.dir().filePath(QStringLiteral(".") + baseName(info.fileName()) + QStringLiteral(".pending") +
+                               extension(info.fileName()));
 }
 
 QString baseName(const QString &fileName)
@@ -63,15 +77,39 @@ int copyNumber(const QString &fileName, const QString &candidate)
     return number;
 }
 
-QStringList existingPieces(const QString &archivePath)
+QMap<int, QString> existingPieces(const QString &archivePath)
 {
-    QStringList pieces;
-    for (int number = 1; number <= HighestPiece; ++number) {
-        const QString piece = ZipSplitSink::splitPieceName(archivePath, number);
-        if (QFileInfo(piece).isFile())
-            pieces << piece;
+    // The pieces' names are the first piece's without its number, then digits.
+    const QFileInfo first(ZipSplitSink::splitPieceName(archivePath, 1));
+    const QString front = first.fileName().chopped(2);
+    QMap<int, QString> pieces;
+    for (const QString &name : first.dir().entryList({front + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QStringView digits = QStringView(name).mid(front.size());
+        bool number = !digits.isEmpty() && digits.size() <= 5;
+        for (const QChar c : digits)
+            number = number && c >= u'0' && c <= u'9';
+        const int n = number ? digits.toInt() : 0;
+        // Exactly as the writer names the piece (not "z001" nor "Z01").
+        if (n >= 1 && n <= HighestPiece && QFileInfo(ZipSplitSink::splitPieceName(archivePath, n)).fileName() == name)
+            pieces.insert(n, first.dir().filePath(name));
     }
     return pieces;
+}
+
+bool removeSet(const QString &archivePath)
+{
+    const QFileInfo info(archivePath);
+    QStringList files = existingPieces(archivePath).values();
+    const QString pattern = info.fileName() + QStringLiteral(".??????");
+    for (const QString &name : info.dir().entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+        files << info.dir().filePath(name);
+    files << archivePath;
+    bool removed = true;
+    for (const QString &file : std::as_const(files)) {
+        if (exists(file) && !QFile::remove(file))
+            removed = false;
+    }
+    return removed;
 }
 
 } // namespace ArchiveName

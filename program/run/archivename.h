@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +12,15 @@ namespace ArchiveName {
 // "[", "]", not "." or "..") with text before its four-character extension (".zip").
 bool isPlain(const QString &fileName);
 
+// The name a run writes its new archive under until it takes the archive's name: hidden,
+// beside the archive, ".pending" before the extension (so that its pieces are named as
+// the archive's are).
+QString pendingName(const QString &fileName);
+
 // The longest archive name in bytes on disk: the file system's longest name (255 bytes)
-// less room for the names derived from it (numbered copies, a piece or file being written
-// under a temporary name).
-inline constexpr int LongestName = 240;
+// less room for the longest name derived from it, a file the engine writes under the
+// pending name with its temporary ending (".XXXXXX"). Numbered copies and pieces add less.
+inline constexpr int LongestName = 255 - int(sizeof(".") - 1) - int(sizeof(".pending") - 1) - int(sizeof(".XXXXXX") - 1);
 // The name takes more bytes on disk than LongestName.
 bool isTooLong(const QString &fileName);
 
@@ -30,7 +36,12 @@ QString copyName(const QString &fileName, int number);
 // extension, with a number a 16-bit count holds (0 to 32767); -1 for every other name.
 int copyNumber(const QString &fileName, const QString &candidate);
 
-// The pieces .z01 to .z99 of a split archive at that path that exist, in order.
-QStringList existingPieces(const QString &archivePath);
+// The pieces of a split archive at that path that exist (.z01, .z02, … .z100, …), by
+// number.
+QMap<int, QString> existingPieces(const QString &archivePath);
+
+// Deletes an archive with its pieces and the temporary files the engine writes pieces
+// into ("name.XXXXXX"). True when none of them is left.
+bool removeSet(const QString &archivePath);
 
 } // namespace ArchiveName

@@ -9,6 +9,7 @@
 #include "program/run/archivename.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/pendingarchive.h"
+#include "program/run/systemerror.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
@@ -27,7 +28,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -36,11 +36,6 @@ namespace modCommon {
 namespace {
 
 const QString RemovableHint = QStringLiteral("\r\n\r\nIf this is a removable drive, check \r\nthat a disk is present.");
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool unattended()
 {
@@ -156,14 +151,6 @@ QString startLine()
     if (RunState::InQuickBackup)
         return QStringLiteral("Starting QUICK BACKUP") + when;
     return QStringLiteral("Starting Manual backup ") + modProfile::ZVBFile + when;
-}
-
-// Deletes an archive with its split pieces.
-void removeArchive(const QString &path)
-{
-    for (const QString &piece : ArchiveName::existingPieces(path))
-        QFile::remove(piece);
-    QFile::remove(path);
 }
 
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
@@ -292,10 +279,19 @@ bool Backup()
 
     if (!probeDestination(main))
         return false;
+    QStringList earlier;
+    const bool earlierFinished = PendingArchive::finishEarlierRun(modProfile::ZVBFile, earlier);
+    const QString refusal = earlierFinished ? QString() : earlier.takeLast();
+    for (const QString &line : std::as_const(earlier))
+        Trace(line, true, true);
+    if (!earlierFinished) {
+        reportCritical(main, refusal + QStringLiteral(", Backup Aborted!"));
+        return false;
+    }
     QString writeTo = OUTFILE;
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
-        removeArchive(OUTFILE);
+        ArchiveName::removeSet(OUTFILE);
     } else {
         PendingArchive::Plan plan;
         if (!applyExistingFileAction(main, archiveName, plan))
@@ -305,10 +301,10 @@ bool Backup()
         // An update reads the old archive as it writes; the pieces of a spanned archive
         // may be on disks taken out by the end.
         plan.inPlace = plan.refresh || ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
-        writeTo = PendingArchive::begin(plan);
+        QString failure;
+        writeTo = PendingArchive::begin(plan, failure);
         if (writeTo.isEmpty()) {
-            reportCritical(main, QStringLiteral("Could not keep the old archive as ") + plan.copy +
-                                     QStringLiteral(", Backup Aborted!"));
+            reportCritical(main, failure + QStringLiteral(", Backup Aborted!"));
             return false;
         }
     }

@@ -1,8 +1,10 @@
 #include "program/run/pendingarchive.h"
 
 #include "platform/profile/inifile.h"
+#include "platform/system/filelock.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
+#include "program/run/systemerror.h"
 #include "program/store/runlog.h"
 
 #include <QDir>
@@ -11,7 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 
 namespace PendingArchive {
 
@@ -19,6 +21,8 @@ namespace {
 
 const QString JournalSection = QStringLiteral("Run");
 const QString JournalSuffix = QStringLiteral(".run");
+// The journals of configuration files.
+const QString JournalPattern = QStringLiteral("*.ZVB.run");
 
 struct Run
 {
@@ -27,6 +31,10 @@ struct Run
     bool active = false;
     // Written in place: the old archive was moved to its copy before the zip.
     bool asideMoved = false;
+    // The journal, held locked for the whole run so that no other instance of the
+    // program takes the run for one that never ended.
+    IniFile journal;
+    std::unique_ptr<FileLock> journalLock;
 };
 
 Run &current()
@@ -45,9 +53,9 @@ bool exists(const QString &path)
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
-QString systemError()
+QString runningElsewhere(const QString &configuration)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("The backup ") + configuration + QStringLiteral(" is running in another instance of the program");
 }
 
 // Renames, replacing what has the new name; false with errno set when it fails.
@@ -56,82 +64,70 @@ bool replaceWith(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-int pieceNumber(const QString &piece)
-{
-    return QStringView(piece).right(2).toInt();
-}
-
-// The name the new archive is written under until it is committed: hidden, beside the
-// archive, with the archive's extension so that its pieces are named as the archive's.
-QString temporaryName(const QString &archive)
-{
-    const QFileInfo info(archive);
-    return info.absolutePath() + QStringLiteral("/.") + ArchiveName::baseName(info.fileName()) +
-           QStringLiteral(".pending") + ArchiveName::extension(info.fileName());
-}
-
-// Deletes an archive with its pieces and the temporary files the engine writes pieces
-// into ("name.XXXXXX"). True when none of them is left.
-bool removeSet(const QString &path)
-{
-    const QFileInfo info(path);
-    QStringList files = ArchiveName::existingPieces(path);
-    const QString pattern = info.fileName() + QStringLiteral(".??????");
-    for (const QString &name : QDir(info.absolutePath()).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
-        files << info.absolutePath() + u'/' + name;
-    files << path;
-    bool removed = true;
-    for (const QString &file : std::as_const(files)) {
-        if (exists(file) && !QFile::remove(file))
-            removed = false;
-    }
-    return removed;
-}
-
 // Moves an archive and its split pieces to another archive name that is free; on a
-// failure what was moved goes back. False when the archive could not be moved.
-bool moveSet(const QString &from, const QString &to)
+// failure what was moved goes back. 0 when moved; EEXIST when a file has a name the set
+// would take; else the system's error.
+int moveSet(const QString &from, const QString &to)
 {
     QList<QPair<QString, QString>> moved;
-    const auto undo = [&moved] {
+    const auto fail = [&moved](int error) {
         for (const auto &[was, now] : std::as_const(moved))
             replaceWith(now, was);
+        return error;
     };
-    for (const QString &piece : ArchiveName::existingPieces(from)) {
-        const QString target = ZipSplitSink::splitPieceName(to, pieceNumber(piece));
-        if (exists(target) || !replaceWith(piece, target)) {
-            undo();
-            return false;
-        }
-        moved.append({piece, target});
+    const QMap<int, QString> pieces = ArchiveName::existingPieces(from);
+    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+        const QString target = ZipSplitSink::splitPieceName(to, piece.key());
+        if (exists(target))
+            return fail(EEXIST);
+        if (!replaceWith(piece.value(), target))
+            return fail(errno);
+        moved.append({piece.value(), target});
     }
-    if (exists(to) || !replaceWith(from, to)) {
-        undo();
-        return false;
-    }
-    return true;
+    if (exists(to))
+        return fail(EEXIST);
+    return replaceWith(from, to) ? 0 : fail(errno);
+}
+
+// Why the old archive could not be moved to its numbered copy.
+QString keepFailure(const QString &copy, int error)
+{
+    return QStringLiteral("Could not keep the old archive as ") + copy + QStringLiteral(": ") +
+           (error == EEXIST ? QStringLiteral("a file already has that name or the name of one of its pieces.")
+                            : systemError(error));
 }
 
 // Puts the set `from` (`pieces` pieces before the archive itself) in place of the set
 // `to`: each piece over its namesake, pieces of the old set beyond the new one's deleted,
-// the archive itself last. Every step may be repeated, so that a start after a crash can
-// finish it.
-bool installSet(const QString &from, const QString &to, int pieces)
+// the archive itself last. Every step may be repeated, so that a later attempt can finish
+// it. 0 when done, else the system's error; `changed` tells whether the set `to` was
+// already changed when it failed.
+int installSet(const QString &from, const QString &to, int pieces, bool &changed)
 {
-    for (const QString &piece : ArchiveName::existingPieces(from)) {
-        if (!replaceWith(piece, ZipSplitSink::splitPieceName(to, pieceNumber(piece))))
-            return false;
+    changed = false;
+    const QMap<int, QString> newPieces = ArchiveName::existingPieces(from);
+    for (auto piece = newPieces.cbegin(); piece != newPieces.cend(); ++piece) {
+        if (!replaceWith(piece.value(), ZipSplitSink::splitPieceName(to, piece.key())))
+            return errno;
+        changed = true;
     }
-    for (const QString &piece : ArchiveName::existingPieces(to)) {
-        if (pieceNumber(piece) > pieces)
-            QFile::remove(piece);
+    const QMap<int, QString> oldPieces = ArchiveName::existingPieces(to);
+    for (auto piece = oldPieces.cbegin(); piece != oldPieces.cend(); ++piece) {
+        if (piece.key() > pieces && QFile::remove(piece.value()))
+            changed = true;
     }
-    return !exists(from) ? exists(to) : replaceWith(from, to);
+    if (!exists(from))
+        return exists(to) ? 0 : ENOENT;
+    return replaceWith(from, to) ? 0 : errno;
 }
 
+// Records a value in the run's journal, through its lock.
 void writeJournal(const QString &key, const QString &value)
 {
-    Profile::writeString(journalPath(current().plan.configuration), JournalSection, key, value);
+    Run &run = current();
+    run.journal.setValue(JournalSection, key, value);
+    if (run.journalLock)
+        run.journalLock->replaceContents(run.journal.toBytes());
 }
 
 QString flag(bool on)
@@ -152,7 +148,7 @@ QStringList prune(const Plan &plan)
         const QString copy = archive.absolutePath() + u'/' + ArchiveName::copyName(archive.fileName(), n);
         if (!exists(copy))
             break;
-        if (!removeSet(copy)) {
+        if (!ArchiveName::removeSet(copy)) {
             lines << QStringLiteral("Could not delete the old copy ") + copy;
             break;
         }
@@ -161,6 +157,7 @@ QStringList prune(const Plan &plan)
     return lines;
 }
 
+// Ends the run's record: the journal goes, with its lock.
 void finish()
 {
     Run &run = current();
@@ -168,20 +165,10 @@ void finish()
     run = Run();
 }
 
-void appendToApplicationLog(const QStringList &lines)
-{
-    QDir().mkpath(QFileInfo(RunLog::applicationLogPath()).absolutePath());
-    QFile log(RunLog::applicationLogPath());
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    log.write(RunLog::formatLine(RunLog::separator(), false));
-    for (const QString &line : lines)
-        log.write(RunLog::formatLine(line, true));
-}
-
-// Puts right one run that never ended, from its journal. False when its archive's folder
-// cannot be reached now: the journal stays for a later start.
-bool recover(const QString &journal, const QString &configuration, QStringList &lines)
+// Puts right one run that never ended, from its journal. False when that cannot be done
+// now (its archive's folder cannot be reached, or a commit under way cannot be finished):
+// the journal stays for a later attempt.
+bool recover(const QString &journal, QStringList &lines)
 {
     const auto read = [&journal](const char *key) {
         return Profile::readString(journal, JournalSection, QLatin1String(key));
@@ -192,8 +179,6 @@ bool recover(const QString &journal, const QString &configuration, QStringList &
     const bool committing = read("Committing") == u"1";
     const bool aside = read("Aside") == u"1";
     const bool keepOld = read("KeepOld") == u"1";
-    lines << QStringLiteral("The backup ") + configuration +
-                 QStringLiteral(" did not finish: the program ended during its run.");
     if (archive.isEmpty())
         return true;
     if (!QFileInfo(QFileInfo(archive).absolutePath()).isDir()) {
@@ -203,22 +188,24 @@ bool recover(const QString &journal, const QString &configuration, QStringList &
     }
     if (committing && !temporary.isEmpty() && exists(temporary)) {
         // The new archive was complete (and tested when asked): its commit is finished.
-        if (keepOld && exists(archive) && !exists(copy) && moveSet(archive, copy))
+        if (keepOld && exists(archive) && !exists(copy) && moveSet(archive, copy) == 0)
             lines << keptText(copy);
-        if (installSet(temporary, archive, read("Pieces").toInt()))
-            lines << QStringLiteral("The archive ") + archive + QStringLiteral(" was put in place from the finished run.");
-        else
+        bool changed = false;
+        if (const int error = installSet(temporary, archive, read("Pieces").toInt(), changed)) {
             lines << QStringLiteral("The finished archive ") + temporary + QStringLiteral(" could not be put in place of ") +
-                         archive + QStringLiteral(": ") + systemError();
+                         archive + QStringLiteral(": ") + systemError(error);
+            return false;
+        }
+        lines << QStringLiteral("The archive ") + archive + QStringLiteral(" was put in place from the finished run.");
         return true;
     }
     if (committing)
         return true;
     if (!temporary.isEmpty())
-        removeSet(temporary);
+        ArchiveName::removeSet(temporary);
     if (aside && exists(copy)) {
-        removeSet(archive);
-        if (!moveSet(copy, archive))
+        ArchiveName::removeSet(archive);
+        if (moveSet(copy, archive) != 0)
             lines << keptText(copy);
     }
     if (exists(archive))
@@ -233,28 +220,60 @@ QString keptText(const QString &copy)
     return QStringLiteral("The previous archive is kept as ") + copy;
 }
 
-QString begin(const Plan &plan)
+bool finishEarlierRun(const QString &configuration, QStringList &lines)
+{
+    const QString journal = journalPath(configuration);
+    if (!exists(journal))
+        return true;
+    FileLock lock;
+    if (!lock.tryLock(journal, false)) {
+        lines << runningElsewhere(configuration);
+        return false;
+    }
+    QStringList found;
+    if (recover(journal, found)) {
+        lines << found;
+        QFile::remove(journal);
+        return true;
+    }
+    // A run whose folder cannot be reached is forgotten, as the journal is replaced: what
+    // it left there is hidden temporary files, or a visible numbered copy. A new archive
+    // half in place of the old one is not.
+    if (Profile::readString(journal, JournalSection, QStringLiteral("Committing")) != u"1")
+        return true;
+    lines << found << QStringLiteral("The archive of the backup's previous run is not yet in place");
+    return false;
+}
+
+QString begin(const Plan &plan, QString &failure)
 {
     Run &run = current();
     run = Run();
     run.plan = plan;
+    run.journalLock = std::make_unique<FileLock>();
+    if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
+        failure = runningElsewhere(plan.configuration);
+        run = Run();
+        return {};
+    }
     if (plan.inPlace) {
         run.writePath = plan.archive;
         if (!plan.refresh && exists(plan.archive)) {
-            if (!moveSet(plan.archive, plan.copy))
+            if (moveSet(plan.archive, plan.copy) != 0) {
+                failure = QStringLiteral("Could not keep the old archive as ") + plan.copy;
+                finish();
                 return {};
+            }
             run.asideMoved = true;
         }
     } else {
-        run.writePath = temporaryName(plan.archive);
+        run.writePath = ArchiveName::pendingName(plan.archive);
         // Left by a run that was never put right: it is no backup of anything.
-        removeSet(run.writePath);
+        ArchiveName::removeSet(run.writePath);
     }
     run.active = true;
-    // A journal left by an earlier run whose destination could not be reached is
-    // replaced: its temporary files were cleared above, and a copy it set aside keeps
-    // its visible numbered name.
-    QFile::remove(journalPath(plan.configuration));
+    // A journal of an earlier run that could not be put right is replaced: its temporary
+    // files were cleared above, and a copy it set aside keeps its visible numbered name.
     writeJournal(QStringLiteral("Archive"), plan.archive);
     writeJournal(QStringLiteral("Temporary"), plan.inPlace ? QString() : run.writePath);
     writeJournal(QStringLiteral("Copy"), plan.copy);
@@ -293,24 +312,39 @@ Outcome commit(bool filesLeftOut)
     writeJournal(QStringLiteral("Committing"), flag(true));
     if (!plan.inPlace) {
         const bool moved = keep && exists(plan.archive);
-        if (moved && !moveSet(plan.archive, plan.copy)) {
-            outcome.lines << QStringLiteral("Could not keep the old archive as ") + plan.copy +
-                                 QStringLiteral(": ") + systemError();
-            writeJournal(QStringLiteral("Committing"), flag(false));
-            discard();
-            return outcome;
+        if (moved) {
+            if (const int error = moveSet(plan.archive, plan.copy)) {
+                outcome.lines << keepFailure(plan.copy, error);
+                writeJournal(QStringLiteral("Committing"), flag(false));
+                discard();
+                return outcome;
+            }
         }
-        if (!installSet(run.writePath, plan.archive, pieces)) {
+        bool changed = false;
+        if (const int error = installSet(run.writePath, plan.archive, pieces, changed)) {
             outcome.lines << QStringLiteral("The new archive could not be put in place of ") + plan.archive +
-                                 QStringLiteral(": ") + systemError();
-            if (moved)
-                moveSet(plan.copy, plan.archive);
+                                 QStringLiteral(": ") + systemError(error);
+            if (changed) {
+                // Part of the new set already has the archive's name: there is no way
+                // back, only forward. The journal stays, so that the commit is finished
+                // when the program starts next or this backup runs again.
+                if (moved)
+                    outcome.lines << keptText(plan.copy);
+                outcome.lines << QStringLiteral("The new archive is partly in place; the rest of it waits as ") +
+                                     run.writePath +
+                                     QStringLiteral(" and is put in place when the program starts next or this backup runs again.");
+                run = Run();
+                return outcome;
+            }
+            // Nothing of the old set was touched: it gets its name back.
+            if (moved && moveSet(plan.copy, plan.archive) != 0)
+                outcome.lines << keptText(plan.copy);
             writeJournal(QStringLiteral("Committing"), flag(false));
             discard();
             return outcome;
         }
     } else if (run.asideMoved && !keep) {
-        removeSet(plan.copy);
+        ArchiveName::removeSet(plan.copy);
     }
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
@@ -328,10 +362,10 @@ void discard()
         return;
     bool cleared = true;
     if (!run.plan.inPlace) {
-        cleared = removeSet(run.writePath);
+        cleared = ArchiveName::removeSet(run.writePath);
     } else if (run.asideMoved) {
-        removeSet(run.plan.archive);
-        cleared = moveSet(run.plan.copy, run.plan.archive);
+        ArchiveName::removeSet(run.plan.archive);
+        cleared = moveSet(run.plan.copy, run.plan.archive) == 0;
     }
     if (cleared) {
         finish();
@@ -347,13 +381,16 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
     QStringList lines;
     for (const QString &folder : configurationFolders) {
         const QDir dir(folder);
-        for (const QString &name : dir.entryList({QStringLiteral("*") + JournalSuffix}, QDir::Files | QDir::Hidden)) {
+        for (const QString &name : dir.entryList({JournalPattern}, QDir::Files | QDir::Hidden)) {
             const QString journal = dir.filePath(name);
             const QString configuration = journal.chopped(JournalSuffix.size());
-            if (current().active && current().plan.configuration == configuration)
+            // A journal locked belongs to a run under way, in this or another instance.
+            FileLock lock;
+            if (!lock.tryLock(journal, false))
                 continue;
-            QStringList found;
-            const bool done = recover(journal, configuration, found);
+            QStringList found{QStringLiteral("The backup ") + configuration +
+                              QStringLiteral(" did not finish: the program ended during its run.")};
+            const bool done = recover(journal, found);
             const bool reported = Profile::readString(journal, JournalSection, QStringLiteral("Reported")) == u"1";
             if (!reported)
                 lines << found;
@@ -368,7 +405,7 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
         }
     }
     if (!lines.isEmpty())
-        appendToApplicationLog(lines);
+        RunLog::appendToApplicationLog(lines);
     return recovered;
 }
 

@@ -39,10 +39,18 @@ struct Plan
     bool refresh = false;
 };
 
-// Starts a run's archive: records the journal and, writing in place, moves the old
-// archive to its copy. The path the engine is to write; empty when the old archive
-// cannot be moved (nothing is changed then).
-QString begin(const Plan &plan);
+// Before a run of the configuration: puts right what its previous run left unfinished
+// (a commit a failure or the end of the program cut short is finished now). False when
+// the run must not start: that run is under way in another instance of the program, or
+// its new archive is half in place and cannot be finished now. `lines` tells what was
+// found; when the run must not start, its last line says why.
+bool finishEarlierRun(const QString &configuration, QStringList &lines);
+
+// Starts a run's archive: records the journal, which the run holds locked until it ends,
+// and, writing in place, moves the old archive to its copy. The path the engine is to
+// write; empty, with the reason in `failure`, when the journal is in use by another
+// instance or the old archive cannot be moved (nothing is changed then).
+QString begin(const Plan &plan, QString &failure);
 
 // Whether a run's archive is pending (begun and neither committed nor discarded).
 bool pending();
@@ -56,7 +64,10 @@ struct Outcome
 
 // Puts the new archive in place. `filesLeftOut`: the new archive lacks files it should
 // hold, so the old archive is kept as a numbered copy and no copy is deleted. Not done
-// when the new archive cannot be put in place; the old one is then left as it was.
+// when the new archive cannot be put in place: when nothing of the old archive was
+// touched it is left as it was and the new one goes; when part of the new set had
+// already taken the old one's names, the journal stays and the commit is finished by
+// the next start of the program or the next run of the configuration.
 Outcome commit(bool filesLeftOut);
 
 // Where the old archive will be kept when the pending archive is committed with files
@@ -71,8 +82,9 @@ void discard();
 
 // Puts right what runs that never ended left behind, for the configuration files in
 // these folders: a commit under way is finished, any other left-over is removed or put
-// back. The configuration's status becomes "Error" and the application log tells what
-// was found. The configuration files concerned.
+// back. A journal that is locked belongs to a run under way and is left alone. The
+// configuration's status becomes "Error" and the application log tells what was found.
+// The configuration files concerned.
 QStringList recoverUnfinished(const QStringList &configurationFolders);
 
 } // namespace PendingArchive

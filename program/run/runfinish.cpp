@@ -152,7 +152,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     if (!native && !testFollows) {
         QString failure;
         if (!CommitArchive(failure)) {
-            CompletionNotice(failure, 0, true);
+            CompletionNotice(failure, 0, true, MsgBoxStyle::Critical);
             DoCleanup(false);
             return;
         }
@@ -167,7 +167,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
         if (autoVerify)
             RunState::BackupResult = result;
         else
-            CompletionNotice(result, 0, true);
+            CompletionNotice(result, 0, true, MsgBoxStyle::Critical);
     } else if (xResult != ZipResult::Success) {
         const QString warned = QStringLiteral("Backup Completed - With Warnings");
         modCommon::Trace(warned, true, true);
@@ -230,11 +230,15 @@ void frmMain::TestCompleted(int xResult, const QString &LastErr)
     QString failure;
     const bool success = passed && CommitArchive(failure);
     if (passed && !success) {
-        CompletionNotice(RunState::BackupResult + lineBreak + failure, 0, false);
+        CompletionNotice(RunState::BackupResult + lineBreak + failure, 0, false, MsgBoxStyle::Critical);
     } else if (xResult == ZipResult::Success) {
         const QString tested = QStringLiteral("Testing Completed Successfully");
         modCommon::Trace(tested, false, true);
-        CompletionNotice(RunState::BackupResult + lineBreak + tested, 5, false);
+        // A sound test of an archive that left files out ends a failed run.
+        if (m_FilesLeftOut)
+            CompletionNotice(RunState::BackupResult + lineBreak + tested, 0, false, MsgBoxStyle::Critical);
+        else
+            CompletionNotice(RunState::BackupResult + lineBreak + tested, 5, false);
     } else if (xResult == ZipResult::CompletedWithWarnings) {
         const QString warned = RunState::BackupResult + lineBreak + QStringLiteral("Testing Completed - With Warnings");
         modCommon::Trace(warned, true, true);

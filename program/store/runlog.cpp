@@ -38,6 +38,14 @@ void writeLine(QFile &file, const QString &text, bool error)
     file.flush();
 }
 
+// Opens the application log for appending, making the Log folder first.
+bool openApplicationLog(QFile &file)
+{
+    QDir().mkpath(AppPath::inProgramFolder(QStringLiteral("Log")));
+    file.setFileName(RunLog::applicationLogPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
 QString openFailure(const QString &name)
 {
     return QStringLiteral("Failed to open LogFile (") + name + QStringLiteral(")!");
@@ -82,9 +90,7 @@ void open()
     LogFiles &files = logFiles();
     if (files.open)
         return;
-    QDir().mkpath(AppPath::inProgramFolder(QStringLiteral("Log")));
-    files.application.setFileName(applicationLogPath());
-    const bool applicationOpened = files.application.open(QIODevice::WriteOnly | QIODevice::Append);
+    const bool applicationOpened = openApplicationLog(files.application);
 
     QString runLogName;
     bool runLogFailed = false;
@@ -103,6 +109,16 @@ void open()
     if (runLogFailed)
         modCommon::Trace(openFailure(runLogName), true, true);
     files.open = true;
+}
+
+void appendToApplicationLog(const QStringList &lines)
+{
+    QFile log;
+    if (!openApplicationLog(log))
+        return;
+    log.write(formatLine(separator(), false));
+    for (const QString &line : lines)
+        log.write(formatLine(line, true));
 }
 
 void close()

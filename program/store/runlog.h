@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // What the run log writer reads of the main window's General page; the General page
@@ -54,6 +55,9 @@ Line parseLine(QStringView line);
 // one, the run log for appending or afresh; then writes the separator and, when a log
 // could not be opened, a line saying so. The run goes on without a log it cannot open.
 void open();
+// Writes error lines found outside a run (what runs that never ended left behind) to the
+// application log, after the separator.
+void appendToApplicationLog(const QStringList &lines);
 // Closes both files at the end of a run.
 void close();
 bool LogFilesOpen();

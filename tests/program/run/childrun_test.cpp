@@ -1,6 +1,8 @@
 // Scheduled runs of the built program, started by its own scheduler in a child process,
 // on real files: sources an ordinary user cannot read, a run killed half-way, and a disk
 // too small for the next archive. The old archive must survive each of them.
+#include "platform/profile/inifile.h"
+#include "platform/system/filelock.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 
@@ -13,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,13 +158,19 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
     ASSERT_TRUE(child.start());
     EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Kill", "Backup", "Status") == "Error"; }, 20000));
     EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, 5000));
+    // The log is written once every journal has been seen to.
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), "did not finish"); }, 5000));
     child.stop();
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(logHas(log, "The backup " + child.configuration("Kill") +
                                 " did not finish: the program ended during its run.|True"))
         << log.join('\n').toStdString();
-    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True"));
+    // The kill may land after the zip, while the new pieces take their names: that commit is
+    // then finished (the sources are unchanged, so the new set is the old one byte for byte).
+    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True") ||
+                logHas(log, "The archive " + dest + "/Kill.zip was put in place from the finished run.|True"))
+        << log.join('\n').toStdString();
 }
 
 // Keep last 1 with numbered copies: two generations fit on the disk, the third does not.
@@ -213,6 +224,131 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     EXPECT_TRUE(logHas(child.applicationLog(), "The archive could not be written.|True"))
         << child.applicationLog().join('\n').toStdString();
+}
+
+// A run under way holds its journal locked. Another start of the program leaves a
+// journal it cannot lock alone, with all its run left: here a commit cut short by a
+// folder in the way of a piece, which any start could otherwise finish. Once the lock is
+// gone, a start finishes it.
+TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
+{
+    const QString source = child.folder("source");
+    const QByteArray noise = RunFiles::noise(8 << 10);
+    for (int n = 0; n < 2000; ++n)
+        RunFiles::write(source + QString("/many/%1.bin").arg(n), QByteArray::number(n) + noise);
+    RunFiles::write(source + "/small/s.txt", "small");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Busy", {source + "/many"}, dest, "Busy.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=9\nSplitting=1\nSplitSize=1024\n");
+    const QString journal = child.configuration("Busy") + ".run";
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(journal); }, 20000));
+    FileLock lock;
+    EXPECT_FALSE(lock.tryLock(journal, false)) << "the running program holds its journal";
+    ASSERT_TRUE(child.runToEnd("Busy"));
+    ASSERT_EQ(child.stored("Busy", "Backup", "Status"), "OK");
+    const int pieces = int(listing(dest).size());
+
+    // The second set is longer; a folder holds the name of a piece only it has.
+    RunFiles::write(source + "/many/more.bin", RunFiles::noise(3 << 20));
+    child.handOver(source);
+    const QString obstacle = dest + QString("/Busy.z%1").arg(pieces, 2, 10, QChar('0'));
+    QDir().mkpath(obstacle + "/inside");
+    child.makeDue("Busy");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Busy"));
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    QDir(obstacle).removeRecursively();
+    const QMap<QString, QByteArray> left = contents(dest);
+    ASSERT_TRUE(left.contains(".Busy.pending.zip")) << listing(dest).join(' ').toStdString();
+
+    // This process holds the journal, as another instance with the run under way would.
+    // A start that runs another configuration has passed its recovery by the end of that run.
+    ASSERT_TRUE(lock.tryLock(journal, false));
+    // A file of the configurations' folder that only ends as journals do is no journal.
+    const QString notes = QFileInfo(journal).absolutePath() + "/notes.run";
+    RunFiles::write(notes, "not a journal");
+    child.handOver(notes);
+    Profile::writeString(child.configuration("Busy"), "When", "OptAlways", "False");
+    Profile::writeString(child.configuration("Busy"), "When", "OptManual", "True");
+    child.writeScheduled("Other", {source + "/small"}, child.folder("other"), "Other.zip", 1, 0);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Other"));
+    EXPECT_EQ(contents(dest), left) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(journal));
+    const QString finished = "The archive " + dest + "/Busy.zip was put in place from the finished run.";
+    EXPECT_FALSE(logHas(child.applicationLog(), finished)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(notes), "not a journal");
+
+    lock.unlock();
+    ASSERT_TRUE(child.start());
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
+        << child.applicationLog().join('\n').toStdString();
+    child.stop();
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    const QStringList after = listing(dest);
+    EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
+    EXPECT_GT(after.size(), pieces);
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Busy.zip"}), 0);
+}
+
+// A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
+// another user owns: the run may delete its own pieces but not replace the archive. The
+// commit stops after the old pieces went; the new archive stays under its temporary name
+// with the journal, and once the archive may be replaced the next start finishes the commit.
+TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "the archive is given to another user: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Shared", {source}, dest, "Shared.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Shared"));
+    ASSERT_EQ(child.stored("Shared", "Backup", "Status"), "OK");
+    ASSERT_TRUE(listing(dest).contains("Shared.z01")) << listing(dest).join(' ').toStdString();
+
+    const QByteArray folder = QFile::encodeName(dest);
+    const QByteArray archive = QFile::encodeName(dest + "/Shared.zip");
+    ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+    ASSERT_EQ(::chown(archive.constData(), 0, 0), 0);
+    const QString configuration = child.configuration("Shared");
+    Profile::writeString(configuration, "ZipOptions", "Splitting", "0");
+    RunFiles::write(source + "/b.txt", "second");
+    child.handOver(source);
+    child.makeDue("Shared");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Shared"));
+    EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "Error");
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The new archive could not be put in place of " + dest +
+                                "/Shared.zip: " + QString::fromLocal8Bit(strerror(EPERM))))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The new archive is partly in place; the rest of it waits as " + dest +
+                                "/.Shared.pending.zip"));
+    EXPECT_TRUE(QFileInfo::exists(dest + "/.Shared.pending.zip")) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(configuration + ".run"));
+
+    ASSERT_EQ(::chown(archive.constData(), 65534, 65534), 0);
+    Profile::writeString(configuration, "When", "OptAlways", "False");
+    Profile::writeString(configuration, "When", "OptManual", "True");
+    ASSERT_TRUE(child.start());
+    const QString finished = "The archive " + dest + "/Shared.zip was put in place from the finished run.";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
+        << child.applicationLog().join('\n').toStdString();
+    child.stop();
+    EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
+    EXPECT_EQ(listing(dest), QStringList{"Shared.zip"});
+    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", dest + "/Shared.zip"}), 0);
+    EXPECT_TRUE(entries(dest + "/Shared.zip", source).contains("b.txt"));
+    ::chown(folder.constData(), 65534, 65534);
+    ::chmod(folder.constData(), 0755);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "program/run/backup.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
+#include "program/settings/zipoptions.h"
 #include "program/store/logviewerwindow.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -17,9 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -34,6 +39,40 @@ const QString Succeeded = ZipEngine::CodeText(ZipResult::KindResult, ZipResult::
 QStringList listing(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The files of the folder with their bytes.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : listing(folder))
+        files.insert(name, RunFiles::read(folder + '/' + name));
+    return files;
+}
+
+// The names of a split set: its pieces "Data.z01" … and the archive "Data.zip", in the
+// order of a listing by name.
+QStringList splitSet(const QString &base, int pieces)
+{
+    QStringList names;
+    for (int n = 1; n < pieces; ++n)
+        names << base + QString(".z%1").arg(n, 2, 10, QChar('0'));
+    names << base + ".zip";
+    names.sort();
+    return names;
+}
+
+// The entries an archive holds, by name.
+QStringList entryNames(const QString &archive)
+{
+    QProcess unzip;
+    unzip.start("7z", {"l", "-slt", "-ba", archive});
+    unzip.waitForFinished(60000);
+    QStringList names;
+    for (const QString &line : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Path = "))
+            names << QFileInfo(line.mid(7).trimmed()).fileName();
+    return names;
 }
 
 // A main window on a configuration file, a source tree and an empty destination.
@@ -59,6 +98,23 @@ protected:
     }
 
     GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
+    ZipOptions *zip() { return run.window->findChild<ZipOptions *>("ZipOptions"); }
+    // One run of the configuration, its boxes answered by their default buttons.
+    QStringList runOnce()
+    {
+        modProfile::ZVBFile = config; // the end of each run forgets it
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        return recorder.boxes;
+    }
+    // Splits the archive into pieces of 64 KiB, stored without compression.
+    void splitSmall()
+    {
+        zip()->setCompLevel(0);
+        zip()->setSplitting(1);
+        zip()->setSplitSize("64");
+    }
     QString status() const { return RunFiles::stored(config, "Backup", "Status"); }
     // Of the last run: a run starts with an empty trace.
     int failedLines() const { return int(run.trace().count("Backup Process Failed!")); }
@@ -500,6 +556,138 @@ TEST_F(RunFinishTest, DiscStepAfterTheZip)
     RunState::InScheduled = false;
     run.cd->writeCD = {};
     run.cd->eraseCD = {};
+}
+
+// A commit cut short by a rename that fails (a folder holds the name of a piece only the
+// new set has) after part of the new set has taken the old set's names: there is no way
+// back, so the journal and the rest of the new set stay. The next run first finishes that
+// commit, then makes its own archive. Keeping numbered copies, the first archive stays
+// whole as its copy throughout.
+TEST_F(RunFinishTest, ACommitCutShortIsFinishedBeforeTheNextRun)
+{
+    struct Case
+    {
+        const char *name;
+        int ifExist;
+    };
+    for (const Case &c : {Case{"overwrite", 1}, Case{"numbered copies", 0}}) {
+        SCOPED_TRACE(c.name);
+        QDir(dest).removeRecursively();
+        QDir(source).removeRecursively();
+        QDir().mkpath(dest);
+        write(source + "/a.bin", noise(200 << 10));
+        NamedControls::clearItems(NamedControls::require(run.window, "lstSource"));
+        run.addSource(source);
+        run.setDestination(dest, "Data.zip", c.ifExist);
+        splitSmall();
+        runOnce();
+        ASSERT_EQ(status(), "OK");
+        const QMap<QString, QByteArray> first = contents(dest);
+        const int firstPieces = int(first.size());
+        ASSERT_GE(firstPieces, 3);
+        ASSERT_EQ(first.keys(), splitSet("Data", firstPieces));
+
+        write(source + "/b.bin", noise(201 << 10));
+        const QString obstacle = dest + QString("/Data.z%1").arg(firstPieces, 2, 10, QChar('0'));
+        write(obstacle + "/inside.txt", "in the way");
+        runOnce();
+        EXPECT_EQ(status(), "Error");
+        QStringList trace = run.trace();
+        EXPECT_TRUE(trace.contains("The new archive could not be put in place of " + dest +
+                                   "/Data.zip: " + QString::fromLocal8Bit(strerror(EISDIR))))
+            << trace.join('\n').toStdString();
+        EXPECT_FALSE(trace.filter("The new archive is partly in place; the rest of it waits as " + dest +
+                                  "/.Data.pending.zip").isEmpty())
+            << trace.join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(config + ".run"));
+        EXPECT_TRUE(QFileInfo::exists(dest + "/.Data.pending.zip"));
+        // Keeping copies, the first archive byte for byte under the copy's names.
+        const auto firstIsCopy = [&] {
+            for (auto it = first.cbegin(); it != first.cend(); ++it)
+                EXPECT_EQ(RunFiles::read(dest + '/' + QString(it.key()).replace("Data", "Data1")), it.value())
+                    << it.key().toStdString();
+        };
+        if (c.ifExist == 0) {
+            EXPECT_TRUE(trace.contains("The previous archive is kept as " + dest + "/Data1.zip"));
+            firstIsCopy();
+        }
+
+        // With the folder gone, the next run finishes that commit first.
+        QDir(obstacle).removeRecursively();
+        write(source + "/c.txt", "third");
+        runOnce();
+        EXPECT_EQ(status(), "OK");
+        trace = run.trace();
+        EXPECT_TRUE(trace.contains("The archive " + dest + "/Data.zip was put in place from the finished run."))
+            << trace.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(config + ".run"));
+        const QStringList after = listing(dest);
+        EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
+        EXPECT_EQ(tool("7z", {"t", dest + "/Data.zip"}), 0);
+        EXPECT_TRUE(entryNames(dest + "/Data.zip").contains("c.txt"));
+        if (c.ifExist == 0) {
+            // The first archive, the finished second one, then the third.
+            firstIsCopy();
+            EXPECT_EQ(tool("7z", {"t", dest + "/Data2.zip"}), 0);
+            const QStringList second = entryNames(dest + "/Data2.zip");
+            EXPECT_TRUE(second.contains("b.bin") && !second.contains("c.txt")) << second.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(after, splitSet("Data", int(after.size())));
+        }
+    }
+}
+
+// Sets of more than 99 pieces: the writer names piece 100 ".z100". A set of about 112
+// pieces replaced by one of about 104 leaves exactly the new set, which other tools read.
+TEST_F(RunFinishTest, SetsOfMoreThanNinetyNinePieces)
+{
+    write(source + "/big.bin", noise(7 << 20));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 1);
+    splitSmall();
+    runOnce();
+    ASSERT_EQ(status(), "OK");
+    const QStringList first = listing(dest);
+    ASSERT_GT(first.size(), 110);
+    ASSERT_EQ(first, splitSet("Data", int(first.size())));
+
+    write(source + "/big.bin", noise(6656 << 10));
+    runOnce();
+    EXPECT_EQ(status(), "OK");
+    const QStringList second = listing(dest);
+    EXPECT_GT(second.size(), 100);
+    EXPECT_LT(second.size(), first.size());
+    EXPECT_EQ(second, splitSet("Data", int(second.size())));
+    // (Info-ZIP's "zip -s 0" joins no set beyond 99 pieces, its own neither: 7z reads it.)
+    EXPECT_EQ(tool("7z", {"t", dest + "/Data.zip"}), 0);
+    const QString out = m_dir.filePath("out");
+    EXPECT_EQ(tool("7z", {"x", "-y", "-o" + out, dest + "/Data.zip"}), 0);
+    EXPECT_EQ(tool("cmp", {source + "/big.bin", out + source + "/big.bin"}), 0);
+}
+
+// Keeping numbered copies where a piece of the next copy's name is taken (a stray piece
+// "Data1.z01"): the run fails and says why, and nothing is renamed.
+TEST_F(RunFinishTest, ACopyWhoseNameIsTakenKeepsTheOldSet)
+{
+    write(source + "/a.bin", noise(200 << 10));
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 0);
+    splitSmall();
+    runOnce();
+    ASSERT_EQ(status(), "OK");
+    write(dest + "/Data1.z01", "a stray piece");
+    const QMap<QString, QByteArray> before = contents(dest);
+    ASSERT_GE(before.size(), 4);
+
+    write(source + "/b.bin", noise(1000));
+    const QStringList boxes = runOnce();
+    EXPECT_EQ(status(), "Error");
+    const QString why = "Could not keep the old archive as " + dest +
+                        "/Data1.zip: a file already has that name or the name of one of its pieces.";
+    EXPECT_TRUE(run.trace().contains(why)) << run.trace().join('\n').toStdString();
+    EXPECT_TRUE(boxes.join('\n').contains(why)) << boxes.join('\n').toStdString();
+    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(config + ".run"));
 }
 
 } // namespace

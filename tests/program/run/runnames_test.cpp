@@ -228,12 +228,14 @@ TEST_F(RunNamesTest, AFailedRunSaysWhatFailed)
         QList<QMessageBox::Icon> icons;
     };
     const QString longName = QString(300, u'n') + ".zip";
+    const QString notPutInPlace = "The new archive could not be put in place of " + dest + "/Docs.zip: " +
+                                  QString::fromLocal8Bit(strerror(EISDIR));
     const QList<Case> cases = {
         {"too long a name",
          [&] { run.setDestination(dest, longName); },
          false,
-         "The archive's file name is too long (304 bytes; at most 240), Backup Aborted!",
-         {"Critical Condition | The archive's file name is too long (304 bytes; at most 240), Backup Aborted!"},
+         "The archive's file name is too long (304 bytes; at most 239), Backup Aborted!",
+         {"Critical Condition | The archive's file name is too long (304 bytes; at most 239), Backup Aborted!"},
          {QMessageBox::Warning}},
         {"destination cannot be made, scheduled",
          [this] { run.setDestination(m_dir.filePath("missing/dest"), "Docs.zip"); },
@@ -275,6 +277,36 @@ TEST_F(RunNamesTest, AFailedRunSaysWhatFailed)
          "Operation completed successfully.",
          {"Operation completed successfully."},
          {QMessageBox::Information}},
+        {"files left out",
+         [this] { run.addSource(m_dir.filePath("gone.txt")); },
+         false,
+         "Operation completed, but some files could not be processed.",
+         {"Operation completed, but some files could not be processed."},
+         {QMessageBox::Critical}},
+        {"files left out, tested",
+         [this] {
+             run.addSource(m_dir.filePath("gone.txt"));
+             run.window->findChild<GeneralOptions *>("GeneralOptions")->setAutoVerify(1);
+         },
+         false,
+         "Operation completed, but some files could not be processed.",
+         {"Operation completed, but some files could not be processed.\r\nTesting Completed Successfully"},
+         {QMessageBox::Critical}},
+        {"the archive cannot take its name",
+         [&] { RunFiles::write(dest + "/Docs.zip/inside.txt", "a folder in the way"); },
+         false,
+         notPutInPlace,
+         {notPutInPlace},
+         {QMessageBox::Critical}},
+        {"the tested archive cannot take its name",
+         [&] {
+             RunFiles::write(dest + "/Docs.zip/inside.txt", "a folder in the way");
+             run.window->findChild<GeneralOptions *>("GeneralOptions")->setAutoVerify(1);
+         },
+         false,
+         notPutInPlace,
+         {"Operation completed successfully.\r\n" + notPutInPlace},
+         {QMessageBox::Critical}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,6 +314,9 @@ TEST_F(RunNamesTest, AFailedRunSaysWhatFailed)
         run.addSource(source);
         run.setDestination(dest, "Docs.zip", 1);
         run.window->findChild<GeneralOptions *>("GeneralOptions")->setEncryptCode(0);
+        run.window->findChild<GeneralOptions *>("GeneralOptions")->setAutoVerify(0);
+        QDir(dest).removeRecursively();
+        QDir().mkpath(dest);
         c.arrange();
         const QString path = save("Docs");
         MessageRecorder recorder;
@@ -363,6 +398,35 @@ TEST_F(RunNamesTest, TheIntervalStaysInTheRangeTheScheduleCounts)
     command("miFProperties");
     EXPECT_EQ(NamedControls::require<QLineEdit>(run.window, "txEvery").text(), "9999");
     EXPECT_FALSE(RunState::ConfigChanged);
+}
+
+// The longest name a run takes leaves room for the longest name made from it: a piece
+// the engine writes under the temporary name (".name.pending.zip.XXXXXX", 255 bytes).
+TEST_F(RunNamesTest, TheLongestNameLeavesRoomForEveryTemporaryName)
+{
+    RunFiles::write(source + "/big.bin", RunFiles::noise(200 * 1024));
+    run.addSource(source);
+    auto *zip = run.window->findChild<ZipOptions *>("ZipOptions");
+    zip->setSplitting(1);
+    zip->setSplitSize("64");
+    const QString longest = QString(235, u'n') + ".zip";
+    run.setDestination(dest, longest, 1);
+    save("Docs");
+    MessageRecorder recorder;
+    runSelected();
+    EXPECT_EQ(recorder.boxes, QStringList{"Operation completed successfully."});
+    const QStringList files = filesBelow(dest);
+    EXPECT_GE(files.size(), 4);
+    EXPECT_TRUE(files.contains(longest)) << files.join(' ').toStdString();
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + '/' + longest}), 0);
+
+    run.setDestination(dest, 'o' + longest, 1);
+    save("Docs");
+    recorder.boxes.clear();
+    runSelected();
+    EXPECT_EQ(recorder.boxes, QStringList{"Critical Condition | The archive's file name is too long (240 bytes; at "
+                                          "most 239), Backup Aborted!"});
+    EXPECT_EQ(filesBelow(dest), files);
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+#include "platform/system/filelock.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileLock::~FileLock()
+{
+    unlock();
+}
+
+bool FileLock::tryLock(const QString &path, bool create)
+{
+    unlock();
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
+    if (fd < 0)
+        return false;
+    // The name must still lead to the file locked: a holder that finished with the file
+    // removes it before it lets go.
+    struct stat opened;
+    struct stat named;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(name.constData(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool FileLock::replaceContents(const QByteArray &bytes)
+{
+    if (m_fd < 0)
+        return false;
+    // Written over the old contents, then cut to length: the file is never empty between.
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::ftruncate(m_fd, off_t(bytes.size())) == 0 && ::fdatasync(m_fd) == 0;
+}
+
+void FileLock::unlock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// An exclusive advisory lock on a file (flock), held while the object lives, so that
+// other processes can tell that the file is in use. The lock belongs to the file that was
+// opened: its contents are therefore replaced through the locked descriptor, never by
+// writing a new file in its place.
+class FileLock
+{
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // Opens the file (creating it when `create`) and locks it without waiting. False when
+    // it is missing or cannot be opened, when another holder has locked it, or when it was
+    // removed or replaced while the lock was being taken.
+    bool tryLock(const QString &path, bool create);
+    bool locked() const { return m_fd >= 0; }
+    // Replaces the locked file's contents; true once they are on the disk.
+    bool replaceContents(const QByteArray &bytes);
+    // Releases the lock.
+    void unlock();
+
+private:
+    int m_fd = -1;
+};
