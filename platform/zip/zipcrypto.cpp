@@ -31,8 +31,11 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+} // namespace
+
 // WinZip AES: keys derived from the password and salt, AES in counter mode (a
-// little-endian counter from 1) and HMAC-SHA1 over the encrypted data.
+// little-endian counter from 1) and HMAC-SHA1 over the encrypted data. Outside the
+// unnamed namespace: the two ciphers' states, which the header declares, derive from it.
 class WinZipAes
 {
 public:
@@ -121,8 +124,6 @@ private:
     unsigned char keystream[16 * KeystreamBlocks];
     int keystreamUsed = sizeof keystream;
 };
-
-} // namespace
 
 struct ZipAesEncryptor::State : WinZipAes
 {

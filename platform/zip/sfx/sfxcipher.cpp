@@ -17,6 +17,10 @@ namespace {
 constexpr unsigned Iterations = 1000;
 constexpr std::size_t BlockSize = 64; // of SHA-1
 
+} // namespace
+
+// Outside the unnamed namespace: the AES cipher's state, which the header declares,
+// holds one.
 class HmacSha1
 {
 public:
@@ -67,6 +71,8 @@ private:
     SHA_CTX m_outerStart;
     SHA_CTX m_inner;
 };
+
+namespace {
 
 // PBKDF2 with HMAC-SHA1.
 void pbkdf2(const std::string &password, const unsigned char *salt, std::size_t saltSize, unsigned char *out,

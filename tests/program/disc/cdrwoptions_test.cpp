@@ -521,8 +521,9 @@ TEST_F(CDRWOptionsTest, AWiderPageKeepsItsDesign)
     page.resize(design.width() * 2, design.height());
     for (QWidget *control : page.findChildren<QWidget *>()) {
         const QString name = control->objectName();
-        if (before.contains(name) && !name.startsWith(u"qt_"))
+        if (before.contains(name) && !name.startsWith(u"qt_")) {
             EXPECT_EQ(control->geometry(), before[name]) << name.toStdString();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/system/filelock.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,7 +336,7 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
     EXPECT_TRUE(QFileInfo::exists(dest + "/.Shared.pending.zip")) << listing(dest).join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(configuration + ".run"));
 
-    ASSERT_EQ(::chown(archive.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(archive.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
     Profile::writeString(configuration, "When", "OptAlways", "False");
     Profile::writeString(configuration, "When", "OptManual", "True");
     ASSERT_TRUE(child.start());
@@ -347,7 +348,7 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
     EXPECT_EQ(listing(dest), QStringList{"Shared.zip"});
     EXPECT_EQ(RunFiles::tool("unzip", {"-tq", dest + "/Shared.zip"}), 0);
     EXPECT_TRUE(entries(dest + "/Shared.zip", source).contains("b.txt"));
-    ::chown(folder.constData(), 65534, 65534);
+    ::chown(folder.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
     ::chmod(folder.constData(), 0755);
 }
 

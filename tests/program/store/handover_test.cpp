@@ -260,7 +260,8 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     const QStringList otherPendrel = TestEnvironment::asOrdinaryUser({program(), "/tmp/secret.zvb"});
     pendrel.start(otherPendrel.first(), otherPendrel.mid(1));
     ASSERT_TRUE(pendrel.waitForStarted());
-    QTest::qWaitFor([&pendrel] { return pendrel.state() == QProcess::NotRunning; }, 3000);
+    [[maybe_unused]] const bool ended =
+        QTest::qWaitFor([&pendrel] { return pendrel.state() == QProcess::NotRunning; }, 3000);
     pendrel.kill();
     pendrel.waitForFinished();
 

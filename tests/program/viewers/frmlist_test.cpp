@@ -451,8 +451,9 @@ TEST_F(ViewerTest, StoredPlaces)
         modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, "ListWindowPos", c.stored);
         frmList *viewer = load();
         EXPECT_TRUE(area.contains(viewer->geometry()));
-        if (c.client != QPoint(-1, -1))
+        if (c.client != QPoint(-1, -1)) {
             EXPECT_EQ(viewer->pos(), c.client);
+        }
         EXPECT_EQ(messages.size(), c.message ? 1 : 0);
         if (c.message) {
             EXPECT_EQ(messages.value(0), "Invalid Window Position!  This may be caused by corruption of your "

@@ -261,8 +261,9 @@ TEST_F(LogViewerTest, StoredPlaces)
         // Wherever it was stored, the window stands wholly in the work area.
         EXPECT_TRUE(area.contains(viewer->geometry())) << viewer->geometry().x() << "," << viewer->geometry().y();
         EXPECT_EQ(viewer->size(), c.client.isEmpty() ? designed : c.client.size());
-        if (!c.client.isEmpty())
+        if (!c.client.isEmpty()) {
             EXPECT_EQ(viewer->pos(), c.client.topLeft());
+        }
         EXPECT_EQ(messages.size(), c.message ? 1 : 0);
         if (c.message) {
             EXPECT_EQ(messages.value(0), QStringLiteral("Invalid Window Position!  This may be caused by corruption of "
