@@ -201,6 +201,20 @@ int ZipEngine::StartRemove()
     });
 }
 
+bool ZipEngine::listensToEntries() const
+{
+    for (const QMetaMethod &event : {QMetaMethod::fromSignal(&ZipEngine::TestingFile),
+                                     QMetaMethod::fromSignal(&ZipEngine::TestingFile64),
+                                     QMetaMethod::fromSignal(&ZipEngine::FileStatus),
+                                     QMetaMethod::fromSignal(&ZipEngine::FileStatus64),
+                                     QMetaMethod::fromSignal(&ZipEngine::GlobalStatus),
+                                     QMetaMethod::fromSignal(&ZipEngine::GlobalStatus64)}) {
+        if (isSignalConnected(event))
+            return true;
+    }
+    return false;
+}
+
 int ZipEngine::GetArchiveInfo(qint32 &TotalFiles, qint64 &CompressedBytes, qint64 &UncompressedBytes,
                               short &CompressionRatio, bool &IsZipFileSpanned)
 {
