@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
+
+class ZipBulkMemory;
 
 struct libdeflate_decompressor;
 
@@ -43,10 +46,9 @@ public:
         Directory &operator=(const Directory &) = delete;
 
         int fd = -1;
+        std::unique_ptr<ZipBulkMemory> room; // holds the directory's bytes and the places
         QByteArray bytes; // over `room`
-        void *room = nullptr;
-        size_t roomSize = 0;
-        std::vector<Place> places; // by index
+        std::span<Place> places; // by index
         bool whole = false; // the records fill the directory exactly
     };
     using Sink = std::function<bool(const char *data, qint64 size)>;
