@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -39,6 +41,51 @@ struct Options
     qint64 split = 0;
     bool sfx = false;
 };
+
+// Appends the number in decimal, at least `width` digits (zeros in front).
+char *decimal(char *out, long long value, int width = 1)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    for (int pad = width - int(end - digits); pad > 0; --pad)
+        *out++ = '0';
+    return std::copy(digits, end, out);
+}
+
+// One line of the listing: name, size, compressed size, CRC (eight hex digits), time of
+// modification as Qt::ISODate writes it in UTC. Written without printf, whose parsing
+// of the format took longer than reading the entry.
+void writeListing(const QString &name, qint64 size, qint64 compressed, quint32 crc, const QDateTime &modified)
+{
+    const QByteArray utf8 = name.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    char line[128];
+    char *out = line;
+    *out++ = '\t';
+    out = decimal(out, size);
+    *out++ = '\t';
+    out = decimal(out, compressed);
+    *out++ = '\t';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = "0123456789abcdef"[(crc >> shift) & 0xf];
+    const QDate date = modified.date();
+    const QTime time = modified.time();
+    *out++ = '\t';
+    out = decimal(out, date.year(), 4);
+    *out++ = '-';
+    out = decimal(out, date.month(), 2);
+    *out++ = '-';
+    out = decimal(out, date.day(), 2);
+    *out++ = 'T';
+    out = decimal(out, time.hour(), 2);
+    *out++ = ':';
+    out = decimal(out, time.minute(), 2);
+    *out++ = ':';
+    out = decimal(out, time.second(), 2);
+    *out++ = 'Z';
+    *out++ = '\n';
+    std::fwrite(line, 1, size_t(out - line), stdout);
+}
 
 bool parse(const QStringList &args, Options &options)
 {
@@ -110,16 +157,10 @@ int main(int argc, char **argv)
         result = engine.StartTest();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
     } else if (command == QStringLiteral("list") && options.positional.size() == 1) {
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
         QObject::connect(&engine, &ZipEngine::ListingFile,
                          [](const QString &name, const QString &, qint64 size, qint64 compressed, short, int, quint32 crc,
-                            const QDateTime &modified) {
-                             // As Qt::ISODate writes a time in UTC, at a fraction of its cost.
-                             const QDate date = modified.date();
-                             const QTime time = modified.time();
-                             std::printf("%s\t%lld\t%lld\t%08x\t%04d-%02d-%02dT%02d:%02d:%02dZ\n", name.toUtf8().constData(),
-                                         static_cast<long long>(size), static_cast<long long>(compressed), crc, date.year(),
-                                         date.month(), date.day(), time.hour(), time.minute(), time.second());
-                         });
+                            const QDateTime &modified) { writeListing(name, size, compressed, crc, modified); });
         engine.setArchivePath(options.positional[0]);
         result = engine.ListArchive();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;

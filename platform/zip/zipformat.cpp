@@ -125,7 +125,9 @@ void forEachExtra(const QByteArray &extra, Visit visit)
         const quint16 size = qFromLittleEndian<quint16>(extra.constData() + pos + 2);
         if (extra.size() - pos - 4 < size)
             return;
-        if (!visit(tag, extra.mid(pos + 4, size), pos, pos + 4 + size))
+        // The field's data as a view of the list's bytes (a list of many fields is
+        // searched without a copy of each).
+        if (!visit(tag, QByteArray::fromRawData(extra.constData() + pos + 4, size), pos, pos + 4 + size))
             return;
         pos += 4 + size;
     }
@@ -139,7 +141,7 @@ QByteArray findExtra(const QByteArray &extra, quint16 tag)
     forEachExtra(extra, [&](quint16 t, const QByteArray &data, qsizetype, qsizetype) {
         if (t != tag)
             return true;
-        found = data;
+        found = QByteArray(data.constData(), data.size()); // a copy of its own, which outlives the list
         return false;
     });
     return found;
