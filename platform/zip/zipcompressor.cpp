@@ -4,8 +4,6 @@
 #include "platform/zip/zipdeflate.h"
 #include "platform/zip/zipformat.h"
 
-#include <QFile>
-
 #include <chrono>
 
 #include <libdeflate.h>

@@ -110,7 +110,9 @@ private:
     std::shared_ptr<const OpenFile> openFile(int task);
     void joinToPrevious(ZipCompressedPiece &piece);
 
-    // Reads the whole file into `input`; false when it cannot be read.
+    // Reads the whole file into `input`, to its end (also past the size it was found
+    // with), and marks the piece when the file changed meanwhile; false when it cannot
+    // be read.
     bool readWhole(const ZipCompressionTask &task, QByteArray &input, ZipCompressedPiece &piece);
     void recycle(ZipCompressedPiece &piece);
 
