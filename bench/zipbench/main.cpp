@@ -68,20 +68,32 @@ void writeListing(const QString &name, qint64 size, qint64 compressed, quint32 c
     *out++ = '\t';
     for (int shift = 28; shift >= 0; shift -= 4)
         *out++ = "0123456789abcdef"[(crc >> shift) & 0xf];
-    const QDate date = modified.date();
-    const QTime time = modified.time();
+    // The civil date of the day since 1970 (the proleptic Gregorian calendar), as QDate
+    // reckons it, without its conversions.
+    const qint64 seconds = modified.toSecsSinceEpoch();
+    const qint64 days = seconds / 86400 - (seconds % 86400 < 0);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const qint64 shifted = days + 719468; // from 1 March of year 0
+    const qint64 era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const qint64 day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const qint64 month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2);
     *out++ = '\t';
-    out = decimal(out, date.year(), 4);
+    out = decimal(out, year, 4);
     *out++ = '-';
-    out = decimal(out, date.month(), 2);
+    out = decimal(out, month, 2);
     *out++ = '-';
-    out = decimal(out, date.day(), 2);
+    out = decimal(out, day, 2);
     *out++ = 'T';
-    out = decimal(out, time.hour(), 2);
+    out = decimal(out, secondOfDay / 3600, 2);
     *out++ = ':';
-    out = decimal(out, time.minute(), 2);
+    out = decimal(out, secondOfDay / 60 % 60, 2);
     *out++ = ':';
-    out = decimal(out, time.second(), 2);
+    out = decimal(out, secondOfDay % 60, 2);
     *out++ = 'Z';
     *out++ = '\n';
     std::fwrite(line, 1, size_t(out - line), stdout);

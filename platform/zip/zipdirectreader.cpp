@@ -216,7 +216,7 @@ QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
     if (!loadHeader(index))
         return {};
     const char *extra = bytes(m_extraStart, m_extraLength);
-    return extra ? findExtra(QByteArray::fromRawData(extra, m_extraLength), tag) : QByteArray();
+    return extra ? extraView(QByteArray::fromRawData(extra, m_extraLength), tag) : QByteArray();
 }
 
 int ZipDirectReader::read(quint64 index, const Sink &sink)

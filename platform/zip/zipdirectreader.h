@@ -70,7 +70,8 @@ public:
     // headers, agrees with the central directory); for entries read elsewhere too.
     bool headerSound(quint64 index);
     // The data of the local header's extra field of that tag; empty when there is none
-    // or the header cannot be read.
+    // or the header cannot be read. A view of the reader's buffer, valid until the
+    // reader reads again.
     QByteArray localExtra(quint64 index, quint16 tag);
     // As ZipArchiveReader::readEntry.
     int read(quint64 index, const Sink &sink);

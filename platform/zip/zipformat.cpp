@@ -135,16 +135,22 @@ void forEachExtra(const QByteArray &extra, Visit visit)
 
 } // namespace
 
-QByteArray findExtra(const QByteArray &extra, quint16 tag)
+QByteArray extraView(const QByteArray &extra, quint16 tag)
 {
     QByteArray found;
     forEachExtra(extra, [&](quint16 t, const QByteArray &data, qsizetype, qsizetype) {
         if (t != tag)
             return true;
-        found = QByteArray(data.constData(), data.size()); // a copy of its own, which outlives the list
+        found = data;
         return false;
     });
     return found;
+}
+
+QByteArray findExtra(const QByteArray &extra, quint16 tag)
+{
+    const QByteArray found = extraView(extra, tag);
+    return QByteArray(found.constData(), found.size()); // a copy of its own, which outlives the list
 }
 
 QByteArray removeExtra(const QByteArray &extra, quint16 tag)
