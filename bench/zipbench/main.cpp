@@ -169,7 +169,8 @@ int main(int argc, char **argv)
         result = engine.StartTest();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
     } else if (command == QStringLiteral("list") && options.positional.size() == 1) {
-        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        static char output[1 << 16];
+        std::setvbuf(stdout, output, _IOFBF, sizeof output);
         QObject::connect(&engine, &ZipEngine::ListingFile,
                          [](const QString &name, const QString &, qint64 size, qint64 compressed, short, int, quint32 crc,
                             const QDateTime &modified) { writeListing(name, size, compressed, crc, modified); });

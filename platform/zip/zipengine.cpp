@@ -182,7 +182,7 @@ int ZipEngine::StartTest()
 int ZipEngine::ListArchive()
 {
     return runOperation(ListOperation, [this](const ZipSettings &settings) {
-        return ZipListOperation(*this, settings, m_abort).run();
+        return ZipListOperation(*this, settings, m_abort, m_threads).run();
     });
 }
 
