@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -39,6 +41,63 @@ struct Options
     qint64 split = 0;
     bool sfx = false;
 };
+
+// Appends the number in decimal, at least `width` digits (zeros in front).
+char *decimal(char *out, long long value, int width = 1)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    for (int pad = width - int(end - digits); pad > 0; --pad)
+        *out++ = '0';
+    return std::copy(digits, end, out);
+}
+
+// One line of the listing: name, size, compressed size, CRC (eight hex digits), time of
+// modification as Qt::ISODate writes it in UTC. Written without printf, whose parsing
+// of the format took longer than reading the entry.
+void writeListing(const QString &name, qint64 size, qint64 compressed, quint32 crc, const QDateTime &modified)
+{
+    const QByteArray utf8 = name.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    char line[128];
+    char *out = line;
+    *out++ = '\t';
+    out = decimal(out, size);
+    *out++ = '\t';
+    out = decimal(out, compressed);
+    *out++ = '\t';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = "0123456789abcdef"[(crc >> shift) & 0xf];
+    // The civil date of the day since 1970 (the proleptic Gregorian calendar), as QDate
+    // reckons it, without its conversions.
+    const qint64 seconds = modified.toSecsSinceEpoch();
+    const qint64 days = seconds / 86400 - (seconds % 86400 < 0);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const qint64 shifted = days + 719468; // from 1 March of year 0
+    const qint64 era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const qint64 day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const qint64 month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2);
+    *out++ = '\t';
+    out = decimal(out, year, 4);
+    *out++ = '-';
+    out = decimal(out, month, 2);
+    *out++ = '-';
+    out = decimal(out, day, 2);
+    *out++ = 'T';
+    out = decimal(out, secondOfDay / 3600, 2);
+    *out++ = ':';
+    out = decimal(out, secondOfDay / 60 % 60, 2);
+    *out++ = ':';
+    out = decimal(out, secondOfDay % 60, 2);
+    *out++ = 'Z';
+    *out++ = '\n';
+    std::fwrite(line, 1, size_t(out - line), stdout);
+}
 
 bool parse(const QStringList &args, Options &options)
 {
@@ -110,16 +169,11 @@ int main(int argc, char **argv)
         result = engine.StartTest();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
     } else if (command == QStringLiteral("list") && options.positional.size() == 1) {
+        static char output[1 << 16];
+        std::setvbuf(stdout, output, _IOFBF, sizeof output);
         QObject::connect(&engine, &ZipEngine::ListingFile,
                          [](const QString &name, const QString &, qint64 size, qint64 compressed, short, int, quint32 crc,
-                            const QDateTime &modified) {
-                             // As Qt::ISODate writes a time in UTC, at a fraction of its cost.
-                             const QDate date = modified.date();
-                             const QTime time = modified.time();
-                             std::printf("%s\t%lld\t%lld\t%08x\t%04d-%02d-%02dT%02d:%02d:%02dZ\n", name.toUtf8().constData(),
-                                         static_cast<long long>(size), static_cast<long long>(compressed), crc, date.year(),
-                                         date.month(), date.day(), time.hour(), time.minute(), time.second());
-                         });
+                            const QDateTime &modified) { writeListing(name, size, compressed, crc, modified); });
         engine.setArchivePath(options.positional[0]);
         result = engine.ListArchive();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;

@@ -15,6 +15,7 @@ ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &s
     , m_settings(settings)
     , m_abort(abort)
     , m_perFileEvents(settings.runSwitch)
+    , m_entryEvents(settings.runSwitch && engine.listensToEntries())
 {
 }
 
@@ -96,7 +97,7 @@ QVector<quint64> ZipArchiveOperation::takeChosenPlaces(const ZipArchiveReader &r
 
 void ZipArchiveOperation::entryProgress(const ZipEntryInfo &entry, quint64 done)
 {
-    if (!m_perFileEvents)
+    if (!m_entryEvents)
         return;
     ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done, false);
     ZipCounts counts = m_counts;
@@ -114,7 +115,7 @@ void ZipArchiveOperation::entryDone(const ZipEntryInfo &entry, int warning, quin
         m_counts.bytesProcessed += entry.size;
         m_counts.bytesOutput += bytesOutput;
     }
-    if (!m_perFileEvents)
+    if (!m_entryEvents)
         return;
     ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, warning ? 0 : entry.size, true);
     ZipEvents::globalStatus(m_engine, m_counts);

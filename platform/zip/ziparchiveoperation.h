@@ -57,7 +57,10 @@ protected:
     ZipEngine &m_engine;
     const ZipSettings &m_settings;
     const std::atomic_bool &m_abort;
-    const bool m_perFileEvents;
+    const bool m_perFileEvents; // Warning and SkippingFile
+    // The events of each entry read (FileStatus, GlobalStatus, TestingFile) are raised:
+    // asked for, and a handler listens.
+    const bool m_entryEvents;
     ZipEventPump m_pump;
     ZipCounts m_counts;
 

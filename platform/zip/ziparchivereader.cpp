@@ -476,8 +476,10 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     info.compressedSize = place.compressedSize;
     info.crc = place.crc;
     info.method = place.method;
-    info.modified = QDateTime::fromSecsSinceEpoch(m_minutes.seconds(place.dosTime), Qt::UTC);
-    info.localTimes = readCentralTimes(findExtra(extra, TagNtfsTimes), findExtra(extra, TagExtendedTimestamp), info);
+    // The fields are read where they lie; the MS-DOS time serves where they keep none.
+    info.localTimes = readCentralTimes(extraView(extra, TagNtfsTimes), extraView(extra, TagExtendedTimestamp), info);
+    if (!info.modified.isValid())
+        info.modified = QDateTime::fromSecsSinceEpoch(m_minutes.seconds(place.dosTime), Qt::UTC);
     info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.unixMode);
     return true;
 }

@@ -158,7 +158,8 @@ bool ZipArchiveWriter::writeDirectory(const ZipSourceFile &folder)
 
 bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor, bool &dropped)
 {
-    ZipCompressedPiece piece;
+    // The same piece for every file: its buffers go back to the compressor with the next.
+    ZipCompressedPiece &piece = m_piece;
     if (!compressor.next(piece))
         return false;
     dropped = piece.readFailed && piece.rawLength == 0;

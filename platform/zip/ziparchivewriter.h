@@ -60,4 +60,5 @@ private:
     ZipWriterObserver &m_observer;
     ZipEntryCipher m_cipher;
     QVector<ZipFormat::EntryRecord> m_records;
+    ZipCompressedPiece m_piece; // the last piece written, whose buffers the next one reuses
 };

@@ -4,8 +4,6 @@
 #include "platform/zip/zipdeflate.h"
 #include "platform/zip/zipformat.h"
 
-#include <QFile>
-
 #include <chrono>
 
 #include <libdeflate.h>
@@ -49,7 +47,47 @@ bool unchangedSince(const struct stat &opened, const QByteArray &path)
         && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
 }
 
+// Buffers smaller than this come as cheaply from the allocator; the pool keeps no more
+// room than PooledRoom.
+constexpr qsizetype PooledBuffer = 64 << 10;
+constexpr qsizetype PooledRoom = 64 << 20;
+
 } // namespace
+
+QByteArray ZipBufferPool::take(qsizetype size)
+{
+    if (size >= PooledBuffer) {
+        std::lock_guard lock(m_mutex);
+        // The smallest that holds it.
+        auto best = m_free.end();
+        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+            if (it->capacity() >= size && (best == m_free.end() || it->capacity() < best->capacity()))
+                best = it;
+        }
+        if (best != m_free.end()) {
+            QByteArray buffer = std::move(*best);
+            m_free.erase(best);
+            m_bytes -= buffer.capacity();
+            buffer.resize(0);
+            return buffer;
+        }
+    }
+    QByteArray buffer;
+    buffer.reserve(size);
+    return buffer;
+}
+
+void ZipBufferPool::give(QByteArray &&buffer)
+{
+    const qsizetype room = buffer.capacity();
+    if (room < PooledBuffer || !buffer.isDetached())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_bytes + room > PooledRoom)
+        return;
+    m_bytes += room;
+    m_free.push_back(std::move(buffer));
+}
 
 ZipParallelCompressor::ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads,
                                              const std::atomic_bool &abort)
@@ -112,8 +150,17 @@ void ZipParallelCompressor::work()
     }
 }
 
+void ZipParallelCompressor::recycle(ZipCompressedPiece &piece)
+{
+    m_buffers.give(std::move(piece.data));
+    m_buffers.give(std::move(piece.source));
+    piece.data = QByteArray();
+    piece.source = QByteArray();
+}
+
 bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
 {
+    recycle(piece);
     std::unique_lock lock(m_mutex);
     for (;;) {
         const auto ready = [&] { return m_abort || m_nextOut >= m_units.size() || m_done.count(m_nextOut); };
@@ -154,7 +201,7 @@ void ZipParallelCompressor::joinToPrevious(ZipCompressedPiece &piece)
         // against what is really there.
         if (!m_mender)
             m_mender = std::make_unique<ZipDeflater>();
-        piece.data = m_mender->deflateChunk(m_previousTail, data, length, m_level, piece.last);
+        m_mender->deflateChunk(m_previousTail, data, length, m_level, piece.last, piece.data);
         piece.changedWhileRead = true;
     }
     if (piece.last)
@@ -163,7 +210,8 @@ void ZipParallelCompressor::joinToPrevious(ZipCompressedPiece &piece)
         m_previousTail = QByteArray(data + length - ZipDeflater::WindowSize, ZipDeflater::WindowSize);
     else
         m_previousTail = (m_previousTail + QByteArray(data, length)).right(ZipDeflater::WindowSize);
-    piece.source.clear();
+    m_buffers.give(std::move(piece.source));
+    piece.source = QByteArray();
 }
 
 ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater)
@@ -173,7 +221,35 @@ ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater 
     return piece;
 }
 
-ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDeflater &deflater) const
+bool ZipParallelCompressor::readWhole(const ZipCompressionTask &task, QByteArray &input, ZipCompressedPiece &piece)
+{
+    const int fd = ::open(task.nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    const bool known = fstat(fd, &opened) == 0;
+    // One byte more than the size found tells a file that grew: it is read to its end.
+    input = m_buffers.take(std::max<qsizetype>(known ? qsizetype(opened.st_size) : 0, task.size) + 1);
+    qint64 got = 0;
+    for (;;) {
+        input.resize(std::max<qsizetype>(input.capacity(), qsizetype(got) + 1));
+        const qint64 n = readAt(fd, input.data() + got, input.size() - got, got);
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        got += n;
+        if (got < input.size())
+            break;
+        input.reserve(input.size() * 2);
+    }
+    ::close(fd);
+    input.resize(qsizetype(got));
+    piece.changedWhileRead = !known || !unchangedSince(opened, task.nativePath);
+    return true;
+}
+
+ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDeflater &deflater)
 {
     const ZipCompressionTask &task = m_tasks[unit.task];
     ZipCompressedPiece piece;
@@ -181,30 +257,21 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     QByteArray input;
     if (task.link) {
         input = task.linkTarget;
-    } else {
-        QFile file;
-        if (!ZipFormat::openNative(file, task.nativePath)) {
-            piece.readFailed = true;
-            return piece;
-        }
-        struct stat opened;
-        const bool known = fstat(file.handle(), &opened) == 0;
-        input = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            piece.readFailed = true;
-            return piece;
-        }
-        piece.changedWhileRead = !known || !unchangedSince(opened, task.nativePath);
+    } else if (!readWhole(task, input, piece)) {
+        piece.readFailed = true;
+        m_buffers.give(std::move(input));
+        return piece;
     }
     piece.rawLength = input.size();
     piece.crc = quint32(libdeflate_crc32(0, input.constData(), size_t(input.size())));
-    if (m_level > 0)
-        piece.data = deflater.deflateWhole(input.constData(), input.size(), m_level);
-    if (piece.data.isEmpty()) {
-        piece.data = input;
-        piece.method = ZipFormat::MethodStored;
-    } else {
+    piece.data = m_buffers.take(input.size());
+    if (m_level > 0 && deflater.deflateWhole(input.constData(), input.size(), m_level, piece.data)) {
         piece.method = ZipFormat::MethodDeflated;
+        m_buffers.give(std::move(input));
+    } else {
+        m_buffers.give(std::move(piece.data));
+        piece.data = std::move(input);
+        piece.method = ZipFormat::MethodStored;
     }
     if (task.encryptor) {
         const std::unique_ptr<ZipEncryptor> encryptor = task.encryptor(piece.crc);
@@ -248,7 +315,8 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
         return piece;
     }
     const qint64 windowLength = m_level > 0 ? std::min<qint64>(unit.offset, ZipDeflater::WindowSize) : 0;
-    QByteArray buffer(windowLength + unit.length, Qt::Uninitialized);
+    QByteArray buffer = m_buffers.take(windowLength + unit.length);
+    buffer.resize(windowLength + unit.length);
     const qint64 got = readAt(file->fd, buffer.data(), buffer.size(), unit.offset - windowLength);
     struct stat now;
     // The file grew past the size it had when found: what is taken ends there.
@@ -264,12 +332,15 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
     const char *data = buffer.constData() + windowLength;
     piece.crc = quint32(libdeflate_crc32(0, data, size_t(length)));
     if (m_level == 0) {
-        piece.data = QByteArray(data, length);
+        buffer.resize(length); // read without a window
+        piece.data = std::move(buffer);
         return piece;
     }
     piece.windowLength = std::min(windowLength, got);
-    piece.data = deflater.deflateChunk(buffer.left(piece.windowLength), data, length, m_level, piece.last);
-    buffer.truncate(piece.windowLength + length);
-    piece.source = buffer;
+    piece.data = m_buffers.take(length + length / 1000 + 64);
+    deflater.deflateChunk(QByteArray::fromRawData(buffer.constData(), piece.windowLength), data, length, m_level, piece.last,
+                          piece.data);
+    buffer.resize(piece.windowLength + length);
+    piece.source = std::move(buffer);
     return piece;
 }

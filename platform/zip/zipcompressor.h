@@ -48,6 +48,24 @@ struct ZipCompressedPiece
     qint64 windowLength = 0;
 };
 
+// Large buffers that go from the compressing threads to the writer and come back once
+// written, so that large data do not take fresh memory for every file (a fresh page
+// costs a fault, which on some systems costs more than compressing it). Any thread.
+class ZipBufferPool
+{
+public:
+    // An empty buffer with room for at least `size` bytes.
+    QByteArray take(qsizetype size);
+    // Keeps the buffer for a later take (when it is large, not shared, and the pool is
+    // not full).
+    void give(QByteArray &&buffer);
+
+private:
+    std::mutex m_mutex;
+    std::vector<QByteArray> m_free;
+    qsizetype m_bytes = 0; // the room of the buffers kept
+};
+
 // Compresses files on worker threads while handing the results out in order. Files up
 // to WholeLimit are read and compressed whole (and encrypted when asked); larger ones
 // are cut into chunks of ChunkSize whose deflate streams join into one.
@@ -64,7 +82,8 @@ public:
     ZipParallelCompressor &operator=(const ZipParallelCompressor &) = delete;
 
     // The next piece in order, skipping what follows a file's early end. False when the
-    // operation was aborted or every piece was handed out.
+    // operation was aborted or every piece was handed out. The buffers of the piece
+    // passed in (written by now) serve later pieces.
     bool next(ZipCompressedPiece &piece);
 
 private:
@@ -78,7 +97,7 @@ private:
 
     void work();
     ZipCompressedPiece process(const Unit &unit, ZipDeflater &deflater);
-    ZipCompressedPiece processWhole(const Unit &unit, ZipDeflater &deflater) const;
+    ZipCompressedPiece processWhole(const Unit &unit, ZipDeflater &deflater);
     ZipCompressedPiece processChunk(const Unit &unit, ZipDeflater &deflater);
     // A chunked file, open from the first read of it to its last piece, so that all its
     // chunks come from the one file even when it is deleted or replaced meanwhile.
@@ -91,8 +110,15 @@ private:
     std::shared_ptr<const OpenFile> openFile(int task);
     void joinToPrevious(ZipCompressedPiece &piece);
 
+    // Reads the whole file into `input`, to its end (also past the size it was found
+    // with), and marks the piece when the file changed meanwhile; false when it cannot
+    // be read.
+    bool readWhole(const ZipCompressionTask &task, QByteArray &input, ZipCompressedPiece &piece);
+    void recycle(ZipCompressedPiece &piece);
+
     QVector<ZipCompressionTask> m_tasks;
     int m_level;
+    ZipBufferPool m_buffers;
     const std::atomic_bool &m_abort;
     std::vector<Unit> m_units;
     std::mutex m_mutex;

@@ -51,16 +51,19 @@ libdeflate_compressor *ZipDeflater::compressorFor(int level)
     return compressor;
 }
 
-QByteArray ZipDeflater::deflateWhole(const char *data, qsizetype size, int level)
+bool ZipDeflater::deflateWhole(const char *data, qsizetype size, int level, QByteArray &out)
 {
+    out.resize(0);
     if (size == 0)
-        return {};
-    QByteArray out(size, Qt::Uninitialized);
+        return false;
+    out.resize(size);
     const size_t produced = libdeflate_deflate_compress(compressorFor(wholeLevel(level, size)), data, size_t(size), out.data(), size_t(out.size()));
-    if (produced == 0 || qsizetype(produced) >= size)
-        return {};
-    out.truncate(qsizetype(produced));
-    return out;
+    if (produced == 0 || qsizetype(produced) >= size) {
+        out.resize(0);
+        return false;
+    }
+    out.resize(qsizetype(produced));
+    return true;
 }
 
 bool ZipDeflater::shortens(const char *data, qsizetype size)
@@ -70,18 +73,19 @@ bool ZipDeflater::shortens(const char *data, qsizetype size)
     return libdeflate_deflate_compress(compressorFor(ProbeLevel), data, size_t(size), m_probe.data(), size_t(size - 1)) != 0;
 }
 
-QByteArray ZipDeflater::deflateChunk(const QByteArray &window, const char *data, qsizetype size, int level, bool last)
+void ZipDeflater::deflateChunk(const QByteArray &window, const char *data, qsizetype size, int level, bool last,
+                               QByteArray &out)
 {
     // Data the fastest level cannot shorten at all (random or already compressed) are
     // stored at once: zlib's stronger levels take up to ten times as long to find no more.
     if (size < 2 || !shortens(data, size))
-        return storedBlocks(data, size, last);
+        return storedBlocks(data, size, last, out);
     z_stream stream{};
     if (deflateInit2(&stream, clampLevel(level), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ComponentError(7, QStringLiteral("Out of memory"), QStringLiteral("ZipEngine"));
     if (!window.isEmpty())
         deflateSetDictionary(&stream, reinterpret_cast<const Bytef *>(window.constData()), uInt(window.size()));
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(size))) + 16, Qt::Uninitialized);
+    out.resize(qsizetype(deflateBound(&stream, uLong(size))) + 16);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
     stream.avail_in = uInt(size);
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
@@ -90,14 +94,13 @@ QByteArray ZipDeflater::deflateChunk(const QByteArray &window, const char *data,
     const qsizetype produced = qsizetype(stream.total_out);
     deflateEnd(&stream);
     if ((last ? status != Z_STREAM_END : status != Z_OK) || produced >= size)
-        return storedBlocks(data, size, last);
-    out.truncate(produced);
-    return out;
+        return storedBlocks(data, size, last, out);
+    out.resize(produced);
 }
 
-QByteArray ZipDeflater::storedBlocks(const char *data, qsizetype size, bool last)
+void ZipDeflater::storedBlocks(const char *data, qsizetype size, bool last, QByteArray &out)
 {
-    QByteArray out;
+    out.resize(0);
     out.reserve(size + (size / ZipFormat::Max16 + 1) * 5);
     ZipFormat::Writer w(out);
     qsizetype pos = 0;
@@ -109,7 +112,6 @@ QByteArray ZipDeflater::storedBlocks(const char *data, qsizetype size, bool last
         out.append(data + pos, length);
         pos += length;
     } while (pos < size);
-    return out;
 }
 
 QByteArray ZipDeflater::emptyFinalBlock()

@@ -22,16 +22,18 @@ public:
     ZipDeflater(const ZipDeflater &) = delete;
     ZipDeflater &operator=(const ZipDeflater &) = delete;
 
-    // The deflated data, or an empty array when it is not smaller than the input.
-    QByteArray deflateWhole(const char *data, qsizetype size, int level);
+    // Each writes its output into `out`, whose room is used where it suffices.
+
+    // The deflated data; false when they are not smaller than the input.
+    bool deflateWhole(const char *data, qsizetype size, int level, QByteArray &out);
 
     // One chunk of a stream: `window` is the data just before it (up to WindowSize
     // bytes, empty for the first chunk). When deflating does not make the chunk smaller
     // (or libdeflate's fastest level does not) it is kept in stored blocks.
-    QByteArray deflateChunk(const QByteArray &window, const char *data, qsizetype size, int level, bool last);
+    void deflateChunk(const QByteArray &window, const char *data, qsizetype size, int level, bool last, QByteArray &out);
 
     // A chunk of stored blocks, and the empty final block that ends a stream early.
-    static QByteArray storedBlocks(const char *data, qsizetype size, bool last);
+    static void storedBlocks(const char *data, qsizetype size, bool last, QByteArray &out);
     static QByteArray emptyFinalBlock();
 
 private:

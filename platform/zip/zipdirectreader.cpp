@@ -1,5 +1,6 @@
 #include "platform/zip/zipdirectreader.h"
 
+#include "platform/zip/zipbulkmemory.h"
 #include "platform/zip/zipinflater.h"
 #include "platform/zip/zipresult.h"
 
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +61,6 @@ bool readAt(int fd, char *out, quint64 size, quint64 offset)
 
 ZipDirectReader::Directory::~Directory()
 {
-    if (room)
-        ::munmap(room, roomSize);
     if (fd >= 0)
         ::close(fd);
 }
@@ -76,27 +75,27 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
     if (directory->fd < 0 || ::fstat(directory->fd, &st) != 0 || end.directoryOffset > quint64(st.st_size)
         || end.directorySize > quint64(st.st_size) - end.directoryOffset)
         return nullptr;
-    // Memory made ready in one call: touching a large directory's pages one by one as
-    // they are read into costs more than reading them.
-    if (end.directorySize > 0) {
-        void *room = ::mmap(nullptr, size_t(end.directorySize), PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (room == MAP_FAILED)
-            return nullptr;
-        directory->room = room;
-        directory->roomSize = size_t(end.directorySize);
-        if (!readAt(directory->fd, static_cast<char *>(room), end.directorySize, end.directoryOffset))
-            return nullptr;
-        directory->bytes = QByteArray::fromRawData(static_cast<const char *>(room), qsizetype(end.directorySize));
-    }
-    directory->places.reserve(size_t(std::min<quint64>(end.entries, end.directorySize / CentralHeaderSize)));
+    // The directory's bytes, then the places of its records (never more than the
+    // records it can hold), in memory made ready at once.
+    const quint64 most = std::min<quint64>(end.entries, end.directorySize / CentralHeaderSize);
+    const size_t placesAt = (size_t(end.directorySize) + alignof(Place) - 1) & ~(alignof(Place) - 1);
+    const size_t roomSize = placesAt + size_t(most) * sizeof(Place);
+    directory->room = std::make_unique<ZipBulkMemory>(roomSize);
+    if (roomSize > 0 && !directory->room->data())
+        return nullptr;
+    char *const room = directory->room->data();
+    if (!readAt(directory->fd, room, end.directorySize, end.directoryOffset))
+        return nullptr;
+    directory->bytes = QByteArray::fromRawData(room, qsizetype(end.directorySize));
+    Place *const places = reinterpret_cast<Place *>(room + placesAt);
     Reader r(directory->bytes);
-    for (quint64 i = 0; i < end.entries; ++i) {
+    quint64 count = 0;
+    for (; count < end.entries; ++count) {
         const qsizetype at = r.here() - directory->bytes.constData();
         DataPlace record;
-        if (!readCentralPlace(r, record))
+        if (count == most || !readCentralPlace(r, record))
             return nullptr;
-        Place place;
+        Place &place = *new (places + count) Place;
         place.header = end.shift + record.localHeaderOffset;
         place.compressedSize = record.compressedSize;
         place.size = record.size;
@@ -107,8 +106,8 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
         place.nameAt = at + CentralHeaderSize;
         place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
-        directory->places.push_back(place);
     }
+    directory->places = std::span<Place>(places, size_t(count));
     directory->whole = r.atEnd();
     return directory;
 }
@@ -217,7 +216,7 @@ QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
     if (!loadHeader(index))
         return {};
     const char *extra = bytes(m_extraStart, m_extraLength);
-    return extra ? findExtra(QByteArray::fromRawData(extra, m_extraLength), tag) : QByteArray();
+    return extra ? extraView(QByteArray::fromRawData(extra, m_extraLength), tag) : QByteArray();
 }
 
 int ZipDirectReader::read(quint64 index, const Sink &sink)

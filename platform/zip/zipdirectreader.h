@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
+
+class ZipBulkMemory;
 
 struct libdeflate_decompressor;
 
@@ -43,10 +46,9 @@ public:
         Directory &operator=(const Directory &) = delete;
 
         int fd = -1;
+        std::unique_ptr<ZipBulkMemory> room; // holds the directory's bytes and the places
         QByteArray bytes; // over `room`
-        void *room = nullptr;
-        size_t roomSize = 0;
-        std::vector<Place> places; // by index
+        std::span<Place> places; // by index
         bool whole = false; // the records fill the directory exactly
     };
     using Sink = std::function<bool(const char *data, qint64 size)>;
@@ -68,7 +70,8 @@ public:
     // headers, agrees with the central directory); for entries read elsewhere too.
     bool headerSound(quint64 index);
     // The data of the local header's extra field of that tag; empty when there is none
-    // or the header cannot be read.
+    // or the header cannot be read. A view of the reader's buffer, valid until the
+    // reader reads again.
     QByteArray localExtra(quint64 index, quint16 tag);
     // As ZipArchiveReader::readEntry.
     int read(quint64 index, const Sink &sink);

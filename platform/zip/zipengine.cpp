@@ -203,7 +203,7 @@ int ZipEngine::StartTest()
 int ZipEngine::ListArchive()
 {
     return runOperation(ListOperation, [this](const ZipSettings &settings) {
-        return ZipListOperation(*this, settings, m_abort).run();
+        return ZipListOperation(*this, settings, m_abort, m_threads).run();
     });
 }
 
@@ -220,6 +220,20 @@ int ZipEngine::StartRemove()
     return runOperation(RemoveOperation, [this](const ZipSettings &settings) {
         return ZipRemoveOperation(*this, settings, m_abort).run();
     });
+}
+
+bool ZipEngine::listensToEntries() const
+{
+    for (const QMetaMethod &event : {QMetaMethod::fromSignal(&ZipEngine::TestingFile),
+                                     QMetaMethod::fromSignal(&ZipEngine::TestingFile64),
+                                     QMetaMethod::fromSignal(&ZipEngine::FileStatus),
+                                     QMetaMethod::fromSignal(&ZipEngine::FileStatus64),
+                                     QMetaMethod::fromSignal(&ZipEngine::GlobalStatus),
+                                     QMetaMethod::fromSignal(&ZipEngine::GlobalStatus64)}) {
+        if (isSignalConnected(event))
+            return true;
+    }
+    return false;
 }
 
 int ZipEngine::GetArchiveInfo(qint32 &TotalFiles, qint64 &CompressedBytes, qint64 &UncompressedBytes,

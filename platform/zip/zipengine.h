@@ -289,6 +289,11 @@ public:
     // The text of a result (kind 0), a warning (1) or a skip reason (2).
     static QString CodeText(int kind, int code);
 
+    // Whether a handler listens to the events raised for each entry an operation on an
+    // archive reads (TestingFile, FileStatus and GlobalStatus, in either form): entries
+    // are described for those events only where one does.
+    bool listensToEntries() const;
+
     // Worker threads of the compression (default: one per processor).
     void setWorkerThreads(int threads) { m_threads = threads; }
     int workerThreads() const { return m_threads; }

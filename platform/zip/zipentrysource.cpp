@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -21,7 +20,8 @@ namespace {
 
 quint32 unixMode(const QFileInfo &info)
 {
-    const QFile::Permissions p = info.permissions();
+    // Bit by bit: asked for all at once, the permissions include the current user's,
+    // which take three more system calls per file.
     quint32 mode = info.isDir() ? S_IFDIR : S_IFREG;
     const std::pair<QFile::Permission, quint32> bits[] = {
         {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
@@ -29,7 +29,7 @@ quint32 unixMode(const QFileInfo &info)
         {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01},
     };
     for (const auto &[permission, bit] : bits) {
-        if (p & permission)
+        if (info.permission(permission))
             mode |= bit;
     }
     return mode;
@@ -58,13 +58,14 @@ bool nativeNames(const QByteArray &folder, bool undecodableOnly, QByteArrayList 
     return true;
 }
 
-// The key of a folder the walk is inside: its real path, every byte kept.
-QString folderKey(const QByteArray &native)
+// The key of a folder the walk is inside: its device and inode, wherever a link made
+// it appear (one look at the folder, where its real path took one per part of it).
+std::pair<quint64, quint64> folderKey(const QByteArray &native)
 {
-    char *real = ::realpath(native.constData(), nullptr);
-    const QString key = QString::fromLatin1(real ? QByteArray(real) : native);
-    std::free(real);
-    return key;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return {0, 0}; // never walked: a folder that cannot be looked at cannot be read
+    return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 QDateTime fromTimespec(const timespec &time)
@@ -160,8 +161,8 @@ void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
     // Links inside are not followed, but a source that is itself a link to a folder
     // above it would lead back into the walk.
-    const QString canonical = folderKey(QFile::encodeName(folder));
-    if (m_walkedFolders.contains(canonical))
+    const auto canonical = folderKey(QFile::encodeName(folder));
+    if (m_walkedFolders.count(canonical))
         return;
     QDir dir(folder);
     if (!dir.isReadable()) {
@@ -170,7 +171,7 @@ void ZipEntrySource::walk(const QString &folder, const QString &pattern)
     }
     m_walkedFolders.insert(canonical);
     walkInside(dir, pattern);
-    m_walkedFolders.remove(canonical);
+    m_walkedFolders.erase(canonical);
 }
 
 void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
@@ -323,8 +324,8 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
 
 void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern)
 {
-    const QString key = folderKey(folder);
-    if (m_walkedFolders.contains(key) || m_abort)
+    const auto key = folderKey(folder);
+    if (m_walkedFolders.count(key) || m_abort)
         return;
     QByteArrayList names;
     if (!nativeNames(folder, false, names)) {
@@ -334,7 +335,7 @@ void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern
     m_walkedFolders.insert(key);
     for (const QByteArray &name : std::as_const(names))
         addNative(folder, name, pattern);
-    m_walkedFolders.remove(key);
+    m_walkedFolders.erase(key);
 }
 
 QByteArray ZipSourceFile::entryNameBytes() const

@@ -79,7 +79,7 @@ private:
     const std::atomic_bool &m_abort;
     QSet<QByteArray> m_leaveOut;
     std::set<std::pair<quint64, quint64>> m_leaveOutFiles; // device and inode
-    QSet<QString> m_walkedFolders; // the folders the walk is inside, by their real paths' bytes
+    std::set<std::pair<quint64, quint64>> m_walkedFolders; // the folders the walk is inside: device and inode
     QSet<QString> m_seen;
     QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
     QVector<ZipSourceFile> m_files;

@@ -125,7 +125,9 @@ void forEachExtra(const QByteArray &extra, Visit visit)
         const quint16 size = qFromLittleEndian<quint16>(extra.constData() + pos + 2);
         if (extra.size() - pos - 4 < size)
             return;
-        if (!visit(tag, extra.mid(pos + 4, size), pos, pos + 4 + size))
+        // The field's data as a view of the list's bytes (a list of many fields is
+        // searched without a copy of each).
+        if (!visit(tag, QByteArray::fromRawData(extra.constData() + pos + 4, size), pos, pos + 4 + size))
             return;
         pos += 4 + size;
     }
@@ -133,7 +135,7 @@ void forEachExtra(const QByteArray &extra, Visit visit)
 
 } // namespace
 
-QByteArray findExtra(const QByteArray &extra, quint16 tag)
+QByteArray extraView(const QByteArray &extra, quint16 tag)
 {
     QByteArray found;
     forEachExtra(extra, [&](quint16 t, const QByteArray &data, qsizetype, qsizetype) {
@@ -143,6 +145,12 @@ QByteArray findExtra(const QByteArray &extra, quint16 tag)
         return false;
     });
     return found;
+}
+
+QByteArray findExtra(const QByteArray &extra, quint16 tag)
+{
+    const QByteArray found = extraView(extra, tag);
+    return QByteArray(found.constData(), found.size()); // a copy of its own, which outlives the list
 }
 
 QByteArray removeExtra(const QByteArray &extra, quint16 tag)

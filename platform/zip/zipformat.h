@@ -134,6 +134,8 @@ int entryAttributes(quint8 system, quint32 external, quint32 &unixMode);
 
 // The extra fields of a list: tag -> data (the first of each tag).
 QByteArray findExtra(const QByteArray &extra, quint16 tag);
+// The same data as a view of the list's bytes, valid while they are (no copy made).
+QByteArray extraView(const QByteArray &extra, quint16 tag);
 // The list without the fields of the given tag.
 QByteArray removeExtra(const QByteArray &extra, quint16 tag);
 QByteArray extraField(quint16 tag, const QByteArray &data);

@@ -1,17 +1,23 @@
 #include "platform/zip/ziplistoperation.h"
 
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipresult.h"
 
 namespace {
 
-// Entries read before their events are sent to the calling thread together.
+// Entries described together, whose events are sent to the calling thread together.
 constexpr qsizetype EventBatch = 256;
+// Describing an entry with its local header costs about as much as reading this much
+// data: what makes further readers worth opening.
+constexpr quint64 DescribingCost = 16 << 10;
 
 } // namespace
 
-ZipListOperation::ZipListOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort)
+ZipListOperation::ZipListOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort,
+                                   int threads)
     : ZipArchiveOperation(engine, settings, abort)
+    , m_threads(threads)
 {
 }
 
@@ -41,24 +47,24 @@ int ZipListOperation::run()
     const quint64 count = reader.entryCount();
     m_counts.filesTotal = qint32(std::min<quint64>(count, 0x7fffffff));
     const ZipEntrySelection chosen = selection(reader);
+    const qsizetype batches = qsizetype((count + EventBatch - 1) / EventBatch);
+    ZipEntryWorkers workers(m_pump, m_abort, m_threads);
     m_pump.run([&] {
-        QVector<ZipEntryInfo> batch;
-        quint64 first = 0;
-        const auto send = [&] {
-            m_pump.post([this, batch, chosen, first] {
-                quint64 index = first;
-                for (const ZipEntryInfo &entry : batch)
-                    report(entry, !chosen.matches(index++, entry.name));
-            });
-            first += quint64(batch.size());
-            batch.clear();
-        };
-        for (quint64 i = 0; i < count && !m_abort; ++i) {
-            batch.append(reader.entry(i));
-            if (batch.size() == EventBatch)
-                send();
-        }
-        send();
+        workers.run(reader, batches, count * DescribingCost, [&](const ZipArchiveReader &own) {
+            return [this, &own, &workers, &chosen, count](qsizetype slot) {
+                const quint64 first = quint64(slot) * EventBatch;
+                const quint64 end = std::min<quint64>(count, first + EventBatch);
+                QVector<ZipEntryInfo> batch;
+                batch.reserve(qsizetype(end - first));
+                for (quint64 i = first; i < end && !m_abort; ++i)
+                    batch.append(own.entry(i));
+                workers.post(slot, [this, batch = std::move(batch), &chosen, first] {
+                    quint64 index = first;
+                    for (const ZipEntryInfo &entry : batch)
+                        report(entry, !chosen.matches(index++, entry.name));
+                });
+            };
+        });
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }

@@ -19,7 +19,7 @@ int ZipTestOperation::run()
     if (opened != ZipResult::Success)
         return finish(opened);
     // An entry is described on the worker that takes it, and only where an event names
-    // it: without per-file events a sound entry is only counted there.
+    // it: without events of each entry a sound entry is only counted there.
     const QVector<quint64> taken = takeChosenPlaces(reader);
     ZipEntryWorkers workers(m_pump, m_abort, m_threads);
     const quint64 bytes = m_counts.bytesTotal;
@@ -28,20 +28,24 @@ int ZipTestOperation::run()
         workers.run(reader, taken.size(), bytes, [&](const ZipArchiveReader &own) {
             return [this, &own, &workers, &taken, &sound](qsizetype slot) {
                 const quint64 index = taken[slot];
+                if (!m_entryEvents) {
+                    const int warning = own.readEntry(index, [this](const char *, qint64) { return !m_abort; });
+                    if (!warning) {
+                        const ZipArchiveReader::Sizes sizes = own.entrySizes(index);
+                        sound.add(sizes.size, sizes.compressedSize);
+                        return;
+                    }
+                    workers.post(slot, [this, entry = own.centralEntry(index), warning] {
+                        entryDone(entry, warning, entry.compressedSize); // named in the warning
+                    });
+                    return;
+                }
                 // The entry's last closure owns it; each closure holds only a pointer to
                 // it (small enough to be kept without an allocation of its own).
                 auto tested = std::make_unique<Tested>();
                 Tested *const t = tested.get();
-                if (m_perFileEvents)
-                    t->entry = own.entry(index); // with the times of its local header, for TestingFile
+                t->entry = own.entry(index); // with the times of its local header, for TestingFile
                 t->warning = readBack(own, workers, slot, index, *t);
-                if (!m_perFileEvents && !t->warning) {
-                    const ZipArchiveReader::Sizes sizes = own.entrySizes(index);
-                    sound.add(sizes.size, sizes.compressedSize);
-                    return;
-                }
-                if (!m_perFileEvents)
-                    t->entry = own.centralEntry(index); // named in the warning
                 workers.post(slot, [this, t = tested.release()] {
                     const std::unique_ptr<Tested> owned(t);
                     announce(*t);
@@ -58,7 +62,7 @@ int ZipTestOperation::run()
 
 void ZipTestOperation::announce(Tested &tested)
 {
-    if (!m_perFileEvents || tested.announced)
+    if (tested.announced)
         return;
     tested.announced = true;
     const ZipEntryInfo &entry = tested.entry;
@@ -86,7 +90,7 @@ int ZipTestOperation::readBack(const ZipArchiveReader &reader, ZipEntryWorkers &
     Tested *const t = &tested;
     return reader.readEntry(index, [&](const char *, qint64 size) {
         done += quint64(size);
-        if (m_perFileEvents && done < t->entry.size)
+        if (done < t->entry.size)
             workers.post(slot, [this, t, done] {
                 announce(*t);
                 entryProgress(t->entry, done);

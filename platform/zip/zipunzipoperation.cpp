@@ -131,12 +131,13 @@ int ZipUnzipOperation::run()
     const int opened = open(reader, false);
     if (opened != ZipResult::Success)
         return finish(opened);
-    const QString folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
+    m_folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
+    const QString &folder = m_folder;
     if (!QDir().mkpath(folder))
         return finish(ZipResult::CannotCreateFolder);
 
     // Without stored paths there are no folders to make.
-    QVector<Chosen> taken =
+    const QVector<Chosen> taken =
         takeChosen(reader, [this](const ZipEntryInfo &entry) { return m_settings.storePaths || !entry.isDirectory(); });
     // Names or masks that take no entry at all are no success.
     if (taken.isEmpty() && m_settings.choosesEntries())
@@ -145,7 +146,7 @@ int ZipUnzipOperation::run()
     ZipEntryWorkers workers(m_pump, m_abort, m_perFileEvents && m_askBeforeEach ? 1 : m_threads);
     const quint64 bytes = m_counts.bytesTotal;
     m_pump.run([&] {
-        const QVector<Planned> planned = plan(std::move(taken), folder);
+        const QVector<Planned> planned = plan(taken, folder);
         m_foldersMade.assign(size_t(planned.size()), 0);
         workers.run(reader, planned.size(), bytes, [&](const ZipArchiveReader &own) {
             auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
@@ -156,7 +157,7 @@ int ZipUnzipOperation::run()
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
 
-QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(QVector<Chosen> taken, const QString &folder) const
+QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(const QVector<Chosen> &taken, const QString &folder) const
 {
     QVector<Planned> planned;
     planned.reserve(taken.size());
@@ -167,14 +168,14 @@ QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(QVector<Chosen> take
     QHash<quint64, qsizetype> lastUnder;
     const qsizetype rootLength = QFile::encodeName(folder).size();
     for (qsizetype slot = 0; slot < taken.size(); ++slot) {
-        Planned p{std::move(taken[slot]), {}, {}, -1};
-        const ZipEntryInfo &entry = p.chosen.entry;
-        p.destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
+        Planned p{&taken[slot], {}, -1};
+        const ZipEntryInfo &entry = p.chosen->entry;
+        const QString destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
         // A name that is not UTF-8 is restored as its bytes.
-        p.native = entry.nativeName.isEmpty() ? QFile::encodeName(p.destination)
+        p.native = entry.nativeName.isEmpty() ? QFile::encodeName(destination)
                                               : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
-        if (p.destination.isEmpty() || p.native.isEmpty()) {
-            p.destination.clear();
+        if (destination.isEmpty() || p.native.isEmpty()) {
+            p.native.clear();
             planned.append(std::move(p));
             continue;
         }
@@ -198,8 +199,8 @@ QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(QVector<Chosen> take
 void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers,
                                 const Planned &planned, qsizetype slot)
 {
-    const ZipEntryInfo &entry = planned.chosen.entry;
-    if (planned.destination.isEmpty()) {
+    const ZipEntryInfo &entry = planned.chosen->entry;
+    if (planned.native.isEmpty()) {
         workers.post(slot, [this, entry] {
             warn(entry.name, ZipResult::WarnUnsafeName);
             countSkipped(entry);
@@ -219,7 +220,10 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     int reason = ZipFilter::reason(m_settings, entry.isDirectory(), entry.size, entry.modified, entry.attributes);
     if (reason == ZipResult::SkipNone)
         reason = skipRule(entry, existingModified, exists);
-    QString destination = planned.destination;
+    // The handler sees the destination as text, and may choose another.
+    const QString plannedDestination =
+        asks ? ZipExtractPath::destination(m_folder, entry.name, m_settings.storePaths) : QString();
+    QString destination = plannedDestination;
     bool skipped = reason != ZipResult::SkipNone;
     if (asks && !exists && m_settings.preprocessExistingOnly) {
         workers.post(slot, [this, name = entry.name, destination, skipped]() mutable {
@@ -235,8 +239,8 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         return;
     }
     // The handler may have chosen another destination.
-    const QByteArray native = destination == planned.destination ? planned.native : QFile::encodeName(destination);
-    const int warning = extract(reader, walk, workers, slot, planned.chosen, native);
+    const QByteArray native = destination == plannedDestination ? planned.native : QFile::encodeName(destination);
+    const int warning = extract(reader, walk, workers, slot, *planned.chosen, native);
     if (m_abort && !warning)
         return;
     if (!warning && entry.isDirectory() && native == planned.native)
@@ -250,7 +254,7 @@ void ZipUnzipOperation::applyFolderTimes(const QVector<Planned> &planned, const 
     ZipFolderWalk walk(QFile::encodeName(folder));
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     for (qsizetype slot = 0; slot < planned.size(); ++slot) {
-        const ZipEntryInfo &entry = planned[slot].chosen.entry;
+        const ZipEntryInfo &entry = planned[slot].chosen->entry;
         if (!m_foldersMade[size_t(slot)] || !entry.modified.isValid())
             continue;
         const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified),

@@ -28,12 +28,14 @@ private:
     // An entry to extract and where it goes.
     struct Planned
     {
-        Chosen chosen;
-        QString destination; // empty when the name leads outside the folder
-        QByteArray native; // the destination as the file system's bytes
+        const Chosen *chosen; // kept by the caller, which outlives the plan
+        // The destination as the file system's bytes; empty when the name leads outside
+        // the folder. (Its text is made again for the handler that asks about it: kept
+        // for 100,000 entries, it took more memory than it saved time.)
+        QByteArray native;
         qsizetype after = -1; // the last earlier slot leading to the same place
     };
-    QVector<Planned> plan(QVector<Chosen> taken, const QString &folder) const;
+    QVector<Planned> plan(const QVector<Chosen> &taken, const QString &folder) const;
 
     // A worker's thread.
     void process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers, const Planned &planned,
@@ -57,4 +59,5 @@ private:
     const bool m_askBeforeEach;
     const int m_threads;
     const int m_creationMask; // the process's umask, -1 when unknown
+    QString m_folder; // the extraction folder, absolute and clean
 };

@@ -1218,6 +1218,61 @@ QStringList folderState(const QString &folder)
 
 } // namespace
 
+// Entries are described for the events of each entry only where a handler listens to
+// them: without one, a test and an extraction warn of the same entries in the same
+// order, count the same totals and write the same files as with one.
+TEST_F(ZipReaderTest, WithoutHandlersForEachEntryWarningsTotalsAndFilesAreTheSame)
+{
+    QVector<Crafted> entries;
+    for (int i = 0; i < 200; ++i) {
+        entries.append(Crafted{"dir" + QByteArray::number(i % 5) + "/small" + QByteArray::number(i) + ".txt",
+                               sampleText(1 + i % 4, i)});
+        if (i % 70 == 30)
+            entries.append(Crafted{"broken" + QByteArray::number(i) + ".txt", "damaged on the way " + QByteArray::number(i)});
+    }
+    entries.append(Crafted{"large.bin", noise(3 << 20, 7)});
+    entries.append(Crafted{"empty/", "", 040755});
+    const QString archive = path(QStringLiteral("quiet.zip"));
+    writeFile(archive, craftArchive(entries).replace("damaged on the way", "damaged in the way"));
+
+    QMap<bool, QStringList> tests, extractions, states;
+    for (const bool listening : {true, false}) {
+        for (const bool extract : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("listening %1, extract %2").arg(listening).arg(extract).toStdString());
+            ZipEngine engine;
+            engine.setArchivePath(archive);
+            QStringList &events = extract ? extractions[listening] : tests[listening];
+            int eachEntry = 0;
+            if (listening) {
+                QObject::connect(&engine, &ZipEngine::TestingFile, [&eachEntry] { ++eachEntry; });
+                QObject::connect(&engine, &ZipEngine::FileStatus, [&eachEntry] { ++eachEntry; });
+            }
+            QObject::connect(&engine, &ZipEngine::Warning, [&events](const QString &name, int warning) {
+                events << QStringLiteral("warning %1 %2").arg(name).arg(warning);
+            });
+            QObject::connect(&engine, &ZipEngine::ProcessCompleted64,
+                             [&events](qint32 total, qint32 processed, qint32 skipped, quint32 bytes, quint32,
+                                       quint32 bytesProcessed, quint32, quint32 bytesSkipped, quint32, quint32 output,
+                                       quint32, short, int result) {
+                                 events << QStringLiteral("completed %1 %2 %3 %4 %5 %6 %7 %8")
+                                               .arg(total).arg(processed).arg(skipped).arg(bytes).arg(bytesProcessed)
+                                               .arg(bytesSkipped).arg(output).arg(result);
+                             });
+            const QString folder = path(QStringLiteral("out%1").arg(listening));
+            engine.setExtractFolder(folder);
+            EXPECT_EQ(extract ? engine.StartUnzip() : engine.StartTest(), ZipResult::CompletedWithErrors);
+            EXPECT_EQ(eachEntry > 0, listening);
+            if (extract)
+                states[listening] = folderState(folder);
+        }
+    }
+    EXPECT_EQ(tests[true].filter(QStringLiteral("warning broken")).size(), 3);
+    EXPECT_EQ(tests[true], tests[false]);
+    EXPECT_EQ(extractions[true], extractions[false]);
+    EXPECT_EQ(states[true], states[false]);
+    EXPECT_GE(states[false].size(), 200);
+}
+
 // Entries are worked on side by side, yet every event comes in the archive's order and
 // a run on many threads raises exactly what a run on one does, with the same files on
 // disk: many small entries around large ones (read in several blocks), folders, links,

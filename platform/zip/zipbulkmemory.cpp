@@ -1,0 +1,39 @@
+#include "platform/zip/zipbulkmemory.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+
+namespace {
+
+// The size of a large page (transparent huge pages of x86-64 and ARM64 with 4 KiB pages).
+constexpr size_t LargePage = size_t(2) << 20;
+
+} // namespace
+
+ZipBulkMemory::ZipBulkMemory(size_t size)
+{
+    if (size == 0)
+        return;
+    // Room to start on a large page's boundary: only whole large pages can be large.
+    const size_t mappingSize = size >= LargePage ? size + LargePage : size;
+    void *mapping = ::mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    m_mapping = mapping;
+    m_mappingSize = mappingSize;
+    auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    if (size >= LargePage) {
+        start = (start + LargePage - 1) & ~std::uintptr_t(LargePage - 1);
+        ::madvise(reinterpret_cast<void *>(start), size, MADV_HUGEPAGE);
+    }
+    m_data = reinterpret_cast<char *>(start);
+    m_size = size;
+    // Where the system cannot make the pages ready at once, each is made as it is touched.
+    ::madvise(m_data, size, MADV_POPULATE_WRITE);
+}
+
+ZipBulkMemory::~ZipBulkMemory()
+{
+    if (m_mapping)
+        ::munmap(m_mapping, m_mappingSize);
+}
