@@ -271,7 +271,6 @@ private:
     int m_filteredOut = 0;
     // Of the operation under way: the warnings said once, and how often each came after.
     QMap<int, int> m_repeatedWarnings;
-    // Since the last round of window messages during a test: the time and the events.
+    // Since the last round of window messages during a test.
     QElapsedTimer m_eventsProcessed;
-    int m_eventsSkipped = 0;
 };

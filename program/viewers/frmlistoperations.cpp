@@ -21,10 +21,9 @@ namespace {
 
 // The column "Encrypted".
 constexpr int EncryptedColumn = 11;
-// During a test, window messages are processed after this many milliseconds or
-// progress events, whichever comes first.
+// During a test, the status line is written and window messages are processed at most
+// once in this many milliseconds.
 constexpr qint64 EventInterval = 40;
-constexpr int EventCount = 16;
 
 } // namespace
 
@@ -171,10 +170,12 @@ void frmList::cmdAbort_Click()
 
 void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
 {
-    const QString percent = QStringLiteral(" (") + QString::number(nBytesPercent) + QStringLiteral("%)");
+    const auto percent = [nBytesPercent] {
+        return QStringLiteral(" (") + QString::number(nBytesPercent) + QStringLiteral("%)");
+    };
     switch (xZip->ActiveOperation()) {
     case ZipEngine::UnzipOperation:
-        UpdateStatus(QStringLiteral("Unzipping file ") + sFilename + percent);
+        UpdateStatus(QStringLiteral("Unzipping file ") + sFilename + percent());
         break;
     case ZipEngine::RemoveOperation:
         UpdateStatus(QStringLiteral("Removing file ") + sFilename);
@@ -182,12 +183,10 @@ void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
     case ZipEngine::TestOperation:
         // The status line and then window messages (Stop, repainting): often enough
         // for the eye, not for every one of many small entries.
-        if (++m_eventsSkipped >= EventCount || !m_eventsProcessed.isValid()
-            || m_eventsProcessed.hasExpired(EventInterval)) {
-            UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
+        if (!m_eventsProcessed.isValid() || m_eventsProcessed.hasExpired(EventInterval)) {
+            UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent());
             QCoreApplication::processEvents();
             m_eventsProcessed.start();
-            m_eventsSkipped = 0;
         }
         break;
     default:
