@@ -51,6 +51,32 @@ private:
     ListView *m_list;
 };
 
+// Whether every figure of the font has one advance (tabular figures, which fonts do not
+// kern): texts that differ only in their figures are then equally wide.
+bool tabularFigures(const QFontMetrics &metrics)
+{
+    const int zero = metrics.horizontalAdvance(u'0');
+    for (char16_t figure = u'1'; figure <= u'9'; ++figure)
+        if (metrics.horizontalAdvance(QChar(figure)) != zero)
+            return false;
+    return true;
+}
+
+// The text with every figure made a zero: one text of its width for all texts that
+// differ only in their figures, so that numbered lines are measured once per pattern.
+QString figuresAsZeros(const QString &text)
+{
+    const auto isFigure = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto first = std::find_if(text.cbegin(), text.cend(), isFigure);
+    if (first == text.cend())
+        return text;
+    QString zeros = text;
+    for (auto c = zeros.begin() + (first - text.cbegin()); c != zeros.end(); ++c)
+        if (isFigure(*c))
+            *c = u'0';
+    return zeros;
+}
+
 } // namespace
 
 ListView::ListView(QWidget *parent)
@@ -141,6 +167,7 @@ void ListView::fitColumn(int column, bool withHeader)
     // Among cells of one line of text in the list's font, without a picture, the one whose
     // text is widest is the widest cell: only that one is measured whole (long lists).
     const QFontMetrics metrics(font());
+    const bool figuresAlike = tabularFigures(metrics);
     QSet<QString> measured;
     int width = 0;
     int widestText = -1;
@@ -151,9 +178,9 @@ void ListView::fitColumn(int column, bool withHeader)
         if (item->data(column, Qt::FontRole).isValid() || item->data(column, Qt::DecorationRole).isValid() ||
             text.contains(u'\n')) {
             width = std::max(width, cellWidth(item));
-        } else if (!measured.contains(text)) {
-            measured.insert(text);
-            if (const int advance = metrics.horizontalAdvance(text); advance > widestText) {
+        } else if (const QString pattern = figuresAlike ? figuresAsZeros(text) : text; !measured.contains(pattern)) {
+            measured.insert(pattern);
+            if (const int advance = metrics.horizontalAdvance(pattern); advance > widestText) {
                 widestText = advance;
                 widestPlain = item;
             }

@@ -33,6 +33,7 @@ void ListViewHeader::setItemFormat(int logicalIndex, int format)
     if (logicalIndex < 0 || logicalIndex >= m_items.size())
         return;
     m_items[logicalIndex].format = format;
+    fitPicture(logicalIndex);
     updateSection(logicalIndex);
 }
 
@@ -46,6 +47,7 @@ void ListViewHeader::setItemImage(int logicalIndex, int image)
     if (logicalIndex < 0 || logicalIndex >= m_items.size())
         return;
     m_items[logicalIndex].image = image;
+    fitPicture(logicalIndex);
     updateSection(logicalIndex);
 }
 
@@ -58,9 +60,21 @@ ImageList *ListViewHeader::setImageList(ImageList *images)
 {
     ImageList *previous = m_images;
     m_images = images;
+    for (int logicalIndex = 0; logicalIndex < m_items.size(); ++logicalIndex)
+        fitPicture(logicalIndex);
     viewport()->update();
     emit imageListChanged(images);
     return previous;
+}
+
+void ListViewHeader::fitPicture(int logicalIndex)
+{
+    // A column hidden by a width of 0 stays hidden.
+    if (itemPicture(logicalIndex).isNull() || isSectionHidden(logicalIndex) || sectionSize(logicalIndex) == 0)
+        return;
+    const int needed = sectionSizeFromContents(logicalIndex).width();
+    if (sectionSize(logicalIndex) < needed)
+        resizeSection(logicalIndex, needed);
 }
 
 QPixmap ListViewHeader::itemPicture(int logicalIndex) const

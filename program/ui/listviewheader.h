@@ -42,7 +42,8 @@ public:
     bool hasButtons() const { return sectionsClickable(); }
     void setButtons(bool buttons) { setSectionsClickable(buttons); }
 
-    // The picture an item shows (null when it shows none).
+    // The picture an item shows (null when it shows none). A section narrower than its
+    // caption and picture together grows to fit them when it is given the picture.
     QPixmap itemPicture(int logicalIndex) const;
 
 signals:
@@ -60,6 +61,8 @@ private:
     };
 
     void fitItems(int oldCount, int newCount);
+    // A section that shows a picture is made wide enough for its caption beside it.
+    void fitPicture(int logicalIndex);
 
     QList<Item> m_items;
     QPointer<ImageList> m_images;

@@ -15,6 +15,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/toolwindowkeys.h"
 #include "program/ui/weffects.h"
 #include "program/viewers/frmfileinfo.h"
 #include "program/viewers/frmresults.h"
@@ -140,6 +141,8 @@ frmList::frmList(QWidget *parent)
     xZip->setPreprocessExistingOnly(true);
 
     BuildCommands();
+    // The main window's menu letters and commands do not reach past the viewer.
+    new ToolWindowKeys(this);
 
     connect(lstMain->header(), &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });

@@ -271,7 +271,8 @@ private:
     int m_filteredOut = 0;
     // Of the operation under way: the warnings said once, and how often each came after.
     QMap<int, int> m_repeatedWarnings;
-    // Since the last round of window messages during a test: the time and the events.
-    QElapsedTimer m_eventsProcessed;
+    // During a test: since the status line was written last, and the progress events
+    // since the last round of window messages.
+    QElapsedTimer m_statusShown;
     int m_eventsSkipped = 0;
 };

@@ -21,9 +21,9 @@ namespace {
 
 // The column "Encrypted".
 constexpr int EncryptedColumn = 11;
-// During a test, window messages are processed after this many milliseconds or
-// progress events, whichever comes first.
-constexpr qint64 EventInterval = 40;
+// During a test, the status line is written at most once in this many milliseconds,
+// and window messages are processed after this many progress events.
+constexpr qint64 StatusInterval = 40;
 constexpr int EventCount = 16;
 
 } // namespace
@@ -90,7 +90,8 @@ void frmList::RunOperation(const std::function<void()> &start)
     ReleaseResults();
     Results();
     m_repeatedWarnings.clear();
-    m_eventsProcessed.invalidate();
+    m_statusShown.invalidate();
+    m_eventsSkipped = 0;
     start();
     Results()->ShowResult();
     ReleaseResults();
@@ -171,22 +172,26 @@ void frmList::cmdAbort_Click()
 
 void frmList::xZip_FileStatus(const QString &sFilename, short nBytesPercent)
 {
-    const QString percent = QStringLiteral(" (") + QString::number(nBytesPercent) + QStringLiteral("%)");
+    const auto percent = [nBytesPercent] {
+        return QStringLiteral(" (") + QString::number(nBytesPercent) + QStringLiteral("%)");
+    };
     switch (xZip->ActiveOperation()) {
     case ZipEngine::UnzipOperation:
-        UpdateStatus(QStringLiteral("Unzipping file ") + sFilename + percent);
+        UpdateStatus(QStringLiteral("Unzipping file ") + sFilename + percent());
         break;
     case ZipEngine::RemoveOperation:
         UpdateStatus(QStringLiteral("Removing file ") + sFilename);
         break;
     case ZipEngine::TestOperation:
-        // The status line and then window messages (Stop, repainting): often enough
-        // for the eye, not for every one of many small entries.
-        if (++m_eventsSkipped >= EventCount || !m_eventsProcessed.isValid()
-            || m_eventsProcessed.hasExpired(EventInterval)) {
-            UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent);
+        // The status line often enough for the eye, not for every one of many small
+        // entries (each would be drawn); window messages (Stop) every few entries.
+        if (!m_statusShown.isValid() || m_statusShown.hasExpired(StatusInterval)) {
+            UpdateStatus(QStringLiteral("Testing file ") + sFilename + percent());
+            m_statusShown.start();
+            m_eventsSkipped = EventCount;
+        }
+        if (++m_eventsSkipped >= EventCount) {
             QCoreApplication::processEvents();
-            m_eventsProcessed.start();
             m_eventsSkipped = 0;
         }
         break;

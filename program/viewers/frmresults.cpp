@@ -44,19 +44,22 @@ void frmResults::resizeEvent(QResizeEvent *event)
                             cmdOK->y() - Twips::toPixels(75) - Twips::toPixels(75));
 }
 
+frmResults::~frmResults()
+{
+    qDeleteAll(m_pending);
+}
+
 void frmResults::AddMessage(const QString &sMessage)
 {
-    m_pending.append(sMessage);
+    auto *line = new QTreeWidgetItem;
+    line->setText(0, sMessage);
+    m_pending.append(line);
 }
 
 void frmResults::ShowResult()
 {
-    QList<QTreeWidgetItem *> lines;
-    lines.reserve(m_pending.size());
-    for (const QString &line : std::as_const(m_pending))
-        lines.append(new QTreeWidgetItem(QStringList{line}));
+    txtResults->addTopLevelItems(m_pending);
     m_pending.clear();
-    txtResults->addTopLevelItems(lines);
     MListView::LVSetColWidth(*txtResults, 1, MListView::LVSCW_AUTOSIZE_USEHEADER);
     if (txtResults->rowCount() > 0)
         txtResults->scrollToItem(txtResults->topLevelItem(txtResults->rowCount() - 1));

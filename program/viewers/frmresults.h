@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QStringList>
+#include <QList>
 
 class ListView;
 class QPushButton;
+class QTreeWidgetItem;
 
 // The lines an archive operation produced (tested, removed, extracted, replaced or
 // skipped entries, warnings, the completion line), gathered while the window is hidden
@@ -15,6 +16,7 @@ class frmResults : public QDialog
 
 public:
     explicit frmResults(QWidget *owner);
+    ~frmResults() override;
 
     // Appends one line. Lines join the list together when the window is shown: an
     // operation on many entries adds them at no cost per line.
@@ -35,5 +37,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QStringList m_pending;
+    // The lines not in the list yet.
+    QList<QTreeWidgetItem *> m_pending;
 };

@@ -14,9 +14,11 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/store/archiveviewerlink.h"
 #include "program/store/wizardlink.h"
 #include "program/ui/listview.h"
 #include "program/ui/twips.h"
+#include "program/viewers/frmlist.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtipofday.h"
 #include "program/wizard/frmwizard.h"
@@ -555,6 +557,52 @@ TEST_F(UserPathsTest, SummaryAndCaptionFollowTheSelectedRow)
         EXPECT_EQ(rowsMarkedRunning(), QStringList());
         EXPECT_FALSE(RunState::InScheduled);
     }
+}
+
+// With the archive viewer active, the main window's menu letters (Alt+F, Alt+T, ...)
+// open none of the main window's menus over it; the viewer's own letters open its own.
+TEST_F(UserPathsTest, MenuLettersInTheViewerOpenOnlyTheViewersMenus)
+{
+    frmList::install();
+    start();
+    ASSERT_EQ(QProcess::execute("zip", {"-qj", m_dir.filePath("a.zip"), source + "/a.txt"}), 0);
+    // As a dropped archive or one named on the command line opens it: modeless.
+    ArchiveViewerLink::Open(window, m_dir.filePath("a.zip"), true);
+    auto *viewer = qobject_cast<frmList *>(ProgramWindows::find("frmList"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->isVisible());
+    ASSERT_EQ(viewer->lstMain->rowCount(), 1);
+
+    const auto letters = [](QMenuBar &bar) {
+        QHash<QChar, QString> menus;
+        for (QAction *menu : bar.actions())
+            if (const qsizetype amp = menu->text().indexOf(u'&'); amp >= 0)
+                menus.insert(menu->text().at(amp + 1).toUpper(), menu->menu()->objectName());
+        return menus;
+    };
+    const QHash<QChar, QString> own = letters(*viewer->DSXP->menuBar());
+    const QHash<QChar, QString> mains = letters(*window->menuBar());
+    ASSERT_TRUE(own.contains(u'F') && mains.contains(u'F') && mains.contains(u'T') && !own.contains(u'T'));
+    for (auto letter = mains.cbegin(); letter != mains.cend(); ++letter) {
+        SCOPED_TRACE(QString(letter.key()).toStdString());
+        // Twice: a letter both windows use must open the viewer's menu every time.
+        for (int press = 0; press < 2; ++press) {
+            QApplication::setActiveWindow(viewer);
+            viewer->lstMain->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), viewer);
+            QTest::keyClick(viewer->lstMain, Qt::Key(Qt::Key_A + (letter.key().unicode() - u'A')), Qt::AltModifier);
+            QCoreApplication::processEvents();
+            QWidget *popup = QApplication::activePopupWidget();
+            EXPECT_EQ(popup ? popup->objectName() : QString(), own.value(letter.key()));
+            if (popup) {
+                EXPECT_TRUE(viewer->isAncestorOf(popup->parentWidget()) || popup->parentWidget() == viewer);
+                popup->close();
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+    viewer->close();
 }
 
 } // namespace

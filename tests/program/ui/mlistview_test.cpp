@@ -361,6 +361,35 @@ TEST_F(WidthTest, AutosizeFitsTheCellsAndWithTheHeaderTheHeaderToo)
     EXPECT_EQ(list->columnWidth(0), 77);
 }
 
+TEST_F(WidthTest, ManyNumberedLinesFitTheirWidestLine)
+{
+    // Lines that differ in their figures, in their letters and in their length: the
+    // column takes the width that the widest of them alone would give it.
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("Testing d%1/%2%3.txt")
+                     .arg(i % 500, 3, 10, QLatin1Char('0'))
+                     .arg(i % 7 == 3 ? QStringLiteral("WWww") : QStringLiteral("iill"))
+                     .arg(i * 37 % 100003);
+    lines << QStringLiteral("Testing 1111111111") << QStringLiteral("Testing 4444444444");
+    QString widest;
+    for (const QString &line : std::as_const(lines))
+        if (textWidth(line) > textWidth(widest))
+            widest = line;
+
+    const auto fitted = [](const QStringList &texts) {
+        QWidget host;
+        auto *list = new ListView(&host);
+        list->addColumn(QStringLiteral("Details"));
+        for (const QString &text : texts)
+            list->addItem(text);
+        MListView::LVSetColWidth(*list, 1, MListView::LVSCW_AUTOSIZE_USEHEADER);
+        return list->columnWidth(0);
+    };
+    EXPECT_EQ(fitted(lines), fitted({widest})) << widest.toStdString();
+    EXPECT_GE(fitted(lines), textWidth(widest));
+}
+
 TEST_F(WidthTest, WidthsChangeOnlyInReportViewForExistingColumns)
 {
     for (int bad : {0, -1, 3})

@@ -518,6 +518,50 @@ TEST_F(ViewerOperations, WhileATestRunsNothingElseStartsAndStopEndsIt)
     EXPECT_EQ(viewer->lstMain->selectedCount(), 2);
 }
 
+TEST_F(ViewerOperations, StopEndsALongTestOfManySmallEntries)
+{
+    constexpr int Entries = 40000;
+    const QString archive = dir.filePath("many.zip");
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {"-c",
+                          "import sys, zipfile\n"
+                          "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED)\n"
+                          "for i in range(int(sys.argv[2])):\n"
+                          "    z.writestr('d%03d/file%06d.txt' % (i % 100, i), 'entry %d\\n' % i)\n"
+                          "z.close()\n",
+                          archive, QString::number(Entries)});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    viewer->show();
+    open(archive);
+
+    // The window's own timers keep running during the test; after the first tested
+    // entry the user clicks Stop.
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(5);
+    int tested = 0;
+    int ticksAtStop = -1;
+    QObject::connect(viewer->xZip, &ZipEngine::TestingFile, viewer.get(), [&] {
+        if (++tested == 1)
+            QTimer::singleShot(0, viewer.get(), [&] {
+                ticksAtStop = ticks;
+                QTest::mouseClick(viewer->cmdAbort, Qt::LeftButton);
+            });
+    }, Qt::DirectConnection);
+    keepResults();
+    viewer->TestZip();
+
+    ASSERT_GE(ticksAtStop, 0) << "Stop was never reached";
+    std::cout << "Tested before the stop took effect: " << tested << " of " << Entries << " entries\n";
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, 500));
+    EXPECT_LT(tested, Entries);
+    EXPECT_EQ(results.size(), tested + 1);
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(viewer->cmdAbort->isEnabled());
+}
+
 TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
 {
     writeFile(src + "/big.bin", noise(300 * 1024, 9));

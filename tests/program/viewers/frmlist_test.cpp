@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
@@ -519,6 +520,26 @@ TEST_F(ViewerTest, HeaderClicksSortByKind)
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(viewer, &activate);
     EXPECT_EQ(arrowColumn(list), int(Name));
+}
+
+TEST_F(ViewerTest, TheSortArrowLeavesEveryCaptionWhole)
+{
+    // Names of two letters make a "Name" column no wider than its caption.
+    frmList *viewer = open(sizedArchive({1, 2, 3}));
+    ListView &list = *viewer->lstMain;
+    QHeaderView &header = *list.header();
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    viewer->resize(3000, viewer->height());
+    for (int column = 0; column < list.columnCount(); ++column) {
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                          QPoint(header.sectionViewportPosition(column) + header.sectionSize(column) / 2,
+                                 header.height() / 2));
+        ASSERT_EQ(arrowColumn(list), column);
+        const QString caption = list.columnText(column);
+        const int arrow = list.headerControl()->itemPicture(column).width();
+        EXPECT_GE(header.sectionSize(column), header.fontMetrics().horizontalAdvance(caption) + arrow + margins)
+            << caption.toStdString();
+    }
 }
 
 // The default sort: from the options dialog when it is loaded, else as stored.
