@@ -64,6 +64,8 @@ SchedulePanel::SchedulePanel(QWidget *parent, Host host) : QWidget(parent), m_ho
     lblAlwaysAt = named(new QLabel(QStringLiteral("Always at:"), frSchedule), "lblAlwaysAt");
     dtAlwaysAt = named(new QTimeEdit(frSchedule), "dtAlwaysAt");
     dtAlwaysAt->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    // Qt's date and time pickers count in UTC unless told: these show local time.
+    dtAlwaysAt->setTimeSpec(Qt::LocalTime);
     optEach = named(new QRadioButton(frSchedule), "optEach");
     lblEach = named(new QLabel(QStringLiteral("Or every:"), frSchedule), "lblEach");
     txEvery = named(new QLineEdit(frSchedule), "txEvery");
@@ -98,6 +100,7 @@ SchedulePanel::SchedulePanel(QWidget *parent, Host host) : QWidget(parent), m_ho
     dtNotBefore = named(new QDateEdit(frSchedule), "dtNotBefore");
     dtNotBefore->setDisplayFormat(RegionalFormat::shortDateFormat());
     dtNotBefore->setCalendarPopup(true);
+    dtNotBefore->setTimeSpec(Qt::LocalTime);
     chkRequired = named(new QCheckBox(QStringLiteral("Required"), frSchedule), "chkRequired");
     chkRetryAfterError = named(new QCheckBox(QStringLiteral("Retry After Error"), frSchedule), "chkRetryAfterError");
     // At load Manual is chosen: the schedule's controls wait, the Deferred box does not.

@@ -12,6 +12,7 @@
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
 #include "program/wizard/frmappoptions.h"
+#include "tests/testmain/scopedtimezone.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +134,8 @@ protected:
 // writes nothing of the first either.
 TEST_F(ConfigurationEditsTest, TheWhenPanelShowsOnlyTheOpenedConfiguration)
 {
+    // East of UTC, where a picker counting in UTC shows the day before and other hours.
+    const ScopedTimeZone tokyo("Asia/Tokyo");
     addConfiguration("Archive", "[Backup]\r\nStatus=Deferred\r\nNotBefore=1\r\nNotBeforeDate=5 May 2031\r\n"
                                 "[When]\r\nOptManual=False\r\nOptAlways=False\r\nAlwaysAt=21:45:00\r\n"
                                 "Every=4321\r\nEveryUnit=4\r\n");

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/system/clock.h"
+#include "tests/testmain/scopedtimezone.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -21,11 +22,15 @@ class ScheduleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qputenv("TZ", "Europe/London");
-        tzset();
+        m_zone = std::make_unique<ScopedTimeZone>("Europe/London");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     }
-    void TearDown() override { Clock::setSource({}); }
+    void TearDown() override
+    {
+        Clock::setSource({});
+        QLocale::setDefault(QLocale::system());
+        m_zone.reset();
+    }
 
     // "2026-03-09 08:00:00" as London time.
     static QDateTime at(const char *text)
@@ -33,4 +38,7 @@ protected:
         return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     static void setNow(const char *text) { Clock::setFixed(at(text)); }
+
+private:
+    std::unique_ptr<ScopedTimeZone> m_zone;
 };
