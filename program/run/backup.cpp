@@ -215,6 +215,11 @@ bool Backup()
     ZipEngine *engine = MainEngine(QStringLiteral("XZip"));
     if (!main || !engine)
         return false;
+    // The run's journal and its result are kept beside the configuration's file.
+    if (modProfile::ZVBFile.isEmpty()) {
+        reportCritical(main, QStringLiteral("The backup has not been saved to a file, Backup Aborted!"));
+        return false;
+    }
     const QString fileName = NamedControls::text(NamedControls::require(main, QStringLiteral("txtFileName")));
     if (!ArchiveName::isPlain(fileName)) {
         Trace(QStringLiteral("The archive's file name \"") + fileName +

@@ -300,6 +300,7 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
         MessageRecorder recorder;
         QFile::remove(dest + "/Data.zip");
         cancel = !success;
+        modProfile::ZVBFile = config; // the end of each run forgets it
         run.window->DoBackup();
         EXPECT_FALSE(run.window->RunOpen());
         run.window->DoCleanup(success);
@@ -415,6 +416,7 @@ TEST_F(RunCoreTest, SplitSizeFromTheDiscHasAFloor)
         zip->setSplitSize("0");
         run.cd->nativeWrite = 1;
         run.cd->discFree = row.freeKb * 1024;
+        modProfile::ZVBFile = config; // the end of each run forgets it
         MessageRecorder recorder;
         recorder.answers = {QMessageBox::Yes}; // the warnings of native writing
         run.window->DoBackup();
@@ -468,6 +470,7 @@ TEST_F(RunCoreTest, DiscPreparedBeforeTheZip)
         run.cd->discFree = 20480.0 * 1024;
         run.cd->checks = run.cd->erases = 0;
         run.cd->checkCDRW = [&] { return row.checkPasses; };
+        modProfile::ZVBFile = config; // the end of each run forgets it
         // Declining the erase ends the run as failed before answering.
         run.cd->eraseCD = [&] {
             if (!row.erasePasses)
@@ -760,6 +763,24 @@ TEST_F(RunCoreTest, PreviewCancelledAtTheQuestionLeavesNoRun)
     run.window->DoCleanup(false); // nothing to end
     EXPECT_EQ(failedLines(), 0);
     EXPECT_EQ(stored("Backup", "Status"), "OK");
+}
+
+// A run keeps its journal and result beside the configuration's file: without one it
+// refuses, writing nothing (never a journal in the folder the program was started from).
+TEST_F(RunCoreTest, AnUnsavedBackupDoesNotRun)
+{
+    oneFileToBackUp("Data.zip");
+    modProfile::ZVBFile.clear();
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    QDir::setCurrent(started);
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(recorder.boxes, QStringList{"Critical Condition | The backup has not been saved to a file, Backup Aborted!"});
+    EXPECT_EQ(failedLines(), 1);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Nightly.ZVB"});
+    EXPECT_TRUE(QDir(dest).isEmpty());
 }
 
 // The When tab's "Backup Now" is never shown; its click runs the open configuration.
