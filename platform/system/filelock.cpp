@@ -2,10 +2,36 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A new file under the name, already locked when the name appears: made under a
+// temporary name beside it, locked, then linked to the name. -1 when it cannot be made,
+// with errno EEXIST when another file took the name first.
+int createLocked(const QByteArray &name)
+{
+    QByteArray temporary = name + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const bool linked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::link(temporary.constData(), name.constData()) == 0;
+    const int error = errno;
+    ::unlink(temporary.constData());
+    if (!linked) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 FileLock::~FileLock()
 {
@@ -16,7 +42,13 @@ bool FileLock::tryLock(const QString &path, bool create)
 {
     unlock();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT && create) {
+        fd = createLocked(name);
+        // Made by another process meanwhile: that file is the one to lock.
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd < 0)
         return false;
     // The name must still lead to the file locked: a holder that finished with the file

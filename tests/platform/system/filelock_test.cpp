@@ -1,0 +1,73 @@
+#include "platform/system/filelock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A holder creates the file locked, and removes it before it lets go; a second holder
+// that finds the file never gets the lock, not even while the file is being made.
+TEST(FileLock, ANewFileIsNeverFoundUnlocked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Nightly.ZVB.run");
+    std::atomic<bool> done{false};
+    std::atomic<int> taken{0};
+    std::atomic<int> found{0};
+    std::thread other([&] {
+        FileLock lock;
+        while (!done) {
+            if (!QFile::exists(path))
+                continue;
+            ++found;
+            if (lock.tryLock(path, false)) {
+                ++taken;
+                lock.unlock();
+            }
+        }
+    });
+    int refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        FileLock lock;
+        if (!lock.tryLock(path, true)) {
+            ++refused;
+            continue;
+        }
+        QFile::remove(path);
+    }
+    done = true;
+    other.join();
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// Without `create` a missing file is not made; a file removed by its holder cannot be
+// locked through a descriptor opened before the removal.
+TEST(FileLock, MissingOrReplacedFilesAreNotLocked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.run");
+    FileLock lock;
+    EXPECT_FALSE(lock.tryLock(path, false));
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(lock.tryLock(path, true));
+    EXPECT_TRUE(lock.locked());
+    FileLock second;
+    EXPECT_FALSE(second.tryLock(path, true));
+    ASSERT_TRUE(lock.replaceContents("Committing=1\n"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "Committing=1\n");
+    lock.unlock();
+    EXPECT_TRUE(second.tryLock(path, false));
+}
+
+} // namespace
