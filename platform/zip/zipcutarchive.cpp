@@ -74,38 +74,12 @@ qint64 deflateLength(QFile &file, qint64 from)
 // not whole.
 bool readEntry(QFile &file, quint64 at, EntryRecord &entry, quint64 &end)
 {
-    if (!file.seek(qint64(at)))
-        return false;
-    const QByteArray header = file.read(LocalHeaderSize);
+    const QByteArray header = localHeaderBytes(file, at);
     Reader r(header);
-    if (r.u32() != LocalHeaderSignature)
-        return false;
-    entry.versionNeeded = r.u16();
-    entry.flags = r.u16();
-    entry.method = r.u16();
-    entry.dosTime = r.u32();
-    entry.crc = r.u32();
-    entry.compressedSize = r.u32();
-    entry.size = r.u32();
-    const quint16 nameLength = r.u16();
-    const quint16 extraLength = r.u16();
-    entry.name = file.read(nameLength);
-    const QByteArray extra = file.read(extraLength);
-    if (!r.ok() || entry.name.size() != nameLength || extra.size() != extraLength)
+    if (!readLocalHeader(r, entry))
         return false;
     entry.localHeaderOffset = at;
-    entry.extra = removeExtra(extra, TagZip64);
-    if (entry.compressedSize == Max32 || entry.size == Max32) {
-        // A local header's field holds both sizes, the full size first.
-        const QByteArray field = findExtra(extra, TagZip64);
-        Reader zip64(field);
-        entry.size = zip64.u64();
-        entry.compressedSize = zip64.u64();
-        entry.zip64Sizes = true;
-        if (!zip64.ok())
-            return false;
-    }
-    const quint64 dataStart = at + LocalHeaderSize + nameLength + extraLength;
+    const quint64 dataStart = at + quint64(header.size());
     const bool descriptor = entry.flags & FlagDataDescriptor;
     if (descriptor && entry.compressedSize == 0) {
         if (entry.method != MethodDeflated || (entry.flags & FlagEncrypted))

@@ -61,22 +61,13 @@ bool ZipDirectory::readRecords(QFile &file)
         m_frontSize = std::min(m_frontSize, rec.localHeaderOffset);
 
         // The local record: header, data and, when flagged, the data descriptor.
-        file.seek(qint64(rec.localHeaderOffset));
-        const QByteArray localBytes = file.read(LocalHeaderSize);
-        Reader local(localBytes);
-        if (local.u32() != LocalHeaderSignature)
+        const QByteArray localBytes = localHeaderBytes(file, rec.localHeaderOffset);
+        Reader localReader(localBytes);
+        EntryRecord local;
+        if (!readLocalHeader(localReader, local))
             return false;
-        local.skip(2 + 2 + 2 + 4 + 4 + 4 + 4);
-        const quint16 localName = local.u16();
-        const quint16 localExtraLength = local.u16();
-        if (!local.ok())
-            return false;
-        const QByteArray localExtra = [&] {
-            file.seek(qint64(rec.localHeaderOffset) + LocalHeaderSize + localName);
-            return file.read(localExtraLength);
-        }();
-        rec.zip64Sizes = !findExtra(localExtra, TagZip64).isEmpty();
-        entry.headerLength = LocalHeaderSize + localName + localExtraLength;
+        rec.zip64Sizes = local.zip64Sizes;
+        entry.headerLength = quint64(localBytes.size());
         quint64 length = entry.headerLength + rec.compressedSize;
         if (rec.flags & FlagDataDescriptor) {
             file.seek(qint64(rec.localHeaderOffset + length));

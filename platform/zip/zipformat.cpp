@@ -270,6 +270,19 @@ bool readZip64Fields(const QByteArray &extra, quint64 &size, quint64 &compressed
     return zip64.ok();
 }
 
+// The fields a central and a local header share, in the same order.
+template<typename Record>
+void readSharedFields(Reader &r, Record &record)
+{
+    record.versionNeeded = r.u16();
+    record.flags = r.u16();
+    record.method = r.u16();
+    record.dosTime = r.u32();
+    record.crc = r.u32();
+    record.compressedSize = r.u32();
+    record.size = r.u32();
+}
+
 } // namespace
 
 bool readCentralHeader(Reader &r, EntryRecord &rec)
@@ -277,13 +290,7 @@ bool readCentralHeader(Reader &r, EntryRecord &rec)
     if (r.u32() != CentralHeaderSignature)
         return false;
     rec.versionMadeBy = r.u16();
-    rec.versionNeeded = r.u16();
-    rec.flags = r.u16();
-    rec.method = r.u16();
-    rec.dosTime = r.u32();
-    rec.crc = r.u32();
-    rec.compressedSize = r.u32();
-    rec.size = r.u32();
+    readSharedFields(r, rec);
     const quint16 nameLength = r.u16();
     const quint16 extraLength = r.u16();
     const quint16 commentLength = r.u16();
@@ -306,13 +313,7 @@ bool readCentralPlace(Reader &r, DataPlace &place)
     if (r.u32() != CentralHeaderSignature)
         return false;
     r.skip(2); // version made by
-    place.versionNeeded = r.u16();
-    place.flags = r.u16();
-    place.method = r.u16();
-    place.dosTime = r.u32();
-    place.crc = r.u32();
-    place.compressedSize = r.u32();
-    place.size = r.u32();
+    readSharedFields(r, place);
     place.nameLength = r.u16();
     const quint16 extraLength = r.u16();
     const quint16 commentLength = r.u16();
@@ -324,6 +325,28 @@ bool readCentralPlace(Reader &r, DataPlace &place)
         return false;
     const QByteArray extra = QByteArray::fromRawData(header + CentralHeaderSize + place.nameLength, extraLength);
     return readZip64Fields(extra, place.size, place.compressedSize, place.localHeaderOffset, place.diskStart);
+}
+
+bool readLocalHeader(Reader &r, EntryRecord &entry)
+{
+    if (r.u32() != LocalHeaderSignature)
+        return false;
+    readSharedFields(r, entry);
+    const quint16 nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    entry.name = r.bytes(nameLength);
+    const QByteArray extra = r.bytes(extraLength);
+    if (!r.ok())
+        return false;
+    entry.extra = removeExtra(extra, TagZip64);
+    entry.zip64Sizes = !extraView(extra, TagZip64).isEmpty();
+    if (entry.size != Max32 && entry.compressedSize != Max32)
+        return true;
+    // A local header's field holds both sizes, whichever of them the header left to it.
+    entry.size = entry.compressedSize = Max32;
+    quint64 offset = 0; // only a central header has these two
+    quint32 disk = 0;
+    return readZip64Fields(extra, entry.size, entry.compressedSize, offset, disk);
 }
 
 namespace {
@@ -523,6 +546,18 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
     end = empty;
     end.damaged = best == EndFit::Damaged;
     return best == EndFit::Empty;
+}
+
+QByteArray localHeaderBytes(QIODevice &file, quint64 at)
+{
+    QByteArray bytes = readAt(file, qint64(at), LocalHeaderSize);
+    Reader fixed(bytes);
+    fixed.skip(LocalHeaderSize - 4);
+    const quint16 nameLength = fixed.u16();
+    const quint16 extraLength = fixed.u16();
+    if (fixed.ok())
+        bytes += file.read(qint64(nameLength) + extraLength);
+    return bytes;
 }
 
 QString decodeName(const QByteArray &name, quint16 flags)

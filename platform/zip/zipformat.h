@@ -172,6 +172,14 @@ QByteArray centralHeader(const EntryRecord &entry);
 // Reads the central header at the reader's place: the values of its ZIP64 field put in
 // place and the field taken out of `extra`. False when it is damaged.
 bool readCentralHeader(Reader &r, EntryRecord &entry);
+// Reads the local header at the reader's place with its name and extra fields, as
+// readCentralHeader() does a central one: the sizes it leaves to its ZIP64 field put in
+// place, `zip64Sizes` set when it has that field (the sizes of a data descriptor are then
+// 64-bit). False when it is damaged or its bytes end before it does.
+bool readLocalHeader(Reader &r, EntryRecord &entry);
+// The bytes of the local header at `at` of the file, its name and extra fields with it:
+// as many as the file holds.
+QByteArray localHeaderBytes(QIODevice &file, quint64 at);
 // What a central header says of where its entry's data lie and what they hold.
 struct DataPlace
 {

@@ -238,30 +238,6 @@ TEST(ZipCraftedTest, DataBeyondTheRecordedSizeIsNeverInflated)
     EXPECT_LE(handed, 1000);
 }
 
-namespace {
-
-QByteArray rawDeflate(const QByteArray &data)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
-quint32 crcOf(const QByteArray &data)
-{
-    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
-}
-
-} // namespace
-
 // Stored and deflated entries, small ones (read and inflated at once) and large ones
 // (read and inflated block by block), sound and damaged in each way their data can be:
 // each reading gives the data when sound and the warning that fits when not, and never

@@ -319,6 +319,65 @@ TEST_F(ZipDamageTest, CutArchiveWithAWrappingSizeEnds)
     }
 }
 
+// Entries whose local headers give their sizes in a ZIP64 field, in a file without a
+// directory: each is found whole and the next where it begins; a data descriptor after
+// such a header has 64-bit sizes, also where the header leaves its sizes zero rather
+// than all ones.
+TEST_F(ZipDamageTest, CutArchiveReadsZip64LocalHeaders)
+{
+    const QByteArray text = sampleText(300, 7);
+    const QByteArray deflated = rawDeflate(text);
+    const quint32 crc = crcOf(text);
+
+    const struct
+    {
+        const char *name;
+        bool zip64; // a ZIP64 field, holding the sizes unless they follow the data
+        quint32 headerSizes; // in the header's size fields when they follow the data
+        bool descriptor;
+    } forms[] = {
+        {"sizes-in-field.txt", true, 0xffffffff, false},
+        {"sizes-after-data.txt", true, 0xffffffff, true},
+        {"zero-sizes-after-data.txt", true, 0, true},
+        {"plain.txt", false, 0, false},
+    };
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    for (const auto &form : forms) {
+        const quint16 nameLength = quint16(qstrlen(form.name));
+        const auto sizeField = [&](qsizetype size) {
+            return form.descriptor ? form.headerSizes : form.zip64 ? 0xffffffff : quint32(size);
+        };
+        out << quint32(0x04034b50) << quint16(form.zip64 ? 45 : 20) << quint16(form.descriptor ? 8 : 0) << quint16(8)
+            << quint32(0) << (form.descriptor ? quint32(0) : crc) << sizeField(deflated.size()) << sizeField(text.size())
+            << nameLength << quint16(form.zip64 ? 20 : 0);
+        out.writeRawData(form.name, nameLength);
+        if (form.zip64)
+            out << quint16(1) << quint16(16) << quint64(form.descriptor ? 0 : text.size())
+                << quint64(form.descriptor ? 0 : deflated.size());
+        out.writeRawData(deflated.constData(), int(deflated.size()));
+        if (form.descriptor)
+            out << quint32(0x08074b50) << crc << quint64(deflated.size()) << quint64(text.size());
+    }
+    out.writeRawData(bytes.constData(), 20); // the next header, cut
+    const QString archive = path(QStringLiteral("zip64-headers.zip"));
+    writeFile(archive, bytes);
+
+    const QString folder = path(QStringLiteral("zip64-headers"));
+    EXPECT_EQ(extractOf(archive, folder).result, int(ZipResult::CompletedWithErrors));
+    QStringList names;
+    for (const auto &form : forms) {
+        names << QString::fromLatin1(form.name);
+        EXPECT_EQ(readFile(folder + u'/' + names.last()), text) << form.name;
+    }
+    names.sort();
+    EXPECT_EQ(filesUnder(folder), names);
+    const Outcome test = testOf(archive);
+    EXPECT_EQ(test.result, int(ZipResult::CompletedWithErrors));
+    EXPECT_EQ(test.warnings, QList<int>{ZipResult::WarnArchiveCutShort}) << "only whole entries are tested";
+}
+
 // 7-Zip's methods: LZMA and BZip2 entries are tested and restored byte for byte, a
 // damaged LZMA entry is named; Deflate64 cannot be read, and each such entry says so.
 TEST_F(ZipDamageTest, SevenZipMethods)

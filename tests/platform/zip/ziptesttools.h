@@ -30,5 +30,8 @@ QByteArray readFile(const QString &path);
 QByteArray sampleText(int lines, int seed);
 // Bytes that do not compress, the same on every run.
 QByteArray noise(qsizetype size, quint32 seed);
+// Data deflated as a zip entry holds them (a raw stream), and their CRC-32.
+QByteArray rawDeflate(const QByteArray &data);
+quint32 crcOf(const QByteArray &data);
 
 } // namespace ZipTestTools
