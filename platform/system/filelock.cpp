@@ -11,24 +11,29 @@
 
 namespace {
 
+constexpr int OpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+
 // A new file under the name, already locked when the name appears: made under a
 // temporary name beside it, locked, then linked to the name. -1 when it cannot be made,
-// with errno EEXIST when another file took the name first.
+// with errno EEXIST when another file took the name first. On a file system without hard
+// links it is made under its name and locked after, as the only way left.
 int createLocked(const QByteArray &name)
 {
     QByteArray temporary = name + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return -1;
-    const bool linked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::link(temporary.constData(), name.constData()) == 0;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool linked = locked && ::link(temporary.constData(), name.constData()) == 0;
     const int error = errno;
     ::unlink(temporary.constData());
-    if (!linked) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    if (linked)
+        return fd;
+    ::close(fd);
+    if (locked && error != EEXIST)
+        return ::open(name.constData(), OpenFlags | O_CREAT, 0644);
+    errno = error;
+    return -1;
 }
 
 } // namespace
@@ -42,12 +47,12 @@ bool FileLock::tryLock(const QString &path, bool create)
 {
     unlock();
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(name.constData(), OpenFlags);
     if (fd < 0 && errno == ENOENT && create) {
         fd = createLocked(name);
         // Made by another process meanwhile: that file is the one to lock.
         if (fd < 0 && errno == EEXIST)
-            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            fd = ::open(name.constData(), OpenFlags);
     }
     if (fd < 0)
         return false;
