@@ -15,6 +15,9 @@
 
 namespace {
 
+// How long a write's thread is given, once the drive reports idle, to finish with it.
+constexpr unsigned long WriteThreadTailMilliseconds = 200;
+
 QString text(const char *chars, int size)
 {
     return QString::fromLatin1(chars, qstrnlen(chars, size)).trimmed();
@@ -407,6 +410,11 @@ DiscOutcome BurnDrive::finish(bool activate)
         return outcome;
     }
     burn_drive *drive = handle();
+    // libburn reports a write idle a moment before its write thread has put back the
+    // drive's own buffer: activating the session in that moment writes through a
+    // buffer the thread then swaps away. The thread is given time to get past it.
+    if (m_disc)
+        QThread::msleep(WriteThreadTailMilliseconds);
     DiscOutcome outcome{true, m_startCode, m_startErrors};
     // Blanking an overwriteable medium or a pseudo-drive only invalidates its image,
     // at once; the grab keeps the medium's former state until the drive is grabbed
