@@ -15,19 +15,19 @@ namespace {
 constexpr char kArchivedAttribute[] = "user.pendrel.archived";
 
 // The modification time in nanoseconds as text, the mark kept when a file is archived.
-QByteArray modificationMark(const struct stat &st)
+QByteArray modificationMark(const timespec &modified)
 {
-    const long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const long long ns = static_cast<long long>(modified.tv_sec) * 1000000000LL + modified.tv_nsec;
     return QByteArray::number(ns);
 }
 
-bool changedSinceArchived(const QByteArray &native, const struct stat &st)
+bool changedSinceArchived(const QByteArray &native, const timespec &modified)
 {
     char buffer[64];
     const ssize_t length = getxattr(native.constData(), kArchivedAttribute, buffer, sizeof buffer - 1);
     if (length < 0)
         return true;
-    return QByteArray(buffer, length) != modificationMark(st);
+    return QByteArray(buffer, length) != modificationMark(modified);
 }
 
 // Runs change, which alters the file's extended attributes. The system lets only a
@@ -57,15 +57,20 @@ int get(const QByteArray &native)
     struct stat st {};
     if (stat(native.constData(), &st) != 0)
         return -1;
+    return get(native, st.st_mode, st.st_mtim);
+}
+
+int get(const QByteArray &native, quint32 mode, const timespec &modified)
+{
     int attributes = Normal;
-    if ((st.st_mode & S_IWUSR) == 0)
+    if ((mode & S_IWUSR) == 0)
         attributes |= ReadOnly;
-    const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
+    const QByteArrayView name = QByteArrayView(native).sliced(native.lastIndexOf('/') + 1);
     if (name.startsWith('.') && name != "." && name != "..")
         attributes |= Hidden;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(mode))
         attributes |= Directory;
-    else if (changedSinceArchived(native, st))
+    else if (changedSinceArchived(native, modified))
         attributes |= Archive;
     return attributes;
 }
@@ -81,7 +86,7 @@ bool setArchive(const QString &path, bool changed)
             return removexattr(native.constData(), kArchivedAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
         });
     }
-    const QByteArray mark = modificationMark(st);
+    const QByteArray mark = modificationMark(st.st_mtim);
     return withOwnerWrite(native, st, [&native, &mark] {
         return setxattr(native.constData(), kArchivedAttribute, mark.constData(), mark.size(), 0) == 0;
     });

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <ctime>
+
 // File attributes with their classic numbers, over what a Linux file system has:
 // read-only = the owner may not write; hidden = the name starts with "."; system =
 // never; directory; archive = the file changed since it was last marked backed up.
@@ -23,6 +25,9 @@ enum : int {
 int get(const QString &path);
 // The same for a path as the file system's bytes (which need not decode as text).
 int get(const QByteArray &nativePath);
+// The same where the file's status is known (its type and permission bits, and its
+// modification time): only the backed-up mark is looked up.
+int get(const QByteArray &nativePath, quint32 mode, const timespec &modified);
 
 // Sets the read-only and archive bits of path as given (the other bits are derived
 // from the file and cannot be set). False when the file does not exist or a change

@@ -139,7 +139,7 @@ bool ZipCreateOperation::readExisting(const QString &archive)
 
 bool ZipCreateOperation::scan(QVector<ZipSourceFile> &found, const QString &archive)
 {
-    ZipEntrySource source(m_settings, m_abort);
+    ZipEntrySource source(m_settings, m_abort, m_threads);
     if (!archive.isEmpty())
         source.leaveOut(archive);
     m_pump.run([&] { found = source.scan(); });

@@ -13,49 +13,32 @@
 #include <climits>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-quint32 unixMode(const QFileInfo &info)
-{
-    // Bit by bit: asked for all at once, the permissions include the current user's,
-    // which take three more system calls per file.
-    quint32 mode = info.isDir() ? S_IFDIR : S_IFREG;
-    const std::pair<QFile::Permission, quint32> bits[] = {
-        {QFile::ReadOwner, 0400}, {QFile::WriteOwner, 0200}, {QFile::ExeOwner, 0100},
-        {QFile::ReadGroup, 040},  {QFile::WriteGroup, 020},  {QFile::ExeGroup, 010},
-        {QFile::ReadOther, 04},   {QFile::WriteOther, 02},   {QFile::ExeOther, 01},
-    };
-    for (const auto &[permission, bit] : bits) {
-        if (info.permission(permission))
-            mode |= bit;
-    }
-    return mode;
-}
-
-bool decodes(const QByteArray &name)
-{
-    return QFile::encodeName(QFile::decodeName(name)) == name;
-}
-
-// The names in a folder as the file system's bytes, sorted; `undecodableOnly`: those
-// whose bytes do not decode, which a folder listing leaves out and no path as text can
-// reach. False when the folder cannot be read.
-bool nativeNames(const QByteArray &folder, bool undecodableOnly, QByteArrayList &names)
+// The names in a folder as the file system's bytes, sorted. False when the folder
+// cannot be read.
+bool nativeNames(const QByteArray &folder, QByteArrayList &names)
 {
     DIR *dir = opendir(folder.constData());
     if (!dir)
         return false;
     while (const dirent *entry = readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && !(undecodableOnly && decodes(name)))
+        if (name != "." && name != "..")
             names.append(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
     return true;
+}
+
+QDateTime dateTimeOf(const timespec &time)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
 }
 
 // The key of a folder the walk is inside: its device and inode, wherever a link made
@@ -68,11 +51,6 @@ std::pair<quint64, quint64> folderKey(const QByteArray &native)
     return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-QDateTime fromTimespec(const timespec &time)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
-}
-
 bool isLink(const QByteArray &native)
 {
     struct stat st;
@@ -81,9 +59,10 @@ bool isLink(const QByteArray &native)
 
 } // namespace
 
-ZipEntrySource::ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort)
+ZipEntrySource::ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort, int threads)
     : m_settings(settings)
     , m_abort(abort)
+    , m_listing(threads, settings.recurseSubfolders, abort)
 {
 }
 
@@ -96,13 +75,9 @@ void ZipEntrySource::leaveOut(const QString &path)
         m_leaveOutFiles.insert({quint64(st.st_dev), quint64(st.st_ino)});
 }
 
-bool ZipEntrySource::leftOut(const QByteArray &native) const
+bool ZipEntrySource::leftOut(const QByteArray &native, const ZipFolderListing::Key &key) const
 {
-    if (m_leaveOut.contains(native))
-        return true;
-    struct stat st;
-    return !m_leaveOutFiles.empty() && ::stat(native.constData(), &st) == 0
-        && m_leaveOutFiles.count({quint64(st.st_dev), quint64(st.st_ino)}) > 0;
+    return m_leaveOut.contains(native) || m_leaveOutFiles.count(key) > 0;
 }
 
 QString ZipEntrySource::entryNameFor(const QString &sourcePath, bool directory, bool storePaths)
@@ -144,12 +119,16 @@ void ZipEntrySource::addSpec(const QString &path)
 {
     if (path.isEmpty())
         return;
+    // A source named itself is followed where it is a link.
     const QFileInfo info(path);
-    if (info.isDir()) {
-        addEntry(info);
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    const QByteArray native = QFile::encodeName(absolute);
+    const ZipFolderListing::Entry status = ZipFolderListing::lookAt(AT_FDCWD, native, native, true);
+    if (status.looked && S_ISDIR(status.mode)) {
+        addEntry(absolute, native, status);
         walk(info.absoluteFilePath(), {});
-    } else if (info.isFile()) {
-        addEntry(info);
+    } else if (status.looked && S_ISREG(status.mode)) {
+        addEntry(absolute, native, status);
     } else if (ZipMaskList::hasWildcards(info.fileName()) && QFileInfo(info.absolutePath()).isDir()) {
         walk(info.absolutePath(), info.fileName().toCaseFolded());
     } else {
@@ -159,85 +138,84 @@ void ZipEntrySource::addSpec(const QString &path)
 
 void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
-    // Links inside are not followed, but a source that is itself a link to a folder
-    // above it would lead back into the walk.
-    const auto canonical = folderKey(QFile::encodeName(folder));
-    if (m_walkedFolders.count(canonical))
-        return;
-    QDir dir(folder);
-    if (!dir.isReadable()) {
+    const QString clean = QDir::cleanPath(folder);
+    ZipFolderListing::Key key;
+    if (!m_listing.read(QFile::encodeName(clean), key)) {
         m_problems.append({folder, ZipResult::WarnCannotRead});
         return;
     }
-    m_walkedFolders.insert(canonical);
-    walkInside(dir, pattern);
-    m_walkedFolders.erase(canonical);
+    walkInside(key, clean, pattern);
 }
 
-void ZipEntrySource::walkInside(const QDir &dir, const QString &pattern)
+void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString &folder, const QString &pattern)
 {
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                    QDir::Name | QDir::DirsLast);
-    for (const QFileInfo &entry : entries) {
+    // Links inside are not followed, but a source that is itself a link to a folder
+    // above it would lead back into the walk.
+    const ZipFolderListing::Folder *contents = m_listing.folder(key);
+    if (!contents || m_walkedFolders.count(key))
+        return;
+    m_walkedFolders.insert(key);
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QByteArray nativePrefix = QFile::encodeName(prefix);
+    for (const ZipFolderListing::Entry &entry : contents->entries) {
         if (m_abort)
-            return;
-        if (entry.isSymLink()) {
-            if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.fileName().toCaseFolded()))
-                addLink(QFile::encodeName(QDir::cleanPath(entry.absoluteFilePath())), {});
-        } else if (entry.isDir()) {
+            break;
+        const QString path = prefix + entry.name;
+        const quint32 type = entry.mode & S_IFMT;
+        if (entry.looked && type == S_IFLNK) {
+            if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.name.toCaseFolded()))
+                addLink(nativePrefix + entry.nativeName, {});
+        } else if (entry.looked && type == S_IFDIR) {
             if (!m_settings.recurseSubfolders)
                 continue;
             // A folder that cannot be read is no empty folder: it is reported, not stored.
-            if (!QDir(entry.absoluteFilePath()).isReadable()) {
-                m_problems.append({QDir::cleanPath(entry.absoluteFilePath()), ZipResult::WarnCannotRead});
+            const ZipFolderListing::Folder *inside = m_listing.folder(entry.key);
+            if (!inside || !inside->readable) {
+                m_problems.append({path, ZipResult::WarnCannotRead});
                 continue;
             }
             if (pattern.isEmpty())
-                addEntry(entry);
-            walk(entry.absoluteFilePath(), pattern);
-        } else if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.fileName().toCaseFolded())) {
-            if (entry.isFile())
-                addEntry(entry);
-            else if (!entry.exists())
+                addEntry(path, nativePrefix + entry.nativeName, entry);
+            walkInside(entry.key, path, pattern);
+        } else if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.name.toCaseFolded())) {
+            if (!entry.looked)
                 // Listed but not to be looked at (a folder that may be listed but not
                 // entered), or gone since the listing.
-                m_problems.append({QDir::cleanPath(entry.absoluteFilePath()), ZipResult::WarnCannotRead});
+                m_problems.append({path, ZipResult::WarnCannotRead});
+            else if (type == S_IFREG)
+                addEntry(path, nativePrefix + entry.nativeName, entry);
         }
     }
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(dir.absolutePath()));
-    QByteArrayList undecodable;
-    nativeNames(native, true, undecodable);
-    for (const QByteArray &name : std::as_const(undecodable))
-        addNative(native, name, pattern);
+    if (!m_abort) {
+        const QByteArray native = QFile::encodeName(folder);
+        for (const QByteArray &name : std::as_const(contents->undecodable))
+            addNative(native, name, pattern);
+    }
+    m_walkedFolders.erase(key);
 }
 
-void ZipEntrySource::addEntry(const QFileInfo &info)
+void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, const ZipFolderListing::Entry &status)
 {
-    const QString path = QDir::cleanPath(info.absoluteFilePath());
-    if (m_seen.contains(path) || leftOut(QFile::encodeName(path)))
+    if (m_seen.contains(path) || leftOut(native, status.key))
         return;
-    const bool directory = info.isDir();
+    const bool directory = S_ISDIR(status.mode);
     if (directory && !m_settings.storePaths)
         return;
     ZipSourceFile file;
     file.sourcePath = path;
-    file.nativePath = QFile::encodeName(path);
+    file.nativePath = native;
     file.directory = directory;
     file.entryName = entryNameFor(path, directory, m_settings.storePaths);
     if (file.entryName.isEmpty())
         return; // the root folder itself
-    file.size = directory ? 0 : info.size();
-    file.modified = info.lastModified();
-    file.accessed = info.lastRead();
-    file.created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
-    file.attributes = FileAttributes::get(path);
-    file.mode = unixMode(info);
-    if (file.attributes < 0) {
-        m_problems.append({path, ZipResult::WarnCannotRead});
-        return;
-    }
+    file.size = directory ? 0 : status.size;
+    file.modified = QDateTime::fromMSecsSinceEpoch(status.modified);
+    file.accessed = QDateTime::fromMSecsSinceEpoch(status.accessed);
+    file.created = status.created != 0 ? QDateTime::fromMSecsSinceEpoch(status.created) : file.modified;
+    file.attributes = status.attributes;
+    file.mode = (directory ? S_IFDIR : S_IFREG) | (status.mode & 0777);
     m_seen.insert(path);
-    m_files.append(file);
+    m_files.append(std::move(file));
 }
 
 void ZipEntrySource::addLink(const QByteArray &native, const QByteArray &nativeEntryName)
@@ -268,8 +246,8 @@ void ZipEntrySource::addLink(const QByteArray &native, const QByteArray &nativeE
         file.entryName = entryNameFor(path, false, m_settings.storePaths);
     }
     file.size = length;
-    file.modified = fromTimespec(st.st_mtim);
-    file.accessed = fromTimespec(st.st_atim);
+    file.modified = dateTimeOf(st.st_mtim);
+    file.accessed = dateTimeOf(st.st_atim);
     file.created = file.modified;
     // A link keeps no mark of its own of having been archived.
     file.attributes = FileAttributes::Archive;
@@ -302,7 +280,8 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
         return;
     if (!directory && !pattern.isEmpty() && !ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
         return;
-    if (!(directory && (!m_settings.storePaths || !pattern.isEmpty())) && !m_seenNative.contains(native) && !leftOut(native)) {
+    if (!(directory && (!m_settings.storePaths || !pattern.isEmpty())) && !m_seenNative.contains(native)
+        && !leftOut(native, {quint64(st.st_dev), quint64(st.st_ino)})) {
         m_seenNative.insert(native);
         ZipSourceFile file;
         file.sourcePath = path;
@@ -311,8 +290,8 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
         file.nativeEntryName = (m_settings.storePaths ? native.mid(1) : name) + (directory ? "/" : "");
         file.entryName = ZipFormat::decodeName(file.nativeEntryName, 0);
         file.size = directory ? 0 : st.st_size;
-        file.modified = fromTimespec(st.st_mtim);
-        file.accessed = fromTimespec(st.st_atim);
+        file.modified = dateTimeOf(st.st_mtim);
+        file.accessed = dateTimeOf(st.st_atim);
         file.created = file.modified;
         file.attributes = attributes;
         file.mode = (directory ? S_IFDIR : S_IFREG) | (st.st_mode & 0777);
@@ -328,7 +307,7 @@ void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern
     if (m_walkedFolders.count(key) || m_abort)
         return;
     QByteArrayList names;
-    if (!nativeNames(folder, false, names)) {
+    if (!nativeNames(folder, names)) {
         m_problems.append({QFile::decodeName(folder), ZipResult::WarnCannotRead});
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/zip/zipfolderlisting.h"
 #include "platform/zip/zipsettings.h"
 
 #include <QDateTime>
@@ -36,6 +37,7 @@ struct ZipSourceFile
     // The name's bytes in the archive: the native ones unless the name was changed.
     QByteArray entryNameBytes() const;
 };
+Q_DECLARE_TYPEINFO(ZipSourceFile, Q_RELOCATABLE_TYPE);
 
 // Walks the file patterns (or, when there is none, the include masks that are
 // full paths) and finds every file and folder they name, marking those that the masks
@@ -51,7 +53,8 @@ public:
         int warning;
     };
 
-    ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort);
+    // `threads`: how many threads read the folders.
+    ZipEntrySource(const ZipSettings &settings, const std::atomic_bool &abort, int threads);
 
     // Paths that are never taken (the archive itself and its temporary file), also where
     // a link leads to them.
@@ -66,20 +69,22 @@ public:
 private:
     void addSpec(const QString &path);
     void walk(const QString &folder, const QString &pattern);
-    void walkInside(const class QDir &dir, const QString &pattern);
-    void addEntry(const class QFileInfo &info);
+    // The folder read under `key`, whose clean path is `folder`.
+    void walkInside(const ZipFolderListing::Key &key, const QString &folder, const QString &pattern);
+    void addEntry(const QString &path, const QByteArray &native, const ZipFolderListing::Entry &status);
     // A symbolic link, by the bytes of its path; `nativeEntryName` when the name does not decode.
     void addLink(const QByteArray &native, const QByteArray &nativeEntryName);
     // A file or folder by the bytes of its name, under a folder given the same way.
     void addNative(const QByteArray &folder, const QByteArray &name, const QString &pattern);
     void walkNative(const QByteArray &folder, const QString &pattern);
-    bool leftOut(const QByteArray &native) const;
+    bool leftOut(const QByteArray &native, const ZipFolderListing::Key &key) const;
 
     const ZipSettings &m_settings;
     const std::atomic_bool &m_abort;
+    ZipFolderListing m_listing;
     QSet<QByteArray> m_leaveOut;
-    std::set<std::pair<quint64, quint64>> m_leaveOutFiles; // device and inode
-    std::set<std::pair<quint64, quint64>> m_walkedFolders; // the folders the walk is inside: device and inode
+    std::set<ZipFolderListing::Key> m_leaveOutFiles;
+    std::set<ZipFolderListing::Key> m_walkedFolders; // the folders the walk is inside
     QSet<QString> m_seen;
     QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
     QVector<ZipSourceFile> m_files;

@@ -7,6 +7,8 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+
 namespace {
 constexpr qsizetype BufferSize = 4 << 20;
 }
@@ -53,7 +55,21 @@ bool ZipFileSink::flushBuffer()
     if (!m_buffer.isEmpty() && !m_failed)
         m_failed = m_out->write(m_buffer) != m_buffer.size();
     m_buffer.clear();
+    if (!m_failed && m_out == m_save.get())
+        startWriteBack();
     return !m_failed;
+}
+
+void ZipFileSink::startWriteBack()
+{
+    // The archive is synced before it takes the target's place; started as it grows,
+    // the disk writes it while the rest is still being compressed, and that sync has
+    // little left to wait for.
+    if (!m_save->flush())
+        return;
+    const qint64 end = m_save->pos();
+    if (end > m_writtenBack && ::sync_file_range(m_save->handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE) == 0)
+        m_writtenBack = end;
 }
 
 bool ZipFileSink::write(const char *data, qint64 size)
@@ -82,6 +98,7 @@ bool ZipFileSink::commit()
         while (!(block = m_temp->read(BufferSize)).isEmpty()) {
             if (m_save->write(block) != block.size())
                 return false;
+            startWriteBack();
         }
         if (m_temp->error() != QFileDevice::NoError)
             return false;

@@ -59,6 +59,7 @@ public:
 
 private:
     bool flushBuffer();
+    void startWriteBack();
     QString m_target;
     QString m_tempFolder;
     std::function<void()> m_beforeCopy;
@@ -67,5 +68,6 @@ private:
     QFileDevice *m_out = nullptr;
     QByteArray m_buffer;
     quint64 m_position = 0;
+    qint64 m_writtenBack = 0; // bytes of the archive the disk was told to write
     bool m_failed = false;
 };

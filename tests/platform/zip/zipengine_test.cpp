@@ -482,6 +482,54 @@ TEST_F(ZipEngineTest, LinksAreStoredAsLinks)
     ::unlink(badName.constData()); // out of the temporary folder's reach
 }
 
+// The stored names under `folder` in the order a walk takes them: in each folder its
+// files (a link to a file or to nothing among them) by name, then its folders (a link
+// to a folder among them) by name, each folder followed by what it holds; links are
+// not followed.
+QStringList walkOrder(const QString &folder)
+{
+    QStringList names;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                             QDir::Name | QDir::DirsLast);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.absoluteFilePath().mid(1);
+        if (entry.isDir() && !entry.isSymLink())
+            names << name + u'/' << walkOrder(entry.absoluteFilePath());
+        else
+            names << name;
+    }
+    return names;
+}
+
+// Folders are read on several threads, but the archive holds its entries in the walk's
+// order, the same on every run.
+TEST_F(ZipEngineTest, EntriesKeepTheWalkOrder)
+{
+    const QString base = tree(QStringLiteral("order"));
+    for (int i = 0; i < 48; ++i) {
+        const QString folder = base + QStringLiteral("/d%1/x%2").arg(i % 7).arg(i);
+        writeFile(folder + QStringLiteral("/b.txt"), "b\n");
+        writeFile(folder + QStringLiteral("/B.txt"), "B\n");
+        writeFile(folder + QStringLiteral("/a%1.txt").arg(i), "a\n");
+        QDir().mkpath(folder + QStringLiteral("/e/f"));
+    }
+    writeFile(base + QStringLiteral("/z.txt"), "z\n");
+    writeFile(base + QStringLiteral("/D.txt"), "D\n");
+    for (const auto &[name, target] : {std::pair{"c-folder", "d1"}, {"y-file", "z.txt"}, {"0-nowhere", "nowhere"}})
+        ASSERT_EQ(::symlink(target, QFile::encodeName(base + u'/' + QLatin1String(name)).constData()), 0);
+    const QStringList expected = QStringList{base.mid(1) + u'/'} + walkOrder(base);
+    ASSERT_EQ(expected.size(), 1 + 5 + 7 + 48 * 6);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ZipEngine engine;
+        engine.AddFileSpec(base);
+        engine.setArchivePath(archive(QStringLiteral("order%1.zip").arg(run)));
+        ASSERT_EQ(engine.StartZip(), ZipResult::Success);
+        const ZipTestTools::Run listed = ZipTestTools::run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive(QStringLiteral("order%1.zip").arg(run))});
+        EXPECT_EQ(listed.output.split(u'\n', Qt::SkipEmptyParts), expected);
+    }
+}
+
 // Aborting in the middle leaves the earlier archive byte for byte as it was, and no
 // other file behind.
 TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
