@@ -119,16 +119,17 @@ void ZipEntrySource::addSpec(const QString &path)
 {
     if (path.isEmpty())
         return;
-    // A source named itself is followed where it is a link.
+    // A source is what its path names as given (followed where it is a link); it is
+    // stored under its clean path.
     const QFileInfo info(path);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
     const QByteArray native = QFile::encodeName(absolute);
-    const ZipFolderListing::Entry status = ZipFolderListing::lookAt(AT_FDCWD, native, native, true);
-    if (status.looked && S_ISDIR(status.mode)) {
-        addEntry(absolute, native, status);
-        walk(info.absoluteFilePath(), {});
-    } else if (status.looked && S_ISREG(status.mode)) {
-        addEntry(absolute, native, status);
+    struct stat given;
+    const bool found = ::stat(QFile::encodeName(path).constData(), &given) == 0;
+    if (found && (S_ISDIR(given.st_mode) || S_ISREG(given.st_mode))) {
+        addEntry(absolute, native, ZipFolderListing::lookAt(AT_FDCWD, native, native, true));
+        if (S_ISDIR(given.st_mode))
+            walk(info.absoluteFilePath(), {});
     } else if (ZipMaskList::hasWildcards(info.fileName()) && QFileInfo(info.absolutePath()).isDir()) {
         walk(info.absolutePath(), info.fileName().toCaseFolded());
     } else {
@@ -139,55 +140,64 @@ void ZipEntrySource::addSpec(const QString &path)
 void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
     const QString clean = QDir::cleanPath(folder);
+    const QByteArray native = QFile::encodeName(clean);
     ZipFolderListing::Key key;
-    if (!m_listing.read(QFile::encodeName(clean), key)) {
+    if (!m_listing.read(native, key)) {
         m_problems.append({folder, ZipResult::WarnCannotRead});
         return;
     }
-    walkInside(key, clean, pattern);
+    walkInside(key, clean, native, pattern);
 }
 
-void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString &folder, const QString &pattern)
+void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString &folder, const QByteArray &native,
+                                const QString &pattern)
 {
     // Links inside are not followed, but a source that is itself a link to a folder
     // above it would lead back into the walk.
-    const ZipFolderListing::Folder *contents = m_listing.folder(key);
+    const ZipFolderListing::Folder *contents = m_listing.folder(native);
     if (!contents || m_walkedFolders.count(key))
         return;
     m_walkedFolders.insert(key);
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-    const QByteArray nativePrefix = QFile::encodeName(prefix);
     for (const ZipFolderListing::Entry &entry : contents->entries) {
         if (m_abort)
             break;
         const QString path = prefix + entry.name;
-        const quint32 type = entry.mode & S_IFMT;
-        if (entry.looked && type == S_IFLNK) {
-            if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.name.toCaseFolded()))
-                addLink(nativePrefix + entry.nativeName, {});
-        } else if (entry.looked && type == S_IFDIR) {
-            if (!m_settings.recurseSubfolders)
-                continue;
-            // A folder that cannot be read is no empty folder: it is reported, not stored.
-            const ZipFolderListing::Folder *inside = m_listing.folder(entry.key);
-            if (!inside || !inside->readable) {
-                m_problems.append({path, ZipResult::WarnCannotRead});
-                continue;
+        const QByteArray nativePath = ZipFolderListing::pathInside(native, entry.nativeName);
+        const bool matches = pattern.isEmpty() || ZipMaskList::match(pattern, entry.name.toCaseFolded());
+        switch (entry.mode & S_IFMT) {
+        case S_IFLNK:
+            if (matches)
+                addLink(nativePath, {});
+            break;
+        case S_IFDIR:
+            if (m_settings.recurseSubfolders) {
+                // A folder that cannot be read is no empty folder: it is reported, not stored.
+                const ZipFolderListing::Folder *inside = m_listing.folder(nativePath);
+                if (!inside || !inside->readable) {
+                    m_problems.append({path, ZipResult::WarnCannotRead});
+                    break;
+                }
+                if (pattern.isEmpty())
+                    addEntry(path, nativePath, entry);
+                walkInside(entry.key, path, nativePath, pattern);
             }
-            if (pattern.isEmpty())
-                addEntry(path, nativePrefix + entry.nativeName, entry);
-            walkInside(entry.key, path, pattern);
-        } else if (pattern.isEmpty() || ZipMaskList::match(pattern, entry.name.toCaseFolded())) {
-            if (!entry.looked)
-                // Listed but not to be looked at (a folder that may be listed but not
-                // entered), or gone since the listing.
+            break;
+        case S_IFREG:
+            if (matches)
+                addEntry(path, nativePath, entry);
+            break;
+        case 0:
+            // Listed, but neither looked at nor known by type (a folder that may be
+            // listed but not entered), or gone since the listing.
+            if (matches)
                 m_problems.append({path, ZipResult::WarnCannotRead});
-            else if (type == S_IFREG)
-                addEntry(path, nativePrefix + entry.nativeName, entry);
+            break;
+        default: // pipes, sockets and devices are not files to keep
+            break;
         }
     }
     if (!m_abort) {
-        const QByteArray native = QFile::encodeName(folder);
         for (const QByteArray &name : std::as_const(contents->undecodable))
             addNative(native, name, pattern);
     }
@@ -198,6 +208,10 @@ void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, con
 {
     if (m_seen.contains(path) || leftOut(native, status.key))
         return;
+    if (!status.looked) {
+        m_problems.append({path, ZipResult::WarnCannotRead});
+        return;
+    }
     const bool directory = S_ISDIR(status.mode);
     if (directory && !m_settings.storePaths)
         return;

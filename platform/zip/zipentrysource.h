@@ -69,8 +69,9 @@ public:
 private:
     void addSpec(const QString &path);
     void walk(const QString &folder, const QString &pattern);
-    // The folder read under `key`, whose clean path is `folder`.
-    void walkInside(const ZipFolderListing::Key &key, const QString &folder, const QString &pattern);
+    // The folder read at `native` (its clean path as bytes, `folder` as text), whose device
+    // and inode are `key`.
+    void walkInside(const ZipFolderListing::Key &key, const QString &folder, const QByteArray &native, const QString &pattern);
     void addEntry(const QString &path, const QByteArray &native, const ZipFolderListing::Entry &status);
     // A symbolic link, by the bytes of its path; `nativeEntryName` when the name does not decode.
     void addLink(const QByteArray &native, const QByteArray &nativeEntryName);

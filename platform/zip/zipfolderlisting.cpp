@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <dirent.h>
@@ -28,11 +29,6 @@ qint64 msecsOf(const statx_timestamp &time)
     return qint64(time.tv_sec) * 1000 + qint64(time.tv_nsec) / 1000000;
 }
 
-QByteArray inside(const QByteArray &folder, const QByteArray &name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
-
 } // namespace
 
 ZipFolderListing::ZipFolderListing(int threads, bool recurse, const std::atomic_bool &abort)
@@ -40,6 +36,11 @@ ZipFolderListing::ZipFolderListing(int threads, bool recurse, const std::atomic_
     , m_recurse(recurse)
     , m_abort(abort)
 {
+}
+
+QByteArray ZipFolderListing::pathInside(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
 ZipFolderListing::Entry ZipFolderListing::lookAt(int folder, const QByteArray &name, const QByteArray &path, bool followLinks)
@@ -81,8 +82,8 @@ bool ZipFolderListing::read(const QByteArray &path, Key &key)
         return false;
     }
     key = {quint64(status.st_dev), quint64(status.st_ino)};
-    const auto [first, added] = m_folders.try_emplace(key);
-    if (!added) {
+    Folder &first = m_folders[path];
+    if (first.readable) { // read already, for another source
         ::close(fd);
         return true;
     }
@@ -91,7 +92,7 @@ bool ZipFolderListing::read(const QByteArray &path, Key &key)
     // none is left to read and none is being read.
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Task> waiting{{path, key, fd, &first->second}};
+    std::deque<Task> waiting{{path, fd, &first}};
     int reading = 0;
     const auto work = [&] {
         std::unique_lock lock(mutex);
@@ -103,24 +104,24 @@ bool ZipFolderListing::read(const QByteArray &path, Key &key)
             waiting.pop_front();
             ++reading;
             lock.unlock();
-            std::vector<Task> found;
+            std::vector<QByteArray> found;
             *task.folder = readFolder(task, found);
             lock.lock();
-            for (Task &folder : found) {
-                const auto [place, isNew] = m_folders.try_emplace(folder.key);
-                if (isNew) {
-                    folder.folder = &place->second;
-                    waiting.push_back(std::move(folder));
-                }
+            for (QByteArray &inside : found) {
+                Folder &folder = m_folders[inside];
+                if (!folder.readable) // not read already, for another source
+                    waiting.push_back({std::move(inside), -1, &folder});
             }
             --reading;
             changed.notify_all();
         }
     };
     std::vector<std::thread> others;
-    if (m_recurse) {
-        for (int i = 1; i < m_threads; ++i)
+    try {
+        for (int i = 1; m_recurse && i < m_threads; ++i)
             others.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Where no more threads may be started, those that were do the work.
     }
     work();
     for (std::thread &thread : others)
@@ -128,7 +129,7 @@ bool ZipFolderListing::read(const QByteArray &path, Key &key)
     return true;
 }
 
-ZipFolderListing::Folder ZipFolderListing::readFolder(const Task &task, std::vector<Task> &found) const
+ZipFolderListing::Folder ZipFolderListing::readFolder(const Task &task, std::vector<QByteArray> &found) const
 {
     Folder folder;
     const int fd = task.fd >= 0 ? task.fd : ::open(task.path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -140,22 +141,30 @@ ZipFolderListing::Folder ZipFolderListing::readFolder(const Task &task, std::vec
         return folder;
     }
     folder.readable = true;
-    QByteArrayList names;
+    std::vector<std::pair<QByteArray, unsigned char>> names; // with the type the listing gives
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
         if (decodes(name))
-            names.append(name);
+            names.emplace_back(name, entry->d_type);
         else
             folder.undecodable.append(name);
     }
-    folder.entries.reserve(size_t(names.size()));
-    for (const QByteArray &name : std::as_const(names)) {
-        const QByteArray path = inside(task.path, name);
+    folder.entries.reserve(names.size());
+    for (const auto &[name, type] : names) {
+        if (m_abort)
+            break;
+        const QByteArray path = pathInside(task.path, name);
         Entry &entry = folder.entries.emplace_back(lookAt(::dirfd(dir), name, path, false));
+        if (!entry.looked && type != DT_UNKNOWN) {
+            // In a folder that may be listed but not entered, the listing still tells
+            // folders from files.
+            entry.mode = DTTOIF(type);
+            entry.sortsAsFolder = type == DT_DIR;
+        }
         if (m_recurse && entry.looked && S_ISDIR(entry.mode))
-            found.push_back({path, entry.key, -1, nullptr});
+            found.push_back(path);
     }
     ::closedir(dir);
     std::sort(folder.entries.begin(), folder.entries.end(), [](const Entry &a, const Entry &b) {
@@ -167,8 +176,8 @@ ZipFolderListing::Folder ZipFolderListing::readFolder(const Task &task, std::vec
     return folder;
 }
 
-const ZipFolderListing::Folder *ZipFolderListing::folder(const Key &key) const
+const ZipFolderListing::Folder *ZipFolderListing::folder(const QByteArray &path) const
 {
-    const auto place = m_folders.find(key);
+    const auto place = m_folders.find(path);
     return place == m_folders.end() ? nullptr : &place->second;
 }

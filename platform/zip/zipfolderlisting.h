@@ -12,26 +12,28 @@
 // What a tree of folders holds, read on several threads before it is walked: each
 // folder's entries with their status, as the walk takes them (files first, then
 // folders, each by name; a link to a folder sorts among the folders), and apart the
-// names whose bytes do not decode as text. Links are never followed; a folder that
-// appears in two places (mounted twice) is read once. Folders are known by their
-// device and inode.
+// names whose bytes do not decode as text. Links are never followed. Folders are known
+// by their paths, as the file system's bytes: the folder of a path "a" is read at
+// "a/name", whatever is mounted or linked elsewhere.
 class ZipFolderListing
 {
 public:
-    using Key = std::pair<quint64, quint64>;
+    using Key = std::pair<quint64, quint64>; // device and inode
 
     struct Entry
     {
         QString name;
         QByteArray nativeName;
-        bool looked = false; // false: listed, but its status could not be read
+        // False: listed, but its status could not be read; `mode` then has only the
+        // type the listing gave, if any.
+        bool looked = false;
         bool sortsAsFolder = false;
         quint32 mode = 0; // type and permission bits, of a link itself
         qint64 size = 0;
         qint64 modified = 0; // milliseconds since the epoch
         qint64 accessed = 0;
         qint64 created = 0; // 0 where the file system keeps no such time
-        Key key; // device and inode
+        Key key;
         int attributes = 0; // FileAttributes bits of files and folders
     };
 
@@ -45,12 +47,16 @@ public:
     // `recurse`: whether the folders inside those read are read too.
     ZipFolderListing(int threads, bool recurse, const std::atomic_bool &abort);
 
-    // Reads the folder at `path` (followed where it is a link) and, when recursing, the
-    // folders inside it; `key` is the folder's. False when it cannot be opened.
+    // Reads the folder at `path` (clean and absolute; followed where it is a link) and,
+    // when recursing, the folders inside it; `key` is the folder's. False when it
+    // cannot be opened.
     bool read(const QByteArray &path, Key &key);
-    // A folder read, or null (not read: the work was aborted, or it was never reached).
-    const Folder *folder(const Key &key) const;
+    // The folder read at `path`, or null (not read: the work was aborted, or it was
+    // never reached).
+    const Folder *folder(const QByteArray &path) const;
 
+    // The path of `name` inside the folder at `folder`.
+    static QByteArray pathInside(const QByteArray &folder, const QByteArray &name);
     // The status of `name` in the folder open as `folder` (or AT_FDCWD, with `name` a
     // path); `path` is where the entry itself is (its attributes are read there).
     static Entry lookAt(int folder, const QByteArray &name, const QByteArray &path, bool followLinks);
@@ -59,15 +65,13 @@ private:
     struct Task
     {
         QByteArray path;
-        Key key;
         int fd; // open already, or -1
         Folder *folder; // where what it holds goes
     };
-    void work();
-    Folder readFolder(const Task &task, std::vector<Task> &inside) const;
+    Folder readFolder(const Task &task, std::vector<QByteArray> &inside) const;
 
     const int m_threads;
     const bool m_recurse;
     const std::atomic_bool &m_abort;
-    std::map<Key, Folder> m_folders;
+    std::map<QByteArray, Folder> m_folders;
 };

@@ -122,6 +122,35 @@ TEST_F(ZipWritingTest, ArchiveReachedThroughALinkIsLeftOut)
     }
 }
 
+// A folder that may be listed but not entered: none of what it holds can be looked at,
+// but the listing still tells folders from files. Each file, link and folder is named
+// as unreadable once, in the walk's order (files, then folders); a pipe is passed over
+// as everywhere; without subfolders its folders are passed over too.
+TEST_F(ZipWritingTest, AFolderThatCanOnlyBeListedNamesWhatItHolds)
+{
+    PENDREL_AS_ORDINARY_USER(); // every folder can be entered by root
+    const QString listed = path(QStringLiteral("src/listed"));
+    writeFile(listed + QStringLiteral("/b.txt"), "b\n");
+    writeFile(listed + QStringLiteral("/z-folder/x.txt"), "x\n");
+    QDir().mkpath(listed + QStringLiteral("/a-folder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(listed + QStringLiteral("/pipe")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("b.txt"), listed + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::setPermissions(listed, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto unreadable = [](const char *name) { return QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(ZipResult::WarnCannotRead); };
+    for (const bool subfolders : {true, false}) {
+        SCOPED_TRACE(subfolders);
+        ZipEngine engine;
+        engine.setRecurseSubfolders(subfolders);
+        engine.AddFileSpec(listed);
+        engine.setArchivePath(path(QStringLiteral("out%1.zip").arg(subfolders)));
+        QStringList expected{QString::number(ZipResult::CompletedWithErrors), unreadable("b.txt"), unreadable("link")};
+        if (subfolders)
+            expected << unreadable("a-folder") << unreadable("z-folder");
+        EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), expected);
+    }
+    QFile::setPermissions(listed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // Files whose names are not UTF-8 (Latin-1 names from old systems, a stray byte) are
 // stored under their bytes without the UTF-8 flag, as Info-ZIP stores them, and read
 // back by Info-ZIP to the same bytes; a UTF-8 name beside them keeps its flag.
