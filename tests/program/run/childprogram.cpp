@@ -15,6 +15,7 @@
 
 #include <iostream>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,16 @@ QString ChildProgram::unusable() const
     return {};
 }
 
+QString ChildProgram::cannotInjectFaults()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                           QStringLiteral("/dev/null"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("strace cannot trace a program here (missing, or ptrace refused)");
+    return {};
+}
+
 QString ChildProgram::folder(const QString &relative) const
 {
     const QString path = m_world.filePath(relative);
@@ -177,6 +188,10 @@ bool ChildProgram::start()
         command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=") + QString::number(m_fileSizeLimit),
                               QStringLiteral("--")} +
                   command;
+    if (!m_faults.isEmpty())
+        command = QStringList{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                              QStringLiteral("/dev/null")} +
+                  m_faults + QStringList{QStringLiteral("--")} + command;
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(10000);
 }
@@ -198,8 +213,23 @@ bool ChildProgram::runToEnd(const QString &name, int milliseconds)
     return ended;
 }
 
+qint64 ChildProgram::programId() const
+{
+    const qint64 started = m_process.processId();
+    if (started <= 0 || m_faults.isEmpty())
+        return started;
+    // strace runs the program as its only child (prlimit and setpriv execute it in turn).
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(started));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts).value(0).toLongLong();
+}
+
 void ChildProgram::kill()
 {
+    // A tracer that ends lets its program go on: the program is ended first.
+    if (const qint64 program = programId(); program > 0 && !m_faults.isEmpty())
+        ::kill(pid_t(program), SIGKILL);
     m_process.kill();
     m_process.waitForFinished(10000);
 }
@@ -208,7 +238,10 @@ void ChildProgram::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
+    if (const qint64 program = programId(); program > 0 && !m_faults.isEmpty())
+        ::kill(pid_t(program), SIGTERM);
+    else
+        m_process.terminate();
     if (!m_process.waitForFinished(5000))
         kill();
 }
