@@ -570,8 +570,10 @@ Outcome commit(bool filesLeftOut)
             // Neither way could be finished: the journal stays, and the commit is finished
             // when the program starts next or this backup runs again. No archive has the
             // archive's name meanwhile.
-            outcome.lines << QStringLiteral("The new archive is not yet in place; it waits as ") + run.writePath +
-                                 QStringLiteral(" and is put in place when the program starts next or this backup runs again.");
+            outcome.lines << QStringLiteral("Neither the new archive nor the old one could take the name ") +
+                                 plan.archive +
+                                 QStringLiteral(": both wait beside it under hidden names, and the new one is put in "
+                                                "place when the program starts next or this backup runs again.");
             run = Run();
             return outcome;
         }

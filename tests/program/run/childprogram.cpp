@@ -15,6 +15,7 @@
 
 #include <iostream>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +193,7 @@ bool ChildProgram::start()
         command = QStringList{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                               QStringLiteral("/dev/null")} +
                   m_faults + QStringList{QStringLiteral("--")} + command;
+    m_program = 0;
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(10000);
 }
@@ -219,17 +221,37 @@ qint64 ChildProgram::programId() const
     if (started <= 0 || m_faults.isEmpty())
         return started;
     // strace runs the program as its only child (prlimit and setpriv execute it in turn).
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(started));
-    if (!children.open(QIODevice::ReadOnly))
-        return 0;
-    return QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts).value(0).toLongLong();
+    if (m_program == 0) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(started));
+        if (children.open(QIODevice::ReadOnly))
+            m_program = QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts).value(0).toLongLong();
+    }
+    return m_program;
+}
+
+bool ChildProgram::ended() const
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    const qint64 program = programId();
+    if (m_faults.isEmpty() || program <= 0)
+        return false;
+    // Gone, or a zombie that strace has yet to collect.
+    if (::kill(pid_t(program), 0) != 0 && errno == ESRCH)
+        return true;
+    QFile status(QStringLiteral("/proc/%1/stat").arg(program));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = status.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) == "Z";
 }
 
 void ChildProgram::kill()
 {
     // A tracer that ends lets its program go on: the program is ended first.
-    if (const qint64 program = programId(); program > 0 && !m_faults.isEmpty())
-        ::kill(pid_t(program), SIGKILL);
+    if (!m_faults.isEmpty() && programId() > 0)
+        ::kill(pid_t(programId()), SIGKILL);
     m_process.kill();
     m_process.waitForFinished(10000);
 }
@@ -238,12 +260,17 @@ void ChildProgram::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    if (const qint64 program = programId(); program > 0 && !m_faults.isEmpty())
-        ::kill(pid_t(program), SIGTERM);
-    else
+    if (m_faults.isEmpty()) {
         m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        kill();
+        if (!m_process.waitForFinished(5000))
+            kill();
+        return;
+    }
+    // strace waits for what the program started too: it is ended once the program is.
+    if (programId() > 0 && !ended())
+        ::kill(pid_t(programId()), SIGTERM);
+    waitFor([this] { return ended(); }, 5000);
+    kill();
 }
 
 QStringList ChildProgram::applicationLog() const

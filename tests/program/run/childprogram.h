@@ -49,8 +49,9 @@ public:
     // The program started next runs under strace with these options, which make chosen
     // system calls fail or end the program (-P path, -e inject=…); empty: none.
     void injectFaults(const QStringList &straceOptions) { m_faults = straceOptions; }
-    // Whether the program has ended (by itself, or by an injected signal).
-    bool ended() const { return m_process.state() == QProcess::NotRunning; }
+    // Whether the program has ended (by itself, or by an injected signal); strace may
+    // still wait for what the program started.
+    bool ended() const;
 
     // Starts the program; false when it did not start.
     bool start();
@@ -78,6 +79,8 @@ private:
     QProcess m_process;
     qint64 m_fileSizeLimit = 0;
     QStringList m_faults;
+    // Under strace: the program, once seen (strace starts it a moment after itself).
+    mutable qint64 m_program = 0;
 };
 
 template<class Predicate>

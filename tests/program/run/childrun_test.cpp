@@ -103,6 +103,18 @@ QMap<QString, QByteArray> setFiles(const QString &folder, const QString &base)
     return files;
 }
 
+// The configuration runs only when started by hand: a start of the program runs nothing.
+void manualOnly(const QString &configuration)
+{
+    Profile::writeString(configuration, "When", "OptAlways", "False");
+    Profile::writeString(configuration, "When", "OptManual", "True");
+    // Rewritten by this process: the child's user gets it back, so that the program can
+    // record runs in it.
+    if (ChildProgram::asOrdinaryUser())
+        [[maybe_unused]] const int result = ::chown(QFile::encodeName(configuration).constData(),
+                                                    TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
+}
+
 class ChildRunTest : public ::testing::Test
 {
 protected:
@@ -319,8 +331,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     const QString notes = QFileInfo(journal).absolutePath() + "/notes.run";
     RunFiles::write(notes, "not a journal");
     child.handOver(notes);
-    Profile::writeString(child.configuration("Busy"), "When", "OptAlways", "False");
-    Profile::writeString(child.configuration("Busy"), "When", "OptManual", "True");
+    manualOnly(child.configuration("Busy"));
     child.writeScheduled("Other", {source + "/small"}, child.folder("other"), "Other.zip", 1, 0);
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Other"));
@@ -448,8 +459,7 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         EXPECT_TRUE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
 
         // The next start puts the new set in place and records the run's end.
-        Profile::writeString(child.configuration("Flaky"), "When", "OptAlways", "False");
-        Profile::writeString(child.configuration("Flaky"), "When", "OptManual", "True");
+        manualOnly(child.configuration("Flaky"));
         ASSERT_TRUE(child.start());
         const QString finished = "The archive " + dest + "/Flaky.zip was put in place from the finished run.";
         EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
@@ -494,7 +504,10 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
             second = setFiles(dest, "Prune");
         }
     }
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, 60000)) << listing(dest).join(' ').toStdString();
+    // The copy's first pieces are gone once the program reaches the third.
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(dest + "/Prune1.z02"); }, 60000))
+        << listing(dest).join(' ').toStdString();
+    child.kill();
     child.injectFaults({});
     // Killed on the copy's third piece: its archive went first.
     EXPECT_FALSE(QFileInfo::exists(dest + "/Prune1.zip")) << listing(dest).join(' ').toStdString();
@@ -502,8 +515,7 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
     EXPECT_TRUE(QFileInfo::exists(child.configuration("Prune") + ".run"));
     const QString lastSuccess = child.stored("Prune", "When", "LastSuccessful");
 
-    Profile::writeString(child.configuration("Prune"), "When", "OptAlways", "False");
-    Profile::writeString(child.configuration("Prune"), "When", "OptManual", "True");
+    manualOnly(child.configuration("Prune"));
     ASSERT_TRUE(child.start());
     const QString inPlace = "The archive " + dest + "/Prune.zip is the new one";
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), inPlace); }, 20000))
