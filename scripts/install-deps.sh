@@ -15,7 +15,7 @@ packages=(
   fonts-liberation
   # tools used only as test oracles
   zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
-  shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux
+  shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace
 )
 
 missing=()

@@ -46,6 +46,7 @@ FileLock::~FileLock()
 bool FileLock::tryLock(const QString &path, bool create)
 {
     unlock();
+    m_error = 0;
     const QByteArray name = QFile::encodeName(path);
     int fd = ::open(name.constData(), OpenFlags);
     if (fd < 0 && errno == ENOENT && create) {
@@ -54,14 +55,22 @@ bool FileLock::tryLock(const QString &path, bool create)
         if (fd < 0 && errno == EEXIST)
             fd = ::open(name.constData(), OpenFlags);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return false;
+    }
     // The name must still lead to the file locked: a holder that finished with the file
     // removes it before it lets go.
     struct stat opened;
     struct stat named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(name.constData(), &named) != 0 ||
-        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(name.constData(), &named) != 0) {
+        m_error = errno;
+        ::close(fd);
+        return false;
+    }
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        // Another holder removed or replaced it meanwhile: in use.
+        m_error = EWOULDBLOCK;
         ::close(fd);
         return false;
     }
@@ -73,6 +82,15 @@ bool FileLock::replaceContents(const QByteArray &bytes)
 {
     if (m_fd < 0)
         return false;
+    struct stat now;
+    if (::fstat(m_fd, &now) != 0)
+        return false;
+    if (bytes.size() > now.st_size) {
+        if (const int error = ::posix_fallocate(m_fd, 0, off_t(bytes.size())); error != 0) {
+            errno = error;
+            return false;
+        }
+    }
     // Written over the old contents, then cut to length: the file is never empty between.
     qsizetype done = 0;
     while (done < bytes.size()) {

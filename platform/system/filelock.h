@@ -20,11 +20,17 @@ public:
     // removed or replaced while the lock was being taken.
     bool tryLock(const QString &path, bool create);
     bool locked() const { return m_fd >= 0; }
-    // Replaces the locked file's contents; true once they are on the disk.
+    // Why the last tryLock failed: the system's error, EWOULDBLOCK when another holder
+    // has the lock.
+    int error() const { return m_error; }
+    // Replaces the locked file's contents; true once they are on the disk. Room for longer
+    // contents is taken first: on a full disk the old contents stay as they were (errno
+    // tells why).
     bool replaceContents(const QByteArray &bytes);
     // Releases the lock.
     void unlock();
 
 private:
     int m_fd = -1;
+    int m_error = 0;
 };

@@ -18,6 +18,13 @@ bool exists(const QString &path)
 {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
+
+// A hidden name beside the archive: its base name, the mark, its extension.
+QString besideHidden(const QString &fileName, const QString &mark)
+{
+    const QFileInfo info(fileName);
+    return info.dir().filePath(QStringLiteral(".") + baseName(info.fileName()) + mark + extension(info.fileName()));
+}
 } // namespace
 
 bool isPlain(const QString &fileName)
@@ -39,9 +46,12 @@ bool isTooLong(const QString &fileName)
 
 QString pendingName(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    return info.dir().filePath(QStringLiteral(".") + baseName(info.fileName()) + QStringLiteral(".pending") +
-                               extension(info.fileName()));
+    return besideHidden(fileName, QStringLiteral(".pending"));
+}
+
+QString previousName(const QString &fileName)
+{
+    return besideHidden(fileName, QStringLiteral(".previous"));
 }
 
 QString baseName(const QString &fileName)
@@ -99,11 +109,11 @@ QMap<int, QString> existingPieces(const QString &archivePath)
 bool removeSet(const QString &archivePath)
 {
     const QFileInfo info(archivePath);
-    QStringList files = existingPieces(archivePath).values();
+    QStringList files{archivePath};
+    files << existingPieces(archivePath).values();
     const QString pattern = info.fileName() + QStringLiteral(".??????");
     for (const QString &name : info.dir().entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
         files << info.dir().filePath(name);
-    files << archivePath;
     bool removed = true;
     for (const QString &file : std::as_const(files)) {
         if (exists(file) && !QFile::remove(file))

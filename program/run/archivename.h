@@ -16,6 +16,9 @@ bool isPlain(const QString &fileName);
 // beside the archive, ".pending" before the extension (so that its pieces are named as
 // the archive's are).
 QString pendingName(const QString &fileName);
+// The name the old archive is moved to while a new set of pieces takes its names: hidden,
+// beside the archive, ".previous" before the extension.
+QString previousName(const QString &fileName);
 
 // The longest archive name in bytes on disk: the file system's longest name (255 bytes)
 // less room for the longest name derived from it, a file the engine writes under the
@@ -41,7 +44,9 @@ int copyNumber(const QString &fileName, const QString &candidate);
 QMap<int, QString> existingPieces(const QString &archivePath);
 
 // Deletes an archive with its pieces and the temporary files the engine writes pieces
-// into ("name.XXXXXX"). True when none of them is left.
+// into ("name.XXXXXX"), the archive first: a set cut short while it is deleted leaves no
+// file under the archive's name that a reader would take for the whole set. True when
+// none of them is left.
 bool removeSet(const QString &archivePath);
 
 } // namespace ArchiveName

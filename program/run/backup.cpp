@@ -303,9 +303,8 @@ bool Backup()
             return false;
         plan.configuration = modProfile::ZVBFile;
         plan.archive = OUTFILE;
-        // An update reads the old archive as it writes; the pieces of a spanned archive
-        // may be on disks taken out by the end.
-        plan.inPlace = plan.refresh || ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
+        // The pieces of a spanned archive may be on disks taken out by the end.
+        plan.inPlace = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
         QString failure;
         writeTo = PendingArchive::begin(plan, failure);
         if (writeTo.isEmpty()) {

@@ -1,19 +1,26 @@
 #include "program/run/pendingarchive.h"
 
 #include "platform/profile/inifile.h"
+#include "platform/system/clock.h"
 #include "platform/system/filelock.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/systemerror.h"
+#include "program/schedule/datetext.h"
 #include "program/store/runlog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace PendingArchive {
 
@@ -23,12 +30,17 @@ const QString JournalSection = QStringLiteral("Run");
 const QString JournalSuffix = QStringLiteral(".run");
 // The journals of configuration files.
 const QString JournalPattern = QStringLiteral("*.ZVB.run");
+const QString BackupSection = QStringLiteral("Backup");
+// The archive that a run which left files out put in place: a later run that leaves
+// files out again replaces it instead of keeping it as one more copy.
+const QString IncompleteKey = QStringLiteral("Incomplete");
 
 struct Run
 {
+    enum Stage { Idle, Writing, Committed };
     Plan plan;
     QString writePath;
-    bool active = false;
+    Stage stage = Idle;
     // Written in place: the old archive was moved to its copy before the zip.
     bool asideMoved = false;
     // The journal, held locked for the whole run so that no other instance of the
@@ -58,35 +70,62 @@ QString runningElsewhere(const QString &configuration)
     return QStringLiteral("The backup ") + configuration + QStringLiteral(" is running in another instance of the program");
 }
 
+QString journalFailure(const QString &configuration, int error)
+{
+    return QStringLiteral("The run's journal ") + journalPath(configuration) +
+           QStringLiteral(" cannot be written (") + systemError(error) +
+           QStringLiteral("): without it a run cut short could not be put right");
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 // Renames, replacing what has the new name; false with errno set when it fails.
 bool replaceWith(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// Which file of a set is moved first. A reader takes the archive itself for the whole
+// set: moved away first, no set is left under the old name that lacks pieces; moved in
+// last, none appears under the new name before all its pieces are there.
+enum class Order { PiecesFirst, ArchiveFirst };
+
 // Moves an archive and its split pieces to another archive name that is free; on a
-// failure what was moved goes back. 0 when moved; EEXIST when a file has a name the set
-// would take; else the system's error.
-int moveSet(const QString &from, const QString &to)
+// failure what was moved goes back (`restored` tells whether all of it did). 0 when
+// moved; EEXIST when a file has a name the set would take; else the system's error.
+int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr)
 {
-    QList<QPair<QString, QString>> moved;
-    const auto fail = [&moved](int error) {
-        for (const auto &[was, now] : std::as_const(moved))
-            replaceWith(now, was);
-        return error;
-    };
+    QList<QPair<QString, QString>> steps;
     const QMap<int, QString> pieces = ArchiveName::existingPieces(from);
-    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
-        const QString target = ZipSplitSink::splitPieceName(to, piece.key());
-        if (exists(target))
-            return fail(EEXIST);
-        if (!replaceWith(piece.value(), target))
-            return fail(errno);
-        moved.append({piece.value(), target});
+    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece)
+        steps.append({piece.value(), ZipSplitSink::splitPieceName(to, piece.key())});
+    if (exists(from)) {
+        if (order == Order::ArchiveFirst)
+            steps.prepend({from, to});
+        else
+            steps.append({from, to});
     }
-    if (exists(to))
-        return fail(EEXIST);
-    return replaceWith(from, to) ? 0 : fail(errno);
+    if (restored)
+        *restored = true;
+    for (const auto &step : std::as_const(steps)) {
+        if (exists(step.second))
+            return EEXIST;
+    }
+    for (qsizetype done = 0; done < steps.size(); ++done) {
+        if (replaceWith(steps[done].first, steps[done].second))
+            continue;
+        const int error = errno;
+        // Back in the opposite order: the archive, moved first, goes back last.
+        for (qsizetype back = done - 1; back >= 0; --back) {
+            if (!replaceWith(steps[back].second, steps[back].first) && restored)
+                *restored = false;
+        }
+        return error;
+    }
+    return 0;
 }
 
 // Why the old archive could not be moved to its numbered copy.
@@ -100,59 +139,107 @@ QString keepFailure(const QString &copy, int error)
 // Puts the set `from` (`pieces` pieces before the archive itself) in place of the set
 // `to`: each piece over its namesake, pieces of the old set beyond the new one's deleted,
 // the archive itself last. Every step may be repeated, so that a later attempt can finish
-// it. 0 when done, else the system's error; `changed` tells whether the set `to` was
-// already changed when it failed.
-int installSet(const QString &from, const QString &to, int pieces, bool &changed)
+// it. 0 when done, else the system's error.
+int installSet(const QString &from, const QString &to, int pieces)
 {
-    changed = false;
     const QMap<int, QString> newPieces = ArchiveName::existingPieces(from);
     for (auto piece = newPieces.cbegin(); piece != newPieces.cend(); ++piece) {
         if (!replaceWith(piece.value(), ZipSplitSink::splitPieceName(to, piece.key())))
             return errno;
-        changed = true;
     }
     const QMap<int, QString> oldPieces = ArchiveName::existingPieces(to);
     for (auto piece = oldPieces.cbegin(); piece != oldPieces.cend(); ++piece) {
-        if (piece.key() > pieces && QFile::remove(piece.value()))
-            changed = true;
+        if (piece.key() > pieces)
+            QFile::remove(piece.value());
     }
     if (!exists(from))
         return exists(to) ? 0 : ENOENT;
     return replaceWith(from, to) ? 0 : errno;
 }
 
-// Records a value in the run's journal, through its lock.
-void writeJournal(const QString &key, const QString &value)
+// Takes back the pieces an interrupted installSet gave the archive's names (every piece
+// under them is the new set's once the old set is aside). Whether all went back.
+bool uninstallPieces(const QString &installed, const QString &pending)
+{
+    bool back = true;
+    const QMap<int, QString> pieces = ArchiveName::existingPieces(installed);
+    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece)
+        back = replaceWith(piece.value(), ZipSplitSink::splitPieceName(pending, piece.key())) && back;
+    return back;
+}
+
+// Records values in the run's journal, through its lock; false (errno set) when they
+// could not be written.
+bool record(std::initializer_list<std::pair<const char *, QString>> values)
 {
     Run &run = current();
-    run.journal.setValue(JournalSection, key, value);
-    if (run.journalLock)
-        run.journalLock->replaceContents(run.journal.toBytes());
+    for (const auto &[key, value] : values)
+        run.journal.setValue(JournalSection, QLatin1String(key), value);
+    return run.journalLock && run.journalLock->replaceContents(run.journal.toBytes());
 }
 
-QString flag(bool on)
+QString copyPath(const QString &archive, int number)
 {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
+    const QFileInfo info(archive);
+    return info.absolutePath() + u'/' + ArchiveName::copyName(info.fileName(), number);
 }
 
-// Deletes the oldest numbered copies beyond "Keep last", newest first from the highest
-// number the run found, until a number is missing. The lines to log.
-QStringList prune(const Plan &plan)
+// The numbered copies beyond "Keep last": from the highest number the run found
+// downwards, until a number is missing.
+QStringList copiesToPrune(const Plan &plan)
+{
+    QStringList numbers;
+    if (plan.keepLast <= 0 || plan.keepLast >= plan.totalFiles)
+        return numbers;
+    for (int n = plan.lastCopy - plan.keepLast + 1, left = plan.lastCopy; n >= 0; n = left - plan.keepLast + 1) {
+        if (!exists(copyPath(plan.archive, n)))
+            break;
+        numbers << QString::number(n);
+        --left;
+    }
+    return numbers;
+}
+
+// What follows once the new archive has the archive's name; every step may be repeated.
+struct Settling
+{
+    QString configuration;
+    QString archive;
+    QString copy;
+    // The old archive was set aside under its hidden name, and is kept as the copy.
+    bool setAside = false;
+    bool keep = false;
+    // Numbers of the copies beyond "Keep last", to delete.
+    QStringList prune;
+    // The new archive holds every file (no file was left out), when that is known.
+    bool sound = true;
+    bool soundKnown = true;
+    bool refresh = false;
+};
+
+// The old archive set aside becomes the copy or goes, the copies beyond "Keep last" go,
+// and the configuration remembers whether its archive is incomplete. The lines to log.
+QStringList settle(const Settling &s)
 {
     QStringList lines;
-    if (plan.keepLast <= 0 || plan.keepLast >= plan.totalFiles)
-        return lines;
-    const QFileInfo archive(plan.archive);
-    int lastct = plan.lastCopy;
-    for (int n = lastct - plan.keepLast + 1; n >= 0; n = lastct - plan.keepLast + 1) {
-        const QString copy = archive.absolutePath() + u'/' + ArchiveName::copyName(archive.fileName(), n);
-        if (!exists(copy))
-            break;
-        if (!ArchiveName::removeSet(copy)) {
-            lines << QStringLiteral("Could not delete the old copy ") + copy;
-            break;
+    const QString previous = ArchiveName::previousName(s.archive);
+    if (s.setAside && exists(previous)) {
+        if (!s.keep) {
+            ArchiveName::removeSet(previous);
+        } else if (const int error = moveSet(previous, s.copy, Order::PiecesFirst)) {
+            lines << keepFailure(s.copy, error) << QStringLiteral("The previous archive waits as ") + previous;
         }
-        --lastct;
+    }
+    for (const QString &number : s.prune) {
+        const QString copy = copyPath(s.archive, number.toInt());
+        if (!ArchiveName::removeSet(copy))
+            lines << QStringLiteral("Could not delete the old copy ") + copy;
+    }
+    if (s.soundKnown && QFileInfo::exists(s.configuration)) {
+        if (s.sound)
+            Profile::deleteKey(s.configuration, BackupSection, IncompleteKey);
+        else if (!s.refresh)
+            Profile::writeString(s.configuration, BackupSection, IncompleteKey, s.archive);
     }
     return lines;
 }
@@ -165,20 +252,61 @@ void finish()
     run = Run();
 }
 
+// Whether the old archive is kept as a numbered copy when the new one is committed.
+bool keepsOld(const Plan &plan, bool filesLeftOut)
+{
+    if (plan.refresh)
+        return false;
+    // An archive that lacks files replaces the one an earlier such run left, rather than
+    // keeping it as one more copy: the complete archive before them is kept once.
+    const bool oldIncomplete =
+        filesLeftOut && Profile::readString(plan.configuration, BackupSection, IncompleteKey) == plan.archive;
+    return (plan.keepOld || filesLeftOut) && !oldIncomplete;
+}
+
+// How a run that never ended is to be recorded.
+struct RunEnd
+{
+    bool committed = false;
+    bool sound = false;
+    QString ended;
+};
+
+// Finishes a commit a run began: what is left of the old set goes aside (the archive
+// first), then the new set takes the archive's names. 0 when done, else the system's error.
+int finishCommit(const QString &archive, const QString &temporary, bool setAside, int oldPieces, int pieces)
+{
+    const QString previous = ArchiveName::previousName(archive);
+    if (setAside) {
+        if (exists(archive) && !replaceWith(archive, previous))
+            return errno;
+        // Pieces under the archive's names are the old set's until all of it is aside.
+        if (ArchiveName::existingPieces(previous).size() < oldPieces) {
+            const QMap<int, QString> left = ArchiveName::existingPieces(archive);
+            for (auto piece = left.cbegin(); piece != left.cend(); ++piece) {
+                if (!replaceWith(piece.value(), ZipSplitSink::splitPieceName(previous, piece.key())))
+                    return errno;
+            }
+        }
+    }
+    return installSet(temporary, archive, pieces);
+}
+
 // Puts right one run that never ended, from its journal. False when that cannot be done
 // now (its archive's folder cannot be reached, or a commit under way cannot be finished):
-// the journal stays for a later attempt.
-bool recover(const QString &journal, QStringList &lines)
+// the journal stays for a later attempt. `end` tells whether the run's new archive is in
+// place.
+bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
 {
-    const auto read = [&journal](const char *key) {
-        return Profile::readString(journal, JournalSection, QLatin1String(key));
-    };
+    const QString journal = journalPath(configuration);
+    const IniFile values = IniFile::load(journal);
+    const auto read = [&values](const char *key) { return values.value(JournalSection, QLatin1String(key)); };
     const QString archive = read("Archive");
     const QString temporary = read("Temporary");
     const QString copy = read("Copy");
     const bool committing = read("Committing") == u"1";
+    const bool committed = read("Committed") == u"1";
     const bool aside = read("Aside") == u"1";
-    const bool keepOld = read("KeepOld") == u"1";
     if (archive.isEmpty())
         return true;
     if (!QFileInfo(QFileInfo(archive).absolutePath()).isDir()) {
@@ -186,31 +314,79 @@ bool recover(const QString &journal, QStringList &lines)
                      QStringLiteral(" cannot be reached; what the run left there is put right when it can.");
         return false;
     }
-    if (committing && !temporary.isEmpty() && exists(temporary)) {
-        // The new archive was complete (and tested when asked): its commit is finished.
-        if (keepOld && exists(archive) && !exists(copy) && moveSet(archive, copy) == 0)
-            lines << keptText(copy);
-        bool changed = false;
-        if (const int error = installSet(temporary, archive, read("Pieces").toInt(), changed)) {
-            lines << QStringLiteral("The finished archive ") + temporary + QStringLiteral(" could not be put in place of ") +
-                         archive + QStringLiteral(": ") + systemError(error);
-            return false;
+    if (committing || committed) {
+        Settling settling;
+        settling.configuration = configuration;
+        settling.archive = archive;
+        settling.copy = copy;
+        settling.keep = read("KeepOld") == u"1";
+        // A journal without these values was written by a version that moved a kept
+        // archive to its copy first and kept no record of the old pieces.
+        const bool asideKnown = values.contains(JournalSection, QStringLiteral("SetAside"));
+        settling.setAside = asideKnown ? read("SetAside") == u"1"
+                                       : settling.keep && exists(archive) && !exists(copy) && exists(temporary);
+        const int oldPieces = asideKnown ? read("OldPieces").toInt()
+                                         : int(ArchiveName::existingPieces(archive).size());
+        settling.prune = read("Prune").split(u',', Qt::SkipEmptyParts);
+        settling.sound = read("Sound") == u"1";
+        settling.soundKnown = values.contains(JournalSection, QStringLiteral("Sound"));
+        settling.refresh = read("Refresh") == u"1";
+        if (!committed && !temporary.isEmpty() && exists(temporary)) {
+            // The new archive was complete (and tested when asked): its commit is finished.
+            if (const int error = finishCommit(archive, temporary, settling.setAside, oldPieces, read("Pieces").toInt())) {
+                lines << QStringLiteral("The finished archive ") + temporary +
+                             QStringLiteral(" could not be put in place of ") + archive + QStringLiteral(": ") +
+                             systemError(error);
+                return false;
+            }
+            lines << QStringLiteral("The archive ") + archive + QStringLiteral(" was put in place from the finished run.");
+        } else {
+            lines << QStringLiteral("The archive ") + archive +
+                         QStringLiteral(" is the new one: the run had put it in place before the program ended.");
         }
-        lines << QStringLiteral("The archive ") + archive + QStringLiteral(" was put in place from the finished run.");
+        lines << settle(settling);
+        end.committed = true;
+        end.sound = settling.sound;
+        end.ended = read("Ended");
         return true;
     }
-    if (committing)
-        return true;
     if (!temporary.isEmpty())
         ArchiveName::removeSet(temporary);
     if (aside && exists(copy)) {
         ArchiveName::removeSet(archive);
-        if (moveSet(copy, archive) != 0)
+        if (moveSet(copy, archive, Order::PiecesFirst) != 0)
             lines << keptText(copy);
     }
     if (exists(archive))
         lines << QStringLiteral("The archive ") + archive + QStringLiteral(" is as it was before the run.");
     return true;
+}
+
+// Records the end of a run put right: a run whose new archive is in place and complete
+// ended as a success at the time it put it there; any other failed.
+void recordEnd(const QString &configuration, const RunEnd &end)
+{
+    if (!QFileInfo::exists(configuration))
+        return;
+    const bool succeeded = end.committed && end.sound;
+    Profile::writeString(configuration, BackupSection, QStringLiteral("Status"),
+                         succeeded ? QStringLiteral("OK") : QStringLiteral("Error"));
+    if (succeeded && !end.ended.isEmpty())
+        Profile::writeString(configuration, QStringLiteral("When"), QStringLiteral("LastSuccessful"), end.ended);
+}
+
+// The size of an archive with its pieces.
+qint64 archiveSetSize(const QString &archive)
+{
+    qint64 size = QFileInfo(archive).size();
+    for (const QString &piece : ArchiveName::existingPieces(archive))
+        size += QFileInfo(piece).size();
+    return size;
+}
+
+QString roomFigure(qint64 bytes)
+{
+    return QLocale().toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
 }
 
 } // namespace
@@ -231,8 +407,11 @@ bool finishEarlierRun(const QString &configuration, QStringList &lines)
         return false;
     }
     QStringList found;
-    if (recover(journal, found)) {
+    RunEnd end;
+    if (recover(configuration, found, end)) {
         lines << found;
+        if (end.committed)
+            recordEnd(configuration, end);
         QFile::remove(journal);
         return true;
     }
@@ -252,45 +431,63 @@ QString begin(const Plan &plan, QString &failure)
     run.plan = plan;
     run.journalLock = std::make_unique<FileLock>();
     if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
-        failure = runningElsewhere(plan.configuration);
+        const int error = run.journalLock->error();
+        failure = error == EWOULDBLOCK ? runningElsewhere(plan.configuration) : journalFailure(plan.configuration, error);
         run = Run();
         return {};
     }
-    if (plan.inPlace) {
-        run.writePath = plan.archive;
-        if (!plan.refresh && exists(plan.archive)) {
-            if (moveSet(plan.archive, plan.copy) != 0) {
-                failure = QStringLiteral("Could not keep the old archive as ") + plan.copy;
-                finish();
-                return {};
-            }
-            run.asideMoved = true;
+    run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive);
+    const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
+    // Recorded before anything is changed: a run cut short without its journal could not
+    // be put right. A journal of an earlier run that could not be put right is replaced:
+    // its temporary files are cleared below, and a copy it set aside keeps its visible
+    // numbered name.
+    if (!record({{"Archive", plan.archive},
+                 {"Temporary", plan.inPlace ? QString() : run.writePath},
+                 {"Copy", plan.copy},
+                 {"Refresh", flag(plan.refresh)},
+                 {"Aside", flag(moveAside)},
+                 {"Committing", flag(false)}})) {
+        failure = journalFailure(plan.configuration, errno);
+        finish();
+        return {};
+    }
+    if (moveAside) {
+        if (moveSet(plan.archive, plan.copy, Order::PiecesFirst) != 0) {
+            failure = QStringLiteral("Could not keep the old archive as ") + plan.copy;
+            finish();
+            return {};
         }
-    } else {
-        run.writePath = ArchiveName::pendingName(plan.archive);
+        run.asideMoved = true;
+    } else if (!plan.inPlace) {
         // Left by a run that was never put right: it is no backup of anything.
         ArchiveName::removeSet(run.writePath);
+        // An update starts from the old archive, which keeps its name until the updated
+        // one has taken its place: a second name for it, or where the disk has none, a copy.
+        const QByteArray from = QFile::encodeName(plan.archive);
+        if (plan.refresh && exists(plan.archive) &&
+            ::link(from.constData(), QFile::encodeName(run.writePath).constData()) != 0 &&
+            !QFile::copy(plan.archive, run.writePath)) {
+            failure = QStringLiteral("The archive ") + plan.archive +
+                      QStringLiteral(" could not be copied to be updated beside itself");
+            ArchiveName::removeSet(run.writePath);
+            finish();
+            return {};
+        }
     }
-    run.active = true;
-    // A journal of an earlier run that could not be put right is replaced: its temporary
-    // files were cleared above, and a copy it set aside keeps its visible numbered name.
-    writeJournal(QStringLiteral("Archive"), plan.archive);
-    writeJournal(QStringLiteral("Temporary"), plan.inPlace ? QString() : run.writePath);
-    writeJournal(QStringLiteral("Copy"), plan.copy);
-    writeJournal(QStringLiteral("Aside"), flag(run.asideMoved));
-    writeJournal(QStringLiteral("Committing"), flag(false));
+    run.stage = Run::Writing;
     return run.writePath;
 }
 
 bool pending()
 {
-    return current().active;
+    return current().stage == Run::Writing;
 }
 
 QString keptAs()
 {
     const Run &run = current();
-    if (!run.active || run.plan.refresh)
+    if (run.stage != Run::Writing || !keepsOld(run.plan, true))
         return {};
     return run.asideMoved || (!run.plan.inPlace && exists(run.plan.archive)) ? run.plan.copy : QString();
 }
@@ -299,73 +496,116 @@ Outcome commit(bool filesLeftOut)
 {
     Outcome outcome;
     Run &run = current();
-    if (!run.active) {
+    if (run.stage != Run::Writing) {
         outcome.done = true;
         return outcome;
     }
     const Plan &plan = run.plan;
-    const bool keep = plan.keepOld || filesLeftOut;
+    const bool keep = keepsOld(plan, filesLeftOut);
     const QString kept = keptAs();
+    Settling settling;
+    settling.configuration = plan.configuration;
+    settling.archive = plan.archive;
+    settling.copy = plan.copy;
+    settling.keep = keep;
+    settling.sound = !filesLeftOut;
+    settling.refresh = plan.refresh;
+    if (plan.keepOld && !filesLeftOut)
+        settling.prune = copiesToPrune(plan);
+    const QString previous = ArchiveName::previousName(plan.archive);
     const int pieces = int(ArchiveName::existingPieces(run.writePath).size());
-    writeJournal(QStringLiteral("KeepOld"), flag(keep));
-    writeJournal(QStringLiteral("Pieces"), QString::number(pieces));
-    writeJournal(QStringLiteral("Committing"), flag(true));
-    if (!plan.inPlace) {
-        const bool moved = keep && exists(plan.archive);
-        if (moved) {
-            if (const int error = moveSet(plan.archive, plan.copy)) {
-                outcome.lines << keepFailure(plan.copy, error);
-                writeJournal(QStringLiteral("Committing"), flag(false));
+    const int oldPieces = plan.inPlace ? 0 : int(ArchiveName::existingPieces(plan.archive).size());
+    // The old set moves aside under a hidden name before the new one takes its names, so
+    // that no mixture of the two is ever found under them; a single old archive that is
+    // not kept is simply replaced.
+    settling.setAside = !plan.inPlace && exists(plan.archive) && (keep || oldPieces > 0);
+    if (settling.setAside) {
+        // Left by a run that was put right already: nothing of it is needed.
+        ArchiveName::removeSet(previous);
+        if (keep) {
+            // The copy's names must be free before anything moves.
+            QStringList names{plan.copy};
+            for (int n = 1; n <= oldPieces; ++n)
+                names << ZipSplitSink::splitPieceName(plan.copy, n);
+            if (std::any_of(names.cbegin(), names.cend(), exists)) {
+                outcome.lines << keepFailure(plan.copy, EEXIST);
                 discard();
                 return outcome;
             }
         }
-        bool changed = false;
-        if (const int error = installSet(run.writePath, plan.archive, pieces, changed)) {
+    }
+    if (!record({{"KeepOld", flag(keep)},
+                 {"SetAside", flag(settling.setAside)},
+                 {"Pieces", QString::number(pieces)},
+                 {"OldPieces", QString::number(oldPieces)},
+                 {"Prune", settling.prune.join(u',')},
+                 {"Sound", flag(settling.sound)},
+                 {"Ended", DateText::runTime(Clock::now())},
+                 {"Committing", flag(true)}})) {
+        outcome.lines << journalFailure(plan.configuration, errno);
+        discard();
+        return outcome;
+    }
+    if (!plan.inPlace) {
+        bool restored = true;
+        int error = settling.setAside ? moveSet(plan.archive, previous, Order::ArchiveFirst, &restored) : 0;
+        if (error == 0) {
+            error = installSet(run.writePath, plan.archive, pieces);
+            if (error != 0) {
+                // Back as it was: the new pieces to their hidden names, the old set to its own.
+                restored = uninstallPieces(plan.archive, run.writePath);
+                restored = restored && (!settling.setAside || moveSet(previous, plan.archive, Order::PiecesFirst) == 0);
+            }
+        }
+        if (error != 0) {
             outcome.lines << QStringLiteral("The new archive could not be put in place of ") + plan.archive +
                                  QStringLiteral(": ") + systemError(error);
-            if (changed) {
-                // Part of the new set already has the archive's name: there is no way
-                // back, only forward. The journal stays, so that the commit is finished
-                // when the program starts next or this backup runs again.
-                if (moved)
-                    outcome.lines << keptText(plan.copy);
-                outcome.lines << QStringLiteral("The new archive is partly in place; the rest of it waits as ") +
-                                     run.writePath +
-                                     QStringLiteral(" and is put in place when the program starts next or this backup runs again.");
-                run = Run();
+            if (restored) {
+                outcome.lines << QStringLiteral("The archive ") + plan.archive +
+                                     QStringLiteral(" is as it was before the run.");
+                record({{"Committing", flag(false)}});
+                discard();
                 return outcome;
             }
-            // Nothing of the old set was touched: it gets its name back.
-            if (moved && moveSet(plan.copy, plan.archive) != 0)
-                outcome.lines << keptText(plan.copy);
-            writeJournal(QStringLiteral("Committing"), flag(false));
-            discard();
+            // Neither way could be finished: the journal stays, and the commit is finished
+            // when the program starts next or this backup runs again. No archive has the
+            // archive's name meanwhile.
+            outcome.lines << QStringLiteral("Neither the new archive nor the old one could take the name ") +
+                                 plan.archive +
+                                 QStringLiteral(": both wait beside it under hidden names, and the new one is put in "
+                                                "place when the program starts next or this backup runs again.");
+            run = Run();
             return outcome;
         }
-    } else if (run.asideMoved && !keep) {
-        ArchiveName::removeSet(plan.copy);
     }
+    run.stage = Run::Committed;
+    record({{"Committed", flag(true)}});
+    if (plan.inPlace && run.asideMoved && !keep)
+        ArchiveName::removeSet(plan.copy);
+    outcome.lines << settle(settling);
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
-    if (plan.keepOld && !filesLeftOut)
-        outcome.lines << prune(plan);
-    finish();
     outcome.done = true;
     return outcome;
+}
+
+void end()
+{
+    if (current().stage == Run::Committed)
+        finish();
 }
 
 void discard()
 {
     Run &run = current();
-    if (!run.active)
+    if (run.stage != Run::Writing)
         return;
     bool cleared = true;
     if (!run.plan.inPlace) {
         cleared = ArchiveName::removeSet(run.writePath);
     } else if (run.asideMoved) {
         ArchiveName::removeSet(run.plan.archive);
-        cleared = moveSet(run.plan.copy, run.plan.archive) == 0;
+        cleared = moveSet(run.plan.copy, run.plan.archive, Order::PiecesFirst) == 0;
     }
     if (cleared) {
         finish();
@@ -373,6 +613,39 @@ void discard()
         // The folder has gone (a disk taken out): the next start puts it right.
         run = Run();
     }
+}
+
+QString shownName(const QString &path)
+{
+    const Run &run = current();
+    if (run.stage == Run::Idle || run.plan.inPlace)
+        return path;
+    const QString pendingFront = ArchiveName::baseName(run.writePath);
+    if (!path.startsWith(pendingFront))
+        return path;
+    const QString rest = path.mid(pendingFront.size());
+    // A piece keeps its number; the archive and its temporary files are the archive.
+    const bool piece = rest.size() > 2 && rest.startsWith(QStringLiteral(".z")) &&
+                       std::all_of(rest.cbegin() + 2, rest.cend(), [](QChar c) { return c.isDigit(); });
+    return piece ? ArchiveName::baseName(run.plan.archive) + rest : run.plan.archive;
+}
+
+QString roomText()
+{
+    const Run &run = current();
+    if (run.stage != Run::Writing || run.plan.inPlace || !exists(run.plan.archive))
+        return {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(run.plan.archive).absolutePath());
+    struct statvfs disk;
+    if (::statvfs(folder.constData(), &disk) != 0 || (disk.f_flag & ST_RDONLY) || ::access(folder.constData(), W_OK) != 0)
+        return {};
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    const qint64 old = archiveSetSize(run.plan.archive);
+    if (free >= old)
+        return {};
+    return QStringLiteral("The new archive is written beside the old one (%1, %2), which it replaces only once it is "
+                          "complete: the destination needs room for both, about %2 free for the new one, and has %3.")
+        .arg(run.plan.archive, roomFigure(old), roomFigure(free));
 }
 
 QStringList recoverUnfinished(const QStringList &configurationFolders)
@@ -388,15 +661,16 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
             FileLock lock;
             if (!lock.tryLock(journal, false))
                 continue;
-            QStringList found{QStringLiteral("The backup ") + configuration +
-                              QStringLiteral(" did not finish: the program ended during its run.")};
-            const bool done = recover(journal, found);
+            QStringList found;
+            RunEnd end;
+            const bool done = recover(configuration, found, end);
+            found.prepend(QStringLiteral("The backup ") + configuration +
+                          (end.committed ? QStringLiteral(" was cut short after its new archive took its place.")
+                                         : QStringLiteral(" did not finish: the program ended during its run.")));
             const bool reported = Profile::readString(journal, JournalSection, QStringLiteral("Reported")) == u"1";
             if (!reported)
                 lines << found;
-            if (QFileInfo::exists(configuration))
-                Profile::writeString(configuration, QStringLiteral("Backup"), QStringLiteral("Status"),
-                                     QStringLiteral("Error"));
+            recordEnd(configuration, end);
             if (done)
                 QFile::remove(journal);
             else

@@ -6,13 +6,17 @@
 // How a run puts its new archive where the old one stood without ever losing the old
 // one. The new archive is written under a temporary name beside the old one and takes
 // the archive's name only when the run commits it (once it is complete, and tested when
-// the run tests it); until then the old archive keeps its name. The numbered copy of the
+// the run tests it); until then the old archive keeps its name. An update starts from a
+// second name of the old archive and is committed the same way. The numbered copy of the
 // old archive is made, and copies beyond "Keep last" are deleted, only then as well. A
 // run whose new archive left files out keeps the old archive as a numbered copy
-// whatever the existing-file action says, and deletes no copy.
+// whatever the existing-file action says, and deletes no copy; when the old archive is
+// itself one that left files out, the new one replaces it instead.
 //
-// A journal beside the configuration file records the run while it is under way, so that
-// the next start of the program puts right what a run that never ended left behind.
+// A journal beside the configuration file records the run, and which side of the commit
+// it is on, from before anything is changed until its end has been recorded, so that the
+// next start of the program puts right what a run that never ended left behind and
+// records its end. A run whose journal cannot be written does not start.
 namespace PendingArchive {
 
 // What the run does with the archive already there.
@@ -31,11 +35,11 @@ struct Plan
     int keepLast = 0;
     int totalFiles = 0;
     int lastCopy = 0;
-    // The engine writes the archive under its own name: it updates the old archive, or
-    // spans disks, whose pieces cannot be renamed afterwards. The old archive, when it is
-    // to be kept or replaced, is moved to the numbered copy before the zip and put back
-    // when the zip does not succeed.
+    // The engine writes the archive under its own name: it spans disks, whose pieces
+    // cannot be renamed afterwards. The old archive, when it is to be kept or replaced, is
+    // moved to the numbered copy before the zip and put back when the zip does not succeed.
     bool inPlace = false;
+    // The engine updates the old archive (refresh): no copy of it is kept.
     bool refresh = false;
 };
 
@@ -49,7 +53,8 @@ bool finishEarlierRun(const QString &configuration, QStringList &lines);
 // Starts a run's archive: records the journal, which the run holds locked until it ends,
 // and, writing in place, moves the old archive to its copy. The path the engine is to
 // write; empty, with the reason in `failure`, when the journal is in use by another
-// instance or the old archive cannot be moved (nothing is changed then).
+// instance or cannot be written, or the old archive cannot be moved or given a second
+// name for its update (nothing is changed then).
 QString begin(const Plan &plan, QString &failure);
 
 // Whether a run's archive is pending (begun and neither committed nor discarded).
@@ -63,18 +68,31 @@ struct Outcome
 };
 
 // Puts the new archive in place. `filesLeftOut`: the new archive lacks files it should
-// hold, so the old archive is kept as a numbered copy and no copy is deleted. Not done
-// when the new archive cannot be put in place: when nothing of the old archive was
-// touched it is left as it was and the new one goes; when part of the new set had
-// already taken the old one's names, the journal stays and the commit is finished by
-// the next start of the program or the next run of the configuration.
+// hold, so the old archive is kept as a numbered copy and no copy is deleted. A set of
+// pieces takes the archive's names only after the old set has moved aside under hidden
+// names, the archive itself last: at no time does the archive's name lead to a mixture
+// of the two. Not done when the new archive cannot be put in place: the old set is moved
+// back and the new one goes; when even that cannot be done, the journal stays and the
+// commit is finished by the next start of the program or the next run of the
+// configuration. Once done, the journal stays until end().
 Outcome commit(bool filesLeftOut);
+
+// The run's end has been recorded (status, last success): a committed run's journal goes.
+void end();
 
 // Where the old archive will be kept when the pending archive is committed with files
 // left out; empty when there is none to keep.
 QString keptAs();
 // The line that says so.
 QString keptText(const QString &copy);
+
+// The name the user knows for a file of the pending archive (the archive, or its piece);
+// any other path as it is.
+QString shownName(const QString &path);
+
+// When the pending archive could not be written beside the old one for want of room: the
+// line that says it is written beside the old one and the room that needs. Empty otherwise.
+QString roomText();
 
 // Forgets the pending archive after a run that did not succeed: its temporary files go,
 // the old archive keeps (or, written in place, gets back) its name.
@@ -83,7 +101,9 @@ void discard();
 // Puts right what runs that never ended left behind, for the configuration files in
 // these folders: a commit under way is finished, any other left-over is removed or put
 // back. A journal that is locked belongs to a run under way and is left alone. The
-// configuration's status becomes "Error" and the application log tells what was found.
+// configuration's end is recorded (a run whose complete new archive was in place ended
+// as a success at that time, any other as "Error") and the application log tells what
+// was found and which archive is in place.
 // The configuration files concerned.
 QStringList recoverUnfinished(const QStringList &configurationFolders);
 

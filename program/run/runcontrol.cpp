@@ -361,6 +361,8 @@ void frmMain::DoCleanup(bool bSuccess)
         Profile::writeString(modProfile::ZVBFile, QStringLiteral("When"), QStringLiteral("LastSuccessful"),
                              lastSuccessful ? lastSuccessful->text() : DateText::runTime(Clock::now()));
     }
+    // With its end recorded, the run needs no putting right at the next start.
+    PendingArchive::end();
     m_ArchiveMarks->clear();
     lblMinorStatus->clear();
 

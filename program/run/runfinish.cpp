@@ -63,6 +63,10 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     tmrRemain->setInterval(0);
     const QString LastErr = ZipEngine::CodeText(ZipResult::KindResult, xResult);
     const int operation = XZip->ActiveOperation();
+    // Told before the new archive goes: it could not be written beside the old one.
+    const QString roomLine = operation == ZipEngine::ZipOperation && xResult == ZipResult::CannotWriteArchive
+                                 ? PendingArchive::roomText()
+                                 : QString();
     // A zip that did not run to its end, or whose run has already ended, leaves no new
     // archive: the old one stays as it is.
     if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen))
@@ -77,7 +81,7 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
         break;
     case ZipEngine::ZipOperation:
         ZipCompleted(lFilesTotal, lFilesProcessed, lFilesSkipped, Joined(lBytesProcessedLow, lBytesProcessedHigh),
-                     Joined(lBytesOutputLow, lBytesOutputHigh), nCompressionRatio, xResult, LastErr);
+                     Joined(lBytesOutputLow, lBytesOutputHigh), nCompressionRatio, xResult, LastErr, roomLine);
         break;
     case ZipEngine::TestOperation:
         TestCompleted(xResult, LastErr);
@@ -112,11 +116,15 @@ void frmMain::PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lB
 }
 
 void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
-                           qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr)
+                           qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
+                           const QString &roomLine)
 {
     if (!modCommon::SoundResult(xResult)) {
         modCommon::Trace(LastErr, true, true);
-        CompletionNotice(LastErr, 0, true, MsgBoxStyle::Critical);
+        if (!roomLine.isEmpty())
+            modCommon::Trace(roomLine, true, true);
+        CompletionNotice(roomLine.isEmpty() ? LastErr : LastErr + QStringLiteral("\r\n") + roomLine, 0, true,
+                         MsgBoxStyle::Critical);
         DoCleanup(false);
         return;
     }
@@ -293,7 +301,7 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
 {
     // A file warned about keeps its archive mark.
     m_ArchiveMarks->drop(sFilename);
-    modCommon::Trace(QStringLiteral("Warning: (") + sFilename + QStringLiteral(") ") + ZipEngine::CodeText(ZipResult::KindWarning, xWarning),
+    modCommon::Trace(QStringLiteral("Warning: (") + PendingArchive::shownName(sFilename) + QStringLiteral(") ") + ZipEngine::CodeText(ZipResult::KindWarning, xWarning),
                      true, true);
 }
 

@@ -158,7 +158,8 @@ void loadEntries(QWidget &form, const IniFile &file)
     }
 }
 
-// The status the saved configuration carries: from the main window, the status shown in
+// The status the saved configuration carries (and the archive its runs left incomplete,
+// kept from the old file): from the main window, the status shown in
 // the configuration list for this configuration (kept from the old file when the list
 // does not show it); from the wizard, a configuration that never ran.
 void writeStatus(IniFile &document, const QWidget &form, const QString &path, const IniFile &old)
@@ -174,6 +175,10 @@ void writeStatus(IniFile &document, const QWidget &form, const QString &path, co
         document.setValue(Backup, Status, NamedControls::itemText(list, row, 1));
     else if (old.contains(Backup, Status))
         document.setValue(Backup, Status, old.value(Backup, Status));
+    // Which archive a run left incomplete belongs to the runs, not to the settings.
+    const QString incomplete = QStringLiteral("Incomplete");
+    if (old.contains(Backup, incomplete))
+        document.setValue(Backup, incomplete, old.value(Backup, incomplete));
 }
 
 void writeDestination(IniFile &document, const QWidget &form)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -50,18 +51,23 @@ TEST(FileLock, ANewFileIsNeverFoundUnlocked)
 }
 
 // Without `create` a missing file is not made; a file removed by its holder cannot be
-// locked through a descriptor opened before the removal.
+// locked through a descriptor opened before the removal. Each refusal says why.
 TEST(FileLock, MissingOrReplacedFilesAreNotLocked)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.run");
     FileLock lock;
     EXPECT_FALSE(lock.tryLock(path, false));
+    EXPECT_EQ(lock.error(), ENOENT);
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(lock.tryLock(dir.filePath("gone/a.run"), true));
+    EXPECT_EQ(lock.error(), ENOENT);
     ASSERT_TRUE(lock.tryLock(path, true));
     EXPECT_TRUE(lock.locked());
     FileLock second;
     EXPECT_FALSE(second.tryLock(path, true));
+    // Told apart from a file that cannot be made: another holder has it.
+    EXPECT_EQ(second.error(), EWOULDBLOCK);
     ASSERT_TRUE(lock.replaceContents("Committing=1\n"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -15,6 +15,8 @@
 
 #include <iostream>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,16 @@ QString ChildProgram::unusable() const
     return {};
 }
 
+QString ChildProgram::cannotInjectFaults()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                           QStringLiteral("/dev/null"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("strace cannot trace a program here (missing, or ptrace refused)");
+    return {};
+}
+
 QString ChildProgram::folder(const QString &relative) const
 {
     const QString path = m_world.filePath(relative);
@@ -177,6 +189,11 @@ bool ChildProgram::start()
         command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=") + QString::number(m_fileSizeLimit),
                               QStringLiteral("--")} +
                   command;
+    if (!m_faults.isEmpty())
+        command = QStringList{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                              QStringLiteral("/dev/null")} +
+                  m_faults + QStringList{QStringLiteral("--")} + command;
+    m_program = 0;
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(10000);
 }
@@ -198,8 +215,43 @@ bool ChildProgram::runToEnd(const QString &name, int milliseconds)
     return ended;
 }
 
+qint64 ChildProgram::programId() const
+{
+    const qint64 started = m_process.processId();
+    if (started <= 0 || m_faults.isEmpty())
+        return started;
+    // strace runs the program as its only child (prlimit and setpriv execute it in turn).
+    if (m_program == 0) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(started));
+        if (children.open(QIODevice::ReadOnly))
+            m_program = QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts).value(0).toLongLong();
+    }
+    return m_program;
+}
+
+bool ChildProgram::ended() const
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    const qint64 program = programId();
+    if (m_faults.isEmpty() || program <= 0)
+        return false;
+    // Gone, or a zombie that strace has yet to collect.
+    if (::kill(pid_t(program), 0) != 0 && errno == ESRCH)
+        return true;
+    QFile status(QStringLiteral("/proc/%1/stat").arg(program));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = status.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) == "Z";
+}
+
 void ChildProgram::kill()
 {
+    // A tracer that ends lets its program go on: the program is ended first.
+    if (!m_faults.isEmpty() && programId() > 0)
+        ::kill(pid_t(programId()), SIGKILL);
     m_process.kill();
     m_process.waitForFinished(10000);
 }
@@ -208,9 +260,17 @@ void ChildProgram::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        kill();
+    if (m_faults.isEmpty()) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            kill();
+        return;
+    }
+    // strace waits for what the program started too: it is ended once the program is.
+    if (programId() > 0 && !ended())
+        ::kill(pid_t(programId()), SIGTERM);
+    waitFor([this] { return ended(); }, 5000);
+    kill();
 }
 
 QStringList ChildProgram::applicationLog() const

@@ -44,6 +44,14 @@ public:
 
     // No file of the program started next may grow beyond the size (as under ulimit -f).
     void limitFileSize(qint64 bytes) { m_fileSizeLimit = bytes; }
+    // Why system calls of the program cannot be made to fail here; empty when they can.
+    static QString cannotInjectFaults();
+    // The program started next runs under strace with these options, which make chosen
+    // system calls fail or end the program (-P path, -e inject=…); empty: none.
+    void injectFaults(const QStringList &straceOptions) { m_faults = straceOptions; }
+    // Whether the program has ended (by itself, or by an injected signal); strace may
+    // still wait for what the program started.
+    bool ended() const;
 
     // Starts the program; false when it did not start.
     bool start();
@@ -64,9 +72,15 @@ public:
     QString stored(const QString &name, const QString &section, const QString &key) const;
 
 private:
+    // The program's own process: under strace, the tracer's child; 0 when none runs.
+    qint64 programId() const;
+
     QTemporaryDir m_world;
     QProcess m_process;
     qint64 m_fileSizeLimit = 0;
+    QStringList m_faults;
+    // Under strace: the program, once seen (strace starts it a moment after itself).
+    mutable qint64 m_program = 0;
 };
 
 template<class Predicate>

@@ -59,6 +59,62 @@ bool logHas(const QStringList &log, const QString &text)
     return std::any_of(log.cbegin(), log.cend(), [&](const QString &line) { return line.contains(text); });
 }
 
+// A small tmpfs mounted over a folder of the child's world for the test's time, owned by
+// the child's user; not mounted where the tests may not mount (they do not run as root).
+struct Tmpfs
+{
+    Tmpfs(const QString &folder, const QByteArray &size)
+        : path(folder)
+    {
+        if (!ChildProgram::asOrdinaryUser())
+            return;
+        const QByteArray options = "size=" + size + ",mode=0755,uid=65534,gid=65534";
+        mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~Tmpfs()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs &) = delete;
+    Tmpfs &operator=(const Tmpfs &) = delete;
+    QString path;
+    bool mounted = false;
+};
+
+// Fills the file system that holds the folder, to its last byte.
+void fill(const QString &folder)
+{
+    QFile filler(folder + "/filler");
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+}
+
+// A set's files (the archive and its pieces) under their names, with their bytes.
+QMap<QString, QByteArray> setFiles(const QString &folder, const QString &base)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : listing(folder))
+        if (name.startsWith(base + '.'))
+            files.insert(name, RunFiles::read(folder + '/' + name));
+    return files;
+}
+
+// The configuration runs only when started by hand: a start of the program runs nothing.
+void manualOnly(const QString &configuration)
+{
+    Profile::writeString(configuration, "When", "OptAlways", "False");
+    Profile::writeString(configuration, "When", "OptManual", "True");
+    // Rewritten by this process: the child's user gets it back, so that the program can
+    // record runs in it.
+    if (ChildProgram::asOrdinaryUser())
+        [[maybe_unused]] const int result = ::chown(QFile::encodeName(configuration).constData(),
+                                                    TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
+}
+
 class ChildRunTest : public ::testing::Test
 {
 protected:
@@ -152,8 +208,13 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
                                       20000))
         << listing(dest).join(' ').toStdString();
     child.kill();
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        EXPECT_EQ(RunFiles::read(dest + '/' + it.key()), it.value()) << it.key().toStdString();
+    // Every old file still there is as it was. (A kill in the commit may find part of the
+    // old set moved aside; the new set, of the same sources, has the same bytes.)
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (QFileInfo::exists(dest + '/' + it.key())) {
+            EXPECT_EQ(RunFiles::read(dest + '/' + it.key()), it.value()) << it.key().toStdString();
+        }
+    }
 
     // The next start puts it right.
     ASSERT_TRUE(child.start());
@@ -179,26 +240,11 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
 TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
 {
     const QString dest = child.folder("small");
-    const QByteArray size = "size=30m";
-    bool mounted = false;
-    if (ChildProgram::asOrdinaryUser()) {
-        const QByteArray options = size + ",mode=0755,uid=65534,gid=65534";
-        mounted = ::mount("tmpfs", QFile::encodeName(dest).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
+    const Tmpfs small(dest, "30m");
     // Where nothing may be mounted, no file of the child may grow beyond 16 MB instead.
-    if (!mounted)
+    if (!small.mounted)
         child.limitFileSize(16 << 20);
-    struct Unmount
-    {
-        QString path;
-        bool mounted;
-        ~Unmount()
-        {
-            if (mounted)
-                ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
-        }
-    } unmount{dest, mounted};
-    std::cout << (mounted ? "[ destination: a 30 MB tmpfs ]\n" : "[ destination: files limited to 16 MB ]\n");
+    std::cout << (small.mounted ? "[ destination: a 30 MB tmpfs ]\n" : "[ destination: files limited to 16 MB ]\n");
 
     const QString source = child.folder("source");
     RunFiles::write(source + "/one.bin", RunFiles::noise(12 << 20));
@@ -223,16 +269,27 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     ASSERT_TRUE(child.runToEnd("Full"));
     EXPECT_EQ(child.stored("Full", "Backup", "Status"), "Error");
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
-    EXPECT_TRUE(logHas(child.applicationLog(), "The archive could not be written.|True"))
-        << child.applicationLog().join('\n').toStdString();
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The archive could not be written.|True")) << log.join('\n').toStdString();
+    // The archive is named as the user knows it, never by its temporary name; a full disk
+    // says that the new archive is written beside the old one.
+    EXPECT_FALSE(logHas(log, ".Full.pending")) << log.join('\n').toStdString();
+    if (small.mounted) {
+        EXPECT_TRUE(logHas(log, "The new archive is written beside the old one (" + dest + "/Full.zip, "))
+            << log.join('\n').toStdString();
+    }
 }
 
 // A run under way holds its journal locked. Another start of the program leaves a
 // journal it cannot lock alone, with all its run left: here a commit cut short by a
-// folder in the way of a piece, which any start could otherwise finish. Once the lock is
-// gone, a start finishes it.
+// destination that refuses every rename of a piece's name (the old set can no longer go
+// back either), which any start could otherwise finish. Once the lock is gone, a start
+// finishes it.
 TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 {
+    const QString why = ChildProgram::cannotInjectFaults();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString source = child.folder("source");
     const QByteArray noise = RunFiles::noise(8 << 10);
     for (int n = 0; n < 2000; ++n)
@@ -252,16 +309,18 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     ASSERT_EQ(child.stored("Busy", "Backup", "Status"), "OK");
     const int pieces = int(listing(dest).size());
 
-    // The second set is longer; a folder holds the name of a piece only it has.
+    // The second set is longer; once the old set has moved aside, the folder refuses the
+    // second new piece its name and the old set its way back.
     RunFiles::write(source + "/many/more.bin", RunFiles::noise(3 << 20));
     child.handOver(source);
-    const QString obstacle = dest + QString("/Busy.z%1").arg(pieces, 2, 10, QChar('0'));
-    QDir().mkpath(obstacle + "/inside");
     child.makeDue("Busy");
+    const QString rename = "rename,renameat,renameat2";
+    child.injectFaults({"-P", dest + "/.Busy.pending.z02", "-P", dest + "/.Busy.previous.z01", "-e",
+                        "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
     ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Busy"));
+    ASSERT_TRUE(child.runToEnd("Busy", 60000));
+    child.injectFaults({});
     ASSERT_TRUE(QFileInfo::exists(journal));
-    QDir(obstacle).removeRecursively();
     const QMap<QString, QByteArray> left = contents(dest);
     ASSERT_TRUE(left.contains(".Busy.pending.zip")) << listing(dest).join(' ').toStdString();
 
@@ -272,8 +331,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     const QString notes = QFileInfo(journal).absolutePath() + "/notes.run";
     RunFiles::write(notes, "not a journal");
     child.handOver(notes);
-    Profile::writeString(child.configuration("Busy"), "When", "OptAlways", "False");
-    Profile::writeString(child.configuration("Busy"), "When", "OptManual", "True");
+    manualOnly(child.configuration("Busy"));
     child.writeScheduled("Other", {source + "/small"}, child.folder("other"), "Other.zip", 1, 0);
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Other"));
@@ -296,10 +354,10 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 }
 
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
-// another user owns: the run may delete its own pieces but not replace the archive. The
-// commit stops after the old pieces went; the new archive stays under its temporary name
-// with the journal, and once the archive may be replaced the next start finishes the commit.
-TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
+// another user owns: the run may move its own pieces but not the archive. The old set is
+// moved aside archive first, so the refusal comes before anything moved: the run fails,
+// the old set stays whole under its names, and nothing is left for a later start.
+TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "the archive is given to another user: the tests must run as root";
@@ -319,6 +377,7 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
     ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
     ASSERT_EQ(::chown(archive.constData(), 0, 0), 0);
+    const QMap<QString, QByteArray> before = contents(dest);
     const QString configuration = child.configuration("Shared");
     Profile::writeString(configuration, "ZipOptions", "Splitting", "0");
     RunFiles::write(source + "/b.txt", "second");
@@ -331,25 +390,187 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusedIsFinishedAtTheNextStart)
     EXPECT_TRUE(logHas(log, "The new archive could not be put in place of " + dest +
                                 "/Shared.zip: " + QString::fromLocal8Bit(strerror(EPERM))))
         << log.join('\n').toStdString();
-    EXPECT_TRUE(logHas(log, "The new archive is partly in place; the rest of it waits as " + dest +
-                                "/.Shared.pending.zip"));
-    EXPECT_TRUE(QFileInfo::exists(dest + "/.Shared.pending.zip")) << listing(dest).join(' ').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(configuration + ".run"));
-
-    ASSERT_EQ(::chown(archive.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId), 0);
-    Profile::writeString(configuration, "When", "OptAlways", "False");
-    Profile::writeString(configuration, "When", "OptManual", "True");
-    ASSERT_TRUE(child.start());
-    const QString finished = "The archive " + dest + "/Shared.zip was put in place from the finished run.";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
-        << child.applicationLog().join('\n').toStdString();
-    child.stop();
+    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Shared.zip is as it was before the run."));
+    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
-    EXPECT_EQ(listing(dest), QStringList{"Shared.zip"});
-    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", dest + "/Shared.zip"}), 0);
-    EXPECT_TRUE(entries(dest + "/Shared.zip", source).contains("b.txt"));
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Shared.zip"}), 0);
     ::chown(folder.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
     ::chmod(folder.constData(), 0755);
+}
+
+// Overwrite mode, a split set replaced by a longer one while the destination turns
+// read-only during the commit (the old set has moved aside, and the third new piece
+// cannot take its name). Where the old set can go back, it is
+// back whole under its names and the new one is gone; where it cannot either, no archive
+// has the name until the next start puts the whole new set in place. Never does the name
+// lead to a mixture of the two sets.
+TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
+{
+    const QString why = ChildProgram::cannotInjectFaults();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    struct Case
+    {
+        const char *name;
+        bool backInPlace;
+    };
+    for (const Case &c : {Case{"the old set can go back", true}, Case{"the folder stays read-only", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString source = child.folder(QString("source-%1").arg(c.backInPlace));
+        RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
+        child.handOver(source);
+        const QString dest = child.folder(QString("dest-%1").arg(c.backInPlace));
+        child.writeScheduled("Flaky", {source}, dest, "Flaky.zip", 1, 0,
+                             "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+        child.injectFaults({});
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Flaky"));
+        ASSERT_EQ(child.stored("Flaky", "Backup", "Status"), "OK");
+        const QMap<QString, QByteArray> before = contents(dest);
+        ASSERT_GE(before.size(), 5) << listing(dest).join(' ').toStdString();
+
+        RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
+        child.handOver(source);
+        child.makeDue("Flaky");
+        // (strace matches a rename by the name it moves.) The third new piece cannot take
+        // its name; where the folder stays read-only, the old set's first piece cannot
+        // go back either.
+        QStringList faults{"-P", dest + "/.Flaky.pending.z03"};
+        if (!c.backInPlace)
+            faults << "-P" << dest + "/.Flaky.previous.z01";
+        const QString rename = "rename,renameat,renameat2";
+        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Flaky", 60000));
+        child.injectFaults({});
+        EXPECT_EQ(child.stored("Flaky", "Backup", "Status"), "Error");
+        QStringList log = child.applicationLog();
+        EXPECT_TRUE(logHas(log, "The new archive could not be put in place of " + dest +
+                                    "/Flaky.zip: " + QString::fromLocal8Bit(strerror(EROFS))))
+            << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, ".Flaky.p")) << log.join('\n').toStdString();
+        if (c.backInPlace) {
+            EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
+            continue;
+        }
+        // Nothing under the archive's name: no set a reader could take for a whole one.
+        EXPECT_TRUE(setFiles(dest, "Flaky").isEmpty()) << listing(dest).join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
+
+        // The next start puts the new set in place and records the run's end.
+        manualOnly(child.configuration("Flaky"));
+        ASSERT_TRUE(child.start());
+        const QString finished = "The archive " + dest + "/Flaky.zip was put in place from the finished run.";
+        EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
+            << child.applicationLog().join('\n').toStdString();
+        child.stop();
+        EXPECT_FALSE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
+        const QStringList after = listing(dest);
+        EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
+        EXPECT_GT(after.size(), before.size());
+        EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Flaky.zip"}), 0);
+        EXPECT_TRUE(entries(dest + "/Flaky.zip", source).contains("b.bin"));
+        EXPECT_EQ(child.stored("Flaky", "Backup", "Status"), "OK");
+    }
+}
+
+// Keep last 1 with split copies, killed (kill -9) while it deletes a piece of the copy
+// beyond the last one kept: no archive is left under that copy's name at any time, and
+// the next start deletes the rest of it, says the new archive is in place and records the
+// run's end as a success, so that the backup is not due again.
+TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
+{
+    const QString why = ChildProgram::cannotInjectFaults();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Prune", {source}, dest, "Prune.zip", 0, 1,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    QMap<QString, QByteArray> second;
+    for (int generation = 1; generation <= 3; ++generation) {
+        SCOPED_TRACE(generation);
+        RunFiles::write(source + "/a.bin", RunFiles::noise((300 << 10) + generation));
+        child.handOver(source);
+        child.makeDue("Prune");
+        if (generation == 3)
+            child.injectFaults({"-P", dest + "/Prune1.z03", "-e", "trace=unlink,unlinkat", "-e",
+                                "inject=unlink,unlinkat:signal=KILL"});
+        ASSERT_TRUE(child.start());
+        if (generation < 3) {
+            ASSERT_TRUE(child.runToEnd("Prune"));
+            ASSERT_EQ(child.stored("Prune", "Backup", "Status"), "OK");
+            second = setFiles(dest, "Prune");
+        }
+    }
+    // The copy's first pieces are gone once the program reaches the third.
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(dest + "/Prune1.z02"); }, 60000))
+        << listing(dest).join(' ').toStdString();
+    child.kill();
+    child.injectFaults({});
+    // Killed on the copy's third piece: its archive went first.
+    EXPECT_FALSE(QFileInfo::exists(dest + "/Prune1.zip")) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dest + "/Prune1.z03")) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(child.configuration("Prune") + ".run"));
+    const QString lastSuccess = child.stored("Prune", "When", "LastSuccessful");
+
+    manualOnly(child.configuration("Prune"));
+    ASSERT_TRUE(child.start());
+    const QString inPlace = "The archive " + dest + "/Prune.zip is the new one";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), inPlace); }, 20000))
+        << child.applicationLog().join('\n').toStdString();
+    child.stop();
+    EXPECT_FALSE(QFileInfo::exists(child.configuration("Prune") + ".run"));
+    EXPECT_TRUE(setFiles(dest, "Prune1").isEmpty()) << listing(dest).join(' ').toStdString();
+    // The second generation whole as the copy kept, the third under the archive's name.
+    QMap<QString, QByteArray> kept;
+    for (auto it = second.cbegin(); it != second.cend(); ++it)
+        kept.insert(QString(it.key()).replace("Prune.", "Prune2."), it.value());
+    EXPECT_EQ(setFiles(dest, "Prune2"), kept);
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Prune.zip"}), 0);
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Prune2.zip"}), 0);
+    EXPECT_TRUE(listing(dest).filter(QRegularExpression("^\\.")).isEmpty()) << listing(dest).join(' ').toStdString();
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The backup " + child.configuration("Prune") +
+                                " was cut short after its new archive took its place."))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(child.stored("Prune", "Backup", "Status"), "OK");
+    EXPECT_NE(child.stored("Prune", "When", "LastSuccessful"), lastSuccess);
+}
+
+// A run whose journal cannot be written (the configuration folder's disk is full) does
+// not start: it says why, and the old archive and the destination stay as they were.
+TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenDoesNotStart)
+{
+    const QString configurations = QFileInfo(child.configuration("Tight")).absolutePath();
+    const Tmpfs tight(configurations, "64k");
+    if (!tight.mounted)
+        GTEST_SKIP() << "the configuration folder must be a full file system: the tests must run as root to mount one";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Tight", {source}, dest, "Tight.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Tight"));
+    ASSERT_EQ(child.stored("Tight", "Backup", "Status"), "OK");
+    const QMap<QString, QByteArray> before = contents(dest);
+
+    RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
+    child.handOver(source);
+    child.makeDue("Tight");
+    fill(configurations);
+    ASSERT_TRUE(child.start());
+    const QString refused = "The run's journal " + child.configuration("Tight") + ".run cannot be written (" +
+                            QString::fromLocal8Bit(strerror(ENOSPC)) + ")";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), refused); }, 20000))
+        << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), "Backup Process Failed!"); }, 5000));
+    child.stop();
+    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(child.configuration("Tight") + ".run"));
 }
 
 } // namespace

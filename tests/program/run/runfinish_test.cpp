@@ -136,8 +136,9 @@ qint64 firstEntryData(const QByteArray &zip)
 }
 
 // A real zip with the archive test on: the test's completion ends the run. Until the test
-// has passed, the new archive waits under a name of its own and the old one keeps its
-// name: a damaged new archive fails the run and goes, the old one stays. The CD page
+// has passed, the new archive (an update of the old one too) waits under a name of its
+// own and the old one keeps its name: a damaged new archive fails the run and goes, the
+// old one stays byte for byte. The CD page
 // switched on after the zip deletes nothing.
 TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
 {
@@ -146,16 +147,23 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
         const char *name;
         bool damage;
         bool nativeAfterZip;
+        // The existing-file action: overwrite, or refresh (an update of the old archive).
+        int ifExist;
     };
-    const Case cases[] = {{"clean", false, false}, {"byte flipped", true, false}, {"native writing after the zip", false, true}};
+    const Case cases[] = {{"clean", false, false, 1},
+                          {"byte flipped", true, false, 1},
+                          {"refresh, byte flipped", true, false, 2},
+                          {"refresh, clean", false, false, 2},
+                          {"native writing after the zip", false, true, 1}};
     write(source + "/a.bin", noise(5000));
     run.addSource(source);
-    run.setDestination(dest, "Data.zip", 1);
     general()->setAutoVerify(1);
     frmLogViewer::install();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         modProfile::ZVBFile = config; // the end of each run forgets it
+        run.setDestination(dest, "Data.zip", c.ifExist);
+        write(source + QString("/%1.txt").arg(c.name), c.name);
         run.cd->nativeWrite = 0;
         MessageRecorder recorder;
         results.clear();
@@ -559,11 +567,11 @@ TEST_F(RunFinishTest, DiscStepAfterTheZip)
 }
 
 // A commit cut short by a rename that fails (a folder holds the name of a piece only the
-// new set has) after part of the new set has taken the old set's names: there is no way
-// back, so the journal and the rest of the new set stay. The next run first finishes that
-// commit, then makes its own archive. Keeping numbered copies, the first archive stays
-// whole as its copy throughout.
-TEST_F(RunFinishTest, ACommitCutShortIsFinishedBeforeTheNextRun)
+// new set has) after part of the new set has taken the old set's names: the new pieces go
+// back to their hidden names and the old set, moved aside first, back to its own. The
+// run fails; the old set is whole under its names, nothing is left for a later start, and
+// the next run makes its archive as usual. Keeping numbered copies, no copy was made.
+TEST_F(RunFinishTest, ACommitCutShortPutsTheOldSetBack)
 {
     struct Case
     {
@@ -596,44 +604,77 @@ TEST_F(RunFinishTest, ACommitCutShortIsFinishedBeforeTheNextRun)
         EXPECT_TRUE(trace.contains("The new archive could not be put in place of " + dest +
                                    "/Data.zip: " + QString::fromLocal8Bit(strerror(EISDIR))))
             << trace.join('\n').toStdString();
-        EXPECT_FALSE(trace.filter("The new archive is partly in place; the rest of it waits as " + dest +
-                                  "/.Data.pending.zip").isEmpty())
+        EXPECT_TRUE(trace.contains("The archive " + dest + "/Data.zip is as it was before the run."))
             << trace.join('\n').toStdString();
-        EXPECT_TRUE(QFileInfo::exists(config + ".run"));
-        EXPECT_TRUE(QFileInfo::exists(dest + "/.Data.pending.zip"));
-        // Keeping copies, the first archive byte for byte under the copy's names.
-        const auto firstIsCopy = [&] {
-            for (auto it = first.cbegin(); it != first.cend(); ++it)
-                EXPECT_EQ(RunFiles::read(dest + '/' + QString(it.key()).replace("Data", "Data1")), it.value())
-                    << it.key().toStdString();
-        };
-        if (c.ifExist == 0) {
-            EXPECT_TRUE(trace.contains("The previous archive is kept as " + dest + "/Data1.zip"));
-            firstIsCopy();
-        }
+        EXPECT_TRUE(trace.filter(".Data.").isEmpty()) << trace.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(config + ".run"));
+        EXPECT_EQ(contents(dest), first) << listing(dest).join(' ').toStdString();
 
-        // With the folder gone, the next run finishes that commit first.
         QDir(obstacle).removeRecursively();
         write(source + "/c.txt", "third");
         runOnce();
         EXPECT_EQ(status(), "OK");
-        trace = run.trace();
-        EXPECT_TRUE(trace.contains("The archive " + dest + "/Data.zip was put in place from the finished run."))
-            << trace.join('\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(config + ".run"));
         const QStringList after = listing(dest);
         EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
         EXPECT_EQ(tool("7z", {"t", dest + "/Data.zip"}), 0);
         EXPECT_TRUE(entryNames(dest + "/Data.zip").contains("c.txt"));
         if (c.ifExist == 0) {
-            // The first archive, the finished second one, then the third.
-            firstIsCopy();
-            EXPECT_EQ(tool("7z", {"t", dest + "/Data2.zip"}), 0);
-            const QStringList second = entryNames(dest + "/Data2.zip");
-            EXPECT_TRUE(second.contains("b.bin") && !second.contains("c.txt")) << second.join(' ').toStdString();
+            // The first archive byte for byte as its copy, beside the third.
+            for (auto it = first.cbegin(); it != first.cend(); ++it)
+                EXPECT_EQ(RunFiles::read(dest + '/' + QString(it.key()).replace("Data", "Data1")), it.value())
+                    << it.key().toStdString();
         } else {
             EXPECT_EQ(after, splitSet("Data", int(after.size())));
         }
+    }
+}
+
+// Overwrite mode where a file is gone during every run but one: the first such run keeps
+// the complete archive as a numbered copy; the next such run replaces the incomplete
+// archive rather than keeping one more copy; a complete run replaces it too, and a later
+// incomplete run keeps that complete archive once more.
+TEST_F(RunFinishTest, IncompleteRunsReplaceEachOtherAndKeepTheLastCompleteArchive)
+{
+    bool removeA = false;
+    QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, [&] {
+        if (removeA)
+            QFile::remove(source + "/a.bin");
+    }, Qt::DirectConnection);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 1);
+    const QString archive = dest + "/Data.zip";
+    struct Step
+    {
+        const char *name;
+        bool fileGone;
+        QStringList after;
+        // Which earlier step's archive each numbered copy holds (-1: none).
+        int copyOne;
+        int copyTwo;
+    };
+    const Step steps[] = {{"complete", false, {"Data.zip"}, -1, -1},
+                          {"incomplete", true, {"Data.zip", "Data1.zip"}, 0, -1},
+                          {"incomplete again", true, {"Data.zip", "Data1.zip"}, 0, -1},
+                          {"complete again", false, {"Data.zip", "Data1.zip"}, 0, -1},
+                          {"incomplete after it", true, {"Data.zip", "Data1.zip", "Data2.zip"}, 0, 3}};
+    QList<QByteArray> archives;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        write(source + "/a.bin", noise(3000 + int(archives.size())));
+        write(source + "/b.bin", noise(2000));
+        removeA = step.fileGone;
+        runOnce();
+        archives << RunFiles::read(archive);
+        EXPECT_EQ(status(), step.fileGone ? "Error" : "OK");
+        EXPECT_EQ(listing(dest), step.after);
+        if (step.copyOne >= 0) {
+            EXPECT_EQ(RunFiles::read(dest + "/Data1.zip"), archives[step.copyOne]);
+        }
+        if (step.copyTwo >= 0) {
+            EXPECT_EQ(RunFiles::read(dest + "/Data2.zip"), archives[step.copyTwo]);
+        }
+        EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
     }
 }
 

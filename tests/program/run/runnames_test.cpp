@@ -230,6 +230,8 @@ TEST_F(RunNamesTest, AFailedRunSaysWhatFailed)
     const QString longName = QString(300, u'n') + ".zip";
     const QString notPutInPlace = "The new archive could not be put in place of " + dest + "/Docs.zip: " +
                                   QString::fromLocal8Bit(strerror(EISDIR));
+    // The box says too that what has the archive's name is as it was.
+    const QString asBefore = notPutInPlace + "\r\nThe archive " + dest + "/Docs.zip is as it was before the run.";
     const QList<Case> cases = {
         {"too long a name",
          [&] { run.setDestination(dest, longName); },
@@ -296,7 +298,7 @@ TEST_F(RunNamesTest, AFailedRunSaysWhatFailed)
          [&] { RunFiles::write(dest + "/Docs.zip/inside.txt", "a folder in the way"); },
          false,
          notPutInPlace,
-         {notPutInPlace},
+         {asBefore},
          {QMessageBox::Critical}},
         {"the tested archive cannot take its name",
          [&] {
@@ -305,7 +307,7 @@ TEST_F(RunNamesTest, AFailedRunSaysWhatFailed)
          },
          false,
          notPutInPlace,
-         {"Operation completed successfully.\r\n" + notPutInPlace},
+         {"Operation completed successfully.\r\n" + asBefore},
          {QMessageBox::Critical}},
     };
     for (const Case &c : cases) {
