@@ -131,6 +131,9 @@ void frmWizard::SetNavBtns(short nStep)
     cmdNav[3]->setEnabled(nStep != SummaryStep);
     cmdNav[4]->setEnabled(mbFinishOK);
     cmdNav[5]->setEnabled(mbFinishOK);
+    // Enter moves on: to the next step, and on the last one finishes (or runs).
+    QPushButton *onward = nStep != SummaryStep ? cmdNav[3] : cmdNav[wizardType() == Quick ? 5 : 4];
+    onward->setDefault(true);
 }
 
 void frmWizard::SetLabelPositions()
