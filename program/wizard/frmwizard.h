@@ -63,6 +63,7 @@ public:
     // The same by name, for the option pages and the configuration check.
     Q_INVOKABLE void SetStep(int nStep, int nDirection);
     // Makes nStep current and enables the navigation buttons for it.
+    void FocusStep(QWidget *frame);
     void SetNavBtns(short nStep);
     // Spreads the visible step labels evenly down their panel.
     void SetLabelPositions();

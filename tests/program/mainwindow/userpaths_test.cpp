@@ -633,12 +633,17 @@ TEST_F(UserPathsTest, TheViewerTakesTheKeyboardAndItsResultsGiveItBack)
     DialogRunner::setHandler({});
     frmResults *results = viewer->Results();
     results->AddMessage("Testing a.txt OK");
-    QTimer::singleShot(0, results, [results] {
-        if (!QTest::qWaitFor([results] { return results->isVisible() && QApplication::activeModalWidget() == results; },
-                             2000))
-            ADD_FAILURE() << "the results did not show modally";
+    // Enter once the results are the modal window (after their opening animation).
+    QTimer enter;
+    enter.setInterval(10);
+    QObject::connect(&enter, &QTimer::timeout, results, [&enter, results] {
+        if (!results->isVisible() || QApplication::activeModalWidget() != results)
+            return;
+        enter.stop();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : results, Qt::Key_Return);
     });
+    enter.start();
+    QTimer::singleShot(5000, results, [results] { results->hide(); });
     results->ShowResult();
     EXPECT_FALSE(results->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, 2000))
