@@ -40,7 +40,7 @@ frmErase::frmErase(QWidget *parent)
                                                    "cancelled. A quick erase will erase the table of contents, but not "
                                                    "the actual data."),
                                     this),
-                         QStringLiteral("lblEraseMsg"), QRect(285, 495, 3525, 960));
+                         QStringLiteral("lblEraseMsg"), QRect(285, 495, 3525, 1035));
     lblEraseMsg->setWordWrap(true);
     lblEraseMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStatus = placed(new QLabel(this), QStringLiteral("lblStatus"), QRect(960, 1560, 3210, 240));

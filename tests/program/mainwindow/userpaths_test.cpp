@@ -46,6 +46,8 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QString configurations()
@@ -691,7 +693,7 @@ TEST_F(UserPathsTest, SharedMenuLettersCycleAndEnterActsOnTheItemShown)
     for (QMenu *menu : window->findChildren<QMenu *>()) {
         QHash<QChar, QList<QAction *>> byLetter;
         for (QAction *action : menu->actions())
-            if (!action->isSeparator() && !action->menu() && !mnemonic(action).isNull())
+            if (action->isVisible() && !action->isSeparator() && !action->menu() && !mnemonic(action).isNull())
                 byLetter[mnemonic(action)] << action;
         for (auto letter = byLetter.cbegin(); letter != byLetter.cend(); ++letter) {
             const QList<QAction *> &items = letter.value();
@@ -702,6 +704,21 @@ TEST_F(UserPathsTest, SharedMenuLettersCycleAndEnterActsOnTheItemShown)
             for (QAction *action : items) {
                 enabled << action->isEnabled();
                 action->setEnabled(true);
+            }
+            // A menu may grey items as it opens (the tray's Restore while the window
+            // shows): Qt's rule passes over greyed items, so they share no letter.
+            menu->popup(window->mapToGlobal(QPoint(10, 10)));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            const qsizetype sharing = std::count_if(items.cbegin(), items.cend(), [](const QAction *action) {
+                return action->isEnabled();
+            });
+            menu->close();
+            QCoreApplication::processEvents();
+            if (sharing < 2) {
+                clashing.removeLast();
+                for (qsizetype k = 0; k < items.size(); ++k)
+                    items.at(k)->setEnabled(enabled.at(k));
+                continue;
             }
             for (int presses = 1; presses <= items.size() + 1; ++presses) {
                 SCOPED_TRACE((clashing.last() + " pressed " + QString::number(presses)).toStdString());
