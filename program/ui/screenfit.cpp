@@ -61,7 +61,8 @@ void scrollContent(QWidget &window, const QSize &design)
 }
 
 // What a window was given, kept to fit it again: when it is polished and shown, and
-// once more when the window manager has framed it (the room is then known exactly).
+// once more when the window manager has framed it (the room is then known exactly), its
+// frame then moved inside the work area where it reaches out.
 class WindowFit : public QObject
 {
 public:
@@ -75,7 +76,6 @@ public:
 
     QSize minimum;
     QSize fixed;
-    bool placeWhenFramed = false;
 
     // The sizes the window has now, within the room it has now.
     void apply()
@@ -107,7 +107,7 @@ protected:
         m_framed = true;
         apply();
         QWidget &window = *m_window;
-        if (placeWhenFramed && !window.isMaximized() && !window.isFullScreen() && !window.isMinimized()) {
+        if (!window.isMaximized() && !window.isFullScreen() && !window.isMinimized()) {
             const QRect client = fitted(window, window.geometry());
             if (client != window.geometry())
                 window.setGeometry(client);
@@ -133,8 +133,10 @@ private:
 
 QMargins frameMargins(const QWidget &window)
 {
-    if (window.isVisible())
-        return framedBy(window);
+    if (window.isVisible()) {
+        if (const QMargins own = framedBy(window); !own.isNull())
+            return own;
+    }
     const QWidget *main = ProgramWindows::mainWindow();
     return main && main != &window && main->isVisible() ? framedBy(*main) : QMargins();
 }
@@ -180,7 +182,7 @@ void setFixedSize(QWidget &window, const QSize &size)
 
 void fitWhenFramed(QWidget &window)
 {
-    WindowFit::of(window).placeWhenFramed = true;
+    WindowFit::of(window);
 }
 
 } // namespace ScreenFit

@@ -9,8 +9,8 @@ class QWidget;
 // Windows within their screen: a window's smallest or only size is never larger than the
 // room the work area of its screen leaves it (the frame the window manager draws
 // included), and a window whose design asks for more shows its content in a scrolling
-// area of the room it has. A window placed before its frame is known is fitted again, by
-// its frame, as soon as the window manager has framed it.
+// area of the room it has. A window placed or sized here before its frame is known is
+// fitted again, by its frame, as soon as the window manager has framed it.
 namespace ScreenFit {
 
 // The frame around a window: its own once it is shown, else the main window's (the best
@@ -34,7 +34,7 @@ void setMinimumSize(QWidget &window, const QSize &size);
 void setFixedSize(QWidget &window, const QSize &size);
 
 // Fits the window once more when the window manager has drawn its frame, if its frame
-// then reaches outside the work area.
+// then reaches outside the work area (windows given a size here are fitted so too).
 void fitWhenFramed(QWidget &window);
 
 } // namespace ScreenFit
