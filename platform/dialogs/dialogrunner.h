@@ -11,7 +11,8 @@ namespace DialogRunner {
 
 using Handler = std::function<int(QDialog &dialog)>;
 
-// Runs the dialog: the installed handler when there is one, else dialog.exec().
+// Runs the dialog: the installed handler when there is one, else dialog.exec(), after
+// which the window that owns the dialog (else the one active before) is activated again.
 int exec(QDialog &dialog);
 
 // Installs a handler; an empty one restores dialog.exec().

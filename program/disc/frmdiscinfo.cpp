@@ -5,6 +5,7 @@
 #include "program/store/modfreespace.h"
 #include "program/store/programwindows.h"
 #include "program/ui/designplace.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
 
@@ -65,7 +66,7 @@ frmDiscInfo::frmDiscInfo(QWidget *parent)
 {
     setObjectName(DiscInfoWindow);
     setWindowTitle(QStringLiteral("Disc Info"));
-    setFixedSize(Twips::toPixels(4305), Twips::toPixels(2895));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(4305), Twips::toPixels(2895)));
 
     fraInfo = placed(new QGroupBox(this), QStringLiteral("fraInfo"), QRect(60, 90, 4170, 2010));
     const struct

@@ -7,6 +7,7 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/designplace.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
 
@@ -29,7 +30,7 @@ frmErase::frmErase(QWidget *parent)
 {
     setObjectName(EraseWindow);
     setWindowTitle(QStringLiteral("Erase Re-Writable CD"));
-    setFixedSize(Twips::toPixels(5115), Twips::toPixels(1875));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5115), Twips::toPixels(1875)));
 
     chkQuikErase = placed(new QCheckBox(QStringLiteral("Perform Quick Erase"), this), QStringLiteral("chkQuikErase"),
                           QRect(300, 180, 2160, 225));
@@ -39,7 +40,7 @@ frmErase::frmErase(QWidget *parent)
                                                    "cancelled. A quick erase will erase the table of contents, but not "
                                                    "the actual data."),
                                     this),
-                         QStringLiteral("lblEraseMsg"), QRect(285, 495, 3525, 960));
+                         QStringLiteral("lblEraseMsg"), QRect(285, 495, 3525, 1035));
     lblEraseMsg->setWordWrap(true);
     lblEraseMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStatus = placed(new QLabel(this), QStringLiteral("lblStatus"), QRect(960, 1560, 3210, 240));

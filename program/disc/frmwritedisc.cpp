@@ -10,6 +10,7 @@
 #include "program/ui/designplace.h"
 #include "program/ui/imagelist.h"
 #include "program/ui/listview.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/statusbar.h"
 #include "program/ui/twips.h"
 
@@ -139,7 +140,8 @@ frmWriteDisc::frmWriteDisc(QWidget *parent)
     buildMenus();
     connectEngine();
     // Fixed single border: the client area and the menu bar, nothing to resize.
-    setFixedSize(Twips::toPixels(ClientWidth), menuBar()->sizeHint().height() + Twips::toPixels(ClientHeight));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(ClientWidth),
+                                         menuBar()->sizeHint().height() + Twips::toPixels(ClientHeight)));
     Form_Load();
 }
 

@@ -616,6 +616,9 @@ void frmMain::lvConfig_ItemClick()
 
 void frmMain::lvConfig_SelectionChange()
 {
+    // A clone is made of the selected configuration: with none selected there is none.
+    if (QAction *clone = DSXP->Commands(QStringLiteral("miNCloneConfiguration")))
+        clone->setEnabled(!lvConfig->selectedItems().isEmpty());
     // The window's own selections while it handles one are part of that handling.
     if (m_InSelection)
         return;

@@ -5,6 +5,7 @@
 #include "program/mainwindow/handoverreceiver.h"
 #include "program/store/commandline.h"
 #include "program/store/runstate.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 
 #include <QTabWidget>
@@ -24,7 +25,7 @@ void frmMain::HookMessages()
 
 void frmMain::UnHookMessages()
 {
-    setMinimumSize(0, 0);
+    ScreenFit::setMinimumSize(*this, {0, 0});
     if (m_FileDrop) {
         m_FileDrop->unwatch(this);
         m_FileDrop->unwatch(SSTab1);
@@ -36,10 +37,11 @@ void frmMain::UnHookMessages()
 void frmMain::UpdateMinimumSize()
 {
     if (RunState::InCollapse) {
-        setMinimumSize(0, 0);
+        ScreenFit::setMinimumSize(*this, {0, 0});
         return;
     }
-    setMinimumSize(Twips::toPixels(9000), Twips::toPixels(RunState::IsCollapsed ? 3500 : 9000));
+    ScreenFit::setMinimumSize(*this,
+                              QSize(Twips::toPixels(9000), Twips::toPixels(RunState::IsCollapsed ? 3500 : 9000)));
 }
 
 void frmMain::HandOver(const QString &text)

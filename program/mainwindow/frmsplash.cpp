@@ -1,6 +1,7 @@
 #include "program/mainwindow/frmsplash.h"
 
 #include "program/mainwindow/mainwindowpictures.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 
 #include <QFrame>
@@ -41,7 +42,7 @@ frmSplash::frmSplash(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(Twips::toPixels(SplashWidth), Twips::toPixels(SplashHeight));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(SplashWidth), Twips::toPixels(SplashHeight)));
     setAutoFillBackground(true);
     setPalette(QPalette(palette().color(QPalette::Base)));
     setBackgroundRole(QPalette::Base);

@@ -136,7 +136,7 @@ void SetNoIni()
 
     enable(*form, {"miFNew", "miCLargeIcons", "miCSmallIcons", "miCList", "miCDetails", "miHShowInfoTips"}, true);
     enable(*form, {"miFDelete", "miFProperties", "miLBackup", "miBRun", "miBPreview", "miTPClone", "miVMoreInfo",
-                   "miRShowFiles"},
+                   "miRShowFiles", "miNCloneConfiguration"},
            bSwitch);
     enable(*form, {"miBStop", "miBResetStatus", "miBDefer", "miFSave"}, false);
 

@@ -13,6 +13,7 @@
 #include "program/ui/dtpicker.h"
 #include "program/ui/listview.h"
 #include "program/ui/pb.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/statusbar.h"
 #include "program/ui/twips.h"
 #include "program/ui/updown.h"
@@ -32,6 +33,9 @@
 namespace modMainDisplayFunctions {
 
 namespace {
+
+// The designed width of each of the Progress tab's two bars.
+constexpr int StatusBarWidth = 2955;
 
 bool InResizeTo = false;
 bool InResizeWhen = false;
@@ -191,14 +195,21 @@ void layoutPage(frmMain &form)
             place(status, 120, t.height - tabHeight - tw(status->height()) - 180, t.width - 240, tw(status->height()));
             const Place s(status);
             const int minorLeft = tw(form.lblMinorStatus->x());
-            const int centre = Twips::round((s.width - minorLeft - 120) / 2.0 + minorLeft);
             const int traceTop = tw(form.txTrace->y());
             place(form.txTrace, 120, traceTop, t.width - 240, s.top - traceTop - 30);
             form.txTrace->setColumnWidth(0, Twips::toPixels(tw(form.txTrace->width()) - 150));
+            // The two bars side by side about the middle of the status area, right of the
+            // Post Run box (beside which they stand); narrower where the area is.
+            const Place postRun(form.cmbPostRun);
+            const int barsLeft = postRun.left + postRun.width + 90;
+            const int barsRight = s.width - 120;
+            const int bar = qBound(0, (barsRight - barsLeft - 120) / 2, StatusBarWidth);
+            const int centre = qBound(barsLeft + bar + 60, Twips::round((s.width - minorLeft - 120) / 2.0 + minorLeft),
+                                      qMax(barsLeft + bar + 60, barsRight - bar - 60));
             const Place minor(form.MinorStatus);
-            place(form.MinorStatus, centre - minor.width - 60, minor.top, minor.width, minor.height);
+            place(form.MinorStatus, centre - bar - 60, minor.top, bar, minor.height);
             const Place major(form.MajorStatus);
-            place(form.MajorStatus, centre + 60, tw(form.MinorStatus->y()), major.width, major.height);
+            place(form.MajorStatus, centre + 60, tw(form.MinorStatus->y()), bar, major.height);
             const Place label(form.lblMinorStatus);
             place(form.lblMinorStatus, label.left, label.top, s.width - (label.left + 120), label.height);
             const Place read(form.lblReadBuffer);
@@ -303,7 +314,11 @@ void DoCollapse()
 
     RunState::InCollapse = true;
     form->UpdateMinimumSize();
-    const auto setHeight = [form](int twips) { form->resize(form->width(), Twips::toPixels(twips)); };
+    // The new height where the screen has room for it, the window moved up as it needs.
+    const auto setHeight = [form](int twips) {
+        form->setGeometry(ScreenFit::fitted(
+            *form, QRect(form->geometry().topLeft(), QSize(form->width(), Twips::toPixels(twips)))));
+    };
     if (RunState::IsCollapsed) {
         m_ListSizeColl = m_ListSize;
         if (m_ListSize > 2200)

@@ -114,8 +114,9 @@ QString DurationText(const QTime &start, const QTime &end)
         text += Counted(hours, " Hour");
     if (const int minutes = elapsed % 3600 / 60)
         text += Counted(minutes, " Minute");
-    if (const int seconds = elapsed % 60)
-        text += Counted(seconds, " Second");
+    // A run under a second lasted 0 seconds, not nothing.
+    if (const int seconds = elapsed % 60; seconds != 0 || elapsed == 0)
+        text += seconds == 0 ? QStringLiteral("0 Seconds ") : Counted(seconds, " Second");
     return text;
 }
 

@@ -54,7 +54,8 @@ QString CompressedLine(qint64 bytesProcessed, qint64 bytesOutput, int ratio, con
                        const QDate &date);
 
 // "Backup Duration: " and the hours, minutes and seconds from start to end that are not
-// 0; a run past midnight counts on into the next day, modulo a day.
+// 0 ("0 Seconds" for a run under a second); a run past midnight counts on into the next
+// day, modulo a day.
 QString DurationText(const QTime &start, const QTime &end);
 
 } // namespace RunResults

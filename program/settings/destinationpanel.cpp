@@ -61,6 +61,10 @@ DestinationPanel::DestinationPanel(QWidget *parent, Host host) : QWidget(parent)
     cmdBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     cmdBrowse->setAccessibleName(QStringLiteral("Browse"));
     lblDriveDescription = named(new QLabel(QStringLiteral("lblDriveDescription"), this), "lblDriveDescription");
+    // The description of a drive with its sizes is long: it wraps onto a second line.
+    lblDriveDescription->setWordWrap(true);
+    lblDriveDescription->setMinimumHeight(2 * lblDriveDescription->fontMetrics().lineSpacing());
+    lblDriveDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     lblIfExist = named(new QLabel(QStringLiteral("Action to perform if file exists"), this), "lblIfExist");
     cmbIfExist = named(new QComboBox(this), "cmbIfExist");

@@ -59,12 +59,15 @@ void loadMainWindow(QWidget &form, MainWindowLink &link)
 {
     using namespace modMainDisplayFunctions;
     InResize = true;
-    WindowPlace::restore(form, QStringLiteral("WindowPos"));
+    const bool placed = WindowPlace::restore(form, QStringLiteral("WindowPos"));
 
-    // The window starts collapsed, at the collapsed height.
+    // The window starts collapsed, at the collapsed height; the first time in the middle
+    // of the screen.
     QRect place = WindowPlace::placeTwips(form);
     place.setHeight(whole(QStringLiteral("CollSize"), 3500));
     WindowPlace::place(form, place);
+    if (!placed)
+        WindowPlace::centre(form);
     auto &list = NamedControls::require<ListView>(&form, QStringLiteral("lvConfig"));
     m_CollSize = Twips::fromPixels(form.height());
     m_ListSize = Twips::fromPixels(list.height());

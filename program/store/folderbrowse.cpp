@@ -6,6 +6,7 @@
 #include "program/store/makedirectory.h"
 #include "program/store/modfreespace.h"
 #include "program/store/pathlevels.h"
+#include "program/ui/screenfit.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -81,7 +82,7 @@ FolderBrowseDialog::FolderBrowseDialog(QWidget *owner, const QString &instructio
     if (flags & BIF_NEWDIALOGSTYLE)
         setSizeGripEnabled(true);
     else
-        setFixedSize(size());
+        ScreenFit::setFixedSize(*this, size());
 }
 
 void FolderBrowseDialog::SetSelection(const QString &path)

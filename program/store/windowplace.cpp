@@ -3,8 +3,9 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/inifile.h"
 #include "program/store/modregistry.h"
-#include "program/store/programwindows.h"
+#include "program/ui/desktopscreen.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 
 #include <QGuiApplication>
@@ -18,22 +19,6 @@ namespace WindowPlace {
 namespace {
 
 const QString SettingsKey = QStringLiteral("Software\\Pendrel");
-
-// The frame the window manager draws around a window: the window's own once it has been
-// shown, else the main window's, the best guess for a window not yet framed.
-QMargins frameMargins(const QWidget &form)
-{
-    const auto margins = [](const QWidget &window) {
-        const QRect frame = window.frameGeometry();
-        const QRect inner = window.geometry();
-        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                        frame.bottom() - inner.bottom());
-    };
-    if (form.isVisible())
-        return margins(form);
-    const QWidget *main = ProgramWindows::mainWindow();
-    return main && main != &form && main->isVisible() ? margins(*main) : QMargins();
-}
 
 // The work area of the screen that holds most of the frame; none holds it: the primary's.
 const QScreen *screenOf(const QRect &frame)
@@ -64,7 +49,7 @@ void place(QWidget &form, const QRect &twips)
 {
     QRect client(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
                  Twips::toPixels(twips.height()));
-    const QMargins margins = frameMargins(form);
+    const QMargins margins = ScreenFit::frameMargins(form);
     const QScreen *screen = screenOf(client.marginsAdded(margins));
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
@@ -78,16 +63,32 @@ void place(QWidget &form, const QRect &twips)
         client.moveTop(qBound(area.top(), client.top(), qMax(area.top(), area.bottom() - client.height() + 1)));
     }
     form.setGeometry(client);
+    // Without its frame the place was a guess: fitted again once the frame is known.
+    if (!form.isVisible())
+        ScreenFit::fitWhenFramed(form);
 }
 
-void restore(QWidget &form, const QString &valueName)
+void centre(QWidget &form)
+{
+    const QRect area = DesktopScreen::workAreaOf(&form);
+    if (area.isEmpty())
+        return;
+    const QMargins margins = ScreenFit::frameMargins(form);
+    QRect frame(QPoint(), form.size().grownBy(margins));
+    frame.moveCenter(area.center());
+    form.setGeometry(ScreenFit::fitted(form, QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), form.size())));
+    if (!form.isVisible())
+        ScreenFit::fitWhenFramed(form);
+}
+
+bool restore(QWidget &form, const QString &valueName)
 {
     const QString stored =
         modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, valueName, QString());
     const QRect now = placeTwips(form);
     if (stored.isEmpty()) {
         place(form, now);
-        return;
+        return false;
     }
     const QStringList parts = stored.split(u',');
     double value[4] = {};
@@ -106,6 +107,7 @@ void restore(QWidget &form, const QString &valueName)
                                       MsgBoxStyle::Exclamation, {}, true);
         place(form, QRect(0, 0, now.width(), now.height()));
     }
+    return true;
 }
 
 void store(const QWidget &form, const QString &valueName)

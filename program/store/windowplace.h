@@ -17,16 +17,20 @@ namespace WindowPlace {
 QRect placeTwips(const QWidget &form);
 // Gives the window the client area place (twips), fitted into the work area of the
 // screen it lies on: no larger than that area, frame included, and wholly inside it. A
-// place that lies on no screen moves to the primary screen's top left corner.
+// place that lies on no screen moves to the primary screen's top left corner. A window
+// not shown yet, whose frame is not known, is fitted again by its frame once framed.
 void place(QWidget &form, const QRect &twips);
 
-// Restores the stored place. An empty or missing value keeps the window where it is,
-// fitted into the work area as place() fits it.
+// Centres the window, frame included, on the work area of its screen, at its size.
+void centre(QWidget &form);
+
+// Restores the stored place; false when none is stored. An empty or missing value keeps
+// the window where it is, fitted into the work area as place() fits it.
 // A value of fewer than four parts, or whose first four parts are not all numbers, shows
 // the invalid-position message (centred over the window) and moves the window to 0,0
 // with its size unchanged. Otherwise a left or top more negative than minus the window's
 // width or height becomes 0.
-void restore(QWidget &form, const QString &valueName);
+bool restore(QWidget &form, const QString &valueName);
 
 // Stores the window's normal place, read without showing or restoring the window.
 void store(const QWidget &form, const QString &valueName);

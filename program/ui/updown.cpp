@@ -1,5 +1,6 @@
 #include "program/ui/updown.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,7 +29,34 @@ UpDown::UpDown(QWidget *parent)
 
 void UpDown::setBuddy(QLineEdit *buddy)
 {
+    if (m_buddy)
+        m_buddy->removeEventFilter(this);
     m_buddy = buddy;
+    if (!buddy)
+        return;
+    buddy->installEventFilter(this);
+    installEventFilter(this);
+    standAgainstBuddy();
+}
+
+bool UpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == this || watched == m_buddy) && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        standAgainstBuddy();
+    return QWidget::eventFilter(watched, event);
+}
+
+void UpDown::standAgainstBuddy()
+{
+    if (!m_buddy || m_buddy->parentWidget() != parentWidget() || m_aligning)
+        return;
+    const QRect box = m_buddy->geometry();
+    const QRect against(box.right() + 1, box.top(), width(), box.height());
+    if (geometry() == against)
+        return;
+    m_aligning = true;
+    setGeometry(against);
+    m_aligning = false;
 }
 
 void UpDown::setRange(int minimum, int maximum)

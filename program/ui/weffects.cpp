@@ -85,7 +85,10 @@ void keepOnScreen(QWidget &window)
 void show(QWidget &window, int showModal)
 {
     if (showModal == 0) {
+        // A window a command opens takes the keyboard.
         window.show();
+        window.raise();
+        window.activateWindow();
         return;
     }
     if (auto *dialog = qobject_cast<QDialog *>(&window))

@@ -6,6 +6,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/ui/designplace.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/weffects.h"
 
 #include <QCheckBox>
@@ -51,7 +52,7 @@ frmFileInfo::frmFileInfo(QWidget *owner, ZipEngine &engine, const QString &comme
     setObjectName(QStringLiteral("frmFileInfo"));
     setWindowTitle(QStringLiteral("File Information"));
     setFont(DesignPlace::classicFont(font()));
-    setFixedSize(Twips::toPixels(5265), Twips::toPixels(5070));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5265), Twips::toPixels(5070)));
 
     lblFilename = placed(new QLabel(QStringLiteral("Filename"), this), QStringLiteral("lblFilename"),
                          QRect(75, 60, 5175, 495));

@@ -6,6 +6,7 @@
 #include "program/ui/attributechecklist.h"
 #include "program/ui/designplace.h"
 #include "program/ui/dtpicker.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/sharedhelpers.h"
 #include "program/ui/twips.h"
 
@@ -57,7 +58,7 @@ frmFilters::frmFilters(QWidget *owner)
     setObjectName(QStringLiteral("frmFilters"));
     setWindowTitle(QStringLiteral("Filters..."));
     setFont(DesignPlace::classicFont(font()));
-    setFixedSize(Twips::toPixels(8205), Twips::toPixels(3165));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(8205), Twips::toPixels(3165)));
 
     fraDates = placed(new QGroupBox(QStringLiteral("Limit processing based on a file's date:"), this),
                       QStringLiteral("fraDates"), QRect(75, 120, 3660, 1170));

@@ -11,6 +11,7 @@
 #include "program/ui/designplace.h"
 #include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/statusbar.h"
 #include "program/ui/weffects.h"
 #include "program/viewers/drawingbox.h"
@@ -144,7 +145,7 @@ void frmLogViewer::install()
 void frmLogViewer::Form_Load()
 {
     WindowPlace::restore(*this, LogPlaceValue);
-    setMinimumSize(Twips::toPixels(5000), Twips::toPixels(3000));
+    ScreenFit::setMinimumSize(*this, QSize(Twips::toPixels(5000), Twips::toPixels(3000)));
     if (m_lAutoShutdown != 0)
         tmrShutdown->start();
 }

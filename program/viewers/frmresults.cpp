@@ -3,6 +3,7 @@
 #include "program/ui/designplace.h"
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/weffects.h"
 
 #include <QKeyEvent>
@@ -17,8 +18,8 @@ frmResults::frmResults(QWidget *owner)
     setWindowTitle(QStringLiteral("Operation results"));
     // Long results need room: the window takes any size from its design size up, the
     // list filling it above the Close button.
-    resize(Twips::toPixels(9630), Twips::toPixels(3030));
-    setMinimumSize(size());
+    ScreenFit::setMinimumSize(*this, QSize(Twips::toPixels(9630), Twips::toPixels(3030)));
+    resize(minimumSize());
     setSizeGripEnabled(true);
 
     txtResults = placed(new ListView(this), QStringLiteral("txtResults"), QRect(90, 75, 9465, 2445));

@@ -10,6 +10,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 #include "program/viewers/frmfilters.h"
 #include "program/viewers/modzipmanager.h"
@@ -50,7 +51,7 @@ frmUnzip::frmUnzip(QWidget *owner)
     setObjectName(QStringLiteral("frmUnzip"));
     setWindowTitle(QStringLiteral("Unzip files"));
     setFont(DesignPlace::classicFont(font()));
-    setFixedSize(Twips::toPixels(6300), Twips::toPixels(5745));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(6300), Twips::toPixels(5745)));
 
     lblExtractDirectory = placed(new QLabel(QStringLiteral("Select the folder where to restore files to:"), this),
                                  QStringLiteral("lblExtractDirectory"), QRect(120, 120, 3855, 255));
@@ -75,11 +76,11 @@ frmUnzip::frmUnzip(QWidget *owner)
     txtFilesToProcess->setToolTip(QStringLiteral("For multiple choices, seperate each filter with a line feed."));
 
     fraFolders = placed(new QGroupBox(QStringLiteral("Folder options"), this), QStringLiteral("fraFolders"),
-                        QRect(120, 2235, 2775, 855));
+                        QRect(120, 2235, 3990, 855));
     chkProcessSubFolders = checkBox("chkProcessSubFolders", QStringLiteral("Include subfolders"), fraFolders,
-                                    QRect(120, 255, 2535, 255));
+                                    QRect(120, 255, 3750, 255));
     chkPreservePaths = checkBox("chkPreservePaths", QStringLiteral("Retrieve paths stored in zip file"), fraFolders,
-                                QRect(120, 525, 2535, 255));
+                                QRect(120, 525, 3750, 255));
     chkProcessSubFolders->setChecked(true);
     chkPreservePaths->setChecked(true);
 

@@ -13,6 +13,7 @@
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/modclosebtn.h"
 #include "program/ui/modcredits.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/sharedhelpers.h"
 #include "program/ui/stringtable.h"
 #include "program/ui/threedline.h"
@@ -86,7 +87,7 @@ frmAbout::frmAbout(QWidget *parent)
 {
     setObjectName(AboutWindow);
     setWindowTitle(QStringLiteral("About Pendrel"));
-    setFixedSize(Twips::toPixels(6075), Twips::toPixels(4770));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(6075), Twips::toPixels(4770)));
     m_canvas = QImage(size(), QImage::Format_RGB32);
     m_canvas.fill(palette().color(QPalette::HighlightedText));
 

@@ -6,6 +6,7 @@
 #include "program/ui/designplace.h"
 #include "program/ui/infotips.h"
 #include "program/ui/listview.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
 #include "program/viewers/viewercolumns.h"
@@ -37,7 +38,7 @@ frmAppOptions::frmAppOptions(QWidget *parent)
     // Named before loading: the settings find the dialog by its name.
     setObjectName(AppOptionsWindow);
     setWindowTitle(QStringLiteral("Pendrel Options"));
-    setFixedSize(Twips::toPixels(5610), Twips::toPixels(4380));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5610), Twips::toPixels(4380)));
 
     TabOptions = placed(new QTabBar(this), "TabOptions", QRect(120, 90, 5370, 360));
     TabOptions->setDocumentMode(true);

@@ -12,6 +12,7 @@
 #include "program/ui/infotips.h"
 #include "program/ui/modhtmlhelp.h"
 #include "program/ui/optionbar.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/storeddesign.h"
 #include "program/ui/weffects.h"
 #include "program/wizard/templateeditor.h"
@@ -158,7 +159,7 @@ void frmTemplate::Form_Load()
     // Also when the stored design had the first item selected already.
     ListBar_SelItemChange();
     wEffects::ThinBorder(txtDescription, true);
-    setMinimumSize(Twips::toPixels(MinWidth), Twips::toPixels(MinHeight));
+    ScreenFit::setMinimumSize(*this, QSize(Twips::toPixels(MinWidth), Twips::toPixels(MinHeight)));
 }
 
 void frmTemplate::ShowTemplate(const QString &sName, bool bNew)

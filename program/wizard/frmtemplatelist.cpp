@@ -13,6 +13,7 @@
 #include "program/ui/imagelist.h"
 #include "program/ui/inputbox.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/templatechooser.h"
 #include "program/ui/weffects.h"
 #include "program/wizard/templateeditor.h"
@@ -67,7 +68,7 @@ frmTemplateList::frmTemplateList(QWidget *parent)
 {
     setObjectName(TemplateListWindow);
     setWindowTitle(QStringLiteral("Configuration Templates"));
-    setFixedSize(Twips::toPixels(8145), Twips::toPixels(4245));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(8145), Twips::toPixels(4245)));
 
     Dunmar = placed(new MLListBox(this), QStringLiteral("Dunmar"), QRect(75, 60, 6765, 4095));
     // The list's design-time properties, as the window stores them.

@@ -6,6 +6,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/ui/designplace.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/smartedge.h"
 #include "program/ui/twips.h"
 #include "program/ui/weffects.h"
@@ -56,7 +57,7 @@ frmTipofDay::frmTipofDay(QWidget *parent)
     setWindowTitle(QStringLiteral("Tip of the Day"));
     // The close box unloads the window as the Close button does.
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(Twips::toPixels(5970), Twips::toPixels(4440));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5970), Twips::toPixels(4440)));
 
     Picture1 = placed(new QFrame(this), QStringLiteral("Picture1"), QRect(90, 90, 5760, 3840));
     Picture1->setAutoFillBackground(true);

@@ -21,6 +21,7 @@
 #include "program/ui/designplace.h"
 #include "program/ui/imagelist.h"
 #include "program/ui/infotips.h"
+#include "program/ui/screenfit.h"
 #include "program/ui/templatechooser.h"
 #include "program/ui/threedline.h"
 #include "program/ui/twips.h"
@@ -102,7 +103,7 @@ frmWizard::frmWizard(QWidget *parent)
     m_changedSetAside.emplace();
     setObjectName(WizardLink::WindowName);
     setWindowTitle(QStringLiteral("Pendrel Wizard"));
-    setFixedSize(Twips::toPixels(8820), Twips::toPixels(5670));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(8820), Twips::toPixels(5670)));
     setFont(tahoma());
 
     buildFrame();
@@ -133,8 +134,7 @@ QString frmWizard::QuickBackupPath()
 void frmWizard::PlaceQuickBackup(const QString &defaultFile)
 {
     const QString target = QuickBackupPath();
-    const QString folder = QFileInfo(target).path();
-    if (QFileInfo::exists(folder) || !QFileInfo(defaultFile).isFile() || !QDir().mkpath(folder))
+    if (QFileInfo::exists(target) || !QFileInfo(defaultFile).isFile() || !QDir().mkpath(QFileInfo(target).path()))
         return;
     QFile::copy(defaultFile, target);
     // The copy is the user's to change, whatever the installed file's permissions.
@@ -195,7 +195,6 @@ void frmWizard::buildFrame()
     for (int index = 0; index < 6; ++index) {
         cmdNav[index] = placed(new QPushButton(navCaptions.at(index), picNav), member("cmdNav", index),
                                QRect(navLefts[index], 120, 1185, 375));
-        cmdNav[index]->setAutoDefault(false);
         connect(cmdNav[index], &QPushButton::clicked, this, [this, index] { cmdNav_Click(index); });
     }
 
@@ -295,9 +294,8 @@ void frmWizard::buildTargetStep()
         picTarget->txtFileName->setText(QStringLiteral("QuickBackup.zip"));
     }
     picTarget->updownKeepLast->setFixedSize(Twips::toPixels(255), picTarget->KeepLast->sizeHint().height());
-    // Nothing is described before a folder is chosen; a long description wraps.
+    // Nothing is described before a folder is chosen.
     picTarget->lblDriveDescription->clear();
-    picTarget->lblDriveDescription->setWordWrap(true);
     picTarget->setObjectName(QStringLiteral("picTarget"));
 }
 

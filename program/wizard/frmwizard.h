@@ -51,8 +51,8 @@ public:
     // Makes the program load this window for the main window's wizard hook, and gives an
     // installation without a configurations' template folder the default quick backup.
     static void install();
-    // Copies the default quick-backup file into the template folder when that folder does
-    // not exist yet; a later loss of the file is the user's to mend.
+    // Copies the default quick-backup file into the template folder (made when missing)
+    // whenever no quick-backup file is there; one that is there stays as it is.
     static void PlaceQuickBackup(const QString &defaultFile);
     // The quick-backup file.
     static QString QuickBackupPath();
@@ -63,6 +63,7 @@ public:
     // The same by name, for the option pages and the configuration check.
     Q_INVOKABLE void SetStep(int nStep, int nDirection);
     // Makes nStep current and enables the navigation buttons for it.
+    void FocusStep(QWidget *frame);
     void SetNavBtns(short nStep);
     // Spreads the visible step labels evenly down their panel.
     void SetLabelPositions();

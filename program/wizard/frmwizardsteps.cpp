@@ -29,6 +29,7 @@
 #include "program/ui/weffects.h"
 #include "program/wizard/wizardpictures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
@@ -122,6 +123,23 @@ void frmWizard::SetStep(short &nStep, short &nDirection)
     if (mnCurStep == 0)
         SetDefaults();
     SetNavBtns(nStep);
+    FocusStep(fraStep[nStep]);
+}
+
+void frmWizard::FocusStep(QWidget *frame)
+{
+    // The keyboard starts in the step's first control, where Enter moves on, never on a
+    // button a step left the focus on.
+    if (QWidget *focus = QApplication::focusWidget(); focus && frame->isAncestorOf(focus))
+        return;
+    for (QWidget *next = frame->nextInFocusChain(); next && next != frame; next = next->nextInFocusChain()) {
+        if (!frame->isAncestorOf(next))
+            continue;
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(this)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void frmWizard::SetNavBtns(short nStep)
@@ -131,6 +149,9 @@ void frmWizard::SetNavBtns(short nStep)
     cmdNav[3]->setEnabled(nStep != SummaryStep);
     cmdNav[4]->setEnabled(mbFinishOK);
     cmdNav[5]->setEnabled(mbFinishOK);
+    // Enter moves on: to the next step, and on the last one finishes (or runs).
+    QPushButton *onward = nStep != SummaryStep ? cmdNav[3] : cmdNav[wizardType() == Quick ? 5 : 4];
+    onward->setDefault(true);
 }
 
 void frmWizard::SetLabelPositions()

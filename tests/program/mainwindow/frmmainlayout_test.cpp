@@ -339,9 +339,16 @@ TEST_F(LayoutTest, PagesFillTheirTabs)
     tabs->setCurrentIndex(frmMain::TabProgress);
     const QRect status = window->picStatus->geometry();
     EXPECT_EQ(status, px(120, th - tabHeight - 1950 - 180, tw_ - 240, 1950));
-    const int centre = Twips::round((tw(status.width()) - 1785 - 120) / 2.0 + 1785);
-    EXPECT_EQ(window->MinorStatus->x(), Twips::toPixels(centre - 2955 - 60));
-    EXPECT_EQ(window->MajorStatus->x(), Twips::toPixels(centre + 60));
+    // The two bars side by side, of one width, right of the Post Run box (its arrow
+    // uncovered) and inside the status area.
+    const QRect postRun = window->cmbPostRun->geometry();
+    const QRect minor = window->MinorStatus->geometry();
+    const QRect major = window->MajorStatus->geometry();
+    EXPECT_GT(minor.left(), postRun.right());
+    EXPECT_FALSE(minor.intersects(postRun) || major.intersects(postRun));
+    EXPECT_EQ(major.width(), minor.width());
+    EXPECT_GT(major.left(), minor.right());
+    EXPECT_LE(major.right(), status.width());
     EXPECT_EQ(window->txTrace->geometry(), px(120, 135, tw_ - 240, tw(status.y()) - 135 - 30));
 }
 

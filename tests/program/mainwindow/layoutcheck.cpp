@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -140,6 +141,14 @@ public:
 private:
     void checkCaption(const QWidget &control, const QList<const QWidget *> &siblings)
     {
+        // A caption that wraps needs the height of all its lines.
+        if (const auto *label = qobject_cast<const QLabel *>(&control);
+            label && label->wordWrap() && !label->text().trimmed().isEmpty()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height())
+                m_faults << nameOf(control) + " cuts its caption: needs " + QString::number(needed) + " in " +
+                                text(control.geometry());
+        }
         const QRect drawn = ink(control);
         if (drawn.isEmpty())
             return;
@@ -179,6 +188,27 @@ QStringList faults(const QWidget &window)
     Walker walker(window);
     walker.walk(window);
     return walker.m_faults;
+}
+
+QStringList screenFaults(const QWidget &window)
+{
+    QStringList found;
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return found;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const QString name = nameOf(window);
+    if (frame.width() > area.width() || frame.height() > area.height())
+        found << name + " is larger than its screen: frame " + text(frame) + " on a work area of " + text(area);
+    const QSize margins = frame.size() - window.size();
+    const QSize smallest = window.minimumSize() + margins;
+    if (smallest.width() > area.width() || smallest.height() > area.height())
+        found << name + " cannot be made smaller than " + QString::number(window.minimumWidth()) + 'x' +
+                     QString::number(window.minimumHeight()) + " on a work area of " + text(area);
+    if (!area.contains(frame))
+        found << name + " has its frame off the screen: " + text(frame) + " on a work area of " + text(area);
+    return found;
 }
 
 } // namespace LayoutCheck

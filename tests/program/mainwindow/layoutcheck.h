@@ -6,12 +6,17 @@
 class QWidget;
 
 // What a person sees wrong in a window's layout, as lines of text: a caption cut short
-// by its control, a caption another control covers, a control that reaches outside the
+// by its control (a wrapping one too short for its lines), a caption another control covers, a control that reaches outside the
 // container that holds it or outside the window. Only what is shown counts: hidden
 // controls, and the parts of controls Qt draws itself (a list's scroll bars, a combo
 // box's field), are not looked at.
 namespace LayoutCheck {
 
 QStringList faults(const QWidget &window);
+
+// What a person sees wrong in a shown window's place on its screen: a window (or its
+// smallest size) larger than the work area of its screen, and a frame (title bar
+// included) that reaches outside that work area.
+QStringList screenFaults(const QWidget &window);
 
 } // namespace LayoutCheck

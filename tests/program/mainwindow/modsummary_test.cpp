@@ -292,12 +292,12 @@ TEST_F(SummaryTest, ClickingRowsShowsSummariesAndSetsCommands)
     EXPECT_EQ(RunState::LastConfig, 2);
     EXPECT_TRUE(enabled("miRShowFiles"));
 
-    // SetNoIni with no selected row leaves the clone command as it was.
+    // SetNoIni with no selected row greys the clone command too: nothing to clone.
     window->lvConfig->clearSelection();
     modMainDisplayFunctions::SetNoIni();
     EXPECT_TRUE(modProfile::ZVBFile.isEmpty());
     EXPECT_FALSE(enabled("miFProperties"));
-    EXPECT_TRUE(enabled("miNCloneConfiguration"));
+    EXPECT_FALSE(enabled("miNCloneConfiguration"));
     EXPECT_FALSE(window->SSTab1->isVisible());
     QFile::remove(archive);
 

@@ -19,6 +19,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/twips.h"
 #include "program/viewers/frmlist.h"
+#include "program/viewers/frmresults.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtipofday.h"
 #include "program/wizard/frmwizard.h"
@@ -44,6 +45,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -603,6 +606,142 @@ TEST_F(UserPathsTest, MenuLettersInTheViewerOpenOnlyTheViewersMenus)
         }
     }
     viewer->close();
+}
+
+// A command that opens the archive viewer gives it the keyboard: the next key moves in
+// the viewer's list, not the main window's. Its "Operation results" closed by Enter give
+// the keyboard back to the viewer that owns them.
+TEST_F(UserPathsTest, TheViewerTakesTheKeyboardAndItsResultsGiveItBack)
+{
+    frmList::install();
+    configuration("Alpha");
+    configuration("Beta");
+    start();
+    ASSERT_EQ(QApplication::activeWindow(), window.data());
+    window->lvConfig->setFocus();
+    ASSERT_EQ(QProcess::execute("zip", {"-qj", m_dir.filePath("a.zip"), source + "/a.txt"}), 0);
+    ArchiveViewerLink::Open(window, m_dir.filePath("a.zip"), true);
+    auto *viewer = qobject_cast<frmList *>(ProgramWindows::find("frmList"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, 2000));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->window(), viewer);
+    QTreeWidgetItem *mainCurrent = window->lvConfig->currentItem();
+    QTest::keyClick(focus, Qt::Key_Down);
+    EXPECT_EQ(window->lvConfig->currentItem(), mainCurrent);
+
+    // The results dialog, run as the program runs it; Enter closes it.
+    DialogRunner::setHandler({});
+    frmResults *results = viewer->Results();
+    results->AddMessage("Testing a.txt OK");
+    // Enter once the results are the modal window (after their opening animation).
+    QTimer enter;
+    enter.setInterval(10);
+    QObject::connect(&enter, &QTimer::timeout, results, [&enter, results] {
+        if (!results->isVisible() || QApplication::activeModalWidget() != results)
+            return;
+        enter.stop();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : results, Qt::Key_Return);
+    });
+    enter.start();
+    QTimer::singleShot(5000, results, [results] { results->hide(); });
+    results->ShowResult();
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, 2000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    viewer->close();
+}
+
+// "Clone Configuration..." is offered only while a configuration is selected.
+TEST_F(UserPathsTest, CloneIsGreyedWhileNoConfigurationIsSelected)
+{
+    configuration("Alpha");
+    start();
+    QAction *clone = window->DSXP->Commands("miNCloneConfiguration");
+    ASSERT_NE(clone, nullptr);
+    window->lvConfig->clearSelection();
+    window->lvConfig->setCurrentItem(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(clone->isEnabled());
+    clickRow("Alpha");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clone->isEnabled());
+    // The selection cleared by a click on the list's empty space greys it again.
+    QTest::mouseClick(window->lvConfig->viewport(), Qt::LeftButton, {},
+                      QPoint(5, window->lvConfig->viewport()->height() - 5));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->lvConfig->selectedItems().isEmpty());
+    EXPECT_FALSE(clone->isEnabled());
+}
+
+// In a menu whose items share a letter, the letter moves between them and Enter acts on
+// the one shown, never on another item.
+TEST_F(UserPathsTest, SharedMenuLettersCycleAndEnterActsOnTheItemShown)
+{
+    start();
+    // The commands are recorded, not run.
+    QObject::disconnect(window->DSXP, &CommandFrame::CommandClick, window, nullptr);
+    QStringList acted;
+    QObject::connect(window->DSXP, &CommandFrame::CommandClick, window,
+                     [&acted](QAction *command) { acted << command->objectName(); });
+    const auto mnemonic = [](const QAction *action) {
+        const qsizetype amp = action->text().indexOf(u'&');
+        return amp >= 0 && amp + 1 < action->text().size() ? action->text().at(amp + 1).toUpper() : QChar();
+    };
+    QStringList clashing;
+    for (QMenu *menu : window->findChildren<QMenu *>()) {
+        QHash<QChar, QList<QAction *>> byLetter;
+        for (QAction *action : menu->actions())
+            if (action->isVisible() && !action->isSeparator() && !action->menu() && !mnemonic(action).isNull())
+                byLetter[mnemonic(action)] << action;
+        for (auto letter = byLetter.cbegin(); letter != byLetter.cend(); ++letter) {
+            const QList<QAction *> &items = letter.value();
+            if (items.size() < 2)
+                continue;
+            clashing << menu->objectName() + ' ' + letter.key();
+            QList<bool> enabled;
+            for (QAction *action : items) {
+                enabled << action->isEnabled();
+                action->setEnabled(true);
+            }
+            // A menu may grey items as it opens (the tray's Restore while the window
+            // shows): Qt's rule passes over greyed items, so they share no letter.
+            menu->popup(window->mapToGlobal(QPoint(10, 10)));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            const qsizetype sharing = std::count_if(items.cbegin(), items.cend(), [](const QAction *action) {
+                return action->isEnabled();
+            });
+            menu->close();
+            QCoreApplication::processEvents();
+            if (sharing < 2) {
+                clashing.removeLast();
+                for (qsizetype k = 0; k < items.size(); ++k)
+                    items.at(k)->setEnabled(enabled.at(k));
+                continue;
+            }
+            for (int presses = 1; presses <= items.size() + 1; ++presses) {
+                SCOPED_TRACE((clashing.last() + " pressed " + QString::number(presses)).toStdString());
+                acted.clear();
+                menu->popup(window->mapToGlobal(QPoint(10, 10)));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+                for (int press = 0; press < presses; ++press)
+                    QTest::keyClick(menu, Qt::Key(Qt::Key_A + (letter.key().unicode() - u'A')));
+                // The letter acts on nothing yet: it shows the next item of the letter.
+                EXPECT_TRUE(acted.isEmpty()) << acted.join(',').toStdString();
+                QAction *shown = menu->activeAction();
+                ASSERT_EQ(shown, items.at((presses - 1) % items.size()));
+                QTest::keyClick(menu, Qt::Key_Return);
+                EXPECT_EQ(acted, QStringList{shown->objectName()});
+                menu->close();
+                QCoreApplication::processEvents();
+            }
+            for (qsizetype k = 0; k < items.size(); ++k)
+                items.at(k)->setEnabled(enabled.at(k));
+        }
+    }
+    // The New menu's C, the Backup menu's R and the list's pop-up menu's letters at least.
+    EXPECT_TRUE(clashing.contains("miFNew C") && clashing.contains("mnuBackup R")) << clashing.join(',').toStdString();
 }
 
 } // namespace

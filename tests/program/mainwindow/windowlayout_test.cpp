@@ -1,6 +1,7 @@
 // Every window of the program laid out as it shows: no caption cut or covered, no control
-// outside its window. The checks run at this process's resolution, and again in a child
-// process whose screen is 1400x1000 with text half as large again (144 dots per inch).
+// outside its window, no window larger than its screen's work area or with its frame off
+// it. The checks run at this process's resolution, and again in child processes with
+// other screens and larger text.
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
 #include "program/disc/frmdiscinfo.h"
@@ -13,6 +14,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/screenfit.h"
 #include "program/viewers/frmfilters.h"
 #include "program/viewers/frmlist.h"
 #include "program/viewers/frmlogviewer.h"
@@ -86,7 +88,11 @@ protected:
             view.show();
             QApplication::processEvents();
             const QString name = window.objectName() + (view.name.isEmpty() ? QString() : ' ' + view.name);
-            for (const QString &fault : LayoutCheck::faults(window))
+            // Where the main window's design cannot fit the screen, only its place is looked at.
+            const QStringList found = qEnvironmentVariableIsSet("PENDREL_LAYOUT_PLACE_ONLY")
+                                          ? LayoutCheck::screenFaults(window)
+                                          : LayoutCheck::faults(window) + LayoutCheck::screenFaults(window);
+            for (const QString &fault : found)
                 faults << name + ": " + fault;
             shot(window, name);
         }
@@ -116,7 +122,11 @@ TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
     frmMain window;
     window.Form_Load(QString());
     window.tmrSchedule->stop();
+    // The user's sizes on common screens, where this screen has room for them.
+    const QSize room = ScreenFit::room(window);
     for (const QSize size : {QSize(), QSize(1400, 1000) - QSize(60, 80), QSize(1920, 1080) - QSize(60, 80)}) {
+        if (size.isValid() && (size.width() > room.width() || size.height() > room.height()))
+            continue;
         if (!RunState::IsCollapsed)
             modMainDisplayFunctions::DoCollapse();
         window.ShowEditingTabs();
@@ -133,6 +143,14 @@ TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
                       }};
         for (int tab : {frmMain::TabSummary, frmMain::TabFrom, frmMain::TabTo, frmMain::TabWhen})
             views << View{at + QStringLiteral("tab %1").arg(tab), [&window, tab] { window.SSTab1->setCurrentIndex(tab); }};
+        // The destination's drive described with its sizes, as long as it gets.
+        views << View{at + "drive described", [&window] {
+                          window.SSTab1->setCurrentIndex(frmMain::TabTo);
+                          auto *drive = window.findChild<QLabel *>("lblDriveDescription");
+                          ASSERT_NE(drive, nullptr);
+                          drive->setText("(The Requested Drive is a fixed disk, Capacity 1.863,0 GB, "
+                                         "Free Space 1.048,4 GB)");
+                      }};
         for (int page = 0; page < 6; ++page)
             views << View{at + QStringLiteral("options page %1").arg(page), [&window, page] {
                               window.SSTab1->setCurrentIndex(frmMain::TabOptions);
@@ -192,29 +210,50 @@ TEST_F(WindowLayoutTest, TheOtherWindows)
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
 }
 
-// The same checks on a larger screen with text half as large again, in a process of its
-// own: the resolution is fixed when the application starts.
-TEST_F(WindowLayoutTest, LargeTextOnALargerScreen)
+// The same checks in processes of their own (the resolution is fixed when the
+// application starts): a larger screen with text half as large again and twice as large,
+// and a small screen with text a quarter larger. Every window and its frame stay within
+// the screen's work area.
+TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
 {
     if (qEnvironmentVariableIsSet("PENDREL_LAYOUT_CHILD"))
         GTEST_SKIP() << "this is the child";
-    QTemporaryDir folder;
-    const QString screens = folder.filePath("screens.json");
-    QFile file(screens);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1400, "height": 1000, "logicalDpi": 144}]})");
-    file.close();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PENDREL_LAYOUT_CHILD", "1");
-    environment.insert("PENDREL_TEST_PLATFORM", "offscreen:configfile=" + screens);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLayoutTest.The*"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+    struct Screen
+    {
+        int width, height, dpi;
+        // The expanded main window's tabs are squeezed below their design on this
+        // screen (1200 pixels of design on 1000): only the places are checked.
+        bool placeOnly;
+    };
+    for (const Screen &screen :
+         {Screen{1400, 1000, 144, false}, Screen{1400, 1000, 192, true}, Screen{1024, 768, 120, false}}) {
+        const QString name = QStringLiteral("%1x%2 at %3 dpi").arg(screen.width).arg(screen.height).arg(screen.dpi);
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir folder;
+        const QString screens = folder.filePath("screens.json");
+        QFile file(screens);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2, )"
+                                  R"("logicalDpi": %3}]})")
+                       .arg(screen.width)
+                       .arg(screen.height)
+                       .arg(screen.dpi)
+                       .toUtf8());
+        file.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PENDREL_LAYOUT_CHILD", "1");
+        environment.insert("PENDREL_TEST_PLATFORM", "offscreen:configfile=" + screens);
+        if (screen.placeOnly)
+            environment.insert("PENDREL_LAYOUT_PLACE_ONLY", "1");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLayoutTest.The*"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+    }
 }
 
 } // namespace

@@ -136,7 +136,8 @@ TEST(RunResults, DurationText)
         {{10, 0, 0}, {11, 0, 0}, "Backup Duration: 1 Hour "},
         {{10, 0, 0}, {11, 0, 5}, "Backup Duration: 1 Hour 5 Seconds "},
         {{10, 0, 0}, {10, 2, 0}, "Backup Duration: 2 Minutes "},
-        {{10, 0, 0}, {10, 0, 0}, "Backup Duration: "},
+        {{10, 0, 0}, {10, 0, 0}, "Backup Duration: 0 Seconds "},
+        {{10, 0, 0, 100}, {10, 0, 0, 900}, "Backup Duration: 0 Seconds "},
         {{10, 0, 0, 900}, {10, 0, 1, 100}, "Backup Duration: 1 Second "},
         {{1, 0, 0}, {0, 59, 59}, "Backup Duration: 23 Hours 59 Minutes 59 Seconds "},
     };

@@ -30,6 +30,7 @@
 #include "tests/testmain/listrows.h"
 #include "tests/testmain/tiphover.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -192,6 +193,49 @@ TEST_F(WizardTest, ButtonsWalkEachTypesStepsBothWays)
         EXPECT_EQ(back, reversed);
         // A type with a name of its own would stop on step 0 for it: none was asked.
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'|').toStdString();
+    }
+}
+
+// Enter moves on from the fields of every step (the default button is Next, and on the
+// last step Finish or, for a quick backup, Run); Enter on a button the user has moved to
+// presses that button.
+TEST_F(WizardTest, EnterMovesOnAndPressesTheFocusedButton)
+{
+    struct Case
+    {
+        frmWizard::WizardType type;
+        QList<int> forward;
+        int last;
+    };
+    const QList<Case> cases = {
+        {frmWizard::Quick, {0, 1, 2, 3, 5, 11}, 5},
+        {frmWizard::Custom, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        Boxes boxes;
+        open();
+        wizard->show();
+        QApplication::setActiveWindow(wizard.get());
+        choose(c.type);
+        QList<int> walked = {step()};
+        while (step() != frmWizard::SummaryStep && walked.size() < 20) {
+            // Enter where the focus is: the first field of the step, else the window.
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == wizard.get() ? focus : wizard.get(), Qt::Key_Return);
+            walked << step();
+        }
+        EXPECT_EQ(walked, c.forward);
+        EXPECT_TRUE(wizard->cmdNav[c.last]->isDefault());
+        EXPECT_FALSE(wizard->cmdNav[3]->isDefault());
+
+        // Back, by Tab and Enter on the button: one step back, Next the default again.
+        wizard->cmdNav[2]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(wizard->cmdNav[2], Qt::Key_Return);
+        EXPECT_EQ(step(), c.forward.at(c.forward.size() - 2));
+        wizard->txtConfiguration->setFocus();
+        EXPECT_TRUE(wizard->cmdNav[3]->isDefault());
+        wizard->hide();
     }
 }
 
@@ -527,24 +571,45 @@ TEST_F(WizardTest, BackToStepZeroAndForwardKeepsTheEntries)
     EXPECT_EQ(general->LogFileName(), programPath("Log/Daily.log"));
 }
 
-// A fresh installation gets the default quick backup; one whose template folder exists
-// keeps what it has, and a missing file then gives the message.
-TEST_F(WizardTest, DefaultQuickBackupForAFreshInstallation)
+// A fresh installation gets the default quick backup, and so does one whose template
+// folder lost the file; a file that is there stays the user's. Only when the default
+// itself is gone does the wizard give the message.
+TEST_F(WizardTest, DefaultQuickBackupWheneverTheFileIsMissing)
 {
     const QString shipped = programPath("shipped.ZVB");
     writeFile(shipped, "[Destination]\nFileName=QuickBackup.zip\n");
+    const auto placedText = [] {
+        QFile placed(frmWizard::QuickBackupPath());
+        return placed.open(QIODevice::ReadOnly) ? placed.readAll() : QByteArray("(none)");
+    };
     QDir(programPath("Configurations")).removeRecursively();
     frmWizard::PlaceQuickBackup(shipped);
-    QFile placed(frmWizard::QuickBackupPath());
-    ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(placed.readAll(), "[Destination]\nFileName=QuickBackup.zip\n");
-    placed.close();
+    EXPECT_EQ(placedText(), "[Destination]\nFileName=QuickBackup.zip\n");
     {
         Boxes boxes;
         open();
         EXPECT_FALSE(boxes.shown.join(u'|').contains("missing")) << boxes.shown.join(u'|').toStdString();
     }
+
+    // The folder is there without the file: the default is placed again.
+    ASSERT_TRUE(QFile::remove(frmWizard::QuickBackupPath()));
+    ASSERT_TRUE(QFileInfo(QFileInfo(frmWizard::QuickBackupPath()).path()).isDir());
+    frmWizard::PlaceQuickBackup(shipped);
+    EXPECT_EQ(placedText(), "[Destination]\nFileName=QuickBackup.zip\n");
+    {
+        Boxes boxes;
+        open();
+        EXPECT_FALSE(boxes.shown.join(u'|').contains("missing")) << boxes.shown.join(u'|').toStdString();
+    }
+
+    // The user's own quick backup is kept.
+    writeFile(frmWizard::QuickBackupPath(), "[Destination]\nFileName=Mine.zip\n");
+    frmWizard::PlaceQuickBackup(shipped);
+    EXPECT_EQ(placedText(), "[Destination]\nFileName=Mine.zip\n");
+
+    // Without the default there is nothing to place: the message says what is missing.
     QFile::remove(frmWizard::QuickBackupPath());
+    QFile::remove(shipped);
     frmWizard::PlaceQuickBackup(shipped);
     EXPECT_FALSE(QFileInfo::exists(frmWizard::QuickBackupPath()));
     Boxes boxes;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Windows within their screen: a window's smallest or only size is never larger than the
+// room the work area of its screen leaves it (the frame the window manager draws
+// included), and a window whose design asks for more shows its content in a scrolling
+// area of the room it has. A window placed or sized here before its frame is known is
+// fitted again, by its frame, as soon as the window manager has framed it.
+namespace ScreenFit {
+
+// The frame around a window: its own once it is shown, else the main window's (the best
+// guess for a window not yet framed), else none.
+QMargins frameMargins(const QWidget &window);
+
+// The largest client area the window can have on its screen's work area.
+QSize room(const QWidget &window);
+
+// The client area of that size placed wholly, frame included, inside the work area of
+// the window's screen: moved in as little as it takes, made smaller where it is larger.
+QRect fitted(const QWidget &window, const QRect &client);
+
+// Gives the window a smallest size, no larger than its room (again once it is framed).
+void setMinimumSize(QWidget &window, const QSize &size);
+
+// Gives the window one size: the design size while it is built, then, when it is
+// polished or shown, no more than its room. Where the room is smaller its content (its
+// controls, or a main window's central widget) moves into a scrolling area of the design
+// size.
+void setFixedSize(QWidget &window, const QSize &size);
+
+// Fits the window once more when the window manager has drawn its frame, if its frame
+// then reaches outside the work area (windows given a size here are fitted so too).
+void fitWhenFramed(QWidget &window);
+
+} // namespace ScreenFit
