@@ -4,6 +4,7 @@
 #include "tests/testmain/testenvironment.h"
 
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
 #include "program/ui/listview.h"
 #include "program/ui/dtpicker.h"
 #include "program/viewers/frmfilters.h"
