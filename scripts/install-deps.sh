@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config git ccache
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl-dev libxkbcommon-dev qt6-l10n-tools
   qtkeychain-qt6-dev
-  libzip-dev zlib1g-dev libdeflate-dev libssl-dev liblzma-dev
+  libzip-dev zlib1g-dev libdeflate-dev libssl-dev liblzma-dev libbz2-dev
   libburn-dev libisofs-dev libisoburn-dev
   libgtest-dev libgmock-dev
   # `make fuzz`: clang with libFuzzer and the sanitizers

@@ -2,9 +2,10 @@
 
 #include "platform/zip/zipcrypto.h"
 #include "platform/zip/zipformat.h"
-#include "platform/zip/zipinflater.h"
+#include "platform/zip/zipstreamdecoder.h"
 #include "platform/zip/zipresult.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <memory>
@@ -27,8 +28,9 @@ bool checkedByCodeOnly(const struct zip_stat &st)
     const bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
         && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
             || st.encryption_method == ZIP_EM_AES_256);
-    const bool readable = st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE;
-    return aes && readable && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && st.size > 0;
+    // Entries that keep a CRC and whose method libzip reads are left to libzip.
+    const bool crcOnly = (st.valid & ZIP_STAT_CRC) && st.crc != 0 && zip_compression_method_supported(st.comp_method, 0);
+    return aes && ZipStreamDecoder::supports(st.comp_method) && !crcOnly && st.size > 0;
 }
 
 int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArray &password,
@@ -46,18 +48,28 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArra
     if (!file)
         return ZipResult::WarnDataError;
 
-    const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
-    auto inflater = deflated ? std::make_unique<ZipInflater>() : nullptr;
+    const std::unique_ptr<ZipStreamDecoder> decoder = ZipStreamDecoder::create(st.comp_method, st.size);
+    if (!decoder) {
+        zip_fclose(file);
+        return ZipResult::WarnUnsupported;
+    }
     std::unique_ptr<ZipAesDecryptor> aes;
     QByteArray header;
     QByteArray code;
     QByteArray buffer(ReadBlock, Qt::Uninitialized);
     qint64 position = 0;
     quint64 produced = 0;
+    quint32 crc = 0;
     bool stopped = false;
+    bool overlong = false;
     int warning = 0;
+    // Never more than the recorded size is handed on.
     const auto out = [&](const char *data, qint64 size) {
         produced += quint64(size);
+        overlong = produced > st.size;
+        if (overlong)
+            return false;
+        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
         return sink(data, size);
     };
     // Never asked for more than the stored bytes: libzip would then check their CRC.
@@ -83,12 +95,10 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArra
         if (!warning && from < to) {
             char *data = bytes + (from - position);
             aes->decrypt(data, to - from);
-            if (inflater) {
-                if (!inflater->feed(data, to - from, out, stopped) && !stopped)
-                    warning = ZipResult::WarnDataError;
-            } else {
-                stopped = !out(data, to - from);
-            }
+            if (!decoder->feed(data, to - from, out, stopped) && !stopped)
+                warning = ZipResult::WarnDataError;
+            if (overlong)
+                warning = ZipResult::WarnDataError;
         }
         if (end > dataEnd) {
             const qint64 codeFrom = std::max(position, dataEnd);
@@ -99,8 +109,11 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArra
     zip_fclose(file);
     if (warning || stopped)
         return warning;
-    const bool complete = (!inflater || inflater->ended()) && produced == st.size;
-    return complete && aes->authentic(code) ? 0 : int(ZipResult::WarnDataError);
+    const bool complete = decoder->ended() && produced == st.size;
+    if (!complete || !aes->authentic(code))
+        return ZipResult::WarnDataError;
+    // AE-1 entries keep the CRC too (AE-2 entries keep 0 there).
+    return st.crc == 0 || crc == st.crc ? 0 : int(ZipResult::WarnCrcError);
 }
 
 } // namespace ZipAesEntry

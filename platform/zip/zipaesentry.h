@@ -9,8 +9,10 @@ struct zip_stat;
 
 // Entries under WinZip AES whose CRC field is 0 (AE-2): their authentication code is
 // their check, they keep no CRC. libzip 1.7 compares the CRC of every entry it reads
-// whole against that field, so these entries are read here: their stored bytes from
-// libzip, decrypted, authenticated and inflated by us.
+// whole against that field, so these entries are read here, whatever method their AES
+// extra field names (7-Zip writes BZip2 and LZMA so too), and so are AES entries of
+// methods libzip lacks: their stored bytes from libzip, decrypted, authenticated and
+// decoded by us.
 namespace ZipAesEntry {
 
 bool checkedByCodeOnly(const struct zip_stat &st);

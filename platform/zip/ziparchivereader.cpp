@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ZipFormat;
 
@@ -207,32 +210,47 @@ ZipArchiveReader::~ZipArchiveReader()
         zip_discard(m_archive);
 }
 
-int ZipArchiveReader::open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk)
+int ZipArchiveReader::open(const QString &given, const QString &password, bool verify, const DiskRequest &requestDisk)
 {
-    if (path.isEmpty())
+    if (given.isEmpty())
         return ZipResult::NoArchivePath;
+    // A split set opened by one of its first pieces is read from its last, beside it.
+    const QString lastPiece = ZipSplitSet::lastSplitPiece(given);
+    const QString path = lastPiece.isEmpty() || holdsEndRecords(given) ? given : lastPiece;
+    int result = ZipResult::Success;
     EndRecords end;
-    QString last;
-    int result = findEnd(path, requestDisk, end, last);
-    if (result != ZipResult::Success)
-        return result;
-    m_comment = QString::fromUtf8(end.comment);
-    zip_source_t *source = archiveSource(path, last, end, requestDisk, result);
+    QString last = path;
+    std::shared_ptr<const ZipDirectReader::Directory> directory;
+    zip_source_t *source = nullptr;
+    // Volumes are one archive cut into byte ranges: read joined.
+    if (const QStringList volumes = ZipSplitSet::volumesOf(path); !volumes.isEmpty()) {
+        source = setSource([&](ZipSplitSet &set) { return set.gatherVolumes(volumes); }, result);
+    } else {
+        result = findEnd(path, requestDisk, end, last);
+        if (result != ZipResult::Success)
+            return result;
+        m_comment = QString::fromUtf8(end.comment);
+        // The central directory of an archive of one file, read by its size. Where the
+        // end record counts its entries wrongly, libzip refuses the archive: it is then
+        // read as a set of one piece, whose end records are made anew.
+        if (end.disk == 0 && !m_cutShort)
+            directory = ZipDirectReader::readDirectory(path, end);
+        const bool miscounted = directory && !countAgrees(directory->places.size(), end);
+        source = archiveSource(path, last, end, requestDisk, miscounted, result);
+        m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
+    }
     if (!source)
         return result;
-    m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     m_password = password.toUtf8();
     // In an archive of one file each local header is checked as its entry is read;
     // libzip checks a set's all at the opening.
-    std::shared_ptr<const ZipDirectReader::Directory> directory;
-    if (!m_set)
-        directory = ZipDirectReader::readDirectory(m_path, m_end);
+    if (m_set)
+        directory.reset();
     m_checkHeaders = verify && directory;
     // An archive of one file whose directory reads cleanly is described from that
     // directory; libzip opens it only for an entry it alone reads.
     QString comment;
-    if (directory && directory->whole && directory->places.size() == end.entries && m_damages.isEmpty()
-        && decodeText(end.comment, comment)) {
+    if (directory && m_damages.isEmpty() && decodeText(end.comment, comment)) {
         zip_source_free(source);
         m_comment = comment;
         m_directory = directory;
@@ -268,6 +286,26 @@ int ZipArchiveReader::open(const QString &path, const QString &password, bool ve
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
     return ZipResult::Success;
+}
+
+QString ZipArchiveReader::unreadableReason(const QString &path, bool damaged)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return errno == EACCES ? QStringLiteral("permission denied.") : QStringLiteral("the file does not exist.");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder, not a zip file.");
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM ? QStringLiteral("permission denied.")
+                                                 : QStringLiteral("the file cannot be opened.");
+    ::close(fd);
+    if (damaged)
+        return QStringLiteral("the archive is damaged.");
+    if (st.st_size == 0)
+        return QStringLiteral("the file is empty.");
+    return QStringLiteral("it is not a zip file.");
 }
 
 int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
@@ -360,28 +398,45 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
 }
 
 zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString &last, const EndRecords &end,
-                                              const DiskRequest &requestDisk, int &result)
+                                              const DiskRequest &requestDisk, bool miscounted, int &result)
 {
+    if (end.disk != 0 || m_cutShort || miscounted) {
+        return setSource([&](ZipSplitSet &set) {
+            return m_cutShort ? set.gatherCut(path) : set.gather(path, last, end, requestDisk);
+        }, result);
+    }
+    m_path = path;
+    m_end = end;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = nullptr;
-    if (end.disk != 0 || m_cutShort) {
-        auto set = std::make_shared<ZipSplitSet>();
-        result = m_cutShort ? set->gatherCut(path) : set->gather(path, last, end, requestDisk);
-        m_damages = set->damages();
-        m_set = set;
-        if (result == ZipResult::Success)
-            source = m_set->source(&error);
-    } else {
-        m_path = path;
-        m_end = end;
-        source = fileSource(&error);
-        result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
-    }
+    zip_source_t *source = fileSource(&error);
     zip_error_fini(&error);
-    if (result == ZipResult::Success && !source)
+    result = source ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+    return source;
+}
+
+zip_source_t *ZipArchiveReader::setSource(const std::function<int(ZipSplitSet &)> &gather, int &result)
+{
+    auto set = std::make_shared<ZipSplitSet>();
+    result = gather(*set);
+    m_damages = set->damages();
+    m_set = set;
+    if (result != ZipResult::Success)
+        return nullptr;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = m_set->source(&error);
+    zip_error_fini(&error);
+    if (!source)
         result = ZipResult::ArchiveUnreadable;
     return source;
+}
+
+bool ZipArchiveReader::holdsEndRecords(const QString &path)
+{
+    QFile file(path);
+    EndRecords end;
+    return file.open(QIODevice::ReadOnly) && readEndRecords(file, end);
 }
 
 quint64 ZipArchiveReader::entryCount() const
@@ -505,8 +560,17 @@ QSet<QString> ZipArchiveReader::entryNames() const
     return names;
 }
 
+bool ZipArchiveReader::overlaps(quint64 index) const
+{
+    if (m_set)
+        return m_set->overlaps(index);
+    return m_directory && index < m_directory->places.size() && m_directory->places[size_t(index)].overlaps;
+}
+
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    if (overlaps(index))
+        return ZipResult::WarnOverlapping;
     if (m_direct && m_direct->takes(index))
         return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index))
@@ -521,7 +585,7 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     const bool known = zip_stat_index(archive, index, 0, &st) == 0;
     if (known && ZipAesEntry::checkedByCodeOnly(st))
         return ZipAesEntry::read(archive, index, st, m_password, sink);
-    if (known && st.comp_method == ZipLzmaEntry::Method && st.encryption_method == ZIP_EM_NONE)
+    if (known && ZipLzmaEntry::readsHere(st))
         return ZipLzmaEntry::read(archive, index, st, sink);
     // libzip (1.7) loses memory when it is asked to open an entry whose methods it lacks:
     // such an entry is answered here.
@@ -558,5 +622,10 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
             break;
     }
     zip_fclose(file);
+    // The traditional encryption checks a password by one byte only: a wrong one passes
+    // that check once in 256 tries, and its data then read as damaged.
+    const bool traditional = known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    if (traditional && (warning == ZipResult::WarnCrcError || warning == ZipResult::WarnDataError))
+        return ZipResult::WarnWrongPassword;
     return warning;
 }

@@ -70,6 +70,11 @@ public:
     // directory is not read again until an entry needs libzip.
     int openAnother(const ZipArchiveReader &opened);
 
+    // Why the archive `path` could not be opened, for a person: the file is missing, may
+    // not be read, is a folder, is empty, is damaged (`damaged`: its reading found
+    // damage), or is not a zip file.
+    static QString unreadableReason(const QString &path, bool damaged);
+
     quint64 entryCount() const;
     ZipEntryInfo entry(quint64 index) const;
     // The entry without the times only its local header keeps (access and creation
@@ -93,6 +98,9 @@ public:
     // reading by returning false); a ZipResult warning, or 0 when the data and their
     // CRC are sound (or the sink stopped).
     int readEntry(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
+    // Whether the entry's data overlap an earlier entry's (a zip bomb): readEntry()
+    // refuses it.
+    bool overlaps(quint64 index) const;
     QString comment() const { return m_comment; }
     // The archive's disks (pieces): more than one for a split or spanned set.
     qint32 diskCount() const { return m_diskCount; }
@@ -105,9 +113,13 @@ private:
     // spanned on one disk whose last part lies beside it).
     int findEnd(const QString &path, const DiskRequest &requestDisk, ZipFormat::EndRecords &end, QString &last);
     // Null, with the result code, when the archive cannot be read.
+    // `miscounted`: an archive of one file whose end record counts its entries wrongly.
     struct zip_source *archiveSource(const QString &path, const QString &last, const ZipFormat::EndRecords &end,
-                                     const DiskRequest &requestDisk, int &result);
+                                     const DiskRequest &requestDisk, bool miscounted, int &result);
 
+    // The source of a set of pieces that `gather` gathers.
+    struct zip_source *setSource(const std::function<int(ZipSplitSet &)> &gather, int &result);
+    static bool holdsEndRecords(const QString &path);
     // The source of one file's bytes (not a set of pieces).
     struct zip_source *fileSource(struct zip_error *error) const;
     // Opens libzip on the source, which it then owns; a result code.

@@ -2,6 +2,7 @@
 
 #include "platform/zip/zipbulkmemory.h"
 #include "platform/zip/zipinflater.h"
+#include "platform/zip/zipoverlap.h"
 #include "platform/zip/zipresult.h"
 
 #include <QFile>
@@ -57,6 +58,31 @@ bool readAt(int fd, char *out, quint64 size, quint64 offset)
     return true;
 }
 
+// Marks the entries whose data overlap those of an entry before them: they are never read.
+void markOverlaps(std::span<ZipDirectReader::Place> places)
+{
+    const auto leastEnd = [](const ZipDirectReader::Place &place) {
+        return place.header + LocalHeaderSize + place.nameLength + place.compressedSize;
+    };
+    // Nearly every archive lists its entries in the order of their data, one after the
+    // other: that is seen in one pass, without sorting.
+    bool apart = true;
+    for (size_t i = 1; i < places.size() && apart; ++i)
+        apart = places[i].header >= leastEnd(places[i - 1]);
+    if (apart)
+        return;
+    std::vector<ZipOverlap::Extent> extents;
+    extents.reserve(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        const ZipDirectReader::Place &place = places[i];
+        extents.push_back({place.header, leastEnd(place), i});
+    }
+    for (const quint64 index : ZipOverlap::overlapping(std::move(extents))) {
+        places[index].overlaps = true;
+        places[index].direct = false;
+    }
+}
+
 } // namespace
 
 ZipDirectReader::Directory::~Directory()
@@ -77,7 +103,7 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
         return nullptr;
     // The directory's bytes, then the places of its records (never more than the
     // records it can hold), in memory made ready at once.
-    const quint64 most = std::min<quint64>(end.entries, end.directorySize / CentralHeaderSize);
+    const quint64 most = end.directorySize / CentralHeaderSize;
     const size_t placesAt = (size_t(end.directorySize) + alignof(Place) - 1) & ~(alignof(Place) - 1);
     const size_t roomSize = placesAt + size_t(most) * sizeof(Place);
     directory->room = std::make_unique<ZipBulkMemory>(roomSize);
@@ -88,9 +114,11 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
         return nullptr;
     directory->bytes = QByteArray::fromRawData(room, qsizetype(end.directorySize));
     Place *const places = reinterpret_cast<Place *>(room + placesAt);
+    // Every record the directory's size holds, however many the end record counts (as
+    // other readers do): a count that disagrees is told apart by the caller.
     Reader r(directory->bytes);
     quint64 count = 0;
-    for (; count < end.entries; ++count) {
+    for (; !r.atEnd(); ++count) {
         const qsizetype at = r.here() - directory->bytes.constData();
         DataPlace record;
         if (count == most || !readCentralPlace(r, record))
@@ -108,7 +136,7 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
     }
     directory->places = std::span<Place>(places, size_t(count));
-    directory->whole = r.atEnd();
+    markOverlaps(directory->places);
     return directory;
 }
 

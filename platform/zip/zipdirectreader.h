@@ -36,6 +36,7 @@ public:
         quint16 nameLength = 0;
         qsizetype nameAt = 0; // in the directory's bytes
         bool direct = false; // read here
+        bool overlaps = false; // its data overlap an earlier entry's: it is never read
     };
     // The central directory with the archive it was read from, open for reading.
     struct Directory
@@ -49,12 +50,12 @@ public:
         std::unique_ptr<ZipBulkMemory> room; // holds the directory's bytes and the places
         QByteArray bytes; // over `room`
         std::span<Place> places; // by index
-        bool whole = false; // the records fill the directory exactly
     };
     using Sink = std::function<bool(const char *data, qint64 size)>;
 
-    // The central directory of the archive `path`, whose end records are `end`; null
-    // when it cannot be read so.
+    // The central directory of the archive `path`, whose end records are `end`: every
+    // record its size holds, whatever their count says; null when its bytes do not
+    // hold whole records.
     static std::shared_ptr<const Directory> readDirectory(const QString &path, const ZipFormat::EndRecords &end);
 
     // Readers of one archive share its directory, and through it one descriptor of the

@@ -560,6 +560,11 @@ QByteArray localHeaderBytes(QIODevice &file, quint64 at)
     return bytes;
 }
 
+bool countAgrees(quint64 found, const EndRecords &end)
+{
+    return found == end.entries || (found > Max16 && end.entries < Max16 && (found & Max16) == end.entries);
+}
+
 QString decodeName(const QByteArray &name, quint16 flags)
 {
     if (flags & FlagUtf8)

@@ -239,6 +239,10 @@ struct EndRecords
 // be the real record when later ones lie in its comment.
 bool readEndRecords(QIODevice &file, EndRecords &end);
 
+// Whether the end records count `found` entries (the directory's records): also where
+// a classic end record counted more than it can hold, keeping the low 16 bits.
+bool countAgrees(quint64 found, const EndRecords &end);
+
 // An entry name as text: UTF-8 when flagged, or when it reads as UTF-8 (tools on Unix
 // write their names as they are, without the flag); else Latin-1, which keeps every
 // byte apart (names from old systems, and local names that are not UTF-8).

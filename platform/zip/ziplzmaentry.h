@@ -7,13 +7,12 @@
 struct zip;
 struct zip_stat;
 
-// Entries compressed with LZMA (method 14, as 7-Zip writes them), which libzip 1.7 does
-// not read: their stored bytes from libzip, decoded by liblzma. The stored bytes start
-// with the LZMA SDK's version and the coder's properties, then the raw LZMA stream,
-// which ends with an end marker or at the entry's size.
+// Entries compressed with LZMA (method 14, as 7-Zip writes them) or XZ (method 95),
+// which libzip 1.7 does not read: their stored bytes from libzip, decoded by liblzma.
 namespace ZipLzmaEntry {
 
-constexpr int Method = 14;
+// Whether the entry is one of those, and not encrypted.
+bool readsHere(const struct zip_stat &st);
 
 // Reads the entry's data into `sink` as ZipArchiveReader::readEntry does; a ZipResult
 // warning, or 0 when the data and their CRC are sound (or the sink stopped). Not for

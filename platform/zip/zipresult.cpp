@@ -20,6 +20,7 @@ bool isError(int warning)
     case WarnArchiveDamaged:
     case WarnPieceDamaged:
     case WarnArchiveCutShort:
+    case WarnOverlapping:
         return true;
     default:
         return false;
@@ -113,6 +114,8 @@ QString warningText(int code)
     case WarnArchiveCutShort:
         return QStringLiteral("The archive is damaged or cut short: its central directory is missing. "
                               "Only the entries before the damage can be read.");
+    case WarnOverlapping:
+        return QStringLiteral("The entry's data overlap another entry's (a zip bomb); the entry was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

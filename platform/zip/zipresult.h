@@ -54,6 +54,7 @@ enum Warning : int {
     WarnArchiveDamaged = 30,
     WarnPieceDamaged = 31,
     WarnArchiveCutShort = 32,
+    WarnOverlapping = 33,
 };
 
 // Warnings that mean a file was lost or is damaged (result 527); the others give 526.

@@ -1,12 +1,14 @@
 #include "platform/zip/zipsplitset.h"
 
 #include "platform/zip/zipcutarchive.h"
+#include "platform/zip/zipoverlap.h"
 #include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipresult.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -119,6 +121,32 @@ zip_int64_t joinedCallback(void *state, void *data, zip_uint64_t length, zip_sou
     }
 }
 
+// The joined stream as a device, for reading its end records.
+class JoinedDevice : public QIODevice
+{
+public:
+    explicit JoinedDevice(JoinedStream &stream) : m_stream(stream) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return qint64(m_stream.size()); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        m_stream.position = quint64(pos());
+        return m_stream.read(data, quint64(maxSize));
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    JoinedStream &m_stream;
+};
+
+const QRegularExpression &volumeName()
+{
+    static const QRegularExpression name(QStringLiteral("^(.+\\.zip)\\.(\\d{3,})$"), QRegularExpression::CaseInsensitiveOption);
+    return name;
+}
+
 } // namespace
 
 ZipSplitSet::ZipSplitSet() = default;
@@ -133,6 +161,71 @@ QString ZipSplitSet::lastPartBeside(const QString &first)
             return part;
     }
     return {};
+}
+
+QString ZipSplitSet::lastSplitPiece(const QString &piece)
+{
+    const QString suffix = QFileInfo(piece).suffix();
+    static const QRegularExpression pieceSuffix(QStringLiteral("^[zZ]\\d{2,}$"));
+    if (!pieceSuffix.match(suffix).hasMatch())
+        return {};
+    const QString base = piece.left(piece.size() - suffix.size());
+    for (const QString &last : {base + QStringLiteral("zip"), base + QStringLiteral("ZIP")}) {
+        if (QFileInfo(last).isFile())
+            return last;
+    }
+    return {};
+}
+
+bool ZipSplitSet::isVolumeName(const QString &path)
+{
+    return volumeName().match(QFileInfo(path).fileName()).hasMatch();
+}
+
+QStringList ZipSplitSet::volumesOf(const QString &path)
+{
+    const QRegularExpressionMatch match = volumeName().match(path);
+    if (!match.hasMatch() || !isVolumeName(path))
+        return {};
+    const QString base = match.captured(1);
+    const qsizetype width = match.capturedLength(2);
+    QStringList volumes;
+    for (quint32 number = 1; number <= MaxDisks; ++number) {
+        const QString volume = base + u'.' + QStringLiteral("%1").arg(number, int(width), 10, QLatin1Char('0'));
+        if (!QFileInfo(volume).isFile())
+            break;
+        volumes.append(volume);
+    }
+    return volumes;
+}
+
+int ZipSplitSet::gatherVolumes(const QStringList &volumes)
+{
+    m_volumes = true;
+    m_names = volumes;
+    JoinedStream whole;
+    zip_error_init(&whole.error);
+    for (const QString &volume : volumes) {
+        m_pieces.append({volume, 0, QFileInfo(volume).size()});
+        whole.segments.append(m_pieces.last());
+        whole.starts.append(whole.joinedLength);
+        whole.joinedLength += quint64(m_pieces.last().length);
+    }
+    JoinedDevice device(whole);
+    device.open(QIODevice::ReadOnly);
+    EndRecords end;
+    const bool found = readEndRecords(device, end);
+    zip_error_fini(&whole.error);
+    if (!found || end.disk != 0) {
+        // The set ends before its end records: the volume after the last one is missing.
+        const QRegularExpressionMatch match = volumeName().match(volumes.last());
+        const QString next = match.captured(1) + u'.'
+            + QStringLiteral("%1").arg(volumes.size() + 1, int(match.capturedLength(2)), 10, QLatin1Char('0'));
+        m_damages.append({end.damaged ? volumes.last() : next,
+                          end.damaged ? int(ZipResult::WarnArchiveDamaged) : int(ZipResult::WarnPieceDamaged)});
+        return ZipResult::ArchiveUnreadable;
+    }
+    return rewriteDirectory(end);
 }
 
 int ZipSplitSet::gather(const QString &first, const QString &last, const EndRecords &end, const DiskRequest &requestDisk)
@@ -263,15 +356,18 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     if (end.directoryDisk >= quint32(m_pieces.size()) || end.directorySize > 0x7fffffffu)
         return ZipResult::ArchiveUnreadable;
     const int lastDisk = int(m_pieces.size()) - 1;
-    // The directory starts within its piece and lies within the pieces.
-    if (end.directoryOffset >= quint64(m_pieces[end.directoryDisk].length) && end.directoryDisk != quint32(lastDisk))
+    // The directory starts within its piece and lies within the pieces (volumes count
+    // their offsets from the start of the first).
+    const quint64 recordsPiece = m_volumes ? 0 : m_joinedStart[lastDisk];
+    if (!m_volumes && end.directoryOffset >= quint64(m_pieces[end.directoryDisk].length)
+        && end.directoryDisk != quint32(lastDisk))
         return damaged(int(end.directoryDisk), ZipResult::WarnPieceDamaged);
     const quint64 after = whole.joinedLength - m_joinedStart[end.directoryDisk];
     if (end.directoryOffset > after || end.directorySize > after - end.directoryOffset)
         return ZipResult::ArchiveUnreadable;
     m_joinedLength = m_joinedStart[end.directoryDisk] + end.directoryOffset;
     // It ends where the end records start; else a piece before them is cut short.
-    if (m_joinedLength + end.directorySize != m_joinedStart[lastDisk] + end.recordsOffset)
+    if (m_joinedLength + end.directorySize != recordsPiece + end.recordsOffset)
         return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
     QByteArray directory(qsizetype(end.directorySize), Qt::Uninitialized);
     whole.position = m_joinedLength;
@@ -280,31 +376,40 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     if (!read)
         return ZipResult::ArchiveUnreadable;
 
-    // Every entry of the directory, however many the end records count.
+    // Every entry of the directory's size, however many the end records count.
     Reader r(directory);
     quint64 entries = 0;
     std::vector<Extent> extents;
-    for (; entries < end.entries || !r.atEnd(); ++entries) {
+    // Where entries lie within their own piece: entries of one piece that overlap read
+    // one block over and over (a piece cut short shifts the joined places of those after
+    // it, which noteCutEntries() tells apart).
+    std::vector<ZipOverlap::Extent> reach;
+    for (; !r.atEnd(); ++entries) {
         EntryRecord record;
         if (!readCentralHeader(r, record))
             return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
         if (record.diskStart >= quint32(m_pieces.size()))
             return ZipResult::ArchiveUnreadable;
         // An entry starts within its piece, or its piece is cut short.
-        if (record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length)) {
+        if (!m_volumes && record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length)) {
             noteDamage(int(record.diskStart), ZipResult::WarnPieceDamaged);
             m_unreachable.insert(entries);
         }
+        const quint64 withinPiece = (quint64(record.diskStart) << 48) + record.localHeaderOffset + end.shift;
+        reach.push_back({withinPiece, withinPiece + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize, entries});
         m_entryDisks.append(record.diskStart);
-        record.localHeaderOffset += m_joinedStart[record.diskStart];
+        // Bytes put in front of an archive of one piece without adjusting its offsets.
+        record.localHeaderOffset += m_joinedStart[record.diskStart] + end.shift;
         extents.push_back({record.localHeaderOffset,
                            record.localHeaderOffset + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize,
                            entries, record.diskStart});
         record.diskStart = 0;
         m_tail += centralHeader(record);
     }
-    if (entries != end.entries)
+    if (!countAgrees(entries, end))
         noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
+    for (const quint64 index : ZipOverlap::overlapping(std::move(reach)))
+        m_overlapping.insert(index);
     noteCutEntries(std::move(extents));
     DirectoryPlace place;
     place.entries = place.entriesOnLastDisk = entries;

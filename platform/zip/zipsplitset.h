@@ -35,6 +35,18 @@ public:
     // (each part named after the first); empty when there is none.
     static QString lastPartBeside(const QString &first);
 
+    // The last piece (NAME.zip) of the split set whose other piece NAME.zNN is `piece`,
+    // where it lies beside it; else empty.
+    static QString lastSplitPiece(const QString &piece);
+    // The volumes NAME.zip.001, NAME.zip.002, ... of the set that `path` is one of (volumes are
+    // plain byte ranges of one archive, as 7-Zip cuts it), in order from the first as far
+    // as they follow one another; empty when `path` is not named as a volume.
+    static QStringList volumesOf(const QString &path);
+    // Whether `path` is named as such a volume.
+    static bool isVolumeName(const QString &path);
+
+    // Reads `volumes` (from volumesOf) as one archive. A ZipResult code.
+    int gatherVolumes(const QStringList &volumes);
     // `first` is the name the set was opened by, `last` its last piece, whose end
     // records `end` holds (the same file for a split set or one spanned over removable
     // disks). A ZipResult code.
@@ -60,6 +72,8 @@ public:
     const QVector<Damage> &damages() const { return m_damages; }
     // Whether the entry starts within the bytes of its piece.
     bool reachable(quint64 index) const { return !m_unreachable.contains(index); }
+    // Whether the entry's data overlap those of an entry before it (it is never read).
+    bool overlaps(quint64 index) const { return m_overlapping.contains(index); }
 
     // Where each piece's bytes are.
     struct Piece
@@ -92,6 +106,8 @@ private:
     QStringList m_names; // each piece's own name (its bytes may have been copied aside)
     QVector<Damage> m_damages;
     QSet<quint64> m_unreachable;
+    QSet<quint64> m_overlapping;
+    bool m_volumes = false; // pieces that are byte ranges of one disk, not disks of a set
     QVector<quint64> m_joinedStart; // where each piece starts in the joined stream
     quint64 m_joinedLength = 0; // the pieces' part of the stream
     QByteArray m_tail; // the directory and end records that follow

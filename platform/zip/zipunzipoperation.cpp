@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -152,7 +153,7 @@ int ZipUnzipOperation::run()
             auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
             return [this, &own, walk, &workers, &planned](qsizetype slot) { process(own, *walk, workers, planned[slot], slot); };
         });
-        applyFolderTimes(planned, folder);
+        applyFolderMetadata(planned, folder);
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
@@ -248,20 +249,34 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
 
-void ZipUnzipOperation::applyFolderTimes(const QVector<Planned> &planned, const QString &folder) const
+void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, const QString &folder) const
 {
+    // Deepest first, once everything inside them is written: a folder that may not be
+    // written to (0555) is filled before it takes its mode, and one that may not be
+    // entered (0600) still lets the folders below it be reached.
+    QVector<qsizetype> made;
+    for (qsizetype slot = 0; slot < planned.size(); ++slot) {
+        if (m_foldersMade[size_t(slot)])
+            made.append(slot);
+    }
+    const auto depth = [&](qsizetype slot) { return planned[slot].native.count('/'); };
+    std::stable_sort(made.begin(), made.end(), [&](qsizetype a, qsizetype b) { return depth(a) > depth(b); });
     // Through the folders' own descriptors: no link put in a path meanwhile is followed.
     ZipFolderWalk walk(QFile::encodeName(folder));
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
-    for (qsizetype slot = 0; slot < planned.size(); ++slot) {
+    for (const qsizetype slot : std::as_const(made)) {
         const ZipEntryInfo &entry = planned[slot].chosen->entry;
-        if (!m_foldersMade[size_t(slot)] || !entry.modified.isValid())
-            continue;
-        const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified),
-                                   timeSpec(entry.modified)};
         const int fd = walk.open(planned[slot].native, outcome);
-        if (fd >= 0)
+        if (fd < 0)
+            continue;
+        if (entry.modified.isValid()) {
+            const timespec times[2] = {timeSpec(entry.accessed.isValid() ? entry.accessed : entry.modified),
+                                       timeSpec(entry.modified)};
             ::futimens(fd, times);
+        }
+        // The mode the folder was stored with, where the archive keeps one.
+        if (const mode_t mode = entry.unixMode & 0777)
+            ::fchmod(fd, mode);
     }
 }
 

@@ -50,8 +50,9 @@ private:
                     int folder, const QByteArray &name, bool inside);
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
 
-    // The folders made take their stored times once everything inside them is written.
-    void applyFolderTimes(const QVector<Planned> &planned, const QString &folder) const;
+    // The folders made take their stored times and modes once everything inside them is
+    // written.
+    void applyFolderMetadata(const QVector<Planned> &planned, const QString &folder) const;
 
     // Per slot: a folder entry made at its planned place (each slot writes its own).
     std::vector<char> m_foldersMade;

@@ -104,7 +104,7 @@ void frmMain::DropFiles(const QStringList &files)
 {
     if (files.isEmpty())
         return;
-    if (files.first().right(4).toLower() == QLatin1String(".zip")) {
+    if (ArchiveViewerLink::IsArchiveName(files.first(), false)) {
         ArchiveViewerLink::Open(this, files.first(), true);
         return;
     }

@@ -1,11 +1,20 @@
 #include "program/store/archiveviewerlink.h"
 
+#include "platform/zip/zipsplitset.h"
+
 #include "program/store/programwindows.h"
 #include "program/ui/weffects.h"
 
 #include <QWidget>
 
 const QString ArchiveViewerLink::WindowName = QStringLiteral("frmList");
+
+bool ArchiveViewerLink::IsArchiveName(const QString &path, bool selfExtracting)
+{
+    const QString extension = path.right(4).toLower();
+    return extension == QLatin1String(".zip") || (selfExtracting && extension == QLatin1String(".exe"))
+        || ZipSplitSet::isVolumeName(path);
+}
 
 void ArchiveViewerLink::Open(QWidget *owner, const QString &archive, bool centred)
 {

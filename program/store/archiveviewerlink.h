@@ -14,6 +14,11 @@ public:
 
     static const QString WindowName;
 
+    // Whether a file named `path` is an archive the viewer opens rather than a source to
+    // back up: a zip file, a self-extracting one (`selfExtracting`: ".exe" counts), or a
+    // volume of a set cut by 7-Zip (NAME.zip.001, ...).
+    static bool IsArchiveName(const QString &path, bool selfExtracting);
+
     // Loads the viewer, puts the archive into its engine's ArchivePath, shows it modeless
     // from the owner, owned by it and centred over it or not, and lists the archive.
     static void Open(QWidget *owner, const QString &archive, bool centred);

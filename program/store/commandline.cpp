@@ -1,6 +1,7 @@
 #include "program/store/commandline.h"
 
 #include "platform/ole/componenterror.h"
+#include "program/store/archiveviewerlink.h"
 #include "program/store/clsstringfunctions.h"
 #include "program/store/pathlevels.h"
 #include "program/wizard/templateeditor.h"
@@ -158,7 +159,7 @@ void ProcessCommandString(QWidget *frmMain, const QString &sCommand)
     } else if (extension == QLatin1String(".zvl")) {
         frmMain->show();
         StartTimer(frmMain, "tmrViewLog", name);
-    } else if (extension == QLatin1String(".zip") || extension == QLatin1String(".exe")) {
+    } else if (ArchiveViewerLink::IsArchiveName(name, true)) {
         frmMain->show();
         StartTimer(frmMain, "tmrZipViewer", name);
     } else {

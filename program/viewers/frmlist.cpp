@@ -223,6 +223,7 @@ void frmList::UpdateZipContentsList()
         UpdateStatus(QStringLiteral("Opening ") + archive);
         m_listingIndex = 0;
         m_rowValues.clear();
+        m_listingWarnings.clear();
         const int result = xZip->ListArchive();
         // The rows join the list together once the engine has read them.
         lstMain->addTopLevelItems(m_listedRows);
@@ -233,12 +234,11 @@ void frmList::UpdateZipContentsList()
         if (m_results && m_results->HasMessages())
             m_results->ShowResult();
         ReleaseResults();
+        UpdateStatus(ListingStatus(archive, result));
         if (result == ZipResult::Success || result == ZipResult::CompletedWithWarnings ||
             result == ZipResult::CompletedWithErrors) {
-            UpdateStatus(archive + QStringLiteral(" opened."));
             setWindowTitle(viewerCaption(archive));
         } else {
-            UpdateStatus(QStringLiteral("Could not read ") + archive);
             xZip->setArchivePath(QString());
             setWindowTitle(NoFileCaption);
         }

@@ -59,6 +59,9 @@ public:
 
     // The only writer of the status line.
     void UpdateStatus(const QString &sStatus);
+    // The status line after listing `archive` with this result: opened, opened though
+    // damaged (only part of it listed where cut short), or why it could not be read.
+    QString ListingStatus(const QString &archive, int result) const;
     // The status strip during an operation (Stop, progress bar and its label) and idle.
     void DisableInterface();
     void EnableInterface();
@@ -271,6 +274,10 @@ private:
     int m_filteredOut = 0;
     // Of the operation under way: the warnings said once, and how often each came after.
     QMap<int, int> m_repeatedWarnings;
+    // The warnings of the last listing (damage found on opening the archive).
+    QList<int> m_listingWarnings;
+    // A test named the password wrong: the next test asks again.
+    bool m_wrongPassword = false;
     // During a test: since the status line was written last, and the progress events
     // since the last round of window messages.
     QElapsedTimer m_statusShown;

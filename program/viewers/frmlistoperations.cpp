@@ -1,6 +1,7 @@
 #include "program/viewers/frmlist.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "platform/ole/variantconvert.h"
@@ -105,15 +106,41 @@ void frmList::TestZip()
     // The whole archive: an open, a drag or a restore of selected entries leaves its
     // entries in the engine's list.
     xZip->setIncludeMasks(QString());
-    // Encrypted entries are tested with their password, asked for as a restore does.
+    // Encrypted entries are tested with their password, asked for as a restore does; a
+    // password a test found wrong is asked for again. Cancel tests nothing.
+    if (m_wrongPassword)
+        xZip->setArchivePassword(QString());
+    m_wrongPassword = false;
     if (xZip->ArchivePassword().isEmpty()
         && !lstMain->findItems(VariantConvert::boolText(true), Qt::MatchExactly, EncryptedColumn).isEmpty()) {
         const ModalScope question(*this);
-        xZip->setArchivePassword(InputBox::askPassword(
+        const QString password = InputBox::askPassword(
             this, QStringLiteral("This archive holds encrypted files. Enter the password to test them:"),
-            QStringLiteral("Test Zip File")));
+            QStringLiteral("Test Zip File"));
+        if (password.isEmpty())
+            return;
+        xZip->setArchivePassword(password);
     }
     RunOperation([this] { xZip->StartTest(); });
+}
+
+QString frmList::ListingStatus(const QString &archive, int result) const
+{
+    const bool read = result == ZipResult::Success || result == ZipResult::CompletedWithWarnings
+        || result == ZipResult::CompletedWithErrors;
+    const bool partly = m_listingWarnings.contains(ZipResult::WarnArchiveCutShort)
+        || m_listingWarnings.contains(ZipResult::WarnPieceDamaged);
+    if (!read) {
+        const QString reason = result == ZipResult::ArchiveUnreadable
+            ? ZipArchiveReader::unreadableReason(archive, !m_listingWarnings.isEmpty())
+            : ZipEngine::CodeText(0, result);
+        return QStringLiteral("Could not read ") + archive + QStringLiteral(": ") + reason;
+    }
+    if (partly)
+        return archive + QStringLiteral(" is damaged or cut short: only part of it is listed.");
+    if (!m_listingWarnings.isEmpty())
+        return archive + QStringLiteral(" opened, but it is damaged: ") + ZipEngine::CodeText(1, m_listingWarnings.first());
+    return archive + QStringLiteral(" opened.");
 }
 
 void frmList::RemoveFiles()
@@ -278,6 +305,10 @@ void frmList::xZip_Warning(const QString &sFilename, int xWarning)
 {
     if (m_copyPaths)
         m_copySkipReason = ZipEngine::CodeText(1, xWarning);
+    if (xZip->ActiveOperation() == ZipEngine::ListOperation)
+        m_listingWarnings.append(xWarning);
+    if (xZip->ActiveOperation() == ZipEngine::TestOperation && xWarning == ZipResult::WarnWrongPassword)
+        m_wrongPassword = true;
     if (!InArchiveOperation())
         return;
     // A place that cannot be written to is named once, with its first file; the

@@ -4,6 +4,7 @@
 #include "tests/testmain/testenvironment.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipsplitset.h"
 #include "ziptesttools.h"
 
 #include <QDataStream>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -464,8 +466,9 @@ TEST_F(ZipDamageTest, CommentHoldingAnEndRecordSignature)
     EXPECT_EQ(listOf(archive).listed.size(), 3);
 }
 
-// End records whose counts are too small, or zero, in an archive of one file (behind a
-// self-extractor front or not): the archive is damaged, never smaller or empty.
+// End records whose counts are zero, in an archive of one file (behind a self-extractor
+// front or not): the archive is damaged, never empty. (A count that is merely wrong is
+// read by the directory's size: EndRecordWithAWrongEntryCount.)
 TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
 {
     const QString root = makeTree(1);
@@ -475,7 +478,6 @@ TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
     const QByteArray front = "\x7f" "ELF" + noise(5000, 7); // a self-extractor's place
     const QByteArray zeroCounts = bytesWith(sound, end + 8, QByteArray(4, '\0'));
     const QByteArray zeroAll = bytesWith(zeroCounts, end + 12, QByteArray(4, '\0'));
-    const QByteArray fewer = bytesWith(bytesWith(sound, end + 8, littleEndian16(2)), end + 10, littleEndian16(2));
     const struct
     {
         const char *name;
@@ -484,7 +486,6 @@ TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
         {"counts-zero", zeroCounts},
         {"counts-and-size-zero", zeroAll},
         {"front-counts-and-size-zero", front + zeroAll},
-        {"count-too-small", fewer},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -735,6 +736,324 @@ TEST_F(ZipDamageTest, LongNamesAreRestored)
         EXPECT_FALSE(QString::fromUtf8(leaf).contains(QChar::ReplacementCharacter));
         ::unlink(partial.constData());
     }
+}
+
+
+// The stat modes of the folders under `root`, by relative path.
+QMap<QString, int> folderModes(const QString &root)
+{
+    QMap<QString, int> modes;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString folder = it.next();
+        struct stat st;
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+            modes.insert(QDir(root).relativeFilePath(folder), int(st.st_mode & 07777));
+    }
+    return modes;
+}
+
+// Folders that may not be written to (0555, 0500) or read by others (0700) come back with
+// their modes, as `unzip` restores them, from Info-ZIP's archives and from 7-Zip's,
+// filled before they take them: run as an ordinary user, whose rights a 0555
+// folder binds. (`7z x` gives the owner write access to every folder: 0755 and 0700.)
+TEST_F(ZipDamageTest, FolderModesAreRestoredAfterTheirContents)
+{
+    PENDREL_AS_ORDINARY_USER();
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/private/secret.txt"), "only mine\n");
+    writeFile(root + QStringLiteral("/shelf/book.txt"), sampleText(20, 3));
+    writeFile(root + QStringLiteral("/shelf/locked/key.txt"), "inside a 0500 folder\n");
+    writeFile(root + QStringLiteral("/open/plain.txt"), "ordinary\n");
+    const QList<std::pair<QString, int>> modes{{QStringLiteral("private"), 0700},
+                                               {QStringLiteral("shelf/locked"), 0500},
+                                               {QStringLiteral("shelf"), 0555},
+                                               {QStringLiteral("open"), 0755}};
+    for (const auto &[folder, mode] : modes)
+        ASSERT_EQ(::chmod(QFile::encodeName(root + u'/' + folder).constData(), mode_t(mode)), 0);
+    const QMap<QString, int> stored = folderModes(root);
+
+    const QString infoZip = zippedBy(QStringLiteral("zip"), root, QStringLiteral("infozip.zip"));
+    const QString unzipped = path(QStringLiteral("unzip-out"));
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), infoZip, QStringLiteral("-d"), unzipped}).exitCode, 0);
+    EXPECT_EQ(folderModes(unzipped), stored);
+    for (const QString &archive : {infoZip, zippedBy(QStringLiteral("7z"), root, QStringLiteral("7zip.zip"))}) {
+        SCOPED_TRACE(archive.toStdString());
+        const QString ours = archive + QStringLiteral("-out");
+        const Outcome extract = extractOf(archive, ours);
+        EXPECT_EQ(extract.result, ZipResult::Success) << extract.warnedNames.join(u' ').toStdString();
+        EXPECT_EQ(folderModes(ours), stored);
+        for (const QString &file : filesUnder(root))
+            EXPECT_EQ(readFile(ours + u'/' + file), readFile(root + u'/' + file)) << file.toStdString();
+        run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), ours});
+    }
+    run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), unzipped});
+    run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
+}
+
+// Python writes an archive whose central directory lists one compressed block under many
+// names (the overlapping kind of zip bomb), before a sound entry; `count` replaces the
+// end record's count when not 0.
+QString writeOverlappingArchive(const QString &archive, int count)
+{
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          QStringLiteral(
+                              "import struct, sys, zlib\n"
+                              "def entry(name, data, plain, offset):\n"
+                              "    local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0x21, zlib.crc32(plain),\n"
+                              "                        len(data), len(plain), len(name), 0) + name + data\n"
+                              "    central = lambda n: struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x031e, 20, 0, 8, 0, 0x21,\n"
+                              "        zlib.crc32(plain), len(data), len(plain), len(n), 0, 0, 0, 0, 0o100644 << 16, offset) + n\n"
+                              "    return local, central\n"
+                              "def deflate(b):\n"
+                              "    c = zlib.compressobj(9, zlib.DEFLATED, -15); return c.compress(b) + c.flush()\n"
+                              "kernel = b'A' * 1000000\n"
+                              "local, central = entry(b'kernel.txt', deflate(kernel), kernel, 0)\n"
+                              "sound = b'a sound entry after them\\n'\n"
+                              "local2, central2 = entry(b'sound.txt', deflate(sound), sound, len(local))\n"
+                              "names = [b'kernel.txt'] + [b'copy%02d.txt' % i for i in range(1, 20)]\n"
+                              "directory = b''.join(central(n) for n in names) + central2(b'sound.txt')\n"
+                              "n = int(sys.argv[2]) or len(names) + 1\n"
+                              "end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, n, n, len(directory), len(local + local2), 0)\n"
+                              "open(sys.argv[1], 'wb').write(local + local2 + directory + end)\n"),
+                          archive, QString::number(count)});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    return archive;
+}
+
+// Entries that read one block over and over are refused by Test and Restore alike, each
+// named, and nothing is written for them (Info-ZIP refuses the whole archive); the entry
+// whose data they borrow and the entries apart from them are read. So also where the end
+// record miscounts them (read then through a rebuilt directory).
+TEST_F(ZipDamageTest, OverlappingEntriesAreRefusedByTestAndRestore)
+{
+    QStringList copies;
+    for (int i = 1; i < 20; ++i)
+        copies << QStringLiteral("copy%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+    for (const int count : {0, 5}) {
+        SCOPED_TRACE(count);
+        const QString archive = writeOverlappingArchive(path(QStringLiteral("bomb%1.zip").arg(count)), count);
+        const ZipTestTools::Run unzip = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        EXPECT_NE(unzip.exitCode, 0);
+        EXPECT_TRUE(unzip.output.contains(QStringLiteral("overlap"))) << unzip.output.toStdString();
+
+        const Outcome test = testOf(archive);
+        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        QStringList refused;
+        for (qsizetype i = 0; i < test.warnings.size(); ++i) {
+            if (test.warnings[i] == ZipResult::WarnOverlapping)
+                refused << test.warnedNames[i];
+        }
+        refused.sort();
+        EXPECT_EQ(refused, copies);
+
+        const QString folder = path(QStringLiteral("bomb%1-out").arg(count));
+        const Outcome extract = extractOf(archive, folder);
+        EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+        QStringList warned;
+        for (qsizetype i = 0; i < extract.warnings.size(); ++i) {
+            if (extract.warnings[i] == ZipResult::WarnOverlapping)
+                warned << extract.warnedNames[i];
+        }
+        warned.sort();
+        EXPECT_EQ(warned, copies);
+        EXPECT_EQ(filesUnder(folder), (QStringList{QStringLiteral("kernel.txt"), QStringLiteral("sound.txt")}));
+        EXPECT_EQ(readFile(folder + QStringLiteral("/kernel.txt")), QByteArray(1000000, 'A'));
+    }
+}
+
+// An end record whose entry count is wrong (too small, too large): the directory is read
+// by its size and offset as 7-Zip and Info-ZIP read it, every entry is listed, tested and
+// restored as `7z x` restores them, and the count's disagreement is warned of.
+TEST_F(ZipDamageTest, EndRecordWithAWrongEntryCount)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 25; ++i)
+        writeFile(root + QStringLiteral("/d%1/f%2.txt").arg(i % 3).arg(i), sampleText(5 + i, i));
+    const QString sound = zippedBy(QStringLiteral("python"), root, QStringLiteral("sound.zip"));
+    for (const int count : {20, 30}) {
+        SCOPED_TRACE(count);
+        QByteArray bytes = readFile(sound);
+        const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
+        bytes.replace(end + 8, 4, littleEndian16(quint16(count)) + littleEndian16(quint16(count)));
+        const QString archive = path(QStringLiteral("count%1.zip").arg(count));
+        writeFile(archive, bytes);
+        const QString theirs = path(QStringLiteral("count%1-7z").arg(count));
+        run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + theirs, archive});
+        ASSERT_EQ(filesUnder(theirs).size(), 25);
+
+        const Outcome list = listOf(archive);
+        EXPECT_EQ(list.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(list.listed.size(), 25);
+        const Outcome test = testOf(archive);
+        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(test.warnedNames, QStringList{archive});
+        EXPECT_EQ(test.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
+        const QString folder = path(QStringLiteral("count%1-out").arg(count));
+        const Outcome extract = extractOf(archive, folder);
+        EXPECT_EQ(extract.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
+        EXPECT_TRUE(sameTrees(theirs, folder));
+    }
+}
+
+// 7-Zip's volumes (NAME.zip.001, .002, ...: one archive cut into byte ranges) are read as
+// one archive, whichever volume is opened, as `7z x` reads them; with the last volume
+// missing the set is refused, naming it, never listed as a sound archive in part.
+TEST_F(ZipDamageTest, SevenZipVolumesAreReadAsOneArchive)
+{
+    const QString root = makeTree(3, 30000);
+    const QString first = path(QStringLiteral("vol.zip.001"));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-v20k"), path(QStringLiteral("vol.zip")), QStringLiteral(".")}, root).exitCode, 0);
+    const QStringList volumes = QDir(m_dir.path()).entryList({QStringLiteral("vol.zip.*")}, QDir::Files, QDir::Name);
+    ASSERT_GE(volumes.size(), 3);
+    const QString theirs = path(QStringLiteral("7z-out"));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + theirs, first}).exitCode, 0);
+    ASSERT_TRUE(sameTrees(root, theirs));
+
+    for (const QString &opened : {first, path(volumes[1])}) {
+        SCOPED_TRACE(opened.toStdString());
+        EXPECT_TRUE(ZipSplitSet::isVolumeName(opened));
+        EXPECT_EQ(listOf(opened).listed.size(), filesUnder(root).size() + 2); // with the two folders
+        EXPECT_EQ(testOf(opened).result, ZipResult::Success);
+        const QString folder = path(QFileInfo(opened).fileName() + QStringLiteral("-out"));
+        EXPECT_EQ(extractOf(opened, folder).result, ZipResult::Success);
+        EXPECT_TRUE(sameTrees(theirs, folder));
+    }
+
+    const QString last = path(volumes.last());
+    ASSERT_TRUE(QFile::rename(last, last + QStringLiteral(".away")));
+    const Outcome list = listOf(first);
+    EXPECT_EQ(list.result, ZipResult::ArchiveUnreadable);
+    EXPECT_TRUE(list.listed.isEmpty());
+    EXPECT_EQ(list.warnedNames, QStringList{last});
+    EXPECT_EQ(list.warnings, QList<int>{ZipResult::WarnPieceDamaged});
+}
+
+// An Info-ZIP split set opened by its first piece (set.z01) is read from its last piece,
+// set.zip beside it, without asking for a disk.
+TEST_F(ZipDamageTest, SplitSetOpenedByItsFirstPiece)
+{
+    const QString root = makeTree(3, 40000);
+    const QString archive = path(QStringLiteral("set.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("64k"), archive, QStringLiteral(".")}, root).exitCode, 0);
+    const QString firstPiece = path(QStringLiteral("set.z01"));
+    ASSERT_TRUE(QFile::exists(firstPiece));
+    const QString theirs = path(QStringLiteral("7z-out"));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + theirs, archive}).exitCode, 0);
+
+    ZipEngine engine;
+    int asked = 0;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32, bool &inserted) {
+        ++asked;
+        inserted = false;
+    });
+    engine.setArchivePath(firstPiece);
+    engine.setExtractFolder(path(QStringLiteral("out")));
+    EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(sameTrees(theirs, path(QStringLiteral("out"))));
+    EXPECT_EQ(testOf(firstPiece).result, ZipResult::Success);
+}
+
+// AES entries keep their real method in the AES extra field: 7-Zip's BZip2 and LZMA
+// entries under AES are read, restored as `7z x` restores them; a wrong password is
+// named as such.
+TEST_F(ZipDamageTest, SevenZipAesWithOtherMethods)
+{
+    const QString root = makeTree(2, 50000);
+    for (const QString &method : {QStringLiteral("BZip2"), QStringLiteral("LZMA")}) {
+        SCOPED_TRACE(method.toStdString());
+        const QString archive = path(method + QStringLiteral(".zip"));
+        ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-mm=") + method, QStringLiteral("-pPASS"), archive, QStringLiteral(".")}, root).exitCode, 0);
+        const QString theirs = path(method + QStringLiteral("-7z"));
+        ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-pPASS"), QStringLiteral("-o") + theirs, archive}).exitCode, 0);
+        const Outcome test = testOf(archive, QStringLiteral("PASS"));
+        EXPECT_EQ(test.result, ZipResult::Success) << test.warnedNames.join(u' ').toStdString();
+        const QString folder = path(method + QStringLiteral("-out"));
+        EXPECT_EQ(extractOf(archive, folder, QStringLiteral("PASS")).result, ZipResult::Success);
+        EXPECT_TRUE(sameTrees(theirs, folder));
+        const Outcome wrong = testOf(archive, QStringLiteral("PAS"));
+        EXPECT_EQ(wrong.warnings, QList<int>(filesUnder(root).size(), ZipResult::WarnWrongPassword));
+    }
+}
+
+// XZ entries (method 95), which libzip lacks, are read through liblzma: sound, and with a
+// byte of their data changed.
+TEST_F(ZipDamageTest, XzEntriesAreRead)
+{
+    const QString archive = path(QStringLiteral("xz.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import lzma, sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                                         "    for i in range(3):\n"
+                                         "        z.writestr('x%d.txt' % i, lzma.compress(b'xz text %d\\n' % i * (1000 + i)))\n"
+                                         "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                         "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                         "    for info in z.infolist():\n"
+                                         "        plain = lzma.decompress(z.read(info))\n"
+                                         "        for at in (info.header_offset + 8, data.find(b'PK\\x01\\x02' + data[info.header_offset + 4:info.header_offset + 6]), ):\n"
+                                         "            pass\n"
+                                         "        import struct, zlib\n"
+                                         "        struct.pack_into('<H', data, info.header_offset + 8, 95)\n"
+                                         "        struct.pack_into('<II', data, info.header_offset + 14, zlib.crc32(plain), info.compress_size)\n"
+                                         "        struct.pack_into('<I', data, info.header_offset + 22, len(plain))\n"
+                                         "central = data.find(b'PK\\x01\\x02')\n"
+                                         "while central >= 0:\n"
+                                         "    off = struct.unpack_from('<I', data, central + 42)[0]\n"
+                                         "    data[central + 10:central + 12] = data[off + 8:off + 10]\n"
+                                         "    data[central + 16:central + 28] = data[off + 14:off + 26]\n"
+                                         "    central = data.find(b'PK\\x01\\x02', central + 4)\n"
+                                         "open(sys.argv[1], 'wb').write(data)\n"),
+                          archive});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString theirs = path(QStringLiteral("7z-out"));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + theirs, archive}).exitCode, 0);
+    ASSERT_EQ(filesUnder(theirs).size(), 3);
+    EXPECT_EQ(testOf(archive).result, ZipResult::Success);
+    const QString folder = path(QStringLiteral("out"));
+    EXPECT_EQ(extractOf(archive, folder).result, ZipResult::Success);
+    EXPECT_TRUE(sameTrees(theirs, folder));
+
+    QByteArray bytes = readFile(archive);
+    const qsizetype at = bytes.indexOf("x1.txt") + 6 + 40;
+    bytes[at] = char(bytes[at] ^ 0x10);
+    const QString damaged = path(QStringLiteral("xz-damaged.zip"));
+    writeFile(damaged, bytes);
+    const Outcome test = testOf(damaged);
+    EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(test.warnedNames, QStringList{QStringLiteral("x1.txt")});
+}
+
+// A wrong password for Info-ZIP's traditional encryption that passes its one-byte check
+// (one in 256 do) is named a wrong password, not damaged data.
+TEST_F(ZipDamageTest, WrongTraditionalPasswordThatPassesTheCheckByte)
+{
+    const QString root = makeTree(0);
+    const QString archive = path(QStringLiteral("trad.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("right"), archive, QStringLiteral("docs/report.txt")}, root).exitCode, 0);
+    // Python's reader refuses a password only by that byte: the first it lets through.
+    const ZipTestTools::Run found = run(TestEnvironment::python(),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("import sys, zipfile\n"
+                                          "z = zipfile.ZipFile(sys.argv[1])\n"
+                                          "for i in range(5000):\n"
+                                          "    try:\n"
+                                          "        z.open('docs/report.txt', pwd=b'wrong%d' % i).close()\n"
+                                          "        print('wrong%d' % i); break\n"
+                                          "    except RuntimeError:\n"
+                                          "        pass\n"),
+                           archive});
+    const QString passing = found.output.trimmed();
+    ASSERT_TRUE(passing.startsWith(QStringLiteral("wrong"))) << found.output.toStdString();
+    EXPECT_FALSE(unzipTests(archive, passing));
+    for (const QString &password : {passing, QStringLiteral("wrong")}) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_EQ(testOf(archive, password).warnings, QList<int>{ZipResult::WarnWrongPassword});
+        EXPECT_EQ(extractOf(archive, path(QStringLiteral("out")), password).warnings, QList<int>{ZipResult::WarnWrongPassword});
+    }
+    EXPECT_EQ(testOf(archive, QStringLiteral("right")).result, ZipResult::Success);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/testmain/testenvironment.h"
 
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
 #include "program/ui/listview.h"
 #include "program/ui/dtpicker.h"
 #include "program/viewers/frmfilters.h"
@@ -569,23 +570,25 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
     ASSERT_TRUE(QFile::exists(dir.filePath("set.z01")));
     script.answerBoxes({QMessageBox::Cancel});
 
-    // The first piece holds no end: the last disk is asked for.
+    // The first piece holds no end: the last piece beside it is found by its name.
     viewer->xZip->setArchivePath(dir.filePath("set.z01"));
     viewer->UpdateZipContentsList();
+    EXPECT_TRUE(script.boxes.isEmpty());
+    EXPECT_EQ(viewer->lblStatus->text(), dir.filePath("set.z01") + " opened.");
+    EXPECT_EQ(viewer->lstMain->rowCount(), 1);
     // The last piece alone (a set spanned over disks): the first disk is asked for.
     for (const QString &piece : QDir(dir.path()).entryList({"set.z0?"}))
         ASSERT_TRUE(QFile::remove(dir.filePath(piece)));
     viewer->xZip->setArchivePath(dir.filePath("set.zip"));
     viewer->UpdateZipContentsList();
 
-    ASSERT_EQ(script.boxes.size(), 2);
-    EXPECT_EQ(script.boxes[0].text,
-              "This zip file is part of a multiple disks zip file. Please insert the last disk of the set.");
-    EXPECT_EQ(script.boxes[1].text, "Please insert disk #1");
+    ASSERT_EQ(script.boxes.size(), 1);
+    EXPECT_EQ(script.boxes[0].text, "Please insert disk #1");
     for (const auto &box : script.boxes) {
         EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.owner, "frmList");
     }
-    EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + dir.filePath("set.zip"));
+    EXPECT_EQ(viewer->lblStatus->text(),
+              "Could not read " + dir.filePath("set.zip") + ": " + ZipEngine::CodeText(0, ZipResult::DiskRefused));
 }

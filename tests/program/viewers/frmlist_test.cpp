@@ -23,6 +23,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
+
+#include "platform/zip/zipresult.h"
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
@@ -379,6 +381,52 @@ TEST_F(ViewerTest, Zip64SizesAsZipinfo)
     EXPECT_EQ(viewer->lstMain->cellText(0, Packed), QString::number(entries[0].packed));
 }
 
+// The status line says why an archive could not be opened, and that a damaged one is
+// listed only in part (cut short) or with its damage named.
+TEST_F(ViewerTest, StatusSaysWhyAndHowMuchWasRead)
+{
+    const QString tree = path(QStringLiteral("damage"));
+    for (int i = 0; i < 6; ++i)
+        writeFile(tree + QStringLiteral("/f%1.txt").arg(i), QByteArray(20000 + i, char('a' + i)));
+    const QString sound = path(QStringLiteral("sound.zip"));
+    ASSERT_EQ(runTool("zip", {"-q", "-0", sound, "f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}, tree).exitCode, 0);
+    QFile soundFile(sound);
+    ASSERT_TRUE(soundFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = soundFile.readAll();
+    const QString cut = path(QStringLiteral("cut.zip"));
+    writeFile(cut, bytes.left(bytes.indexOf("f3.txt") + 100));
+    QByteArray miscounted = bytes;
+    miscounted[miscounted.lastIndexOf("PK\x05\x06") + 10] = char(4);
+    const QString counted = path(QStringLiteral("counted.zip"));
+    writeFile(counted, miscounted);
+    const QString missing = path(QStringLiteral("no such archive.zip"));
+    const QString notAFile = path(QStringLiteral("damage"));
+    const QString empty = path(QStringLiteral("empty.zip"));
+    writeFile(empty, QByteArray());
+
+    const struct
+    {
+        QString archive;
+        QString status;
+        int rows;
+    } cases[] = {
+        {cut, cut + " is damaged or cut short: only part of it is listed.", 3},
+        {counted, counted + " opened, but it is damaged: " + ZipEngine::CodeText(1, ZipResult::WarnArchiveDamaged), 6},
+        {missing, "Could not read " + missing + ": the file does not exist.", 0},
+        {notAFile, "Could not read " + notAFile + ": it is a folder, not a zip file.", 0},
+        {empty, "Could not read " + empty + ": the file is empty.", 0},
+    };
+    frmList *viewer = open(sound);
+    ASSERT_EQ(viewer->lblStatus->text(), sound + " opened.");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        viewer->xZip->setArchivePath(c.archive);
+        viewer->UpdateZipContentsList();
+        EXPECT_EQ(viewer->lblStatus->text(), c.status);
+        EXPECT_EQ(viewer->lstMain->rowCount(), c.rows);
+    }
+}
+
 // A file dropped on the list is opened; two are refused; other data are passed over.
 TEST_F(ViewerTest, DropsOnTheList)
 {
@@ -424,7 +472,7 @@ TEST_F(ViewerTest, DropsOnTheList)
 
     drop(one);
     EXPECT_TRUE(messages.isEmpty()) << "no box for an unreadable archive";
-    EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + text);
+    EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + text + ": it is not a zip file.");
     EXPECT_EQ(viewer->windowTitle(), "Pendrel - Backup Viewer (No File)");
     EXPECT_EQ(viewer->xZip->ArchivePath(), QString());
     EXPECT_EQ(viewer->lstMain->rowCount(), 0);
@@ -1065,7 +1113,7 @@ TEST_F(ViewerTest, FileInformationFollowsTheNextListing)
             EXPECT_EQ(viewer->lblStatus->text(), next + " opened.");
         } else {
             EXPECT_EQ(viewer->windowTitle(), "Pendrel - Backup Viewer (No File)");
-            EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + next);
+            EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + next + ": it is not a zip file.");
         }
         // Closed, the dialog opens again.
         int shown = 0;

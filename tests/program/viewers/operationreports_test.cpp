@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QInputDialog>
+
+#include "platform/zip/zipresult.h"
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -93,6 +95,44 @@ TEST_F(ViewerOperations, TestAsksForThePasswordOfEachEncryptedArchive)
     keepResults();
     command("miATest");
     EXPECT_EQ(prompts.size(), 2);
+    EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, 0)) << results.join('\n').toStdString();
+}
+
+// A wrong password is asked for again at the next test; Cancel at the question tests
+// nothing.
+TEST_F(ViewerOperations, TestAsksAgainAfterAWrongPasswordAndCancelTestsNothing)
+{
+    writeFile(src + "/secret.txt", sampleText(40, 3));
+    const QString archive = dir.filePath("secret.zip");
+    ASSERT_EQ(run("zip", {"-q", "-P", "right", archive, "secret.txt"}, src).exitCode, 0);
+    int asked = 0;
+    const auto typed = [&](const QString &password) {
+        script.then<QInputDialog>([&asked, password](QInputDialog &box) {
+            ++asked;
+            box.setTextValue(password);
+            password.isEmpty() ? box.reject() : box.accept();
+        });
+    };
+    open(archive);
+    typed("wrong");
+    keepResults();
+    command("miATest");
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(results.contains("Warning: secret.txt: " + ZipEngine::CodeText(1, ZipResult::WarnWrongPassword)))
+        << results.join('\n').toStdString();
+
+    // Cancel: no test runs, no results.
+    typed(QString());
+    results.clear();
+    keepResults();
+    command("miATest");
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(results.isEmpty()) << results.join('\n').toStdString();
+
+    typed("right");
+    keepResults();
+    command("miATest");
+    EXPECT_EQ(asked, 3);
     EXPECT_EQ(results.last(), "Testing completed: " + ZipEngine::CodeText(0, 0)) << results.join('\n').toStdString();
 }
 
