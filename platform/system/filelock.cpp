@@ -46,6 +46,7 @@ FileLock::~FileLock()
 bool FileLock::tryLock(const QString &path, bool create)
 {
     unlock();
+    m_failure = 0;
     const QByteArray name = QFile::encodeName(path);
     int fd = ::open(name.constData(), OpenFlags);
     if (fd < 0 && errno == ENOENT && create) {
@@ -54,8 +55,10 @@ bool FileLock::tryLock(const QString &path, bool create)
         if (fd < 0 && errno == EEXIST)
             fd = ::open(name.constData(), OpenFlags);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        m_failure = errno == EEXIST ? 0 : errno;
         return false;
+    }
     // The name must still lead to the file locked: a holder that finished with the file
     // removes it before it lets go.
     struct stat opened;

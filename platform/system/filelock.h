@@ -20,6 +20,9 @@ public:
     // removed or replaced while the lock was being taken.
     bool tryLock(const QString &path, bool create);
     bool locked() const { return m_fd >= 0; }
+    // Why the last tryLock failed: the system's error when the file could not be opened or
+    // made (EACCES, EROFS, ...); 0 when another holder has it, or had it in the meantime.
+    int failure() const { return m_failure; }
     // Replaces the locked file's contents; true once they are on the disk.
     bool replaceContents(const QByteArray &bytes);
     // Releases the lock.
@@ -27,4 +30,5 @@ public:
 
 private:
     int m_fd = -1;
+    int m_failure = 0;
 };

@@ -58,6 +58,16 @@ QString runningElsewhere(const QString &configuration)
     return QStringLiteral("The backup ") + configuration + QStringLiteral(" is running in another instance of the program");
 }
 
+// Why the journal of a configuration could not be locked: another instance holds it, or
+// the configuration's folder cannot be written.
+QString lockFailure(const FileLock &lock, const QString &configuration)
+{
+    if (lock.failure() == 0)
+        return runningElsewhere(configuration);
+    return QStringLiteral("The folder of the configuration ") + configuration + QStringLiteral(" cannot be written (") +
+           systemError(lock.failure()) + u')';
+}
+
 // Renames, replacing what has the new name; false with errno set when it fails.
 bool replaceWith(const QString &from, const QString &to)
 {
@@ -227,7 +237,7 @@ bool finishEarlierRun(const QString &configuration, QStringList &lines)
         return true;
     FileLock lock;
     if (!lock.tryLock(journal, false)) {
-        lines << runningElsewhere(configuration);
+        lines << lockFailure(lock, configuration);
         return false;
     }
     QStringList found;
@@ -252,7 +262,7 @@ QString begin(const Plan &plan, QString &failure)
     run.plan = plan;
     run.journalLock = std::make_unique<FileLock>();
     if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
-        failure = runningElsewhere(plan.configuration);
+        failure = lockFailure(*run.journalLock, plan.configuration);
         run = Run();
         return {};
     }
