@@ -1,5 +1,6 @@
 #include "platform/system/regionalformat.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -9,6 +10,8 @@ namespace RegionalFormat {
 namespace {
 
 const QString SortableFormat = QStringLiteral("yyyy MM dd HH:mm:ss");
+const QString StoredDateFormat = QStringLiteral("d-MMM-yyyy");
+const QString StoredTimeFormat = QStringLiteral("HH:mm:ss");
 
 // A two-digit year field.
 const QRegularExpression &twoDigitYear()
@@ -103,6 +106,60 @@ std::optional<QDateTime> readWith(const QLocale &locale, const QString &text)
     return std::nullopt;
 }
 
+// A month abbreviation without its case and closing full stops.
+QString monthNameKey(const QString &name)
+{
+    QString folded = name.toCaseFolded();
+    while (folded.endsWith(u'.'))
+        folded.chop(1);
+    return folded;
+}
+
+// The month of an abbreviated month name in any language, case and a closing full stop
+// aside; names that stand for different months in different languages are left out.
+int monthOfAnyLanguage(const QString &name)
+{
+    static const QHash<QString, int> months = [] {
+        QHash<QString, int> found;
+        constexpr int Ambiguous = 0;
+        const QList<QLocale> all =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        for (const QLocale &locale : all) {
+            for (int month = 1; month <= 12; ++month) {
+                for (const QString &text : {locale.monthName(month, QLocale::ShortFormat),
+                                            locale.standaloneMonthName(month, QLocale::ShortFormat)}) {
+                    const QString name = monthNameKey(text);
+                    if (name.isEmpty())
+                        continue;
+                    const auto known = found.constFind(name);
+                    if (known == found.cend())
+                        found.insert(name, month);
+                    else if (*known != month)
+                        found[name] = Ambiguous;
+                }
+            }
+        }
+        return found;
+    }();
+    return months.value(monthNameKey(name), 0);
+}
+
+// "d-MMM-yyyy HH:mm:ss" whatever the language of the month's abbreviation.
+std::optional<QDateTime> readAnyMonthName(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,2})-(\\D+)-(\\d{4}) (\\d{1,2}):(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int month = monthOfAnyLanguage(match.captured(2));
+    const QDate date(match.captured(3).toInt(), month, match.captured(1).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    if (month == 0 || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return localInstant(date, time);
+}
+
 std::optional<QDateTime> readIso(const QString &text)
 {
     const QDateTime withZone = QDateTime::fromString(text, Qt::ISODate);
@@ -138,6 +195,16 @@ QString longTime(const QTime &value)
     return locale.toString(value, timeWithSecondsFormat(locale));
 }
 
+QString storedForm(const QDateTime &value)
+{
+    return QLocale::c().toString(value.toLocalTime(), StoredDateFormat + u' ' + StoredTimeFormat);
+}
+
+QString storedForm(const QDate &value)
+{
+    return QLocale::c().toString(value, StoredDateFormat);
+}
+
 QString sortableDate(const QDateTime &value)
 {
     return value.toLocalTime().toString(SortableFormat);
@@ -152,7 +219,9 @@ std::optional<QDateTime> toDateTime(const QString &text)
         return iso;
     if (auto parsed = readWith(QLocale(), trimmed))
         return parsed;
-    return readWith(QLocale::c(), trimmed);
+    if (auto parsed = readWith(QLocale::c(), trimmed))
+        return parsed;
+    return readAnyMonthName(trimmed);
 }
 
 QDateTime localInstant(const QDate &date, const QTime &time)

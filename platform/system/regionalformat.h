@@ -24,10 +24,18 @@ QString longTime(const QTime &value);
 // The sortable form "yyyy MM dd HH:mm:ss".
 QString sortableDate(const QDateTime &value);
 
+// The one form in which files keep an instant, whatever the session's language:
+// "d-MMM-yyyy HH:mm:ss" with the English month abbreviations ("14-Dec-2026 02:16:46");
+// a date alone ("14-Dec-2026") when no time is kept.
+QString storedForm(const QDateTime &value);
+QString storedForm(const QDate &value);
+
 // Reads a text as a date and time: the general date form, the locale's short or long
 // date with or without its long or short time, the sortable form, "d-MMM-yyyy
 // HH:mm:ss", "yyyy-MM-dd" and ISO 8601, in the user's locale or else in the C locale;
-// also a time alone (on the zero day, 30 December 1899). A date without a time is
+// "d-MMM-yyyy HH:mm:ss" also with the month abbreviation of any language (as written
+// under another session language); also a time alone (on the zero day, 30 December
+// 1899). A date without a time is
 // midnight; a two-digit year is 1930 to 2029. Surrounding blanks are ignored; text that
 // holds no date gives no value.
 std::optional<QDateTime> toDateTime(const QString &text);

@@ -6,6 +6,8 @@ bool isError(int warning)
 {
     switch (warning) {
     case WarnCannotRead:
+    case WarnDuplicateName:
+    case WarnInvalidName:
     case WarnCrcError:
     case WarnDataError:
     case WarnWrongPassword:

@@ -57,7 +57,8 @@ enum Warning : int {
     WarnOverlapping = 33,
 };
 
-// Warnings that mean a file was lost or is damaged (result 527); the others give 526.
+// Warnings that mean a file was left out (unreadable, or refused for a name another file
+// already has or that is not valid), lost or damaged (result 527); the others give 526.
 bool isError(int warning);
 
 enum SkipReason : int {

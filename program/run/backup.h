@@ -31,8 +31,9 @@ bool Preview(bool bCalcCompSize);
 bool SoundResult(int code);
 
 // A zip that ran to its end but left out files it should have taken (a file or folder
-// that could not be read, a file gone during the run): the run does not count as a
-// success, and the archive it replaces is kept.
+// that could not be read, a file gone during the run, a file refused for a duplicate or
+// invalid name in the archive): the run does not count as a success, and the archive it
+// replaces is kept.
 bool FilesLeftOut(int code);
 
 // The main window's zip engine of that name ("XZip", "XZipPreview"); nullptr when the

@@ -65,9 +65,18 @@ void selectTab(int tab)
         tabs->setCurrentIndex(tab);
 }
 
-void showMessage(QWidget *pForm, const QString &text)
+QStringList &ruleFailures()
 {
-    MManipulateMsgBox::MessageBox(pForm, text, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
+    static QStringList messages;
+    return messages;
+}
+
+// The message of a rule that failed: recorded, and shown when asked.
+void reportFailure(QWidget *pForm, const QString &text, bool ShowMessage)
+{
+    RuleFailed(text);
+    if (ShowMessage)
+        MManipulateMsgBox::MessageBox(pForm, text, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
 }
 
 void setLabelColour(QWidget &label, const QColor &colour)
@@ -87,8 +96,7 @@ void failToRule(QWidget *pForm, QWidget &field, bool focusOnlyWhenUsable, const 
     BackColour::set(field, BackColour::failed());
     if (SetFocus && (!focusOnlyWhenUsable || (field.isVisible() && field.isEnabled())))
         field.setFocus(Qt::OtherFocusReason);
-    if (ShowMessage)
-        showMessage(pForm, message);
+    reportFailure(pForm, message, ShowMessage);
 }
 
 QString lastThree(const QString &fileName)
@@ -103,9 +111,20 @@ QWidget *GetControl(const QString &sName)
     return m_Form ? NamedControls::find(m_Form, sName) : nullptr;
 }
 
+void RuleFailed(const QString &message)
+{
+    ruleFailures().append(message);
+}
+
+const QStringList &Failures()
+{
+    return ruleFailures();
+}
+
 bool VerifyErrors(QWidget *pForm, bool ShowMessage, bool SetFocus)
 {
     m_Form = pForm;
+    ruleFailures().clear();
     const Host host = hostOf(pForm);
     const bool main = host == MainWindow;
     bool failed = false;
@@ -146,11 +165,9 @@ bool CheckFrom(QWidget *pForm, bool ShowMessage, bool SetFocus)
     const QString includes = file ? file->property("IncludeListText").toString() : QString();
     if (sources > 0 || !includes.isEmpty())
         return false;
-    if (ShowMessage) {
-        if (hostOf(pForm) == MainWindow)
-            selectTab(TabFrom);
-        showMessage(pForm, QStringLiteral("You must specify at least one file or directory for the backup!"));
-    }
+    if (ShowMessage && hostOf(pForm) == MainWindow)
+        selectTab(TabFrom);
+    reportFailure(pForm, QStringLiteral("You must specify at least one file or directory for the backup!"), ShowMessage);
     return true;
 }
 
@@ -219,9 +236,10 @@ bool CheckWhen(QWidget *pForm, bool ShowMessage, bool SetFocus)
             setLabelColour(NamedControls::require(pForm, QStringLiteral("lblEach")), Qt::red);
             if (SetFocus && every.isVisible() && every.isEnabled())
                 every.setFocus(Qt::OtherFocusReason);
-            if (ShowMessage)
-                showMessage(pForm, QStringLiteral("The interval of \"Or every\" must be a whole number from 1 to %1.")
-                                       .arg(clsScheduleInfo::LongestInterval));
+            reportFailure(pForm,
+                   QStringLiteral("The interval of \"Or every\" must be a whole number from 1 to %1.")
+                       .arg(clsScheduleInfo::LongestInterval),
+                   ShowMessage);
             return true;
         }
     }
@@ -235,8 +253,7 @@ bool CheckWhen(QWidget *pForm, bool ShowMessage, bool SetFocus)
         selectTab(TabWhen);
         setTabPicture(TabWhen, QStringLiteral("When16Cross"));
     }
-    if (ShowMessage)
-        showMessage(pForm, QStringLiteral("You must select day(s) for backup!"));
+    reportFailure(pForm, QStringLiteral("You must select day(s) for backup!"), ShowMessage);
     return true;
 }
 

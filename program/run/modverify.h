@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,6 +14,12 @@ namespace modVerify {
 
 // The window last given to VerifyErrors.
 inline QPointer<QWidget> m_Form;
+
+// Records the message of a rule that failed, shown or not (the option pages' rules too).
+void RuleFailed(const QString &message);
+// The messages of the rules that failed since the last VerifyErrors began, in order: an
+// unattended run, which shows none, logs them.
+const QStringList &Failures();
 
 // Applies the From, To and When rules (not on the template editor) and asks every option
 // page to validate itself: paints the faulty fields, on the main window sets the tab

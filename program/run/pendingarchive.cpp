@@ -77,6 +77,19 @@ QString journalFailure(const QString &configuration, int error)
            QStringLiteral("): without it a run cut short could not be put right");
 }
 
+// Why the journal of a configuration could not be locked: another instance holds it, the
+// configuration's folder cannot be written, or the journal cannot be made there.
+QString lockFailure(const FileLock &lock, const QString &configuration)
+{
+    const int error = lock.error();
+    if (error == EWOULDBLOCK)
+        return runningElsewhere(configuration);
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return QStringLiteral("The folder of the configuration ") + configuration +
+               QStringLiteral(" cannot be written (") + systemError(error) + u')';
+    return journalFailure(configuration, error);
+}
+
 QString flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -403,7 +416,7 @@ bool finishEarlierRun(const QString &configuration, QStringList &lines)
         return true;
     FileLock lock;
     if (!lock.tryLock(journal, false)) {
-        lines << runningElsewhere(configuration);
+        lines << lockFailure(lock, configuration);
         return false;
     }
     QStringList found;
@@ -431,8 +444,7 @@ QString begin(const Plan &plan, QString &failure)
     run.plan = plan;
     run.journalLock = std::make_unique<FileLock>();
     if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
-        const int error = run.journalLock->error();
-        failure = error == EWOULDBLOCK ? runningElsewhere(plan.configuration) : journalFailure(plan.configuration, error);
+        failure = lockFailure(*run.journalLock, plan.configuration);
         run = Run();
         return {};
     }

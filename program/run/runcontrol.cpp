@@ -7,6 +7,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/clock.h"
+#include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -16,6 +17,7 @@
 #include "program/run/modverify.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/timeremain.h"
+#include "program/schedule/configurationlist.h"
 #include "program/schedule/datetext.h"
 #include "program/settings/fileoptions.h"
 #include "program/settings/generaloptions.h"
@@ -152,6 +154,11 @@ void frmMain::DoBackup()
 
     const bool attended = !RunState::InScheduled;
     if (modVerify::VerifyErrors(this, attended, attended)) {
+        // Unattended, no box told what failed: the log does.
+        if (!attended) {
+            for (const QString &failure : modVerify::Failures())
+                modCommon::Trace(failure, true, true);
+        }
         modCommon::Trace(modProfile::ZVBFile + (attended ? QStringLiteral(" unable to run as a manual backup due to errors!")
                                                           : QStringLiteral(" unable to run as scheduled due to errors!")),
                          true, true);
@@ -349,17 +356,23 @@ void frmMain::DoCleanup(bool bSuccess)
         PendingArchive::discard();
     if (!bSuccess) {
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
-        Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"), QStringLiteral("Status"),
-                             QStringLiteral("Error"));
+        // A file that cannot take the failure must not go on showing the last success.
+        const bool recorded = Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"),
+                                                   QStringLiteral("Status"), ConfigurationList::Error);
+        if (!recorded)
+            modCommon::Trace(QStringLiteral("The status of the backup could not be written to ") + modProfile::ZVBFile,
+                             true, true);
+        ConfigurationList::setUnsavedStatus(modProfile::ZVBFile, recorded ? QString() : ConfigurationList::Error);
     } else if (!RunState::InPreview) {
+        ConfigurationList::setUnsavedStatus(modProfile::ZVBFile, QString());
         m_ArchiveMarks->commit();
-        auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful"));
-        if (lastSuccessful)
-            lastSuccessful->setText(DateText::runTime(Clock::now()));
+        const QDateTime finished = Clock::now();
+        if (auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful")))
+            lastSuccessful->setText(DateText::runTime(finished));
         Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"), QStringLiteral("Status"),
                              QStringLiteral("OK"));
         Profile::writeString(modProfile::ZVBFile, QStringLiteral("When"), QStringLiteral("LastSuccessful"),
-                             lastSuccessful ? lastSuccessful->text() : DateText::runTime(Clock::now()));
+                             RegionalFormat::storedForm(finished));
     }
     // With its end recorded, the run needs no putting right at the next start.
     PendingArchive::end();

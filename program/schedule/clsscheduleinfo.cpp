@@ -34,6 +34,14 @@ int weekdayNumber(const QDate &day)
     return day.dayOfWeek() % 7 + 1;
 }
 
+const QString NeverRunText = QStringLiteral("Never Run");
+
+// 30 December 1899, 00:00: before every real run.
+QDateTime zeroOfDateScale()
+{
+    return RegionalFormat::localInstant(QDate(1899, 12, 30), QTime(0, 0));
+}
+
 QDateTime runTimeOn(const QDate &day, const QTime &at)
 {
     return RegionalFormat::localInstant(day, at);
@@ -55,6 +63,26 @@ QString clsScheduleInfo::CalcNextBackup(const QString &requiredDelay) const
 std::optional<QDateTime> clsScheduleInfo::lastRun() const
 {
     return RegionalFormat::toDateTime(mvarLastSuccessful);
+}
+
+bool clsScheduleInfo::lastRunUnreadable() const
+{
+    const QString text = mvarLastSuccessful.trimmed();
+    return !text.isEmpty() && text != NeverRunText && !lastRun();
+}
+
+QList<std::pair<QString, QString>> clsScheduleInfo::UnreadableDates() const
+{
+    QList<std::pair<QString, QString>> unreadable;
+    if (mvarOptManual)
+        return unreadable;
+    if (lastRunUnreadable())
+        unreadable.append({QStringLiteral("LastSuccessful"), mvarLastSuccessful});
+    if (mvaroptAlways && !RegionalFormat::toDateTime(mvarAlwaysAt))
+        unreadable.append({QStringLiteral("AlwaysAt"), mvarAlwaysAt});
+    if (!mvaroptAlways && mvarNotBefore != 0 && !RegionalFormat::toDateTime(mvarNotBeforeDate))
+        unreadable.append({QStringLiteral("NotBeforeDate"), mvarNotBeforeDate});
+    return unreadable;
 }
 
 std::optional<QDateTime> clsScheduleInfo::nextAtTimeOfDay(const QDateTime &now,
@@ -136,14 +164,14 @@ std::optional<qint32> clsScheduleInfo::storedInterval(const QString &text)
 }
 
 // At an interval: Every units after the last successful run (or after now when none is on
-// record), not before the not-before date when it applies, and never before the delay
-// from now has passed.
+// record; long ago when its date cannot be read, so that the run is caught up), not before
+// the not-before date when it applies, and never before the delay from now has passed.
 std::optional<QDateTime> clsScheduleInfo::nextAtInterval(const QDateTime &now,
                                                          const QDateTime &catchUp) const
 {
     if (mvarEvery <= 0)
         return std::nullopt;
-    const QDateTime base = lastRun().value_or(now);
+    const QDateTime base = lastRun().value_or(lastRunUnreadable() ? zeroOfDateScale() : now);
     const qint64 every = mvarEvery;
     QDateTime target;
     switch (Unit(mvarEveryUnit)) {
@@ -152,7 +180,7 @@ std::optional<QDateTime> clsScheduleInfo::nextAtInterval(const QDateTime &now,
     case Unit::Days: target = base.addDays(every); break;
     case Unit::Hours: target = base.addSecs(3600 * every); break;
     case Unit::Minutes: target = base.addSecs(60 * every); break;
-    default: target = RegionalFormat::localInstant(QDate(1899, 12, 30), QTime(0, 0)); break;
+    default: target = zeroOfDateScale(); break;
     }
     // A target past the end of the calendar never comes.
     const bool knownUnit = mvarEveryUnit >= qint16(Unit::Months) && mvarEveryUnit <= qint16(Unit::Minutes);

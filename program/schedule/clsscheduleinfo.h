@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 // The schedule of one backup configuration, held for one calculation of its next run.
 // A new record holds false flags, zero numbers and empty texts.
@@ -70,6 +72,11 @@ public:
     void setLastSuccessful(const QString &value) { mvarLastSuccessful = value; }
     const QString &LastSuccessful() const { return mvarLastSuccessful; }
 
+    // The stored dates this schedule uses that hold text but no readable date, as pairs of
+    // key and text. An unreadable last run counts as long past (the run is caught up),
+    // never as now.
+    QList<std::pair<QString, QString>> UnreadableDates() const;
+
     bool operator==(const clsScheduleInfo &) const = default;
 
 private:
@@ -79,6 +86,9 @@ private:
     std::optional<QDateTime> nextAtInterval(const QDateTime &now, const QDateTime &catchUp) const;
     // The moment of the last successful run; nothing when none is on record.
     std::optional<QDateTime> lastRun() const;
+    // A last successful run is on record ("Never Run" or nothing is none) but its text
+    // holds no date.
+    bool lastRunUnreadable() const;
     bool isChosenWeekday(const QDate &day) const;
 
     bool mvarRetryAfterError = false;

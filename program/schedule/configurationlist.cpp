@@ -3,6 +3,7 @@
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
 #include "program/run/destinationpaths.h"
+#include "program/schedule/datetext.h"
 #include "program/schedule/modschedule.h"
 #include "program/store/appsettings.h"
 #include "program/store/mainwindowlink.h"
@@ -12,6 +13,8 @@
 #include "program/ui/mlistview.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 
 namespace ConfigurationList {
 
@@ -24,6 +27,12 @@ const QString WhenSection = QStringLiteral("When");
 QString stored(const IniFile &file, const QString &section, const QString &key)
 {
     return modProfile::GetProfileString(file, section, key);
+}
+
+QHash<QString, QString> &unsavedStatuses()
+{
+    static QHash<QString, QString> statuses;
+    return statuses;
 }
 
 QString statusOf(const IniFile &file)
@@ -68,13 +77,13 @@ void readRow(QTreeWidgetItem &row)
 {
     const QString path = rowFile(row);
     const IniFile file = IniFile::load(path);
-    const QString status = statusOf(file);
+    const QString status = unsavedStatuses().value(QFileInfo(path).absoluteFilePath(), statusOf(file));
     row.setText(Status, status);
     const auto [large, small] = iconsOf(status);
     ListView::setItemIcons(&row, large, small);
     const QString lastSuccessful = stored(file, WhenSection, QStringLiteral("LastSuccessful"));
     if (!lastSuccessful.isEmpty())
-        row.setText(LastSuccessful, lastSuccessful);
+        row.setText(LastSuccessful, DateText::shown(lastSuccessful));
     else if (isRunning(row))
         // A run that ended without a success leaves no text of its own: its "Running"
         // would otherwise stay and keep the scheduler away from the row.
@@ -127,6 +136,15 @@ QString NextRunOf(const QString &path)
 {
     const IniFile file = IniFile::load(path);
     return nextRun(file, path, statusOf(file));
+}
+
+void setUnsavedStatus(const QString &path, const QString &status)
+{
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (status.isEmpty())
+        unsavedStatuses().remove(key);
+    else
+        unsavedStatuses().insert(key, status);
 }
 
 bool isRunning(const QTreeWidgetItem &row)

@@ -37,6 +37,11 @@ QString NextRunOf(const QString &path);
 // True while the row's configuration is being run or previewed.
 bool isRunning(const QTreeWidgetItem &row);
 
+// The status of a run that the configuration file could not take (its folder cannot be
+// written): the list shows it in place of the stored one, and the scheduler acts on it,
+// until the file takes a status again (an empty status forgets it).
+void setUnsavedStatus(const QString &path, const QString &status);
+
 } // namespace ConfigurationList
 
 namespace modFunctions {

@@ -4,6 +4,8 @@
 #include "platform/profile/inifile.h"
 #include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
+#include "program/schedule/datetext.h"
+#include "program/store/runlog.h"
 #include "program/store/programwindows.h"
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSet>
 
 #include <limits>
 
@@ -100,6 +103,22 @@ clsScheduleInfo readRecord(const IniFile &ini)
     return info;
 }
 
+// A stored date that cannot be read is told in the application log, once a session for
+// each file, key and text: the list asks for next runs again and again.
+void reportUnreadableDates(const QString &file, const clsScheduleInfo &schedule)
+{
+    static QSet<QString> told;
+    QStringList lines;
+    for (const auto &[key, text] : schedule.UnreadableDates()) {
+        if (told.contains(file + u'\n' + key + u'\n' + text))
+            continue;
+        told.insert(file + u'\n' + key + u'\n' + text);
+        lines << QStringLiteral("The date stored as %1 in %2 cannot be read: \"%3\"").arg(key, file, text);
+    }
+    if (!lines.isEmpty())
+        RunLog::appendToApplicationLog(lines);
+}
+
 // Selects one of two option buttons and clears the other.
 void choose(QRadioButton *selected, QRadioButton *other)
 {
@@ -144,7 +163,7 @@ void showSchedule(const IniFile &ini, const QWidget *window)
     };
 
     const QString lastSuccessful = ini.value(When, QStringLiteral("LastSuccessful"));
-    lineEdit(QStringLiteral("LastSuccessful"))->setText(lastSuccessful.isEmpty() ? NeverRun : lastSuccessful);
+    lineEdit(QStringLiteral("LastSuccessful"))->setText(lastSuccessful.isEmpty() ? NeverRun : DateText::shown(lastSuccessful));
 
     const bool manual = ini.value(When, QStringLiteral("OptManual")) != QStringLiteral("False");
     QRadioButton *manualButton = radio(QStringLiteral("OptManual"), 0);
@@ -212,12 +231,12 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
     if (pForm && pForm->objectName() == MainWindowName) {
         const QString lastSuccessful = GetControl<QLineEdit>(QStringLiteral("LastSuccessful"))->text();
         if (!lastSuccessful.isEmpty())
-            write(When, QStringLiteral("LastSuccessful"), lastSuccessful);
+            write(When, QStringLiteral("LastSuccessful"), DateText::stored(lastSuccessful));
     }
     write(When, QStringLiteral("OptManual"), VariantConvert::boolText(GetControl<QRadioButton>(QStringLiteral("OptManual"), 0)->isChecked()));
     write(When, QStringLiteral("OptAlways"), VariantConvert::boolText(GetControl<QRadioButton>(QStringLiteral("optAlways"))->isChecked()));
     write(When, QStringLiteral("AlwaysAt"),
-          RegionalFormat::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
+          RegionalFormat::storedForm(GetControl<QDateTimeEdit>(QStringLiteral("dtAlwaysAt"))->dateTime()));
     write(When, QStringLiteral("Every"), GetControl<QLineEdit>(QStringLiteral("txEvery"))->text());
     const int unit = GetControl<QComboBox>(QStringLiteral("cmbEvery"))->currentIndex();
     write(When, QStringLiteral("EveryUnit"), QString::number(unit == -1 ? DaysUnit : unit));
@@ -238,7 +257,7 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
     }
     write(Backup, QStringLiteral("NotBefore"), zeroOne(GetControl<QCheckBox>(QStringLiteral("chkNotBefore"))->isChecked()));
     write(Backup, QStringLiteral("NotBeforeDate"),
-          RegionalFormat::generalDate(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));
+          RegionalFormat::storedForm(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));
     return stored;
 }
 
@@ -254,6 +273,7 @@ QString CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay)
     if (isQuickBackupFile(sZVBFile))
         return QStringLiteral("Manual");
     LoadSchedule(sZVBFile, false);
+    reportUnreadableDates(sZVBFile, *record());
     return record()->CalcNextBackup(requiredDelay);
 }
 

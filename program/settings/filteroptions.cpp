@@ -167,7 +167,7 @@ void FilterOptions::applyDateMode(bool range)
 QString FilterOptions::pickerText(const DTPicker *picker)
 {
     const QVariant value = picker->Value();
-    return value.isNull() ? QString() : RegionalFormat::generalDate(QDateTime(value.toDate(), QTime(0, 0)));
+    return value.isNull() ? QString() : RegionalFormat::storedForm(value.toDate());
 }
 
 void FilterOptions::setPicker(DTPicker *picker, const QString &text)

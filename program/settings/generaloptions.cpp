@@ -374,6 +374,7 @@ void GeneralOptions::setAppendLog(bool value) { optAppend[value ? 0 : 1]->setChe
 
 void GeneralOptions::LoadSettings(const QString &pZVBFile)
 {
+    m_PasswordUnread.clear();
     const auto file = readConfiguration(pZVBFile);
     if (!file)
         return;
@@ -389,8 +390,16 @@ void GeneralOptions::LoadSettings(const QString &pZVBFile)
     // A file written before the keyring kept passwords still holds the password; its
     // next save moves it into the keyring. A keyring that cannot be read leaves it empty.
     QString password = text("EncryptCodeText");
-    if (password.isEmpty() && EncryptCode() != 0 && ConfigurationPasswords::read(pZVBFile, password) != Keyring::Result::Found)
-        password.clear();
+    if (password.isEmpty() && EncryptCode() != 0) {
+        const Keyring::Result read = ConfigurationPasswords::read(pZVBFile, password);
+        if (read != Keyring::Result::Found) {
+            password.clear();
+            m_PasswordUnread = read == Keyring::Result::NotFound
+                                   ? QStringLiteral("The archive password is not in the keyring.")
+                                   : QStringLiteral("The archive password could not be read from the keyring "
+                                                    "(it is locked or cannot be reached).");
+        }
+    }
     setEncryptCodeText(password);
     setCommentCK(flag("CommentCK"));
     setCommentText(StoredLines::decode(text("CommentText")));
@@ -484,7 +493,7 @@ bool GeneralOptions::Validate(bool ShowMessage, bool SetFocus)
         rule(PathforTemp() != 0 && !QFileInfo(PathForTempText()).isDir(), txPathForTempText,
              QStringLiteral("Temporary directory does not exist!"));
     rule(EncryptCode() != 0 && EncryptCodeText().isEmpty(), txEncryptCodeText,
-         QStringLiteral("You must enter an encryption code!"));
+         m_PasswordUnread.isEmpty() ? QStringLiteral("You must enter an encryption code!") : m_PasswordUnread);
     rule(CommentCK() != 0 && CommentText().isEmpty(), txCommentText, QStringLiteral("Please enter your comment!"));
     return failed;
 }

@@ -137,4 +137,7 @@ private:
     QLineEdit *txEncryptCodeText;
     // Empty on a newly placed page.
     QVariant m_PostRunCombo;
+    // Why the loaded configuration's password is missing when the keyring did not give
+    // it; empty when it was read or none was needed.
+    QString m_PasswordUnread;
 };

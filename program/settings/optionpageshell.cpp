@@ -1,6 +1,7 @@
 #include "program/settings/optionpageshell.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "program/run/modverify.h"
 #include "program/store/namedcontrols.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/captionswitch.h"
@@ -159,6 +160,7 @@ void OptionPageShell::failRule(const QList<QWidget *> &fields, QWidget *focus, c
         DoSetFocus(pageNumber, wizardStep);
         focus->setFocus(Qt::OtherFocusReason);
     }
+    modVerify::RuleFailed(message);
     if (ShowMessage)
         MManipulateMsgBox::MessageBox(window(), message, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
 }

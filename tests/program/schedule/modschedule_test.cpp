@@ -3,6 +3,8 @@
 #include "platform/ole/componenterror.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/regionalformat.h"
+#include "program/schedule/datetext.h"
+#include "program/store/runlog.h"
 #include "tests/program/schedule/scheduletestsupport.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -162,9 +164,9 @@ TEST_F(Schedules, SaveWritesTheKeysInOrder)
     EXPECT_EQ(document.sections(), QStringList({"Backup", "When"}));
     EXPECT_EQ(keyValues(document, "When"),
               QStringList({"LastSuccessful=7-Mar-2026 22:00:05", "OptManual=False", "OptAlways=True",
-                           "AlwaysAt=01/01/2000 22:00:00", "Every=3", "EveryUnit=1", "Default=False", "Required=1",
+                           "AlwaysAt=1-Jan-2000 22:00:00", "Every=3", "EveryUnit=1", "Default=False", "Required=1",
                            "RetryAfterError=0", "Days=34"}));
-    EXPECT_EQ(keyValues(document, "Backup"), QStringList({"Status=OK", "NotBefore=1", "NotBeforeDate=20/03/2026"}));
+    EXPECT_EQ(keyValues(document, "Backup"), QStringList({"Status=OK", "NotBefore=1", "NotBeforeDate=20-Mar-2026 00:00:00"}));
     EXPECT_EQ(modSchedule::m_Form(), &main);
 
     // Daily writes Days "0" and then Daily; all seven weekdays make 127.
@@ -173,7 +175,7 @@ TEST_F(Schedules, SaveWritesTheKeysInOrder)
     main.cmbEvery->setCurrentIndex(-1);
     ASSERT_TRUE(modSchedule::SaveSchedule(document, &main));
     EXPECT_EQ(keyValues(document, "When").mid(1),
-              QStringList({"OptManual=False", "OptAlways=False", "AlwaysAt=01/01/2000 22:00:00", "Every=3",
+              QStringList({"OptManual=False", "OptAlways=False", "AlwaysAt=1-Jan-2000 22:00:00", "Every=3",
                            "EveryUnit=2", "Default=True", "Required=1", "RetryAfterError=0", "Days=0", "Daily=1"}));
     for (int k = 1; k <= 7; ++k)
         main.chkDays[k]->setChecked(true);
@@ -511,6 +513,100 @@ TEST_F(Schedules, SaveIntoAFileThatCannotBeReadLeavesIt)
     EXPECT_FALSE(modSchedule::SaveSchedule(path, &main));
     EXPECT_EQ(QFileInfo(path).symLinkTarget(), path);
     QFile::remove(path);
+}
+
+// A configuration saved from the main window under one session language, after a run
+// that put its end into the Last successful box, gives the same next run under another:
+// the file keeps its dates in one form whatever the language, and the box shows them in
+// the session's own.
+TEST_F(Schedules, NextRunIsTheSameUnderEveryLanguage)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QList<std::pair<QLocale, QLocale>> languages{{german, QLocale::c()}, {QLocale::c(), german}};
+    for (const auto &[writer, reader] : languages) {
+        const std::string what = writer.name().toStdString() + " then " + reader.name().toStdString();
+        QLocale::setDefault(writer);
+        main.OptManual[1]->setChecked(true);
+        main.optEach->setChecked(true);
+        main.txEvery->setText("1");
+        main.cmbEvery->setCurrentIndex(2);
+        main.dtAlwaysAt->setDateTime(at("2000-01-01 22:00:00"));
+        main.chkNotBefore->setChecked(false);
+        main.dtNotBefore->setDateTime(at("2026-12-20 00:00:00"));
+        main.LastSuccessful->setText(DateText::runTime(at("2026-12-14 02:16:46")));
+        const QString path = configuration("Daily.ZVB");
+        QFile::remove(path);
+        ASSERT_TRUE(modSchedule::SaveSchedule(path, &main)) << what;
+        const IniFile saved = IniFile::load(path);
+        EXPECT_EQ(saved.value("When", "LastSuccessful"), "14-Dec-2026 02:16:46") << what;
+        EXPECT_EQ(saved.value("When", "AlwaysAt"), "1-Jan-2000 22:00:00") << what;
+        EXPECT_EQ(saved.value("Backup", "NotBeforeDate"), "20-Dec-2026 00:00:00") << what;
+
+        setNow("2026-12-15 01:00:00");
+        const QString written = modSchedule::CalcNextBackup(path, "0");
+        QLocale::setDefault(reader);
+        const QString read = modSchedule::CalcNextBackup(path, "0");
+        const std::optional<QDateTime> writtenRun = RegionalFormat::toDateTime(written);
+        ASSERT_TRUE(writtenRun) << what << " " << written.toStdString();
+        EXPECT_EQ(*writtenRun, at("2026-12-15 02:16:46")) << what;
+        EXPECT_EQ(RegionalFormat::toDateTime(read), writtenRun) << what << " " << read.toStdString();
+
+        modSchedule::LoadSchedule(path, true);
+        EXPECT_EQ(main.LastSuccessful->text(), DateText::runTime(at("2026-12-14 02:16:46"))) << what;
+        EXPECT_EQ(main.dtNotBefore->dateTime(), at("2026-12-20 00:00:00")) << what;
+    }
+}
+
+// Files written before dates were kept in one form hold them in the session language of
+// their day, with that language's month names or its numbers: each still gives its own
+// next run, under another language too. A text that holds no date is told in the
+// application log and counts as a run long past (caught up now), never as now.
+TEST_F(Schedules, OlderAndUnreadableStoredDates)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    setNow("2026-12-15 01:00:00");
+    const auto interval = [](const QString &lastSuccessful) {
+        return "[When]\nLastSuccessful=" + lastSuccessful +
+               "\nOptManual=False\nOptAlways=False\nEvery=1\nEveryUnit=2\n[Backup]\nNotBefore=0\n";
+    };
+    struct Case
+    {
+        QString stored;
+        QLocale reader;
+        const char *expected;
+    };
+    const QList<Case> cases{
+        {"14-Dez.-2026 02:16:46", german, "2026-12-15 02:16:46"},
+        {"14-Dez.-2026 02:16:46", QLocale::c(), "2026-12-15 02:16:46"},
+        {"14-Dec-2026 02:16:46", german, "2026-12-15 02:16:46"},
+        {"14-d\u00e9c.-2026 02:16:46", QLocale::c(), "2026-12-15 02:16:46"},
+        {"14.12.2026 02:16:46", german, "2026-12-15 02:16:46"},
+        {"14/12/2026 02:16:46", QLocale(QLocale::English, QLocale::UnitedKingdom), "2026-12-15 02:16:46"},
+        // Unreadable: caught up at once, not a day from now.
+        {"14-Xyz-2026 02:16:46", QLocale::c(), "2026-12-15 01:00:00"},
+        {"yesterday", german, "2026-12-15 01:00:00"},
+        // Never run: the first interval counts from now, as the When page tells.
+        {"Never Run", QLocale::c(), "2026-12-16 01:00:00"},
+    };
+    QFile::remove(RunLog::applicationLogPath());
+    for (const Case &c : cases) {
+        QLocale::setDefault(c.reader);
+        const QString path = write("Interval.ZVB", interval(c.stored));
+        const QString next = modSchedule::CalcNextBackup(path, "0");
+        EXPECT_EQ(RegionalFormat::toDateTime(next), at(c.expected))
+            << c.stored.toStdString() << " under " << c.reader.name().toStdString() << ": " << next.toStdString();
+    }
+    QFile log(RunLog::applicationLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count("cannot be read"), 2) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("The date stored as LastSuccessful in " + configuration("Interval.ZVB") +
+                                " cannot be read: \"14-Xyz-2026 02:16:46\"|True"))
+        << logged.toStdString();
+    // Told once a session, however often the list asks.
+    modSchedule::CalcNextBackup(write("Interval.ZVB", interval("14-Xyz-2026 02:16:46")), "0");
+    log.seek(0);
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("cannot be read"), 2);
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+// Scheduled runs of the built program that cannot go as planned: files refused for their
+// names, checks that fail with nobody to see a box, and a configuration folder that
+// cannot be written. Each must say why in the application log and count as failed.
+#include "platform/profile/inifile.h"
+#include "tests/program/run/childprogram.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+qsizetype linesWith(const QStringList &log, const QString &text)
+{
+    return std::count_if(log.cbegin(), log.cend(), [&](const QString &line) { return line.contains(text); });
+}
+
+class ChildScheduleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = child.unusable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+
+    ChildProgram child;
+};
+
+// Without stored paths two sources give the same name: the second is left out as an
+// unreadable file is, and the run fails the same way.
+TEST_F(ChildScheduleTest, AFileRefusedForItsNameFailsTheRun)
+{
+    const QString one = child.folder("one");
+    const QString two = child.folder("two");
+    RunFiles::write(one + "/same.txt", "first");
+    RunFiles::write(two + "/same.txt", "second");
+    RunFiles::write(two + "/other.txt", "other");
+    child.handOver(one);
+    child.handOver(two);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Names", {one, two}, dest, "Names.zip", 1, 0);
+    Profile::writeString(child.configuration("Names"), "GeneralOptions", "PreservePaths", "0");
+    child.handOver(child.configuration("Names"));
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Names"));
+    EXPECT_EQ(child.stored("Names", "Backup", "Status"), "Error");
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(linesWith(log, "Another file already has this name in the archive"), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "( 1 files skipped)"), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "With Warnings"), 0);
+}
+
+// A scheduled run whose checks fail logs what failed, not only that something did.
+TEST_F(ChildScheduleTest, FailedChecksAreLoggedWithTheirOwnMessages)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    child.writeScheduled("Checks", {source}, child.folder("dest"), "Checks.zip", 1, 0);
+    Profile::writeString(child.configuration("Checks"), "GeneralOptions", "UseLog", "1");
+    Profile::writeString(child.configuration("Checks"), "GeneralOptions", "LogFileName", "");
+    child.handOver(child.configuration("Checks"));
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Checks"));
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(linesWith(log, "You must enter a valid FileName for the LogFile!|True"), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "unable to run as scheduled due to errors!"), 1);
+}
+
+// A configuration folder the user cannot write: the run says so (not that another
+// instance runs it), and the due run is not tried again and again.
+TEST_F(ChildScheduleTest, AConfigurationFolderThatCannotBeWritten)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    child.writeScheduled("Locked", {source}, child.folder("dest"), "Locked.zip", 1, 0);
+    const QString folder = child.folder("program/Configurations");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "the folder is made read-only for another user: the tests must run as root";
+
+    ASSERT_TRUE(child.start());
+    const bool told = ChildProgram::waitFor(
+        [&] { return linesWith(child.applicationLog(), "Backup Process Failed!") > 0; }, 20000);
+    // Long enough for several tries of a run retried every few seconds.
+    QThread::msleep(4000);
+    child.stop();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(told);
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(linesWith(log, "The folder of the configuration " + child.configuration("Locked") + " cannot be written"),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "running in another instance"), 0);
+    EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 1);
+}
+
+} // namespace
