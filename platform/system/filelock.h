@@ -20,6 +20,8 @@ public:
     // removed or replaced while the lock was being taken.
     bool tryLock(const QString &path, bool create);
     bool locked() const { return m_fd >= 0; }
+    // True when another holder has the file locked now.
+    static bool heldElsewhere(const QString &path);
     // Replaces the locked file's contents; true once they are on the disk.
     bool replaceContents(const QByteArray &bytes);
     // Releases the lock.

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -92,6 +93,8 @@ bool dropOn(QWidget *target, const QList<QUrl> &urls)
         return false;
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
+    // The window acts on the drop once its event has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return drop.isAccepted();
 }
 
@@ -275,22 +278,19 @@ TEST_F(ShellInputTest, CommandLineTimersOpenTheirWindowsOnceAndTheWizardWaits)
 {
     const QString root = TestEnvironment::root();
     // A log: through the log viewer, here none installed, so the missing file's box only.
-    window->tmrViewLog->setProperty("Tag", root + "/none.zvl");
-    window->tmrViewLog->start();
+    modFunctions::CommandTimers::add(window->tmrViewLog, {root + "/none.zvl"});
     window->tmrViewLog_Timer();
     EXPECT_FALSE(window->tmrViewLog->isActive());
     EXPECT_EQ(questions, QStringList{"Cannot read " + root + "/none.zvl!"});
 
-    window->tmrZipViewer->setProperty("Tag", root + "/x.zip");
-    window->tmrZipViewer->start();
+    modFunctions::CommandTimers::add(window->tmrZipViewer, {root + "/x.zip"});
     window->tmrZipViewer_Timer();
     EXPECT_FALSE(window->tmrZipViewer->isActive());
     EXPECT_EQ(FakeArchiveViewer::listed, QStringList{root + "/x.zip shown"});
 
     // The wizard waits while the window is hidden and while a run is under way.
-    modFunctions::FileString = {root + "/a.txt", "", root + "/b.txt"};
     window->hide();
-    window->tmrWizard->start();
+    modFunctions::CommandTimers::add(window->tmrWizard, {root + "/a.txt", root + "/b.txt"});
     window->tmrWizard_Timer();
     EXPECT_TRUE(window->tmrWizard->isActive());
     window->show();
@@ -320,12 +320,25 @@ TEST_F(ShellInputTest, AHandOverBringsTheWindowBackAndActsOnItsText)
     window->Tray1->setMinimized(true);
     const QByteArray alpha = AppPath::inProgramFolder("Configurations/Alpha.ZVB").toLocal8Bit() + '\0';
     emit channel->received(0, alpha);
+    // The text is acted on once the second start has its answer.
+    EXPECT_TRUE(window->lvConfig->selectedItems().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->lvConfig->selectedItems().isEmpty(); }, 5000));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_FALSE(window->Tray1->Minimized());
     ASSERT_EQ(window->lvConfig->selectedItems().size(), 1);
     EXPECT_EQ(window->lvConfig->selectedItems().first()->text(0), "Alpha");
     modFunctions::LoadConfig = false;
+
+    // A start with the desktop session while the program runs: nothing comes up.
+    for (const QByteArray &text : {QByteArray("/autostart"), QByteArray("\"/autostart\" x")}) {
+        window->showMinimized();
+        window->Tray1->setMinimized(true);
+        emit channel->received(0, text);
+        QTest::qWait(250);
+        EXPECT_TRUE(window->isMinimized()) << text.constData();
+        EXPECT_TRUE(window->Tray1->Minimized()) << text.constData();
+    }
 }
 
 TEST_F(ShellInputTest, TheIconFollowsTheCaptionRestoresAndAnimatesDuringARun)
