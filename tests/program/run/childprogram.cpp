@@ -188,6 +188,13 @@ bool ChildProgram::startAnother(QProcess &process, const QStringList &arguments)
     return process.waitForStarted(10000);
 }
 
+bool ChildProgram::running()
+{
+    // Looks whether it has ended meanwhile (no event loop runs here to tell).
+    m_process.waitForFinished(0);
+    return m_process.state() != QProcess::NotRunning;
+}
+
 void ChildProgram::setOption(const QString &key, const QString &value) const
 {
     const QString settings = m_world.filePath(QStringLiteral("home/.config/Pendrel/Pendrel.conf"));

@@ -51,7 +51,7 @@ public:
     // made, into process; false when it did not start.
     bool startAnother(QProcess &process, const QStringList &arguments) const;
     // Whether the program start() made still runs.
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    bool running();
     // Sets an application option ("Section/Key") for the programs started next.
     void setOption(const QString &key, const QString &value) const;
     // Waits until the configuration's run has ended (its status is no longer "Never Run "),
