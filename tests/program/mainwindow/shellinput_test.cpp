@@ -15,6 +15,7 @@
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/store/wizardlink.h"
+#include "program/ui/animatedrects.h"
 #include "program/ui/listview.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -132,6 +133,7 @@ protected:
             }
             if (auto *wizard = dynamic_cast<FakeWizard *>(&dialog)) {
                 wizardSources << wizard->sources();
+                wizardsInsideAnAnimation += AnimatedRects::running() ? 1 : 0;
                 wizard->m_DoBackup = quickBackup;
                 return int(QDialog::Accepted);
             }
@@ -185,6 +187,7 @@ protected:
     int answer = QMessageBox::Yes;
     bool quickBackup = false;
     int wizardsMade = 0;
+    int wizardsInsideAnAnimation = 0;
 };
 
 TEST_F(ShellInputTest, DropsOnTheWindowAndItsTabsGoWhereTheFilesBelong)
@@ -303,6 +306,31 @@ TEST_F(ShellInputTest, CommandLineTimersOpenTheirWindowsOnceAndTheWizardWaits)
     EXPECT_FALSE(window->tmrWizard->isActive());
     const QList<QStringList> started{{root + "/a.txt", root + "/b.txt"}};
     EXPECT_EQ(wizardSources, started);
+}
+
+// An archive and then a folder named close together: the viewer's opening animation runs
+// an event loop of its own, in which the wizard's timer comes due. The wizard waits until
+// the animation is over, and each opens with its own name.
+TEST_F(ShellInputTest, NoWizardOpensInsideTheViewersAnimation)
+{
+    const QString archive = TestEnvironment::root() + "/held.zip";
+    const QString folder = TestEnvironment::root() + "/held folder";
+    QFile(archive).open(QIODevice::WriteOnly);
+    QDir().mkpath(folder);
+    int animations = 0;
+    AnimatedRects::setHandler([&](QWidget *, const QRect &, const QRect &) {
+        // Long past the wizard timer's interval.
+        if (++animations == 1)
+            QTest::qWait(400);
+    });
+    modFunctions::ProcessCommandString(window, archive);
+    modFunctions::ProcessCommandString(window, "\"" + folder + "\"");
+    const bool opened = QTest::qWaitFor([this] { return !wizardSources.isEmpty(); }, 5000);
+    AnimatedRects::setHandler({});
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(FakeArchiveViewer::listed, QStringList{archive + " shown"});
+    EXPECT_EQ(wizardSources, QList<QStringList>{{folder}});
+    EXPECT_EQ(wizardsInsideAnAnimation, 0);
 }
 
 TEST_F(ShellInputTest, AHandOverBringsTheWindowBackAndActsOnItsText)
