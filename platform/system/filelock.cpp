@@ -78,6 +78,17 @@ bool FileLock::tryLock(const QString &path, bool create)
     return true;
 }
 
+bool FileLock::heldElsewhere(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    // A shared lock is refused exactly while another has it locked exclusively.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 bool FileLock::replaceContents(const QByteArray &bytes)
 {
     if (m_fd < 0)

@@ -23,6 +23,8 @@ public:
     // Why the last tryLock failed: the system's error, EWOULDBLOCK when another holder
     // has the lock.
     int error() const { return m_error; }
+    // True when another holder has the file locked now.
+    static bool heldElsewhere(const QString &path);
     // Replaces the locked file's contents; true once they are on the disk. Room for longer
     // contents is taken first: on a full disk the old contents stay as they were (errno
     // tells why).

@@ -121,9 +121,9 @@ bool InstanceServer::listen(const QString &path)
     if (path.isEmpty())
         return false;
     // The new socket is moved over whatever stands at the path, so a live instance's
-    // socket and foreign files are looked at first. Two instances starting at the same
-    // moment may still both listen; the later one then takes the hand-overs, and the two
-    // run side by side.
+    // socket and foreign files are looked at first. Two processes listening at the same
+    // moment would both succeed: the program holds a lock of its own around this (one
+    // process at a time gets here).
     switch (entryAt(path)) {
     case Entry::None:
         break;

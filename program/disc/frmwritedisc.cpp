@@ -11,6 +11,7 @@
 #include "program/ui/imagelist.h"
 #include "program/ui/listview.h"
 #include "program/ui/screenfit.h"
+#include "program/ui/queueddrop.h"
 #include "program/ui/statusbar.h"
 #include "program/ui/twips.h"
 
@@ -628,8 +629,8 @@ bool frmWriteDisc::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        OLEDragDrop(drop->mimeData());
         drop->acceptProposedAction();
+        QueuedDrop::act(this, drop->mimeData(), [this](const QMimeData &data) { OLEDragDrop(&data); });
         return true;
     }
     case QEvent::MouseButtonPress: {

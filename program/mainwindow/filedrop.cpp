@@ -46,7 +46,9 @@ bool FileDrop::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     drop->acceptProposedAction();
+    // Acted on once the drop has returned to the desktop: what the files open (a
+    // question, a modal window) never runs inside the drop.
     if (type == QEvent::Drop)
-        emit dropped(files);
+        QMetaObject::invokeMethod(this, [this, files] { emit dropped(files); }, Qt::QueuedConnection);
     return true;
 }

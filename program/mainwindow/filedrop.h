@@ -7,8 +7,8 @@ class QWidget;
 
 // Takes files dragged from the desktop onto the widgets it watches. A drag is taken when
 // it carries at least one local file, the widget accepts drops and no run is under way;
-// its drop hands over the local file names, whole and in the drag's order. Names that
-// are no local files (web addresses) are passed over.
+// its drop hands over the local file names, whole and in the drag's order, once the drop
+// event has returned. Names that are no local files (web addresses) are passed over.
 class FileDrop : public QObject
 {
     Q_OBJECT

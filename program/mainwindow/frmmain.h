@@ -343,8 +343,9 @@ private:
     // The icon's pictures and menu, its tip following the caption, its button.
     void ConnectTray();
     void ConnectCommandTimers();
-    // True while a modal window is open: the timer is started again to wait for its end.
-    bool WaitForModalWindow(QTimer *timer);
+    // True while a modal window is open, an animation runs or an older command waits: the
+    // timer is started again to wait for its turn.
+    bool WaitForTurn(QTimer *timer);
 
     void Form_Activate();
     // True refuses the close.

@@ -11,6 +11,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/setnodes.h"
+#include "program/ui/animatedrects.h"
 #include "program/ui/weffects.h"
 
 #include <QApplication>
@@ -34,10 +35,13 @@ void frmMain::ConnectCommandTimers()
     connect(tmrHandOver, &QTimer::timeout, this, &frmMain::ProcessHandOvers);
 }
 
-bool frmMain::WaitForModalWindow(QTimer *timer)
+bool frmMain::WaitForTurn(QTimer *timer)
 {
-    // The window a timer opens may be the modal one, or stand behind it.
-    if (!QApplication::activeModalWidget())
+    // The window a timer opens may be the modal one, or stand behind it; no window opens
+    // from inside another's opening or closing animation; commands are acted on in the
+    // order they came.
+    if (!QApplication::activeModalWidget() && !AnimatedRects::running() &&
+        modFunctions::CommandTimers::hasTurn(timer))
         return false;
     timer->start();
     return true;
@@ -45,18 +49,20 @@ bool frmMain::WaitForModalWindow(QTimer *timer)
 
 void frmMain::tmrViewLog_Timer()
 {
-    if (WaitForModalWindow(tmrViewLog))
+    if (WaitForTurn(tmrViewLog))
         return;
     tmrViewLog->stop();
-    ShowLog(tmrViewLog->property("Tag").toString());
+    if (const QStringList names = modFunctions::CommandTimers::take(tmrViewLog); !names.isEmpty())
+        ShowLog(names.first());
 }
 
 void frmMain::tmrZipViewer_Timer()
 {
-    if (WaitForModalWindow(tmrZipViewer))
+    if (WaitForTurn(tmrZipViewer))
         return;
     tmrZipViewer->stop();
-    ArchiveViewerLink::Open(this, tmrZipViewer->property("Tag").toString(), true);
+    if (const QStringList names = modFunctions::CommandTimers::take(tmrZipViewer); !names.isEmpty())
+        ArchiveViewerLink::Open(this, names.first(), true);
 }
 
 void frmMain::tmrWizard_Timer()
@@ -67,9 +73,10 @@ void frmMain::tmrWizard_Timer()
         tmrWizard->start();
         return;
     }
-    if (WaitForModalWindow(tmrWizard))
+    if (WaitForTurn(tmrWizard))
         return;
     tmrWizard->stop();
+    const QStringList names = modFunctions::CommandTimers::take(tmrWizard);
     QWidget *wizard = WizardLink::load();
     if (!wizard)
         return;
@@ -78,7 +85,7 @@ void frmMain::tmrWizard_Timer()
         wizard->winId();
         splash->windowHandle()->setTransientParent(wizard->windowHandle());
     }
-    modCommon::AddSources(wizard, modFunctions::FileString);
+    modCommon::AddSources(wizard, names);
     modCommon::SetNodes(wizard);
     ShowWizard(wizard);
 }

@@ -9,6 +9,7 @@
 #include "program/ui/twips.h"
 
 #include <QTabWidget>
+#include <QTimer>
 
 void frmMain::HookMessages()
 {
@@ -46,18 +47,30 @@ void frmMain::UpdateMinimumSize()
 
 void frmMain::HandOver(const QString &text)
 {
+    // A start with the desktop session while the program runs already: the program is
+    // where the user left it, and nothing comes up.
+    if (modCommon::AutoStarted(text))
+        return;
     RestoreWindow();
     if (text.isEmpty())
         return;
+    // Acted on once the second start has its answer: what a text opens (a message, a
+    // modal window) never keeps that start waiting.
     m_HandedOver << text;
-    ProcessHandOvers();
+    tmrHandOver->start();
 }
 
 void frmMain::ProcessHandOvers()
 {
-    // What a text opens may be the modal window open now.
-    if (WaitForModalWindow(tmrHandOver))
+    // What a text opens may be the modal window open now. One text a turn, in the order
+    // they came.
+    if (m_HandedOver.isEmpty() || WaitForTurn(tmrHandOver))
         return;
-    while (!m_HandedOver.isEmpty())
-        modFunctions::ProcessCommandString(this, m_HandedOver.takeFirst());
+    modFunctions::ProcessCommandString(this, m_HandedOver.takeFirst());
+    // A configuration selected after the window came up opens as its activation would
+    // have opened it.
+    if (modFunctions::LoadConfig && isActiveWindow())
+        Form_Activate();
+    if (!m_HandedOver.isEmpty())
+        tmrHandOver->start();
 }

@@ -24,8 +24,9 @@ namespace modStartup {
 
 bool Main()
 {
-    // A second start hands its command line to the running instance and ends.
-    if (const auto running = modCommon::EnumerateWindows()) {
+    // A second start hands its command line to the running instance and ends; one that
+    // finds the instance still starting waits for it.
+    if (const auto running = modCommon::ClaimInstance()) {
         modCommon::SendData(*running, modCommon::CommandLine(), 0);
         return false;
     }

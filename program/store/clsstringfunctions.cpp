@@ -1,7 +1,5 @@
 #include "program/store/clsstringfunctions.h"
 
-#include "platform/dialogs/msgboxstyle.h"
-#include "platform/dialogs/systemmessagebox.h"
 #include "program/store/cstringbuilder.h"
 #include "program/store/pathlevels.h"
 
@@ -24,14 +22,8 @@ QString clsStringFunctions::LongFilename(const QString &sShortName) const
         return {};
     const QString path = FromCurrentFolder(sShortName);
     for (const QString &level : PathLevels(path)) {
-        if (!QFileInfo::exists(level)) {
-            // No error is pending here: number, description and source read 0 and empty.
-            SystemMessageBox::show(nullptr,
-                                   QStringLiteral("Error 0  modGeneral Error LongFileName() function  >")
-                                       + sShortName + u'/',
-                                   MsgBoxStyle::OKOnly);
+        if (!QFileInfo::exists(level))
             return {};
-        }
     }
     return QDir::cleanPath(path);
 }

@@ -11,7 +11,7 @@ public:
 
     // The full form of a file or folder path: absolute (a relative one is taken from the
     // current folder) and without "." levels or doubled separators. Every level must
-    // exist; when one is missing the failure is shown and the result is empty. An empty
-    // name stays empty.
+    // exist; when one is missing the result is empty (the caller says so). An empty name
+    // stays empty.
     QString LongFilename(const QString &sShortName) const;
 };

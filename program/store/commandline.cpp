@@ -1,5 +1,7 @@
 #include "program/store/commandline.h"
 
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
 #include "program/store/archiveviewerlink.h"
 #include "program/store/clsstringfunctions.h"
@@ -11,7 +13,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +27,14 @@ bool HoldsAutoStartSwitch(const QString &text)
 {
     static const QRegularExpression autoStartSwitch(QStringLiteral("(^|[ \"])/autostart"));
     return text.contains(autoStartSwitch);
+}
+
+// True when the argument is one name the user wrote in double quotes: its only quotes
+// are its first and last character.
+bool IsQuotedName(const QString &argument)
+{
+    return argument.size() >= 2 && argument.startsWith(u'"') && argument.endsWith(u'"') &&
+           clsStringFunctions().StripQuotes(argument).size() == argument.size() - 2;
 }
 
 } // namespace
@@ -37,27 +50,96 @@ QString CommandLine(const QStringList &arguments)
 {
     QStringList parts;
     for (const QString &argument : arguments) {
-        if (argument.contains(u'"')) {
+        if (IsQuotedName(argument)) {
             parts << argument;
             continue;
         }
-        const QString name = argument.isEmpty() ? argument : FromCurrentFolder(argument);
-        parts << (name.contains(u' ') ? u'"' + name + u'"' : name);
+        QString name = argument.isEmpty() ? argument : FromCurrentFolder(argument);
+        if (name.contains(u'"'))
+            parts << u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        else
+            parts << (name.contains(u' ') ? u'"' + name + u'"' : name);
     }
     return parts.join(u' ');
 }
 
 bool AutoStarted()
 {
-    return HoldsAutoStartSwitch(CommandLine());
+    return AutoStarted(CommandLine());
+}
+
+bool AutoStarted(const QString &commandText)
+{
+    return HoldsAutoStartSwitch(commandText);
 }
 
 } // namespace modCommon
 
 namespace modFunctions {
 
-QStringList FileString;
 bool LoadConfig = false;
+
+namespace CommandTimers {
+
+namespace {
+
+// A timer's turns: each a pair of the command's number and its names.
+constexpr char TurnsProperty[] = "CommandTurns";
+
+// Numbers the commands in the order they came.
+qint64 nextCommandNumber()
+{
+    static qint64 number = 0;
+    return ++number;
+}
+
+QVariantList turnsOf(const QTimer *timer)
+{
+    return timer->property(TurnsProperty).toList();
+}
+
+// The number of the timer's oldest command; -1 when it holds none.
+qint64 oldestNumber(const QTimer *timer)
+{
+    const QVariantList turns = turnsOf(timer);
+    return turns.isEmpty() ? -1 : turns.first().toList().value(0).toLongLong();
+}
+
+} // namespace
+
+void add(QTimer *timer, const QStringList &names)
+{
+    QVariantList turns = turnsOf(timer);
+    turns << QVariant(QVariantList{nextCommandNumber(), names});
+    timer->setProperty(TurnsProperty, turns);
+    timer->start();
+}
+
+bool hasTurn(const QTimer *timer)
+{
+    const qint64 own = oldestNumber(timer);
+    if (own < 0 || !timer->parent())
+        return true;
+    const QList<QTimer *> timers = timer->parent()->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    return std::none_of(timers.cbegin(), timers.cend(), [own](const QTimer *other) {
+        const qint64 number = oldestNumber(other);
+        return number >= 0 && number < own;
+    });
+}
+
+QStringList take(QTimer *timer)
+{
+    QVariantList turns = turnsOf(timer);
+    if (turns.isEmpty())
+        return {};
+    const QStringList names = turns.takeFirst().toList().value(1).toStringList();
+    timer->setProperty(TurnsProperty, turns);
+    if (!turns.isEmpty())
+        timer->start();
+    return names;
+}
+
+} // namespace CommandTimers
 
 namespace {
 
@@ -71,45 +153,43 @@ T *Control(QWidget *frmMain, const char *name)
                          QStringLiteral("modFunctions.ProcessCommandString"));
 }
 
-// Starts one of the main window's one-shot timers; a non-empty tag names its file.
-void StartTimer(QWidget *frmMain, const char *name, const QString &tag = {})
+// Gives one of the main window's command timers the names of this command.
+void StartTimer(QWidget *frmMain, const char *name, const QStringList &names)
 {
-    auto *timer = Control<QTimer>(frmMain, name);
-    if (!tag.isEmpty())
-        timer->setProperty("Tag", tag);
-    timer->start();
+    CommandTimers::add(Control<QTimer>(frmMain, name), names);
 }
 
-// The names in a command text. Blanks separate names and double quotes group a name
-// that holds blanks; the quotes are dropped and every name takes its full form.
+// The names in a command text as written. Blanks separate names and double quotes
+// group a name that holds blanks; the quotes are dropped. Inside quotes a doubled
+// double quote stands for one that is part of the name.
 QStringList SplitNames(const QString &sCommand)
 {
-    const clsStringFunctions strings;
     QStringList names{QString()};
     bool inQuote = false;
-    bool finished = false;
-    const auto finish = [&] {
-        names.last() = strings.LongFilename(strings.StripQuotes(names.last()));
-        finished = true;
-    };
     for (qsizetype i = 0; i < sCommand.size(); ++i) {
         const QChar curChar = sCommand.at(i);
-        if (curChar == u'"') {
+        if (curChar == u'"' && inQuote && sCommand.mid(i + 1, 1) == QLatin1String("\"")) {
+            names.last() += curChar;
+            ++i;
+        } else if (curChar == u'"') {
             inQuote = !inQuote;
         } else if (curChar == u' ' && !inQuote) {
-            finish();
-            if (i + 1 < sCommand.size()) {
+            if (i + 1 < sCommand.size())
                 names << QString();
-                finished = false;
-            }
         } else {
             names.last() += curChar;
         }
     }
-    // A text that ends in a double quote, or inside quotes, finishes its last name too.
-    if (!finished)
-        finish();
     return names;
+}
+
+// Says which names lead to nothing.
+void ReportMissing(QWidget *frmMain, const QStringList &missing)
+{
+    const QString text = missing.size() == 1 ? QStringLiteral("The file was not found:\r\n")
+                                             : QStringLiteral("These files were not found:\r\n");
+    SystemMessageBox::show(frmMain, text + missing.join(QStringLiteral("\r\n")),
+                           MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
 }
 
 // Selects the first row of the configuration list named like the configuration file.
@@ -139,33 +219,41 @@ void ProcessCommandString(QWidget *frmMain, const QString &sCommand)
         frmMain->setWindowState(Qt::WindowMinimized);
         return;
     }
-    FileString = SplitNames(sCommand);
-    if (FileString.size() > 1) {
-        frmMain->show();
-        StartTimer(frmMain, "tmrWizard");
+    const clsStringFunctions strings;
+    QStringList names;
+    QStringList missing;
+    for (const QString &written : SplitNames(sCommand)) {
+        const QString name = strings.LongFilename(written);
+        if (!written.isEmpty() && name.isEmpty())
+            missing << written;
+        else
+            names << name;
+    }
+    frmMain->show();
+    if (!missing.isEmpty())
+        ReportMissing(frmMain, missing);
+    const bool several = names.size() > 1;
+    names.removeAll(QString());
+    if (names.isEmpty())
+        return;
+    if (several) {
+        StartTimer(frmMain, "tmrWizard", names);
         return;
     }
 
     // The cleaned name decides, so that a name given in quotes counts like one without.
-    const QString name = FileString.first();
+    const QString name = names.first();
     const QString extension = name.right(4).toLower();
-    if (extension == QLatin1String(".zvb")) {
-        FileString.first() = QFileInfo(name).fileName();
-        SelectConfiguration(frmMain, FileString.first());
-        frmMain->show();
-    } else if (extension == QLatin1String(".zvt")) {
-        frmMain->show();
+    if (extension == QLatin1String(".zvb"))
+        SelectConfiguration(frmMain, QFileInfo(name).fileName());
+    else if (extension == QLatin1String(".zvt"))
         TemplateEditor::ShowTemplate(name, false);
-    } else if (extension == QLatin1String(".zvl")) {
-        frmMain->show();
-        StartTimer(frmMain, "tmrViewLog", name);
-    } else if (ArchiveViewerLink::IsArchiveName(name, true)) {
-        frmMain->show();
-        StartTimer(frmMain, "tmrZipViewer", name);
-    } else {
-        frmMain->show();
-        StartTimer(frmMain, "tmrWizard");
-    }
+    else if (extension == QLatin1String(".zvl"))
+        StartTimer(frmMain, "tmrViewLog", names);
+    else if (ArchiveViewerLink::IsArchiveName(name, true))
+        StartTimer(frmMain, "tmrZipViewer", names);
+    else
+        StartTimer(frmMain, "tmrWizard", names);
 }
 
 } // namespace modFunctions

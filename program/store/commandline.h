@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
 class QWidget;
 
 namespace modCommon {
@@ -10,33 +11,49 @@ namespace modCommon {
 // The process's command line: its arguments after the program's path, joined by
 // blanks. A relative name is made absolute from the current folder, so that the text
 // names the same files in the instance it may be handed to, and a name holding a blank
-// stands in double quotes; an argument that holds double quotes stands as written.
+// stands in double quotes; an argument that holds double quotes stands as written when
+// they enclose it, and otherwise in double quotes with each of its own doubled.
 QString CommandLine();
 QString CommandLine(const QStringList &arguments);
 
 // True when the process's command line holds "/autostart" (case matters) at the start of
 // a word, not as part of a path: the program was started with the desktop session.
 bool AutoStarted();
+// The same for a command text (one handed over by a second start).
+bool AutoStarted(const QString &commandText);
 
 } // namespace modCommon
 
 namespace modFunctions {
 
-// The names found in the last processed command text; the wizard timer takes every
-// non-empty one as a source.
-extern QStringList FileString;
 // Set when command processing selected a configuration: the main window's next
 // activation opens it and clears the flag.
 extern bool LoadConfig;
 
+// The main window's command timers (tmrViewLog, tmrZipViewer, tmrWizard) keep the names
+// of every command that started them, oldest first, so that commands close together
+// each open their own; the timers of one window take their turns in the order the
+// commands came.
+namespace CommandTimers {
+
+// Adds a command's names to the timer's turns and starts it.
+void add(QTimer *timer, const QStringList &names);
+// False while another command timer of the same window holds older names.
+bool hasTurn(const QTimer *timer);
+// The timer's oldest names, taken off (empty when it holds none); the timer starts
+// again while it holds more.
+QStringList take(QTimer *timer);
+
+} // namespace CommandTimers
+
 // Acts on a command text (the command line at start-up, or one handed over by a second
 // start) for the main window frmMain, which carries the configuration list lvConfig and
-// the one-shot timers tmrViewLog, tmrZipViewer and tmrWizard (a timer's "Tag" property
-// names its file). The "/autostart" switch, found as AutoStarted finds it, minimises the
-// window; otherwise the window is shown and the names are acted on: one configuration
-// is selected (and opened at the next activation), one template opened in the template
-// editor, one log or archive handed to its viewer's timer; several names, or one of
-// another kind, start the wizard.
+// the command timers. The "/autostart" switch, found as AutoStarted finds it, minimises
+// the window; otherwise the window is shown and the names are acted on: one
+// configuration is selected (and opened at the next activation), one template opened
+// in the template editor, one log or archive handed to its viewer's timer; several
+// names, or one of another kind, start the wizard with them. Names that lead to nothing
+// are named in one message and left out; when none is left, nothing opens.
 void ProcessCommandString(QWidget *frmMain, const QString &sCommand);
 
 } // namespace modFunctions

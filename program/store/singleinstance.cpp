@@ -1,8 +1,30 @@
 #include "program/store/singleinstance.h"
 
+#include "platform/system/filelock.h"
 #include "platform/system/instancechannel.h"
 
+#include <QThread>
 #include <QWidget>
+
+namespace {
+
+// How often a start that waits for a starting instance looks again.
+constexpr unsigned long InstancePollMs = 20;
+
+// Held from the start of the running instance until it ends (the system lets go of it
+// when the process dies).
+FileLock &instanceLock()
+{
+    static FileLock lock;
+    return lock;
+}
+
+QString instanceLockPath()
+{
+    return InstanceChannel::socketPath(modCommon::ApplicationProperty() + QStringLiteral(".lock"));
+}
+
+} // namespace
 
 namespace modCommon {
 
@@ -17,12 +39,25 @@ InstanceServer *TagWindow(QWidget *hWnd)
     if (channel->listen(InstanceChannel::socketPath(ApplicationProperty())))
         return channel;
     delete channel;
+    instanceLock().unlock();
     return nullptr;
 }
 
 std::unique_ptr<InstanceConnection> EnumerateWindows()
 {
     return InstanceConnection::open(InstanceChannel::socketPath(ApplicationProperty()));
+}
+
+std::unique_ptr<InstanceConnection> ClaimInstance()
+{
+    const QString lockPath = instanceLockPath();
+    for (;;) {
+        if (auto running = EnumerateWindows())
+            return running;
+        if (lockPath.isEmpty() || instanceLock().tryLock(lockPath, true) || !FileLock::heldElsewhere(lockPath))
+            return nullptr;
+        QThread::msleep(InstancePollMs);
+    }
 }
 
 void SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData)

@@ -8,8 +8,9 @@ class InstanceConnection;
 class InstanceServer;
 class QWidget;
 
-// One instance of the program works at a time: the running instance marks itself, and
-// a second start hands its command line to it and ends.
+// One instance of the program works at a time: the running instance holds the instance
+// lock from its start and marks itself once it can take hand-overs; a second start hands
+// its command line to it and ends.
 namespace modCommon {
 
 // The mark's name: "PendrelApplication" followed by "_APPLICATION".
@@ -18,11 +19,19 @@ QString ApplicationProperty();
 // Marks hWnd's process as the running instance. From then on a second start hands its
 // command line to the returned channel, which lives as long as hWnd; the window connects
 // to its received signal. Null when the mark cannot be set: another instance holds it,
-// or the user has no runtime folder.
+// or the user has no runtime folder. A process that cannot be marked lets go of the
+// instance lock, so that a later start does not wait for it.
 InstanceServer *TagWindow(QWidget *hWnd);
 
 // The marked running instance, or null when there is none.
 std::unique_ptr<InstanceConnection> EnumerateWindows();
+
+// Makes this process the running instance for as long as it lives (null), or finds the
+// one that runs. An instance that is still starting holds the lock before it is marked:
+// the call then waits until it is marked, or has ended and this process takes its place.
+// Without a runtime folder, or a lock that cannot be made, the process runs as an
+// instance of its own.
+std::unique_ptr<InstanceConnection> ClaimInstance();
 
 // Hands sString to hWndTo in the system's code page, without a terminating zero (a
 // single zero byte for an empty text), with lData as the message's number. Returns once

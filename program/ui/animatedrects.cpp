@@ -10,6 +10,12 @@ namespace {
 
 constexpr int DurationMs = 200;
 
+int &animationsRunning()
+{
+    static int count = 0;
+    return count;
+}
+
 Handler &installedRectsHandler()
 {
     static Handler handler;
@@ -27,6 +33,9 @@ void animate(const QRect &from, const QRect &to)
     QObject::connect(&animation, &QVariantAnimation::valueChanged, &band,
                      [&band](const QVariant &value) { band.setGeometry(value.toRect()); });
     QEventLoop loop;
+    // The band goes when the animation ends, even while something else holds the loop
+    // from returning.
+    QObject::connect(&animation, &QVariantAnimation::finished, &band, &QWidget::hide);
     QObject::connect(&animation, &QVariantAnimation::finished, &loop, &QEventLoop::quit);
     band.setGeometry(from);
     band.show();
@@ -38,10 +47,17 @@ void animate(const QRect &from, const QRect &to)
 
 void draw(QWidget *window, const QRect &from, const QRect &to)
 {
+    ++animationsRunning();
     if (installedRectsHandler())
         installedRectsHandler()(window, from, to);
     else
         animate(from, to);
+    --animationsRunning();
+}
+
+bool running()
+{
+    return animationsRunning() > 0;
 }
 
 void setHandler(Handler handler)

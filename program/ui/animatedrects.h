@@ -14,6 +14,9 @@ using Handler = std::function<void(QWidget *window, const QRect &from, const QRe
 
 void draw(QWidget *window, const QRect &from, const QRect &to);
 
+// True while an animation runs (its event loop may be running nested in another).
+bool running();
+
 // Installs a handler; an empty one restores the animation.
 void setHandler(Handler handler);
 

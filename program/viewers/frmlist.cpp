@@ -15,6 +15,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/queueddrop.h"
 #include "program/ui/toolwindowkeys.h"
 #include "program/ui/weffects.h"
 #include "program/viewers/frmfileinfo.h"
@@ -476,7 +477,7 @@ bool frmList::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             drop->acceptProposedAction();
-            lstMain_OLEDragDrop(*drop->mimeData());
+            QueuedDrop::act(this, drop->mimeData(), [this](const QMimeData &data) { lstMain_OLEDragDrop(data); });
             return true;
         }
         case QEvent::MouseButtonPress:

@@ -76,4 +76,21 @@ TEST(FileLock, MissingOrReplacedFilesAreNotLocked)
     EXPECT_TRUE(second.tryLock(path, false));
 }
 
+// Whether another holder has the file locked: a missing file and a file nobody holds
+// are not held; looking leaves the lock free for whoever comes next.
+TEST(FileLock, HeldElsewhereOnlyWhileAnotherHoldsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("instance.lock");
+    EXPECT_FALSE(FileLock::heldElsewhere(path));
+    {
+        FileLock holder;
+        ASSERT_TRUE(holder.tryLock(path, true));
+        EXPECT_TRUE(FileLock::heldElsewhere(path));
+    }
+    EXPECT_FALSE(FileLock::heldElsewhere(path));
+    FileLock next;
+    EXPECT_TRUE(next.tryLock(path, false));
+}
+
 } // namespace

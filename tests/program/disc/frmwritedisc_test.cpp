@@ -54,6 +54,8 @@ bool drop(QWidget *viewport, const QMimeData &data, const QPoint &at = {5, 5})
         return false;
     QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &event);
+    // The window acts on the drop once its event has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return event.isAccepted();
 }
 

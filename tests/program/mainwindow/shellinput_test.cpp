@@ -15,6 +15,7 @@
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/store/wizardlink.h"
+#include "program/ui/animatedrects.h"
 #include "program/ui/listview.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -92,6 +94,8 @@ bool dropOn(QWidget *target, const QList<QUrl> &urls)
         return false;
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
+    // The window acts on the drop once its event has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return drop.isAccepted();
 }
 
@@ -129,6 +133,7 @@ protected:
             }
             if (auto *wizard = dynamic_cast<FakeWizard *>(&dialog)) {
                 wizardSources << wizard->sources();
+                wizardsInsideAnAnimation += AnimatedRects::running() ? 1 : 0;
                 wizard->m_DoBackup = quickBackup;
                 return int(QDialog::Accepted);
             }
@@ -182,6 +187,7 @@ protected:
     int answer = QMessageBox::Yes;
     bool quickBackup = false;
     int wizardsMade = 0;
+    int wizardsInsideAnAnimation = 0;
 };
 
 TEST_F(ShellInputTest, DropsOnTheWindowAndItsTabsGoWhereTheFilesBelong)
@@ -275,22 +281,19 @@ TEST_F(ShellInputTest, CommandLineTimersOpenTheirWindowsOnceAndTheWizardWaits)
 {
     const QString root = TestEnvironment::root();
     // A log: through the log viewer, here none installed, so the missing file's box only.
-    window->tmrViewLog->setProperty("Tag", root + "/none.zvl");
-    window->tmrViewLog->start();
+    modFunctions::CommandTimers::add(window->tmrViewLog, {root + "/none.zvl"});
     window->tmrViewLog_Timer();
     EXPECT_FALSE(window->tmrViewLog->isActive());
     EXPECT_EQ(questions, QStringList{"Cannot read " + root + "/none.zvl!"});
 
-    window->tmrZipViewer->setProperty("Tag", root + "/x.zip");
-    window->tmrZipViewer->start();
+    modFunctions::CommandTimers::add(window->tmrZipViewer, {root + "/x.zip"});
     window->tmrZipViewer_Timer();
     EXPECT_FALSE(window->tmrZipViewer->isActive());
     EXPECT_EQ(FakeArchiveViewer::listed, QStringList{root + "/x.zip shown"});
 
     // The wizard waits while the window is hidden and while a run is under way.
-    modFunctions::FileString = {root + "/a.txt", "", root + "/b.txt"};
     window->hide();
-    window->tmrWizard->start();
+    modFunctions::CommandTimers::add(window->tmrWizard, {root + "/a.txt", root + "/b.txt"});
     window->tmrWizard_Timer();
     EXPECT_TRUE(window->tmrWizard->isActive());
     window->show();
@@ -303,6 +306,31 @@ TEST_F(ShellInputTest, CommandLineTimersOpenTheirWindowsOnceAndTheWizardWaits)
     EXPECT_FALSE(window->tmrWizard->isActive());
     const QList<QStringList> started{{root + "/a.txt", root + "/b.txt"}};
     EXPECT_EQ(wizardSources, started);
+}
+
+// An archive and then a folder named close together: the viewer's opening animation runs
+// an event loop of its own, in which the wizard's timer comes due. The wizard waits until
+// the animation is over, and each opens with its own name.
+TEST_F(ShellInputTest, NoWizardOpensInsideTheViewersAnimation)
+{
+    const QString archive = TestEnvironment::root() + "/held.zip";
+    const QString folder = TestEnvironment::root() + "/held folder";
+    QFile(archive).open(QIODevice::WriteOnly);
+    QDir().mkpath(folder);
+    int animations = 0;
+    AnimatedRects::setHandler([&](QWidget *, const QRect &, const QRect &) {
+        // Long past the wizard timer's interval.
+        if (++animations == 1)
+            QTest::qWait(400);
+    });
+    modFunctions::ProcessCommandString(window, archive);
+    modFunctions::ProcessCommandString(window, "\"" + folder + "\"");
+    const bool opened = QTest::qWaitFor([this] { return !wizardSources.isEmpty(); }, 5000);
+    AnimatedRects::setHandler({});
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(FakeArchiveViewer::listed, QStringList{archive + " shown"});
+    EXPECT_EQ(wizardSources, QList<QStringList>{{folder}});
+    EXPECT_EQ(wizardsInsideAnAnimation, 0);
 }
 
 TEST_F(ShellInputTest, AHandOverBringsTheWindowBackAndActsOnItsText)
@@ -320,12 +348,25 @@ TEST_F(ShellInputTest, AHandOverBringsTheWindowBackAndActsOnItsText)
     window->Tray1->setMinimized(true);
     const QByteArray alpha = AppPath::inProgramFolder("Configurations/Alpha.ZVB").toLocal8Bit() + '\0';
     emit channel->received(0, alpha);
+    // The text is acted on once the second start has its answer.
+    EXPECT_TRUE(window->lvConfig->selectedItems().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->lvConfig->selectedItems().isEmpty(); }, 5000));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_FALSE(window->Tray1->Minimized());
     ASSERT_EQ(window->lvConfig->selectedItems().size(), 1);
     EXPECT_EQ(window->lvConfig->selectedItems().first()->text(0), "Alpha");
     modFunctions::LoadConfig = false;
+
+    // A start with the desktop session while the program runs: nothing comes up.
+    for (const QByteArray &text : {QByteArray("/autostart"), QByteArray("\"/autostart\" x")}) {
+        window->showMinimized();
+        window->Tray1->setMinimized(true);
+        emit channel->received(0, text);
+        QTest::qWait(250);
+        EXPECT_TRUE(window->isMinimized()) << text.constData();
+        EXPECT_TRUE(window->Tray1->Minimized()) << text.constData();
+    }
 }
 
 TEST_F(ShellInputTest, TheIconFollowsTheCaptionRestoresAndAnimatesDuringARun)

@@ -17,6 +17,7 @@
 #include "program/store/archiveviewerlink.h"
 #include "program/store/wizardlink.h"
 #include "program/ui/listview.h"
+#include "program/ui/animatedrects.h"
 #include "program/ui/twips.h"
 #include "program/viewers/frmlist.h"
 #include "program/viewers/frmresults.h"
@@ -31,22 +32,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRubberBand>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -132,8 +139,11 @@ protected:
         RunState::LastConfig = 0;
         modProfile::ZVBFile.clear();
         modProfile::setScheduleStore({});
-        for (const QString &name : {QStringLiteral("frmAppOptions"), QStringLiteral("frmTipofDay"), WizardLink::WindowName})
+        for (const QString &name : {QStringLiteral("frmAppOptions"), QStringLiteral("frmTipofDay"), WizardLink::WindowName,
+                                    ArchiveViewerLink::WindowName}) {
+            ProgramWindows::unload(ProgramWindows::find(name));
             ProgramWindows::setLoader(name, {});
+        }
         DialogRunner::setHandler({});
         TrayIcon::setAvailableForTests({});
         QDir(configurations()).removeRecursively();
@@ -503,6 +513,206 @@ TEST_F(UserPathsTest, AHandOverWaitsForTheOpenWizardAndThenOpensItsOwn)
     EXPECT_EQ(wizards[1].wizardsOnScreen, 0);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_EQ(warnings.filter("Recursive"), QStringList());
+}
+
+// Drags files from the desktop over the widget and drops them there, as the desktop
+// delivers a drop: true when the drop was taken. inDrop is set while the drop's events
+// are being handled.
+bool dropFiles(QWidget *target, const QStringList &names, bool &inDrop)
+{
+    QList<QUrl> urls;
+    for (const QString &name : names)
+        urls << QUrl::fromLocalFile(name);
+    QMimeData data;
+    data.setUrls(urls);
+    const QScopedValueRollback<bool> dropping(inDrop, true);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+QStringList wizardSources(const QWidget *wizard)
+{
+    const QWidget &list = NamedControls::require(wizard, "lstSource");
+    QStringList sources;
+    for (int item = 0; item < NamedControls::itemCount(list); ++item)
+        sources << NamedControls::itemText(list, item);
+    return sources;
+}
+
+// A visible band of the opening animation.
+bool bandOnScreen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [](const QWidget *window) { return qobject_cast<const QRubberBand *>(window) && window->isVisible(); });
+}
+
+// The archive viewer: what it was asked to open, and whether another window's animation
+// was running then.
+class ViewerStandIn : public QWidget, public ArchiveViewerLink
+{
+public:
+    void setArchivePath(const QString &path) override { opened << path; }
+    void UpdateZipContentsList() override {}
+    static inline QStringList opened;
+};
+
+// Files dropped on the main window open the wizard once the drop has returned; a file
+// dropped on that wizard's source step joins them; Escape and Yes leave it. No window runs
+// inside a drop (running the wizard there crashed the desktop's drop handling).
+TEST_F(UserPathsTest, ADropOpensTheWizardAfterItHasReturnedAndTheWizardTakesItsOwnDrop)
+{
+    QFile defaults(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
+    ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+    writeFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
+    writeFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
+    const QString a = m_dir.filePath("a.txt"), b = m_dir.filePath("b dir/b.txt"), c = m_dir.filePath("c.txt");
+    for (const QString &file : {a, b, c})
+        writeFile(file, "x");
+    start();
+
+    bool inDrop = false;
+    QStringList openedInsideADrop;
+    QList<QStringList> shown; // each wizard's sources: as it opens, after its own drop
+    bool wizardTookItsDrop = false;
+    otherDialog = [&](QDialog &dialog) {
+        if (inDrop)
+            openedInsideADrop << dialog.metaObject()->className();
+        auto *wizard = qobject_cast<frmWizard *>(&dialog);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        shown << wizardSources(wizard);
+        QTimer::singleShot(0, wizard, [&, wizard] {
+            wizard->SetStep(int(frmWizard::SourceStep), int(frmWizard::Forward));
+            wizardTookItsDrop = dropFiles(wizard, {c}, inDrop);
+            QTimer::singleShot(0, wizard, [&, wizard] {
+                shown << wizardSources(wizard);
+                answers = {QMessageBox::Yes};
+                QTest::keyClick(wizard, Qt::Key_Escape);
+            });
+        });
+        return dialog.exec();
+    };
+
+    EXPECT_TRUE(dropFiles(window, {a, b}, inDrop));
+    EXPECT_TRUE(shown.isEmpty()) << "the wizard ran inside the drop";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
+    flushDeletes();
+    EXPECT_TRUE(wizardTookItsDrop);
+    EXPECT_EQ(shown, QList<QStringList>({{a, b}, {a, b, c}}));
+    EXPECT_EQ(openedInsideADrop, QStringList());
+    EXPECT_EQ(boxes, QStringList{"Do you wish to leave without running QuickBackup"});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ProgramWindows::find(WizardLink::WindowName), nullptr);
+    EXPECT_EQ(warnings.filter("Recursive"), QStringList());
+}
+
+// Two second starts within milliseconds of each other while the user's wizard is open:
+// an archive and a folder. Both end at once. Once the user's wizard has gone, the archive
+// goes to the viewer and the folder to a wizard of its own, each with its own name only,
+// in the order they arrived; no wizard opens inside the viewer's animation, whose band
+// has gone by then.
+TEST_F(UserPathsTest, HandOversCloseTogetherEachOpenTheirOwnInOrder)
+{
+    QFile defaults(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
+    ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+    writeFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
+    writeFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
+    const QString folder = m_dir.filePath("handed over");
+    QDir().mkpath(folder);
+    const QString archive = m_dir.filePath("my archives/a.zip");
+    writeFile(archive, "PK\x05\x06" + QByteArray(18, '\0'));
+    ViewerStandIn::opened.clear();
+    ProgramWindows::setLoader(ArchiveViewerLink::WindowName, [] { return new ViewerStandIn; });
+    start();
+
+    QProcess first, second;
+    qint64 apart = -1;
+    bool bothEndedWhileTheWizardWasOpen = false;
+    struct Shown
+    {
+        QStringList sources;
+        bool animating;
+        bool band;
+    };
+    QList<Shown> wizards;
+    otherDialog = [&](QDialog &dialog) {
+        auto *wizard = qobject_cast<frmWizard *>(&dialog);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        wizards << Shown{wizardSources(wizard), AnimatedRects::running(), bandOnScreen()};
+        if (wizards.size() == 1) {
+            QTimer::singleShot(0, wizard, [&, wizard] {
+                QElapsedTimer between;
+                first.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {archive});
+                between.start();
+                second.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {folder});
+                apart = between.elapsed();
+                bothEndedWhileTheWizardWasOpen = QTest::qWaitFor(
+                    [&] { return first.state() == QProcess::NotRunning && second.state() == QProcess::NotRunning; },
+                    15000);
+                answers = {QMessageBox::Yes};
+                QTest::keyClick(wizard, Qt::Key_Escape);
+            });
+        } else {
+            QTimer::singleShot(0, wizard, &QWidget::hide);
+        }
+        return dialog.exec();
+    };
+    command("miNConfiguration")->trigger();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizards.size() == 2 && !ViewerStandIn::opened.isEmpty(); }, 20000));
+    std::cout << "[ the second start came " << apart << " ms after the first ]\n";
+    EXPECT_LT(apart, 20);
+    EXPECT_TRUE(bothEndedWhileTheWizardWasOpen) << "a second start waited for the user's wizard";
+    for (QProcess *process : {&first, &second}) {
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+    }
+    ASSERT_EQ(wizards.size(), 2);
+    EXPECT_EQ(wizards[1].sources, QStringList{folder});
+    EXPECT_FALSE(wizards[1].animating) << "the wizard opened inside the viewer's animation";
+    EXPECT_FALSE(wizards[1].band);
+    EXPECT_EQ(ViewerStandIn::opened, QStringList{archive});
+    EXPECT_FALSE(bandOnScreen());
+    EXPECT_EQ(boxes, QStringList{"Do you wish to leave without running QuickBackup"});
+}
+
+// A second start naming a file that is not there ends at once; the running program says
+// the file was not found and opens nothing for it.
+TEST_F(UserPathsTest, AHandedOverFileThatIsNotThereIsSaidSoAndOpensNothing)
+{
+    ViewerStandIn::opened.clear();
+    ProgramWindows::setLoader(ArchiveViewerLink::WindowName, [] { return new ViewerStandIn; });
+    start();
+    const QString missing = m_dir.filePath("no such/x.zip");
+    QProcess second;
+    QStringList texts;
+    bool endedWhileTheMessageWasOpen = false;
+    int wizardsShown = 0;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            texts << box->text();
+            endedWhileTheMessageWasOpen =
+                QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000);
+            return int(QMessageBox::Ok);
+        }
+        wizardsShown += qobject_cast<frmWizard *>(&dialog) ? 1 : 0;
+        return int(QDialog::Rejected);
+    });
+    second.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {missing});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 15000));
+    QTest::qWait(500);
+    EXPECT_TRUE(endedWhileTheMessageWasOpen) << "the second start waited for the message";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(texts, QStringList{"The file was not found:\r\n" + missing});
+    EXPECT_EQ(wizardsShown, 0);
+    EXPECT_EQ(ViewerStandIn::opened, QStringList());
 }
 
 // The summary and the caption follow the selected row, also when its file changes under

@@ -63,15 +63,9 @@ ChildProgram::ChildProgram()
     QFile::setPermissions(folder(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // Scheduled runs are announced for a second, end without boxes and show no tips.
-    const QString settings = m_world.filePath(QStringLiteral("home/.config/Pendrel/Pendrel.conf"));
-    {
-        QSettings options(settings, QSettings::IniFormat);
-        options.setValue(QStringLiteral("WarningPeriod"), QStringLiteral("1"));
-        options.setValue(QStringLiteral("RequiredDelay"), QStringLiteral("0"));
-        options.setValue(QStringLiteral("ShowMessage"), QStringLiteral("0"));
-        options.setValue(QStringLiteral("ShowSummary"), QStringLiteral("0"));
-        options.setValue(QStringLiteral("Options/Show Tips at Startup"), QStringLiteral("0"));
-    }
+    for (const char *key : {"RequiredDelay", "ShowMessage", "ShowSummary", "Options/Show Tips at Startup"})
+        setOption(QLatin1String(key), QStringLiteral("0"));
+    setOption(QStringLiteral("WarningPeriod"), QStringLiteral("1"));
     handOver(m_world.path());
 }
 
@@ -167,7 +161,7 @@ void ChildProgram::makeDue(const QString &name) const
     giveTo(file);
 }
 
-bool ChildProgram::start()
+QStringList ChildProgram::prepare(QProcess &process, const QStringList &arguments) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString home = m_world.filePath(QStringLiteral("home"));
@@ -178,11 +172,10 @@ bool ChildProgram::start()
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_world.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    // Started as at log-on: no splash window.
-    QStringList command{program(), QStringLiteral("/autostart")};
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QStringList command = QStringList{program()} + arguments;
     if (asOrdinaryUser())
         command = TestEnvironment::asOrdinaryUser(command);
     if (m_fileSizeLimit > 0)
@@ -193,9 +186,40 @@ bool ChildProgram::start()
         command = QStringList{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                               QStringLiteral("/dev/null")} +
                   m_faults + QStringList{QStringLiteral("--")} + command;
+    return command;
+}
+
+bool ChildProgram::start()
+{
+    // Started as at log-on: no splash window.
+    const QStringList command = prepare(m_process, {QStringLiteral("/autostart")});
     m_program = 0;
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(10000);
+}
+
+bool ChildProgram::startAnother(QProcess &process, const QStringList &arguments) const
+{
+    const QStringList command = prepare(process, arguments);
+    process.start(command.first(), command.mid(1));
+    return process.waitForStarted(10000);
+}
+
+bool ChildProgram::running()
+{
+    // Looks whether it has ended meanwhile (no event loop runs here to tell).
+    m_process.waitForFinished(0);
+    return m_process.state() != QProcess::NotRunning;
+}
+
+void ChildProgram::setOption(const QString &key, const QString &value) const
+{
+    const QString settings = m_world.filePath(QStringLiteral("home/.config/Pendrel/Pendrel.conf"));
+    {
+        QSettings options(settings, QSettings::IniFormat);
+        options.setValue(key, value);
+    }
+    giveTo(settings);
 }
 
 bool ChildProgram::runToEnd(const QString &name, int milliseconds)

@@ -55,6 +55,13 @@ public:
 
     // Starts the program; false when it did not start.
     bool start();
+    // Starts another Pendrel with the arguments in this world, beside the one start()
+    // made, into process; false when it did not start.
+    bool startAnother(QProcess &process, const QStringList &arguments) const;
+    // Whether the program start() made still runs.
+    bool running();
+    // Sets an application option ("Section/Key") for the programs started next.
+    void setOption(const QString &key, const QString &value) const;
     // Waits until the configuration's run has ended (its status is no longer "Never Run "),
     // then stops the program. False when it did not end in time.
     bool runToEnd(const QString &name, int milliseconds = 20000);
@@ -74,6 +81,9 @@ public:
 private:
     // The program's own process: under strace, the tracer's child; 0 when none runs.
     qint64 programId() const;
+    // Prepares a process to run the program with the arguments in this world; the
+    // command line to start.
+    QStringList prepare(QProcess &process, const QStringList &arguments) const;
 
     QTemporaryDir m_world;
     QProcess m_process;

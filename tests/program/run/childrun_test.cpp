@@ -7,12 +7,15 @@
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -574,3 +577,113 @@ TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenDoesNotStart)
 }
 
 } // namespace
+
+namespace {
+
+// Waits for a process to end by itself; its exit code, or -1 when it crashed or was still
+// running.
+int endOf(QProcess &process, int milliseconds)
+{
+    if (!process.waitForFinished(milliseconds)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+// Three starts of the program within milliseconds, a backup due as they start: one of
+// them stays, the others hand their command lines over and end, and the backup runs once
+// (a second instance would write a second archive, or fail the run "in another instance").
+TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    // A run that finds its archive keeps the old one as a numbered copy.
+    child.writeScheduled("Once", {source}, dest, "Once.zip", 0, 0);
+
+    QProcess second;
+    QProcess third;
+    QElapsedTimer apart;
+    apart.start();
+    ASSERT_TRUE(child.start());
+    const qint64 firstStarted = apart.elapsed();
+    ASSERT_TRUE(child.startAnother(second, {"/autostart"}));
+    const qint64 secondStarted = apart.elapsed();
+    ASSERT_TRUE(child.startAnother(third, {}));
+    std::cout << "[ the three starts " << firstStarted << ", " << secondStarted << " and " << apart.elapsed()
+              << " ms after the first was asked for ]\n";
+    EXPECT_LT(apart.elapsed() - firstStarted, 100) << "the starts were meant to come within milliseconds";
+
+    // Whichever became the instance stays; the two others end once they have handed over.
+    QList<QProcess *> ended;
+    const bool twoEnded = ChildProgram::waitFor(
+        [&] {
+            ended.clear();
+            for (QProcess *process : {&second, &third}) {
+                process->waitForFinished(0);
+                if (process->state() == QProcess::NotRunning)
+                    ended << process;
+            }
+            return ended.size() + (child.running() ? 0 : 1) >= 2;
+        },
+        20000);
+    ASSERT_TRUE(twoEnded) << "several instances kept running";
+    QProcess *stayed = child.running() ? nullptr : (second.state() != QProcess::NotRunning ? &second : &third);
+    for (QProcess *process : {&second, &third}) {
+        if (process != stayed) {
+            EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process->exitCode(), 0);
+        }
+    }
+    EXPECT_TRUE(!stayed || stayed->state() != QProcess::NotRunning) << "no instance is left";
+
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Once", "Backup", "Status") == "OK"; }, 20000));
+    // Long enough for a second instance's run to show.
+    QThread::msleep(2000);
+    if (stayed) {
+        stayed->terminate();
+        if (!stayed->waitForFinished(5000))
+            stayed->kill();
+        stayed->waitForFinished();
+    }
+    child.stop();
+    EXPECT_EQ(listing(dest), QStringList{"Once.zip"});
+    EXPECT_FALSE(logHas(child.applicationLog(), "another instance")) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(entries(dest + "/Once.zip", source).contains("a.txt"));
+}
+
+// A start with the desktop session while the program runs hands "/autostart" over: the
+// program shows nothing (no window, no tip of the day, which would hold every due run)
+// and the backup that falls due afterwards runs on time.
+TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Later", {source}, dest, "Later.zip", 1, 0);
+    const QDateTime due = QDateTime::currentDateTime().addSecs(5);
+    Profile::writeString(child.configuration("Later"), "When", "AlwaysAt", due.toString("HH:mm:ss"));
+    child.handOver(child.configuration("Later"));
+    child.setOption("Options/Show Tips at Startup", "1");
+
+    ASSERT_TRUE(child.start());
+    // The first start is the instance once it listens.
+    const QString socket = child.folder("runtime") + "/PendrelApplication_APPLICATION";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, 15000));
+    QProcess second;
+    ASSERT_TRUE(child.startAnother(second, {"/autostart"}));
+    EXPECT_EQ(endOf(second, 15000), 0);
+    ASSERT_LT(QDateTime::currentDateTime(), due) << "the hand-over came after the run was due";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Later", "Backup", "Status") == "OK"; }, 25000))
+        << "the due run was held: " << child.stored("Later", "Backup", "Status").toStdString() << "\n"
+        << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(child.running());
+    child.stop();
+    EXPECT_EQ(listing(dest), QStringList{"Later.zip"});
+}

@@ -37,7 +37,7 @@ public:
     Files()
     {
         QDir(dir.path()).mkpath("My Configs");
-        for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "My Configs/:Gamma.zvb", "t.zvt", "l.zvl", "autostart.zvl",
+        for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "My Configs/:Gamma.zvb", "t.zvt", "l.zvl", "autostart.zvl", "My Configs/q\"uote.zip",
                                  "a.zip", "a.EXE", "doc.txt"})
             QFile(path(name)).open(QIODevice::WriteOnly);
     }
@@ -73,7 +73,7 @@ TEST(clsStringFunctions, LongFilenameGivesTheFullPathOfAnExistingName)
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
-TEST(clsStringFunctions, LongFilenameReportsAMissingLevel)
+TEST(clsStringFunctions, LongFilenameIsEmptyForAMissingLevel)
 {
     const Files files;
     const clsStringFunctions strings;
@@ -81,11 +81,8 @@ TEST(clsStringFunctions, LongFilenameReportsAMissingLevel)
     // The file is there, one level above it is not.
     EXPECT_EQ(strings.LongFilename(files.path("Missing/../Alpha.zvb")), "");
     EXPECT_EQ(strings.LongFilename(files.path("nothing.zvb")), "");
-    EXPECT_EQ(messages.texts,
-              QStringList({"Pendrel|Error 0  modGeneral Error LongFileName() function  >"
-                               + files.path("Missing/../Alpha.zvb/"),
-                           "Pendrel|Error 0  modGeneral Error LongFileName() function  >"
-                               + files.path("nothing.zvb/")}));
+    // The caller says what was not found.
+    EXPECT_TRUE(messages.texts.isEmpty());
 }
 
 TEST(modCommon, CommandLineFromArguments)
@@ -102,6 +99,10 @@ TEST(modCommon, CommandLineFromArguments)
         // A leading colon is part of a file's name, not a resource of the program's own.
         {{":rel.zvl"}, current + "/:rel.zvl"},
         {{"/tmp/Ünïcødé/файл.zvb"}, "/tmp/Ünïcødé/файл.zvb"},
+        // Quotes that are part of a name are doubled inside quotes.
+        {{"/tmp/my dir/a\"b.zip"}, "\"/tmp/my dir/a\"\"b.zip\""},
+        {{"a\"b\""}, "\"" + current + "/a\"\"b\"\"\""},
+        {{"\"x"}, "\"" + current + "/\"\"x\""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(modCommon::CommandLine(c.arguments), c.text) << c.arguments.join('|').toStdString();
@@ -130,14 +131,15 @@ struct MainWindowHost
         const auto items = lvConfig->selectedItems();
         return items.isEmpty() ? QString() : items.first()->text(0);
     }
-    // The timer started, with its tag: "" when none.
+    // The timers started, each with the names it was given ("|" between them).
     QString startedTimer() const
     {
+        QStringList started;
         for (QTimer *timer : {tmrViewLog, tmrZipViewer, tmrWizard}) {
             if (timer->isActive())
-                return timer->objectName() + " " + timer->property("Tag").toString();
+                started << timer->objectName() + " " + modFunctions::CommandTimers::take(timer).join('|');
         }
-        return {};
+        return started.join(", ");
     }
 
     QWidget frmMain;
@@ -154,51 +156,57 @@ TEST(modFunctions, ProcessCommandStringActsOnTheNames)
     const QString beta = files.path("My Configs/Beta.ZVB");
     const QString doc = files.path("doc.txt");
     const QString log = files.path("l.zvl");
+    const QString zip = files.path("a.zip");
     const QString missing = files.path("Missing/x.zvb");
-    const QString missingMessage = "Pendrel|Error 0  modGeneral Error LongFileName() function  >" + missing + "/";
+    const QString notFound = "Pendrel|The file was not found:\r\n";
     enum Window { Hidden, Shown, Minimised };
     struct Case {
         QString command;
         Window window;
         QString selected;      // the row selected; LoadConfig is set exactly then
-        QString timer;         // the timer started and its tag
-        QStringList fileString;
+        QString timer;         // the timer started and its names
         QStringList messages;
     };
-    const QStringList untouched{"untouched"};
     const Case cases[] = {
-        {"", Hidden, "", "", untouched, {}},
-        {"/autostart", Minimised, "", "", untouched, {}},
-        {doc + " /autostart", Minimised, "", "", untouched, {}},
-        {"\"/autostart\"", Minimised, "", "", untouched, {}},
-        {"/autostartup", Minimised, "", "", untouched, {}},
+        {"", Hidden, "", "", {}},
+        {"/autostart", Minimised, "", "", {}},
+        {doc + " /autostart", Minimised, "", "", {}},
+        {"\"/autostart\"", Minimised, "", "", {}},
+        {"/autostartup", Minimised, "", "", {}},
         // Within a path the text is part of a name, not the switch.
-        {files.path("autostart.zvl"), Shown, "", "tmrViewLog " + files.path("autostart.zvl"),
-         {files.path("autostart.zvl")}, {}},
-        {alpha, Shown, "Alpha", "", {"Alpha.zvb"}, {}},
+        {files.path("autostart.zvl"), Shown, "", "tmrViewLog " + files.path("autostart.zvl"), {}},
+        {alpha, Shown, "Alpha", "", {}},
         // A quoted name, and a name followed by a blank, count like the bare name.
-        {"\"" + beta + "\"", Shown, "Beta", "", {"Beta.ZVB"}, {}},
-        {alpha + " ", Shown, "Alpha", "", {"Alpha.zvb"}, {}},
-        {files.path("Unknown.zvb"), Shown, "", "", {"Unknown.zvb"}, {}},
-        {log, Shown, "", "tmrViewLog " + log, {log}, {}},
-        {"\"" + files.path("a.zip") + "\"", Shown, "", "tmrZipViewer " + files.path("a.zip"),
-         {files.path("a.zip")}, {}},
-        {files.path("a.EXE"), Shown, "", "tmrZipViewer " + files.path("a.EXE"), {files.path("a.EXE")}, {}},
-        {doc, Shown, "", "tmrWizard ", {doc}, {}},
-        {doc + " " + log, Shown, "", "tmrWizard ", {doc, log}, {}},
-        {"\"" + beta + "\" " + doc, Shown, "", "tmrWizard ", {beta, doc}, {}},
-        {" " + doc, Shown, "", "tmrWizard ", {"", doc}, {}},
-        {doc + "  " + log, Shown, "", "tmrWizard ", {doc, "", log}, {}},
+        {"\"" + beta + "\"", Shown, "Beta", "", {}},
+        {alpha + " ", Shown, "Alpha", "", {}},
+        {files.path("Unknown.zvb"), Shown, "", "", {}},
+        {log, Shown, "", "tmrViewLog " + log, {}},
+        {"\"" + zip + "\"", Shown, "", "tmrZipViewer " + zip, {}},
+        {files.path("a.EXE"), Shown, "", "tmrZipViewer " + files.path("a.EXE"), {}},
+        {doc, Shown, "", "tmrWizard " + doc, {}},
+        {doc + " " + log, Shown, "", "tmrWizard " + doc + "|" + log, {}},
+        {"\"" + beta + "\" " + doc, Shown, "", "tmrWizard " + beta + "|" + doc, {}},
+        // Empty names make the text count as several; the wizard gets the others.
+        {" " + doc, Shown, "", "tmrWizard " + doc, {}},
+        {doc + "  " + log, Shown, "", "tmrWizard " + doc + "|" + log, {}},
         // Case matters: this is a name, and no file has it.
-        {"/AUTOSTART", Shown, "", "tmrWizard ",
-         {""}, {"Pendrel|Error 0  modGeneral Error LongFileName() function  >/AUTOSTART/"}},
-        {missing, Shown, "", "tmrWizard ", {""}, {missingMessage}},
+        {"/AUTOSTART", Shown, "", "", {notFound + "/AUTOSTART"}},
+        // A name holding a double quote, in a folder with a blank, as a second start writes it.
+        {modCommon::CommandLine({files.path("My Configs/q\"uote.zip")}), Shown, "",
+         "tmrZipViewer " + files.path("My Configs/q\"uote.zip"), {}},
+        // A name that leads to nothing is said so, and opens nothing: no wizard, no viewer.
+        {missing, Shown, "", "", {notFound + missing}},
+        {files.path("none.zip"), Shown, "", "", {notFound + files.path("none.zip")}},
+        {"\"" + files.path("My Configs/none.zip") + "\"", Shown, "", "", {notFound + files.path("My Configs/none.zip")}},
+        {missing + " " + doc + " " + files.path("none.txt") + " " + log, Shown, "", "tmrWizard " + doc + "|" + log,
+         {"Pendrel|These files were not found:\r\n" + missing + "\r\n" + files.path("none.txt")}},
+        // What is left decides: an archive beside a missing name goes to the viewer alone.
+        {"\"" + missing + "\" " + zip, Shown, "", "tmrZipViewer " + zip, {notFound + missing}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command.toStdString());
         MainWindowHost host;
         MessageRecorder messages;
-        modFunctions::FileString = untouched;
         modFunctions::LoadConfig = false;
         modFunctions::ProcessCommandString(&host.frmMain, c.command);
         EXPECT_EQ(host.frmMain.isMinimized(), c.window == Minimised);
@@ -206,9 +214,35 @@ TEST(modFunctions, ProcessCommandStringActsOnTheNames)
         EXPECT_EQ(host.selectedRow(), c.selected);
         EXPECT_EQ(modFunctions::LoadConfig, !c.selected.isEmpty());
         EXPECT_EQ(host.startedTimer(), c.timer);
-        EXPECT_EQ(modFunctions::FileString, c.fileString);
         EXPECT_EQ(messages.texts, c.messages);
     }
+}
+
+// Commands close together each keep their names, and the timers of one window take their
+// turns in the order the commands came, whichever timer each started.
+TEST(modFunctions, CommandTimersKeepEachCommandsNamesInOrder)
+{
+    const Files files;
+    const QString doc = files.path("doc.txt");
+    const QString zip = files.path("a.zip");
+    const QString log = files.path("l.zvl");
+    MainWindowHost host;
+    for (const QString &command : {doc, zip, "\"" + doc + "\" " + log, zip})
+        modFunctions::ProcessCommandString(&host.frmMain, command);
+    using namespace modFunctions::CommandTimers;
+    EXPECT_TRUE(hasTurn(host.tmrWizard));
+    EXPECT_FALSE(hasTurn(host.tmrZipViewer));
+    EXPECT_TRUE(hasTurn(host.tmrViewLog)) << "a timer that holds nothing keeps no one waiting";
+    EXPECT_EQ(take(host.tmrWizard), QStringList{doc});
+    EXPECT_TRUE(host.tmrWizard->isActive()) << "the timer goes on for the next names";
+    EXPECT_FALSE(hasTurn(host.tmrWizard));
+    host.tmrZipViewer->stop();
+    EXPECT_EQ(take(host.tmrZipViewer), QStringList{zip});
+    EXPECT_TRUE(host.tmrZipViewer->isActive());
+    EXPECT_TRUE(hasTurn(host.tmrWizard));
+    EXPECT_EQ(take(host.tmrWizard), QStringList({doc, log}));
+    EXPECT_EQ(take(host.tmrZipViewer), QStringList{zip});
+    EXPECT_EQ(take(host.tmrZipViewer), QStringList());
 }
 
 TEST(modFunctions, TemplateOpensInTheEditorOverTheShownWindow)

@@ -442,6 +442,8 @@ TEST_F(ViewerTest, DropsOnTheList)
         QCoreApplication::sendEvent(target, &enter);
         QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &dropped);
+        // The viewer acts on the drop once its event has returned.
+        QCoreApplication::sendPostedEvents(viewer);
         return enter.isAccepted();
     };
 

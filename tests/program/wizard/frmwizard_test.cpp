@@ -341,6 +341,8 @@ TEST_F(WizardTest, DropsAreTakenOnTheSourceStepOnly)
     const auto drop = [&] {
         QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(wizard.get(), &dropped);
+        // The wizard takes the files once the drop has returned.
+        QCoreApplication::sendPostedEvents();
     };
     auto *list = wizard->findChild<ListView *>(QStringLiteral("lstSource"));
     ASSERT_NE(list, nullptr);
