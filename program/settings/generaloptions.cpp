@@ -391,14 +391,14 @@ void GeneralOptions::LoadSettings(const QString &pZVBFile)
     // next save moves it into the keyring. A keyring that cannot be read leaves it empty.
     QString password = text("EncryptCodeText");
     if (password.isEmpty() && EncryptCode() != 0) {
+        // None stored is the missing password the checks name; a keyring that did not
+        // answer is said as such.
         const Keyring::Result read = ConfigurationPasswords::read(pZVBFile, password);
-        if (read != Keyring::Result::Found) {
+        if (read != Keyring::Result::Found)
             password.clear();
-            m_PasswordUnread = read == Keyring::Result::NotFound
-                                   ? QStringLiteral("The archive password is not in the keyring.")
-                                   : QStringLiteral("The archive password could not be read from the keyring "
-                                                    "(it is locked or cannot be reached).");
-        }
+        if (read == Keyring::Result::Failed)
+            m_PasswordUnread = QStringLiteral("The archive password could not be read from the keyring "
+                                              "(it is locked or cannot be reached).");
     }
     setEncryptCodeText(password);
     setCommentCK(flag("CommentCK"));

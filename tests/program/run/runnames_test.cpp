@@ -1,6 +1,7 @@
 // What a run writes where, and what it says when it cannot: configurations saved from the
 // main window's pages and run from the list's Run command, as a user runs them.
 #include "platform/controls/commandframe.h"
+#include "platform/desktop/keyring.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/clock.h"
 #include "program/mainwindow/frmmain.h"
@@ -9,6 +10,7 @@
 #include "program/settings/frmsfx.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/zipoptions.h"
+#include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/openbackup.h"
@@ -41,6 +43,7 @@ protected:
         QDir(ConfigurationList::folder()).removeRecursively();
         QDir().mkpath(ConfigurationList::folder());
         RunState::LastConfig = 0;
+        ConfigurationPasswords::setKeyring(std::make_unique<MemoryKeyring>());
         source = m_dir.filePath("source");
         dest = m_dir.filePath("outer/inner/dest");
         QDir().mkpath(dest);
@@ -50,6 +53,7 @@ protected:
     void TearDown() override
     {
         Clock::setSource({});
+        ConfigurationPasswords::setKeyring(nullptr);
         RunState::EditingBackup = RunState::ConfigChanged = false;
         RunState::LastConfig = 0;
         modProfile::ZVBFile.clear();
