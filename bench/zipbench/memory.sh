@@ -37,19 +37,24 @@ rm -f "$work"/zip.zip "$work"/7z.zip "$work"/zipbench.zip
 # Warm the page cache so that every tool reads the tree from memory.
 tar cf - "$tree" 2>/dev/null | cat > /dev/null
 
-# Prints "SECONDS MEGABYTES" of one command, which must succeed.
+# Runs a command, which must succeed; sets `seconds` to its wall time and `mib` to its
+# peak resident memory in MiB.
 measure() {
     local out
     sync
     out=$(/usr/bin/time -f '%e %M' "$@" 2>&1 > /dev/null | tail -n 1) || { echo "failed: $*" >&2; exit 1; }
-    awk '{ printf "%.2f %.0f", $1, $2 / 1024 }' <<< "$out"
+    seconds=${out% *}
+    mib=$((${out#* } / 1024))
 }
 row() { printf '%-16s %9s %9s\n' "$1" "$2" "$3"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-read -r t_zip m_zip <<< "$(measure bash -c "cd '$work' && zip -q -r -y zip.zip many")"
-read -r t_7z m_7z <<< "$(measure 7z a -tzip -snl "$work/7z.zip" "$tree")"
-read -r t_zb m_zb <<< "$(measure "$zipbench" zip "$tree" "$work/zipbench.zip")"
+measure bash -c "cd '$work' && zip -q -r -y zip.zip many"
+t_zip=$seconds m_zip=$mib
+measure 7z a -tzip -snl "$work/7z.zip" "$tree"
+t_7z=$seconds m_7z=$mib
+measure "$zipbench" zip "$tree" "$work/zipbench.zip"
+t_zb=$seconds m_zb=$mib
 echo "creating an archive of $entries files"
 row tool seconds 'peak MiB'
 row "zip -r" "$t_zip" "$m_zip"
@@ -57,9 +62,12 @@ row "7z a -tzip" "$t_7z" "$m_7z"
 row "zipbench zip" "$t_zb" "$m_zb"
 echo "zipbench/7z: time $(ratio "$t_zb" "$t_7z")  memory $(ratio "$m_zb" "$m_7z")   zipbench/zip: time $(ratio "$t_zb" "$t_zip")  memory $(ratio "$m_zb" "$m_zip")"
 
-read -r t_zi m_zi <<< "$(measure zipinfo "$work/zipbench.zip")"
-read -r t_7l m_7l <<< "$(measure 7z l "$work/zipbench.zip")"
-read -r t_zl m_zl <<< "$(measure "$zipbench" list "$work/zipbench.zip")"
+measure zipinfo "$work/zipbench.zip"
+t_zi=$seconds m_zi=$mib
+measure 7z l "$work/zipbench.zip"
+t_7l=$seconds m_7l=$mib
+measure "$zipbench" list "$work/zipbench.zip"
+t_zl=$seconds m_zl=$mib
 echo "listing it"
 row tool seconds 'peak MiB'
 row zipinfo "$t_zi" "$m_zi"
@@ -70,5 +78,5 @@ if [ -x "$viewertests" ]; then
     echo "the archive viewer: listing it, then sorting by each column"
     PENDREL_BENCH_ARCHIVE="$work/zipbench.zip" QT_QPA_PLATFORM=offscreen "$viewertests" \
         --gtest_also_run_disabled_tests --gtest_filter='DISABLED_ViewerScale.ListingMemoryAndSorts' |
-        grep -v '^\[\|^Note:\|^$'
+        grep -v '^\[\|^Note:\|^$\|plugin does not support'
 fi

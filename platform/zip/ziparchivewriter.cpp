@@ -16,6 +16,8 @@ namespace {
 // Streamed entries whose size comes near 4 GiB announce 64-bit sizes up front.
 constexpr quint64 Zip64StreamLimit = 0xf0000000u;
 constexpr qint64 CopyBlock = qint64(4) << 20;
+// The central directory grows by blocks of this size; a header never spans two.
+constexpr qsizetype DirectoryBlock = qsizetype(1) << 20;
 
 // The CRC of a whole file, read once before its data is written.
 bool fileCrc(const ZipSourceFile &file, quint32 &crc)
@@ -283,13 +285,18 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
 void ZipArchiveWriter::addToDirectory(const EntryRecord &record)
 {
     const QByteArray header = centralHeader(record);
-    m_directory += header;
+    if (m_directory.empty() || m_directory.back().size() + header.size() > m_directory.back().capacity()) {
+        m_directory.emplace_back();
+        m_directory.back().reserve(std::max(DirectoryBlock, header.size()));
+    }
+    m_directory.back() += header;
     m_headerSizes.push_back(quint32(header.size()));
+    m_directorySize += quint64(header.size());
 }
 
 bool ZipArchiveWriter::finish(const QByteArray &comment)
 {
-    const quint64 directorySize = quint64(m_directory.size());
+    const quint64 directorySize = m_directorySize;
     // In a set of pieces no record of the directory crosses into the next piece (7-Zip
     // cannot open a set where one does): a piece ends early before a header that would,
     // as Info-ZIP's pieces do, and the end records stay together on the last piece.
@@ -305,9 +312,14 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
     place.directorySize = directorySize;
     quint32 countedDisk = 0;
     quint64 onCountedDisk = 0;
+    size_t block = 0;
     qsizetype at = 0;
     for (size_t i = 0; i < m_headerSizes.size(); ++i) {
         const quint32 size = m_headerSizes[i];
+        if (at == m_directory[block].size()) {
+            ++block;
+            at = 0;
+        }
         if (!m_sink.keepTogether(size))
             return false;
         if (i == 0) {
@@ -319,7 +331,7 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
             onCountedDisk = 0;
         }
         ++onCountedDisk;
-        if (!m_sink.write(m_directory.constData() + at, size))
+        if (!m_sink.write(m_directory[block].constData() + at, size))
             return false;
         at += size;
     }

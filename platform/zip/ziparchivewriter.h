@@ -63,10 +63,11 @@ private:
     const ZipSettings &m_settings;
     ZipWriterObserver &m_observer;
     ZipEntryCipher m_cipher;
-    // The central directory as it will be written, header after header, in one block
-    // (an entry costs its header's bytes, whatever the number of entries), and the size
-    // of each header.
-    QByteArray m_directory;
+    // The central directory as it will be written, header after header, in blocks of
+    // a fixed size that are never copied as it grows (an entry costs its header's bytes,
+    // whatever the number of entries), and the size of each header.
+    std::vector<QByteArray> m_directory;
     std::vector<quint32> m_headerSizes;
+    quint64 m_directorySize = 0;
     ZipCompressedPiece m_piece; // the last piece written, whose buffers the next one reuses
 };

@@ -1,5 +1,6 @@
 #include "platform/zip/zipcreateoperation.h"
 
+#include "platform/system/freedmemory.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"
@@ -24,7 +25,8 @@ QString normalisedName(const QString &name, bool directory)
     QString result = parts.join(u'/');
     if (directory && !result.isEmpty())
         result += u'/';
-    return result;
+    // A name that is already so stays the one text it was (no second copy of every name).
+    return result == name ? name : result;
 }
 
 // Whoever may read the file may run it.
@@ -76,6 +78,9 @@ int ZipCreateOperation::zip()
     if (!scan(taken, archive))
         return finish(ZipResult::Aborted);
     preprocess(taken);
+    // The walk's listing was freed on the threads that read it, whose heaps the writing
+    // does not draw from: it goes back to the system before the archive is written.
+    FreedMemory::giveBack();
     if (m_abort)
         return finish(ZipResult::Aborted);
     countUnreadable();
@@ -292,7 +297,7 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
     return nullptr;
 }
 
-int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment)
+int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &taken, const QByteArray &comment)
 {
     QSet<QString> replaced;
     if (m_hasExisting) {
@@ -327,19 +332,20 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
                     ok = writer.copyEntry(old, entry);
             }
         }
-        for (const ZipSourceFile &file : taken) {
+        for (ZipSourceFile &file : taken) {
             if (!ok || m_abort)
                 break;
             if (file.directory) {
                 ok = writer.writeDirectory(file);
-                continue;
+            } else {
+                bool dropped = false;
+                ok = writer.writeFile(file, compressor, dropped);
+                // A file that cannot be read now keeps the copy the archive had of it.
+                const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+                if (ok && earlier >= 0)
+                    ok = writer.copyEntry(old, m_existing.entries()[earlier]);
             }
-            bool dropped = false;
-            ok = writer.writeFile(file, compressor, dropped);
-            // A file that cannot be read now keeps the copy the archive had of it.
-            const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
-            if (ok && earlier >= 0)
-                ok = writer.copyEntry(old, m_existing.entries()[earlier]);
+            file = ZipSourceFile();
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
@@ -408,7 +414,8 @@ bool ZipCreateOperation::insertDisk(qint32 number)
 
 void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed)
 {
-    m_pump.post([this, file, processed, written, completed] {
+    // Only what the event tells: many of these may wait for the user-interface thread.
+    m_pump.post([this, name = file.entryName, size = file.size, processed, written, completed] {
         ZipCounts shown = m_counts;
         if (completed) {
             ++m_counts.filesProcessed;
@@ -421,7 +428,7 @@ void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 process
         }
         if (!m_perFileEvents)
             return;
-        ZipEvents::fileStatus(m_engine, file.entryName, quint64(file.size), written, processed, completed);
+        ZipEvents::fileStatus(m_engine, name, quint64(size), written, processed, completed);
         ZipEvents::globalStatus(m_engine, shown);
     });
 }
