@@ -16,6 +16,8 @@ namespace {
 // Streamed entries whose size comes near 4 GiB announce 64-bit sizes up front.
 constexpr quint64 Zip64StreamLimit = 0xf0000000u;
 constexpr qint64 CopyBlock = qint64(4) << 20;
+// The central directory grows by blocks of this size; a header never spans two.
+constexpr qsizetype DirectoryBlock = qsizetype(1) << 20;
 
 // The CRC of a whole file, read once before its data is written.
 bool fileCrc(const ZipSourceFile &file, quint32 &crc)
@@ -121,10 +123,11 @@ bool ZipArchiveWriter::copyEntry(QFile &archive, const ZipDirectory::Entry &entr
         return false;
     if (!check.sound()) {
         ZipSourceFile copied;
-        copied.sourcePath = copied.entryName = entry.name;
+        copied.entryName = entry.name;
+        copied.nativePath = QFile::encodeName(entry.name);
         m_observer.fileWarning(copied, ZipResult::WarnCrcError, false);
     }
-    m_records.append(record);
+    addToDirectory(record);
     return true;
 }
 
@@ -151,7 +154,7 @@ bool ZipArchiveWriter::writeDirectory(const ZipSourceFile &folder)
     const QByteArray header = localHeader(record, extras, false);
     if (!placeHeader(record, quint64(header.size()), false) || !m_sink.write(header))
         return false;
-    m_records.append(record);
+    addToDirectory(record);
     m_observer.fileProgress(folder, 0, 0, true);
     return true;
 }
@@ -185,7 +188,7 @@ bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompresso
         return false;
     if (piece.changedWhileRead)
         m_observer.fileWarning(file, ZipResult::WarnFileChanged, false);
-    m_records.append(record);
+    addToDirectory(record);
     m_observer.fileProgress(file, record.size, record.compressedSize, true);
     return true;
 }
@@ -274,19 +277,26 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     const QByteArray descriptor = dataDescriptor(record.crc, record.compressedSize, record.size, record.zip64Sizes);
     if (!m_sink.keepTogether(quint64(descriptor.size())) || !m_sink.write(descriptor))
         return false;
-    m_records.append(record);
+    addToDirectory(record);
     m_observer.fileProgress(file, size, written, true);
     return true;
 }
 
+void ZipArchiveWriter::addToDirectory(const EntryRecord &record)
+{
+    const QByteArray header = centralHeader(record);
+    if (m_directory.empty() || m_directory.back().size() + header.size() > m_directory.back().capacity()) {
+        m_directory.emplace_back();
+        m_directory.back().reserve(std::max(DirectoryBlock, header.size()));
+    }
+    m_directory.back() += header;
+    m_headerSizes.push_back(quint32(header.size()));
+    m_directorySize += quint64(header.size());
+}
+
 bool ZipArchiveWriter::finish(const QByteArray &comment)
 {
-    QVector<QByteArray> headers;
-    quint64 directorySize = 0;
-    for (const EntryRecord &record : m_records) {
-        headers.append(centralHeader(record));
-        directorySize += quint64(headers.last().size());
-    }
+    const quint64 directorySize = m_directorySize;
     // In a set of pieces no record of the directory crosses into the next piece (7-Zip
     // cannot open a set where one does): a piece ends early before a header that would,
     // as Info-ZIP's pieces do, and the end records stay together on the last piece.
@@ -298,12 +308,19 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
         && !m_sink.keepTogether(m_sink.spaceLeft() + 1))
         return false;
     DirectoryPlace place;
-    place.entries = quint64(m_records.size());
+    place.entries = quint64(m_headerSizes.size());
     place.directorySize = directorySize;
     quint32 countedDisk = 0;
     quint64 onCountedDisk = 0;
-    for (qsizetype i = 0; i < headers.size(); ++i) {
-        if (!m_sink.keepTogether(quint64(headers[i].size())))
+    size_t block = 0;
+    qsizetype at = 0;
+    for (size_t i = 0; i < m_headerSizes.size(); ++i) {
+        const quint32 size = m_headerSizes[i];
+        if (at == m_directory[block].size()) {
+            ++block;
+            at = 0;
+        }
+        if (!m_sink.keepTogether(size))
             return false;
         if (i == 0) {
             place.directoryDisk = countedDisk = m_sink.currentDisk();
@@ -314,12 +331,13 @@ bool ZipArchiveWriter::finish(const QByteArray &comment)
             onCountedDisk = 0;
         }
         ++onCountedDisk;
-        if (!m_sink.write(headers[i]))
+        if (!m_sink.write(m_directory[block].constData() + at, size))
             return false;
+        at += size;
     }
     if (!m_sink.keepTogether(endSize))
         return false;
-    if (headers.isEmpty()) {
+    if (m_headerSizes.empty()) {
         place.directoryDisk = countedDisk = m_sink.currentDisk();
         place.directoryOffset = m_sink.position();
     }

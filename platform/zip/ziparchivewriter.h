@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QVector>
 
+#include <vector>
+
 class ZipEntryCheck;
 class ZipOutputSink;
 struct ZipSettings;
@@ -54,11 +56,18 @@ private:
     QByteArray timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const;
     bool writeStreamed(const ZipSourceFile &file, ZipFormat::EntryRecord record, ZipParallelCompressor &compressor,
                        ZipCompressedPiece &first);
+    // Adds the entry's header to the central directory.
+    void addToDirectory(const ZipFormat::EntryRecord &record);
 
     ZipOutputSink &m_sink;
     const ZipSettings &m_settings;
     ZipWriterObserver &m_observer;
     ZipEntryCipher m_cipher;
-    QVector<ZipFormat::EntryRecord> m_records;
+    // The central directory as it will be written, header after header, in blocks of
+    // a fixed size that are never copied as it grows (an entry costs its header's bytes,
+    // whatever the number of entries), and the size of each header.
+    std::vector<QByteArray> m_directory;
+    std::vector<quint32> m_headerSizes;
+    quint64 m_directorySize = 0;
     ZipCompressedPiece m_piece; // the last piece written, whose buffers the next one reuses
 };

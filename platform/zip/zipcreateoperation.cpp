@@ -1,5 +1,6 @@
 #include "platform/zip/zipcreateoperation.h"
 
+#include "platform/system/freedmemory.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"
@@ -24,7 +25,8 @@ QString normalisedName(const QString &name, bool directory)
     QString result = parts.join(u'/');
     if (directory && !result.isEmpty())
         result += u'/';
-    return result;
+    // A name that is already so stays the one text it was (no second copy of every name).
+    return result == name ? name : result;
 }
 
 // Whoever may read the file may run it.
@@ -72,10 +74,13 @@ int ZipCreateOperation::zip()
     const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
     if (!readExisting(archive))
         return finish(ZipResult::ArchiveUnreadable);
-    QVector<ZipSourceFile> found;
-    if (!scan(found, archive))
+    QVector<ZipSourceFile> taken;
+    if (!scan(taken, archive))
         return finish(ZipResult::Aborted);
-    const QVector<ZipSourceFile> taken = preprocess(found);
+    preprocess(taken);
+    // The walk's listing was freed on the threads that read it, whose heaps the writing
+    // does not draw from: it goes back to the system before the archive is written.
+    FreedMemory::giveBack();
     if (m_abort)
         return finish(ZipResult::Aborted);
     countUnreadable();
@@ -97,7 +102,7 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
     for (const ZipSourceFile &file : found) {
         const int reason = file.reason != ZipResult::SkipNone ? file.reason : skipRule(file);
         if (m_perFileEvents)
-            emit m_engine.PreviewingFile64(file.entryName, file.sourcePath, lowHalf(file.size), highHalf(file.size), file.attributes,
+            emit m_engine.PreviewingFile64(file.entryName, file.sourcePath(), lowHalf(file.size), highHalf(file.size), file.attributes,
                                            file.modified, file.accessed, file.created, reason != ZipResult::SkipNone, reason);
         if (m_abort)
             return finish(ZipResult::Aborted);
@@ -156,7 +161,7 @@ void ZipCreateOperation::countUnreadable()
     // A folder that cannot be listed counts once: what it holds is not known.
     for (const QString &path : std::as_const(m_unreadable)) {
         ZipSourceFile file;
-        file.sourcePath = path;
+        file.nativePath = QFile::encodeName(path);
         file.entryName = ZipEntrySource::entryNameFor(path, false, m_settings.storePaths);
         skipping(file, ZipResult::SkipUnreadable);
         ++m_counts.filesTotal;
@@ -164,14 +169,15 @@ void ZipCreateOperation::countUnreadable()
     }
 }
 
-QVector<ZipSourceFile> ZipCreateOperation::preprocess(const QVector<ZipSourceFile> &found)
+void ZipCreateOperation::preprocess(QVector<ZipSourceFile> &files)
 {
-    QVector<ZipSourceFile> taken;
+    // The files taken move to the front, in their order; the others are dropped.
+    qsizetype taken = 0;
     QSet<QString> names;
-    for (ZipSourceFile file : found) {
+    for (ZipSourceFile &file : files) {
         bool excluded = file.reason != ZipResult::SkipNone;
         if (m_perFileEvents)
-            emit m_engine.ZipPreprocessingFile64(file.entryName, file.comment, file.sourcePath, lowHalf(file.size),
+            emit m_engine.ZipPreprocessingFile64(file.entryName, file.comment, file.sourcePath(), lowHalf(file.size),
                                                  highHalf(file.size), file.attributes, file.modified, file.accessed,
                                                  file.created, excluded, file.reason);
         if (m_abort)
@@ -188,20 +194,22 @@ QVector<ZipSourceFile> ZipCreateOperation::preprocess(const QVector<ZipSourceFil
         }
         file.entryName = normalisedName(file.entryName, file.directory);
         if (file.entryName.isEmpty()) {
-            warn(file.sourcePath, ZipResult::WarnInvalidName);
+            warn(file.sourcePath(), ZipResult::WarnInvalidName);
             countSkipped(file);
         } else if (const int rule = skipRule(file)) {
             skipping(file, rule);
             countSkipped(file);
         } else if (names.contains(file.entryName)) {
-            warn(file.sourcePath, ZipResult::WarnDuplicateName);
+            warn(file.sourcePath(), ZipResult::WarnDuplicateName);
             countSkipped(file);
         } else {
             names.insert(file.entryName);
-            taken.append(file);
+            if (&files[taken] != &file)
+                files[taken] = std::move(file);
+            ++taken;
         }
     }
-    return taken;
+    files.resize(taken);
 }
 
 int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
@@ -221,6 +229,7 @@ QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<Z
 {
     const ZipEntryCipher cipher(m_settings.password, m_settings.encryptionMethod);
     QVector<ZipCompressionTask> tasks;
+    tasks.reserve(files.size());
     for (const ZipSourceFile &file : files) {
         if (file.directory)
             continue;
@@ -288,11 +297,13 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
     return nullptr;
 }
 
-int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment)
+int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &taken, const QByteArray &comment)
 {
     QSet<QString> replaced;
-    for (const ZipSourceFile &file : taken)
-        replaced.insert(file.entryName);
+    if (m_hasExisting) {
+        for (const ZipSourceFile &file : taken)
+            replaced.insert(file.entryName);
+    }
     const QVector<ZipCompressionTask> tasks = compressionTasks(taken, true);
     QByteArray prefix;
     if (!m_settings.selfExtractorModule.isEmpty()) {
@@ -321,19 +332,20 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
                     ok = writer.copyEntry(old, entry);
             }
         }
-        for (const ZipSourceFile &file : taken) {
+        for (ZipSourceFile &file : taken) {
             if (!ok || m_abort)
                 break;
             if (file.directory) {
                 ok = writer.writeDirectory(file);
-                continue;
+            } else {
+                bool dropped = false;
+                ok = writer.writeFile(file, compressor, dropped);
+                // A file that cannot be read now keeps the copy the archive had of it.
+                const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+                if (ok && earlier >= 0)
+                    ok = writer.copyEntry(old, m_existing.entries()[earlier]);
             }
-            bool dropped = false;
-            ok = writer.writeFile(file, compressor, dropped);
-            // A file that cannot be read now keeps the copy the archive had of it.
-            const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
-            if (ok && earlier >= 0)
-                ok = writer.copyEntry(old, m_existing.entries()[earlier]);
+            file = ZipSourceFile();
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
@@ -356,7 +368,7 @@ int ZipCreateOperation::write(const QString &archive, const QVector<ZipSourceFil
 void ZipCreateOperation::skipping(const ZipSourceFile &file, int reason)
 {
     if (m_perFileEvents)
-        ZipEvents::skipping(m_engine, file.entryName, file.sourcePath, quint64(file.size), file.attributes, reason);
+        ZipEvents::skipping(m_engine, file.entryName, file.sourcePath(), quint64(file.size), file.attributes, reason);
 }
 
 void ZipCreateOperation::countSkipped(const ZipSourceFile &file)
@@ -402,7 +414,8 @@ bool ZipCreateOperation::insertDisk(qint32 number)
 
 void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed)
 {
-    m_pump.post([this, file, processed, written, completed] {
+    // Only what the event tells: many of these may wait for the user-interface thread.
+    m_pump.post([this, name = file.entryName, size = file.size, processed, written, completed] {
         ZipCounts shown = m_counts;
         if (completed) {
             ++m_counts.filesProcessed;
@@ -415,7 +428,7 @@ void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 process
         }
         if (!m_perFileEvents)
             return;
-        ZipEvents::fileStatus(m_engine, file.entryName, quint64(file.size), written, processed, completed);
+        ZipEvents::fileStatus(m_engine, name, quint64(size), written, processed, completed);
         ZipEvents::globalStatus(m_engine, shown);
     });
 }
@@ -423,7 +436,7 @@ void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 process
 void ZipCreateOperation::fileWarning(const ZipSourceFile &file, int warning, bool dropped)
 {
     m_pump.post([this, file, warning, dropped] {
-        warn(file.sourcePath, warning);
+        warn(file.sourcePath(), warning);
         if (!dropped)
             return;
         skipping(file, ZipResult::SkipUnreadable);

@@ -32,9 +32,12 @@ private:
     bool scan(QVector<ZipSourceFile> &found, const QString &archive);
     // Files and folders the scan could not read count as skipped files of the zip.
     void countUnreadable();
-    QVector<ZipSourceFile> preprocess(const QVector<ZipSourceFile> &found);
+    // Leaves in `files` only those to be written.
+    void preprocess(QVector<ZipSourceFile> &files);
     int skipRule(const ZipSourceFile &file) const;
-    int write(const QString &archive, const QVector<ZipSourceFile> &taken, const QByteArray &comment);
+    // Each file is let go once it is written: the central directory holds what the
+    // archive keeps of it.
+    int write(const QString &archive, QVector<ZipSourceFile> &taken, const QByteArray &comment);
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
     std::unique_ptr<ZipOutputSink> openSink(const QString &archive, int &result);

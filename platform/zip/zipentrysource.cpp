@@ -103,8 +103,9 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
     }
     for (ZipSourceFile &file : m_files) {
         // A folder's path ends in "/", so that "*/name/*" leaves out the folder with its contents.
-        const QString path = file.directory ? file.sourcePath + u'/' : file.sourcePath;
-        const QString name = QFileInfo(file.sourcePath).fileName();
+        const QString sourcePath = file.sourcePath();
+        const QString path = file.directory ? sourcePath + u'/' : sourcePath;
+        const QString name = QFileInfo(sourcePath).fileName();
         if (!include.isEmpty() && !include.matches(path, name))
             file.reason = ZipResult::SkipNotIncluded;
         else if (exclude.matches(path, name))
@@ -206,7 +207,7 @@ void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString 
 
 void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, const ZipFolderListing::Entry &status)
 {
-    if (m_seen.contains(path) || leftOut(native, status.key))
+    if (m_seen.contains(native) || leftOut(native, status.key))
         return;
     if (!status.looked) {
         m_problems.append({path, ZipResult::WarnCannotRead});
@@ -216,7 +217,6 @@ void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, con
     if (directory && !m_settings.storePaths)
         return;
     ZipSourceFile file;
-    file.sourcePath = path;
     file.nativePath = native;
     file.directory = directory;
     file.entryName = entryNameFor(path, directory, m_settings.storePaths);
@@ -228,7 +228,7 @@ void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, con
     file.created = status.created != 0 ? QDateTime::fromMSecsSinceEpoch(status.created) : file.modified;
     file.attributes = status.attributes;
     file.mode = (directory ? S_IFDIR : S_IFREG) | (status.mode & 0777);
-    m_seen.insert(path);
+    m_seen.insert(native);
     m_files.append(std::move(file));
 }
 
@@ -249,7 +249,6 @@ void ZipEntrySource::addLink(const QByteArray &native, const QByteArray &nativeE
     target.truncate(length);
     m_seenNative.insert(native);
     ZipSourceFile file;
-    file.sourcePath = path;
     file.nativePath = native;
     file.link = true;
     file.linkTarget = target;
@@ -298,7 +297,6 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
         && !leftOut(native, {quint64(st.st_dev), quint64(st.st_ino)})) {
         m_seenNative.insert(native);
         ZipSourceFile file;
-        file.sourcePath = path;
         file.nativePath = native;
         file.directory = directory;
         file.nativeEntryName = (m_settings.storePaths ? native.mid(1) : name) + (directory ? "/" : "");
@@ -329,6 +327,11 @@ void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern
     for (const QByteArray &name : std::as_const(names))
         addNative(folder, name, pattern);
     m_walkedFolders.erase(key);
+}
+
+QString ZipSourceFile::sourcePath() const
+{
+    return QFile::decodeName(nativePath);
 }
 
 QByteArray ZipSourceFile::entryNameBytes() const

@@ -15,8 +15,7 @@
 // One file or folder found under the sources.
 struct ZipSourceFile
 {
-    QString sourcePath; // full path on disk, as text
-    QByteArray nativePath; // the same as the file system's bytes
+    QByteArray nativePath; // full path on disk, as the file system's bytes
     QString entryName; // name in the archive; folders end in "/"
     // When the name's bytes are not UTF-8 (names from old systems): the entry name's
     // bytes, stored as they are; entryName is then what they read as.
@@ -34,6 +33,9 @@ struct ZipSourceFile
     quint32 mode = 0; // Unix type and permission bits
     int reason = 0; // ZipResult::SkipReason the engine's own filters give, 0 when taken
 
+    // The full path on disk, as text (names that do not decode show replacement
+    // characters).
+    QString sourcePath() const;
     // The name's bytes in the archive: the native ones unless the name was changed.
     QByteArray entryNameBytes() const;
 };
@@ -86,7 +88,7 @@ private:
     QSet<QByteArray> m_leaveOut;
     std::set<ZipFolderListing::Key> m_leaveOutFiles;
     std::set<ZipFolderListing::Key> m_walkedFolders; // the folders the walk is inside
-    QSet<QString> m_seen;
+    QSet<QByteArray> m_seen; // files and folders reached through the listing, by path
     QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
     QVector<ZipSourceFile> m_files;
     QVector<Problem> m_problems;

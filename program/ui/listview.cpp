@@ -374,6 +374,14 @@ void ListView::sortRows()
     });
 }
 
+void ListView::sortRowsByText(int column, SortOrder order)
+{
+    m_sortKey = column;
+    m_sortOrder = order;
+    m_sorted = true;
+    sortRows();
+}
+
 void ListView::sortRowsBy(int column, SortOrder order, const std::function<qint64(const QTreeWidgetItem *)> &key)
 {
     m_sortKey = column;

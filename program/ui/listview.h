@@ -96,6 +96,9 @@ public:
     // their order) and leaves the list sorted by the column in that order: rows added
     // later take their places by the column's text.
     void sortRowsBy(int column, SortOrder order, const std::function<qint64(const QTreeWidgetItem *)> &key);
+    // Sorts the rows by the column's text in that order, once, and leaves the list sorted
+    // by it (rows of one text keep their order).
+    void sortRowsByText(int column, SortOrder order);
 
     // Type-ahead finds a row by its own text, whichever of its cells was clicked.
     void keyboardSearch(const QString &search) override;

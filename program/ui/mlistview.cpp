@@ -132,10 +132,9 @@ bool SortColumn(ListView &ListViewControl, int ColumnIndex, int SortType, int So
 
 void DoSort(ListView &ListViewControl, int SortOrder, int SortKey)
 {
-    ListViewControl.setSortOrder(SortOrder == ListView::lvwDescending ? ListView::lvwDescending
-                                                                      : ListView::lvwAscending);
-    ListViewControl.setSortKey(SortKey);
-    ListViewControl.setSorted(true);
+    // One sort, whatever the list was sorted by before.
+    ListViewControl.sortRowsByText(SortKey, SortOrder == ListView::lvwDescending ? ListView::lvwDescending
+                                                                                : ListView::lvwAscending);
 }
 
 int LVFind(ListView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,

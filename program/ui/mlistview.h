@@ -36,7 +36,8 @@ inline constexpr int HDF_CENTER = ListViewHeader::HDF_CENTER;
 // and written back in the user's forms: numbers plainly (0 and empty cells as empty
 // cells), dates in the general date form. Other sort types do nothing. Always true.
 bool SortColumn(ListView &ListViewControl, int ColumnIndex, int SortType, int SortOrder);
-// Sets the sort order, then the sort key (0-based column), then switches sorting on.
+// Sorts the list once by the text of the key's column (0-based) in that order and leaves
+// it sorted so.
 void DoSort(ListView &ListViewControl, int SortOrder, int SortKey);
 
 // The 1-based index of the first row after the selected row (after none: from the

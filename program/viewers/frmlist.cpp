@@ -2,9 +2,7 @@
 
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
-#include "platform/ole/variantconvert.h"
 #include "platform/system/freedmemory.h"
-#include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "program/store/programwindows.h"
@@ -38,7 +36,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <limits>
 
 namespace {
 
@@ -51,6 +48,8 @@ constexpr int ControlGap = 60;
 constexpr int ListStatusHeight = 375;
 // The least width a column may take by itself after a listing.
 constexpr int MaxAutoWidth = 4500;
+// Entries listed between two rounds of window messages (so that Stop is seen).
+constexpr int EntriesBetweenMessages = 256;
 
 using DesignPlace::placed;
 
@@ -153,7 +152,11 @@ frmList::frmList(QWidget *parent)
     Form_Load();
 }
 
-frmList::~frmList() = default;
+frmList::~frmList()
+{
+    // The rows show what m_entries keeps.
+    lstMain->clear();
+}
 
 void frmList::install()
 {
@@ -223,21 +226,22 @@ void frmList::UpdateZipContentsList()
         setWindowTitle(viewerCaption(archive));
         UpdateStatus(QStringLiteral("Opening ") + archive);
         m_listingIndex = 0;
-        m_rowValues.clear();
+        m_entries.clear();
+        m_eventsSkipped = 0;
         m_listingWarnings.clear();
         const int result = xZip->ListArchive();
         // The rows join the list together once the engine has read them.
         lstMain->addTopLevelItems(m_listedRows);
         m_listedRows.clear();
-        m_dateCells.clear();
         SortFilledList();
         lstMain->show();
         if (m_results && m_results->HasMessages())
             m_results->ShowResult();
         ReleaseResults();
         UpdateStatus(ListingStatus(archive, result));
-        if (result == ZipResult::Success || result == ZipResult::CompletedWithWarnings ||
-            result == ZipResult::CompletedWithErrors) {
+        // Stopped: the archive stays open with the entries read so far.
+        if (result == ZipResult::Aborted || result == ZipResult::Success ||
+            result == ZipResult::CompletedWithWarnings || result == ZipResult::CompletedWithErrors) {
             setWindowTitle(viewerCaption(archive));
         } else {
             xZip->setArchivePath(QString());
@@ -280,26 +284,16 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
 {
     // Every entry, folders too, in the order of the archive's directory.
     const quint64 index = m_listingIndex++;
-    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/')) {
-        m_rowValues.append(RowValues());
-        return;
+    if (++m_eventsSkipped >= EntriesBetweenMessages) {
+        m_eventsSkipped = 0;
+        QCoreApplication::processEvents();
     }
-    // A time the archive does not keep sorts first, as its empty cell does.
-    const auto instant = [](const QDateTime &time) {
-        return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    };
-    m_rowValues.append(RowValues{lSize, lCompressedSize, instant(dtLastModified), instant(dtLastAccessed), instant(dtCreated)});
-    const int cut = modZipManager::InStrRev(sFilename, QStringLiteral("/"));
-    const QString folder = cut > 0 ? sFilename.left(cut - 1) : QString();
-    const QString name = cut > 0 ? sFilename.mid(cut) : sFilename;
-    auto *row = new QTreeWidgetItem(
-        {name, sComment, QString::number(lSize), QString::number(lCompressedSize),
-         modZipManager::Attributes(xAttributes), QStringLiteral("%1").arg(lCRC, 8, 16, QLatin1Char('0')).toUpper(),
-         dateCell(dtLastModified),
-         dateCell(dtLastAccessed), dateCell(dtCreated), folder, QString::number(xMethod),
-         VariantConvert::boolText(bEncrypted)});
-    modZipManager::SetEntryIndex(*row, index);
-    m_listedRows.append(row);
+    // After Stop the entries still on their way are not listed.
+    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/') || xZip->AbortRequested())
+        return;
+    const quint32 entry = m_entries.add(index, sFilename, sComment, lSize, lCompressedSize, xAttributes, lCRC,
+                                        dtLastModified, dtLastAccessed, dtCreated, xMethod, bEncrypted);
+    m_listedRows.append(new ListedEntryRow(m_entries, entry));
 }
 
 void frmList::CapColumnWidths()
@@ -309,17 +303,6 @@ void frmList::CapColumnWidths()
     for (int column = 0; column < lstMain->columnCount(); ++column)
         if (lstMain->columnWidth(column) > cap)
             lstMain->setColumnWidth(column, cap);
-}
-
-QString frmList::dateCell(const QDateTime &value)
-{
-    if (!value.isValid())
-        return QString();
-    // Entries of one archive often share their times.
-    auto known = m_dateCells.constFind(value);
-    if (known == m_dateCells.cend())
-        known = m_dateCells.insert(value, RegionalFormat::generalDate(value));
-    return *known;
 }
 
 void frmList::xZip_ZipComment(QString &sComment)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "program/store/archiveviewerlink.h"
+#include "program/viewers/listedentries.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMap>
 #include <QPoint>
 #include <QPointer>
@@ -189,9 +189,6 @@ private:
     void xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
                           int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                           const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
-    // A time as the list shows it: the general date form in local time; nothing for a
-    // time the archive does not keep.
-    QString dateCell(const QDateTime &value);
     void xZip_ZipComment(QString &sComment);
     void xZip_ZipContentsStatus(short nFilesPercent);
 
@@ -230,24 +227,13 @@ private:
     QString m_copySkipReason;
     QPoint m_dragStart;
 
-    // What the listing reported of each entry (by its place) that sorts as a number.
-    struct RowValues
-    {
-        qint64 size = 0;
-        qint64 packed = 0;
-        qint64 modified = 0; // milliseconds since 1970
-        qint64 accessed = 0;
-        qint64 created = 0;
-        // The value shown in that column (from 0); 0 for the other columns.
-        qint64 of(int column) const;
-    };
-    QVector<RowValues> m_rowValues;
+    // What the listing reported of the entries the rows show.
+    ListedEntries m_entries;
     // Sorts by the column of that index (from 1) in that order, as its kind orders it.
     void SortBy(int index, int order);
     // The rows of the listing under way, and the place of the next entry it reports.
     QList<QTreeWidgetItem *> m_listedRows;
     quint64 m_listingIndex = 0;
-    QHash<QDateTime, QString> m_dateCells;
     QPointer<frmResults> m_results;
     CommandFrame *m_Commands = nullptr;
     std::unique_ptr<CDlg> m_OwnDialog;

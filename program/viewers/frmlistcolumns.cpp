@@ -58,18 +58,6 @@ void frmList::lstMain_ColumnClick(int index)
     m_cHdrIcons->SetHeaderIcons(index - 1, order);
 }
 
-qint64 frmList::RowValues::of(int column) const
-{
-    switch (column) {
-    case 2: return size;
-    case 3: return packed;
-    case 6: return modified;
-    case 7: return accessed;
-    case 8: return created;
-    default: return 0;
-    }
-}
-
 void frmList::SortBy(int index, int order)
 {
     const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(index - 1));
@@ -83,16 +71,12 @@ void frmList::SortBy(int index, int order)
     // the same order as the typed sort of the cells, at a fraction of its cost.
     const int field = index - 1;
     lstMain->sortRowsBy(field, ListView::SortOrder(order), [this, field](const QTreeWidgetItem *row) {
-        return m_rowValues.value(qsizetype(modZipManager::EntryIndex(*row))).of(field);
+        const auto *shown = dynamic_cast<const ListedEntryRow *>(row);
+        return shown ? m_entries.number(shown->entry(), field) : 0;
     });
     // As the typed sort of numbers leaves them: a size of 0 shows as an empty cell.
-    if (column->sortKind == MListView::SortNumbers) {
-        for (int row = 0; row < lstMain->rowCount(); ++row) {
-            QTreeWidgetItem *item = lstMain->topLevelItem(row);
-            if (item->text(field) == u"0")
-                item->setText(field, QString());
-        }
-    }
+    if (column->sortKind == MListView::SortNumbers)
+        m_entries.showZerosEmpty(field);
 }
 
 void frmList::Form_Activate()

@@ -126,6 +126,8 @@ void frmList::TestZip()
 
 QString frmList::ListingStatus(const QString &archive, int result) const
 {
+    if (result == ZipResult::Aborted)
+        return QStringLiteral("Listing of ") + archive + QStringLiteral(" stopped: only part of it is listed.");
     const bool read = result == ZipResult::Success || result == ZipResult::CompletedWithWarnings
         || result == ZipResult::CompletedWithErrors;
     const bool partly = m_listingWarnings.contains(ZipResult::WarnArchiveCutShort)

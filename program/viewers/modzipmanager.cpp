@@ -9,13 +9,6 @@
 
 namespace modZipManager {
 
-namespace {
-
-// Beside the row's key (Qt::UserRole) and its icons.
-constexpr int EntryIndexRole = Qt::UserRole + 16;
-
-} // namespace
-
 QString Attributes(qint32 lAttr)
 {
     static const struct

@@ -32,7 +32,9 @@ QString Attributes(qint32 lAttr);
 void GetSelectedFiles(ZipEngine &XZip, const ListView &lstMain, FileChoice choice);
 
 // The place in the archive's central directory of the entry a row of the viewer's list
-// shows (from 0, the order the engine lists entries in).
+// shows (from 0, the order the engine lists entries in), kept in column 0 under this
+// role (beside the row's key, Qt::UserRole, and its icons).
+constexpr int EntryIndexRole = Qt::UserRole + 16;
 void SetEntryIndex(QTreeWidgetItem &row, quint64 index);
 quint64 EntryIndex(const QTreeWidgetItem &row);
 

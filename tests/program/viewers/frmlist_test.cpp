@@ -9,6 +9,7 @@
 #include "program/viewers/frmfileinfo.h"
 #include "program/viewers/frmlist.h"
 #include "program/viewers/frmresults.h"
+#include "program/viewers/modzipmanager.h"
 #include "program/wizard/frmappoptions.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -43,6 +44,7 @@
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -782,6 +784,62 @@ TEST_F(ViewerTest, ClosedWhileTheEngineWorks)
             EXPECT_TRUE(alive.isNull()) << "closed once the engine had returned";
         }
     }
+}
+
+// Stop, clicked while the entries are being listed, ends the listing: the window answers
+// during it, the entries read so far stay listed (each row its own entry) and the status
+// says that only part is listed; the next listing lists every entry.
+TEST_F(ViewerTest, StopEndsAListing)
+{
+    constexpr int Entries = 3000;
+    const QString archive = path(QStringLiteral("stopped.zip"));
+    ASSERT_EQ(runTool(TestEnvironment::python(),
+                      {"-c", "import zipfile,sys\n"
+                             "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+                             "  for i in range(int(sys.argv[2])): z.writestr('d%d/f%06d.txt'%(i%7,i), 'x'*(i%5))\n",
+                       archive, QString::number(Entries)})
+                  .exitCode,
+              0);
+    frmList *viewer = load();
+    viewer->show();
+    viewer->xZip->setArchivePath(archive);
+    int listed = 0;
+    int listedAtStop = -1;
+    const QMetaObject::Connection counting = QObject::connect(
+        viewer->xZip, &ZipEngine::ListingFile, viewer,
+        [&] {
+            if (++listed != 300)
+                return;
+            // A real click, from the event loop, as the user's would come.
+            QTimer::singleShot(0, viewer, [&] {
+                listedAtStop = listed;
+                EXPECT_TRUE(viewer->cmdAbort->isEnabled());
+                QTest::mouseClick(viewer->cmdAbort, Qt::LeftButton);
+            });
+        },
+        Qt::DirectConnection);
+    viewer->UpdateZipContentsList();
+    QObject::disconnect(counting);
+
+    ASSERT_GT(listedAtStop, 0) << "the window answered while listing";
+    const int rows = viewer->lstMain->rowCount();
+    EXPECT_GE(rows, 300);
+    EXPECT_LE(rows, listedAtStop);
+    EXPECT_EQ(viewer->lblStatus->text(),
+              QStringLiteral("Listing of ") + archive + QStringLiteral(" stopped: only part of it is listed."));
+    EXPECT_EQ(viewer->xZip->ArchivePath(), archive);
+    EXPECT_FALSE(viewer->Busy());
+    for (int row = 0; row < rows; ++row) {
+        const QTreeWidgetItem *item = viewer->lstMain->topLevelItem(row);
+        const quint64 index = modZipManager::EntryIndex(*item);
+        ASSERT_EQ(item->text(0), QStringLiteral("f%1.txt").arg(index, 6, 10, QLatin1Char('0')));
+        ASSERT_EQ(item->text(9), QStringLiteral("d%1").arg(index % 7));
+        ASSERT_EQ(item->text(2), QString::number(index % 5));
+    }
+
+    viewer->UpdateZipContentsList();
+    EXPECT_EQ(viewer->lstMain->rowCount(), Entries);
+    EXPECT_EQ(viewer->lblStatus->text(), archive + QStringLiteral(" opened."));
 }
 
 QStringList actionNames(const QList<QAction *> &actions)

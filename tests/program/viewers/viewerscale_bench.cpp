@@ -12,16 +12,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-// The viewer on an archive of many tiny entries, side by side with unzip in one run.
-// A benchmark, not a test: it prints its figures and checks nothing about time. Run it
-// by name: --gtest_also_run_disabled_tests --gtest_filter='*ViewerScale*'.
-// PENDREL_BENCH_ENTRIES sets the number of entries (100000).
+#include <sys/resource.h>
+
+// The viewer on an archive of many tiny entries, side by side with unzip and 7-Zip in
+// one run. Benchmarks, not tests: they print their figures and check nothing about time.
+// Run them by name: --gtest_also_run_disabled_tests --gtest_filter='*ViewerScale*'.
+// PENDREL_BENCH_ENTRIES sets the number of entries (100000 for TinyEntries, 1000000 for
+// ListingMemoryAndSorts); PENDREL_BENCH_ARCHIVE names an archive to list instead of
+// making one (bench/zipbench/memory.sh passes the one it made).
 
 namespace {
 
@@ -40,6 +45,14 @@ double residentMiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// The most this process has been resident, in MiB.
+double peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 double timed(const std::function<void()> &work)
@@ -124,4 +137,71 @@ TEST(DISABLED_ViewerScale, TinyEntries)
     std::printf("%-28s %7.0f MiB (x%.2f) %s\n", "memory after a test", testedMiB, testedMiB / listedMiB,
                 testedMiB <= 1.2 * listedMiB ? "met" : "missed");
     std::printf("%-28s %7.0f MiB\n", "memory after a restore", restoredMiB);
+}
+
+TEST(DISABLED_ViewerScale, ListingMemoryAndSorts)
+{
+    QTemporaryDir dir;
+    QString archive = qEnvironmentVariable("PENDREL_BENCH_ARCHIVE");
+    if (archive.isEmpty()) {
+        const int entries = qEnvironmentVariableIsSet("PENDREL_BENCH_ENTRIES")
+                                ? qEnvironmentVariableIntValue("PENDREL_BENCH_ENTRIES")
+                                : 1000000;
+        archive = dir.filePath("many.zip");
+        const ZipTestTools::Run made = ZipTestTools::run(
+            TestEnvironment::python(),
+            {"-c",
+             "import sys, zipfile\n"
+             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+             "for i in range(int(sys.argv[2])):\n"
+             "    z.writestr('d%04d/file%04d.txt' % (i // 1000, i % 1000), 'line %d\\n' % i)\n"
+             "z.close()\n",
+             archive, QString::number(entries)});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    }
+
+    // 7-Zip's listing, its peak memory as /usr/bin/time gives it (in KiB).
+    QElapsedTimer timer;
+    timer.start();
+    QProcess sevenZip;
+    sevenZip.setStandardOutputFile(QProcess::nullDevice()); // its lines would take our memory
+    sevenZip.start("/usr/bin/time", {"-f", "%M", "7z", "l", archive});
+    sevenZip.waitForFinished(-1);
+    const double sevenZipSeconds = seconds(timer);
+    const double sevenZipMiB = sevenZip.readAllStandardError().trimmed().split('\n').last().toDouble() / 1024.0;
+
+    const double startMiB = peakMiB();
+    auto viewer = std::make_unique<frmList>();
+    viewer->show();
+    const double list = timed([&] {
+        viewer->setArchivePath(archive);
+        viewer->UpdateZipContentsList();
+    });
+    const int rows = viewer->lstMain->rowCount();
+    ASSERT_GT(rows, 0);
+    const double listedMiB = residentMiB();
+    const double listingPeakMiB = peakMiB();
+
+    double slowestSort = 0;
+    QString slowestColumn;
+    for (int column = 1; column <= 12; ++column) {
+        for (int click = 0; click < 2; ++click) {
+            const double sort = timed([&] { viewer->lstMain_ColumnClick(column); });
+            if (sort > slowestSort) {
+                slowestSort = sort;
+                slowestColumn = viewer->lstMain->columnText(column - 1);
+            }
+        }
+    }
+    const double sortedPeakMiB = peakMiB();
+
+    std::printf("%d rows of %s\n", rows, qPrintable(archive));
+    std::printf("%-34s %9s %9s\n", "", "viewer", "7z l");
+    std::printf("%-34s %8.2fs %8.2fs\n", "listing", list, sevenZipSeconds);
+    std::printf("%-34s %6.0f MiB %6.0f MiB\n", "peak memory while listing", listingPeakMiB, sevenZipMiB);
+    std::printf("%-34s %6.0f MiB\n", "memory when listed", listedMiB);
+    std::printf("%-34s %6.0f MiB\n", "peak memory after every sort", sortedPeakMiB);
+    std::printf("%-34s %6.0f MiB\n", "(the test program before opening)", startMiB);
+    std::printf("%-34s %8.2fs (%s) %s\n", "slowest column sort", slowestSort, qPrintable(slowestColumn),
+                slowestSort < 1 ? "under 1 s" : "1 s or more");
 }

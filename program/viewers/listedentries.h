@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QTreeWidgetItem>
+
+#include <limits>
+#include <vector>
+
+// What the archive viewer keeps of each listed entry, compactly: names in one block of
+// UTF-8, numbers as numbers, comments only where there are any. The texts of a row's
+// cells are made when they are asked for (a row shown, a column sorted by its text), so
+// that a row costs its entry's bytes, not twelve stored texts.
+class ListedEntries
+{
+public:
+    // The columns, by their creation index in the viewer's list.
+    enum Column {
+        NameColumn = 0,
+        CommentColumn = 1,
+        SizeColumn = 2,
+        PackedColumn = 3,
+        AttributesColumn = 4,
+        CrcColumn = 5,
+        ModifiedColumn = 6,
+        AccessedColumn = 7,
+        CreatedColumn = 8,
+        FolderColumn = 9,
+        MethodColumn = 10,
+        EncryptedColumn = 11,
+        ColumnCount = 12
+    };
+    // Where the archive keeps no time: sorts first, as its empty cell does.
+    static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+
+    void clear();
+    // Keeps an entry reported by the listing, at `index` in the archive's directory;
+    // returns its number here (from 0, in the order added).
+    quint32 add(quint64 index, const QString &name, const QString &comment, qint64 size, qint64 packed, int attributes,
+                quint32 crc, const QDateTime &modified, const QDateTime &accessed, const QDateTime &created, int method,
+                bool encrypted);
+    qsizetype count() const { return qsizetype(m_entries.size()); }
+
+    // The text of a cell, as the list shows it.
+    QString text(quint32 entry, int column) const;
+    // From now on a 0 in that column of sizes shows as an empty cell (as a typed sort of
+    // numbers leaves it), until the next clear.
+    void showZerosEmpty(int column) { m_zerosEmpty |= quint16(1u << column); }
+    // The number a column of sizes or times sorts by (milliseconds since 1970 for a
+    // time, NoTime where there is none); 0 for the other columns.
+    qint64 number(quint32 entry, int column) const;
+    quint64 index(quint32 entry) const { return m_entries[entry].index; }
+
+private:
+    struct Entry
+    {
+        quint64 index;
+        qint64 size;
+        qint64 packed;
+        qint64 modified;
+        qint64 accessed;
+        qint64 created;
+        quint64 nameAt; // in m_names: the folder's bytes, then the name's
+        quint32 folderBytes;
+        quint32 nameBytes;
+        quint32 crc;
+        qint32 attributes;
+        qint16 method;
+        bool encrypted;
+    };
+    QString name(const Entry &entry) const;
+    QString folder(const Entry &entry) const;
+
+    std::vector<Entry> m_entries;
+    QByteArray m_names;
+    QHash<quint32, QString> m_comments;
+    quint16 m_zerosEmpty = 0; // a bit for each column
+};
+
+// A row of the viewer's list that shows one of the listed entries. Its cells' texts
+// come from the entries; a text set on the row itself takes the place of its cell's.
+class ListedEntryRow : public QTreeWidgetItem
+{
+public:
+    // `entries` outlives the row.
+    ListedEntryRow(const ListedEntries &entries, quint32 entry);
+
+    quint32 entry() const { return m_entry; }
+
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
+
+private:
+    const ListedEntries &m_entries;
+    quint32 m_entry;
+    quint16 m_ownTexts = 0; // a bit for each column whose text was set on the row
+};
