@@ -187,8 +187,9 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
         RunFiles::write(source + "/zz-closed/inside.txt", "closed");
     child.handOver(source);
     child.handOver(child.folder("outside"));
-    if (ordinary)
+    if (ordinary) {
         ASSERT_TRUE(QFile::setPermissions(source + "/zz-closed", {}));
+    }
 
     const QString dest = child.folder("dest");
     const QString runLog = child.folder("logs") + "/Swap.ZVL";
@@ -249,8 +250,9 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
     EXPECT_TRUE(logHas(log, "Warning: (" + source + "/h-grown.txt) The file changed while it was being compressed."));
     EXPECT_TRUE(logHas(log, "( " + QString::number(replaced.size() + (ordinary ? 1 : 0)) + " files skipped)"))
         << log.join('\n').toStdString();
-    if (ordinary)
+    if (ordinary) {
         EXPECT_TRUE(logHas(log, "Warning: (" + source + "/zz-closed) The folder could not be read; nothing in it was added."));
+    }
     const QStringList run = QString::fromUtf8(RunFiles::read(runLog)).split("\r\n");
     for (const char *name : {"pipe-at-walk", "socket-at-walk"})
         EXPECT_TRUE(logHas(run, "Skipping " + source.mid(1) + '/' + name + ": Not a file (a pipe, a socket or a device)"))
