@@ -6,8 +6,11 @@
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsettings.h"
+#include "platform/zip/zipsourceread.h"
 
 #include <zlib.h>
+
+#include <unistd.h>
 
 using namespace ZipFormat;
 
@@ -19,17 +22,27 @@ constexpr qint64 CopyBlock = qint64(4) << 20;
 // The central directory grows by blocks of this size; a header never spans two.
 constexpr qsizetype DirectoryBlock = qsizetype(1) << 20;
 
-// The CRC of a whole file, read once before its data is written.
-bool fileCrc(const ZipSourceFile &file, quint32 &crc)
+// The CRC of a whole file up to the size it was found with, read once before its data
+// is written; false when it cannot be read (or is no longer the file found) or the work
+// was aborted.
+bool fileCrc(const ZipSourceFile &file, const ZipParallelCompressor &compressor, quint32 &crc)
 {
-    QFile in;
-    if (!openNative(in, file.nativePath))
+    int fd = -1;
+    struct stat opened;
+    if (ZipSourceRead::open(file.nativePath, file.device, file.inode, fd, opened) != ZipSourceRead::Opened)
         return false;
     crc = 0;
-    QByteArray block;
-    while (!(block = in.read(CopyBlock)).isEmpty())
-        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(block.size())));
-    return in.error() == QFileDevice::NoError;
+    QByteArray block(CopyBlock, Qt::Uninitialized);
+    qint64 offset = 0;
+    while (offset < file.size && !compressor.aborted()) {
+        const qint64 got = ZipSourceRead::readAt(fd, block.data(), std::min(CopyBlock, file.size - offset), offset);
+        if (got <= 0)
+            break;
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(got)));
+        offset += got;
+    }
+    ::close(fd);
+    return offset == file.size;
 }
 
 bool isAscii(const QByteArray &bytes)
@@ -167,7 +180,7 @@ bool ZipArchiveWriter::writeFile(const ZipSourceFile &file, ZipParallelCompresso
         return false;
     dropped = piece.readFailed && piece.rawLength == 0;
     if (dropped) {
-        m_observer.fileWarning(file, ZipResult::WarnCannotRead, true);
+        m_observer.fileWarning(file, piece.replaced ? ZipResult::WarnReplaced : ZipResult::WarnCannotRead, true);
         return true;
     }
     EntryRecord record = baseRecord(file);
@@ -209,8 +222,9 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     }
     // Stored data has no end mark of its own. In a set of pieces, where the writer
     // cannot go back to the header, its sizes and CRC (read ahead) go into the local
-    // header; the data descriptor repeats them.
-    const bool aheadInHeader = piece.method == MethodStored && m_sink.inPieces() && fileCrc(file, record.crc);
+    // header; the data descriptor and the central directory repeat them, whatever is
+    // read after: a file that changed since is reported, its entry then fails its CRC.
+    const bool aheadInHeader = piece.method == MethodStored && m_sink.inPieces() && fileCrc(file, compressor, record.crc);
     if (aheadInHeader) {
         record.size = quint64(file.size);
         record.compressedSize = record.size + quint64(cipherHeader.size()) + (encryptor ? encryptor->trailerSize() : 0);
@@ -243,24 +257,26 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
             return false;
         changed = changed || piece.changedWhileRead;
         if (piece.readFailed) {
-            // The file could not be read to its end: close the stream on what was read,
-            // or fill stored data up to the size its header announced.
+            // The file could not be read to its end: close the stream on what was read.
             if (record.method == MethodDeflated && !put(ZipDeflater::emptyFinalBlock(), ZipCompressedPiece()))
                 return false;
-            while (aheadInHeader && size < record.size) {
-                ZipCompressedPiece zeros;
-                zeros.rawLength = qint64(std::min<quint64>(record.size - size, CopyBlock));
-                zeros.data = QByteArray(zeros.rawLength, '\0');
-                zeros.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(zeros.data.constData()), uInt(zeros.data.size())));
-                if (!put(zeros.data, zeros))
-                    return false;
-            }
             m_observer.fileWarning(file, ZipResult::WarnCannotRead, false);
         }
         if (piece.last)
             break;
         m_observer.fileProgress(file, size, written, false);
         if (!compressor.next(piece))
+            return false;
+    }
+    // Stored data that ended early (the file shrank or could not be read to its end) is
+    // filled up to the size its header announced.
+    changed = changed || (aheadInHeader && size < record.size && !piece.readFailed);
+    while (aheadInHeader && size < record.size) {
+        ZipCompressedPiece zeros;
+        zeros.rawLength = qint64(std::min<quint64>(record.size - size, CopyBlock));
+        zeros.data = QByteArray(zeros.rawLength, '\0');
+        zeros.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(zeros.data.constData()), uInt(zeros.data.size())));
+        if (!put(zeros.data, zeros))
             return false;
     }
     if (encryptor) {
@@ -271,7 +287,7 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     }
     if (changed || (aheadInHeader && crc != crcAhead))
         m_observer.fileWarning(file, ZipResult::WarnFileChanged, false);
-    record.crc = crc;
+    record.crc = aheadInHeader ? crcAhead : crc;
     record.size = size;
     record.compressedSize = written;
     const QByteArray descriptor = dataDescriptor(record.crc, record.compressedSize, record.size, record.zip64Sizes);

@@ -3,12 +3,12 @@
 #include "platform/system/processpriority.h"
 #include "platform/zip/zipdeflate.h"
 #include "platform/zip/zipformat.h"
+#include "platform/zip/zipsourceread.h"
 
 #include <chrono>
 
 #include <libdeflate.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,35 +17,6 @@ namespace {
 // The abort flag is set without the lock, so a change of it may wake nobody: waits
 // look at it again this often.
 constexpr std::chrono::milliseconds AbortPoll(50);
-
-// Reads up to size bytes at offset; fewer only at the end of the file. -1 on failure.
-qint64 readAt(int fd, char *buffer, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, buffer + done, size_t(size - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-// Whether a file still is what it was when it was opened: the same file at its path,
-// of the same size and modification time. A file written to while it is read no longer
-// is, and what was read of it may mix two versions.
-bool unchangedSince(const struct stat &opened, const QByteArray &path)
-{
-    struct stat now;
-    return ::stat(path.constData(), &now) == 0 && now.st_dev == opened.st_dev
-        && now.st_ino == opened.st_ino && now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec
-        && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
-}
 
 // Buffers smaller than this come as cheaply from the allocator; the pool keeps no more
 // room than PooledRoom.
@@ -181,7 +152,7 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
             m_endedTask = piece.task;
             const auto opened = m_openFiles.find(piece.task);
             if (opened != m_openFiles.end()) {
-                piece.changedWhileRead = piece.changedWhileRead || !unchangedSince(opened->second->opened, m_tasks[piece.task].nativePath);
+                piece.changedWhileRead = piece.changedWhileRead || !ZipSourceRead::unchangedSince(opened->second->fd, opened->second->opened);
                 m_openFiles.erase(opened);
             }
         }
@@ -223,29 +194,22 @@ ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater 
 
 bool ZipParallelCompressor::readWhole(const ZipCompressionTask &task, QByteArray &input, ZipCompressedPiece &piece)
 {
-    const int fd = ::open(task.nativePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    int fd = -1;
     struct stat opened;
-    const bool known = fstat(fd, &opened) == 0;
-    // One byte more than the size found tells a file that grew: it is read to its end.
-    input = m_buffers.take(std::max<qsizetype>(known ? qsizetype(opened.st_size) : 0, task.size) + 1);
-    qint64 got = 0;
-    for (;;) {
-        input.resize(std::max<qsizetype>(input.capacity(), qsizetype(got) + 1));
-        const qint64 n = readAt(fd, input.data() + got, input.size() - got, got);
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        got += n;
-        if (got < input.size())
-            break;
-        input.reserve(input.size() * 2);
-    }
+    const ZipSourceRead::Outcome outcome = ZipSourceRead::open(task.nativePath, task.device, task.inode, fd, opened);
+    piece.replaced = outcome == ZipSourceRead::Replaced;
+    if (outcome != ZipSourceRead::Opened)
+        return false;
+    // One byte more than the size found tells a file that grew: it is taken as it was.
+    input = m_buffers.take(task.size + 1);
+    input.resize(task.size + 1);
+    const qint64 got = ZipSourceRead::readAt(fd, input.data(), input.size(), 0);
+    const bool unchanged = got >= 0 && ZipSourceRead::unchangedSince(fd, opened);
     ::close(fd);
-    input.resize(qsizetype(got));
-    piece.changedWhileRead = !known || !unchangedSince(opened, task.nativePath);
+    if (got < 0)
+        return false;
+    input.resize(qsizetype(std::min(got, task.size)));
+    piece.changedWhileRead = got > task.size || !unchanged;
     return true;
 }
 
@@ -282,14 +246,16 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     return piece;
 }
 
-std::shared_ptr<const ZipParallelCompressor::OpenFile> ZipParallelCompressor::openFile(int task)
+std::shared_ptr<const ZipParallelCompressor::OpenFile> ZipParallelCompressor::openFile(int task, bool &replaced)
 {
     std::lock_guard lock(m_mutex);
     std::shared_ptr<const OpenFile> &file = m_openFiles[task];
     if (!file) {
+        const ZipCompressionTask &found = m_tasks[task];
         auto opened = std::make_shared<OpenFile>();
-        opened->fd = ::open(m_tasks[task].nativePath.constData(), O_RDONLY | O_CLOEXEC);
-        if (opened->fd < 0 || fstat(opened->fd, &opened->opened) != 0) {
+        const ZipSourceRead::Outcome outcome = ZipSourceRead::open(found.nativePath, found.device, found.inode, opened->fd, opened->opened);
+        if (outcome != ZipSourceRead::Opened) {
+            replaced = outcome == ZipSourceRead::Replaced;
             m_openFiles.erase(task);
             return nullptr;
         }
@@ -308,7 +274,7 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
 {
     ZipCompressedPiece piece;
     piece.method = m_level > 0 ? ZipFormat::MethodDeflated : ZipFormat::MethodStored;
-    const std::shared_ptr<const OpenFile> file = openFile(unit.task);
+    const std::shared_ptr<const OpenFile> file = openFile(unit.task, piece.replaced);
     if (!file) {
         piece.readFailed = true;
         piece.last = true;
@@ -317,7 +283,7 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
     const qint64 windowLength = m_level > 0 ? std::min<qint64>(unit.offset, ZipDeflater::WindowSize) : 0;
     QByteArray buffer = m_buffers.take(windowLength + unit.length);
     buffer.resize(windowLength + unit.length);
-    const qint64 got = readAt(file->fd, buffer.data(), buffer.size(), unit.offset - windowLength);
+    const qint64 got = ZipSourceRead::readAt(file->fd, buffer.data(), buffer.size(), unit.offset - windowLength);
     struct stat now;
     // The file grew past the size it had when found: what is taken ends there.
     piece.changedWhileRead = unit.last && fstat(file->fd, &now) == 0 && now.st_size > unit.offset + unit.length;

@@ -23,11 +23,15 @@ class ZipDeflater;
 struct ZipCompressionTask
 {
     QByteArray nativePath; // the path as the file system's bytes
-    qint64 size = 0; // as found; a whole file is read to its end
+    // As the walk found the file: it is read only while it is still that file, and no
+    // further than that size (a file that grew since is taken as large as it was).
+    qint64 size = 0;
     // Whole files only: the encryption of the finished data, made once the CRC is known.
     std::function<std::unique_ptr<ZipEncryptor>(quint32 crc)> encryptor;
     bool link = false; // a symbolic link: linkTarget is the data
     QByteArray linkTarget{};
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 // A piece of compressed data, handed out in archive order.
@@ -40,7 +44,9 @@ struct ZipCompressedPiece
     quint16 method = 0; // whole files: stored or deflated (before encryption)
     bool last = false; // the file's data ends with this piece
     bool readFailed = false; // the file could not be read (completely)
-    // The file changed while it was read (it was written to, grew, or was replaced); for
+    // With readFailed: the file is no longer the one the walk found; none of it was read.
+    bool replaced = false;
+    // The file changed while it was read (it was written to, or it grew); for
     // a deflated chunk, its window was not what came before it.
     bool changedWhileRead = false;
     // Deflated chunks until handed out: the window the chunk was primed with, then its input.
@@ -85,6 +91,7 @@ public:
     // operation was aborted or every piece was handed out. The buffers of the piece
     // passed in (written by now) serve later pieces.
     bool next(ZipCompressedPiece &piece);
+    bool aborted() const { return m_abort; }
 
 private:
     struct Unit
@@ -107,12 +114,12 @@ private:
         int fd = -1;
         struct stat opened; // as it was when opened
     };
-    std::shared_ptr<const OpenFile> openFile(int task);
+    // Null when the file cannot be read, `replaced` set when it is no longer the one found.
+    std::shared_ptr<const OpenFile> openFile(int task, bool &replaced);
     void joinToPrevious(ZipCompressedPiece &piece);
 
-    // Reads the whole file into `input`, to its end (also past the size it was found
-    // with), and marks the piece when the file changed meanwhile; false when it cannot
-    // be read.
+    // Reads the whole file into `input`, up to the size it was found with, and marks the
+    // piece when the file changed meanwhile or grew; false when it cannot be read.
     bool readWhole(const ZipCompressionTask &task, QByteArray &input, ZipCompressedPiece &piece);
     void recycle(ZipCompressedPiece &piece);
 

@@ -150,8 +150,14 @@ bool ZipCreateOperation::scan(QVector<ZipSourceFile> &found, const QString &arch
     m_pump.run([&] { found = source.scan(); });
     for (const ZipEntrySource::Problem &problem : source.problems()) {
         warn(problem.path, problem.warning);
-        if (problem.warning == ZipResult::WarnCannotRead)
-            m_unreadable << problem.path;
+        if (problem.warning == ZipResult::WarnCannotRead || problem.warning == ZipResult::WarnFolderUnreadable)
+            m_unreadable << problem;
+    }
+    for (const QString &path : source.notFiles()) {
+        ZipSourceFile file;
+        file.nativePath = QFile::encodeName(path);
+        file.entryName = ZipEntrySource::entryNameFor(path, false, m_settings.storePaths);
+        skipping(file, ZipResult::SkipNotAFile);
     }
     return !m_abort;
 }
@@ -159,10 +165,11 @@ bool ZipCreateOperation::scan(QVector<ZipSourceFile> &found, const QString &arch
 void ZipCreateOperation::countUnreadable()
 {
     // A folder that cannot be listed counts once: what it holds is not known.
-    for (const QString &path : std::as_const(m_unreadable)) {
+    for (const ZipEntrySource::Problem &problem : std::as_const(m_unreadable)) {
         ZipSourceFile file;
-        file.nativePath = QFile::encodeName(path);
-        file.entryName = ZipEntrySource::entryNameFor(path, false, m_settings.storePaths);
+        file.nativePath = QFile::encodeName(problem.path);
+        file.directory = problem.warning == ZipResult::WarnFolderUnreadable;
+        file.entryName = ZipEntrySource::entryNameFor(problem.path, file.directory, m_settings.storePaths);
         skipping(file, ZipResult::SkipUnreadable);
         ++m_counts.filesTotal;
         countSkipped(file);
@@ -233,7 +240,13 @@ QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<Z
     for (const ZipSourceFile &file : files) {
         if (file.directory)
             continue;
-        ZipCompressionTask task{file.nativePath, file.size, {}, file.link, file.linkTarget};
+        ZipCompressionTask task;
+        task.nativePath = file.nativePath;
+        task.size = file.size;
+        task.link = file.link;
+        task.linkTarget = file.linkTarget;
+        task.device = file.device;
+        task.inode = file.inode;
         if (encrypt && cipher.enabled() && !ZipParallelCompressor::isChunked(file.size)) {
             const quint32 dosTime = ZipFormat::dosDateTime(file.modified);
             task.encryptor = [cipher, dosTime](quint32 crc) { return cipher.encryptor(crc, dosTime, false); };
@@ -439,7 +452,7 @@ void ZipCreateOperation::fileWarning(const ZipSourceFile &file, int warning, boo
         warn(file.sourcePath(), warning);
         if (!dropped)
             return;
-        skipping(file, ZipResult::SkipUnreadable);
+        skipping(file, warning == ZipResult::WarnReplaced ? ZipResult::SkipReplaced : ZipResult::SkipUnreadable);
         countSkipped(file);
     });
 }

@@ -64,5 +64,5 @@ private:
     bool m_warnings = false;
     bool m_errors = false;
     // What the scan found but could not read.
-    QStringList m_unreadable;
+    QVector<ZipEntrySource::Problem> m_unreadable;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,6 +56,15 @@ bool isLink(const QByteArray &native)
 {
     struct stat st;
     return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Where a path leads, with no link left in it; the path itself when that is not known.
+QByteArray realPath(const QByteArray &native)
+{
+    char *real = ::realpath(native.constData(), nullptr);
+    const QByteArray path = real ? QByteArray(real) : native;
+    ::free(real);
+    return path;
 }
 
 } // namespace
@@ -128,7 +138,9 @@ void ZipEntrySource::addSpec(const QString &path)
     struct stat given;
     const bool found = ::stat(QFile::encodeName(path).constData(), &given) == 0;
     if (found && (S_ISDIR(given.st_mode) || S_ISREG(given.st_mode))) {
-        addEntry(absolute, native, ZipFolderListing::lookAt(AT_FDCWD, native, native, true));
+        // A file named through a link is read where the link leads: reads follow no link.
+        const QByteArray read = S_ISREG(given.st_mode) && isLink(native) ? realPath(native) : native;
+        addEntry(absolute, read, ZipFolderListing::lookAt(AT_FDCWD, native, native, true));
         if (S_ISDIR(given.st_mode))
             walk(info.absoluteFilePath(), {});
     } else if (ZipMaskList::hasWildcards(info.fileName()) && QFileInfo(info.absolutePath()).isDir()) {
@@ -144,7 +156,7 @@ void ZipEntrySource::walk(const QString &folder, const QString &pattern)
     const QByteArray native = QFile::encodeName(clean);
     ZipFolderListing::Key key;
     if (!m_listing.read(native, key)) {
-        m_problems.append({folder, ZipResult::WarnCannotRead});
+        m_problems.append({folder, ZipResult::WarnFolderUnreadable});
         return;
     }
     walkInside(key, clean, native, pattern);
@@ -176,7 +188,7 @@ void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString 
                 // A folder that cannot be read is no empty folder: it is reported, not stored.
                 const ZipFolderListing::Folder *inside = m_listing.folder(nativePath);
                 if (!inside || !inside->readable) {
-                    m_problems.append({path, ZipResult::WarnCannotRead});
+                    m_problems.append({path, ZipResult::WarnFolderUnreadable});
                     break;
                 }
                 if (pattern.isEmpty())
@@ -195,6 +207,8 @@ void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString 
                 m_problems.append({path, ZipResult::WarnCannotRead});
             break;
         default: // pipes, sockets and devices are not files to keep
+            if (matches)
+                m_notFiles.append(path);
             break;
         }
     }
@@ -228,6 +242,8 @@ void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, con
     file.created = status.created != 0 ? QDateTime::fromMSecsSinceEpoch(status.created) : file.modified;
     file.attributes = status.attributes;
     file.mode = (directory ? S_IFDIR : S_IFREG) | (status.mode & 0777);
+    file.device = status.key.first;
+    file.inode = status.key.second;
     m_seen.insert(native);
     m_files.append(std::move(file));
 }
@@ -284,8 +300,13 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
     }
     struct stat st;
     const int attributes = FileAttributes::get(native);
-    if (::stat(native.constData(), &st) != 0 || attributes < 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    if (::stat(native.constData(), &st) != 0 || attributes < 0) {
         m_problems.append({path, ZipResult::WarnCannotRead});
+        return;
+    }
+    if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        if (pattern.isEmpty() || ZipMaskList::match(pattern, ZipFormat::decodeName(name, 0).toCaseFolded()))
+            m_notFiles.append(path);
         return;
     }
     const bool directory = S_ISDIR(st.st_mode);
@@ -307,6 +328,8 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
         file.created = file.modified;
         file.attributes = attributes;
         file.mode = (directory ? S_IFDIR : S_IFREG) | (st.st_mode & 0777);
+        file.device = quint64(st.st_dev);
+        file.inode = quint64(st.st_ino);
         m_files.append(file);
     }
     if (directory)
@@ -320,7 +343,7 @@ void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern
         return;
     QByteArrayList names;
     if (!nativeNames(folder, names)) {
-        m_problems.append({QFile::decodeName(folder), ZipResult::WarnCannotRead});
+        m_problems.append({QFile::decodeName(folder), ZipResult::WarnFolderUnreadable});
         return;
     }
     m_walkedFolders.insert(key);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <atomic>
@@ -32,6 +33,9 @@ struct ZipSourceFile
     int attributes = 0; // FileAttributes bits
     quint32 mode = 0; // Unix type and permission bits
     int reason = 0; // ZipResult::SkipReason the engine's own filters give, 0 when taken
+    // A file as the walk found it: its data are read only while it is still that file.
+    quint64 device = 0;
+    quint64 inode = 0;
 
     // The full path on disk, as text (names that do not decode show replacement
     // characters).
@@ -64,6 +68,8 @@ public:
 
     QVector<ZipSourceFile> scan();
     const QVector<Problem> &problems() const { return m_problems; }
+    // Pipes, sockets and devices found: they are not kept.
+    const QStringList &notFiles() const { return m_notFiles; }
 
     // The entry name a source path is stored under.
     static QString entryNameFor(const QString &sourcePath, bool directory, bool storePaths);
@@ -92,4 +98,5 @@ private:
     QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
     QVector<ZipSourceFile> m_files;
     QVector<Problem> m_problems;
+    QStringList m_notFiles;
 };

@@ -8,6 +8,8 @@ bool isError(int warning)
     case WarnCannotRead:
     case WarnDuplicateName:
     case WarnInvalidName:
+    case WarnReplaced:
+    case WarnFolderUnreadable:
     case WarnCrcError:
     case WarnDataError:
     case WarnWrongPassword:
@@ -85,6 +87,11 @@ QString warningText(int code)
         return QStringLiteral("The file changed while it was being compressed.");
     case WarnInvalidName:
         return QStringLiteral("The name is not valid in an archive; the file was not added.");
+    case WarnReplaced:
+        return QStringLiteral("The file was replaced (by a link, a pipe, a device or another file) after it was found; "
+                              "it was not added.");
+    case WarnFolderUnreadable:
+        return QStringLiteral("The folder could not be read; nothing in it was added.");
     case WarnCrcError:
         return QStringLiteral("The file is damaged: its CRC does not match.");
     case WarnDataError:
@@ -150,6 +157,10 @@ QString skipText(int code)
         return QStringLiteral("Does not exist in the destination folder");
     case SkipNewerOnDisk:
         return QStringLiteral("Older than the file in the destination folder");
+    case SkipReplaced:
+        return QStringLiteral("Replaced since it was found");
+    case SkipNotAFile:
+        return QStringLiteral("Not a file (a pipe, a socket or a device)");
     default:
         return QStringLiteral("Unknown reason %1").arg(code);
     }

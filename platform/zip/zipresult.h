@@ -38,6 +38,8 @@ enum Warning : int {
     WarnDuplicateName = 3,
     WarnFileChanged = 4,
     WarnInvalidName = 5,
+    WarnReplaced = 6, // no longer the file found: a link, a pipe, a device or another file
+    WarnFolderUnreadable = 7,
     WarnCrcError = 10,
     WarnDataError = 11,
     WarnWrongPassword = 12,
@@ -75,6 +77,8 @@ enum SkipReason : int {
     SkipExists = 10,
     SkipNotExists = 11,
     SkipNewerOnDisk = 12,
+    SkipReplaced = 13,
+    SkipNotAFile = 14, // a pipe, a socket or a device
 };
 
 QString text(int kind, int code);

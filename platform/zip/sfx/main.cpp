@@ -1,11 +1,13 @@
 // The self-extractor. Put in front of an archive (with a block of texts between them),
 // it extracts that archive:
-//   <program> [--target FOLDER] [--password PASSWORD]
+//   <program> [--target FOLDER] [--password-file FILE]
 // Without a folder it shows its title and introduction and asks for one, proposing the
 // default folder the archive names (else a new folder named after the program, beside
 // it): on a terminal, else through the desktop's dialog tool; with no way to ask it
 // takes that folder, never the current one. Given a folder, it shows no dialogs. An archive with encrypted entries asks for its password the
-// same way. Exits 0 when every entry was extracted, 1 otherwise, 2 on bad usage.
+// same way, or reads it from the first line of a file ("-": the standard input), where
+// other users cannot see it as they see a command line (--password PASSWORD is still
+// taken). Exits 0 when every entry was extracted, 1 otherwise, 2 on bad usage.
 //
 // It runs on machines without the program's libraries: plain C++ over zlib and
 // libcrypto, linked statically.
@@ -56,7 +58,7 @@ std::string proposedFolder(const std::string &self, const std::string &defaultFo
 
 int usage(const char *argv0)
 {
-    std::fprintf(stderr, "usage: %s [--target FOLDER] [--password PASSWORD]\n", argv0);
+    std::fprintf(stderr, "usage: %s [--target FOLDER] [--password-file FILE]\n", argv0);
     return 2;
 }
 
@@ -88,12 +90,31 @@ bool settlePassword(const SfxArchive &archive, const SfxEntry &encrypted, bool g
             = given || attempt >= PasswordAttempts ? std::nullopt : talk.askPassword(attempt > 0);
         if (!asked) {
             talk.finish(false, given || attempt > 0 ? "The password is wrong. Nothing was extracted."
-                                                    : "The files are protected by a password: run this program with "
-                                                      "--password PASSWORD. Nothing was extracted.");
+                                                    : "The files are protected by a password: run this program on a "
+                                                      "terminal, or with --password-file FILE (a file that holds the "
+                                                      "password, or - to read it from the standard input). Nothing was "
+                                                      "extracted.");
             return false;
         }
         password = *asked;
     }
+}
+
+// The first line of a file, "-" the standard input; nothing when it cannot be read.
+std::optional<std::string> passwordFrom(const std::string &file)
+{
+    FILE *in = file == "-" ? stdin : std::fopen(file.c_str(), "re");
+    if (!in)
+        return std::nullopt;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF && c != '\n';)
+        line += char(c);
+    const bool failed = std::ferror(in) != 0;
+    if (in != stdin)
+        std::fclose(in);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return failed ? std::nullopt : std::optional(line);
 }
 
 } // namespace
@@ -109,7 +130,13 @@ int main(int argc, char **argv)
             target = std::string(argv[i + 1]);
         else if (std::strcmp(argv[i], "--password") == 0 && !password)
             password = std::string(argv[i + 1]);
-        else
+        else if (std::strcmp(argv[i], "--password-file") == 0 && !password) {
+            password = passwordFrom(argv[i + 1]);
+            if (!password) {
+                std::fprintf(stderr, "The password file %s cannot be read.\n", argv[i + 1]);
+                return 2;
+            }
+        } else
             return usage(argv[0]);
     }
 

@@ -5,17 +5,33 @@
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 using namespace ZipTestTools;
 
 namespace {
+
+// The file at `path` to compress, as it is found now.
+ZipCompressionTask taskFor(const QString &path, qint64 size)
+{
+    ZipCompressionTask task;
+    task.nativePath = QFile::encodeName(path);
+    task.size = size;
+    struct stat st;
+    if (::stat(task.nativePath.constData(), &st) == 0) {
+        task.device = quint64(st.st_dev);
+        task.inode = quint64(st.st_ino);
+    }
+    return task;
+}
 
 TEST(ZipMaskList, WildcardsCaseAndPaths)
 {
@@ -84,7 +100,7 @@ TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
 
     const std::atomic_bool abort = false;
     // One worker reads ahead no further than its limit, well short of the file's end.
-    ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, 1, 1, abort);
+    ZipParallelCompressor compressor({taskFor(path, Size)}, 1, 1, abort);
     ZipCompressedPiece piece;
     ASSERT_TRUE(compressor.next(piece));
     {
@@ -143,7 +159,7 @@ TEST(ZipParallelCompressor, FileWrittenInPlaceWhileReadIsReportedChanged)
     for (const int level : {0, 6}) {
         SCOPED_TRACE(level);
         const std::atomic_bool abort = false;
-        ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, level, 1, abort);
+        ZipParallelCompressor compressor({taskFor(path, Size)}, level, 1, abort);
         ZipCompressedPiece piece;
         ASSERT_TRUE(compressor.next(piece));
         EXPECT_FALSE(piece.changedWhileRead);
@@ -176,7 +192,7 @@ TEST(ZipParallelCompressor, FileDeletedWhileItsChunksAreReadIsReadWhole)
 
     const std::atomic_bool abort = false;
     // One worker reads ahead no further than its limit, well short of the file's end.
-    ZipParallelCompressor compressor({{QFile::encodeName(path), Size, {}}}, 0, 1, abort);
+    ZipParallelCompressor compressor({taskFor(path, Size)}, 0, 1, abort);
     ZipCompressedPiece piece;
     ASSERT_TRUE(compressor.next(piece));
     ASSERT_TRUE(QFile::remove(path));
@@ -189,6 +205,91 @@ TEST(ZipParallelCompressor, FileDeletedWhileItsChunksAreReadIsReadWhole)
     }
     EXPECT_FALSE(failed);
     EXPECT_TRUE(data == content);
+}
+
+// A file found by the walk and then replaced is never read in its place, small (read
+// whole) or large (read in chunks): not a pipe, which would wait for a writer for ever,
+// not a link to /dev/zero, which never ends, not a link out of the sources nor another
+// file under the name. Each is left out unread and told apart from a file that is gone.
+// A file that grew (the same file, now a sparse 4 GiB) is taken as large as it was found.
+TEST(ZipParallelCompressor, FileReplacedAfterTheWalkIsNeverRead)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    writeFile(outside, "outside content");
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+    enum Kind { Pipe, LinkToPipe, LinkToZero, LinkOutside, OtherFile, Gone, Grown };
+    struct Case
+    {
+        const char *name;
+        Kind kind;
+    };
+    const Case cases[] = {{"pipe", Pipe},        {"link to a pipe", LinkToPipe}, {"link to /dev/zero", LinkToZero},
+                          {"link outside", LinkOutside}, {"another file", OtherFile}, {"gone", Gone},
+                          {"grown", Grown}};
+    for (const qint64 size : {qint64(15), ZipParallelCompressor::WholeLimit + 5}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (size > 15 ? " (chunked)" : " (whole)"));
+            const QString path = dir.filePath(QStringLiteral("found.txt"));
+            const QByteArray native = QFile::encodeName(path);
+            const QByteArray content = QByteArray(size, 'f');
+            writeFile(path, content);
+            const ZipCompressionTask task = taskFor(path, size);
+            const QString other = dir.filePath(QStringLiteral("other.txt"));
+            switch (c.kind) {
+            case Pipe:
+                ASSERT_EQ(::unlink(native.constData()), 0);
+                ASSERT_EQ(::mkfifo(native.constData(), 0644), 0);
+                break;
+            case LinkToPipe:
+            case LinkToZero:
+            case LinkOutside:
+                ASSERT_EQ(::unlink(native.constData()), 0);
+                ASSERT_EQ(::symlink(c.kind == LinkToPipe ? pipe.constData() : c.kind == LinkToZero ? "/dev/zero" : QFile::encodeName(outside).constData(),
+                                    native.constData()),
+                          0);
+                break;
+            case OtherFile:
+                writeFile(other, "another file");
+                ASSERT_EQ(::rename(QFile::encodeName(other).constData(), native.constData()), 0);
+                break;
+            case Gone:
+                ASSERT_EQ(::unlink(native.constData()), 0);
+                break;
+            case Grown:
+                ASSERT_EQ(::truncate(native.constData(), qint64(4) << 30), 0);
+                break;
+            }
+            const std::atomic_bool abort = false;
+            QElapsedTimer timer;
+            timer.start();
+            ZipParallelCompressor compressor({task}, 1, 2, abort);
+            ZipCompressedPiece piece;
+            QByteArray stream;
+            qint64 read = 0;
+            bool changed = false;
+            do {
+                ASSERT_TRUE(compressor.next(piece));
+                stream += piece.data;
+                read += piece.rawLength;
+                changed = changed || piece.changedWhileRead;
+            } while (!piece.last);
+            EXPECT_FALSE(compressor.next(piece));
+            EXPECT_LT(timer.elapsed(), 5000);
+            if (c.kind == Grown) {
+                EXPECT_FALSE(piece.readFailed);
+                EXPECT_EQ(read, size);
+                EXPECT_TRUE(changed);
+                continue;
+            }
+            EXPECT_TRUE(piece.readFailed);
+            EXPECT_EQ(piece.replaced, c.kind != Gone);
+            EXPECT_EQ(read, 0);
+            EXPECT_TRUE(stream.isEmpty());
+            ::unlink(native.constData());
+        }
+    }
 }
 
 // A sparse file of 5 GiB needs ZIP64 for its sizes; both outside tools and our own

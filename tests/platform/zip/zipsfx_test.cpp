@@ -160,8 +160,10 @@ protected:
 };
 
 // AES (AE-1, and AE-2 for the small file) and traditional entries are extracted with
-// the right password; a wrong one, or none where nobody can be asked, is refused
-// clearly and nothing is written.
+// the right password, given on the command line, in a file or on the standard input; a
+// wrong one, or none where nobody can be asked, is refused clearly and nothing is
+// written. Where nobody can be asked, the way offered keeps the password off the
+// command line, which every user of the machine can read.
 TEST_F(ZipSfxTest, EncryptedEntriesNeedTheRightPassword)
 {
     for (const int method : {int(ZipSettings::EncryptionAes256), int(ZipSettings::EncryptionTraditional)}) {
@@ -182,7 +184,24 @@ TEST_F(ZipSfxTest, EncryptedEntriesNeedTheRightPassword)
 
         const ZipTestTools::Run unasked = runStub(archive, {QStringLiteral("--target"), wrong}, detached());
         EXPECT_EQ(unasked.exitCode, 1);
-        EXPECT_TRUE(unasked.output.contains(QStringLiteral("--password"))) << unasked.output.toStdString();
+        EXPECT_TRUE(unasked.output.contains(QStringLiteral("--password-file FILE"))) << unasked.output.toStdString();
+        EXPECT_FALSE(unasked.output.contains(QStringLiteral("--password "))) << unasked.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(wrong));
+
+        const QString file = path(QStringLiteral("password%1.txt").arg(method));
+        writeFile(file, Password.toUtf8() + "\n");
+        StubOptions typed = detached();
+        typed.input = Password.toUtf8() + "\r\n";
+        const QList<std::pair<QString, StubOptions>> ways = {{file, detached()}, {QStringLiteral("-"), typed}};
+        for (const auto &[from, options] : ways) {
+            const QString target = path(QStringLiteral("from-file%1-%2").arg(method).arg(from.size()));
+            const ZipTestTools::Run read = runStub(archive, {QStringLiteral("--target"), target, QStringLiteral("--password-file"), from}, options);
+            EXPECT_EQ(read.exitCode, 0) << from.toStdString() << ": " << read.output.toStdString();
+            EXPECT_TRUE(holdsTree(target)) << from.toStdString();
+        }
+        const ZipTestTools::Run missing = runStub(archive, {QStringLiteral("--target"), wrong, QStringLiteral("--password-file"), path(QStringLiteral("none.txt"))});
+        EXPECT_EQ(missing.exitCode, 2);
+        EXPECT_TRUE(missing.output.contains(QStringLiteral("cannot be read"))) << missing.output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(wrong));
     }
 }

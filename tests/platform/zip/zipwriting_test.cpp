@@ -1,4 +1,7 @@
 #include "platform/zip/ziparchivereader.h"
+#include "platform/zip/ziparchivewriter.h"
+#include "platform/zip/zipoutput.h"
+#include "platform/zip/zipsettings.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "tests/testmain/testenvironment.h"
@@ -12,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +25,44 @@
 using namespace ZipTestTools;
 
 namespace {
+
+// An archive that goes out as if in pieces (its stored entries announce their sizes
+// ahead), kept in memory; once `trigger` bytes are written, `change` is run once.
+class PiecesInMemory : public ZipOutputSink
+{
+public:
+    PiecesInMemory(quint64 trigger, std::function<void()> change)
+        : m_trigger(trigger)
+        , m_change(std::move(change))
+    {
+    }
+    bool write(const char *data, qint64 size) override
+    {
+        m_bytes.append(data, size);
+        if (m_change && quint64(m_bytes.size()) >= m_trigger)
+            std::exchange(m_change, {})();
+        return true;
+    }
+    quint64 position() const override { return quint64(m_bytes.size()); }
+    bool inPieces() const override { return true; }
+    bool commit() override { return true; }
+    void discard() override {}
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    quint64 m_trigger;
+    std::function<void()> m_change;
+    QByteArray m_bytes;
+};
+
+// The warnings the writer raises, by code.
+class WarningsSeen : public ZipWriterObserver
+{
+public:
+    void fileProgress(const ZipSourceFile &, quint64, quint64, bool) override {}
+    void fileWarning(const ZipSourceFile &, int warning, bool) override { codes << warning; }
+    QList<int> codes;
+};
 
 // Sources and archives of the writing side's faults.
 class ZipWritingTest : public ::testing::Test
@@ -124,8 +168,8 @@ TEST_F(ZipWritingTest, ArchiveReachedThroughALinkIsLeftOut)
 
 // A folder that may be listed but not entered: none of what it holds can be looked at,
 // but the listing still tells folders from files. Each file, link and folder is named
-// as unreadable once, in the walk's order (files, then folders); a pipe is passed over
-// as everywhere; without subfolders its folders are passed over too.
+// as unreadable once (a folder as a folder), in the walk's order (files, then folders); a
+// pipe is passed over as everywhere; without subfolders its folders are passed over too.
 TEST_F(ZipWritingTest, AFolderThatCanOnlyBeListedNamesWhatItHolds)
 {
     PENDREL_AS_ORDINARY_USER(); // every folder can be entered by root
@@ -136,7 +180,8 @@ TEST_F(ZipWritingTest, AFolderThatCanOnlyBeListedNamesWhatItHolds)
     ASSERT_EQ(::mkfifo(QFile::encodeName(listed + QStringLiteral("/pipe")).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("b.txt"), listed + QStringLiteral("/link")));
     ASSERT_TRUE(QFile::setPermissions(listed, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const auto unreadable = [](const char *name) { return QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(ZipResult::WarnCannotRead); };
+    const auto warned = [](const char *name, int warning) { return QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(warning); };
+    const auto unreadable = [&](const char *name) { return warned(name, ZipResult::WarnCannotRead); };
     for (const bool subfolders : {true, false}) {
         SCOPED_TRACE(subfolders);
         ZipEngine engine;
@@ -145,7 +190,7 @@ TEST_F(ZipWritingTest, AFolderThatCanOnlyBeListedNamesWhatItHolds)
         engine.setArchivePath(path(QStringLiteral("out%1.zip").arg(subfolders)));
         QStringList expected{QString::number(ZipResult::CompletedWithErrors), unreadable("b.txt"), unreadable("link")};
         if (subfolders)
-            expected << unreadable("a-folder") << unreadable("z-folder");
+            expected << warned("a-folder", ZipResult::WarnFolderUnreadable) << warned("z-folder", ZipResult::WarnFolderUnreadable);
         EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), expected);
     }
     QFile::setPermissions(listed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -304,5 +349,70 @@ TEST_F(ZipWritingTest, LargeFileOfRandomAndTextChunksReadsBack)
             return true;
         }), 0);
         EXPECT_TRUE(read == content);
+    }
+}
+
+// A large stored file of a set of pieces announces its size and CRC in its local header
+// (read ahead, before its data). When the file shrinks or grows while its data are read,
+// the entry keeps what it announced: the central directory and the data descriptor say
+// the same as the local header, the data fill the announced size, and the change is
+// reported (the entry then fails its CRC, as it should: it is not the file).
+TEST_F(ZipWritingTest, StoredFileThatChangesWhileReadKeepsItsHeaderAndDirectoryInAgreement)
+{
+    // Larger than one compressing thread reads ahead, so that its end is read after the
+    // change.
+    constexpr qint64 Size = 40 << 20;
+    struct Case
+    {
+        const char *name;
+        qint64 sizeAfter;
+    };
+    for (const Case &c : {Case{"shrinks", 36 << 20}, Case{"grows", 44 << 20}}) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("table.db"));
+        writeFile(file, QByteArray(Size, 't'));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        ZipSourceFile source;
+        source.nativePath = QFile::encodeName(file);
+        source.entryName = QStringLiteral("table.db");
+        source.size = Size;
+        source.modified = source.accessed = source.created = QDateTime::currentDateTime();
+        source.mode = S_IFREG | 0644;
+        source.device = quint64(st.st_dev);
+        source.inode = quint64(st.st_ino);
+        ZipCompressionTask task;
+        task.nativePath = source.nativePath;
+        task.size = Size;
+        task.device = source.device;
+        task.inode = source.inode;
+
+        PiecesInMemory sink(1 << 20, [&] { EXPECT_EQ(::truncate(source.nativePath.constData(), c.sizeAfter), 0); });
+        ZipSettings settings;
+        WarningsSeen seen;
+        ZipArchiveWriter writer(sink, settings, seen);
+        const std::atomic_bool abort = false;
+        ZipParallelCompressor compressor({task}, 0, 1, abort);
+        bool dropped = true;
+        ASSERT_TRUE(writer.writeFile(source, compressor, dropped));
+        EXPECT_FALSE(dropped);
+        ASSERT_TRUE(writer.finish({}));
+        EXPECT_EQ(seen.codes, QList<int>{ZipResult::WarnFileChanged});
+
+        const QString archive = path(QStringLiteral("%1.zip").arg(QLatin1String(c.name)));
+        writeFile(archive, sink.bytes());
+        // The local header's and the data descriptor's CRC and sizes against the central
+        // directory's.
+        const QString script = QStringLiteral(
+            "import sys, zipfile, struct\n"
+            "a = open(sys.argv[1], 'rb').read()\n"
+            "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+            "    _, _, flags, _, _, _, crc, cs, us, nl, el = struct.unpack_from('<IHHHHHIIIHH', a, i.header_offset)\n"
+            "    d = i.header_offset + 30 + nl + el + i.compress_size\n"
+            "    sig, dcrc, dcs, dus = struct.unpack_from('<IIII', a, d)\n"
+            "    print(i.file_size, (crc, cs, us) == (i.CRC, i.compress_size, i.file_size),"
+            " (sig, dcrc, dcs, dus) == (0x08074b50, i.CRC, i.compress_size, i.file_size))\n");
+        EXPECT_EQ(run(TestEnvironment::python(), {QStringLiteral("-c"), script, archive}).output.trimmed(),
+                  QStringLiteral("%1 True True").arg(Size));
     }
 }

@@ -297,6 +297,18 @@ void ChildProgram::stop()
     kill();
 }
 
+qint64 ChildProgram::peakMemory() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (m_process.state() != QProcess::Running || !status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 QStringList ChildProgram::applicationLog() const
 {
     QFile log(m_world.filePath(QStringLiteral("program/Log/PendrelApp.ZVL")));

@@ -73,6 +73,10 @@ public:
     // Stops the program if it runs.
     void stop();
 
+    // The most memory the running program has held (its peak resident size), in bytes;
+    // 0 when it does not run.
+    qint64 peakMemory() const;
+
     // The application log's lines, as the program wrote them.
     QStringList applicationLog() const;
     // A key of a configuration file, "(none)" when it is missing.
