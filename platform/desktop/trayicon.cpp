@@ -7,13 +7,9 @@
 namespace {
 // The time each animation frame stands.
 constexpr int FrameInterval = 150;
-
-std::optional<bool> &availabilityOverride()
-{
-    static std::optional<bool> available;
-    return available;
-}
 } // namespace
+
+std::optional<bool> TrayIcon::s_availableOverride;
 
 TrayIcon::TrayIcon(const QIcon &icon, QObject *parent)
     : QObject(parent)
@@ -27,21 +23,16 @@ TrayIcon::TrayIcon(const QIcon &icon, QObject *parent)
 
 bool TrayIcon::IsAvailable()
 {
-    if (availabilityOverride())
-        return *availabilityOverride();
+    if (s_availableOverride)
+        return *s_availableOverride;
     return QSystemTrayIcon::isSystemTrayAvailable();
-}
-
-void TrayIcon::setAvailableForTests(std::optional<bool> available)
-{
-    availabilityOverride() = available;
 }
 
 void TrayIcon::AddIcon()
 {
     m_added = true;
     // A desktop without a notification area gets no icon; the state is kept all the same.
-    if (availabilityOverride() || !IsAvailable())
+    if (s_availableOverride || !IsAvailable())
         return;
     if (!m_trayIcon) {
         m_trayIcon = new QSystemTrayIcon(m_shownFrame > 0 ? m_frames.at(m_shownFrame - 1) : m_icon, this);

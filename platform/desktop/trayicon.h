@@ -46,14 +46,17 @@ public:
 
     // Whether the desktop has a notification area.
     static bool IsAvailable();
-    // Replaces what the desktop says (tests); an empty value asks the desktop again.
-    static void setAvailableForTests(std::optional<bool> available);
 
 signals:
     // The icon was clicked: 1 the left button. The right button opens the menu instead.
     void MouseUp(int Button);
 
 private:
+    // The tests' seam (tests/platform/desktop/trayiconseam.h) says in the desktop's place
+    // whether there is a notification area; the program never sets it.
+    friend class TrayIconSeam;
+    static std::optional<bool> s_availableOverride;
+
     void showFrame(int frame);
 
     QIcon m_icon;

@@ -77,6 +77,8 @@ public:
             m_closer.join();
         if (m_disc)
             burn_disc_free(m_disc);
+        if (m_fifo)
+            burn_source_free(m_fifo);
         if (!m_released)
             isoburn_drive_release(handle(), 0);
         burn_drive_info_free(m_infos);
@@ -129,8 +131,13 @@ private:
     // and never the next write's.
     void awaitCancelledRunsEnd(QStringList *errors, int *code);
 
+    // How full the fifo of the write under way is, in percent; 0 without one.
+    int fifoUsed() const;
+
     burn_drive_info *m_infos;
     burn_disc *m_disc = nullptr;
+    // The fifo of an ISO file's write; an image's write has libisoburn's.
+    burn::burn_source *m_fifo = nullptr;
     // Errors reported while the write was started.
     QStringList m_startErrors;
     int m_startCode = 0;
@@ -349,7 +356,8 @@ bool BurnDrive::startFileWrite(const QString &fileName, const DiscWriteSettings 
     burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
     burn_track_set_source(track, fifo);
     burn_session_add_track(session, track, BURN_POS_END);
-    burn_source_free(fifo);
+    // Our reference keeps the fifo to be asked how full it is.
+    m_fifo = fifo;
     burn_track_free(track);
     burn_session_free(session);
     m_disc = target;
@@ -379,6 +387,7 @@ DiscDriveState BurnDrive::state(DiscProgress *progress)
         progress->bufferUsed = now.buffer_capacity > 0
             ? int(100 - (100 * qint64(now.buffer_available)) / qint64(now.buffer_capacity))
             : 0;
+        progress->fifoUsed = fifoUsed();
     }
     switch (status) {
     case BURN_DRIVE_IDLE:
@@ -398,6 +407,21 @@ DiscDriveState BurnDrive::state(DiscProgress *progress)
     default:
         return DiscDriveState::Starting;
     }
+}
+
+int BurnDrive::fifoUsed() const
+{
+    int size = 0;
+    int freeBytes = 0;
+    char *status = nullptr;
+    int result = -1;
+    if (m_fifo)
+        result = burn_fifo_inquire_status(m_fifo, &size, &freeBytes, &status);
+    else if (m_imageWrite)
+        result = isoburn_get_fifo_status(handle(), &size, &freeBytes, &status);
+    if (result < 0 || size <= 0)
+        return 0;
+    return int(100 - (100 * qint64(qBound(0, freeBytes, size))) / qint64(size));
 }
 
 DiscOutcome BurnDrive::finish(bool activate)
@@ -442,6 +466,9 @@ DiscOutcome BurnDrive::finish(bool activate)
     if (m_disc)
         burn_disc_free(m_disc);
     m_disc = nullptr;
+    if (m_fifo)
+        burn_source_free(m_fifo);
+    m_fifo = nullptr;
     return outcome;
 }
 

@@ -60,6 +60,7 @@ struct DiscProgress
     qint64 blocks = 0;        // of the track
     qint64 blocksWritten = 0;
     int bufferUsed = 0;       // percent of the drive's buffer
+    int fifoUsed = 0;         // percent of the write's fifo, which reads the data ahead
 };
 
 // How an operation ended.

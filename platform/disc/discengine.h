@@ -149,10 +149,14 @@ signals:
     void ISOImageReset();
 
     void PreparingToWrite();
+    // An image's folder tree is laid out for the drive: after PreparingToWrite, or after
+    // the cache is whole.
     void CreatingDirectories();
     void CachingTrack(int Track, qint64 BlocksToCache);
     void CachingTrackStatus(qint64 BlocksCached);
     void ReadingFile(qint64 FileIndex);
+    // How full the write's fifo is, in percent: with every poll while a track is
+    // written, and at least once a track.
     void ReadBufferStatus(int ReadBufferUsed);
     void TrackWriteStart(int Track, qint64 BlocksToWrite);
     void TrackWriteStatus(int Track, qint64 BlocksWritten, int DeviceBufferUsed);

@@ -512,10 +512,13 @@ void DiscEngine::poll()
     case DiscDriveState::Writing:
         if (m_stage == WriteStage::ClosingTrack) // the next track
             m_stage = WriteStage::None;
-        if (m_stage < WriteStage::Track)
+        if (m_stage < WriteStage::Track) {
             reachStage(WriteStage::Track);
-        else
+        } else {
             raise([&] { emit TrackWriteStatus(progress.track, progress.blocksWritten, progress.bufferUsed); });
+            if (m_operation != Operation::None)
+                raise([&] { emit ReadBufferStatus(progress.fifoUsed); });
+        }
         break;
     case DiscDriveState::ClosingTrack:
         reachStage(WriteStage::ClosingTrack);
@@ -536,6 +539,8 @@ void DiscEngine::reachStage(WriteStage stage)
         switch (m_stage) {
         case WriteStage::Track:
             raise([&] { emit TrackWriteStart(track.track, track.blocks); });
+            // Every track reports its fifo at least once, however short it is.
+            raise([&] { emit ReadBufferStatus(track.fifoUsed); });
             break;
         case WriteStage::ClosingTrack:
             raise([&] { emit ClosingTrack(track.track); });
@@ -568,7 +573,9 @@ void DiscEngine::announce()
         raise([this] { emit PreparingToWrite(); });
         if (m_caching && m_operation != Operation::None)
             raise([this] { emit CachingTrack(1, m_cache->blocks()); });
-        else if (m_cancelled)
+        else if (m_operation == Operation::WriteImage)
+            raise([this] { emit CreatingDirectories(); });
+        if (!m_caching && m_cancelled && m_operation != Operation::None)
             m_drive->cancel();
     }
 }
@@ -592,6 +599,9 @@ void DiscEngine::pollCache()
         setDeviceErrorData(cacheError);
         endUnwritten([this] { emit WriteError(0, 0); });
     } else {
+        raise([this] { emit CreatingDirectories(); });
+        if (m_operation == Operation::None)
+            return;
         QString refusal;
         m_inEvent = true; // no poll while the drive takes the image
         const bool started = startImageWrite(&refusal);

@@ -57,16 +57,6 @@ ScheduleStore &schedule()
     return store;
 }
 
-FileWriter &writer()
-{
-    static FileWriter current;
-    return current;
-}
-
-bool writeFile(const IniFile &document, const QString &path)
-{
-    return writer() ? writer()(document, path) : document.save(path);
-}
 
 // Cut to the buffer without splitting a character that takes two UTF-16 units.
 QString readValue(const IniFile &file, const QString &section, const QString &key)
@@ -236,7 +226,7 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
     const QList<OptionPage *> pages = OptionPage::inStoreOrder(m_Form.data());
     for (OptionPage *page : pages)
         page->SaveSettings(document);
-    if (!writeFile(document, path))
+    if (!FileWriter::write(document, path))
         return QStringLiteral("Cannot write ") + path + u'.';
     for (OptionPage *page : pages)
         page->SettingsSaved(path);
@@ -367,9 +357,11 @@ void setScheduleStore(ScheduleStore store)
     schedule() = completed(std::move(store));
 }
 
-void setFileWriter(FileWriter replacement)
+std::function<bool(const IniFile &document, const QString &path)> FileWriter::s_replacement;
+
+bool FileWriter::write(const IniFile &document, const QString &path)
 {
-    writer() = std::move(replacement);
+    return s_replacement ? s_replacement(document, path) : document.save(path);
 }
 
 } // namespace modProfile

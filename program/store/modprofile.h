@@ -10,6 +10,8 @@ class QWidget;
 // loads a file into a host window (the main window, the wizard, the template editor)
 // with its option pages and source list, and saves a window back into its file. The
 // open configuration lives only in the window's controls; the store keeps no copy.
+class FileWriterSeam;
+
 namespace modProfile {
 
 // The path of the configuration open in, or selected for, the main window.
@@ -53,8 +55,16 @@ struct ScheduleStore
 };
 void setScheduleStore(ScheduleStore store);
 
-// What writes a finished file in place of the old one; IniFile::save unless replaced.
-using FileWriter = std::function<bool(const IniFile &document, const QString &path)>;
-void setFileWriter(FileWriter writer);
+// What writes a finished file in place of the old one: IniFile::save, unless the tests'
+// seam (tests/program/store/filewriterseam.h) put another writer in its place.
+class FileWriter
+{
+public:
+    static bool write(const IniFile &document, const QString &path);
+
+private:
+    friend class ::FileWriterSeam;
+    static std::function<bool(const IniFile &document, const QString &path)> s_replacement;
+};
 
 } // namespace modProfile

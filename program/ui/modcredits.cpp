@@ -11,23 +11,15 @@
 
 namespace modCredits {
 
-namespace {
+std::function<void(int)> ColumnSleep::s_replacement;
 
-std::function<void(int)> &installedSleep()
+void ColumnSleep::sleep(int milliseconds)
 {
-    static std::function<void(int)> sleep;
-    return sleep;
-}
-
-void Sleep(int milliseconds)
-{
-    if (installedSleep())
-        installedSleep()(milliseconds);
+    if (s_replacement)
+        s_replacement(milliseconds);
     else if (milliseconds > 0)
         QThread::msleep(ulong(milliseconds));
 }
-
-} // namespace
 
 int ColumnPause(int benchmark)
 {
@@ -51,13 +43,8 @@ void DrawLogo(QWidget &form, QImage &canvas, QWidget &picLogo)
         }
         form.update();
         QCoreApplication::processEvents();
-        Sleep(s);
+        ColumnSleep::sleep(s);
     }
-}
-
-void setSleep(std::function<void(int)> sleep)
-{
-    installedSleep() = std::move(sleep);
 }
 
 } // namespace modCredits

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class ColumnPauseSeam;
 class QImage;
 class QWidget;
 
@@ -18,7 +19,16 @@ void DrawLogo(QWidget &form, QImage &canvas, QWidget &picLogo);
 // The pause after a column, in milliseconds, for a benchmark.
 int ColumnPause(int benchmark);
 
-// Replaces the pause between columns (tests); an empty function restores sleeping.
-void setSleep(std::function<void(int milliseconds)> sleep);
+// The pause after a column: a sleep, unless the tests' seam
+// (tests/program/ui/columnpauseseam.h) put something in its place.
+class ColumnSleep
+{
+public:
+    static void sleep(int milliseconds);
+
+private:
+    friend class ::ColumnPauseSeam;
+    static std::function<void(int milliseconds)> s_replacement;
+};
 
 } // namespace modCredits

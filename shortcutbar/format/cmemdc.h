@@ -179,10 +179,11 @@ public:
     void ExtTextOut(const QString &Text, qint32 LeftX, qint32 TopY, qint32 RightX, qint32 BottomY,
                     qint32 xOffset = 0, qint32 yOffset = 0, qint32 etoFlags = 0);
 
-    // Draws a bitmap unstretched (copied with dwRop, or leaving out the mask colour) or
-    // an icon stretched to nWidth by nHeight (its own transparency kept). A width or
-    // height of 0 means the picture's. A surface not created yet is made at the
-    // picture's size first. Recorded drawings (metafiles) and empty pictures draw nothing.
+    // Draws a bitmap unstretched (copied with dwRop, or leaving out the mask colour), an
+    // icon stretched to nWidth by nHeight (its own transparency kept), or a recorded
+    // drawing (metafile) played scaled onto nWidth by nHeight. A width or height of 0
+    // means the picture's. A surface not created yet is made at the picture's size
+    // first. An empty picture draws nothing.
     void PaintPicture(const OlePicture &oPic, qint32 xDest = 0, qint32 yDest = 0, qint32 nWidth = 0,
                       qint32 nHeight = 0, qint32 xSrc = 0, qint32 ySrc = 0, quint32 dwRop = Gdi::SRCCOPY,
                       OleColor clrMask = NoColor);

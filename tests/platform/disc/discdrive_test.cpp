@@ -114,9 +114,12 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
     ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
     EngineEvents events(engine);
     EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
-    // A pseudo-drive closes too quickly for the poll to see it; the stages come all the same.
-    EXPECT_EQ(events.names, (QStringList{"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingSession",
-                                         "WritingComplete"}));
+    // A pseudo-drive closes too quickly for the poll to see it; the stages come all the same,
+    // and the track reports its fifo.
+    EXPECT_EQ(events.names, (QStringList{"PreparingToWrite", "CreatingDirectories", "TrackWriteStart",
+                                         "ReadBufferStatus", "ClosingTrack", "ClosingSession", "WritingComplete"}));
+    for (int used : events.readBuffer)
+        EXPECT_TRUE(used >= 0 && used <= 100) << used;
     const QString listing = toc();
     EXPECT_EQ(sessionLines(listing), 1) << qPrintable(listing);
     EXPECT_TRUE(listing.contains(QStringLiteral("Backup Disc"))) << qPrintable(listing);
@@ -267,12 +270,14 @@ TEST_F(DiscDriveTest, CachedImageIsCopiedBeforeTheWriterStarts)
         if (count == blocks)
             QDir(path(QStringLiteral("src"))).removeRecursively();
     });
+    QObject::connect(&engine, &DiscEngine::CreatingDirectories, [&] { events << QStringLiteral("folders"); });
     QObject::connect(&engine, &DiscEngine::TrackWriteStart, [&] { events << QStringLiteral("write"); });
     QSignalSpy reading(&engine, &DiscEngine::ReadingFile);
     EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("complete"));
-    // The track's start comes even when the write passes between two polls of the drive.
+    // The folders are laid out once the cache is whole; the track's start comes even when
+    // the write passes between two polls of the drive.
     EXPECT_EQ(events, (QStringList{QStringLiteral("prepare"), QStringLiteral("cache 1 %1").arg(blocks),
-                                   QStringLiteral("cached"), QStringLiteral("write")}));
+                                   QStringLiteral("cached"), QStringLiteral("folders"), QStringLiteral("write")}));
     ASSERT_FALSE(reading.isEmpty());
     EXPECT_EQ(reading.last()[0].toLongLong(), 2);
     int exitCode = -1;
@@ -426,8 +431,8 @@ TEST_F(DiscDriveTest, WritesASavedIsoFileByteForByte)
     ASSERT_TRUE(engine.SaveImageAsISO(iso));
     EngineEvents events(engine);
     EXPECT_EQ(runToEnd(engine, [&] { return engine.WriteDiscFromISO(iso); }), QStringLiteral("complete"));
-    EXPECT_EQ(events.names, (QStringList{"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingSession",
-                                         "WritingComplete"}));
+    EXPECT_EQ(events.names, (QStringList{"PreparingToWrite", "TrackWriteStart", "ReadBufferStatus", "ClosingTrack",
+                                         "ClosingSession", "WritingComplete"}));
     const QByteArray saved = readFile(iso);
     EXPECT_EQ(readFile(m_disc).left(saved.size()), saved);
     // Two engines cannot write to one drive at once.

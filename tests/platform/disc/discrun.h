@@ -105,7 +105,8 @@ inline QString writeOneFileSession(const QString &disc)
 }
 
 // The names of an operation's stage and end events, in the order the engine raises them
-// ("WriteError 3" with its code), for as long as the recorder lives.
+// ("WriteError 3" with its code), for as long as the recorder lives. Reports of the fifo
+// in a row are one "ReadBufferStatus"; their figures are kept in readBuffer.
 class EngineEvents : public QObject
 {
 public:
@@ -113,6 +114,12 @@ public:
     {
         const auto record = [this](const char *name) { return [this, name] { names << QString::fromLatin1(name); }; };
         connect(&engine, &DiscEngine::PreparingToWrite, this, record("PreparingToWrite"));
+        connect(&engine, &DiscEngine::CreatingDirectories, this, record("CreatingDirectories"));
+        connect(&engine, &DiscEngine::ReadBufferStatus, this, [this](int used) {
+            if (names.isEmpty() || names.last() != QLatin1String("ReadBufferStatus"))
+                names << QStringLiteral("ReadBufferStatus");
+            readBuffer << used;
+        });
         connect(&engine, &DiscEngine::TrackWriteStart, this, record("TrackWriteStart"));
         connect(&engine, &DiscEngine::ClosingTrack, this, record("ClosingTrack"));
         connect(&engine, &DiscEngine::ClosingSession, this, record("ClosingSession"));
@@ -126,4 +133,5 @@ public:
     }
 
     QStringList names;
+    QList<int> readBuffer;
 };

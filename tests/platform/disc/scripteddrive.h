@@ -83,7 +83,7 @@ public:
             return m_closing.isEmpty() ? DiscDriveState::Idle : m_closing.takeFirst();
         --m_left;
         if (progress)
-            *progress = {1, 100, 100 - m_left, 50};
+            *progress = {1, 100, 100 - m_left, 50, 30};
         return m_busy;
     }
 

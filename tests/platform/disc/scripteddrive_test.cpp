@@ -109,8 +109,8 @@ TEST_F(ScriptedDriveTest, AnOpenSessionIsClosedOnce)
 TEST_F(ScriptedDriveTest, WriteStagesComeOnceInOrderWhateverThePollSees)
 {
     using S = DiscDriveState;
-    const QStringList whole = {"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingSession",
-                               "WritingComplete"};
+    const QStringList whole = {"PreparingToWrite", "CreatingDirectories", "TrackWriteStart", "ReadBufferStatus",
+                               "ClosingTrack", "ClosingSession", "WritingComplete"};
     EngineEvents events(m_engine);
     // Runs an operation to its end; the events of one run show up in the next if any
     // come after the end.
@@ -139,11 +139,14 @@ TEST_F(ScriptedDriveTest, WriteStagesComeOnceInOrderWhateverThePollSees)
         {"closing track missed", 1, {S::ClosingSession}, false, true, whole},
         {"nothing seen", 0, {}, false, true, whole},
         {"disc closed", 1, {}, true, true,
-         {"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "ClosingDisc", "WritingComplete"}},
-        {"failed before closing", 1, {}, false, false, {"PreparingToWrite", "TrackWriteStart", "WriteError 3"}},
+         {"PreparingToWrite", "CreatingDirectories", "TrackWriteStart", "ReadBufferStatus", "ClosingTrack",
+          "ClosingDisc", "WritingComplete"}},
+        {"failed before closing", 1, {}, false, false,
+         {"PreparingToWrite", "CreatingDirectories", "TrackWriteStart", "ReadBufferStatus", "WriteError 3"}},
         {"failed while closing the track", 1, {S::ClosingTrack}, false, false,
-         {"PreparingToWrite", "TrackWriteStart", "ClosingTrack", "WriteError 3"}},
-        {"failed before writing", 0, {}, false, false, {"PreparingToWrite", "WriteError 3"}},
+         {"PreparingToWrite", "CreatingDirectories", "TrackWriteStart", "ReadBufferStatus", "ClosingTrack",
+          "WriteError 3"}},
+        {"failed before writing", 0, {}, false, false, {"PreparingToWrite", "CreatingDirectories", "WriteError 3"}},
     };
     for (const Case &c : cases) {
         m_backend.script.busyPolls = c.busyPolls;
@@ -152,6 +155,8 @@ TEST_F(ScriptedDriveTest, WriteStagesComeOnceInOrderWhateverThePollSees)
         m_engine.CloseDiscAfterWrite = c.closeDisc;
         EXPECT_EQ(run([&] { return m_engine.StartWrite(); }), c.events) << c.what;
     }
+    // The fifo is reported with every poll of a track being written, as the drive gives it.
+    EXPECT_TRUE(events.readBuffer.contains(30));
     // A write from an ISO file passes the same stages.
     m_engine.CloseDiscAfterWrite = false;
     m_backend.script.outcome = {true, 0, {}};
@@ -159,15 +164,19 @@ TEST_F(ScriptedDriveTest, WriteStagesComeOnceInOrderWhateverThePollSees)
     m_backend.script.closing = {};
     const QString iso = m_dir.filePath(QStringLiteral("saved.iso"));
     ASSERT_TRUE(m_engine.SaveImageAsISO(iso));
-    EXPECT_EQ(run([&] { return m_engine.WriteDiscFromISO(iso); }), whole);
+    // An ISO file brings its folders with it.
+    QStringList fromFile = whole;
+    fromFile.removeOne("CreatingDirectories");
+    EXPECT_EQ(run([&] { return m_engine.WriteDiscFromISO(iso); }), fromFile);
     // A cancelled write ends without the stages it never reached.
     m_backend.script.busyPolls = 100000;
     m_backend.script.closing = {S::ClosingTrack, S::ClosingSession};
     QObject::connect(&m_engine, &DiscEngine::TrackWriteStart, &events, [this] { m_engine.CancelWrite(); });
     EXPECT_EQ(run([&] { return m_engine.StartWrite(); }),
-              (QStringList{"PreparingToWrite", "TrackWriteStart", "WritingCancelled"}));
+              (QStringList{"PreparingToWrite", "CreatingDirectories", "TrackWriteStart", "ReadBufferStatus",
+                           "WritingCancelled"}));
     QTest::qWait(300); // nothing follows the last end
-    EXPECT_EQ(events.names.size(), 3);
+    EXPECT_EQ(events.names.size(), 5);
 }
 
 // Handlers open modal boxes: while one is open the poll does not run again, and the

@@ -11,9 +11,11 @@
 #include "program/store/programwindows.h"
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
+#include "program/ui/changemarking.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -37,6 +39,9 @@ protected:
         RunState::InScheduled = false;
         RunState::IsCollapsed = false;
         RunState::CurDisk = 0;
+        // A main window made by an earlier test leaves its configuration check installed;
+        // the stand-in host has none of the controls that check reads.
+        modCommon::setConfigurationCheck({});
         answer(QMessageBox::Ok);
     }
     void TearDown() override
@@ -126,10 +131,17 @@ TEST_F(DiscEventsTest, AWriteToAPseudoDrive)
         big.resize(qint64(64) << 20);
     }
     ASSERT_TRUE(engine().AddFile("/big.bin", dir.filePath("big.bin")));
+    // The read buffer as the main window shows it when the track closes: a successful end
+    // hides it again.
+    QString readBuffer;
+    QObject::connect(&engine(), &DiscEngine::ClosingTrack, host.get(),
+                     [&] { readBuffer = host->lblReadBuffer->isHidden() ? "hidden" : host->lblReadBuffer->text(); });
     ASSERT_EQ(runToEnd(engine(), [&] { return engine().StartWrite(); }), "complete");
+    EXPECT_TRUE(QRegularExpression("^Read Buffer:  \\d{2,3} %$").match(readBuffer).hasMatch())
+        << readBuffer.toStdString();
 
     const QStringList lines = logLines();
-    EXPECT_TRUE(inOrder(lines, {"Preparing to Write....|False", "Reading File...2|False",
+    EXPECT_TRUE(inOrder(lines, {"Preparing to Write....|False", "Creating Directories....|False", "Reading File...2|False",
                                 "Preparing to Write Track|False", "Closing Track....|False",
                                 "Closing Session....|False"}))
         << lines.join("\n").toStdString();

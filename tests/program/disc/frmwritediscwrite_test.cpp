@@ -223,7 +223,10 @@ TEST_F(WriteDiscReportsTest, AWriteToAPseudoDriveRunsBusyFromPreparingToComplete
               << " progress reports)\n";
     EXPECT_TRUE(panel.busyThroughout);
     EXPECT_TRUE(window->mblnUnloadOk);
-    EXPECT_EQ(panel.texts.value(0), QStringLiteral("Preparing to Write...."));
+    EXPECT_EQ(panel.texts.mid(0, 2), (QStringList{"Preparing to Write....", "Creating Directories...."}));
+    // The fifo's last report stays on the label.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Read Buffer:  \\d{2,3} %$")).match(window->lblReadBuffer->text()).hasMatch())
+        << window->lblReadBuffer->text().toStdString();
     EXPECT_EQ(panel.texts.mid(panel.texts.size() - 3),
               (QStringList{"Closing Track....", "Closing Session....", "Writing Complete!"}));
     EXPECT_EQ(boxes, QStringList{app(QStringLiteral("Writing is complete!"))});
@@ -272,7 +275,7 @@ TEST_F(WriteDiscReportsTest, TheTrayOpensOnlyAfterARealWrite)
         PanelFollower panel(*window);
         window->cmdWriteDisc_Click();
         ASSERT_TRUE(waitForBox(QStringLiteral("Writing is complete!"))) << boxes.join(u'\n').toStdString();
-        EXPECT_EQ(panel.texts, (QStringList{"Preparing to Write....", "Preparing to Write Track #01",
+        EXPECT_EQ(panel.texts, (QStringList{"Preparing to Write....", "Creating Directories....", "Preparing to Write Track #01",
                                             "Writing Track #01... ", "Closing Track....", "Closing Session....",
                                             "Writing Complete!"}));
         EXPECT_GE(panel.reports, 1);

@@ -17,6 +17,7 @@
 #include "program/ui/pb.h"
 #include "program/ui/statusbar.h"
 #include "program/wizard/noticewindow.h"
+#include "tests/platform/desktop/trayiconseam.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "tests/program/mainwindow/absentpages.h"
@@ -142,7 +143,7 @@ protected:
         modProfile::setScheduleStore({});
         ProgramWindows::setLoader("frmAppOptions", {});
         NoticeWindow::setFactory({});
-        TrayIcon::setAvailableForTests({});
+        TrayIconSeam::setAvailable({});
         DialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
@@ -448,7 +449,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
 
 TEST_F(MainWindowTest, CloseToTheNotificationAreaHidesAndTheProgramRunsOn)
 {
-    TrayIcon::setAvailableForTests(true);
+    TrayIconSeam::setAvailable(true);
     load(1, true);
     window->close();
     flushDeletes();
@@ -457,7 +458,7 @@ TEST_F(MainWindowTest, CloseToTheNotificationAreaHidesAndTheProgramRunsOn)
     EXPECT_FALSE(window->isMinimized());
 
     // A desktop without a notification area: the window is minimised, never lost.
-    TrayIcon::setAvailableForTests(false);
+    TrayIconSeam::setAvailable(false);
     window->show();
     window->close();
     flushDeletes();
@@ -467,7 +468,7 @@ TEST_F(MainWindowTest, CloseToTheNotificationAreaHidesAndTheProgramRunsOn)
 
 TEST_F(MainWindowTest, ClosingWithoutTheNotificationAreaEndsTheProgram)
 {
-    TrayIcon::setAvailableForTests(true);
+    TrayIconSeam::setAvailable(true);
     load(0, true);
     modCommon::SetupInfoTips(QList<QWidget *>{window->lvConfig}, false);
     ASSERT_NE(modCommon::cPellit, nullptr);

@@ -25,6 +25,7 @@
 #include "program/wizard/frmtipofday.h"
 #include "program/wizard/frmwizard.h"
 #include "listbox/mllistbox.h"
+#include "tests/platform/desktop/trayiconseam.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -145,7 +146,7 @@ protected:
             ProgramWindows::setLoader(name, {});
         }
         DialogRunner::setHandler({});
-        TrayIcon::setAvailableForTests({});
+        TrayIconSeam::setAvailable({});
         QDir(configurations()).removeRecursively();
         QSettings("Pendrel", "Pendrel").clear();
     }
@@ -400,7 +401,7 @@ TEST_F(UserPathsTest, MinimisingAndRestoringRunTheLayout)
         {"started at login, option off", "0", "/autostart", false},
     };
     configuration("Alpha");
-    TrayIcon::setAvailableForTests(true);
+    TrayIconSeam::setAvailable(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         setting("SysTray", c.sysTray);

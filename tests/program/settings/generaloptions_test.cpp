@@ -1,5 +1,6 @@
 #include "tests/program/settings/pagehost.h"
 #include "tests/program/store/confighost.h"
+#include "tests/program/store/filewriterseam.h"
 
 #include "platform/controls/folderview.h"
 #include "platform/dialogs/dialogrunner.h"
@@ -320,9 +321,9 @@ TEST_F(GeneralOptionsTest, KeyringFailuresNeverLoseTheConfigurationNorWriteWitho
     main.page->setCommentText(QStringLiteral("kept"));
 
     // A failed save changes neither the file nor the keyring.
-    modProfile::setFileWriter([](const IniFile &, const QString &) { return false; });
+    FileWriterSeam::set([](const IniFile &, const QString &) { return false; });
     EXPECT_FALSE(modProfile::SaveChanges(&main.host, config.path(), false));
-    modProfile::setFileWriter({});
+    FileWriterSeam::set({});
     EXPECT_TRUE(keyring->entries.isEmpty());
 
     // A keyring that cannot be written: the message, and the rest saved.

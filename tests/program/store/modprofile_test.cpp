@@ -1,4 +1,5 @@
 #include "tests/program/store/confighost.h"
+#include "tests/program/store/filewriterseam.h"
 #include "tests/testmain/filesizelimit.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -74,7 +75,7 @@ protected:
     void TearDown() override
     {
         modProfile::setScheduleStore({});
-        modProfile::setFileWriter({});
+        FileWriterSeam::set({});
         RunState::ConfigChanged = false;
     }
 
@@ -487,7 +488,7 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
 
     // The file cannot be written: the writer gives up after half of the text.
     host.setSources({"/one"});
-    modProfile::setFileWriter([](const IniFile &document, const QString &target) {
+    FileWriterSeam::set([](const IniFile &document, const QString &target) {
         QFile partial(target + ".partial");
         partial.open(QIODevice::WriteOnly);
         const QByteArray text = document.toText().toUtf8();

@@ -1,6 +1,7 @@
 #include "program/ui/modcredits.h"
 
 #include "program/ui/benchmark.h"
+#include "tests/program/ui/columnpauseseam.h"
 
 #include <QImage>
 #include <QLabel>
@@ -55,9 +56,9 @@ TEST(modCredits, DrawsTheLogoColumnByColumnOutOfAFan)
     AboutHost about(logo, QRect(20, 10, 4, 3));
 
     QList<QImage> afterColumn;
-    modCredits::setSleep([&](int) { afterColumn << about.canvas.copy(); });
+    ColumnPauseSeam::set([&](int) { afterColumn << about.canvas.copy(); });
     modCredits::DrawLogo(about.form, about.canvas, about.picLogo);
-    modCredits::setSleep({});
+    ColumnPauseSeam::set({});
 
     ASSERT_EQ(afterColumn.size(), 4);
     // After the first column its pixels are in place, and the lines run from the middle
@@ -80,9 +81,9 @@ TEST(modCredits, PausesOnceAfterEveryColumn)
     AboutHost about(logo, QRect(71, 85, 272, 77));
     about.canvas = QImage(400, 200, QImage::Format_RGB32);
     int pauses = 0;
-    modCredits::setSleep([&](int) { ++pauses; });
+    ColumnPauseSeam::set([&](int) { ++pauses; });
     modCredits::DrawLogo(about.form, about.canvas, about.picLogo);
-    modCredits::setSleep({});
+    ColumnPauseSeam::set({});
     EXPECT_EQ(pauses, 272);
     EXPECT_EQ(about.canvas.pixel(71, 85), qRgb(0, 0, 255));
     EXPECT_EQ(about.canvas.pixel(342, 161), qRgb(0, 0, 255));

@@ -1,3 +1,5 @@
+#include "tests/program/ui/columnpauseseam.h"
+
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/systeminformation.h"
 #include "program/store/modregistry.h"
@@ -28,7 +30,7 @@ protected:
     void SetUp() override
     {
         AnimatedRects::setHandler([](QWidget *, const QRect &, const QRect &) {});
-        modCredits::setSleep([](int) {});
+        ColumnPauseSeam::set([](int) {});
         DialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 boxes << box->text();
@@ -42,7 +44,7 @@ protected:
     {
         about.reset();
         SystemInformation::setProgramNames({});
-        modCredits::setSleep({});
+        ColumnPauseSeam::set({});
         DialogRunner::setHandler({});
         AnimatedRects::setHandler({});
     }
@@ -83,7 +85,7 @@ TEST_F(AboutTest, ACloseRequestWhileTheLogoDrawsIsRefused)
     int columns = 0;
     bool refusedOnce = false;
     bool okOff = false;
-    modCredits::setSleep([&](int) {
+    ColumnPauseSeam::set([&](int) {
         if (columns++ == 10) {
             okOff = !about->cmdOK->isEnabled() && about->InDrawLogo;
             // The window manager's close and Escape alike.
