@@ -98,6 +98,9 @@ TEST(FilterOptions, HandWrittenSectionLoadsAndSavesInItsOrder)
     FilterOptions &page = *host.filter;
     const QString from = general({2024, 3, 5});
     const QString to = general({2025, 11, 30});
+    // Read in the regional form an older file holds; kept in the one stored form.
+    const QString storedFrom = QStringLiteral("5-Mar-2024");
+    const QString storedTo = QStringLiteral("30-Nov-2025");
     ConfigFile config("[FilterOptions]\n"
                       "ExcludedAtt3=True\nRequiredAtt1=True\nRequiredAtt4=true\n"
                       "cboChangedLast=2\ntxChangedLast=6\noptDates=True\n"
@@ -112,13 +115,13 @@ TEST(FilterOptions, HandWrittenSectionLoadsAndSavesInItsOrder)
     EXPECT_TRUE(child<QRadioButton>(&page, "optDates_1")->isChecked());
     EXPECT_FALSE(child<DTPicker>(&page, "txMinDateToProcess")->isEnabled());
     EXPECT_TRUE(child<QLineEdit>(&page, "txChangedLast")->isEnabled());
-    EXPECT_EQ(page.MinDateToProcess(), from);
-    EXPECT_EQ(page.MaxDateToProcess(), to);
+    EXPECT_EQ(page.MinDateToProcess(), storedFrom);
+    EXPECT_EQ(page.MaxDateToProcess(), storedTo);
     EXPECT_EQ(page.MinSizeToProcess(), "10");
     EXPECT_EQ(ticks(page.RequiredAttributes()), QList<bool>({true, false, false, false, false, false, false}));
     EXPECT_EQ(ticks(page.ExcludedAttributes()), QList<bool>({false, false, true, false, false, false, false}));
 
-    QStringList expected = {"MinDateToProcess=" + from, "MaxDateToProcess=" + to, "optDates=True",
+    QStringList expected = {"MinDateToProcess=" + storedFrom, "MaxDateToProcess=" + storedTo, "optDates=True",
                             "txChangedLast=6",           "cboChangedLast=2",       "MinSizeToProcess=10",
                             "MaxSizeToProcess=4194304"};
     for (const char *list : {"RequiredAtt", "ExcludedAtt"}) {
@@ -134,7 +137,7 @@ TEST(FilterOptions, HandWrittenSectionLoadsAndSavesInItsOrder)
     // Back to the range: the dates kept while disabled come back enabled.
     child<QRadioButton>(&page, "optDates_0")->setChecked(true);
     EXPECT_TRUE(child<DTPicker>(&page, "txMinDateToProcess")->isEnabled());
-    EXPECT_EQ(page.MinDateToProcess(), from);
+    EXPECT_EQ(page.MinDateToProcess(), storedFrom);
     ZipEngine engine;
     page.SetXZip(engine);
     EXPECT_EQ(engine.FromFileDate(), midnight({2024, 3, 5}));

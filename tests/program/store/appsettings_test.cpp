@@ -88,9 +88,11 @@ int roundTrip(int twips)
 
 TEST_F(SettingsTest, AFirstStartTakesTheDefaults)
 {
-    const QPoint was = place();
     modFunctions::LoadSettings();
-    EXPECT_EQ(place(), was);
+    // With no place stored, the whole frame stands centred on the screen's work area.
+    const QRect area = main.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(main.frameGeometry()));
+    EXPECT_LE((main.frameGeometry().center() - area.center()).manhattanLength(), 2);
     EXPECT_EQ(modMainDisplayFunctions::m_CollSize, roundTrip(3500));
     EXPECT_EQ(Twips::fromPixels(main.height()), roundTrip(3500));
     EXPECT_EQ(modMainDisplayFunctions::m_ExpSize, 9000);
