@@ -198,10 +198,17 @@ TEST_F(ProfileFailures, BlankLinesTakeMemoryInProportion)
     constexpr qsizetype Size = 2 * 1024 * 1024;
     const QString path = file();
     writeBytes(path, QByteArray(Size / 2, '\n') + QByteArray(Size / 2, '\r'));
-    const size_t before = mallinfo2().uordblks;
+    // Blocks on the heap and blocks mapped on their own both count: which one a large
+    // block becomes depends on what earlier tests freed.
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    const qint64 before = inUse();
     const IniFile ini = IniFile::load(path);
-    const size_t held = mallinfo2().uordblks - before;
-    EXPECT_LT(held, size_t(4 * Size)) << held << " bytes held";
+    const qint64 held = inUse() - before;
+    // A record per line would take tens of bytes for each of the two million lines.
+    EXPECT_LT(held, qint64(6 * Size)) << held << " bytes held";
     EXPECT_TRUE(ini.sections().isEmpty());
 }
 
