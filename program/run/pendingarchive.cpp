@@ -236,12 +236,12 @@ QStringList settle(const Settling &s)
 {
     QStringList lines;
     const QString previous = ArchiveName::previousName(s.archive);
-    if (s.setAside && exists(previous)) {
-        if (!s.keep) {
-            ArchiveName::removeSet(previous);
-        } else if (const int error = moveSet(previous, s.copy, Order::PiecesFirst)) {
+    // A set being removed loses its archive file first: what is left of it goes too.
+    if (s.setAside && !s.keep) {
+        ArchiveName::removeSet(previous);
+    } else if (s.setAside && exists(previous)) {
+        if (const int error = moveSet(previous, s.copy, Order::PiecesFirst))
             lines << keepFailure(s.copy, error) << QStringLiteral("The previous archive waits as ") + previous;
-        }
     }
     for (const QString &number : s.prune) {
         const QString copy = copyPath(s.archive, number.toInt());

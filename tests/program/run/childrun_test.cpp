@@ -186,8 +186,7 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
 }
 
 // A split archive replaced by a run that is killed half-way keeps every piece under its
-// own name; the next start removes what the run left, says so in the application log
-// and shows the configuration as failed.
+// own name; the next start removes what the run left and says so in the application log.
 TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
 {
     const QString source = child.folder("source");
@@ -219,23 +218,38 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
         }
     }
 
-    // The next start puts it right.
+    // The next start puts it right. A kill before the commit leaves the run failed; one
+    // landing after the new set took its place (a quick machine) leaves it done.
     ASSERT_TRUE(child.start());
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Kill", "Backup", "Status") == "Error"; }, 20000));
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, 5000));
+    const QString backup = "The backup " + child.configuration("Kill");
+    const QString cutAfterCommit = backup + " was cut short after its new archive took its place.|True";
+    const QString didNotFinish = backup + " did not finish: the program ended during its run.|True";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, 20000));
     // The log is written once every journal has been seen to.
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), "did not finish"); }, 5000));
+    EXPECT_TRUE(ChildProgram::waitFor(
+        [&] {
+            const QStringList log = child.applicationLog();
+            return logHas(log, didNotFinish) || logHas(log, cutAfterCommit);
+        },
+        5000));
+    const bool afterCommit = logHas(child.applicationLog(), cutAfterCommit);
+    EXPECT_TRUE(ChildProgram::waitFor(
+        [&] { return child.stored("Kill", "Backup", "Status") == (afterCommit ? "OK" : "Error"); }, 5000));
     child.stop();
+    // Nothing of the old set is left under hidden names either way.
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "The backup " + child.configuration("Kill") +
-                                " did not finish: the program ended during its run.|True"))
-        << log.join('\n').toStdString();
-    // The kill may land after the zip, while the new pieces take their names: that commit is
-    // then finished (the sources are unchanged, so the new set is the old one byte for byte).
-    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True") ||
-                logHas(log, "The archive " + dest + "/Kill.zip was put in place from the finished run.|True"))
-        << log.join('\n').toStdString();
+    if (afterCommit) {
+        EXPECT_TRUE(logHas(log, "The archive " + dest +
+                                    "/Kill.zip is the new one: the run had put it in place before the program ended.|True"))
+            << log.join('\n').toStdString();
+    } else {
+        // The kill may land after the zip, while the new pieces take their names: that commit
+        // is then finished (the sources are unchanged, so the new set is the old one byte for byte).
+        EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True") ||
+                    logHas(log, "The archive " + dest + "/Kill.zip was put in place from the finished run.|True"))
+            << log.join('\n').toStdString();
+    }
 }
 
 // Keep last 1 with numbered copies: two generations fit on the disk, the third does not.
