@@ -238,17 +238,17 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
     child.stop();
     // Nothing of the old set is left under hidden names either way.
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    // Killed after the new set took its place, or after the zip while it was taking it (the
+    // next start finishes that commit; the sources are unchanged, so the new set is the old
+    // one byte for byte); before that, the previous set is kept.
     const QStringList log = child.applicationLog();
+    const QString archive = "The archive " + dest + "/Kill.zip";
     if (afterCommit) {
-        EXPECT_TRUE(logHas(log, "The archive " + dest +
-                                    "/Kill.zip is the new one: the run had put it in place before the program ended.|True"))
+        EXPECT_TRUE(logHas(log, archive + " is the new one: the run had put it in place before the program ended.|True") ||
+                    logHas(log, archive + " was put in place from the finished run.|True"))
             << log.join('\n').toStdString();
     } else {
-        // The kill may land after the zip, while the new pieces take their names: that commit
-        // is then finished (the sources are unchanged, so the new set is the old one byte for byte).
-        EXPECT_TRUE(logHas(log, "The archive " + dest + "/Kill.zip is as it was before the run.|True") ||
-                    logHas(log, "The archive " + dest + "/Kill.zip was put in place from the finished run.|True"))
-            << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, archive + " is as it was before the run.|True")) << log.join('\n').toStdString();
     }
 }
 
