@@ -5,7 +5,6 @@
 #include "platform/zip/zipstreamdecoder.h"
 #include "platform/zip/zipresult.h"
 
-#include <libdeflate.h>
 #include <zip.h>
 
 #include <memory>
@@ -58,20 +57,9 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArra
     QByteArray code;
     QByteArray buffer(ReadBlock, Qt::Uninitialized);
     qint64 position = 0;
-    quint64 produced = 0;
-    quint32 crc = 0;
+    ZipEntryOutput out(st.size, sink);
     bool stopped = false;
-    bool overlong = false;
     int warning = 0;
-    // Never more than the recorded size is handed on.
-    const auto out = [&](const char *data, qint64 size) {
-        produced += quint64(size);
-        overlong = produced > st.size;
-        if (overlong)
-            return false;
-        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
-        return sink(data, size);
-    };
     // Never asked for more than the stored bytes: libzip would then check their CRC.
     while (position < total && !warning && !stopped) {
         const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(std::min(ReadBlock, total - position)));
@@ -95,9 +83,9 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArra
         if (!warning && from < to) {
             char *data = bytes + (from - position);
             aes->decrypt(data, to - from);
-            if (!decoder->feed(data, to - from, out, stopped) && !stopped)
+            if (!decoder->feed(data, to - from, out.sink(), stopped) && !stopped)
                 warning = ZipResult::WarnDataError;
-            if (overlong)
+            if (out.overlong())
                 warning = ZipResult::WarnDataError;
         }
         if (end > dataEnd) {
@@ -109,11 +97,11 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArra
     zip_fclose(file);
     if (warning || stopped)
         return warning;
-    const bool complete = decoder->ended() && produced == st.size;
+    const bool complete = decoder->ended() && out.whole();
     if (!complete || !aes->authentic(code))
         return ZipResult::WarnDataError;
     // AE-1 entries keep the CRC too (AE-2 entries keep 0 there).
-    return st.crc == 0 || crc == st.crc ? 0 : int(ZipResult::WarnCrcError);
+    return st.crc == 0 || out.crc() == st.crc ? 0 : int(ZipResult::WarnCrcError);
 }
 
 } // namespace ZipAesEntry

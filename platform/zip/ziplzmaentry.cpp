@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 
-#include <libdeflate.h>
 #include <zip.h>
 
 #include <memory>
@@ -35,20 +34,9 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const std::func
     const qint64 total = qint64(st.comp_size);
     QByteArray in(ReadBlock, Qt::Uninitialized);
     qint64 position = 0;
-    quint64 produced = 0;
-    quint32 crc = 0;
+    ZipEntryOutput out(st.size, sink);
     bool stopped = false;
-    bool overlong = false;
     int warning = 0;
-    // Never more than the recorded size is handed on.
-    const auto out = [&](const char *data, qint64 size) {
-        produced += quint64(size);
-        overlong = produced > st.size;
-        if (overlong)
-            return false;
-        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
-        return sink(data, size);
-    };
     // Never asked for more than the stored bytes: libzip would then check their CRC.
     while (position < total && !warning && !stopped && !decoder->ended()) {
         const zip_int64_t n = zip_fread(file, in.data(), zip_uint64_t(std::min(ReadBlock, total - position)));
@@ -57,15 +45,15 @@ int read(zip *archive, quint64 index, const struct zip_stat &st, const std::func
             break;
         }
         position += n;
-        if ((!decoder->feed(in.constData(), n, out, stopped) && !stopped) || overlong)
+        if ((!decoder->feed(in.constData(), n, out.sink(), stopped) && !stopped) || out.overlong())
             warning = ZipResult::WarnDataError;
     }
     zip_fclose(file);
     if (warning || stopped)
         return warning;
-    if (produced != st.size || !decoder->ended())
+    if (!out.whole() || !decoder->ended())
         return ZipResult::WarnDataError;
-    return crc == st.crc ? 0 : int(ZipResult::WarnCrcError);
+    return out.crc() == st.crc ? 0 : int(ZipResult::WarnCrcError);
 }
 
 } // namespace ZipLzmaEntry

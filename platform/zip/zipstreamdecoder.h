@@ -32,3 +32,28 @@ public:
     // checks their size; LZMA data without an end marker ends at `size`).
     virtual bool ended() const = 0;
 };
+
+// Where an entry's decoded bytes go on their way to the caller: never more than the size
+// the entry records is handed on, and their CRC is kept to check against the recorded one.
+class ZipEntryOutput
+{
+public:
+    ZipEntryOutput(quint64 size, const ZipStreamDecoder::Sink &sink);
+    ZipEntryOutput(const ZipEntryOutput &) = delete;
+    ZipEntryOutput &operator=(const ZipEntryOutput &) = delete;
+
+    // The sink to hand a decoder; it stops at the first byte past the recorded size.
+    const ZipStreamDecoder::Sink &sink() const { return m_take; }
+    // More bytes came than the entry records.
+    bool overlong() const { return m_produced > m_size; }
+    // Exactly the recorded size came.
+    bool whole() const { return m_produced == m_size; }
+    quint32 crc() const { return m_crc; }
+
+private:
+    const quint64 m_size;
+    const ZipStreamDecoder::Sink &m_forward;
+    const ZipStreamDecoder::Sink m_take;
+    quint64 m_produced = 0;
+    quint32 m_crc = 0;
+};

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QThread>
 
+#include <algorithm>
 #include <iostream>
 
 #include <cerrno>
@@ -322,4 +323,27 @@ QString ChildProgram::stored(const QString &name, const QString &section, const 
     const QString file = configuration(name);
     const IniFile document = IniFile::load(file);
     return document.contains(section, key) ? document.value(section, key) : QStringLiteral("(none)");
+}
+
+qsizetype ChildOutput::linesWith(const QStringList &log, const QString &text)
+{
+    return std::count_if(log.cbegin(), log.cend(), [&](const QString &line) { return line.contains(text); });
+}
+
+bool ChildOutput::logHas(const QStringList &log, const QString &text)
+{
+    return linesWith(log, text) > 0;
+}
+
+QStringList ChildOutput::archiveEntries(const QString &archive, const QString &folder)
+{
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", archive});
+    unzip.waitForFinished(30000);
+    QStringList names;
+    const QString front = folder.mid(1) + '/';
+    for (const QString &name : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        names << (name.startsWith(front) ? name.mid(front.size()) : name);
+    names.sort();
+    return names;
 }

@@ -108,3 +108,14 @@ bool ChildProgram::waitFor(Predicate predicate, int milliseconds)
     }
     return true;
 }
+
+// What the tests read back from the program's outputs.
+namespace ChildOutput {
+// How many lines of a log hold the text.
+qsizetype linesWith(const QStringList &log, const QString &text);
+// Whether a line of a log holds the text.
+bool logHas(const QStringList &log, const QString &text);
+// The entries an archive lists (unzip -Z1), folders with their closing '/', sorted, with the
+// folder given cut off their front: the archive stores the full paths.
+QStringList archiveEntries(const QString &archive, const QString &folder);
+} // namespace ChildOutput

@@ -43,24 +43,8 @@ QMap<QString, QByteArray> contents(const QString &folder)
     return files;
 }
 
-// The entries an archive lists (unzip -Z1), with the folder given cut off their front:
-// the archive stores the full paths.
-QStringList entries(const QString &archive, const QString &folder)
-{
-    QProcess unzip;
-    unzip.start("unzip", {"-Z1", archive});
-    unzip.waitForFinished(30000);
-    QStringList names;
-    const QString front = folder.mid(1) + '/';
-    for (const QString &name : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        names << (name.startsWith(front) ? name.mid(front.size()) : name);
-    return names;
-}
-
-bool logHas(const QStringList &log, const QString &text)
-{
-    return std::any_of(log.cbegin(), log.cend(), [&](const QString &line) { return line.contains(text); });
-}
+using ChildOutput::archiveEntries;
+using ChildOutput::logHas;
 
 // A small tmpfs mounted over a folder of the child's world for the test's time, owned by
 // the child's user; not mounted where the tests may not mount (they do not run as root).
@@ -153,7 +137,7 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
     ASSERT_EQ(child.stored("Kept", "Backup", "Status"), "OK");
     const QString firstSuccess = child.stored("Kept", "When", "LastSuccessful");
     const QByteArray first = RunFiles::read(dest + "/Kept.zip");
-    ASSERT_TRUE(entries(dest + "/Kept.zip", source).contains("secret/s.txt"));
+    ASSERT_TRUE(archiveEntries(dest + "/Kept.zip", source).contains("secret/s.txt"));
 
     ASSERT_TRUE(QFile::setPermissions(source + "/secret", {}));
     ASSERT_TRUE(QFile::setPermissions(source + "/noread.txt", {}));
@@ -173,7 +157,7 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
     // could not be read, under the archive's name; nothing hidden beside them.
     EXPECT_EQ(listing(dest), QStringList({"Kept.zip", "Kept1.zip"}));
     EXPECT_EQ(RunFiles::read(dest + "/Kept1.zip"), first);
-    const QStringList taken = entries(dest + "/Kept.zip", source);
+    const QStringList taken = archiveEntries(dest + "/Kept.zip", source);
     EXPECT_TRUE(taken.contains("a.txt") && taken.contains("docs/b.txt")) << taken.join(' ').toStdString();
     EXPECT_FALSE(taken.contains("secret/") || taken.contains("noread.txt") || taken.contains("listed/x.txt"))
         << taken.join(' ').toStdString();
@@ -487,7 +471,7 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
         EXPECT_GT(after.size(), before.size());
         EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Flaky.zip"}), 0);
-        EXPECT_TRUE(entries(dest + "/Flaky.zip", source).contains("b.bin"));
+        EXPECT_TRUE(archiveEntries(dest + "/Flaky.zip", source).contains("b.bin"));
         EXPECT_EQ(child.stored("Flaky", "Backup", "Status"), "OK");
     }
 }
@@ -668,7 +652,7 @@ TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce
     child.stop();
     EXPECT_EQ(listing(dest), QStringList{"Once.zip"});
     EXPECT_FALSE(logHas(child.applicationLog(), "another instance")) << child.applicationLog().join('\n').toStdString();
-    EXPECT_TRUE(entries(dest + "/Once.zip", source).contains("a.txt"));
+    EXPECT_TRUE(archiveEntries(dest + "/Once.zip", source).contains("a.txt"));
 }
 
 // A start with the desktop session while the program runs hands "/autostart" over: the

@@ -9,14 +9,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 namespace {
 
-qsizetype linesWith(const QStringList &log, const QString &text)
-{
-    return std::count_if(log.cbegin(), log.cend(), [&](const QString &line) { return line.contains(text); });
-}
+using ChildOutput::linesWith;
 
 class ChildScheduleTest : public ::testing::Test
 {

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,25 +90,12 @@ private:
     QString m_why;
 };
 
-bool logHas(const QStringList &log, const QString &text)
-{
-    return std::any_of(log.cbegin(), log.cend(), [&](const QString &line) { return line.contains(text); });
-}
+using ChildOutput::logHas;
 
-// The files an archive lists (unzip -Z1), with the folder given cut off their front.
-QStringList entries(const QString &archive, const QString &folder)
+// The files an archive lists, with the folder given cut off their front.
+QStringList files(const QString &archive, const QString &folder)
 {
-    QProcess unzip;
-    unzip.start("unzip", {"-Z1", archive});
-    unzip.waitForFinished(30000);
-    QStringList names;
-    const QString front = folder.mid(1) + '/';
-    for (const QString &name : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        if (!name.endsWith('/'))
-            names << (name.startsWith(front) ? name.mid(front.size()) : name);
-    }
-    names.sort();
-    return names;
+    return ChildOutput::archiveEntries(archive, folder).filter(QRegularExpression("[^/]$"));
 }
 
 QByteArray entryData(const QString &archive, const QString &entry)
@@ -238,7 +226,7 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
     // Files left out: the run failed; the archive holds the rest.
     EXPECT_EQ(child.stored("Swap", "Backup", "Status"), "Error");
     const QString archive = dest + "/Swap.zip";
-    EXPECT_EQ(entries(archive, source), (QStringList{"a-first.txt", "b-window.bin", "h-grown.txt", "i-kept.txt"}));
+    EXPECT_EQ(files(archive, source), (QStringList{"a-first.txt", "b-window.bin", "h-grown.txt", "i-kept.txt"}));
     EXPECT_EQ(entryData(archive, source.mid(1) + "/h-grown.txt"), grownContent);
     EXPECT_FALSE(RunFiles::read(archive).contains(secret));
     EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
