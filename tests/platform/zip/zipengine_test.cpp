@@ -536,6 +536,10 @@ TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
 {
     for (int i = 0; i < 60; ++i)
         writeFile(tree(QStringLiteral("many/f%1.txt").arg(i)), sampleText(2000, i));
+    // Progress reaches the handlers in batches some milliseconds apart: a large file that
+    // does not compress, written last, keeps the zip going well after the first files are
+    // reported, however busy the machine.
+    writeFile(tree(QStringLiteral("many/zz-last.bin")), noise(32 << 20, 7));
     ZipEngine first;
     first.AddFileSpec(tree(QStringLiteral("a.txt")));
     first.setArchivePath(archive());
@@ -557,10 +561,7 @@ TEST_F(ZipEngineTest, AbortKeepsThePreviousArchive)
                         engine.setAbortRequested(true);
                 });
             } else {
-                QObject::connect(&engine, &ZipEngine::FileStatus64, [&] {
-                    if (++files == 3)
-                        engine.setAbortRequested(true);
-                });
+                QObject::connect(&engine, &ZipEngine::FileStatus64, [&] { engine.setAbortRequested(true); });
             }
             EXPECT_EQ(zipTree(engine, archive()), ZipResult::Aborted);
             EXPECT_TRUE(engine.AbortRequested());
