@@ -237,6 +237,18 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     // the other user reaches the socket through a link in a runtime folder of its own.
     const QString root = TestEnvironment::root();
     const QString socket = socketPath();
+    // Closed again afterwards: Qt refuses a runtime folder others may enter and falls back
+    // to one that every process of the user shares, where the tests that follow would meet
+    // other programs' instances.
+    struct Reclose
+    {
+        QString root;
+        ~Reclose()
+        {
+            ::chmod(QFile::encodeName(root).constData(), 0700);
+            ::chmod(QFile::encodeName(root + "/runtime").constData(), 0700);
+        }
+    } reclose{root};
     ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(root + "/runtime").constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
