@@ -560,9 +560,14 @@ void frmWriteDisc::Form_Resize()
     SizeControls(twipsOf(imgSplitter->x()));
 }
 
+int frmWriteDisc::clientWidth() const
+{
+    return twipsOf(lblImageFileTitle->parentWidget()->width());
+}
+
 void frmWriteDisc::SizeControls(int x)
 {
-    const int width = twipsOf(centralWidget()->width());
+    const int width = clientWidth();
     if (x < 1500)
         x = 1500;
     if (x > width - 1500)
@@ -596,7 +601,7 @@ bool frmWriteDisc::eventFilter(QObject *watched, QEvent *event)
             if (mblnMoving) {
                 const auto *mouse = static_cast<QMouseEvent *>(event);
                 const int position = twipsOf(imgSplitter->x()) + twipsOf(qRound(mouse->position().x()));
-                const int width = twipsOf(centralWidget()->width());
+                const int width = clientWidth();
                 const int left = position < 500 ? 500 : position > width - 500 ? width - 500 : position;
                 picSplitter->move(Twips::toPixels(left), picSplitter->y());
             }

@@ -174,6 +174,9 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    // The width in twips of the area the controls stand in: the window's client, which
+    // keeps its design size also where the window shows it scrolled.
+    int clientWidth() const;
     void connectEngine();
     void Form_Load();
     void message(const QString &text, int style);

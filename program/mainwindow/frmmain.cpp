@@ -65,6 +65,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QSessionManager>
 #include <QTabWidget>
 #include <QTimer>
@@ -83,6 +84,19 @@ Control *named(Control *control, const char *name)
 {
     control->setObjectName(QLatin1String(name));
     return control;
+}
+
+// A tab's page whose controls keep the room they need where the window is smaller than
+// its design: the page scrolls in its tab. The tab's background shows through.
+QScrollArea *scrollingPage()
+{
+    auto *scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(new QWidget);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->widget()->setAutoFillBackground(false);
+    return scroller;
 }
 
 QTimer *timer(QObject *parent, const char *name, int interval, bool singleShot)
@@ -194,8 +208,14 @@ void frmMain::buildControls()
     SSTab1->setTabPosition(QTabWidget::South);
     // Its design size: the pages placed before the first layout get room of their own.
     SSTab1->setGeometry(twipsRect(0, 2395, 8970, 5000));
-    for (const char *caption : {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "})
-        SSTab1->addTab(new QWidget, QLatin1String(caption));
+    const char *captions[] = {" Summary", "  From  ", "  To  ", " Options ", " When ", "About / Info ", " Progress "};
+    for (int tab = 0; tab < int(std::size(captions)); ++tab) {
+        const bool scrolls = tab == TabTo || tab == TabOptions || tab == TabWhen;
+        SSTab1->addTab(scrolls ? scrollingPage() : new QWidget, QLatin1String(captions[tab]));
+        // The scrolling page is laid out again as the room it gets changes.
+        if (scrolls)
+            TabPage(tab)->installEventFilter(this);
+    }
 
     buildTabPanels();
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmMain::SSTab1_Click);
@@ -322,7 +342,10 @@ void frmMain::SetCustCol()
 
 QWidget *frmMain::TabPage(int tab) const
 {
-    return SSTab1->widget(tab);
+    QWidget *page = SSTab1->widget(tab);
+    if (const auto *scroller = qobject_cast<QScrollArea *>(page))
+        return scroller->widget();
+    return page;
 }
 
 void frmMain::setStatusText(const QString &text)
@@ -795,7 +818,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == cmdCollapse && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         cmdCollapse_Click();
-    if (watched == picMain && event->type() == QEvent::Resize && !modMainDisplayFunctions::InResize)
+    if (event->type() == QEvent::Resize && !modMainDisplayFunctions::InResize &&
+        (watched == picMain || (SSTab1 && watched == TabPage(SSTab1->currentIndex()))))
         modMainDisplayFunctions::DoResize();
     return QMainWindow::eventFilter(watched, event);
 }

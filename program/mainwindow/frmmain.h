@@ -116,6 +116,9 @@ public:
     // while collapsed, none while a collapse or expand is under way. The collapse calls
     // it whenever IsCollapsed or InCollapse change.
     void UpdateMinimumSize();
+    // That smallest size by the window's design (in pixels), in the present layout, also
+    // where the screen is smaller.
+    QSize DesignMinimumSize() const;
 
     // Shows a log file in the log viewer, one row a line, error lines red; empties the
     // file afterwards when the user asked to clear it.
@@ -153,7 +156,9 @@ public:
     // The page number of the page shown on the Options tab; the context help reads it.
     short CurOption = 0;
 
-    // The page of SSTab1 at a tab index, on which the tab's panels stand.
+    // The page of SSTab1 at a tab index, on which the tab's panels stand. The To, When and
+    // Options pages lie in scrolling areas (the tab's widgets), so that their controls keep
+    // their room in a window smaller than its design.
     QWidget *TabPage(int tab) const;
 
     // Whether closing into the notification area is possible: the icon has somewhere to
@@ -264,7 +269,7 @@ public:
     ctxBrenlow *ListBar = nullptr;
     QLabel *cmdCollapse;
     QPushButton *cmdDiscard;
-    QTabWidget *SSTab1;
+    QTabWidget *SSTab1 = nullptr;
     MLListBox *dunmarSummary;
     QWidget *picStatus;
     AnimationControl *AVIPlayer;

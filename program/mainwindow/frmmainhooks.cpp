@@ -41,8 +41,12 @@ void frmMain::UpdateMinimumSize()
         ScreenFit::setMinimumSize(*this, {0, 0});
         return;
     }
-    ScreenFit::setMinimumSize(*this,
-                              QSize(Twips::toPixels(9000), Twips::toPixels(RunState::IsCollapsed ? 3500 : 9000)));
+    ScreenFit::setMinimumSize(*this, DesignMinimumSize());
+}
+
+QSize frmMain::DesignMinimumSize() const
+{
+    return {Twips::toPixels(9000), Twips::toPixels(RunState::IsCollapsed ? 3500 : 9000)};
 }
 
 void frmMain::HandOver(const QString &text)

@@ -35,7 +35,7 @@ void frmMain::ListBar_SelItemChange()
     const QString tag = selected ? selected->Tag().toString() : QString();
     const QRect bar(Twips::fromPixels(ListBar->x()), Twips::fromPixels(ListBar->y()),
                     Twips::fromPixels(ListBar->width()), Twips::fromPixels(ListBar->height()));
-    const int width = Twips::fromPixels(SSTab1->width()) - bar.width() - bar.left() - 60;
+    const int width = Twips::fromPixels(TabPage(TabOptions)->width()) - bar.width() - bar.left();
     const QRect place(Twips::toPixels(bar.left() + bar.width()), Twips::toPixels(bar.top()), Twips::toPixels(width),
                       Twips::toPixels(bar.height()));
     for (OptionPage *page : OptionPage::onHost(this)) {

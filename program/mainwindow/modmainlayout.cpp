@@ -137,6 +137,19 @@ void scalePanel(const char *panelName, const char *frameName, int &prevX, int &p
     guard = false;
 }
 
+// The size in twips of a tab's scrolling page: the room the tab control gives it, and no
+// less than it has when the window has its smallest design size. Where the window is
+// smaller than that (a small screen, large text) the page keeps that size and scrolls.
+QSize pageSize(frmMain &form, int tab)
+{
+    QWidget *page = form.TabPage(tab);
+    const QSize room = form.SSTab1->widget(tab)->size();
+    const QSize missing = form.DesignMinimumSize() - form.size();
+    page->setMinimumSize(missing.width() > 0 ? room.width() + missing.width() : 0,
+                         missing.height() > 0 ? room.height() + missing.height() : 0);
+    return {tw(page->width()), tw(page->height())};
+}
+
 // The shown page of the tab control (step 8 of the layout).
 void layoutPage(frmMain &form)
 {
@@ -177,16 +190,18 @@ void layoutPage(frmMain &form)
         if (to ? PrevResizeToX == 0 && PrevResizeToY == 0 : PrevResizeX == 0 && PrevResizeY == 0)
             scale();
         const int left = tw(panel->x());
-        if (moveResized(panel, 60, 60, t.width - (left + 120), t.height - tabHeight - 120))
+        const QSize page = pageSize(form, tabs->currentIndex());
+        if (moveResized(panel, 60, 60, page.width() - (left + 60), page.height() - 90))
             scale();
         break;
     }
     case frmMain::TabOptions: {
         ctxBrenlow *bar = form.ListBar;
-        place(bar, 30, 30, tw(bar->width()), t.height - tabHeight - 90);
+        const QSize room = pageSize(form, frmMain::TabOptions);
+        place(bar, 30, 30, tw(bar->width()), room.height() - 60);
         const Place b(bar);
         for (OptionPage *page : OptionPage::onHost(&form))
-            place(page, b.left + b.width, b.top, t.width - b.width - b.left - 60, b.height);
+            place(page, b.left + b.width, b.top, room.width() - b.width - b.left, b.height);
         break;
     }
     case frmMain::TabProgress:

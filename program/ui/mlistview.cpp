@@ -3,6 +3,7 @@
 #include "platform/ole/componenterror.h"
 #include "platform/system/regionalformat.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -88,15 +89,19 @@ void sortNumbers(ListView &list, int column, int order)
 void sortDates(ListView &list, int column, int order)
 {
     list.setVisible(false);
+    // Each cell is sorted by the sortable form of its date and then shows its own text
+    // again: a list shows its dates in one form, sorted or not.
+    QHash<const QTreeWidgetItem *, QString> shown;
+    const int rows = list.rowCount();
+    for (int row = 0; row < rows; ++row)
+        shown.insert(list.topLevelItem(row), list.cellText(row, column));
     rewriteColumn(list, column, [](const QString &cell) {
         const auto date = RegionalFormat::toDateTime(cell);
         return date ? RegionalFormat::sortableDate(*date) : cell;
     });
     DoSort(list, order, column);
-    rewriteColumn(list, column, [](const QString &cell) {
-        const auto date = RegionalFormat::toDateTime(cell);
-        return date ? RegionalFormat::generalDate(*date) : cell;
-    });
+    for (int row = 0; row < rows; ++row)
+        list.setCellText(row, column, shown.value(list.topLevelItem(row)));
     list.setVisible(true);
 }
 

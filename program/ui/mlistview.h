@@ -32,9 +32,10 @@ inline constexpr int HDF_RIGHT = ListViewHeader::HDF_RIGHT;
 inline constexpr int HDF_CENTER = ListViewHeader::HDF_CENTER;
 
 // Sorts the rows by column ColumnIndex (1: the rows' own text, n: subitem n - 1).
-// Numbers and dates are rewritten as texts whose text order is the wanted order, sorted
-// and written back in the user's forms: numbers plainly (0 and empty cells as empty
-// cells), dates in the general date form. Other sort types do nothing. Always true.
+// Numbers and dates are rewritten as texts whose text order is the wanted order and
+// sorted; numbers are written back plainly (0 and empty cells as empty cells), dates keep
+// the texts they had (a list shows its dates in one form, sorted or not). Other sort
+// types do nothing. Always true.
 bool SortColumn(ListView &ListViewControl, int ColumnIndex, int SortType, int SortOrder);
 // Sorts the list once by the text of the key's column (0-based) in that order and leaves
 // it sorted so.

@@ -7,8 +7,10 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace ScreenFit {
 
@@ -83,10 +85,19 @@ public:
         QWidget &window = *m_window;
         const QSize limit = room(window);
         if (fixed.isValid()) {
-            const QSize fits = fixed.boundedTo(limit);
-            if (fits != fixed && !m_scrolled) {
-                m_scrolled = true;
-                scrollContent(window, fixed);
+            QSize fits = fixed.boundedTo(limit);
+            if (fits != fixed) {
+                if (!m_scrolled) {
+                    m_scrolled = true;
+                    scrollContent(window, fixed);
+                }
+                // The scroll bar of one direction is given room of its own in the other,
+                // where the screen has it.
+                const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
+                if (fits.height() < fixed.height())
+                    fits.setWidth(qMin(fits.width() + bar, limit.width()));
+                if (fits.width() < fixed.width())
+                    fits.setHeight(qMin(fits.height() + bar, limit.height()));
             }
             window.setFixedSize(fits);
         } else if (minimum.isValid())
@@ -96,26 +107,40 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window)
-            return false;
         const QEvent::Type type = event->type();
-        if (type == QEvent::Polish || type == QEvent::Show)
-            apply();
-        if (m_framed || !m_window->isVisible() ||
-            (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) || framedBy(*m_window).isNull())
-            return false;
-        m_framed = true;
-        apply();
-        QWidget &window = *m_window;
-        if (!window.isMaximized() && !window.isFullScreen() && !window.isMinimized()) {
-            const QRect client = fitted(window, window.geometry());
-            if (client != window.geometry())
-                window.setGeometry(client);
+        if (watched == m_window) {
+            if (type == QEvent::Polish || type == QEvent::Show)
+                apply();
+            // A window manager that frames the window where it stands moves nothing of
+            // the window: the frame is known once its native window has been exposed or
+            // placed in the frame, and the events of that have been handled.
+            if (type == QEvent::Show && m_window->windowHandle())
+                m_window->windowHandle()->installEventFilter(this);
+            if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
+                fitFramed();
+        } else if (!m_framed && (type == QEvent::Expose || type == QEvent::Move)) {
+            QMetaObject::invokeMethod(this, &WindowFit::fitFramed, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    // Once the window manager has framed the window: the sizes within the room now known,
+    // and the frame moved inside the work area where it reaches out.
+    void fitFramed()
+    {
+        QWidget &window = *m_window;
+        if (m_framed || !window.isVisible() || framedBy(window).isNull())
+            return;
+        m_framed = true;
+        apply();
+        if (!window.isMaximized() && !window.isFullScreen() && !window.isMinimized()) {
+            const QRect client = fitted(window, window.geometry());
+            if (client != window.geometry())
+                window.setGeometry(client);
+        }
+    }
+
     explicit WindowFit(QWidget &window)
         : QObject(&window)
         , m_window(&window)

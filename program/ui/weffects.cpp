@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace wEffects {
 
 namespace {
@@ -60,8 +62,15 @@ private:
 // Loading a window: it gets its owner and the size it will be shown with.
 void load(QWidget &window, QWidget *owner)
 {
-    if (owner && window.parentWidget() != owner)
+    if (owner && window.parentWidget() != owner) {
+        // A window on show already (one that ran a dialog of its own while it loaded)
+        // keeps its place: taking an owner hides it, and the window manager would frame
+        // it anew where its client area stood, a frame's height lower.
+        const std::optional<QRect> shown = window.isVisible() ? std::optional(window.geometry()) : std::nullopt;
         window.setParent(owner, window.windowFlags() | Qt::Window);
+        if (shown)
+            window.setGeometry(*shown);
+    }
     window.ensurePolished();
     if (!window.testAttribute(Qt::WA_Resized))
         window.adjustSize();

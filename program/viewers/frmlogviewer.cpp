@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -36,6 +38,11 @@ constexpr int ClientHeight = 8310;
 constexpr int BarHeight = 450;
 constexpr int LogStatusHeight = 330;
 constexpr int ChartGridStep = 225;
+// The chart column's design: its left edge at the chart's design left, its height down to
+// the statistics' shadow, its width out to the chart's shadow.
+constexpr int ColumnLeft = 6210;
+constexpr int ColumnWidth = 105 + 4560;
+constexpr int ColumnHeight = 4890 + 1695;
 constexpr int ChartGridLines = 19;
 
 using DesignPlace::placed;
@@ -72,18 +79,29 @@ frmLogViewer::frmLogViewer(QWidget *parent)
     lvLog->setRootIsDecorated(false);
     lvLog->setView(ListView::lvwReport);
 
+    ChartColumn = placed(new QScrollArea(this), QStringLiteral("ChartColumn"),
+                         QRect(ColumnLeft, 0, ColumnWidth, ColumnHeight));
+    ChartColumn->setFrameShape(QFrame::NoFrame);
+    ChartColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("ChartColumnContent"));
+    column->resize(Twips::toPixels(ColumnWidth), Twips::toPixels(ColumnHeight));
     const QColor shadow = systemColour(OleColors::ButtonShadow);
     const QRect shadows[2] = {QRect(6300, 165, 4560, 4545), QRect(6330, 4890, 4530, 1695)};
     for (int k : {0, 1}) {
-        ShadowBox[k] = placed(new QFrame(this), NamedControls::arrayMemberName(QStringLiteral("ShadowBox"), k), shadows[k]);
+        ShadowBox[k] = placed(new QFrame(column), NamedControls::arrayMemberName(QStringLiteral("ShadowBox"), k),
+                              shadows[k].translated(-ColumnLeft, 0));
         ShadowBox[k]->setAutoFillBackground(true);
         QPalette fill = ShadowBox[k]->palette();
         fill.setColor(QPalette::Window, shadow);
         ShadowBox[k]->setPalette(fill);
     }
-    DrawArea = placed(new DrawingBox(this), QStringLiteral("DrawArea"), QRect(6210, 60, 4515, 4515));
+    DrawArea = placed(new DrawingBox(column), QStringLiteral("DrawArea"), QRect(0, 60, 4515, 4515));
     DrawArea->setGrid(ChartGridStep, ChartGridLines, QColor(0xE0, 0xE0, 0xE0));
-    picStats = placed(new DrawingBox(this), QStringLiteral("picStats"), QRect(6210, 4770, 4530, 1695));
+    picStats = placed(new DrawingBox(column), QStringLiteral("picStats"), QRect(0, 4770, 4530, 1695));
+    ChartColumn->setWidget(column);
+    ChartColumn->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
     for (DrawingBox *box : {DrawArea, picStats})
         box->setColours(systemColour(OleColors::Window), systemColour(OleColors::WindowText));
     // The chart's labels in a size that fits beside the bars: the longer label starts at
@@ -145,7 +163,10 @@ void frmLogViewer::install()
 void frmLogViewer::Form_Load()
 {
     WindowPlace::restore(*this, LogPlaceValue);
-    ScreenFit::setMinimumSize(*this, QSize(Twips::toPixels(5000), Twips::toPixels(3000)));
+    // No narrower than the button bar: the buttons at the right never reach those at the left.
+    const int bar = cmdClearLog->x() + cmdClearLog->width() + chkShowStats->width() + cmdNextErr->width() +
+                    cmdClose->width() + Twips::toPixels(120);
+    ScreenFit::setMinimumSize(*this, QSize(qMax(Twips::toPixels(5000), bar), Twips::toPixels(3000)));
     if (m_lAutoShutdown != 0)
         tmrShutdown->start();
 }
@@ -218,13 +239,21 @@ void frmLogViewer::Form_Resize()
 
     const int listWidth = chkShowStats->isChecked() ? W - 240 - twipsOf(DrawArea->width()) : W - 120;
     const int listHeight = H - BarHeight - LogStatusHeight - 450;
-    lvLog->setGeometry(0, 0, Twips::toPixels(qMax(0, listWidth)), Twips::toPixels(qMax(0, listHeight)));
+    // A column taller than the list scrolls; its scroll bar takes its width from the list.
+    QWidget *column = ChartColumn->widget();
+    const int scrollBar = chkShowStats->isChecked() && column->height() > Twips::toPixels(qMax(0, listHeight))
+                              ? ChartColumn->verticalScrollBar()->sizeHint().width()
+                              : 0;
+    lvLog->setGeometry(0, 0, qMax(0, Twips::toPixels(qMax(0, listWidth)) - scrollBar),
+                       Twips::toPixels(qMax(0, listHeight)));
 
-    const int chartLeft = twipsOf(lvLog->x() + lvLog->width()) + 30;
-    moveLeft(DrawArea, chartLeft);
-    moveLeft(picStats, chartLeft);
+    // The chart, the statistics and their shadows, moved as one; the column ends at the
+    // window's edge, which cuts the chart's shadow as the window's border did.
+    const int chartLeft = lvLog->x() + lvLog->width() + Twips::toPixels(30);
+    ChartColumn->setGeometry(chartLeft, 0, qMin(column->width() + scrollBar, qMax(0, width() - chartLeft)),
+                             lvLog->height());
     for (QFrame *shadow : ShadowBox)
-        moveLeft(shadow, chartLeft + 105);
+        shadow->move(DrawArea->x() + Twips::toPixels(105), shadow->y());
 }
 
 void frmLogViewer::addRow(const QString &text, const QColor &colour, bool error)

@@ -7,6 +7,7 @@ class ListView;
 class QCheckBox;
 class QFrame;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class StatusBar;
 
@@ -42,6 +43,9 @@ public:
     void tmrShutdown_Timer();
 
     ListView *lvLog;
+    // The chart, the statistics and their shadows stand in a column beside the list, as
+    // tall as the list: in a window too short for them the column scrolls.
+    QScrollArea *ChartColumn;
     DrawingBox *DrawArea;
     DrawingBox *picStats;
     QFrame *ShadowBox[2];

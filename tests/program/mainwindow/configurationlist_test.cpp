@@ -1,4 +1,8 @@
+#include "program/schedule/datetext.h"
 #include "program/ui/mlistview.h"
+
+#include <QHeaderView>
+#include <QTest>
 #include "tests/program/mainwindow/schedulehost.h"
 
 namespace {
@@ -84,11 +88,11 @@ TEST_F(ConfigurationListTest, AFolderOfConfigurationsGivesTheirRows)
     }
     EXPECT_EQ(selectedName(), "(0 selected)");
 
-    // Sorted by Next Run: the dates in the general date form.
+    // Sorted by Next Run: the dates keep the list's form.
     window->lvConfig->setSortKey(NextRun);
     window->lvConfig->setSortOrder(ListView::lvwDescending);
     window->ZVBFileList(false);
-    EXPECT_EQ(row("Weekly")->text(NextRun), "11/12/2026 22:00:00");
+    EXPECT_EQ(row("Weekly")->text(NextRun), "11-Dec-2026 22:00:00");
     EXPECT_EQ(position("Weekly"), position("My.Backup") + 1);
     EXPECT_EQ(keys().size(), 5);
 
@@ -96,6 +100,49 @@ TEST_F(ConfigurationListTest, AFolderOfConfigurationsGivesTheirRows)
     QDir(folder()).removeRecursively();
     window->ZVBFileList(false);
     EXPECT_EQ(window->lvConfig->rowCount(), 0);
+}
+
+// The user sorts by a date column with a click on its header, once and again: the rows go
+// in the order of their dates, and every cell keeps the text it showed before, in the
+// session's language too.
+TEST_F(ConfigurationListTest, ADateColumnSortedByAClickKeepsItsDatesAsTheyWereShown)
+{
+    const QLocale before;
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        // Last runs whose texts in day order differ from their time order.
+        const std::pair<const char *, const char *> runs[] = {
+            {"March", "9-Mar-2026 10:00:05"}, {"August", "27-Aug-2026 21:59:56"}, {"Never", "Never Run"},
+            {"December", "10-Dec-2025 22:00:04"}};
+        for (const auto &[name, last] : runs)
+            write(name, QStringLiteral("[Backup]\nStatus=OK\n[When]\nLastSuccessful=") + last + "\n");
+        window->ZVBFileList(false);
+        QHash<QString, QString> shown;
+        for (const auto &[name, last] : runs)
+            shown.insert(name, row(name)->text(LastSuccessful));
+        EXPECT_EQ(shown.value("March"), DateText::runTime(QDateTime(QDate(2026, 3, 9), QTime(10, 0, 5))));
+
+        QHeaderView *header = window->lvConfig->header();
+        window->show();
+        const QPoint middle(header->sectionViewportPosition(LastSuccessful) + header->sectionSize(LastSuccessful) / 2,
+                            header->height() / 2);
+        for (const QStringList &order : {QStringList{"December", "March", "August", "Never"},
+                                          QStringList{"Never", "August", "March", "December"}}) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+            QStringList sorted;
+            for (int index = 0; index < window->lvConfig->rowCount(); ++index) {
+                const QTreeWidgetItem *item = window->lvConfig->topLevelItem(index);
+                sorted << item->text(Name);
+                EXPECT_EQ(item->text(LastSuccessful), shown.value(item->text(Name))) << item->text(Name).toStdString();
+            }
+            EXPECT_EQ(sorted, order);
+        }
+        window->hide();
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(ConfigurationListTest, ARefillKeepsTheSelectedConfiguration)

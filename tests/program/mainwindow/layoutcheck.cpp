@@ -1,5 +1,7 @@
 #include "tests/program/mainwindow/layoutcheck.h"
 
+#include "program/viewers/drawingbox.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -62,6 +65,9 @@ QRect ink(const QWidget &control)
 {
     const QFontMetrics metrics = control.fontMetrics();
     const QRect place = control.geometry();
+    // What is drawn into a picture box (a chart, lines of text) may lie anywhere in it.
+    if (qobject_cast<const DrawingBox *>(&control))
+        return place;
     if (const auto *label = qobject_cast<const QLabel *>(&control)) {
         if (label->text().trimmed().isEmpty() || label->wordWrap())
             return {};
@@ -101,6 +107,10 @@ QRect ink(const QWidget &control)
             const QRect contents = button->style()->subElementRect(
                 check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
             r = QRect(contents.left(), (button->height() - height) / 2, width, height);
+            // A caption that wraps (the box asks for no more width than it has) takes the
+            // button's lines, within its width.
+            if (width > button->width() - contents.left() && button->sizeHint().width() <= button->width())
+                r = QRect(contents.left(), 0, button->width() - contents.left(), button->height());
         } else {
             r = QRect((button->width() - width) / 2, (button->height() - height) / 2, width, height);
         }
@@ -131,7 +141,10 @@ public:
                 m_faults << nameOf(*child) + " at " + text(child->geometry()) + " leaves " + nameOf(container) +
                                 " of " + text(inside);
             checkCaption(*child, shown);
-            if (!isLeaf(*child))
+            // What a scrolling area holds is looked at whole, as it shows when scrolled to.
+            if (const auto *scroller = qobject_cast<const QScrollArea *>(child); scroller && scroller->widget())
+                walk(*scroller->widget());
+            else if (!isLeaf(*child))
                 walk(*child);
         }
     }
@@ -167,14 +180,29 @@ private:
         if (qobject_cast<const QGroupBox *>(&control) && drawn.right() > place.right())
             m_faults << nameOf(control) + " cuts its caption: " + text(drawn) + " in " + text(place);
         // Controls above it in the stacking order must leave its caption free.
-        for (qsizetype k = siblings.indexOf(&control) + 1; k < siblings.size(); ++k) {
-            const QWidget *other = siblings.at(k);
-            // A frame, or a container that paints no background, covers nothing.
-            const bool clear = qobject_cast<const QGroupBox *>(other) ||
-                               (!isLeaf(*other) && !other->autoFillBackground());
-            if (other->geometry().intersects(drawn) && !clear)
-                m_faults << nameOf(*other) + " at " + text(other->geometry()) + " covers the caption of " +
-                                nameOf(control) + " at " + text(drawn);
+        for (qsizetype k = siblings.indexOf(&control) + 1; k < siblings.size(); ++k)
+            checkCover(*siblings.at(k), QPoint(), control, drawn);
+    }
+
+    // A control above the caption (at offset in the caption's container) that draws over
+    // it; a frame, or a container that paints no background, covers only by the controls
+    // it holds.
+    void checkCover(const QWidget &other, const QPoint &offset, const QWidget &control, const QRect &drawn)
+    {
+        const QRect place = other.geometry().translated(offset);
+        if (!place.intersects(drawn))
+            return;
+        const bool clear =
+            qobject_cast<const QGroupBox *>(&other) || (!isLeaf(other) && !other.autoFillBackground());
+        if (!clear) {
+            m_faults << nameOf(other) + " at " + text(place) + " covers the caption of " + nameOf(control) + " at " +
+                            text(drawn);
+            return;
+        }
+        for (const QObject *object : other.children()) {
+            const auto *inner = qobject_cast<const QWidget *>(object);
+            if (inner && !inner->isWindow() && inner->isVisibleTo(&m_window))
+                checkCover(*inner, place.topLeft(), control, drawn);
         }
     }
 

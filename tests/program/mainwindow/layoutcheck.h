@@ -9,7 +9,7 @@ class QWidget;
 // by its control (a wrapping one too short for its lines), a caption another control covers, a control that reaches outside the
 // container that holds it or outside the window. Only what is shown counts: hidden
 // controls, and the parts of controls Qt draws itself (a list's scroll bars, a combo
-// box's field), are not looked at.
+// box's field), are not looked at; what a scrolling area holds is, whole.
 namespace LayoutCheck {
 
 QStringList faults(const QWidget &window);

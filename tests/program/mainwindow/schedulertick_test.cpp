@@ -40,7 +40,7 @@ TEST_F(SchedulerTickTest, DueFromTheRunTimeToOneMinuteAfterMissedMinutesRecalcul
     {
         const char *now;
         const char *name;
-        bool dateSorted; // the list sorted by Next Run first (cells in the general date form)
+        bool dateSorted; // the list sorted by Next Run first (its cells keep their form)
         bool announced;
         QString nextRun; // afterwards
     };
@@ -48,7 +48,7 @@ TEST_F(SchedulerTickTest, DueFromTheRunTimeToOneMinuteAfterMissedMinutesRecalcul
         {"2026-03-10 09:59:59", "Daily", false, false, "10-Mar-2026 10:00:00"},
         {"2026-03-10 10:00:00", "Daily", false, true, "10-Mar-2026 10:00:00"},
         {"2026-03-10 10:01:00", "Daily", false, true, "10-Mar-2026 10:00:00"},
-        {"2026-03-10 10:00:30", "Daily", true, true, "10/03/2026 10:00:00"},
+        {"2026-03-10 10:00:30", "Daily", true, true, "10-Mar-2026 10:00:00"},
         {"2026-03-10 10:01:01", "Daily", false, false, "11-Mar-2026 10:00:00"},
         {"2026-03-10 10:01:01", "Required", false, true, "10-Mar-2026 10:01:01"},
     };

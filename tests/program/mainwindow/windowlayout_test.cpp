@@ -88,11 +88,7 @@ protected:
             view.show();
             QApplication::processEvents();
             const QString name = window.objectName() + (view.name.isEmpty() ? QString() : ' ' + view.name);
-            // Where the main window's design cannot fit the screen, only its place is looked at.
-            const QStringList found = qEnvironmentVariableIsSet("PENDREL_LAYOUT_PLACE_ONLY")
-                                          ? LayoutCheck::screenFaults(window)
-                                          : LayoutCheck::faults(window) + LayoutCheck::screenFaults(window);
-            for (const QString &fault : found)
+            for (const QString &fault : LayoutCheck::faults(window) + LayoutCheck::screenFaults(window))
                 faults << name + ": " + fault;
             shot(window, name);
         }
@@ -207,6 +203,20 @@ TEST_F(WindowLayoutTest, TheOtherWindows)
         look(*window);
         delete window;
     }
+    // Backup Results: the run's lines with the chart and the statistics beside them.
+    frmLogViewer results;
+    results.setWindowTitle("Backup Results");
+    for (int line = 0; line < 40; ++line)
+        results.addRow(QStringLiteral("Adding folder/file %1.txt").arg(line), QColor(), false);
+    results.DoChart(2500000, 1000000, 60);
+    for (const char *line :
+         {"Backup Duration: 1 Minute 5 Seconds ", "1200 Files Processed", "3 Files Skipped", "1203 Files Total"})
+        results.PrintStats(QString::fromLatin1(line) + "\r\n");
+    results.setShowStats(1, true);
+    // As designed, and as short as the user may make it: the list, the chart and the
+    // statistics above the buttons.
+    look(results, {{"Backup Results", [] {}},
+                   {"Backup Results short", [&results] { results.resize(results.minimumSize()); }}});
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
 }
 
@@ -221,12 +231,8 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     struct Screen
     {
         int width, height, dpi;
-        // The expanded main window's tabs are squeezed below their design on this
-        // screen (1200 pixels of design on 1000): only the places are checked.
-        bool placeOnly;
     };
-    for (const Screen &screen :
-         {Screen{1400, 1000, 144, false}, Screen{1400, 1000, 192, true}, Screen{1024, 768, 120, false}}) {
+    for (const Screen &screen : {Screen{1400, 1000, 144}, Screen{1400, 1000, 192}, Screen{1024, 768, 120}}) {
         const QString name = QStringLiteral("%1x%2 at %3 dpi").arg(screen.width).arg(screen.height).arg(screen.dpi);
         SCOPED_TRACE(name.toStdString());
         QTemporaryDir folder;
@@ -244,8 +250,6 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PENDREL_LAYOUT_CHILD", "1");
         environment.insert("PENDREL_TEST_PLATFORM", "offscreen:configfile=" + screens);
-        if (screen.placeOnly)
-            environment.insert("PENDREL_LAYOUT_PLACE_ONLY", "1");
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLayoutTest.The*"});

@@ -791,7 +791,7 @@ TEST_F(RunCoreTest, TheHiddenBackupNowButtonRunsTheOpenConfiguration)
     auto *button = run.window->findChild<QPushButton *>("cmdBakNow");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "Backup &Now");
-    EXPECT_EQ(button->parentWidget(), run.window->SSTab1->widget(frmMain::TabWhen));
+    EXPECT_EQ(button->parentWidget(), run.window->TabPage(frmMain::TabWhen));
     EXPECT_TRUE(button->isHidden());
     button->click();
     EXPECT_TRUE(QFile::exists(dest + "/Data.zip"));

@@ -136,7 +136,7 @@ class DateSortTable : public ListHost, public ::testing::WithParamInterface<Date
 {
 };
 
-TEST_P(DateSortTable, DatesSortByTimeAndReadInTheGeneralForm)
+TEST_P(DateSortTable, DatesSortByTimeAndKeepTheirTexts)
 {
     const DateCase &c = GetParam();
     QLocale::setDefault(c.locale);
@@ -162,9 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Days of one month in text order would put the 10th before the 9th.
         DateCase{"sameMonth", us, {"3/10/2004", "3/9/2004 8:00:00 AM", "3/9/2004"}, 0,
                  {"row2", "row1", "row0"}, {"3/9/2004", "3/9/2004 8:00:00 AM", "3/10/2004"}},
-        // The schedule's own form is read and comes back in the user's form.
+        // The schedule's own form is read and stays as it was.
         DateCase{"scheduleForm", us, {"27-Aug-2003 21:59:56", "26-Aug-2003 08:00:00"}, 0,
-                 {"row1", "row0"}, {"8/26/2003 8:00:00 AM", "8/27/2003 9:59:56 PM"}},
+                 {"row1", "row0"}, {"26-Aug-2003 08:00:00", "27-Aug-2003 21:59:56"}},
+        DateCase{"scheduleFormGerman", german, {"27-Aug.-2003 21:59:56", "3-März-2003 08:00:00", "Nie"}, 1,
+                 {"row2", "row0", "row1"}, {"Nie", "27-Aug.-2003 21:59:56", "3-März-2003 08:00:00"}},
+        // Texts of different forms keep each its own.
         DateCase{"german", german, {"27.08.2003 21:59:56", "Nie", "05.01.2004", "31.12.2002 11:00:00"}, 0,
                  {"row3", "row0", "row2", "row1"},
                  {"31.12.2002 11:00:00", "27.08.2003 21:59:56", "05.01.2004", "Nie"}}),

@@ -134,6 +134,31 @@ TEST_F(wEffectsTest, MinimisedOwnerLeavesTheWindowWhereItStands)
     EXPECT_EQ(animations.size(), 1u);
 }
 
+// A window that showed itself while it loaded (it asked something first) and is then shown
+// for its owner keeps its place: taking the owner hides it, and shown again it is framed
+// where it stood, not a frame lower.
+TEST_F(wEffectsTest, AWindowOnShowKeepsItsPlaceWhenItTakesItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 300, 200);
+    owner.show();
+    auto *window = new QWidget;
+    window->move(200, 150);
+    window->resize(200, 100);
+    window->show();
+    QCoreApplication::processEvents();
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    ASSERT_NE(frame, client) << "the platform frames its windows";
+
+    wEffects::ShowWindow(&owner, window, 0, &owner, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->parentWidget(), &owner);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), client);
+    EXPECT_EQ(window->frameGeometry(), frame);
+}
+
 TEST_F(wEffectsTest, KeepsTheWindowInsideTheRightAndTopEdges)
 {
     struct Case

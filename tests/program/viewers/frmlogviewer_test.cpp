@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,7 +98,8 @@ TEST_F(LogViewerTest, OneInstanceLoadedUntilReleasedAndNothingWithoutALoader)
     EXPECT_EQ(viewer->StatusBar1->panelText(1), QStringLiteral("Ready..."));
     EXPECT_TRUE(viewer->chkShowStats->isHidden());
     EXPECT_FALSE(viewer->chkShowStats->isChecked());
-    EXPECT_EQ(viewer->minimumSize(), QSize(333, 200)) << "5000 x 3000 twips";
+    EXPECT_EQ(viewer->minimumHeight(), 200) << "3000 twips";
+    EXPECT_GE(viewer->minimumWidth(), 333) << "5000 twips, or the button bar's width";
     QPointer<LogViewerWindow> first = viewer;
     LogViewerWindow::release();
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
@@ -214,23 +217,37 @@ TEST_F(LogViewerTest, ShowStatsFromCodeActsOnlyOnAChangeAndMovesTheChart)
     viewer->setShowStats(0, false);
     EXPECT_TRUE(viewer->tmrShutdown->isActive()) << "no change, no click action";
     EXPECT_EQ(viewer->lvLog->width(), W - 8);
-    EXPECT_GE(viewer->DrawArea->x(), viewer->width()) << "out of sight";
+    EXPECT_GE(viewer->ChartColumn->x(), viewer->width()) << "out of sight";
 
     viewer->setShowStats(1, true);
     EXPECT_FALSE(viewer->tmrShutdown->isActive()) << "the click action stops the count-down";
     EXPECT_TRUE(viewer->chkShowStats->isVisible());
+    // The chart, the statistics and their shadows stand in one column beside the list.
+    const auto left = [viewer](const QWidget *control) { return control->mapTo(viewer, QPoint()).x(); };
     EXPECT_EQ(viewer->lvLog->width(), W - 16 - viewer->DrawArea->width());
-    EXPECT_EQ(viewer->DrawArea->x(), viewer->lvLog->width() + 2);
+    EXPECT_EQ(left(viewer->DrawArea), viewer->lvLog->width() + 2);
     EXPECT_EQ(viewer->picStats->x(), viewer->DrawArea->x());
     EXPECT_EQ(viewer->ShadowBox[0]->x(), viewer->DrawArea->x() + 7);
-    EXPECT_LT(viewer->DrawArea->x() + viewer->DrawArea->width(), viewer->width());
+    EXPECT_LT(left(viewer->DrawArea) + viewer->DrawArea->width(), viewer->width());
+    EXPECT_FALSE(viewer->ChartColumn->verticalScrollBar()->isVisible()) << "tall enough for the column";
     // The bar's buttons follow the right edge.
     EXPECT_EQ(viewer->cmdClose->x() + viewer->cmdClose->width(), W - 8);
     EXPECT_EQ(viewer->cmdNextErr->x() + viewer->cmdNextErr->width(), viewer->cmdClose->x() - 4);
     EXPECT_EQ(viewer->chkShowStats->x() + viewer->chkShowStats->width(), viewer->cmdNextErr->x());
 
+    // As small as the window goes: the column ends where the list does, above the bar, and
+    // scrolls (its scroll bar taken from the list's width); the bar's controls keep apart.
+    viewer->resize(viewer->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer->ChartColumn->geometry().bottom(), viewer->lvLog->geometry().bottom());
+    EXPECT_LE(viewer->ChartColumn->geometry().bottom(), viewer->Picture1->y());
+    EXPECT_TRUE(viewer->ChartColumn->verticalScrollBar()->isVisible());
+    EXPECT_GE(viewer->ChartColumn->viewport()->width(), viewer->DrawArea->geometry().right() + 1)
+        << "the chart whole beside the scroll bar";
+    EXPECT_GE(viewer->chkShowStats->x(), viewer->cmdClearLog->geometry().right());
+
     viewer->setShowStats(0, true);
-    EXPECT_GE(viewer->DrawArea->x(), viewer->width()) << "unticked: out of sight again";
+    EXPECT_GE(left(viewer->DrawArea), viewer->width()) << "unticked: out of sight again";
 }
 
 TEST_F(LogViewerTest, StoredPlaces)

@@ -1,0 +1,64 @@
+#include "program/ui/screenfit.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window of one fixed design size larger than the screen's work area in one or both
+// directions: it stays within the area and shows its design in a scrolling area. Where it
+// scrolls one way only, it is given the scroll bar's room across, so that nothing of the
+// design is hidden that way (no second scroll bar).
+TEST(ScreenFit, AFixedDesignLargerThanTheScreenScrollsOnlyWhereItMust)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char *name;
+        QSize design;
+        bool down, across;
+    };
+    const Case cases[] = {
+        {"taller", QSize(area.width() / 2, area.height() + 300), true, false},
+        {"wider", QSize(area.width() + 300, area.height() / 2), false, true},
+        {"both", QSize(area.width() + 300, area.height() + 300), true, true},
+        {"fits", QSize(area.width() / 2, area.height() / 2), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *corner = new QLabel(QStringLiteral("Corner"), &window);
+        corner->setGeometry(c.design.width() - 60, c.design.height() - 20, 60, 20);
+        ScreenFit::setFixedSize(window, c.design);
+        window.show();
+        QApplication::processEvents();
+
+        EXPECT_LE(window.frameGeometry().width(), area.width());
+        EXPECT_LE(window.frameGeometry().height(), area.height());
+        auto *scroller = window.findChild<QScrollArea *>(QStringLiteral("ScreenFitScroller"));
+        if (!c.down && !c.across) {
+            EXPECT_EQ(scroller, nullptr);
+            EXPECT_EQ(window.size(), c.design);
+            continue;
+        }
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->widget()->size(), c.design);
+        EXPECT_EQ(corner->parentWidget(), scroller->widget());
+        EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), c.down);
+        EXPECT_EQ(scroller->horizontalScrollBar()->isVisible(), c.across);
+        if (!c.across) {
+            EXPECT_EQ(scroller->viewport()->width(), c.design.width()) << "the design whole across";
+        }
+        if (!c.down) {
+            EXPECT_EQ(scroller->viewport()->height(), c.design.height()) << "the design whole down";
+        }
+    }
+}
+
+} // namespace
