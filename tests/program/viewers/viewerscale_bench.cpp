@@ -3,7 +3,7 @@
 #include "tests/testmain/testenvironment.h"
 
 #include "platform/zip/zipengine.h"
-#include "program/ui/listview.h"
+#include "program/viewers/listedentriesview.h"
 #include "program/viewers/frmlist.h"
 #include "program/viewers/frmresults.h"
 #include "program/viewers/frmunzip.h"
