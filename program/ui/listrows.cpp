@@ -4,9 +4,16 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSet>
+#include <QThread>
 #include <QTreeView>
 
+#include <thread>
+
 namespace {
+
+// Lists shorter than this are worked on in one piece; a piece is never shorter than half of it.
+constexpr size_t RowsWorthAThread = 65536;
+constexpr size_t MostThreads = 8;
 
 // Whether every figure of the font has one advance (tabular figures, which fonts do not
 // kern): texts that differ only in their figures are then equally wide.
@@ -37,6 +44,37 @@ QString figuresAsZeros(const QString &text)
 } // namespace
 
 namespace ListRows {
+
+size_t pieces(size_t count)
+{
+    if (count < RowsWorthAThread)
+        return 1;
+    const size_t threads = size_t(std::max(1, QThread::idealThreadCount()));
+    return std::max<size_t>(1, std::min({threads, MostThreads, 2 * count / RowsWorthAThread}));
+}
+
+void inParallel(size_t count, const std::function<void(size_t piece)> &work)
+{
+    std::vector<std::thread> others;
+    for (size_t piece = 1; piece < count; ++piece)
+        others.emplace_back(work, piece);
+    if (count > 0)
+        work(0);
+    for (std::thread &thread : others)
+        thread.join();
+}
+
+quint64 textPrefix(const QString &folded)
+{
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char16_t c = i < folded.size() ? folded[i].unicode() : u'\0';
+        prefix = (prefix << 8) | std::min<char16_t>(c, 255);
+        if (c >= 255)
+            return prefix << (8 * (7 - i));
+    }
+    return prefix;
+}
 
 int rowCount(const QAbstractItemView &list)
 {
