@@ -5,7 +5,10 @@
 #include "program/viewers/modzipmanager.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // The viewer's rows take their texts from the compact listing: each cell as the list
@@ -155,4 +158,55 @@ TEST(ListedEntriesTest, SortsMoveRowsWithTheirSelection)
         EXPECT_EQ(rows.entry(selection.currentIndex().row()), 4u);
         EXPECT_EQ(selection.currentIndex().column(), 3);
     }
+}
+
+// A long list sorts by text on a thread of its own: the call returns with the rows as
+// they were, and they take their order when it is done, their selection with them. A
+// sort asked for meanwhile is the one that counts; new rows, or a sort by numbers, make
+// the one under way come to nothing.
+TEST(ListedEntriesTest, LongListsSortByTextInTheBackground)
+{
+    constexpr int Count = 60000;
+    ListedEntries entries;
+    for (int i = 0; i < Count; ++i)
+        entries.add(quint64(i), QStringLiteral("n%1").arg((i * 7919) % Count, 5, 10, QLatin1Char('0')), {}, i, 1, 0, 0,
+                    {}, {}, {}, 8, false);
+    ListedEntriesModel rows(entries);
+    rows.showAll();
+    QItemSelectionModel selection(&rows);
+    QSignalSpy sorted(&rows, &ListedEntriesModel::sorted);
+    const auto names = [&rows](int first, int count) {
+        QStringList shown;
+        for (int row = first; row < first + count; ++row)
+            shown << rows.index(row, ListedEntries::NameColumn).data().toString();
+        return shown;
+    };
+    const QStringList archiveOrder = names(0, 3);
+
+    selection.select(rows.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rows.sortByText(ListedEntries::NameColumn, false);
+    EXPECT_TRUE(rows.sorting());
+    EXPECT_EQ(names(0, 3), archiveOrder) << "shown as they were while sorting";
+    rows.sortByText(ListedEntries::NameColumn, true); // clicked again meanwhile
+    ASSERT_TRUE(sorted.wait(30000));
+    EXPECT_EQ(sorted.count(), 1) << "only the last sort is taken";
+    EXPECT_FALSE(rows.sorting());
+    EXPECT_EQ(names(0, 2), QStringList({"n59999", "n59998"}));
+    EXPECT_EQ(names(Count - 1, 1), QStringList{"n00000"});
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(selection.selectedRows().first().data().toString(), archiveOrder[1]);
+
+    // New rows: the sort under way is dropped, its order never taken.
+    rows.sortByText(ListedEntries::NameColumn, false);
+    rows.showAll();
+    EXPECT_FALSE(rows.sorting());
+    // A sort by numbers is taken at once; the text sort before it comes to nothing.
+    rows.sortByText(ListedEntries::NameColumn, false);
+    rows.sortByNumber(ListedEntries::SizeColumn, true);
+    EXPECT_EQ(rows.entry(0), quint32(Count - 1));
+    sorted.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!rows.sorting(), 30000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sorted.count(), 0);
+    EXPECT_EQ(rows.entry(0), quint32(Count - 1)) << "still by size";
 }
