@@ -131,7 +131,12 @@ frmList::frmList(QWidget *parent)
     connect(xZip, &ZipEngine::ZipComment, this, &frmList::xZip_ZipComment, Qt::DirectConnection);
     connect(
         xZip, &ZipEngine::ZipContentsStatus, this,
-        [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
+        [this](qint32, qint32 total, short nFilesPercent) {
+            // The archive's count of entries, folders too: the most the listing keeps.
+            m_entries.reserve(total);
+            xZip_ZipContentsStatus(nFilesPercent);
+        },
+        Qt::DirectConnection);
     ConnectOperationEvents();
     // The handler asks only about files that exist; it only notes the others.
     xZip->setPreprocessExistingOnly(true);
@@ -270,7 +275,8 @@ void frmList::SortFilledList()
 {
     if (!lstMain->isSorted() || lstMain->rowCount() == 0)
         return;
-    SortBy(lstMain->sortKey() + 1, lstMain->sortOrder());
+    // The listing shows its rows in their order: its first row is the current one.
+    SortBy(lstMain->sortKey() + 1, lstMain->sortOrder(), true);
 }
 
 void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize,

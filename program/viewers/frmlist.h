@@ -228,8 +228,9 @@ private:
 
     // What the listing reported of the entries the rows show.
     ListedEntries m_entries;
-    // Sorts by the column of that index (from 1) in that order, as its kind orders it.
-    void SortBy(int index, int order);
+    // Sorts by the column of that index (from 1) in that order, as its kind orders it; a
+    // long list by a column of texts in the background unless `waited`.
+    void SortBy(int index, int order, bool waited = false);
     // The place of the next entry the listing under way reports.
     quint64 m_listingIndex = 0;
     QPointer<frmResults> m_results;

@@ -54,14 +54,14 @@ void frmList::lstMain_ColumnClick(int index)
     m_cHdrIcons->SetHeaderIcons(index - 1, order);
 }
 
-void frmList::SortBy(int index, int order)
+void frmList::SortBy(int index, int order, bool waited)
 {
     const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(index - 1));
     if (!column)
         return;
     const int field = index - 1;
     if (column->sortKind == MListView::SortText) {
-        lstMain->sortRowsByText(field, ListView::SortOrder(order));
+        lstMain->sortRowsByText(field, ListView::SortOrder(order), waited);
         return;
     }
     // Sizes and times by the values the listing kept, not read back from the cells:

@@ -41,6 +41,8 @@ public:
                 quint32 crc, const QDateTime &modified, const QDateTime &accessed, const QDateTime &created, int method,
                 bool encrypted);
     qsizetype count() const { return qsizetype(m_entries.size()); }
+    // Room for that many entries at once, rather than as they come.
+    void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }
     bool anyEncrypted() const;
 
     // The text of a cell, as the list shows it.

@@ -98,10 +98,12 @@ void ListedEntriesModel::sortByNumber(int column, bool descending)
     emit sorted();
 }
 
-void ListedEntriesModel::sortByText(int column, bool descending)
+void ListedEntriesModel::sortByText(int column, bool descending, bool waited)
 {
     const TextSort sort{column, descending};
-    if (m_rows.size() < RowsSortedInTheBackground && !sorting()) {
+    if (waited)
+        dropSort();
+    if (waited || (m_rows.size() < RowsSortedInTheBackground && !sorting())) {
         ++m_generation;
         reorder(textOrder(m_rows, sort));
         emit sorted();

@@ -42,8 +42,9 @@ public:
     // Orders the rows by the number of their entries in that column (ListedEntries::number),
     // or by their texts in it without regard to case; rows that tie keep their order. The
     // selection and the current row go with their rows.
+    // A text sort of a long list runs in the background unless `waited`.
     void sortByNumber(int column, bool descending);
-    void sortByText(int column, bool descending);
+    void sortByText(int column, bool descending, bool waited = false);
     // A sort runs in the background.
     bool sorting() const { return m_sorter.joinable(); }
 

@@ -114,9 +114,9 @@ void ListedEntriesView::sortRowsBy(int column, ListView::SortOrder order)
     sorted(column, order);
 }
 
-void ListedEntriesView::sortRowsByText(int column, ListView::SortOrder order)
+void ListedEntriesView::sortRowsByText(int column, ListView::SortOrder order, bool waited)
 {
-    m_model->sortByText(column, order == ListView::lvwDescending);
+    m_model->sortByText(column, order == ListView::lvwDescending, waited);
     sorted(column, order);
 }
 

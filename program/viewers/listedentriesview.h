@@ -55,7 +55,9 @@ public:
     // Orders the rows by their entries' numbers in the column (sizes, times), or by the
     // column's texts; rows that tie keep their order. The list is sorted so after.
     void sortRowsBy(int column, ListView::SortOrder order);
-    void sortRowsByText(int column, ListView::SortOrder order);
+    // A long list sorts by text in the background (the window answers meanwhile)
+    // unless `waited`.
+    void sortRowsByText(int column, ListView::SortOrder order, bool waited = false);
 
     // Type-ahead finds a row by its own text, whichever of its cells was clicked.
     void keyboardSearch(const QString &search) override;

@@ -163,7 +163,7 @@ TEST(ListedEntriesTest, SortsMoveRowsWithTheirSelection)
 // A long list sorts by text on a thread of its own: the call returns with the rows as
 // they were, and they take their order when it is done, their selection with them. A
 // sort asked for meanwhile is the one that counts; new rows, or a sort by numbers, make
-// the one under way come to nothing.
+// the one under way come to nothing. A sort that is waited for is done at once.
 TEST(ListedEntriesTest, LongListsSortByTextInTheBackground)
 {
     constexpr int Count = 60000;
@@ -195,6 +195,11 @@ TEST(ListedEntriesTest, LongListsSortByTextInTheBackground)
     EXPECT_EQ(names(Count - 1, 1), QStringList{"n00000"});
     ASSERT_EQ(selection.selectedRows().size(), 1);
     EXPECT_EQ(selection.selectedRows().first().data().toString(), archiveOrder[1]);
+
+    // Waited for (the sort a listing ends with): sorted when the call returns.
+    rows.sortByText(ListedEntries::NameColumn, false, true);
+    EXPECT_FALSE(rows.sorting());
+    EXPECT_EQ(names(0, 2), QStringList({"n00000", "n00001"}));
 
     // New rows: the sort under way is dropped, its order never taken.
     rows.sortByText(ListedEntries::NameColumn, false);
