@@ -21,10 +21,12 @@ constexpr auto AbortPoll = std::chrono::milliseconds(20);
 
 } // namespace
 
-ZipEntryWorkers::ZipEntryWorkers(ZipEventPump &pump, const std::atomic_bool &abort, int threads)
+ZipEntryWorkers::ZipEntryWorkers(ZipEventPump &pump, const std::atomic_bool &abort, int threads,
+                                 qsizetype undelivered)
     : m_pump(pump)
     , m_abort(abort)
     , m_threads(std::max(1, threads))
+    , m_undeliveredLimit(undelivered)
 {
 }
 
@@ -54,7 +56,11 @@ void ZipEntryWorkers::work(const Job &job)
         qsizetype slot = 0;
         {
             std::unique_lock lock(m_mutex);
-            while (m_next < m_count && m_next - m_first >= MaxAhead && !m_abort)
+            // The slots before the next one are running or finished, their events on the
+            // way to the calling thread: delivered, they let the next one begin.
+            while (m_next < m_count && !m_abort
+                   && (m_next - m_first >= MaxAhead
+                       || (m_undeliveredLimit > 0 && m_next - m_delivered >= m_undeliveredLimit)))
                 m_changed.wait_for(lock, AbortPoll);
             if (m_next >= m_count)
                 return;
@@ -102,18 +108,40 @@ void ZipEntryWorkers::finish(qsizetype slot)
             m_waiting[slot].finished = true;
             return;
         }
+        std::deque<std::function<void()>> none;
+        release(slot, none, false);
         // The next slots' events go out in order; those of finished slots close them.
         for (++m_first; !m_waiting.empty() && m_waiting.begin()->first == m_first;) {
             auto next = m_waiting.begin();
-            for (std::function<void()> &event : next->second.events)
-                m_pump.post(std::move(event), next->second.awaited);
-            if (!next->second.finished) {
-                m_waiting.erase(next);
-                break;
-            }
+            const bool finished = next->second.finished;
+            if (finished)
+                release(next->first, next->second.events, next->second.awaited);
+            else
+                for (std::function<void()> &event : next->second.events)
+                    m_pump.post(std::move(event), next->second.awaited);
             m_waiting.erase(next);
+            if (!finished)
+                break;
             ++m_first;
         }
     }
     m_changed.notify_all();
+}
+
+void ZipEntryWorkers::release(qsizetype slot, std::deque<std::function<void()>> &events, bool awaited)
+{
+    for (std::function<void()> &event : events)
+        m_pump.post(std::move(event), awaited);
+    if (m_undeliveredLimit == 0)
+        return;
+    // At once rather than with the next round of events: the work may be waiting for it.
+    m_pump.post(
+        [this, slot] {
+            {
+                std::lock_guard lock(m_mutex);
+                m_delivered = slot + 1;
+            }
+            m_changed.notify_all();
+        },
+        true);
 }

@@ -25,7 +25,10 @@ public:
     // Makes a thread's job, with that thread's reader (and whatever else it keeps).
     using JobMaker = std::function<Job(const ZipArchiveReader &reader)>;
 
-    ZipEntryWorkers(ZipEventPump &pump, const std::atomic_bool &abort, int threads);
+    // `undelivered`, when above 0: no slot is begun while that many slots before it
+    // have events the calling thread has not run yet (events that are large, such as a
+    // batch of entries, then wait in the work instead of in memory).
+    ZipEntryWorkers(ZipEventPump &pump, const std::atomic_bool &abort, int threads, qsizetype undelivered = 0);
 
     // The job's thread of the pump: runs a job once for every slot below `count` and
     // returns when all have finished. `reader` is open on the archive; the other
@@ -45,6 +48,9 @@ private:
     void work(const Job &job);
     void post(qsizetype slot, std::function<void()> event, bool awaited);
     void finish(qsizetype slot);
+    // Hands the pump the events of a slot that is next in order, and with a limit on
+    // undelivered slots the news that they have run.
+    void release(qsizetype slot, std::deque<std::function<void()>> &events, bool awaited);
 
     // Events of slots after the first unfinished one, held back.
     struct Waiting
@@ -57,10 +63,12 @@ private:
     ZipEventPump &m_pump;
     const std::atomic_bool &m_abort;
     const int m_threads;
+    const qsizetype m_undeliveredLimit;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     qsizetype m_count = 0;
     qsizetype m_next = 0; // the next slot to hand out
     qsizetype m_first = 0; // the first slot not finished: its events go out at once
+    qsizetype m_delivered = 0; // the slots whose events have all run (with a limit)
     std::map<qsizetype, Waiting> m_waiting;
 };

@@ -15,12 +15,16 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // The most folders of a path kept open (every worker keeps its own).
 constexpr size_t MaxOpen = 32;
 
-// The folder `name` inside `parent`, made when missing, never through a link.
-int openBelow(int parent, const QByteArray &name, ZipFolderWalk::Outcome &outcome)
+// The folder `name` inside `parent`, made when missing (`made` tells), never through a link.
+int openBelow(int parent, const QByteArray &name, ZipFolderWalk::Outcome &outcome, bool &made)
 {
     int fd = ::openat(parent, name.constData(), FolderFlags | O_NOFOLLOW);
-    if (fd < 0 && errno == ENOENT && (::mkdirat(parent, name.constData(), 0777) == 0 || errno == EEXIST))
-        fd = ::openat(parent, name.constData(), FolderFlags | O_NOFOLLOW);
+    made = false;
+    if (fd < 0 && errno == ENOENT) {
+        made = ::mkdirat(parent, name.constData(), 0777) == 0;
+        if (made || errno == EEXIST)
+            fd = ::openat(parent, name.constData(), FolderFlags | O_NOFOLLOW);
+    }
     if (fd >= 0) {
         outcome = ZipFolderWalk::Opened;
         return fd;
@@ -89,10 +93,17 @@ int ZipFolderWalk::open(const QByteArray &path, Outcome &outcome)
         --shared;
     closeFrom(shared);
     size_t depth = 1;
+    QByteArray reached = m_root;
     for (const QByteArray &part : parts) {
-        if (part.isEmpty() || depth++ < shared)
+        if (part.isEmpty())
             continue;
-        const int fd = openBelow(m_open.back().second, part, outcome);
+        reached += '/' + part;
+        if (depth++ < shared)
+            continue;
+        bool made = false;
+        const int fd = openBelow(m_open.back().second, part, outcome, made);
+        if (made)
+            m_made.push_back(reached);
         if (fd < 0)
             return -1;
         // Deep down only the last folder stays open.

@@ -25,6 +25,8 @@ public:
     int open(const QByteArray &path, Outcome &outcome);
     // Whether `path` lies in the extraction folder.
     bool inside(const QByteArray &path) const;
+    // The folders inside the extraction folder that this walk made, as their paths.
+    const std::vector<QByteArray> &made() const { return m_made; }
 
 private:
     void closeFrom(size_t depth);
@@ -33,4 +35,5 @@ private:
     // The folders of the last path: the root first, then one per part below it.
     std::vector<std::pair<QByteArray, int>> m_open;
     int m_elsewhere = -1; // the last folder outside the root
+    std::vector<QByteArray> m_made;
 };

@@ -8,6 +8,9 @@ namespace {
 
 // Entries described together, whose events are sent to the calling thread together.
 constexpr qsizetype EventBatch = 256;
+// Batches described ahead of what the calling thread has taken: enough to keep every
+// reader busy between its rounds, few enough that a slow window holds no listing twice.
+constexpr qsizetype BatchesAhead = 64;
 // Describing an entry with its local header costs about as much as reading this much
 // data: what makes further readers worth opening.
 constexpr quint64 DescribingCost = 16 << 10;
@@ -48,7 +51,7 @@ int ZipListOperation::run()
     m_counts.filesTotal = qint32(std::min<quint64>(count, 0x7fffffff));
     const ZipEntrySelection chosen = selection(reader);
     const qsizetype batches = qsizetype((count + EventBatch - 1) / EventBatch);
-    ZipEntryWorkers workers(m_pump, m_abort, m_threads);
+    ZipEntryWorkers workers(m_pump, m_abort, m_threads, BatchesAhead);
     m_pump.run([&] {
         workers.run(reader, batches, count * DescribingCost, [&](const ZipArchiveReader &own) {
             return [this, &own, &workers, &chosen, count](qsizetype slot) {

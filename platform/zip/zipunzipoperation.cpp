@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
+#include <mutex>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,12 +152,23 @@ int ZipUnzipOperation::run()
     const quint64 bytes = m_counts.bytesTotal;
     m_pump.run([&] {
         const QVector<Planned> planned = plan(taken, folder);
+        const QVector<Chosen> leftOut = foldersLeftOut(reader, taken);
         m_foldersMade.assign(size_t(planned.size()), 0);
+        std::mutex walksMutex;
+        std::vector<std::shared_ptr<ZipFolderWalk>> walks;
         workers.run(reader, planned.size(), bytes, [&](const ZipArchiveReader &own) {
             auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
+            {
+                const std::lock_guard lock(walksMutex);
+                walks.push_back(walk);
+            }
             return [this, &own, walk, &workers, &planned](qsizetype slot) { process(own, *walk, workers, planned[slot], slot); };
         });
-        applyFolderMetadata(planned, folder);
+        QSet<QByteArray> made;
+        for (const auto &walk : walks)
+            for (const QByteArray &path : walk->made())
+                made.insert(path);
+        applyFolderMetadata(planned, folder, made, leftOut);
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
@@ -169,14 +184,9 @@ QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(const QVector<Chosen
     QHash<quint64, qsizetype> lastUnder;
     const qsizetype rootLength = QFile::encodeName(folder).size();
     for (qsizetype slot = 0; slot < taken.size(); ++slot) {
-        Planned p{&taken[slot], {}, -1};
+        Planned p{&taken[slot], nativeDestination(taken[slot].entry, folder), -1};
         const ZipEntryInfo &entry = p.chosen->entry;
-        const QString destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
-        // A name that is not UTF-8 is restored as its bytes.
-        p.native = entry.nativeName.isEmpty() ? QFile::encodeName(destination)
-                                              : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
-        if (destination.isEmpty() || p.native.isEmpty()) {
-            p.native.clear();
+        if (p.native.isEmpty()) {
             planned.append(std::move(p));
             continue;
         }
@@ -195,6 +205,38 @@ QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(const QVector<Chosen
         planned.append(std::move(p));
     }
     return planned;
+}
+
+QByteArray ZipUnzipOperation::nativeDestination(const ZipEntryInfo &entry, const QString &folder) const
+{
+    const QString destination = ZipExtractPath::destination(folder, entry.name, m_settings.storePaths);
+    if (destination.isEmpty())
+        return {};
+    // A name that is not UTF-8 is restored as its bytes.
+    return entry.nativeName.isEmpty() ? QFile::encodeName(destination)
+                                      : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
+}
+
+QVector<ZipArchiveOperation::Chosen> ZipUnzipOperation::foldersLeftOut(const ZipArchiveReader &reader,
+                                                                       const QVector<Chosen> &taken) const
+{
+    // Without stored paths no folder is made; without entry patterns every entry is taken.
+    QVector<Chosen> left;
+    if (!m_settings.storePaths || !m_settings.choosesEntries())
+        return left;
+    qsizetype next = 0;
+    for (quint64 i = 0, count = reader.entryCount(); i < count && !m_abort; ++i) {
+        if (next < taken.size() && taken[next].index == i) {
+            ++next;
+            continue;
+        }
+        if (!reader.entryName(i).endsWith(u'/'))
+            continue;
+        ZipEntryInfo entry = reader.centralEntry(i);
+        if (entry.isDirectory())
+            left.append({i, std::move(entry)});
+    }
+    return left;
 }
 
 void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers,
@@ -249,24 +291,52 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
 
-void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, const QString &folder) const
+void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, const QString &folder,
+                                            const QSet<QByteArray> &made, const QVector<Chosen> &leftOut) const
 {
+    struct Finished
+    {
+        QByteArray native;
+        const ZipEntryInfo *entry;
+    };
+    std::vector<Finished> folders;
+    QSet<QByteArray> finished;
+    const auto finish = [&](const QByteArray &native, const ZipEntryInfo &entry) {
+        const QByteArray path = native.endsWith('/') ? native.chopped(1) : native;
+        if (!finished.contains(path)) {
+            finished.insert(path);
+            folders.push_back({path, &entry});
+        }
+    };
+    for (qsizetype slot = 0; slot < planned.size(); ++slot) {
+        if (m_foldersMade[size_t(slot)])
+            finish(planned[slot].native, planned[slot].chosen->entry);
+    }
+    // A folder made only to hold the entries taken keeps the mode the archive stored for
+    // it all the same: a file restored from a private folder stays private.
+    const auto madeOnTheWay = [&made](const QByteArray &native) {
+        return !native.isEmpty() && made.contains(native.endsWith('/') ? native.chopped(1) : native);
+    };
+    for (const Planned &p : planned) {
+        if (p.chosen->entry.isDirectory() && madeOnTheWay(p.native))
+            finish(p.native, p.chosen->entry);
+    }
+    for (const Chosen &left : leftOut) {
+        if (const QByteArray native = nativeDestination(left.entry, folder); madeOnTheWay(native))
+            finish(native, left.entry);
+    }
     // Deepest first, once everything inside them is written: a folder that may not be
     // written to (0555) is filled before it takes its mode, and one that may not be
     // entered (0600) still lets the folders below it be reached.
-    QVector<qsizetype> made;
-    for (qsizetype slot = 0; slot < planned.size(); ++slot) {
-        if (m_foldersMade[size_t(slot)])
-            made.append(slot);
-    }
-    const auto depth = [&](qsizetype slot) { return planned[slot].native.count('/'); };
-    std::stable_sort(made.begin(), made.end(), [&](qsizetype a, qsizetype b) { return depth(a) > depth(b); });
+    std::stable_sort(folders.begin(), folders.end(), [](const Finished &a, const Finished &b) {
+        return a.native.count('/') > b.native.count('/');
+    });
     // Through the folders' own descriptors: no link put in a path meanwhile is followed.
     ZipFolderWalk walk(QFile::encodeName(folder));
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
-    for (const qsizetype slot : std::as_const(made)) {
-        const ZipEntryInfo &entry = planned[slot].chosen->entry;
-        const int fd = walk.open(planned[slot].native, outcome);
+    for (const Finished &made : folders) {
+        const ZipEntryInfo &entry = *made.entry;
+        const int fd = walk.open(made.native, outcome);
         if (fd < 0)
             continue;
         if (entry.modified.isValid()) {

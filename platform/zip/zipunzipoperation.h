@@ -2,6 +2,9 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
+#include <QByteArray>
+#include <QSet>
+
 #include <vector>
 
 class ZipEntryWorkers;
@@ -36,6 +39,10 @@ private:
         qsizetype after = -1; // the last earlier slot leading to the same place
     };
     QVector<Planned> plan(const QVector<Chosen> &taken, const QString &folder) const;
+    // Where the entry goes, as the file system's bytes; empty when it leads outside.
+    QByteArray nativeDestination(const ZipEntryInfo &entry, const QString &folder) const;
+    // The folder entries of the archive that the entry patterns leave out.
+    QVector<Chosen> foldersLeftOut(const ZipArchiveReader &reader, const QVector<Chosen> &taken) const;
 
     // A worker's thread.
     void process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers, const Planned &planned,
@@ -51,8 +58,11 @@ private:
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
 
     // The folders made take their stored times and modes once everything inside them is
-    // written.
-    void applyFolderMetadata(const QVector<Planned> &planned, const QString &folder) const;
+    // written: those of folder entries extracted, and those made on the way to other
+    // entries (`made`) where the archive keeps an entry of that folder that was not
+    // extracted (`leftOut`, or one a filter skipped).
+    void applyFolderMetadata(const QVector<Planned> &planned, const QString &folder, const QSet<QByteArray> &made,
+                             const QVector<Chosen> &leftOut) const;
 
     // Per slot: a folder entry made at its planned place (each slot writes its own).
     std::vector<char> m_foldersMade;

@@ -1,12 +1,12 @@
 #include "program/ui/clvheadersorticons.h"
 
 #include "program/ui/imagelist.h"
-#include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTreeView>
 
 namespace {
 
@@ -50,12 +50,12 @@ cLVHeaderSortIcons::cLVHeaderSortIcons()
 
 cLVHeaderSortIcons::~cLVHeaderSortIcons() = default;
 
-::ListView *cLVHeaderSortIcons::ListView() const
+QTreeView *cLVHeaderSortIcons::ListView() const
 {
     return m_ListView;
 }
 
-void cLVHeaderSortIcons::setListView(::ListView *lv)
+void cLVHeaderSortIcons::setListView(QTreeView *lv)
 {
     m_ListView = lv;
     m_hwndHdr = ListView_GetHeader(lv);
@@ -72,8 +72,9 @@ bool cLVHeaderSortIcons::SetHeaderIcons(int iActiveColumn, int iSortOrder)
     if (Header_GetImageList(m_hwndHdr) != m_himl.get())
         Header_SetImageList(m_hwndHdr, m_himl.get());
     const int image = iSortOrder == 0 ? ArrowUp : ArrowDown;
-    for (int i = 0; i < m_ListView->columnCount(); ++i) {
-        const bool rightAligned = m_ListView->columnAlignment(i) == ::ListView::lvwColumnRight;
+    const QAbstractItemModel *columns = m_ListView->model();
+    for (int i = 0; i < m_hwndHdr->count(); ++i) {
+        const bool rightAligned = columns->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
         int format = ListViewHeader::HDF_STRING | (rightAligned ? ListViewHeader::HDF_RIGHT : 0);
         if (i == iActiveColumn) {
             format |= ListViewHeader::HDF_IMAGE;
@@ -91,9 +92,9 @@ ImageList *cLVHeaderSortIcons::Header_GetImageList(const ListViewHeader *hWnd)
     return hWnd ? hWnd->imageList() : nullptr;
 }
 
-ListViewHeader *cLVHeaderSortIcons::ListView_GetHeader(const ::ListView *lv)
+ListViewHeader *cLVHeaderSortIcons::ListView_GetHeader(const QTreeView *lv)
 {
-    return lv ? lv->headerControl() : nullptr;
+    return lv ? qobject_cast<ListViewHeader *>(lv->header()) : nullptr;
 }
 
 ImageList *cLVHeaderSortIcons::Header_SetImageList(ListViewHeader *hWnd, ImageList *himl)

@@ -1,15 +1,13 @@
 #include "program/ui/listview.h"
 
 #include "program/ui/imagelist.h"
+#include "program/ui/listrows.h"
 #include "program/ui/listviewheader.h"
 
-#include <QFontMetrics>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -17,18 +15,6 @@ namespace {
 constexpr int KeyRole = Qt::UserRole;
 constexpr int IconRole = Qt::UserRole + 1;
 constexpr int SmallIconRole = Qt::UserRole + 2;
-
-Qt::Alignment toQt(ListView::ColumnAlignment alignment)
-{
-    switch (alignment) {
-    case ListView::lvwColumnRight:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case ListView::lvwColumnCenter:
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    default:
-        return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
 
 // Draws every cell with its column's alignment.
 class ColumnAlignedDelegate : public QStyledItemDelegate
@@ -44,38 +30,12 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = toQt(m_list->columnAlignment(index.column()));
+        option->displayAlignment = ListView::qtAlignment(m_list->columnAlignment(index.column()));
     }
 
 private:
     ListView *m_list;
 };
-
-// Whether every figure of the font has one advance (tabular figures, which fonts do not
-// kern): texts that differ only in their figures are then equally wide.
-bool tabularFigures(const QFontMetrics &metrics)
-{
-    const int zero = metrics.horizontalAdvance(u'0');
-    for (char16_t figure = u'1'; figure <= u'9'; ++figure)
-        if (metrics.horizontalAdvance(QChar(figure)) != zero)
-            return false;
-    return true;
-}
-
-// The text with every figure made a zero: one text of its width for all texts that
-// differ only in their figures, so that numbered lines are measured once per pattern.
-QString figuresAsZeros(const QString &text)
-{
-    const auto isFigure = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    const auto first = std::find_if(text.cbegin(), text.cend(), isFigure);
-    if (first == text.cend())
-        return text;
-    QString zeros = text;
-    for (auto c = zeros.begin() + (first - text.cbegin()); c != zeros.end(); ++c)
-        if (isFigure(*c))
-            *c = u'0';
-    return zeros;
-}
 
 } // namespace
 
@@ -93,6 +53,18 @@ ListView::ListView(QWidget *parent)
     header()->setSectionsClickable(true);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
+}
+
+Qt::Alignment ListView::qtAlignment(ColumnAlignment alignment)
+{
+    switch (alignment) {
+    case lvwColumnRight:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case lvwColumnCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
 }
 
 ListViewHeader *ListView::headerControl() const
@@ -125,6 +97,7 @@ void ListView::setColumnAlignment(int column, ColumnAlignment alignment)
     if (column < 0 || column >= m_alignments.size())
         return;
     m_alignments[column] = alignment;
+    headerItem()->setTextAlignment(column, qtAlignment(alignment));
     if (auto *headerItems = headerControl()) {
         const int format = headerItems->itemFormat(column) & ~ListViewHeader::HDF_JUSTIFYMASK;
         headerItems->setItemFormat(column, format | int(alignment));
@@ -134,60 +107,21 @@ void ListView::setColumnAlignment(int column, ColumnAlignment alignment)
 
 QList<int> ListView::columnOrder() const
 {
-    QList<int> order;
-    for (int position = 0; position < columnCount(); ++position)
-        order.append(header()->logicalIndex(position));
-    return order;
+    return ListRows::columnOrder(*this);
 }
 
 bool ListView::setColumnOrder(const QList<int> &order)
 {
-    if (order.size() != columnCount())
-        return false;
-    QList<int> sorted = order;
-    std::sort(sorted.begin(), sorted.end());
-    for (int column = 0; column < sorted.size(); ++column) {
-        if (sorted[column] != column)
-            return false;
-    }
-    for (int position = 0; position < order.size(); ++position)
-        header()->moveSection(header()->visualIndex(order[position]), position);
-    viewport()->update();
-    return true;
+    return ListRows::setColumnOrder(*this, order);
 }
 
 void ListView::fitColumn(int column, bool withHeader)
 {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const auto cellWidth = [&](QTreeWidgetItem *item) {
-        const QModelIndex index = indexFromItem(item, column);
+    int width = ListRows::widestCell(*this, column, [&](const QModelIndex &index) {
         return itemDelegateForIndex(index)->sizeHint(option, index).width();
-    };
-    // Among cells of one line of text in the list's font, without a picture, the one whose
-    // text is widest is the widest cell: only that one is measured whole (long lists).
-    const QFontMetrics metrics(font());
-    const bool figuresAlike = tabularFigures(metrics);
-    QSet<QString> measured;
-    int width = 0;
-    int widestText = -1;
-    QTreeWidgetItem *widestPlain = nullptr;
-    for (int row = 0; row < rowCount(); ++row) {
-        QTreeWidgetItem *item = topLevelItem(row);
-        const QString text = item->text(column);
-        if (item->data(column, Qt::FontRole).isValid() || item->data(column, Qt::DecorationRole).isValid() ||
-            text.contains(u'\n')) {
-            width = std::max(width, cellWidth(item));
-        } else if (const QString pattern = figuresAlike ? figuresAsZeros(text) : text; !measured.contains(pattern)) {
-            measured.insert(pattern);
-            if (const int advance = metrics.horizontalAdvance(pattern); advance > widestText) {
-                widestText = advance;
-                widestPlain = item;
-            }
-        }
-    }
-    if (widestPlain)
-        width = std::max(width, cellWidth(widestPlain));
+    });
     if (withHeader)
         width = std::max(width, header()->sectionSizeHint(column));
     setColumnWidth(column, std::max(width, header()->minimumSectionSize()));
@@ -214,30 +148,17 @@ void ListView::setCellText(int row, int column, const QString &text)
 
 int ListView::selectedRow() const
 {
-    QTreeWidgetItem *focused = currentItem();
-    if (focused && focused->isSelected())
-        return indexOfTopLevelItem(focused);
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return -1;
-    return std::min_element(rows.begin(), rows.end())->row();
+    return ListRows::selectedRow(*this);
 }
 
 int ListView::selectedCount() const
 {
-    return int(selectionModel()->selectedRows().size());
+    return ListRows::selectedCount(*this);
 }
 
 void ListView::setAllSelected(bool selected)
 {
-    if (!selected) {
-        clearSelection();
-        return;
-    }
-    if (rowCount() == 0)
-        return;
-    const QItemSelection all(model()->index(0, 0), model()->index(rowCount() - 1, 0));
-    selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ListRows::setAllSelected(*this, selected);
 }
 
 QString ListView::itemKey(const QTreeWidgetItem *item)
@@ -329,9 +250,7 @@ void ListView::setSortOrder(SortOrder order)
 
 void ListView::keyboardSearch(const QString &search)
 {
-    const QModelIndex current = currentIndex();
-    if (current.isValid() && current.column() != 0)
-        selectionModel()->setCurrentIndex(current.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
+    ListRows::searchFromFirstColumn(*this);
     QTreeWidget::keyboardSearch(search);
 }
 
@@ -344,33 +263,11 @@ void ListView::setSorted(bool sorted)
 
 void ListView::sortRows()
 {
-    // By upper-cased text, then by the text itself (texts that differ only in case);
-    // each text upper-cased once, not at every comparison.
-    struct Row
-    {
-        QString folded;
-        QString text;
-        QTreeWidgetItem *item;
-    };
     reorderRows([this](const QList<QTreeWidgetItem *> &taken) {
-        std::vector<Row> rows;
-        rows.reserve(size_t(taken.size()));
-        for (QTreeWidgetItem *item : taken) {
-            QString text = item->text(m_sortKey);
-            rows.push_back({text.toUpper(), std::move(text), item});
-        }
-        const bool descending = m_sortOrder == lvwDescending;
-        std::stable_sort(rows.begin(), rows.end(), [descending](const Row &a, const Row &b) {
-            const Row &first = descending ? b : a;
-            const Row &second = descending ? a : b;
-            const int folded = first.folded.compare(second.folded, Qt::CaseSensitive);
-            return folded != 0 ? folded < 0 : first.text.compare(second.text, Qt::CaseSensitive) < 0;
-        });
-        QList<QTreeWidgetItem *> ordered;
-        ordered.reserve(qsizetype(rows.size()));
-        for (const Row &row : rows)
-            ordered.append(row.item);
-        return ordered;
+        std::vector<QTreeWidgetItem *> rows(taken.cbegin(), taken.cend());
+        ListRows::sortByText(rows, [this](const QTreeWidgetItem *item) { return item->text(m_sortKey); },
+                             m_sortOrder == lvwDescending);
+        return QList<QTreeWidgetItem *>(rows.cbegin(), rows.cend());
     });
 }
 
@@ -388,19 +285,9 @@ void ListView::sortRowsBy(int column, SortOrder order, const std::function<qint6
     m_sortOrder = order;
     m_sorted = true;
     reorderRows([&](const QList<QTreeWidgetItem *> &taken) {
-        std::vector<std::pair<qint64, QTreeWidgetItem *>> rows;
-        rows.reserve(size_t(taken.size()));
-        for (QTreeWidgetItem *item : taken)
-            rows.emplace_back(key(item), item);
-        const bool descending = order == lvwDescending;
-        std::stable_sort(rows.begin(), rows.end(), [descending](const auto &a, const auto &b) {
-            return descending ? b.first < a.first : a.first < b.first;
-        });
-        QList<QTreeWidgetItem *> ordered;
-        ordered.reserve(qsizetype(rows.size()));
-        for (const auto &row : rows)
-            ordered.append(row.second);
-        return ordered;
+        std::vector<QTreeWidgetItem *> rows(taken.cbegin(), taken.cend());
+        ListRows::sortByNumber(rows, key, order == lvwDescending);
+        return QList<QTreeWidgetItem *>(rows.cbegin(), rows.cend());
     });
 }
 

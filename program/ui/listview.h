@@ -29,10 +29,14 @@ public:
 
     explicit ListView(QWidget *parent = nullptr);
 
+    // How a cell of a column of that alignment places its text.
+    static Qt::Alignment qtAlignment(ColumnAlignment alignment);
+
     ListViewHeader *headerControl() const;
 
     // Columns -------------------------------------------------------------------
-    // Appends a column; its header item takes the alignment. Returns its index.
+    // Appends a column; its header item takes the alignment. Returns its index. The
+    // header's model tells each column's alignment as its text alignment.
     int addColumn(const QString &text, ColumnAlignment alignment = lvwColumnLeft);
     QString columnText(int column) const;
     ColumnAlignment columnAlignment(int column) const;

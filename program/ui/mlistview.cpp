@@ -2,9 +2,11 @@
 
 #include "platform/ole/componenterror.h"
 #include "platform/system/regionalformat.h"
+#include "program/ui/listrows.h"
 
 #include <QHash>
 #include <QLocale>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -142,44 +144,44 @@ void DoSort(ListView &ListViewControl, int SortOrder, int SortKey)
                                                                                 : ListView::lvwAscending);
 }
 
-int LVFind(ListView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
+int LVFind(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
            bool bNoSubItems)
 {
     if (bIgnoreCase)
         strStringToFind = strStringToFind.toUpper();
-    const int rows = lstListName.rowCount();
-    const int columns = lstListName.columnCount();
-    for (int row = lstListName.selectedRow() + 1; row < rows; ++row) {
-        if (matches(lstListName.cellText(row, 0), strStringToFind, bWholeWordOnly, bIgnoreCase))
+    const int rows = ListRows::rowCount(lstListName);
+    const int columns = lstListName.model() ? lstListName.model()->columnCount() : 0;
+    for (int row = ListRows::selectedRow(lstListName) + 1; row < rows; ++row) {
+        if (matches(ListRows::cellText(lstListName, row, 0), strStringToFind, bWholeWordOnly, bIgnoreCase))
             return row + 1;
         if (bNoSubItems)
             continue;
         for (int column = 1; column < columns; ++column) {
-            if (matches(lstListName.cellText(row, column), strStringToFind, bWholeWordOnly, bIgnoreCase))
+            if (matches(ListRows::cellText(lstListName, row, column), strStringToFind, bWholeWordOnly, bIgnoreCase))
                 return row + 1;
         }
     }
     return 0;
 }
 
-QList<int> LVGetColOrder(const ListView &lv)
+QList<int> LVGetColOrder(const QTreeView &lv)
 {
-    return lv.columnOrder();
+    return ListRows::columnOrder(lv);
 }
 
-bool LVSetColOrder(ListView &lv, const QList<int> &Cols)
+bool LVSetColOrder(QTreeView &lv, const QList<int> &Cols)
 {
-    return lv.setColumnOrder(Cols);
+    return ListRows::setColumnOrder(lv, Cols);
 }
 
-int LVNumberSelected(const ListView &lv)
+int LVNumberSelected(const QAbstractItemView &lv)
 {
-    return lv.selectedCount();
+    return ListRows::selectedCount(lv);
 }
 
-void LVSelectAll(ListView &lv, bool bSelected)
+void LVSelectAll(QAbstractItemView &lv, bool bSelected)
 {
-    lv.setAllSelected(bSelected);
+    ListRows::setAllSelected(lv, bSelected);
 }
 
 void LVSetColWidth(ListView &lv, int ColumnIndex, int Style)
@@ -213,9 +215,10 @@ void LVSetStyleHeader(ListView &lv, int NewStyle)
     lv.headerControl()->setButtons(NewStyle == HeaderButtons);
 }
 
-void SetHeaderJustification(ListView &lv, int ColumnNumber, int Justification)
+void SetHeaderJustification(QTreeView &lv, int ColumnNumber, int Justification)
 {
-    lv.headerControl()->setItemFormat(ColumnNumber, ListViewHeader::HDF_STRING | Justification);
+    if (auto *header = qobject_cast<ListViewHeader *>(lv.header()))
+        header->setItemFormat(ColumnNumber, ListViewHeader::HDF_STRING | Justification);
 }
 
 void SetupListView(ListView &pListView, bool bHeaderDrag, bool bHeaderFlat)

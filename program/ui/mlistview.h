@@ -6,9 +6,14 @@
 #include <QList>
 #include <QString>
 
+class QAbstractItemView;
+class QTreeView;
+
 // The routines the windows apply to their list views: sorting by a column as text,
 // numbers or dates, finding a row, selecting, column order and widths, header styles.
 // Rows and columns passed in and returned count from 1 unless a routine says otherwise.
+// The routines that take a tree or item view serve lists over a model of their own as
+// well as ListViews (whose header is a ListViewHeader).
 namespace MListView {
 
 // SortType
@@ -44,17 +49,17 @@ void DoSort(ListView &ListViewControl, int SortOrder, int SortKey);
 // The 1-based index of the first row after the selected row (after none: from the
 // first row) whose text, or with subitems any of its cells, matches; 0 when none.
 // The search does not wrap around. bIgnoreCase upper-cases strStringToFind in place.
-int LVFind(ListView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
+int LVFind(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
            bool bNoSubItems);
 
 // The display order of the columns: entry k is the 0-based creation index of the
 // column shown at position k.
-QList<int> LVGetColOrder(const ListView &lv);
+QList<int> LVGetColOrder(const QTreeView &lv);
 // False, changing nothing, unless Cols has one entry per column.
-bool LVSetColOrder(ListView &lv, const QList<int> &Cols);
+bool LVSetColOrder(QTreeView &lv, const QList<int> &Cols);
 
-int LVNumberSelected(const ListView &lv);
-void LVSelectAll(ListView &lv, bool bSelected);
+int LVNumberSelected(const QAbstractItemView &lv);
+void LVSelectAll(QAbstractItemView &lv, bool bSelected);
 
 // Report view only, and only for ColumnIndex 1 to the column count.
 void LVSetColWidth(ListView &lv, int ColumnIndex, int Style);
@@ -66,7 +71,7 @@ bool LVSetStyleEx(ListView &lv, int NewStyle, bool NewVal);
 // HeaderFlat or HeaderButtons; other values change nothing.
 void LVSetStyleHeader(ListView &lv, int NewStyle);
 // Aligns the text of header item ColumnNumber (0-based); the item loses its picture.
-void SetHeaderJustification(ListView &lv, int ColumnNumber, int Justification);
+void SetHeaderJustification(QTreeView &lv, int ColumnNumber, int Justification);
 
 // Optional flat header, optional header drag, then every column fitted to its cells
 // and header text. Windows call it after filling a list.

@@ -10,7 +10,6 @@
 #include "program/ui/cdlg.h"
 #include "program/ui/clvheadersorticons.h"
 #include "program/ui/designplace.h"
-#include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/queueddrop.h"
@@ -18,6 +17,7 @@
 #include "program/ui/weffects.h"
 #include "program/viewers/frmfileinfo.h"
 #include "program/viewers/frmresults.h"
+#include "program/viewers/listedentriesview.h"
 #include "program/viewers/modzipmanager.h"
 #include "program/viewers/viewercolumns.h"
 
@@ -93,14 +93,10 @@ frmList::frmList(QWidget *parent)
     clientLayout->addWidget(picMain);
     DSXP->setCentralWidget(client);
 
-    lstMain = new ListView(picMain);
+    lstMain = new ListedEntriesView(m_entries, picMain);
     lstMain->setObjectName(QStringLiteral("lstMain"));
-    for (const ViewerColumns::Column &column : ViewerColumns::columns()) {
-        const int index = lstMain->addColumn(column.caption, column.cells);
-        lstMain->setColumnWidth(index, Twips::toPixels(column.width));
-    }
-    lstMain->setView(ListView::lvwReport);
-    lstMain->setRootIsDecorated(false);
+    for (int index = 0; index < lstMain->columnCount(); ++index)
+        lstMain->setColumnWidth(index, Twips::toPixels(ViewerColumns::columns()[index].width));
     lstMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMain->header()->setSectionsClickable(true);
     lstMain->setAcceptDrops(true);
@@ -135,7 +131,12 @@ frmList::frmList(QWidget *parent)
     connect(xZip, &ZipEngine::ZipComment, this, &frmList::xZip_ZipComment, Qt::DirectConnection);
     connect(
         xZip, &ZipEngine::ZipContentsStatus, this,
-        [this](qint32, qint32, short nFilesPercent) { xZip_ZipContentsStatus(nFilesPercent); }, Qt::DirectConnection);
+        [this](qint32, qint32 total, short nFilesPercent) {
+            // The archive's count of entries, folders too: the most the listing keeps.
+            m_entries.reserve(total);
+            xZip_ZipContentsStatus(nFilesPercent);
+        },
+        Qt::DirectConnection);
     ConnectOperationEvents();
     // The handler asks only about files that exist; it only notes the others.
     xZip->setPreprocessExistingOnly(true);
@@ -231,8 +232,7 @@ void frmList::UpdateZipContentsList()
         m_listingWarnings.clear();
         const int result = xZip->ListArchive();
         // The rows join the list together once the engine has read them.
-        lstMain->addTopLevelItems(m_listedRows);
-        m_listedRows.clear();
+        lstMain->showEntries();
         SortFilledList();
         lstMain->show();
         if (m_results && m_results->HasMessages())
@@ -250,14 +250,15 @@ void frmList::UpdateZipContentsList()
     }
     EnableInterface();
     if (lstMain->rowCount() > 0) {
-        MListView::SetupListView(*lstMain, true, false);
+        // The captions may be dragged into another order; every column fits its cells.
+        lstMain->header()->setSectionsMovable(true);
+        lstMain->fitColumns();
         CapColumnWidths();
         MListView::LVSelectAll(*lstMain, false);
         // Row 1 is the current row, in view, with nothing selected.
-        QTreeWidgetItem *first = lstMain->topLevelItem(0);
-        lstMain->setCurrentItem(first);
-        lstMain->scrollToItem(first);
-        first->setSelected(false);
+        const QModelIndex first = lstMain->model()->index(0, 0);
+        lstMain->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        lstMain->scrollTo(first);
     }
     Form_Activate();
     // A file information dialog left open follows the listing: it tells of the archive
@@ -274,7 +275,8 @@ void frmList::SortFilledList()
 {
     if (!lstMain->isSorted() || lstMain->rowCount() == 0)
         return;
-    SortBy(lstMain->sortKey() + 1, lstMain->sortOrder());
+    // The listing shows its rows in their order: its first row is the current one.
+    SortBy(lstMain->sortKey() + 1, lstMain->sortOrder(), true);
 }
 
 void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize,
@@ -291,9 +293,8 @@ void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment
     // After Stop the entries still on their way are not listed.
     if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/') || xZip->AbortRequested())
         return;
-    const quint32 entry = m_entries.add(index, sFilename, sComment, lSize, lCompressedSize, xAttributes, lCRC,
-                                        dtLastModified, dtLastAccessed, dtCreated, xMethod, bEncrypted);
-    m_listedRows.append(new ListedEntryRow(m_entries, entry));
+    m_entries.add(index, sFilename, sComment, lSize, lCompressedSize, xAttributes, lCRC, dtLastModified, dtLastAccessed,
+                  dtCreated, xMethod, bEncrypted);
 }
 
 void frmList::CapColumnWidths()
@@ -386,7 +387,7 @@ void frmList::ReleaseResults()
 
 void frmList::lstMain_Click()
 {
-    if (!lstMain->currentItem())
+    if (!lstMain->currentIndex().isValid())
         return;
     UpdateStatus(xZip->ArchivePath() + QStringLiteral(" (") + signedCount(lstMain->selectedCount()) +
                  QStringLiteral(" of ") + signedCount(lstMain->rowCount()) + QStringLiteral(" items selected)"));
@@ -468,8 +469,9 @@ bool frmList::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseMove: {
             auto *move = static_cast<QMouseEvent *>(event);
-            const QTreeWidgetItem *row = lstMain->itemAt(m_dragStart);
-            if ((move->buttons() & Qt::LeftButton) && !DragStarted && !InDblClick && row && row->isSelected()
+            const QModelIndex row = lstMain->indexAt(m_dragStart);
+            if ((move->buttons() & Qt::LeftButton) && !DragStarted && !InDblClick && row.isValid()
+                && lstMain->isRowSelected(row.row())
                 && (move->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
                 StartEntriesDrag();
                 return true;

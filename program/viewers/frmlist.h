@@ -21,13 +21,12 @@ class cLVHeaderSortIcons;
 class CommandFrame;
 class frmFileInfo;
 class frmResults;
-class ListView;
+class ListedEntriesView;
 class QLabel;
 class QMainWindow;
 class QTemporaryDir;
 class QMimeData;
 class QProgressBar;
-class QTreeWidgetItem;
 class QPushButton;
 class ZipEngine;
 
@@ -131,7 +130,7 @@ public:
     // Stands in for the docking frame: carries the menus, the toolbar and the pop-up.
     QMainWindow *DSXP;
     QWidget *picMain;
-    ListView *lstMain;
+    ListedEntriesView *lstMain;
     QWidget *picStatus;
     QLabel *lblStatus;
     QLabel *lblProgress;
@@ -211,12 +210,12 @@ private:
     // and releases them, and enables the interface again.
     void RunOperation(const std::function<void()> &start);
 
-    // Copies of the entries of these rows, each at the path the engine wrote, in a new
-    // subfolder of the private folder and without execute bits; executable is set for
-    // each copy whose entry carried them. Only these entries are extracted, without the
+    // Copies of these entries (by their places in the archive), each at the path the
+    // engine wrote, in a new subfolder of the private folder and without execute bits;
+    // executable is set for each copy whose entry carried them. Only these entries are extracted, without the
     // filters and skip rules of a restore; the engine's settings are put back after. A
     // message gives the engine's reason when no copy was made.
-    QStringList ExtractCopies(const QList<QTreeWidgetItem *> &rows, QList<bool> *executable = nullptr);
+    QStringList ExtractCopies(const QList<quint64> &entries, QList<bool> *executable = nullptr);
     // Starts the drag of the selected entries and waits for its end.
     void StartEntriesDrag();
     std::unique_ptr<QTemporaryDir> m_copies;
@@ -229,10 +228,10 @@ private:
 
     // What the listing reported of the entries the rows show.
     ListedEntries m_entries;
-    // Sorts by the column of that index (from 1) in that order, as its kind orders it.
-    void SortBy(int index, int order);
-    // The rows of the listing under way, and the place of the next entry it reports.
-    QList<QTreeWidgetItem *> m_listedRows;
+    // Sorts by the column of that index (from 1) in that order, as its kind orders it; a
+    // long list by a column of texts in the background unless `waited`.
+    void SortBy(int index, int order, bool waited = false);
+    // The place of the next entry the listing under way reports.
     quint64 m_listingIndex = 0;
     QPointer<frmResults> m_results;
     CommandFrame *m_Commands = nullptr;

@@ -5,9 +5,8 @@
 #include "platform/ole/componenterror.h"
 #include "program/store/appsettings.h"
 #include "program/ui/clvheadersorticons.h"
-#include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
-#include "program/viewers/modzipmanager.h"
+#include "program/viewers/listedentriesview.h"
 #include "program/viewers/viewercolumns.h"
 
 namespace {
@@ -23,10 +22,7 @@ void frmList::LoadColumns()
     // A damaged stored column counts as none.
     const int sortKey = sort.m_SortKey >= 1 && sort.m_SortKey <= ColumnCount ? sort.m_SortKey : 0;
     const int order = sort.Ascend ? ListView::lvwAscending : ListView::lvwDescending;
-    lstMain->setSortOrder(ListView::SortOrder(order));
-    if (sortKey == 0)
-        lstMain->setSortKey(0);
-    lstMain->setSorted(sortKey > 0);
+    lstMain->setUnsorted(ListView::SortOrder(order));
     if (!m_cHdrIcons)
         m_cHdrIcons = std::make_unique<cLVHeaderSortIcons>();
     m_cHdrIcons->setListView(lstMain);
@@ -58,22 +54,19 @@ void frmList::lstMain_ColumnClick(int index)
     m_cHdrIcons->SetHeaderIcons(index - 1, order);
 }
 
-void frmList::SortBy(int index, int order)
+void frmList::SortBy(int index, int order, bool waited)
 {
     const ViewerColumns::Column *column = ViewerColumns::byCaption(lstMain->columnText(index - 1));
     if (!column)
         return;
+    const int field = index - 1;
     if (column->sortKind == MListView::SortText) {
-        MListView::SortColumn(*lstMain, index, column->sortKind, order);
+        lstMain->sortRowsByText(field, ListView::SortOrder(order), waited);
         return;
     }
     // Sizes and times by the values the listing kept, not read back from the cells:
     // the same order as the typed sort of the cells, at a fraction of its cost.
-    const int field = index - 1;
-    lstMain->sortRowsBy(field, ListView::SortOrder(order), [this, field](const QTreeWidgetItem *row) {
-        const auto *shown = dynamic_cast<const ListedEntryRow *>(row);
-        return shown ? m_entries.number(shown->entry(), field) : 0;
-    });
+    lstMain->sortRowsBy(field, ListView::SortOrder(order));
     // As the typed sort of numbers leaves them: a size of 0 shows as an empty cell.
     if (column->sortKind == MListView::SortNumbers)
         m_entries.showZerosEmpty(field);

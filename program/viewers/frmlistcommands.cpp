@@ -8,11 +8,12 @@
 #include "program/store/mainwindowlink.h"
 #include "program/ui/cdlg.h"
 #include "program/ui/inputbox.h"
-#include "program/ui/listview.h"
+#include "program/ui/listrows.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/weffects.h"
 #include "program/viewers/frmfileinfo.h"
+#include "program/viewers/listedentriesview.h"
 
 #include <QAction>
 #include <QLabel>
@@ -224,10 +225,6 @@ bool frmList::ShowFound(int row)
 {
     if (row == 0)
         return false;
-    MListView::LVSelectAll(*lstMain, false);
-    QTreeWidgetItem *found = lstMain->topLevelItem(row - 1);
-    lstMain->setCurrentItem(found);
-    found->setSelected(true);
-    lstMain->scrollToItem(found);
+    ListRows::selectOnly(*lstMain, row - 1);
     return true;
 }

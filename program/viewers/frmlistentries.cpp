@@ -3,8 +3,8 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/zip/zipengine.h"
 #include "program/store/systemhelpers.h"
-#include "program/ui/listview.h"
 #include "program/viewers/frmresults.h"
+#include "program/viewers/listedentriesview.h"
 #include "program/viewers/modzipmanager.h"
 
 #include <QApplication>
@@ -47,9 +47,9 @@ QString frmList::CopiesFolder() const
     return m_copies ? m_copies->path() : QString();
 }
 
-QStringList frmList::ExtractCopies(const QList<QTreeWidgetItem *> &rows, QList<bool> *executable)
+QStringList frmList::ExtractCopies(const QList<quint64> &entries, QList<bool> *executable)
 {
-    if (rows.isEmpty() || Busy())
+    if (entries.isEmpty() || Busy())
         return {};
     if (!m_copies) {
         m_copies = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pendrel-viewer-XXXXXX"));
@@ -71,8 +71,7 @@ QStringList frmList::ExtractCopies(const QList<QTreeWidgetItem *> &rows, QList<b
     call.recurseSubfolders = false;
     call.storePaths = true; // two entries of one name from different folders stay apart
     call.extractFolder = folder;
-    for (const QTreeWidgetItem *row : rows)
-        call.entryIndexes << modZipManager::EntryIndex(*row);
+    call.entryIndexes = entries;
     xZip->setSettings(call);
 
     QStringList written;
@@ -115,25 +114,26 @@ QStringList frmList::ExtractCopies(const QList<QTreeWidgetItem *> &rows, QList<b
 
 void frmList::lstMain_DblClick()
 {
-    QTreeWidgetItem *row = lstMain->currentItem();
-    if (!row || !row->isSelected() || Busy() || InDblClick)
+    const int row = lstMain->currentIndex().row();
+    if (row < 0 || !lstMain->isRowSelected(row) || Busy() || InDblClick)
         return;
+    const QString name = lstMain->cellText(row, 0);
     InDblClick = true;
     // The copy opened before goes with its subfolder.
     if (const QString previous = ToRemove.value(0); !previous.isEmpty())
         QDir(QFileInfo(previous).path()).removeRecursively();
     ToRemove[0].clear();
     QList<bool> executable;
-    const QStringList copies = ExtractCopies({row}, &executable);
+    const QStringList copies = ExtractCopies({m_entries.index(lstMain->entry(row))}, &executable);
     if (!copies.isEmpty()) {
         const QString copy = copies.first();
         ToRemove[0] = copy;
         const QFileInfo info(copy);
         if (info.isSymLink()) {
-            Ask(row->text(0) + QStringLiteral(" is a link and is not opened."), MsgBoxStyle::Information);
+            Ask(name + QStringLiteral(" is a link and is not opened."), MsgBoxStyle::Information);
         } else if ((!executable.value(0) && !runnableType(copy))
-                   || Ask(row->text(0) + QStringLiteral(" is a program or script. Opening it may run it.\n\n"
-                                                        "Do you want to open it?"),
+                   || Ask(name + QStringLiteral(" is a program or script. Opening it may run it.\n\n"
+                                                "Do you want to open it?"),
                           MsgBoxStyle::YesNo | MsgBoxStyle::Exclamation | MsgBoxStyle::DefaultButton2)
                           == MsgBoxStyle::Yes) {
             modShell::OpenFile(copy, nullptr, info.path(), ShowCommand);
@@ -147,11 +147,10 @@ std::unique_ptr<QMimeData> frmList::lstMain_OLEStartDrag()
 {
     if (DragStarted || Busy())
         return nullptr;
-    QList<QTreeWidgetItem *> rows;
-    for (int row = 0; row < lstMain->rowCount(); ++row)
-        if (lstMain->topLevelItem(row)->isSelected())
-            rows << lstMain->topLevelItem(row);
-    const QStringList copies = ExtractCopies(rows);
+    QList<quint64> entries;
+    for (const int row : lstMain->selectedRows())
+        entries << m_entries.index(lstMain->entry(row));
+    const QStringList copies = ExtractCopies(entries);
     if (copies.isEmpty())
         return nullptr;
     QList<QUrl> urls;

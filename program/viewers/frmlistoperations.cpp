@@ -4,12 +4,11 @@
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
-#include "platform/ole/variantconvert.h"
 #include "program/ui/inputbox.h"
-#include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/viewers/frmresults.h"
 #include "program/viewers/frmunzip.h"
+#include "program/viewers/listedentriesview.h"
 #include "program/viewers/modzipmanager.h"
 
 #include <QCoreApplication>
@@ -20,8 +19,6 @@
 
 namespace {
 
-// The column "Encrypted".
-constexpr int EncryptedColumn = 11;
 // During a test, the status line is written at most once in this many milliseconds,
 // and window messages are processed after this many progress events.
 constexpr qint64 StatusInterval = 40;
@@ -112,7 +109,7 @@ void frmList::TestZip()
         xZip->setArchivePassword(QString());
     m_wrongPassword = false;
     if (xZip->ArchivePassword().isEmpty()
-        && !lstMain->findItems(VariantConvert::boolText(true), Qt::MatchExactly, EncryptedColumn).isEmpty()) {
+        && m_entries.anyEncrypted()) {
         const ModalScope question(*this);
         const QString password = InputBox::askPassword(
             this, QStringLiteral("This archive holds encrypted files. Enter the password to test them:"),

@@ -7,7 +7,7 @@
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
 #include "program/ui/designplace.h"
-#include "program/ui/listview.h"
+#include "program/ui/listrows.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/screenfit.h"
@@ -133,7 +133,7 @@ frmUnzip::~frmUnzip()
     Form_Unload();
 }
 
-bool frmUnzip::ShowForm(ZipEngine &XZip, const ListView &ListFiles)
+bool frmUnzip::ShowForm(ZipEngine &XZip, const QAbstractItemView &ListFiles)
 {
     m_Tag = QStringLiteral("0");
     xCurrentZip = &XZip;
@@ -148,10 +148,10 @@ bool frmUnzip::ShowForm(ZipEngine &XZip, const ListView &ListFiles)
     return true;
 }
 
-void frmUnzip::LoadExtractProperties(const ListView &ListFiles)
+void frmUnzip::LoadExtractProperties(const QAbstractItemView &ListFiles)
 {
     const int selected = MListView::LVNumberSelected(ListFiles);
-    const int count = ListFiles.rowCount();
+    const int count = ListRows::rowCount(ListFiles);
     if (selected == 0 || selected == count) {
         optSelected[modZipManager::AllFiles]->setChecked(true);
         optSelected[modZipManager::SelectedFiles]->setEnabled(selected != 0);
@@ -180,7 +180,7 @@ void frmUnzip::LoadSkippingProperties()
     chkSkipIfOlderVersion->setChecked(xCurrentZip->SkipOlderVersion());
 }
 
-void frmUnzip::LoadFileProperties(const ListView &ListFiles)
+void frmUnzip::LoadFileProperties(const QAbstractItemView &ListFiles)
 {
     modZipManager::FileChoice choice = modZipManager::AllFiles;
     for (int index = 0; index < 3; ++index) {

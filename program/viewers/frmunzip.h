@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 
-class ListView;
+class QAbstractItemView;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -32,7 +32,7 @@ public:
 
     // Runs the dialog modally over its owner. ListFiles is the viewer's list of entries.
     // True when "&Restore" was accepted: the engine then holds every restore setting.
-    bool ShowForm(ZipEngine &XZip, const ListView &ListFiles);
+    bool ShowForm(ZipEngine &XZip, const QAbstractItemView &ListFiles);
 
     // The outcome: "0" while the dialog is open, "1" once "&Restore" was accepted.
     QString Tag() const { return m_Tag; }
@@ -64,10 +64,10 @@ signals:
     void UpdateStatus(const QString &text);
 
 private:
-    void LoadExtractProperties(const ListView &ListFiles);
+    void LoadExtractProperties(const QAbstractItemView &ListFiles);
     void LoadFolderProperties();
     void LoadSkippingProperties();
-    void LoadFileProperties(const ListView &ListFiles);
+    void LoadFileProperties(const QAbstractItemView &ListFiles);
     void UpdateExtractParameters();
     void cmdExtract_Click();
     void cmdBrowse_Click();

@@ -4,6 +4,8 @@
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
 
+#include <algorithm>
+
 void ListedEntries::clear()
 {
     m_entries = {};
@@ -30,6 +32,11 @@ quint32 ListedEntries::add(quint64 index, const QString &name, const QString &co
     if (!comment.isEmpty())
         m_comments.insert(entry, comment);
     return entry;
+}
+
+bool ListedEntries::anyEncrypted() const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) { return entry.encrypted; });
 }
 
 QString ListedEntries::folder(const Entry &entry) const
@@ -79,27 +86,4 @@ qint64 ListedEntries::number(quint32 number, int column) const
     case CreatedColumn: return entry.created;
     default: return 0;
     }
-}
-
-ListedEntryRow::ListedEntryRow(const ListedEntries &entries, quint32 entry)
-    : m_entries(entries)
-    , m_entry(entry)
-{
-}
-
-QVariant ListedEntryRow::data(int column, int role) const
-{
-    const bool own = column >= 0 && column < ListedEntries::ColumnCount && (m_ownTexts & (1u << column));
-    if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < ListedEntries::ColumnCount && !own)
-        return m_entries.text(m_entry, column);
-    if (role == modZipManager::EntryIndexRole && column == 0)
-        return m_entries.index(m_entry);
-    return QTreeWidgetItem::data(column, role);
-}
-
-void ListedEntryRow::setData(int column, int role, const QVariant &value)
-{
-    if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < ListedEntries::ColumnCount)
-        m_ownTexts |= quint16(1u << column);
-    QTreeWidgetItem::setData(column, role, value);
 }

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
-#include <QTreeWidgetItem>
 
 #include <limits>
 #include <vector>
@@ -42,6 +41,9 @@ public:
                 quint32 crc, const QDateTime &modified, const QDateTime &accessed, const QDateTime &created, int method,
                 bool encrypted);
     qsizetype count() const { return qsizetype(m_entries.size()); }
+    // Room for that many entries at once, rather than as they come.
+    void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }
+    bool anyEncrypted() const;
 
     // The text of a cell, as the list shows it.
     QString text(quint32 entry, int column) const;
@@ -77,23 +79,4 @@ private:
     QByteArray m_names;
     QHash<quint32, QString> m_comments;
     quint16 m_zerosEmpty = 0; // a bit for each column
-};
-
-// A row of the viewer's list that shows one of the listed entries. Its cells' texts
-// come from the entries; a text set on the row itself takes the place of its cell's.
-class ListedEntryRow : public QTreeWidgetItem
-{
-public:
-    // `entries` outlives the row.
-    ListedEntryRow(const ListedEntries &entries, quint32 entry);
-
-    quint32 entry() const { return m_entry; }
-
-    QVariant data(int column, int role) const override;
-    void setData(int column, int role, const QVariant &value) override;
-
-private:
-    const ListedEntries &m_entries;
-    quint32 m_entry;
-    quint16 m_ownTexts = 0; // a bit for each column whose text was set on the row
 };

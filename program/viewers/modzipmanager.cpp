@@ -1,9 +1,9 @@
 #include "program/viewers/modzipmanager.h"
 
 #include "platform/zip/zipengine.h"
-#include "program/ui/listview.h"
+#include "program/ui/listrows.h"
 
-#include <QTreeWidgetItem>
+#include <QAbstractItemView>
 
 #include <limits>
 
@@ -22,26 +22,13 @@ QString Attributes(qint32 lAttr)
     return sRes;
 }
 
-void GetSelectedFiles(ZipEngine &XZip, const ListView &lstMain, FileChoice choice)
+void GetSelectedFiles(ZipEngine &XZip, const QAbstractItemView &lstMain, FileChoice choice)
 {
     XZip.setIncludeMasks(QString());
-    if (lstMain.rowCount() == 0 || choice != SelectedFiles)
+    if (choice != SelectedFiles)
         return;
-    for (int row = 0; row < lstMain.rowCount(); ++row) {
-        const QTreeWidgetItem *item = lstMain.topLevelItem(row);
-        if (item->isSelected())
-            XZip.AddEntryIndex(EntryIndex(*item));
-    }
-}
-
-void SetEntryIndex(QTreeWidgetItem &row, quint64 index)
-{
-    row.setData(0, EntryIndexRole, index);
-}
-
-quint64 EntryIndex(const QTreeWidgetItem &row)
-{
-    return row.data(0, EntryIndexRole).toULongLong();
+    for (const int row : ListRows::selectedRows(lstMain))
+        XZip.AddEntryIndex(lstMain.model()->index(row, 0).data(EntryIndexRole).toULongLong());
 }
 
 qint16 InStrRev(const QString &sString, const QString &sChar)

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-class ListView;
-class QTreeWidgetItem;
+class QAbstractItemView;
 class ZipEngine;
 
 // Routines of the archive viewer: the attribute text of an entry, the entries of the
@@ -29,14 +28,12 @@ QString Attributes(qint32 lAttr);
 // exactly its entry, by the entry's place in the archive: of two entries of one name,
 // or names that read alike, or one at the root and others of its name in folders,
 // only the selected ones are taken.
-void GetSelectedFiles(ZipEngine &XZip, const ListView &lstMain, FileChoice choice);
+void GetSelectedFiles(ZipEngine &XZip, const QAbstractItemView &lstMain, FileChoice choice);
 
 // The place in the archive's central directory of the entry a row of the viewer's list
-// shows (from 0, the order the engine lists entries in), kept in column 0 under this
-// role (beside the row's key, Qt::UserRole, and its icons).
+// shows (from 0, the order the engine lists entries in): the data of the row's cell in
+// column 0 under this role (beside a row's key, Qt::UserRole, and its icons).
 constexpr int EntryIndexRole = Qt::UserRole + 16;
-void SetEntryIndex(QTreeWidgetItem &row, quint64 index);
-quint64 EntryIndex(const QTreeWidgetItem &row);
 
 // The position (from 1) of the last occurrence of the single character `sChar` in
 // `sString`, or 0. A `sChar` of another length never matches. Positions are 16-bit:

@@ -787,8 +787,40 @@ TEST_F(ZipDamageTest, FolderModesAreRestoredAfterTheirContents)
             EXPECT_EQ(readFile(ours + u'/' + file), readFile(root + u'/' + file)) << file.toStdString();
         run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), ours});
     }
-    run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), unzipped});
-    run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
+
+    // Our own backups store each folder of a source folder with its mode, under its
+    // whole path. Restored whole they come back as unzip gives them; restored a few
+    // files at a time, the folders made to hold them take their stored modes too (the
+    // other tools leave them as new folders are made): a file from a private folder
+    // stays private.
+    ZipEngine backup;
+    backup.setRecurseSubfolders(true);
+    backup.setStorePaths(true);
+    backup.AddFileSpec(root);
+    const QString own = path(QStringLiteral("own.zip"));
+    backup.setArchivePath(own);
+    ASSERT_EQ(backup.StartZip(), ZipResult::Success);
+    const QString storedPath = QStringLiteral("/") + root.mid(1); // the stored paths lack the leading "/"
+    const QString ownUnzipped = path(QStringLiteral("own-unzip"));
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), own, QStringLiteral("-d"), ownUnzipped}).exitCode, 0);
+    EXPECT_EQ(folderModes(ownUnzipped + storedPath), stored);
+    const QString whole = path(QStringLiteral("own-out"));
+    EXPECT_EQ(extractOf(own, whole).result, ZipResult::Success);
+    EXPECT_EQ(folderModes(whole + storedPath), stored);
+
+    const QString some = path(QStringLiteral("own-some"));
+    ZipEngine restore;
+    restore.setArchivePath(own);
+    restore.setExtractFolder(some);
+    for (const char *file : {"/private/secret.txt", "/shelf/locked/key.txt"})
+        restore.AddFileSpec(root.mid(1) + QLatin1String(file));
+    EXPECT_EQ(restore.StartUnzip(), ZipResult::Success);
+    QMap<QString, int> holding = stored;
+    holding.remove(QStringLiteral("open"));
+    EXPECT_EQ(folderModes(some + storedPath), holding);
+    EXPECT_EQ(filesUnder(some + storedPath), QStringList({"private/secret.txt", "shelf/locked/key.txt"}));
+    for (const QString &out : {ownUnzipped, whole, some, unzipped, root})
+        run(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), out});
 }
 
 // Python writes an archive whose central directory lists one compressed block under many

@@ -1,6 +1,9 @@
+#include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipcrypto.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipentryworkers.h"
+#include "platform/zip/zipeventpump.h"
 #include "platform/zip/zipmask.h"
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
@@ -9,6 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,6 +97,42 @@ TEST(ZipAesEncryptor, VerifierFromPasswordAndSalt)
 // chunks read before and after the change still join into one deflate stream that
 // inflates to the data its CRC was taken of, the entry keeps the size the file was found
 // with, and both changes are reported.
+// A window that takes its time over the events holds the work back: no slot begins while
+// the limit's number of slots before it wait for the window, so that the events of a
+// long listing never pile up; every event still comes once, in order.
+TEST(ZipEntryWorkers, NoSlotBeginsWhileTooManyWaitForTheWindow)
+{
+    constexpr qsizetype Slots = 1000;
+    for (const qsizetype limit : {qsizetype(1), qsizetype(16)}) {
+        SCOPED_TRACE(limit);
+        ZipEventPump pump;
+        const std::atomic_bool abort{false};
+        ZipEntryWorkers workers(pump, abort, 4, limit);
+        const ZipArchiveReader unopened; // one thread: no other reader is opened
+        std::atomic<qsizetype> begun{0};
+        qsizetype mostAhead = 0;
+        QList<qsizetype> delivered;
+        pump.run([&] {
+            workers.run(unopened, Slots, 0, [&](const ZipArchiveReader &) {
+                return [&](qsizetype slot) {
+                    ++begun;
+                    workers.post(slot, [&, slot] {
+                        // The window is busy with the first events for a while.
+                        if (slot < 2)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                        mostAhead = std::max(mostAhead, begun - slot);
+                        delivered << slot;
+                    });
+                };
+            });
+        });
+        EXPECT_LE(mostAhead, limit);
+        ASSERT_EQ(delivered.size(), Slots);
+        for (qsizetype slot = 0; slot < Slots; ++slot)
+            ASSERT_EQ(delivered[slot], slot);
+    }
+}
+
 TEST(ZipParallelCompressor, FileRewrittenBetweenChunkReadsStillInflatesToItsCrc)
 {
     QTemporaryDir dir;

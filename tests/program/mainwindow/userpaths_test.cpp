@@ -20,6 +20,7 @@
 #include "program/ui/animatedrects.h"
 #include "program/ui/twips.h"
 #include "program/viewers/frmlist.h"
+#include "program/viewers/listedentriesview.h"
 #include "program/viewers/frmresults.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtipofday.h"

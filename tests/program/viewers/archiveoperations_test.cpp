@@ -111,7 +111,7 @@ TEST_F(ViewerOperations, FileMasksTakeWhatUnzipTakes)
     const QString archive = dir.filePath("masks.zip");
     ASSERT_EQ(run("zip", {"-q", "-r", archive, "."}, src).exitCode, 0);
     open(archive);
-    viewer->lstMain->topLevelItem(0)->setSelected(true);
+    EntryRows::select(*viewer->lstMain, 0);
     const struct
     {
         bool subfolders;

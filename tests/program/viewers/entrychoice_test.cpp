@@ -74,7 +74,7 @@ protected:
     {
         const quint32 crc = crcAt(archive, place);
         for (int row = 0; row < viewer->lstMain->rowCount(); ++row)
-            if (viewer->lstMain->topLevelItem(row)->text(5).toUInt(nullptr, 16) == crc)
+            if (viewer->lstMain->cellText(row, 5).toUInt(nullptr, 16) == crc)
                 return row;
         ADD_FAILURE() << "no row for place " << place;
         return 0;
@@ -83,9 +83,10 @@ protected:
     // The row of a name that only one entry has.
     int rowNamed(const QString &name)
     {
-        const QList<QTreeWidgetItem *> rows = viewer->lstMain->findItems(name, Qt::MatchExactly);
+        const QModelIndexList rows = viewer->lstMain->model()->match(EntryRows::at(*viewer->lstMain, 0), Qt::DisplayRole,
+                                                                     name, -1, Qt::MatchExactly);
         EXPECT_EQ(rows.size(), 1) << name.toStdString();
-        return rows.isEmpty() ? 0 : viewer->lstMain->indexOfTopLevelItem(rows.first());
+        return rows.isEmpty() ? 0 : rows.first().row();
     }
 
     // The viewer shows `archive` in its caption and list (`listed`: the list is not
@@ -97,10 +98,8 @@ protected:
         if (!listed)
             return;
         QStringList rows;
-        for (int row = 0; row < viewer->lstMain->rowCount(); ++row) {
-            const QTreeWidgetItem *item = viewer->lstMain->topLevelItem(row);
-            rows << (item->text(9).isEmpty() ? item->text(0) : item->text(9) + '/' + item->text(0));
-        }
+        for (int row = 0; row < viewer->lstMain->rowCount(); ++row)
+            rows << EntryRows::entry(*viewer->lstMain, row);
         rows.sort();
         EXPECT_EQ(rows, listEntries(archive));
     }
@@ -349,7 +348,7 @@ TEST_F(EntryChoice, RowsActOnlyOnTheArchiveTheyWereListedFrom)
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
     QCoreApplication::processEvents();
     expectShown(archive);
-    EXPECT_EQ(viewer->lstMain->topLevelItem(0)->text(0), "b.txt");
+    EXPECT_EQ(viewer->lstMain->cellText(0, 0), "b.txt");
 
     // Delete: the new file unchanged, then listed; its own rows act on it.
     replaceBy("third");

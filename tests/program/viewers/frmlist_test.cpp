@@ -1,9 +1,11 @@
+#include "entryrows.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "program/store/modregistry.h"
 #include "program/store/programwindows.h"
 #include "program/ui/animatedrects.h"
+#include "program/ui/listrows.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/viewers/frmfileinfo.h"
@@ -152,16 +154,16 @@ QString unzipComment(const QString &archive)
     return text;
 }
 
-QStringList columnTexts(const ListView &list, int column)
+QStringList columnTexts(const QAbstractItemView &list, int column)
 {
     QStringList texts;
-    for (int row = 0; row < list.rowCount(); ++row)
-        texts << list.cellText(row, column);
+    for (int row = 0; row < ListRows::rowCount(list); ++row)
+        texts << ListRows::cellText(list, row, column);
     return texts;
 }
 
 // The column whose header shows the sort arrow, or -1.
-int arrowColumn(const ListView &list)
+int arrowColumn(const ListedEntriesView &list)
 {
     for (int column = 0; column < list.columnCount(); ++column)
         if (!list.headerControl()->itemPicture(column).isNull())
@@ -289,7 +291,7 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
     for (const QString &archive : {infoZip, sevenZip}) {
         SCOPED_TRACE(archive.toStdString());
         frmList *viewer = open(archive);
-        const ListView &list = *viewer->lstMain;
+        const ListedEntriesView &list = *viewer->lstMain;
         int files = 0;
         bool sawFolder = false;
         for (const InfoEntry &entry : zipinfoEntries(archive)) {
@@ -321,14 +323,14 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
 
         EXPECT_FALSE(viewer->Busy());
         EXPECT_TRUE(list.isVisible());
-        EXPECT_TRUE(list.selectedItems().isEmpty());
-        EXPECT_EQ(list.currentItem(), list.topLevelItem(0)) << "row 1 current, nothing selected";
+        EXPECT_EQ(list.selectedCount(), 0);
+        EXPECT_EQ(list.currentIndex(), EntryRows::at(list, 0)) << "row 1 current, nothing selected";
     }
 
     // The cells of a known entry: name and folder split at the last "/", the empty file's
     // CRC and the modification time in the general date form.
     frmList *viewer = open(infoZip);
-    const ListView &list = *viewer->lstMain;
+    const ListedEntriesView &list = *viewer->lstMain;
     const auto rowOf = [&list](const QString &name) {
         for (int row = 0; row < list.rowCount(); ++row)
             if (list.cellText(row, Name) == name)
@@ -541,7 +543,7 @@ TEST_F(ViewerTest, HeaderClicksSortByKind)
 {
     const QList<int> sizes{9, 10, 0, 100, 2, 1000};
     frmList *viewer = open(sizedArchive(sizes));
-    ListView &list = *viewer->lstMain;
+    ListedEntriesView &list = *viewer->lstMain;
     EXPECT_EQ(columnTexts(list, Name), QStringList({"s0", "s1", "s2", "s3", "s4", "s5"})) << "the engine's order";
     EXPECT_EQ(arrowColumn(list), -1) << "unsorted: no arrow";
 
@@ -578,7 +580,7 @@ TEST_F(ViewerTest, TheSortArrowLeavesEveryCaptionWhole)
 {
     // Names of two letters make a "Name" column no wider than its caption.
     frmList *viewer = open(sizedArchive({1, 2, 3}));
-    ListView &list = *viewer->lstMain;
+    ListedEntriesView &list = *viewer->lstMain;
     QHeaderView &header = *list.header();
     const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
     viewer->resize(3000, viewer->height());
@@ -667,10 +669,10 @@ TEST_F(ViewerTest, ClickStatusCountsTheSelection)
     const QString archive = sizedArchive(sizes);
     frmList *viewer = open(archive);
     viewer->show();
-    ListView &list = *viewer->lstMain;
+    ListedEntriesView &list = *viewer->lstMain;
     ASSERT_EQ(list.rowCount(), 10);
     const auto click = [&list](int row, Qt::KeyboardModifiers keys) {
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, list.visualItemRect(list.topLevelItem(row)).center());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, EntryRows::shown(list, row).center());
         QCoreApplication::processEvents();
     };
     click(1, {});
@@ -830,11 +832,10 @@ TEST_F(ViewerTest, StopEndsAListing)
     EXPECT_EQ(viewer->xZip->ArchivePath(), archive);
     EXPECT_FALSE(viewer->Busy());
     for (int row = 0; row < rows; ++row) {
-        const QTreeWidgetItem *item = viewer->lstMain->topLevelItem(row);
-        const quint64 index = modZipManager::EntryIndex(*item);
-        ASSERT_EQ(item->text(0), QStringLiteral("f%1.txt").arg(index, 6, 10, QLatin1Char('0')));
-        ASSERT_EQ(item->text(9), QStringLiteral("d%1").arg(index % 7));
-        ASSERT_EQ(item->text(2), QString::number(index % 5));
+        const quint64 index = EntryRows::at(*viewer->lstMain, row).data(modZipManager::EntryIndexRole).toULongLong();
+        ASSERT_EQ(viewer->lstMain->cellText(row, 0), QStringLiteral("f%1.txt").arg(index, 6, 10, QLatin1Char('0')));
+        ASSERT_EQ(viewer->lstMain->cellText(row, 9), QStringLiteral("d%1").arg(index % 7));
+        ASSERT_EQ(viewer->lstMain->cellText(row, 2), QString::number(index % 5));
     }
 
     viewer->UpdateZipContentsList();
@@ -922,7 +923,7 @@ TEST_F(ViewerTest, Finds)
     ASSERT_EQ(runTool("zip", {"-q", archive, "README.TXT", "docs/REPORT.TXT", "docs/notes.txt"}, tree).exitCode, 0);
     ASSERT_EQ(runTool("zip", {"-qP", "pw", archive, "locked.txt"}, tree).exitCode, 0);
     frmList *viewer = open(archive);
-    ListView &list = *viewer->lstMain;
+    ListedEntriesView &list = *viewer->lstMain;
     ASSERT_EQ(columnTexts(list, Name), QStringList({"README.TXT", "REPORT.TXT", "notes.txt", "locked.txt"}));
     const QString notesCrc = list.cellText(2, Crc);
 
@@ -934,8 +935,8 @@ TEST_F(ViewerTest, Finds)
     };
     const auto selected = [&list] {
         QStringList names;
-        for (const QTreeWidgetItem *item : list.selectedItems())
-            names << item->text(Name);
+        for (const int row : list.selectedRows())
+            names << list.cellText(row, Name);
         return names;
     };
     struct Step
@@ -967,7 +968,7 @@ TEST_F(ViewerTest, Finds)
     EXPECT_EQ(viewer->lblStatus->text(), archive + " ( 4 of  4 items selected)");
 
     // A CRC's digits, searched globally from the first row.
-    list.setCurrentItem(list.topLevelItem(0));
+    list.setCurrentIndex(EntryRows::at(list, 0));
     list.setAllSelected(false);
     answer = notesCrc;
     viewer->DSXP_CommandClick("miFGlobally");
@@ -977,7 +978,7 @@ TEST_F(ViewerTest, Finds)
     list.setAllSelected(false);
     viewer->show();
     QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(list.selectedItems().size(), 4);
+    EXPECT_EQ(list.selectedCount(), 4);
     EXPECT_EQ(viewer->lblStatus->text(), archive + " ( 4 of  4 items selected)");
 
     // An empty list finds nothing.
@@ -994,7 +995,7 @@ TEST_F(ViewerTest, PopupOnARightClick)
     frmList *viewer = open(sizedArchive({1, 2}));
     auto *popup = viewer->DSXP->findChild<QMenu *>("mnuPopup");
     ASSERT_NE(popup, nullptr);
-    const QPoint row = viewer->lstMain->visualItemRect(viewer->lstMain->topLevelItem(0)).center();
+    const QPoint row = EntryRows::shown(*viewer->lstMain, 0).center();
     QTest::mouseClick(viewer->lstMain->viewport(), Qt::RightButton, {}, row);
     EXPECT_TRUE(popup->isVisible());
     popup->hide();

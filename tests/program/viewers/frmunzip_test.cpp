@@ -52,7 +52,7 @@ protected:
         QStringList cells(11);
         cells[8] = folder;
         const quint64 place = 2 * quint64(list->rowCount() + 1);
-        modZipManager::SetEntryIndex(*list->addItem(name, cells), place);
+        list->addItem(name, cells)->setData(0, modZipManager::EntryIndexRole, place);
     }
 
     void select(const QList<int> &rows)

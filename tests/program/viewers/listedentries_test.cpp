@@ -1,12 +1,15 @@
 #include "platform/ole/variantconvert.h"
 #include "platform/system/regionalformat.h"
 #include "program/viewers/listedentries.h"
+#include "program/viewers/listedentriesmodel.h"
 #include "program/viewers/modzipmanager.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
-
-#include <memory>
 
 // The viewer's rows take their texts from the compact listing: each cell as the list
 // showed it when every row kept its own texts.
@@ -35,16 +38,19 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
         {"/rooted", "", 1, 1, 0, 1, when, {}, {}, 8, false, "rooted", "", "00000001"},
     };
     ListedEntries entries;
-    std::vector<std::unique_ptr<ListedEntryRow>> rows;
     quint64 index = 7;
     for (const Case &c : cases)
-        rows.push_back(std::make_unique<ListedEntryRow>(
-            entries, entries.add(index++, c.name, c.comment, c.size, c.packed, c.attributes, c.crc, c.modified,
-                                 c.accessed, c.created, c.method, c.encrypted)));
+        entries.add(index++, c.name, c.comment, c.size, c.packed, c.attributes, c.crc, c.modified, c.accessed,
+                    c.created, c.method, c.encrypted);
+    ListedEntriesModel rows(entries);
+    rows.showAll();
+    ASSERT_EQ(rows.rowCount(), int(std::size(cases)));
+    ASSERT_EQ(rows.columnCount(), ListedEntries::ColumnCount);
+    const auto cell = [&rows](int row, int column) { return rows.index(row, column).data().toString(); };
     const auto dateText = [](const QDateTime &time) { return time.isValid() ? RegionalFormat::generalDate(time) : QString(); };
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case &c = cases[k];
-        const ListedEntryRow &row = *rows[k];
+        const int row = int(k);
         SCOPED_TRACE(c.name.toStdString());
         const QStringList expected{c.shownName,
                                    c.comment,
@@ -59,23 +65,153 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
                                    QString::number(c.method),
                                    VariantConvert::boolText(c.encrypted)};
         for (int column = 0; column < ListedEntries::ColumnCount; ++column)
-            EXPECT_EQ(row.text(column).toStdString(), expected[column].toStdString()) << "column " << column;
-        EXPECT_EQ(modZipManager::EntryIndex(row), 7 + k);
-        EXPECT_EQ(entries.number(row.entry(), ListedEntries::SizeColumn), c.size);
-        EXPECT_EQ(entries.number(row.entry(), ListedEntries::ModifiedColumn),
+            EXPECT_EQ(cell(row, column).toStdString(), expected[column].toStdString()) << "column " << column;
+        EXPECT_EQ(rows.index(row, 0).data(modZipManager::EntryIndexRole).toULongLong(), 7 + k);
+        EXPECT_FALSE(rows.index(row, 1).data(modZipManager::EntryIndexRole).isValid()) << "kept in column 0 only";
+        EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::SizeColumn), c.size);
+        EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::ModifiedColumn),
                   c.modified.isValid() ? c.modified.toMSecsSinceEpoch() : ListedEntries::NoTime);
-        EXPECT_EQ(entries.number(row.entry(), ListedEntries::CrcColumn), 0) << "not a column of numbers";
+        EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::CrcColumn), 0) << "not a column of numbers";
     }
+    EXPECT_TRUE(entries.anyEncrypted());
 
     // After a sort by size, a size of 0 shows empty; the other column keeps its 0.
     entries.showZerosEmpty(ListedEntries::SizeColumn);
-    EXPECT_EQ(rows[1]->text(ListedEntries::SizeColumn), QString());
-    EXPECT_EQ(rows[1]->text(ListedEntries::PackedColumn), "0");
-    EXPECT_EQ(rows[0]->text(ListedEntries::SizeColumn), "12");
+    EXPECT_EQ(cell(1, ListedEntries::SizeColumn), QString());
+    EXPECT_EQ(cell(1, ListedEntries::PackedColumn), "0");
+    EXPECT_EQ(cell(0, ListedEntries::SizeColumn), "12");
 
-    // A text set on a row is its own; the row's other cells still come from the listing.
-    rows[0]->setText(ListedEntries::CommentColumn, "own");
-    EXPECT_EQ(rows[0]->text(ListedEntries::CommentColumn), "own");
-    EXPECT_EQ(rows[0]->text(ListedEntries::NameColumn), "name.txt");
-    EXPECT_EQ(rows[2]->text(ListedEntries::CommentColumn), QString());
+    // Cells and captions take their column's alignment.
+    for (const auto &[column, alignment] : {std::pair{ListedEntries::NameColumn, Qt::AlignLeft},
+                                            std::pair{ListedEntries::SizeColumn, Qt::AlignRight},
+                                            std::pair{ListedEntries::ModifiedColumn, Qt::AlignHCenter}}) {
+        EXPECT_EQ(rows.index(0, column).data(Qt::TextAlignmentRole).toInt(), int(alignment | Qt::AlignVCenter));
+        EXPECT_EQ(rows.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                  int(alignment | Qt::AlignVCenter));
+    }
+    EXPECT_EQ(rows.headerData(ListedEntries::FolderColumn, Qt::Horizontal).toString(), "Path");
+
+    rows.clear();
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_FALSE(rows.index(0, 0).data().isValid());
+}
+
+// Sorting orders the rows' entry numbers, nothing else: by numbers or by texts without
+// regard to case, ties in their order, either way round; the selection and the current
+// row stay on their entries.
+TEST(ListedEntriesTest, SortsMoveRowsWithTheirSelection)
+{
+    ListedEntries entries;
+    const struct
+    {
+        const char *name;
+        qint64 size;
+    } listed[] = {{"b.txt", 30}, {"A.txt", 10}, {"a.txt", 30}, {"c.txt", 20}, {"B.TXT", 10}, {"a.txt", 5}};
+    quint64 place = 0;
+    for (const auto &entry : listed)
+        entries.add(place++, QString::fromLatin1(entry.name), {}, entry.size, 1, 0, 0, {}, {}, {}, 8, false);
+    ListedEntriesModel rows(entries);
+    rows.showAll();
+    QItemSelectionModel selection(&rows);
+
+    const auto order = [&rows] {
+        QList<quint32> shown;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            shown << rows.entry(row);
+        return shown;
+    };
+    const auto selectedEntries = [&] {
+        QList<quint32> chosen;
+        for (const QModelIndex &index : selection.selectedRows())
+            chosen << rows.entry(index.row());
+        std::sort(chosen.begin(), chosen.end());
+        return chosen;
+    };
+    const struct
+    {
+        bool byText;
+        int column;
+        bool descending;
+        QList<quint32> entries;
+    } cases[] = {
+        {false, ListedEntries::SizeColumn, false, {5, 1, 4, 3, 0, 2}},
+        {false, ListedEntries::SizeColumn, true, {0, 2, 3, 1, 4, 5}},
+        // "A.txt" before "a.txt" (same upper case, then by the text), equal texts in order.
+        {true, ListedEntries::NameColumn, false, {1, 2, 5, 4, 0, 3}},
+        {true, ListedEntries::NameColumn, true, {3, 0, 4, 2, 5, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << (c.descending ? " descending" : " ascending"));
+        // Each sort starts from the archive's order.
+        rows.showAll();
+        selection.select(QItemSelection(rows.index(2, 0), rows.index(3, 0)),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection.setCurrentIndex(rows.index(4, 3), QItemSelectionModel::NoUpdate);
+        if (c.byText)
+            rows.sortByText(c.column, c.descending);
+        else
+            rows.sortByNumber(c.column, c.descending);
+        EXPECT_EQ(order(), c.entries);
+        EXPECT_EQ(selectedEntries(), (QList<quint32>{2, 3}));
+        EXPECT_EQ(selection.selectedRows().size(), 2) << "whole rows, nothing else";
+        ASSERT_TRUE(selection.currentIndex().isValid());
+        EXPECT_EQ(rows.entry(selection.currentIndex().row()), 4u);
+        EXPECT_EQ(selection.currentIndex().column(), 3);
+    }
+}
+
+// A long list sorts by text on a thread of its own: the call returns with the rows as
+// they were, and they take their order when it is done, their selection with them. A
+// sort asked for meanwhile is the one that counts; new rows, or a sort by numbers, make
+// the one under way come to nothing. A sort that is waited for is done at once.
+TEST(ListedEntriesTest, LongListsSortByTextInTheBackground)
+{
+    constexpr int Count = 60000;
+    ListedEntries entries;
+    for (int i = 0; i < Count; ++i)
+        entries.add(quint64(i), QStringLiteral("n%1").arg((i * 7919) % Count, 5, 10, QLatin1Char('0')), {}, i, 1, 0, 0,
+                    {}, {}, {}, 8, false);
+    ListedEntriesModel rows(entries);
+    rows.showAll();
+    QItemSelectionModel selection(&rows);
+    QSignalSpy sorted(&rows, &ListedEntriesModel::sorted);
+    const auto names = [&rows](int first, int count) {
+        QStringList shown;
+        for (int row = first; row < first + count; ++row)
+            shown << rows.index(row, ListedEntries::NameColumn).data().toString();
+        return shown;
+    };
+    const QStringList archiveOrder = names(0, 3);
+
+    selection.select(rows.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rows.sortByText(ListedEntries::NameColumn, false);
+    EXPECT_TRUE(rows.sorting());
+    EXPECT_EQ(names(0, 3), archiveOrder) << "shown as they were while sorting";
+    rows.sortByText(ListedEntries::NameColumn, true); // clicked again meanwhile
+    ASSERT_TRUE(sorted.wait(30000));
+    EXPECT_EQ(sorted.count(), 1) << "only the last sort is taken";
+    EXPECT_FALSE(rows.sorting());
+    EXPECT_EQ(names(0, 2), QStringList({"n59999", "n59998"}));
+    EXPECT_EQ(names(Count - 1, 1), QStringList{"n00000"});
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(selection.selectedRows().first().data().toString(), archiveOrder[1]);
+
+    // Waited for (the sort a listing ends with): sorted when the call returns.
+    rows.sortByText(ListedEntries::NameColumn, false, true);
+    EXPECT_FALSE(rows.sorting());
+    EXPECT_EQ(names(0, 2), QStringList({"n00000", "n00001"}));
+
+    // New rows: the sort under way is dropped, its order never taken.
+    rows.sortByText(ListedEntries::NameColumn, false);
+    rows.showAll();
+    EXPECT_FALSE(rows.sorting());
+    // A sort by numbers is taken at once; the text sort before it comes to nothing.
+    rows.sortByText(ListedEntries::NameColumn, false);
+    rows.sortByNumber(ListedEntries::SizeColumn, true);
+    EXPECT_EQ(rows.entry(0), quint32(Count - 1));
+    sorted.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!rows.sorting(), 30000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sorted.count(), 0);
+    EXPECT_EQ(rows.entry(0), quint32(Count - 1)) << "still by size";
 }

@@ -17,7 +17,7 @@ void addRow(ListView &list, const QString &name, const QString &folder, bool sel
     QStringList cells(11);
     cells[8] = folder;
     QTreeWidgetItem *row = list.addItem(name, cells);
-    modZipManager::SetEntryIndex(*row, index);
+    row->setData(0, modZipManager::EntryIndexRole, index);
     row->setSelected(selected);
 }
 

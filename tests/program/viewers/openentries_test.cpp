@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "entryrows.h"
 #include "tests/platform/zip/ziptesttools.h"
 
 #include "platform/system/shellopen.h"
@@ -47,25 +48,13 @@ protected:
         ASSERT_EQ(viewer->lblStatus->text(), archive + " opened.");
     }
 
-    QTreeWidgetItem *row(const QString &entry)
-    {
-        for (int i = 0; i < viewer->lstMain->rowCount(); ++i) {
-            QTreeWidgetItem *item = viewer->lstMain->topLevelItem(i);
-            const QString folder = item->text(9);
-            if ((folder.isEmpty() ? item->text(0) : folder + '/' + item->text(0)) == entry)
-                return item;
-        }
-        return nullptr;
-    }
-
     void select(const QStringList &entries)
     {
         viewer->lstMain->setAllSelected(false);
         for (const QString &entry : entries) {
-            QTreeWidgetItem *item = row(entry);
-            ASSERT_NE(item, nullptr) << entry.toStdString();
-            item->setSelected(true);
-            viewer->lstMain->setCurrentItem(item, 0, QItemSelectionModel::Select);
+            const int row = EntryRows::find(*viewer->lstMain, entry);
+            ASSERT_GE(row, 0) << entry.toStdString();
+            EntryRows::select(*viewer->lstMain, row, true);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogscript.h"
+#include "entryrows.h"
 #include "tests/platform/zip/ziptesttools.h"
 
 #include "platform/zip/zipengine.h"
@@ -89,13 +90,9 @@ protected:
     void select(const QStringList &entries)
     {
         viewer->lstMain->setAllSelected(false);
-        for (int row = 0; row < viewer->lstMain->rowCount(); ++row) {
-            const QTreeWidgetItem *item = viewer->lstMain->topLevelItem(row);
-            const QString folder = item->text(9);
-            const QString entry = folder.isEmpty() ? item->text(0) : folder + '/' + item->text(0);
-            if (entries.contains(entry))
-                viewer->lstMain->topLevelItem(row)->setSelected(true);
-        }
+        for (int row = 0; row < viewer->lstMain->rowCount(); ++row)
+            if (entries.contains(EntryRows::entry(*viewer->lstMain, row)))
+                EntryRows::select(*viewer->lstMain, row);
         ASSERT_EQ(viewer->lstMain->selectedCount(), entries.size());
     }
 
@@ -132,10 +129,8 @@ protected:
     // A click on the row (from 0) of the shown viewer's list, with the keys held.
     void clickRow(int row, Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
-        ListView *list = viewer->lstMain;
-        QTreeWidgetItem *item = list->topLevelItem(row);
-        list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(item).center());
+        ListedEntriesView &list = *viewer->lstMain;
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, EntryRows::shown(list, row).center());
     }
 
     void restoreEveryEntry(const QString &maker, const QStringList &command, const QString &password = {});

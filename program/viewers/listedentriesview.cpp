@@ -1,0 +1,134 @@
+#include "program/viewers/listedentriesview.h"
+
+#include "program/ui/listrows.h"
+#include "program/ui/listviewheader.h"
+#include "program/viewers/listedentriesmodel.h"
+#include "program/viewers/viewercolumns.h"
+
+ListedEntriesView::ListedEntriesView(const ListedEntries &entries, QWidget *parent)
+    : QTreeView(parent)
+    , m_model(new ListedEntriesModel(entries, this))
+{
+    setHeader(new ListViewHeader(this));
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    // Each caption aligned as its column's cells, until the viewer aligns them itself.
+    const QList<ViewerColumns::Column> &columns = ViewerColumns::columns();
+    for (int column = 0; column < columns.size(); ++column)
+        headerControl()->setItemFormat(column, ListViewHeader::HDF_STRING | int(columns[column].cells));
+}
+
+ListViewHeader *ListedEntriesView::headerControl() const
+{
+    return qobject_cast<ListViewHeader *>(header());
+}
+
+void ListedEntriesView::showEntries()
+{
+    m_model->showAll();
+}
+
+void ListedEntriesView::clear()
+{
+    m_model->clear();
+}
+
+int ListedEntriesView::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+quint32 ListedEntriesView::entry(int row) const
+{
+    return m_model->entry(row);
+}
+
+QString ListedEntriesView::cellText(int row, int column) const
+{
+    return ListRows::cellText(*this, row, column);
+}
+
+int ListedEntriesView::selectedCount() const
+{
+    return ListRows::selectedCount(*this);
+}
+
+QList<int> ListedEntriesView::selectedRows() const
+{
+    return ListRows::selectedRows(*this);
+}
+
+bool ListedEntriesView::isRowSelected(int row) const
+{
+    return selectionModel()->isRowSelected(row, {});
+}
+
+void ListedEntriesView::setAllSelected(bool selected)
+{
+    ListRows::setAllSelected(*this, selected);
+}
+
+int ListedEntriesView::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+QString ListedEntriesView::columnText(int column) const
+{
+    return m_model->headerData(column, Qt::Horizontal).toString();
+}
+
+QList<int> ListedEntriesView::columnOrder() const
+{
+    return ListRows::columnOrder(*this);
+}
+
+void ListedEntriesView::fitColumns()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int column = 0; column < columnCount(); ++column) {
+        const int cells = ListRows::widestCell(*this, column, [&](const QModelIndex &index) {
+            return itemDelegateForIndex(index)->sizeHint(option, index).width();
+        });
+        setColumnWidth(column, std::max({cells, header()->sectionSizeHint(column), header()->minimumSectionSize()}));
+    }
+}
+
+void ListedEntriesView::setUnsorted(ListView::SortOrder order)
+{
+    m_sortKey = 0;
+    m_sortOrder = order;
+    m_sorted = false;
+}
+
+void ListedEntriesView::sortRowsBy(int column, ListView::SortOrder order)
+{
+    m_model->sortByNumber(column, order == ListView::lvwDescending);
+    sorted(column, order);
+}
+
+void ListedEntriesView::sortRowsByText(int column, ListView::SortOrder order, bool waited)
+{
+    m_model->sortByText(column, order == ListView::lvwDescending, waited);
+    sorted(column, order);
+}
+
+void ListedEntriesView::sorted(int column, ListView::SortOrder order)
+{
+    m_sortKey = column;
+    m_sortOrder = order;
+    m_sorted = true;
+}
+
+void ListedEntriesView::keyboardSearch(const QString &search)
+{
+    ListRows::searchFromFirstColumn(*this);
+    QTreeView::keyboardSearch(search);
+}
