@@ -119,10 +119,10 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
         taken.append(file);
     }
     if (computeCompressedSizes) {
-        const QVector<ZipCompressionTask> tasks = compressionTasks(taken, false);
         quint64 output = 0;
         m_pump.run([&] {
-            ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
+            ZipParallelCompressor compressor(compressionTasks({taken.constData(), size_t(taken.size())}, false),
+                                             m_settings.compressionStrength, m_threads, m_abort);
             ZipCompressedPiece piece;
             while (compressor.next(piece))
                 output += quint64(piece.data.size());
@@ -232,15 +232,16 @@ int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
     return ZipResult::SkipNone;
 }
 
-QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const
+ZipTaskSource ZipCreateOperation::compressionTasks(std::span<const ZipSourceFile> files, bool encrypt) const
 {
     const ZipEntryCipher cipher(m_settings.password, m_settings.encryptionMethod);
-    QVector<ZipCompressionTask> tasks;
-    tasks.reserve(files.size());
-    for (const ZipSourceFile &file : files) {
-        if (file.directory)
-            continue;
-        ZipCompressionTask task;
+    return [files, encrypt, cipher, next = size_t(0)](ZipCompressionTask &task) mutable {
+        while (next < files.size() && files[next].directory)
+            ++next;
+        if (next >= files.size())
+            return false;
+        const ZipSourceFile &file = files[next++];
+        task = ZipCompressionTask();
         task.nativePath = file.nativePath;
         task.size = file.size;
         task.link = file.link;
@@ -251,9 +252,8 @@ QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<Z
             const quint32 dosTime = ZipFormat::dosDateTime(file.modified);
             task.encryptor = [cipher, dosTime](quint32 crc) { return cipher.encryptor(crc, dosTime, false); };
         }
-        tasks.append(task);
-    }
-    return tasks;
+        return true;
+    };
 }
 
 std::optional<ZipSplitSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
@@ -317,7 +317,6 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
         for (const ZipSourceFile &file : taken)
             replaced.insert(file.entryName);
     }
-    const QVector<ZipCompressionTask> tasks = compressionTasks(taken, true);
     QByteArray prefix;
     if (!m_settings.selfExtractorModule.isEmpty()) {
         // Readers take a set of pieces as one stream from the first piece on: nothing
@@ -333,7 +332,10 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
         if (!sink)
             return;
         ZipArchiveWriter writer(*sink, m_settings, *this);
-        ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
+        // The compressor reads the files from the list as the writer lets them go.
+        const std::span<ZipSourceFile> files(taken.data(), size_t(taken.size()));
+        ZipParallelCompressor compressor(compressionTasks(files, true), m_settings.compressionStrength, m_threads,
+                                         m_abort);
         bool ok = sink->write(prefix);
         QFile old(archive);
         if (ok && m_hasExisting) {
@@ -345,19 +347,21 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
                     ok = writer.copyEntry(old, entry);
             }
         }
-        for (ZipSourceFile &file : taken) {
+        for (ZipSourceFile &file : files) {
             if (!ok || m_abort)
                 break;
             if (file.directory) {
+                // Kept: the compressor may be looking past it still.
                 ok = writer.writeDirectory(file);
-            } else {
-                bool dropped = false;
-                ok = writer.writeFile(file, compressor, dropped);
-                // A file that cannot be read now keeps the copy the archive had of it.
-                const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
-                if (ok && earlier >= 0)
-                    ok = writer.copyEntry(old, m_existing.entries()[earlier]);
+                continue;
             }
+            bool dropped = false;
+            ok = writer.writeFile(file, compressor, dropped);
+            // A file that cannot be read now keeps the copy the archive had of it.
+            const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+            if (ok && earlier >= 0)
+                ok = writer.copyEntry(old, m_existing.entries()[earlier]);
+            // Written: the compressor, which took it before, is done with it.
             file = ZipSourceFile();
         }
         if (ok && !m_abort)

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <span>
 
 class ZipEngine;
 
@@ -41,7 +42,9 @@ private:
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
     std::unique_ptr<ZipOutputSink> openSink(const QString &archive, int &result);
-    QVector<ZipCompressionTask> compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const;
+    // The data of the files (folders have none) for the compressor, each made as the
+    // compressor reaches it. The files stay in place until the compressor is done with them.
+    ZipTaskSource compressionTasks(std::span<const ZipSourceFile> files, bool encrypt) const;
     void skipping(const ZipSourceFile &file, int reason);
     void countSkipped(const ZipSourceFile &file);
     void warn(const QString &path, int warning);

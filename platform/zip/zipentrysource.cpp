@@ -123,6 +123,7 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
         else
             file.reason = ZipFilter::reason(m_settings, file.directory, quint64(file.size), file.modified, file.attributes);
     }
+    m_files.squeeze(); // the room the list grew by, unused
     return m_files;
 }
 
@@ -216,6 +217,9 @@ void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString 
         for (const QByteArray &name : std::as_const(contents->undecodable))
             addNative(native, name, pattern);
     }
+    // What the folder holds is taken: its listing goes, so that the walk does not hold
+    // every name twice.
+    m_listing.release(native);
     m_walkedFolders.erase(key);
 }
 
