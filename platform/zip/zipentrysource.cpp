@@ -123,7 +123,6 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
         else
             file.reason = ZipFilter::reason(m_settings, file.directory, quint64(file.size), file.modified, file.attributes);
     }
-    m_files.squeeze(); // the room the list grew by, unused
     return m_files;
 }
 
