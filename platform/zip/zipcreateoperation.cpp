@@ -74,7 +74,7 @@ int ZipCreateOperation::zip()
     const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
     if (!readExisting(archive))
         return finish(ZipResult::ArchiveUnreadable);
-    QVector<ZipSourceFile> taken;
+    ZipFoundFiles taken;
     if (!scan(taken, archive))
         return finish(ZipResult::Aborted);
     preprocess(taken);
@@ -95,11 +95,12 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
 {
     const QString archive = m_settings.archivePath.isEmpty() ? QString() : QFileInfo(m_settings.archivePath).absoluteFilePath();
     readExisting(archive); // an unreadable archive only takes the skip rules out of the picture
-    QVector<ZipSourceFile> found;
+    ZipFoundFiles found;
     if (!scan(found, archive))
         return finish(ZipResult::Aborted);
-    QVector<ZipSourceFile> taken;
-    for (const ZipSourceFile &file : found) {
+    ZipFoundFiles taken;
+    for (qsizetype index = 0; index < found.size(); ++index) {
+        const ZipSourceFile file = found.at(index);
         const int reason = file.reason != ZipResult::SkipNone ? file.reason : skipRule(file);
         if (m_perFileEvents)
             emit m_engine.PreviewingFile64(file.entryName, file.sourcePath(), lowHalf(file.size), highHalf(file.size), file.attributes,
@@ -121,8 +122,8 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
     if (computeCompressedSizes) {
         quint64 output = 0;
         m_pump.run([&] {
-            ZipParallelCompressor compressor(compressionTasks({taken.constData(), size_t(taken.size())}, false),
-                                             m_settings.compressionStrength, m_threads, m_abort);
+            ZipParallelCompressor compressor(compressionTasks(taken, false), m_settings.compressionStrength, m_threads,
+                                             m_abort);
             ZipCompressedPiece piece;
             while (compressor.next(piece))
                 output += quint64(piece.data.size());
@@ -142,7 +143,7 @@ bool ZipCreateOperation::readExisting(const QString &archive)
     return m_hasExisting;
 }
 
-bool ZipCreateOperation::scan(QVector<ZipSourceFile> &found, const QString &archive)
+bool ZipCreateOperation::scan(ZipFoundFiles &found, const QString &archive)
 {
     ZipEntrySource source(m_settings, m_abort, m_threads);
     if (!archive.isEmpty())
@@ -176,12 +177,16 @@ void ZipCreateOperation::countUnreadable()
     }
 }
 
-void ZipCreateOperation::preprocess(QVector<ZipSourceFile> &files)
+void ZipCreateOperation::preprocess(ZipFoundFiles &files)
 {
     // The files taken move to the front, in their order; the others are dropped.
     qsizetype taken = 0;
-    QSet<QString> names;
-    for (ZipSourceFile &file : files) {
+    // The names taken, as the list keeps them (no text of their own).
+    QSet<QByteArrayView> names;
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        ZipSourceFile file = files.at(index);
+        const QString foundName = file.entryName;
+        const QString foundComment = file.comment;
         bool excluded = file.reason != ZipResult::SkipNone;
         if (m_perFileEvents)
             emit m_engine.ZipPreprocessingFile64(file.entryName, file.comment, file.sourcePath(), lowHalf(file.size),
@@ -206,17 +211,18 @@ void ZipCreateOperation::preprocess(QVector<ZipSourceFile> &files)
         } else if (const int rule = skipRule(file)) {
             skipping(file, rule);
             countSkipped(file);
-        } else if (names.contains(file.entryName)) {
+        } else if (names.contains(file.entryName.toUtf8())) {
             warn(file.sourcePath(), ZipResult::WarnDuplicateName);
             countSkipped(file);
         } else {
-            names.insert(file.entryName);
-            if (&files[taken] != &file)
-                files[taken] = std::move(file);
+            if (file.entryName != foundName || file.comment != foundComment)
+                files.replace(index, file);
+            names.insert(files.name(index));
+            files.moveTo(index, taken);
             ++taken;
         }
     }
-    files.resize(taken);
+    files.truncate(taken);
 }
 
 int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
@@ -232,15 +238,15 @@ int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
     return ZipResult::SkipNone;
 }
 
-ZipTaskSource ZipCreateOperation::compressionTasks(std::span<const ZipSourceFile> files, bool encrypt) const
+ZipTaskSource ZipCreateOperation::compressionTasks(const ZipFoundFiles &files, bool encrypt) const
 {
     const ZipEntryCipher cipher(m_settings.password, m_settings.encryptionMethod);
-    return [files, encrypt, cipher, next = size_t(0)](ZipCompressionTask &task) mutable {
-        while (next < files.size() && files[next].directory)
+    return [&files, encrypt, cipher, next = qsizetype(0)](ZipCompressionTask &task) mutable {
+        while (next < files.size() && files.isDirectory(next))
             ++next;
         if (next >= files.size())
             return false;
-        const ZipSourceFile &file = files[next++];
+        const ZipSourceFile file = files.at(next++);
         task = ZipCompressionTask();
         task.nativePath = file.nativePath;
         task.size = file.size;
@@ -310,12 +316,12 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
     return nullptr;
 }
 
-int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &taken, const QByteArray &comment)
+int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken, const QByteArray &comment)
 {
-    QSet<QString> replaced;
+    QSet<QByteArrayView> replaced;
     if (m_hasExisting) {
-        for (const ZipSourceFile &file : taken)
-            replaced.insert(file.entryName);
+        for (qsizetype index = 0; index < taken.size(); ++index)
+            replaced.insert(taken.name(index));
     }
     QByteArray prefix;
     if (!m_settings.selfExtractorModule.isEmpty()) {
@@ -332,9 +338,8 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
         if (!sink)
             return;
         ZipArchiveWriter writer(*sink, m_settings, *this);
-        // The compressor reads the files from the list as the writer lets them go.
-        const std::span<ZipSourceFile> files(taken.data(), size_t(taken.size()));
-        ZipParallelCompressor compressor(compressionTasks(files, true), m_settings.compressionStrength, m_threads,
+        // The compressor reads each file from the list a little ahead of the writer.
+        ZipParallelCompressor compressor(compressionTasks(taken, true), m_settings.compressionStrength, m_threads,
                                          m_abort);
         bool ok = sink->write(prefix);
         QFile old(archive);
@@ -343,15 +348,15 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
             for (const ZipDirectory::Entry &entry : m_existing.entries()) {
                 if (!ok || m_abort)
                     break;
-                if (!replaced.contains(entry.name))
+                if (!replaced.contains(entry.name.toUtf8()))
                     ok = writer.copyEntry(old, entry);
             }
         }
-        for (ZipSourceFile &file : files) {
+        for (qsizetype index = 0; index < taken.size(); ++index) {
             if (!ok || m_abort)
                 break;
+            const ZipSourceFile file = taken.at(index);
             if (file.directory) {
-                // Kept: the compressor may be looking past it still.
                 ok = writer.writeDirectory(file);
                 continue;
             }
@@ -361,8 +366,6 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
             const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
             if (ok && earlier >= 0)
                 ok = writer.copyEntry(old, m_existing.entries()[earlier]);
-            // Written: the compressor, which took it before, is done with it.
-            file = ZipSourceFile();
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);

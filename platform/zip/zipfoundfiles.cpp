@@ -1,0 +1,118 @@
+#include "platform/zip/zipfoundfiles.h"
+
+#include "platform/zip/zipformat.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The texts of entries fill blocks of this size; an entry whose texts are larger has a
+// block of its own.
+constexpr quint32 FoundTextBlock = quint32(1) << 20;
+
+} // namespace
+
+void ZipFoundFiles::append(const ZipSourceFile &file)
+{
+    Entry entry{};
+    store(entry, file);
+    m_entries.append(entry);
+}
+
+void ZipFoundFiles::replace(qsizetype index, const ZipSourceFile &file)
+{
+    const quint8 listed = m_entries[index].flags & Listed;
+    store(m_entries[index], file);
+    m_entries[index].flags |= listed;
+}
+
+void ZipFoundFiles::store(Entry &entry, const ZipSourceFile &file)
+{
+    const QByteArray name = file.entryName.toUtf8();
+    const QByteArray comment = file.comment.toUtf8();
+    const QByteArray *texts[TextCount] = {&file.nativePath, &name, &file.nativeEntryName, &file.linkTarget, &comment};
+    quint64 total = 0;
+    for (const QByteArray *text : texts)
+        total += quint64(text->size());
+    if (m_blocks.empty() || m_used + total > m_blockSizes.back()) {
+        const quint32 size = quint32(std::max<quint64>(FoundTextBlock, total));
+        m_blocks.push_back(std::make_unique<char[]>(size));
+        m_blockSizes.push_back(size);
+        m_used = 0;
+    }
+    entry.block = quint32(m_blocks.size() - 1);
+    entry.offset = m_used;
+    char *out = m_blocks.back().get() + m_used;
+    for (int i = 0; i < TextCount; ++i) {
+        entry.lengths[i] = quint32(texts[i]->size());
+        std::memcpy(out, texts[i]->constData(), entry.lengths[i]);
+        out += entry.lengths[i];
+    }
+    m_used += quint32(total);
+    entry.flags = (file.directory ? Directory : 0) | (file.link ? Link : 0);
+    entry.mode = file.mode;
+    entry.attributes = file.attributes;
+    entry.reason = file.reason;
+    entry.size = file.size;
+    entry.modified = file.modified.toMSecsSinceEpoch();
+    entry.accessed = file.accessed.toMSecsSinceEpoch();
+    entry.created = file.created.toMSecsSinceEpoch();
+    entry.device = file.device;
+    entry.inode = file.inode;
+}
+
+QByteArrayView ZipFoundFiles::text(const Entry &entry, Text which) const
+{
+    quint32 offset = entry.offset;
+    for (int i = 0; i < which; ++i)
+        offset += entry.lengths[i];
+    return QByteArrayView(m_blocks[entry.block].get() + offset, qsizetype(entry.lengths[which]));
+}
+
+QByteArray ZipFoundFiles::nativePath(qsizetype index) const
+{
+    return text(m_entries[index], Path).toByteArray();
+}
+
+QByteArrayView ZipFoundFiles::name(qsizetype index) const
+{
+    return text(m_entries[index], Name);
+}
+
+ZipSourceFile ZipFoundFiles::at(qsizetype index) const
+{
+    const Entry &entry = m_entries[index];
+    ZipSourceFile file;
+    file.nativePath = text(entry, Path).toByteArray();
+    file.entryName = QString::fromUtf8(text(entry, Name));
+    file.nativeEntryName = text(entry, NativeName).toByteArray();
+    file.linkTarget = text(entry, LinkTarget).toByteArray();
+    file.comment = QString::fromUtf8(text(entry, Comment));
+    file.directory = entry.flags & Directory;
+    file.link = entry.flags & Link;
+    file.mode = entry.mode;
+    file.attributes = entry.attributes;
+    file.reason = entry.reason;
+    file.size = entry.size;
+    file.modified = QDateTime::fromMSecsSinceEpoch(entry.modified);
+    file.accessed = QDateTime::fromMSecsSinceEpoch(entry.accessed);
+    file.created = QDateTime::fromMSecsSinceEpoch(entry.created);
+    file.device = entry.device;
+    file.inode = entry.inode;
+    return file;
+}
+
+QString ZipSourceFile::sourcePath() const
+{
+    return QFile::decodeName(nativePath);
+}
+
+QByteArray ZipSourceFile::entryNameBytes() const
+{
+    if (!nativeEntryName.isEmpty() && entryName == ZipFormat::decodeName(nativeEntryName, 0))
+        return nativeEntryName;
+    return entryName.toUtf8();
+}
