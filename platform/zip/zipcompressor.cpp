@@ -121,6 +121,7 @@ ZipParallelCompressor::~ZipParallelCompressor()
         m_stopping = true;
     }
     m_changed.notify_all();
+    m_room.notify_all();
     for (std::thread &thread : m_threads)
         thread.join();
 }
@@ -144,20 +145,23 @@ void ZipParallelCompressor::work()
                 next = unitAt(m_nextUnit);
                 return !next || m_inflight == 0 || m_inflight + next->length <= m_inflightLimit;
             };
-            while (!m_changed.wait_for(lock, AbortPoll, ready)) {
+            while (!m_room.wait_for(lock, AbortPoll, ready)) {
             }
             if (m_stopping || m_abort || !next)
                 return;
             index = m_nextUnit++;
             unit = *next;
             m_inflight += unit.length;
+            // Room is left for more: another thread that waits for it takes it.
+            if (m_nextUnit - m_nextOut < m_unitsAheadLimit)
+                m_room.notify_one();
         }
         ZipCompressedPiece piece = process(unit, deflater);
         {
             std::lock_guard lock(m_mutex);
             m_done.emplace(index, std::move(piece));
         }
-        m_changed.notify_all();
+        m_changed.notify_one();
     }
 }
 
@@ -188,7 +192,10 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
         ++m_nextOut;
         if (handed.last)
             m_tasks.pop_front(); // every unit of the file has been handed out
-        m_changed.notify_all();
+        // The threads are woken once there is room for a run of small pieces, or for a
+        // large one, not for every piece (each wake costs more than a small piece).
+        if (m_nextUnit - m_nextOut <= m_unitsAheadLimit / 2 || m_inflight <= m_inflightLimit / 2)
+            m_room.notify_one();
         if (piece.task == m_endedTask)
             continue; // beyond the early end of a file that shrank
         if (piece.last) {

@@ -149,7 +149,8 @@ private:
     ZipBufferPool m_buffers;
     const std::atomic_bool &m_abort;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_changed; // a piece is done: the writer waits for it
+    std::condition_variable m_room; // the threads wait for room to work further ahead
     size_t m_nextUnit = 0;
     size_t m_nextOut = 0;
     qint64 m_inflight = 0;

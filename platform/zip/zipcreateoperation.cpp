@@ -246,12 +246,13 @@ ZipTaskSource ZipCreateOperation::compressionTasks(const ZipFoundFiles &files, b
             ++next;
         if (next >= files.size())
             return false;
-        const ZipSourceFile file = files.at(next++);
+        // Made while the compressor's threads wait: only what the task needs.
+        const ZipFoundFiles::Entry &file = files.entry(next++);
         task = ZipCompressionTask();
-        task.nativePath = file.nativePath;
+        task.nativePath = files.text(file, ZipFoundFiles::Path).toByteArray();
         task.size = file.size;
-        task.link = file.link;
-        task.linkTarget = file.linkTarget;
+        task.link = file.flags & ZipFoundFiles::Link;
+        task.linkTarget = files.text(file, ZipFoundFiles::LinkTarget).toByteArray();
         task.device = file.device;
         task.inode = file.inode;
         if (encrypt && cipher.enabled() && !ZipParallelCompressor::isChunked(file.size)) {

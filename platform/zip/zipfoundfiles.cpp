@@ -4,20 +4,11 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cstring>
-
-namespace {
-
-// The texts of entries fill blocks of this size; an entry whose texts are larger has a
-// block of its own.
-constexpr quint32 FoundTextBlock = quint32(1) << 20;
-
-} // namespace
 
 void ZipFoundFiles::append(const ZipSourceFile &file)
 {
-    Entry entry{};
+    Entry entry;
     store(entry, file);
     m_entries.append(entry);
 }
@@ -34,42 +25,34 @@ void ZipFoundFiles::store(Entry &entry, const ZipSourceFile &file)
     const QByteArray name = file.entryName.toUtf8();
     const QByteArray comment = file.comment.toUtf8();
     const QByteArray *texts[TextCount] = {&file.nativePath, &name, &file.nativeEntryName, &file.linkTarget, &comment};
-    quint64 total = 0;
+    qsizetype total = 0;
     for (const QByteArray *text : texts)
-        total += quint64(text->size());
-    if (m_blocks.empty() || m_used + total > m_blockSizes.back()) {
-        const quint32 size = quint32(std::max<quint64>(FoundTextBlock, total));
-        m_blocks.push_back(std::make_unique<char[]>(size));
-        m_blockSizes.push_back(size);
-        m_used = 0;
-    }
-    entry.block = quint32(m_blocks.size() - 1);
-    entry.offset = m_used;
-    char *out = m_blocks.back().get() + m_used;
+        total += text->size();
+    char *out = m_texts.take(total);
+    entry.texts = out;
     for (int i = 0; i < TextCount; ++i) {
         entry.lengths[i] = quint32(texts[i]->size());
         std::memcpy(out, texts[i]->constData(), entry.lengths[i]);
         out += entry.lengths[i];
     }
-    m_used += quint32(total);
     entry.flags = (file.directory ? Directory : 0) | (file.link ? Link : 0);
     entry.mode = file.mode;
     entry.attributes = file.attributes;
     entry.reason = file.reason;
     entry.size = file.size;
-    entry.modified = file.modified.toMSecsSinceEpoch();
-    entry.accessed = file.accessed.toMSecsSinceEpoch();
-    entry.created = file.created.toMSecsSinceEpoch();
+    entry.modified = file.modified;
+    entry.accessed = file.accessed;
+    entry.created = file.created;
     entry.device = file.device;
     entry.inode = file.inode;
 }
 
 QByteArrayView ZipFoundFiles::text(const Entry &entry, Text which) const
 {
-    quint32 offset = entry.offset;
+    const char *text = entry.texts;
     for (int i = 0; i < which; ++i)
-        offset += entry.lengths[i];
-    return QByteArrayView(m_blocks[entry.block].get() + offset, qsizetype(entry.lengths[which]));
+        text += entry.lengths[i];
+    return QByteArrayView(text, qsizetype(entry.lengths[which]));
 }
 
 QByteArray ZipFoundFiles::nativePath(qsizetype index) const
@@ -97,9 +80,9 @@ ZipSourceFile ZipFoundFiles::at(qsizetype index) const
     file.attributes = entry.attributes;
     file.reason = entry.reason;
     file.size = entry.size;
-    file.modified = QDateTime::fromMSecsSinceEpoch(entry.modified);
-    file.accessed = QDateTime::fromMSecsSinceEpoch(entry.accessed);
-    file.created = QDateTime::fromMSecsSinceEpoch(entry.created);
+    file.modified = entry.modified;
+    file.accessed = entry.accessed;
+    file.created = entry.created;
     file.device = entry.device;
     file.inode = entry.inode;
     return file;

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/system/bytearena.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
-#include <memory>
-#include <vector>
 
 // One file or folder found under the sources.
 struct ZipSourceFile
@@ -71,32 +70,38 @@ public:
     void moveTo(qsizetype from, qsizetype to) { m_entries[to] = m_entries[from]; }
     void truncate(qsizetype size) { m_entries.resize(size); }
 
-private:
+    // How the list keeps an entry (declared here only so that it may move as memory).
     enum Flag : quint8 { Directory = 1, Link = 2, Listed = 4 };
     // Where an entry's texts lie, one after the other in one block.
     enum Text { Path, Name, NativeName, LinkTarget, Comment, TextCount };
     struct Entry
     {
-        quint32 block;
-        quint32 offset;
+        const char *texts; // in m_texts
         quint32 lengths[TextCount];
         quint32 mode;
         qint32 attributes;
         qint32 reason;
         quint8 flags;
         qint64 size;
-        qint64 modified; // milliseconds since the epoch
-        qint64 accessed;
-        qint64 created;
+        // Kept as given: made again from a number, a local time costs a look at the
+        // time zone each.
+        QDateTime modified;
+        QDateTime accessed;
+        QDateTime created;
         quint64 device;
         quint64 inode;
     };
 
-    void store(Entry &entry, const ZipSourceFile &file);
+    // An entry as the list keeps it, and one of its texts: a look without making a
+    // ZipSourceFile (for threads that must not wait on each other).
+    const Entry &entry(qsizetype index) const { return m_entries[index]; }
     QByteArrayView text(const Entry &entry, Text which) const;
 
+private:
+    void store(Entry &entry, const ZipSourceFile &file);
+
     QList<Entry> m_entries;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::vector<quint32> m_blockSizes;
-    quint32 m_used = 0; // of the last block
+    ByteArena m_texts;
 };
+// Entries move with their blocks of memory: a list of millions grows without copying.
+Q_DECLARE_TYPEINFO(ZipFoundFiles::Entry, Q_RELOCATABLE_TYPE);
