@@ -22,6 +22,11 @@ constexpr std::chrono::milliseconds AbortPoll(50);
 // ahead of the writer (beside the bound on their bytes).
 constexpr size_t UnitsAheadPerThread = 256;
 
+// Pieces up to this size are taken by a thread in runs of up to UnitsPerTake: for many
+// small files, each look at the shared state would cost more than a piece.
+constexpr qint64 SmallUnit = 64 << 10;
+constexpr size_t UnitsPerTake = 16;
+
 // Buffers smaller than this come as cheaply from the allocator; the pool keeps no more
 // room than PooledRoom.
 constexpr qsizetype PooledBuffer = 64 << 10;
@@ -130,12 +135,17 @@ void ZipParallelCompressor::work()
 {
     ProcessPriority::applyToCurrentThread();
     ZipDeflater deflater;
+    std::vector<std::pair<size_t, Unit>> taken;
+    std::vector<ZipCompressedPiece> pieces;
     for (;;) {
-        size_t index;
-        Unit unit;
+        taken.clear();
+        pieces.clear();
         {
             std::unique_lock lock(m_mutex);
             const Unit *next = nullptr;
+            const auto roomFor = [&](const Unit *unit) {
+                return m_inflight == 0 || m_inflight + unit->length <= m_inflightLimit;
+            };
             const auto ready = [&] {
                 next = nullptr;
                 if (m_stopping || m_abort)
@@ -143,23 +153,32 @@ void ZipParallelCompressor::work()
                 if (m_nextUnit - m_nextOut >= m_unitsAheadLimit)
                     return false;
                 next = unitAt(m_nextUnit);
-                return !next || m_inflight == 0 || m_inflight + next->length <= m_inflightLimit;
+                return !next || roomFor(next);
             };
             while (!m_room.wait_for(lock, AbortPoll, ready)) {
             }
             if (m_stopping || m_abort || !next)
                 return;
-            index = m_nextUnit++;
-            unit = *next;
-            m_inflight += unit.length;
+            for (;;) {
+                taken.emplace_back(m_nextUnit++, *next);
+                m_inflight += next->length;
+                if (next->length > SmallUnit || taken.size() >= UnitsPerTake
+                    || m_nextUnit - m_nextOut >= m_unitsAheadLimit)
+                    break;
+                next = unitAt(m_nextUnit);
+                if (!next || next->length > SmallUnit || !roomFor(next))
+                    break;
+            }
             // Room is left for more: another thread that waits for it takes it.
             if (m_nextUnit - m_nextOut < m_unitsAheadLimit)
                 m_room.notify_one();
         }
-        ZipCompressedPiece piece = process(unit, deflater);
+        for (const auto &[index, unit] : taken)
+            pieces.push_back(process(unit, deflater));
         {
             std::lock_guard lock(m_mutex);
-            m_done.emplace(index, std::move(piece));
+            for (size_t i = 0; i < taken.size(); ++i)
+                m_done.emplace(taken[i].first, std::move(pieces[i]));
         }
         m_changed.notify_one();
     }

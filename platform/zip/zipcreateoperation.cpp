@@ -246,13 +246,14 @@ ZipTaskSource ZipCreateOperation::compressionTasks(const ZipFoundFiles &files, b
             ++next;
         if (next >= files.size())
             return false;
-        // Made while the compressor's threads wait: only what the task needs.
+        // Made while the compressor's threads wait: only what the task needs, the path not copied.
         const ZipFoundFiles::Entry &file = files.entry(next++);
         task = ZipCompressionTask();
-        task.nativePath = files.text(file, ZipFoundFiles::Path).toByteArray();
+        task.nativePath = ZipFoundFiles::openablePath(file);
         task.size = file.size;
         task.link = file.flags & ZipFoundFiles::Link;
-        task.linkTarget = files.text(file, ZipFoundFiles::LinkTarget).toByteArray();
+        if (task.link)
+            task.linkTarget = files.text(file, ZipFoundFiles::LinkTarget).toByteArray();
         task.device = file.device;
         task.inode = file.inode;
         if (encrypt && cipher.enabled() && !ZipParallelCompressor::isChunked(file.size)) {
@@ -359,14 +360,14 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             const ZipSourceFile file = taken.at(index);
             if (file.directory) {
                 ok = writer.writeDirectory(file);
-                continue;
+            } else {
+                bool dropped = false;
+                ok = writer.writeFile(file, compressor, dropped);
+                // A file that cannot be read now keeps the copy the archive had of it.
+                const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+                if (ok && earlier >= 0)
+                    ok = writer.copyEntry(old, m_existing.entries()[earlier]);
             }
-            bool dropped = false;
-            ok = writer.writeFile(file, compressor, dropped);
-            // A file that cannot be read now keeps the copy the archive had of it.
-            const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
-            if (ok && earlier >= 0)
-                ok = writer.copyEntry(old, m_existing.entries()[earlier]);
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);

@@ -132,6 +132,8 @@ void ZipEntrySource::addSpec(const QString &path)
 {
     if (path.isEmpty())
         return;
+    // Only another source can reach a path again: from the second on, the paths taken
+    // are looked up.
     if (!m_seenKept && !m_files.isEmpty()) {
         m_seenKept = true;
         for (qsizetype index = 0; index < m_files.size(); ++index) {

@@ -25,7 +25,7 @@ void ZipFoundFiles::store(Entry &entry, const ZipSourceFile &file)
     const QByteArray name = file.entryName.toUtf8();
     const QByteArray comment = file.comment.toUtf8();
     const QByteArray *texts[TextCount] = {&file.nativePath, &name, &file.nativeEntryName, &file.linkTarget, &comment};
-    qsizetype total = 0;
+    qsizetype total = 1; // the path's end mark
     for (const QByteArray *text : texts)
         total += text->size();
     char *out = m_texts.take(total);
@@ -34,6 +34,8 @@ void ZipFoundFiles::store(Entry &entry, const ZipSourceFile &file)
         entry.lengths[i] = quint32(texts[i]->size());
         std::memcpy(out, texts[i]->constData(), entry.lengths[i]);
         out += entry.lengths[i];
+        if (i == Path)
+            *out++ = '\0';
     }
     entry.flags = (file.directory ? Directory : 0) | (file.link ? Link : 0);
     entry.mode = file.mode;
@@ -49,7 +51,7 @@ void ZipFoundFiles::store(Entry &entry, const ZipSourceFile &file)
 
 QByteArrayView ZipFoundFiles::text(const Entry &entry, Text which) const
 {
-    const char *text = entry.texts;
+    const char *text = entry.texts + (which > Path ? 1 : 0);
     for (int i = 0; i < which; ++i)
         text += entry.lengths[i];
     return QByteArrayView(text, qsizetype(entry.lengths[which]));
@@ -58,6 +60,11 @@ QByteArrayView ZipFoundFiles::text(const Entry &entry, Text which) const
 QByteArray ZipFoundFiles::nativePath(qsizetype index) const
 {
     return text(m_entries[index], Path).toByteArray();
+}
+
+QByteArray ZipFoundFiles::openablePath(const Entry &entry)
+{
+    return QByteArray::fromRawData(entry.texts, qsizetype(entry.lengths[Path]));
 }
 
 QByteArrayView ZipFoundFiles::name(qsizetype index) const

@@ -96,6 +96,9 @@ public:
     // ZipSourceFile (for threads that must not wait on each other).
     const Entry &entry(qsizetype index) const { return m_entries[index]; }
     QByteArrayView text(const Entry &entry, Text which) const;
+    // The entry's path without a copy, ended by a zero byte so that it can be opened:
+    // valid as long as the list.
+    static QByteArray openablePath(const Entry &entry);
 
 private:
     void store(Entry &entry, const ZipSourceFile &file);

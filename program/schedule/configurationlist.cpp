@@ -96,13 +96,13 @@ QString destinationOf(const IniFile &file, const QString &path)
                                                                      QStringLiteral("FileName"));
 }
 
-bool damaged(const IniFile &file, IniFile::LoadResult loaded)
+bool holdsNoConfiguration(const IniFile &file, IniFile::LoadResult loaded)
 {
     return loaded == IniFile::LoadResult::Loaded && (file.sections().isEmpty() || file.toText().contains(QChar(0)));
 }
 
 // A damaged file shows no run, no schedule and no destination: it holds none.
-void showDamaged(QTreeWidgetItem &row)
+void showAsDamaged(QTreeWidgetItem &row)
 {
     row.setText(Status, Damaged);
     const auto [large, small] = iconsOf(Error);
@@ -119,8 +119,8 @@ void readRow(QTreeWidgetItem &row)
     const QString path = rowFile(row);
     IniFile::LoadResult loaded = IniFile::LoadResult::Missing;
     const IniFile file = IniFile::load(path, &loaded);
-    if (damaged(file, loaded)) {
-        showDamaged(row);
+    if (holdsNoConfiguration(file, loaded)) {
+        showAsDamaged(row);
         return;
     }
     const QString status = statusOf(file, path);
@@ -197,7 +197,7 @@ bool isDamaged(const QString &path)
 {
     IniFile::LoadResult loaded = IniFile::LoadResult::Missing;
     const IniFile file = IniFile::load(path, &loaded);
-    return damaged(file, loaded);
+    return holdsNoConfiguration(file, loaded);
 }
 
 QString damagedText(const QString &path)
