@@ -18,6 +18,15 @@ namespace {
 // look at it again this often.
 constexpr std::chrono::milliseconds AbortPoll(50);
 
+// How many pieces each thread may have cut, compressed or waiting to be handed out
+// ahead of the writer (beside the bound on their bytes).
+constexpr size_t UnitsAheadPerThread = 256;
+
+// Pieces up to this size are taken by a thread in runs of up to UnitsPerTake: for many
+// small files, each look at the shared state would cost more than a piece.
+constexpr qint64 SmallUnit = 64 << 10;
+constexpr size_t UnitsPerTake = 16;
+
 // Buffers smaller than this come as cheaply from the allocator; the pool keeps no more
 // room than PooledRoom.
 constexpr qsizetype PooledBuffer = 64 << 10;
@@ -60,25 +69,54 @@ void ZipBufferPool::give(QByteArray &&buffer)
     m_free.push_back(std::move(buffer));
 }
 
-ZipParallelCompressor::ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads,
-                                             const std::atomic_bool &abort)
-    : m_tasks(std::move(tasks))
+ZipParallelCompressor::ZipParallelCompressor(ZipTaskSource source, int level, int threads, const std::atomic_bool &abort)
+    : m_source(std::move(source))
     , m_level(level)
     , m_abort(abort)
 {
-    for (int t = 0; t < m_tasks.size(); ++t) {
-        const qint64 size = m_tasks[t].size;
-        if (!isChunked(size)) {
-            m_units.push_back({t, 0, size, true});
-            continue;
-        }
-        for (qint64 offset = 0; offset < size; offset += ChunkSize)
-            m_units.push_back({t, offset, std::min(ChunkSize, size - offset), offset + ChunkSize >= size});
-    }
     threads = std::max(1, threads);
     m_inflightLimit = qint64(threads) * 2 * WholeLimit;
+    m_unitsAheadLimit = size_t(threads) * UnitsAheadPerThread;
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { work(); });
+}
+
+ZipParallelCompressor::ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads,
+                                             const std::atomic_bool &abort)
+    : ZipParallelCompressor(
+          [tasks = std::move(tasks), next = qsizetype(0)](ZipCompressionTask &task) mutable {
+              if (next >= tasks.size())
+                  return false;
+              task = std::as_const(tasks)[next++];
+              return true;
+          },
+          level, threads, abort)
+{
+}
+
+const ZipParallelCompressor::Unit *ZipParallelCompressor::unitAt(size_t index)
+{
+    while (index - m_nextOut >= m_units.size()) {
+        if (m_cutOffset < 0) {
+            if (m_sourceEnded)
+                return nullptr;
+            ZipCompressionTask task;
+            if (!m_source(task)) {
+                m_sourceEnded = true;
+                m_source = nullptr;
+                return nullptr;
+            }
+            m_tasks.push_back(std::move(task));
+            ++m_taskCount;
+            m_cutOffset = 0;
+        }
+        const ZipCompressionTask &file = m_tasks.back();
+        const qint64 length = isChunked(file.size) ? std::min(ChunkSize, file.size - m_cutOffset) : file.size;
+        const bool last = m_cutOffset + length >= file.size;
+        m_units.push_back({m_taskCount - 1, &file, m_cutOffset, length, last});
+        m_cutOffset = last ? -1 : m_cutOffset + length;
+    }
+    return &m_units[index - m_nextOut];
 }
 
 ZipParallelCompressor::~ZipParallelCompressor()
@@ -88,6 +126,7 @@ ZipParallelCompressor::~ZipParallelCompressor()
         m_stopping = true;
     }
     m_changed.notify_all();
+    m_room.notify_all();
     for (std::thread &thread : m_threads)
         thread.join();
 }
@@ -96,28 +135,52 @@ void ZipParallelCompressor::work()
 {
     ProcessPriority::applyToCurrentThread();
     ZipDeflater deflater;
+    std::vector<std::pair<size_t, Unit>> taken;
+    std::vector<ZipCompressedPiece> pieces;
     for (;;) {
-        size_t index;
+        taken.clear();
+        pieces.clear();
         {
             std::unique_lock lock(m_mutex);
-            const auto ready = [&] {
-                if (m_stopping || m_abort || m_nextUnit >= m_units.size())
-                    return true;
-                return m_inflight == 0 || m_inflight + m_units[m_nextUnit].length <= m_inflightLimit;
+            const Unit *next = nullptr;
+            const auto roomFor = [&](const Unit *unit) {
+                return m_inflight == 0 || m_inflight + unit->length <= m_inflightLimit;
             };
-            while (!m_changed.wait_for(lock, AbortPoll, ready)) {
+            const auto ready = [&] {
+                next = nullptr;
+                if (m_stopping || m_abort)
+                    return true;
+                if (m_nextUnit - m_nextOut >= m_unitsAheadLimit)
+                    return false;
+                next = unitAt(m_nextUnit);
+                return !next || roomFor(next);
+            };
+            while (!m_room.wait_for(lock, AbortPoll, ready)) {
             }
-            if (m_stopping || m_abort || m_nextUnit >= m_units.size())
+            if (m_stopping || m_abort || !next)
                 return;
-            index = m_nextUnit++;
-            m_inflight += m_units[index].length;
+            for (;;) {
+                taken.emplace_back(m_nextUnit++, *next);
+                m_inflight += next->length;
+                if (next->length > SmallUnit || taken.size() >= UnitsPerTake
+                    || m_nextUnit - m_nextOut >= m_unitsAheadLimit)
+                    break;
+                next = unitAt(m_nextUnit);
+                if (!next || next->length > SmallUnit || !roomFor(next))
+                    break;
+            }
+            // Room is left for more: another thread that waits for it takes it.
+            if (m_nextUnit - m_nextOut < m_unitsAheadLimit)
+                m_room.notify_one();
         }
-        ZipCompressedPiece piece = process(m_units[index], deflater);
+        for (const auto &[index, unit] : taken)
+            pieces.push_back(process(unit, deflater));
         {
             std::lock_guard lock(m_mutex);
-            m_done.emplace(index, std::move(piece));
+            for (size_t i = 0; i < taken.size(); ++i)
+                m_done.emplace(taken[i].first, std::move(pieces[i]));
         }
-        m_changed.notify_all();
+        m_changed.notify_one();
     }
 }
 
@@ -134,17 +197,24 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
     recycle(piece);
     std::unique_lock lock(m_mutex);
     for (;;) {
-        const auto ready = [&] { return m_abort || m_nextOut >= m_units.size() || m_done.count(m_nextOut); };
+        const auto ready = [&] { return m_abort || m_done.count(m_nextOut) || !unitAt(m_nextOut); };
         while (!m_changed.wait_for(lock, AbortPoll, ready)) {
         }
-        if (m_abort || m_nextOut >= m_units.size())
-            return false;
         auto found = m_done.find(m_nextOut);
+        if (m_abort || found == m_done.end())
+            return false;
         piece = std::move(found->second);
         m_done.erase(found);
-        m_inflight -= m_units[m_nextOut].length;
+        const Unit handed = m_units.front();
+        m_units.pop_front();
+        m_inflight -= handed.length;
         ++m_nextOut;
-        m_changed.notify_all();
+        if (handed.last)
+            m_tasks.pop_front(); // every unit of the file has been handed out
+        // The threads are woken once there is room for a run of small pieces, or for a
+        // large one, not for every piece (each wake costs more than a small piece).
+        if (m_nextUnit - m_nextOut <= m_unitsAheadLimit / 2 || m_inflight <= m_inflightLimit / 2)
+            m_room.notify_one();
         if (piece.task == m_endedTask)
             continue; // beyond the early end of a file that shrank
         if (piece.last) {
@@ -187,7 +257,7 @@ void ZipParallelCompressor::joinToPrevious(ZipCompressedPiece &piece)
 
 ZipCompressedPiece ZipParallelCompressor::process(const Unit &unit, ZipDeflater &deflater)
 {
-    ZipCompressedPiece piece = isChunked(m_tasks[unit.task].size) ? processChunk(unit, deflater) : processWhole(unit, deflater);
+    ZipCompressedPiece piece = isChunked(unit.file->size) ? processChunk(unit, deflater) : processWhole(unit, deflater);
     piece.task = unit.task;
     return piece;
 }
@@ -215,7 +285,7 @@ bool ZipParallelCompressor::readWhole(const ZipCompressionTask &task, QByteArray
 
 ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDeflater &deflater)
 {
-    const ZipCompressionTask &task = m_tasks[unit.task];
+    const ZipCompressionTask &task = *unit.file;
     ZipCompressedPiece piece;
     piece.last = true;
     QByteArray input;
@@ -246,17 +316,17 @@ ZipCompressedPiece ZipParallelCompressor::processWhole(const Unit &unit, ZipDefl
     return piece;
 }
 
-std::shared_ptr<const ZipParallelCompressor::OpenFile> ZipParallelCompressor::openFile(int task, bool &replaced)
+std::shared_ptr<const ZipParallelCompressor::OpenFile> ZipParallelCompressor::openFile(const Unit &unit, bool &replaced)
 {
     std::lock_guard lock(m_mutex);
-    std::shared_ptr<const OpenFile> &file = m_openFiles[task];
+    std::shared_ptr<const OpenFile> &file = m_openFiles[unit.task];
     if (!file) {
-        const ZipCompressionTask &found = m_tasks[task];
+        const ZipCompressionTask &found = *unit.file;
         auto opened = std::make_shared<OpenFile>();
         const ZipSourceRead::Outcome outcome = ZipSourceRead::open(found.nativePath, found.device, found.inode, opened->fd, opened->opened);
         if (outcome != ZipSourceRead::Opened) {
             replaced = outcome == ZipSourceRead::Replaced;
-            m_openFiles.erase(task);
+            m_openFiles.erase(unit.task);
             return nullptr;
         }
         file = std::move(opened);
@@ -274,7 +344,7 @@ ZipCompressedPiece ZipParallelCompressor::processChunk(const Unit &unit, ZipDefl
 {
     ZipCompressedPiece piece;
     piece.method = m_level > 0 ? ZipFormat::MethodDeflated : ZipFormat::MethodStored;
-    const std::shared_ptr<const OpenFile> file = openFile(unit.task, piece.replaced);
+    const std::shared_ptr<const OpenFile> file = openFile(unit, piece.replaced);
     if (!file) {
         piece.readFailed = true;
         piece.last = true;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,11 @@ struct ZipCompressionTask
     quint64 device = 0;
     quint64 inode = 0;
 };
+
+// Where a compressor takes its files from, one at a time in archive order: fills the
+// task and returns true, or returns false once every file was given. Called on the
+// compressor's threads, one call at a time, no further ahead than the compressor works.
+using ZipTaskSource = std::function<bool(ZipCompressionTask &task)>;
 
 // A piece of compressed data, handed out in archive order.
 struct ZipCompressedPiece
@@ -82,6 +88,10 @@ public:
     static constexpr qint64 WholeLimit = qint64(16) << 20;
     static bool isChunked(qint64 size) { return size > WholeLimit; }
 
+    // The files are taken from the source as the work reaches them: what waits to be
+    // compressed or written is bounded, whatever the number of files.
+    ZipParallelCompressor(ZipTaskSource source, int level, int threads, const std::atomic_bool &abort);
+    // A list of files known beforehand.
     ZipParallelCompressor(QVector<ZipCompressionTask> tasks, int level, int threads, const std::atomic_bool &abort);
     ~ZipParallelCompressor();
     ZipParallelCompressor(const ZipParallelCompressor &) = delete;
@@ -97,11 +107,15 @@ private:
     struct Unit
     {
         int task;
+        const ZipCompressionTask *file; // stays in m_tasks until the unit's piece is handed out
         qint64 offset;
         qint64 length;
-        bool last;
+        bool last; // the file's last unit
     };
 
+    // The unit at `index` (m_nextOut or later), cutting it from the next file when it is
+    // not cut yet; null when every file has been cut up. Under the lock.
+    const Unit *unitAt(size_t index);
     void work();
     ZipCompressedPiece process(const Unit &unit, ZipDeflater &deflater);
     ZipCompressedPiece processWhole(const Unit &unit, ZipDeflater &deflater);
@@ -115,7 +129,7 @@ private:
         struct stat opened; // as it was when opened
     };
     // Null when the file cannot be read, `replaced` set when it is no longer the one found.
-    std::shared_ptr<const OpenFile> openFile(int task, bool &replaced);
+    std::shared_ptr<const OpenFile> openFile(const Unit &unit, bool &replaced);
     void joinToPrevious(ZipCompressedPiece &piece);
 
     // Reads the whole file into `input`, up to the size it was found with, and marks the
@@ -123,17 +137,25 @@ private:
     bool readWhole(const ZipCompressionTask &task, QByteArray &input, ZipCompressedPiece &piece);
     void recycle(ZipCompressedPiece &piece);
 
-    QVector<ZipCompressionTask> m_tasks;
+    ZipTaskSource m_source;
+    bool m_sourceEnded = false;
+    // The files from the one whose unit m_nextOut is on, and the units from m_nextOut on,
+    // as far as they have been cut; a file being cut goes on at m_cutOffset.
+    std::deque<ZipCompressionTask> m_tasks;
+    int m_taskCount = 0;
+    std::deque<Unit> m_units;
+    qint64 m_cutOffset = -1;
     int m_level;
     ZipBufferPool m_buffers;
     const std::atomic_bool &m_abort;
-    std::vector<Unit> m_units;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_changed; // a piece is done: the writer waits for it
+    std::condition_variable m_room; // the threads wait for room to work further ahead
     size_t m_nextUnit = 0;
     size_t m_nextOut = 0;
     qint64 m_inflight = 0;
     qint64 m_inflightLimit;
+    size_t m_unitsAheadLimit; // small files cost little data each, but never nothing
     int m_endedTask = -1;
     // The end of the data handed out last, which the next chunk of its file follows.
     QByteArray m_previousTail;

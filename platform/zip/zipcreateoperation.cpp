@@ -74,7 +74,7 @@ int ZipCreateOperation::zip()
     const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
     if (!readExisting(archive))
         return finish(ZipResult::ArchiveUnreadable);
-    QVector<ZipSourceFile> taken;
+    ZipFoundFiles taken;
     if (!scan(taken, archive))
         return finish(ZipResult::Aborted);
     preprocess(taken);
@@ -95,11 +95,12 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
 {
     const QString archive = m_settings.archivePath.isEmpty() ? QString() : QFileInfo(m_settings.archivePath).absoluteFilePath();
     readExisting(archive); // an unreadable archive only takes the skip rules out of the picture
-    QVector<ZipSourceFile> found;
+    ZipFoundFiles found;
     if (!scan(found, archive))
         return finish(ZipResult::Aborted);
-    QVector<ZipSourceFile> taken;
-    for (const ZipSourceFile &file : found) {
+    ZipFoundFiles taken;
+    for (qsizetype index = 0; index < found.size(); ++index) {
+        const ZipSourceFile file = found.at(index);
         const int reason = file.reason != ZipResult::SkipNone ? file.reason : skipRule(file);
         if (m_perFileEvents)
             emit m_engine.PreviewingFile64(file.entryName, file.sourcePath(), lowHalf(file.size), highHalf(file.size), file.attributes,
@@ -119,10 +120,10 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
         taken.append(file);
     }
     if (computeCompressedSizes) {
-        const QVector<ZipCompressionTask> tasks = compressionTasks(taken, false);
         quint64 output = 0;
         m_pump.run([&] {
-            ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
+            ZipParallelCompressor compressor(compressionTasks(taken, false), m_settings.compressionStrength, m_threads,
+                                             m_abort);
             ZipCompressedPiece piece;
             while (compressor.next(piece))
                 output += quint64(piece.data.size());
@@ -142,7 +143,7 @@ bool ZipCreateOperation::readExisting(const QString &archive)
     return m_hasExisting;
 }
 
-bool ZipCreateOperation::scan(QVector<ZipSourceFile> &found, const QString &archive)
+bool ZipCreateOperation::scan(ZipFoundFiles &found, const QString &archive)
 {
     ZipEntrySource source(m_settings, m_abort, m_threads);
     if (!archive.isEmpty())
@@ -176,12 +177,16 @@ void ZipCreateOperation::countUnreadable()
     }
 }
 
-void ZipCreateOperation::preprocess(QVector<ZipSourceFile> &files)
+void ZipCreateOperation::preprocess(ZipFoundFiles &files)
 {
     // The files taken move to the front, in their order; the others are dropped.
     qsizetype taken = 0;
-    QSet<QString> names;
-    for (ZipSourceFile &file : files) {
+    // The names taken, as the list keeps them (no text of their own).
+    QSet<QByteArrayView> names;
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        ZipSourceFile file = files.at(index);
+        const QString foundName = file.entryName;
+        const QString foundComment = file.comment;
         bool excluded = file.reason != ZipResult::SkipNone;
         if (m_perFileEvents)
             emit m_engine.ZipPreprocessingFile64(file.entryName, file.comment, file.sourcePath(), lowHalf(file.size),
@@ -206,17 +211,18 @@ void ZipCreateOperation::preprocess(QVector<ZipSourceFile> &files)
         } else if (const int rule = skipRule(file)) {
             skipping(file, rule);
             countSkipped(file);
-        } else if (names.contains(file.entryName)) {
+        } else if (names.contains(file.entryName.toUtf8())) {
             warn(file.sourcePath(), ZipResult::WarnDuplicateName);
             countSkipped(file);
         } else {
-            names.insert(file.entryName);
-            if (&files[taken] != &file)
-                files[taken] = std::move(file);
+            if (file.entryName != foundName || file.comment != foundComment)
+                files.replace(index, file);
+            names.insert(files.name(index));
+            files.moveTo(index, taken);
             ++taken;
         }
     }
-    files.resize(taken);
+    files.truncate(taken);
 }
 
 int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
@@ -232,28 +238,30 @@ int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
     return ZipResult::SkipNone;
 }
 
-QVector<ZipCompressionTask> ZipCreateOperation::compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const
+ZipTaskSource ZipCreateOperation::compressionTasks(const ZipFoundFiles &files, bool encrypt) const
 {
     const ZipEntryCipher cipher(m_settings.password, m_settings.encryptionMethod);
-    QVector<ZipCompressionTask> tasks;
-    tasks.reserve(files.size());
-    for (const ZipSourceFile &file : files) {
-        if (file.directory)
-            continue;
-        ZipCompressionTask task;
-        task.nativePath = file.nativePath;
+    return [&files, encrypt, cipher, next = qsizetype(0)](ZipCompressionTask &task) mutable {
+        while (next < files.size() && files.isDirectory(next))
+            ++next;
+        if (next >= files.size())
+            return false;
+        // Made while the compressor's threads wait: only what the task needs, the path not copied.
+        const ZipFoundFiles::Entry &file = files.entry(next++);
+        task = ZipCompressionTask();
+        task.nativePath = ZipFoundFiles::openablePath(file);
         task.size = file.size;
-        task.link = file.link;
-        task.linkTarget = file.linkTarget;
+        task.link = file.flags & ZipFoundFiles::Link;
+        if (task.link)
+            task.linkTarget = files.text(file, ZipFoundFiles::LinkTarget).toByteArray();
         task.device = file.device;
         task.inode = file.inode;
         if (encrypt && cipher.enabled() && !ZipParallelCompressor::isChunked(file.size)) {
             const quint32 dosTime = ZipFormat::dosDateTime(file.modified);
             task.encryptor = [cipher, dosTime](quint32 crc) { return cipher.encryptor(crc, dosTime, false); };
         }
-        tasks.append(task);
-    }
-    return tasks;
+        return true;
+    };
 }
 
 std::optional<ZipSplitSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
@@ -310,14 +318,13 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
     return nullptr;
 }
 
-int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &taken, const QByteArray &comment)
+int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken, const QByteArray &comment)
 {
-    QSet<QString> replaced;
+    QSet<QByteArrayView> replaced;
     if (m_hasExisting) {
-        for (const ZipSourceFile &file : taken)
-            replaced.insert(file.entryName);
+        for (qsizetype index = 0; index < taken.size(); ++index)
+            replaced.insert(taken.name(index));
     }
-    const QVector<ZipCompressionTask> tasks = compressionTasks(taken, true);
     QByteArray prefix;
     if (!m_settings.selfExtractorModule.isEmpty()) {
         // Readers take a set of pieces as one stream from the first piece on: nothing
@@ -333,7 +340,9 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
         if (!sink)
             return;
         ZipArchiveWriter writer(*sink, m_settings, *this);
-        ZipParallelCompressor compressor(tasks, m_settings.compressionStrength, m_threads, m_abort);
+        // The compressor reads each file from the list a little ahead of the writer.
+        ZipParallelCompressor compressor(compressionTasks(taken, true), m_settings.compressionStrength, m_threads,
+                                         m_abort);
         bool ok = sink->write(prefix);
         QFile old(archive);
         if (ok && m_hasExisting) {
@@ -341,13 +350,14 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
             for (const ZipDirectory::Entry &entry : m_existing.entries()) {
                 if (!ok || m_abort)
                     break;
-                if (!replaced.contains(entry.name))
+                if (!replaced.contains(entry.name.toUtf8()))
                     ok = writer.copyEntry(old, entry);
             }
         }
-        for (ZipSourceFile &file : taken) {
+        for (qsizetype index = 0; index < taken.size(); ++index) {
             if (!ok || m_abort)
                 break;
+            const ZipSourceFile file = taken.at(index);
             if (file.directory) {
                 ok = writer.writeDirectory(file);
             } else {
@@ -358,7 +368,6 @@ int ZipCreateOperation::write(const QString &archive, QVector<ZipSourceFile> &ta
                 if (ok && earlier >= 0)
                     ok = writer.copyEntry(old, m_existing.entries()[earlier]);
             }
-            file = ZipSourceFile();
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);

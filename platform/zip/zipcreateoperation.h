@@ -29,19 +29,19 @@ public:
 
 private:
     bool readExisting(const QString &archive);
-    bool scan(QVector<ZipSourceFile> &found, const QString &archive);
+    bool scan(ZipFoundFiles &found, const QString &archive);
     // Files and folders the scan could not read count as skipped files of the zip.
     void countUnreadable();
     // Leaves in `files` only those to be written.
-    void preprocess(QVector<ZipSourceFile> &files);
+    void preprocess(ZipFoundFiles &files);
     int skipRule(const ZipSourceFile &file) const;
-    // Each file is let go once it is written: the central directory holds what the
-    // archive keeps of it.
-    int write(const QString &archive, QVector<ZipSourceFile> &taken, const QByteArray &comment);
+    int write(const QString &archive, const ZipFoundFiles &taken, const QByteArray &comment);
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
     std::unique_ptr<ZipOutputSink> openSink(const QString &archive, int &result);
-    QVector<ZipCompressionTask> compressionTasks(const QVector<ZipSourceFile> &files, bool encrypt) const;
+    // The data of the files (folders have none) for the compressor, each made as the
+    // compressor reaches it: the list must stay as it is while the compressor works.
+    ZipTaskSource compressionTasks(const ZipFoundFiles &files, bool encrypt) const;
     void skipping(const ZipSourceFile &file, int reason);
     void countSkipped(const ZipSourceFile &file);
     void warn(const QString &path, int warning);

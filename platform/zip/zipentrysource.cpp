@@ -101,7 +101,7 @@ QString ZipEntrySource::entryNameFor(const QString &sourcePath, bool directory, 
     return name;
 }
 
-QVector<ZipSourceFile> ZipEntrySource::scan()
+ZipFoundFiles ZipEntrySource::scan()
 {
     const ZipMaskList include(m_settings.includeFileMasks);
     const ZipMaskList exclude(m_settings.excludeFileMasks);
@@ -111,25 +111,36 @@ QVector<ZipSourceFile> ZipEntrySource::scan()
             break;
         addSpec(path.trimmed());
     }
-    for (ZipSourceFile &file : m_files) {
+    for (qsizetype index = 0; index < m_files.size(); ++index) {
+        const ZipSourceFile file = m_files.at(index);
         // A folder's path ends in "/", so that "*/name/*" leaves out the folder with its contents.
         const QString sourcePath = file.sourcePath();
         const QString path = file.directory ? sourcePath + u'/' : sourcePath;
         const QString name = QFileInfo(sourcePath).fileName();
         if (!include.isEmpty() && !include.matches(path, name))
-            file.reason = ZipResult::SkipNotIncluded;
+            m_files.setReason(index, ZipResult::SkipNotIncluded);
         else if (exclude.matches(path, name))
-            file.reason = ZipResult::SkipExcluded;
+            m_files.setReason(index, ZipResult::SkipExcluded);
         else
-            file.reason = ZipFilter::reason(m_settings, file.directory, quint64(file.size), file.modified, file.attributes);
+            m_files.setReason(index, ZipFilter::reason(m_settings, file.directory, quint64(file.size), file.modified,
+                                                       file.attributes));
     }
-    return m_files;
+    return std::move(m_files);
 }
 
 void ZipEntrySource::addSpec(const QString &path)
 {
     if (path.isEmpty())
         return;
+    // Only another source can reach a path again: from the second on, the paths taken
+    // are looked up.
+    if (!m_seenKept && !m_files.isEmpty()) {
+        m_seenKept = true;
+        for (qsizetype index = 0; index < m_files.size(); ++index) {
+            if (m_files.isListed(index))
+                m_seen.insert(m_files.nativePath(index));
+        }
+    }
     // A source is what its path names as given (followed where it is a link); it is
     // stored under its clean path.
     const QFileInfo info(path);
@@ -216,6 +227,9 @@ void ZipEntrySource::walkInside(const ZipFolderListing::Key &key, const QString 
         for (const QByteArray &name : std::as_const(contents->undecodable))
             addNative(native, name, pattern);
     }
+    // What the folder holds is taken: its listing goes, so that the walk does not hold
+    // every name twice.
+    m_listing.release(native);
     m_walkedFolders.erase(key);
 }
 
@@ -244,8 +258,10 @@ void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, con
     file.mode = (directory ? S_IFDIR : S_IFREG) | (status.mode & 0777);
     file.device = status.key.first;
     file.inode = status.key.second;
-    m_seen.insert(native);
-    m_files.append(std::move(file));
+    if (m_seenKept)
+        m_seen.insert(native);
+    m_files.append(file);
+    m_files.markListed(m_files.size() - 1);
 }
 
 void ZipEntrySource::addLink(const QByteArray &native, const QByteArray &nativeEntryName)
@@ -350,16 +366,4 @@ void ZipEntrySource::walkNative(const QByteArray &folder, const QString &pattern
     for (const QByteArray &name : std::as_const(names))
         addNative(folder, name, pattern);
     m_walkedFolders.erase(key);
-}
-
-QString ZipSourceFile::sourcePath() const
-{
-    return QFile::decodeName(nativePath);
-}
-
-QByteArray ZipSourceFile::entryNameBytes() const
-{
-    if (!nativeEntryName.isEmpty() && entryName == ZipFormat::decodeName(nativeEntryName, 0))
-        return nativeEntryName;
-    return entryName.toUtf8();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/zip/zipfolderlisting.h"
+#include "platform/zip/zipfoundfiles.h"
 #include "platform/zip/zipsettings.h"
 
 #include <QDateTime>
@@ -12,38 +13,6 @@
 #include <atomic>
 #include <set>
 #include <utility>
-
-// One file or folder found under the sources.
-struct ZipSourceFile
-{
-    QByteArray nativePath; // full path on disk, as the file system's bytes
-    QString entryName; // name in the archive; folders end in "/"
-    // When the name's bytes are not UTF-8 (names from old systems): the entry name's
-    // bytes, stored as they are; entryName is then what they read as.
-    QByteArray nativeEntryName;
-    QString comment;
-    bool directory = false;
-    // A symbolic link, stored as a link: its target is the entry's data.
-    bool link = false;
-    QByteArray linkTarget;
-    qint64 size = 0;
-    QDateTime modified;
-    QDateTime accessed;
-    QDateTime created;
-    int attributes = 0; // FileAttributes bits
-    quint32 mode = 0; // Unix type and permission bits
-    int reason = 0; // ZipResult::SkipReason the engine's own filters give, 0 when taken
-    // A file as the walk found it: its data are read only while it is still that file.
-    quint64 device = 0;
-    quint64 inode = 0;
-
-    // The full path on disk, as text (names that do not decode show replacement
-    // characters).
-    QString sourcePath() const;
-    // The name's bytes in the archive: the native ones unless the name was changed.
-    QByteArray entryNameBytes() const;
-};
-Q_DECLARE_TYPEINFO(ZipSourceFile, Q_RELOCATABLE_TYPE);
 
 // Walks the file patterns (or, when there is none, the include masks that are
 // full paths) and finds every file and folder they name, marking those that the masks
@@ -66,7 +35,7 @@ public:
     // a link leads to them.
     void leaveOut(const QString &path);
 
-    QVector<ZipSourceFile> scan();
+    ZipFoundFiles scan();
     const QVector<Problem> &problems() const { return m_problems; }
     // Pipes, sockets and devices found: they are not kept.
     const QStringList &notFiles() const { return m_notFiles; }
@@ -94,9 +63,12 @@ private:
     QSet<QByteArray> m_leaveOut;
     std::set<ZipFolderListing::Key> m_leaveOutFiles;
     std::set<ZipFolderListing::Key> m_walkedFolders; // the folders the walk is inside
-    QSet<QByteArray> m_seen; // files and folders reached through the listing, by path
+    // Files and folders reached through the listing, by path: made once a second source
+    // starts (only another source can lead to a path again).
+    QSet<QByteArray> m_seen;
+    bool m_seenKept = false;
     QSet<QByteArray> m_seenNative; // files and folders reached by the bytes of their names
-    QVector<ZipSourceFile> m_files;
+    ZipFoundFiles m_files;
     QVector<Problem> m_problems;
     QStringList m_notFiles;
 };

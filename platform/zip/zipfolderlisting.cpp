@@ -181,3 +181,8 @@ const ZipFolderListing::Folder *ZipFolderListing::folder(const QByteArray &path)
     const auto place = m_folders.find(path);
     return place == m_folders.end() ? nullptr : &place->second;
 }
+
+void ZipFolderListing::release(const QByteArray &path)
+{
+    m_folders.erase(path);
+}

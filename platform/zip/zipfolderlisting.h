@@ -54,6 +54,9 @@ public:
     // The folder read at `path`, or null (not read: the work was aborted, or it was
     // never reached).
     const Folder *folder(const QByteArray &path) const;
+    // Forgets the folder read at `path` once it has been walked (what it holds is kept
+    // elsewhere by then); a later read reads it again.
+    void release(const QByteArray &path);
 
     // The path of `name` inside the folder at `folder`.
     static QByteArray pathInside(const QByteArray &folder, const QByteArray &name);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/system/bytearena.h"
+
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 
 // The files a run takes into its archive, so that "Reset archived" clears the archive
 // mark of exactly those once the run has succeeded: a file left out, skipped or reported
-// with a warning keeps its mark, and so does one changed after it was read.
+// with a warning keeps its mark, and so does one changed after it was read. A run may
+// take millions of files: each costs its path's bytes and a time, nothing more.
 class ArchiveMarks
 {
 public:
@@ -21,5 +25,7 @@ public:
     int commit();
 
 private:
-    QHash<QString, QDateTime> m_Files;
+    // Each noted path as UTF-8, kept in m_paths, with its time in milliseconds.
+    QHash<QByteArrayView, qint64> m_Files;
+    ByteArena m_paths;
 };

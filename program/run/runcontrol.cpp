@@ -153,6 +153,14 @@ void frmMain::DoBackup()
     modMainDisplayFunctions::SetInBackup();
 
     const bool attended = !RunState::InScheduled;
+    if (ConfigurationList::isDamaged(modProfile::ZVBFile)) {
+        const QString damaged = ConfigurationList::damagedText(modProfile::ZVBFile);
+        if (attended)
+            MManipulateMsgBox::MessageBox(this, damaged, MsgBoxStyle::Exclamation);
+        modCommon::Trace(damaged, true, true);
+        DoCleanup(false);
+        return;
+    }
     if (modVerify::VerifyErrors(this, attended, attended)) {
         // Unattended, no box told what failed: the log does.
         if (!attended) {
@@ -356,15 +364,19 @@ void frmMain::DoCleanup(bool bSuccess)
         PendingArchive::discard();
     if (!bSuccess) {
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
+        // A damaged file is left as it is, and listed as damaged.
+        const bool damaged = ConfigurationList::isDamaged(modProfile::ZVBFile);
         // A file that cannot take the failure must not go on showing the last success.
-        const bool recorded = Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"),
-                                                   QStringLiteral("Status"), ConfigurationList::Error);
+        const bool recorded = damaged || Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"),
+                                                              QStringLiteral("Status"), ConfigurationList::Error);
         if (!recorded)
             modCommon::Trace(QStringLiteral("The status of the backup could not be written to ") + modProfile::ZVBFile,
                              true, true);
         ConfigurationList::setUnsavedStatus(modProfile::ZVBFile, recorded ? QString() : ConfigurationList::Error);
+        ConfigurationList::noteRunEnd(modProfile::ZVBFile, true);
     } else if (!RunState::InPreview) {
         ConfigurationList::setUnsavedStatus(modProfile::ZVBFile, QString());
+        ConfigurationList::noteRunEnd(modProfile::ZVBFile, false);
         m_ArchiveMarks->commit();
         const QDateTime finished = Clock::now();
         if (auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful")))

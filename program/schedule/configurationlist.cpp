@@ -2,6 +2,8 @@
 
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
+#include "platform/system/clock.h"
+#include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
 #include "program/schedule/datetext.h"
 #include "program/schedule/modschedule.h"
@@ -35,10 +37,31 @@ QHash<QString, QString> &unsavedStatuses()
     return statuses;
 }
 
-QString statusOf(const IniFile &file)
+// When each configuration's last run failed, by its absolute path (this session only).
+QHash<QString, QDateTime> &failedRuns()
 {
-    return file.contains(BackupSection, QStringLiteral("Status")) ? stored(file, BackupSection, QStringLiteral("Status"))
-                                                                  : NeverRun;
+    static QHash<QString, QDateTime> failures;
+    return failures;
+}
+
+// The status the list shows: the one a run could not store, else the file's.
+QString statusOf(const IniFile &file, const QString &path)
+{
+    const QString saved = file.contains(BackupSection, QStringLiteral("Status"))
+                              ? stored(file, BackupSection, QStringLiteral("Status"))
+                              : NeverRun;
+    return unsavedStatuses().value(QFileInfo(path).absoluteFilePath(), saved);
+}
+
+// A retry after an error waits out the pause from the failure.
+QString pacedRetry(const QString &next, const QString &path)
+{
+    const auto failed = failedRuns().constFind(QFileInfo(path).absoluteFilePath());
+    if (failed == failedRuns().cend())
+        return next;
+    const QDateTime earliest = failed->addSecs(RetryPauseSeconds);
+    const std::optional<QDateTime> scheduled = RegionalFormat::toDateTime(next);
+    return scheduled && *scheduled < earliest ? DateText::runTime(earliest) : next;
 }
 
 QString nextRun(const IniFile &file, const QString &path, const QString &status)
@@ -47,7 +70,8 @@ QString nextRun(const IniFile &file, const QString &path, const QString &status)
         return Manual;
     if (status == Deferred)
         return QString();
-    return modSchedule::CalcNextBackup(path, modFunctions::BackupOption(QStringLiteral("RequiredDelay")));
+    const QString next = modSchedule::CalcNextBackup(path, modFunctions::BackupOption(QStringLiteral("RequiredDelay")));
+    return status == Error ? pacedRetry(next, path) : next;
 }
 
 // Large and small icon numbers by status.
@@ -72,12 +96,34 @@ QString destinationOf(const IniFile &file, const QString &path)
                                                                      QStringLiteral("FileName"));
 }
 
+bool holdsNoConfiguration(const IniFile &file, IniFile::LoadResult loaded)
+{
+    return loaded == IniFile::LoadResult::Loaded && (file.sections().isEmpty() || file.toText().contains(QChar(0)));
+}
+
+// A damaged file shows no run, no schedule and no destination: it holds none.
+void showAsDamaged(QTreeWidgetItem &row)
+{
+    row.setText(Status, Damaged);
+    const auto [large, small] = iconsOf(Error);
+    ListView::setItemIcons(&row, large, small);
+    for (const Column column : {LastSuccessful, NextRun, Destination})
+        row.setText(column, QString());
+    row.setData(LastSuccessful, Qt::FontRole, QVariant());
+    row.setData(LastSuccessful, Qt::ForegroundRole, QVariant());
+}
+
 // Fills the row's cells and icons from its configuration file.
 void readRow(QTreeWidgetItem &row)
 {
     const QString path = rowFile(row);
-    const IniFile file = IniFile::load(path);
-    const QString status = unsavedStatuses().value(QFileInfo(path).absoluteFilePath(), statusOf(file));
+    IniFile::LoadResult loaded = IniFile::LoadResult::Missing;
+    const IniFile file = IniFile::load(path, &loaded);
+    if (holdsNoConfiguration(file, loaded)) {
+        showAsDamaged(row);
+        return;
+    }
+    const QString status = statusOf(file, path);
     row.setText(Status, status);
     const auto [large, small] = iconsOf(status);
     ListView::setItemIcons(&row, large, small);
@@ -135,7 +181,7 @@ QString rowFile(const QTreeWidgetItem &row)
 QString NextRunOf(const QString &path)
 {
     const IniFile file = IniFile::load(path);
-    return nextRun(file, path, statusOf(file));
+    return nextRun(file, path, statusOf(file, path));
 }
 
 void setUnsavedStatus(const QString &path, const QString &status)
@@ -145,6 +191,28 @@ void setUnsavedStatus(const QString &path, const QString &status)
         unsavedStatuses().remove(key);
     else
         unsavedStatuses().insert(key, status);
+}
+
+bool isDamaged(const QString &path)
+{
+    IniFile::LoadResult loaded = IniFile::LoadResult::Missing;
+    const IniFile file = IniFile::load(path, &loaded);
+    return holdsNoConfiguration(file, loaded);
+}
+
+QString damagedText(const QString &path)
+{
+    return QStringLiteral("The configuration ") + path +
+           QStringLiteral(" is damaged (it is empty or holds no settings that can be read): it cannot be run.");
+}
+
+void noteRunEnd(const QString &path, bool failed)
+{
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (failed)
+        failedRuns().insert(key, Clock::now());
+    else
+        failedRuns().remove(key);
 }
 
 bool isRunning(const QTreeWidgetItem &row)

@@ -22,6 +22,8 @@ inline const QString Deferred = QStringLiteral("Deferred");
 inline const QString Manual = QStringLiteral("Manual");
 inline const QString Running = QStringLiteral("Running");
 inline const QString Previewing = QStringLiteral("Previewing");
+// A configuration file that holds no settings (Status column; wording of ours).
+inline const QString Damaged = QStringLiteral("Damaged");
 
 // The folder of the configuration files.
 QString folder();
@@ -34,6 +36,12 @@ QString rowFile(const QTreeWidgetItem &row);
 // delay for required runs.
 QString NextRunOf(const QString &path);
 
+// A configuration file that is there but is no configuration: empty, without a single
+// section, or not text at all. It is listed as damaged, never run, and never written to.
+bool isDamaged(const QString &path);
+// What a run of a damaged configuration says.
+QString damagedText(const QString &path);
+
 // True while the row's configuration is being run or previewed.
 bool isRunning(const QTreeWidgetItem &row);
 
@@ -41,6 +49,16 @@ bool isRunning(const QTreeWidgetItem &row);
 // written): the list shows it in place of the stored one, and the scheduler acts on it,
 // until the file takes a status again (an empty status forgets it).
 void setUnsavedStatus(const QString &path, const QString &status);
+
+// A configuration whose run failed is retried by the schedule (when it asks for retries)
+// no sooner than this after the failure: a run that cannot succeed until something is
+// put right (a destination drive unplugged, a share or a folder that cannot be written,
+// a full disk) is not started again and again, flooding the log.
+constexpr qint64 RetryPauseSeconds = 5 * 60;
+
+// Records how a run of the configuration file ended: after a failure its next run is
+// at least RetryPauseSeconds away; a success forgets the failure.
+void noteRunEnd(const QString &path, bool failed);
 
 } // namespace ConfigurationList
 

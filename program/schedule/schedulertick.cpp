@@ -60,7 +60,7 @@ bool isReady(const QTreeWidgetItem &row)
     const QString status = row.text(Status);
     if (status == Error)
         return modProfile::GetProfileValue(QStringLiteral("When"), QStringLiteral("RetryAfterError"), rowFile(row)) != 0;
-    return status != Queued && status != Deferred;
+    return status != Queued && status != Deferred && status != Damaged;
 }
 
 } // namespace

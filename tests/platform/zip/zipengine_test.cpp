@@ -618,6 +618,34 @@ TEST_F(ZipEngineTest, FullDiskFailsAndKeepsThePreviousArchive)
     std::signal(SIGXFSZ, previousHandler);
 }
 
+// Sources that overlap (a folder and a folder inside it) give each file once, and two
+// patterns in one folder each find their files: the walk of the second is not short of
+// what the first walked.
+TEST_F(ZipEngineTest, OverlappingSourcesAndPatternsInOneFolderGiveEachEntryOnce)
+{
+    const auto entries = [&](const QStringList &specs) {
+        ZipEngine engine;
+        engine.setRecurseSubfolders(true);
+        for (const QString &spec : specs)
+            engine.AddFileSpec(tree(spec));
+        QFile::remove(archive());
+        engine.setArchivePath(archive());
+        EXPECT_EQ(engine.StartZip(), ZipResult::Success) << specs.join(' ').toStdString();
+        QStringList names = listEntries(archive());
+        names.sort();
+        return names;
+    };
+    const QStringList whole = entries({QString()});
+    ASSERT_TRUE(whole.contains(stored("tree/sub/deep/g.log")));
+    EXPECT_EQ(entries({QString(), QStringLiteral("sub"), QStringLiteral("*.log"), QStringLiteral("sub/deep")}), whole);
+
+    QStringList both = entries({QStringLiteral("*.txt")}) + entries({QStringLiteral("*.log")});
+    both.sort();
+    ASSERT_TRUE(both.contains(stored("tree/sub/deep/f.txt")));
+    ASSERT_TRUE(both.contains(stored("tree/sub/deep/g.log")));
+    EXPECT_EQ(entries({QStringLiteral("*.txt"), QStringLiteral("*.log")}), both);
+}
+
 // Updating an existing archive keeps the entries it does not replace (copied as they
 // are) and follows the skip rules.
 TEST_F(ZipEngineTest, RefreshKeepsEntriesAndFollowsSkipRules)

@@ -4,6 +4,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipeventpump.h"
+#include "platform/zip/zipfoundfiles.h"
 #include "platform/zip/zipmask.h"
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
@@ -15,6 +16,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -392,6 +395,152 @@ TEST(ZipEngineZip64, SparseFiveGibibyteFileRoundTrips)
     EXPECT_EQ(files, 2);
     EXPECT_GE(ratio, 99);
     EXPECT_FALSE(spanned);
+}
+
+// Many small files: the compressor asks for each file only a bounded way ahead of the
+// one it last handed out, however many there are and however slow the writer, and hands
+// every one out in order.
+TEST(ZipParallelCompressor, TakesFilesOnlyABoundedWayAheadOfTheWriter)
+{
+    constexpr int Files = 20000;
+    constexpr int FarAhead = 4096;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int taken = 0;
+    int handed = 0;
+    int furthestAhead = 0;
+    const ZipTaskSource source = [&](ZipCompressionTask &task) {
+        std::lock_guard lock(mutex);
+        if (taken == Files)
+            return false;
+        task = ZipCompressionTask();
+        task.link = true; // the data is the target: nothing is read
+        task.linkTarget = QByteArray::number(taken);
+        task.size = task.linkTarget.size();
+        ++taken;
+        furthestAhead = std::max(furthestAhead, taken - handed);
+        changed.notify_all();
+        return true;
+    };
+    std::atomic_bool abort = false;
+    ZipParallelCompressor compressor(source, 0, 2, abort);
+    {
+        // A writer that has not started yet: a compressor without a bound would take
+        // every file meanwhile.
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return taken > FarAhead; });
+    }
+    ZipCompressedPiece piece;
+    int next = 0;
+    while (compressor.next(piece)) {
+        ASSERT_EQ(piece.data, QByteArray::number(next)) << next;
+        ASSERT_TRUE(piece.last);
+        std::lock_guard lock(mutex);
+        handed = ++next;
+    }
+    EXPECT_EQ(next, Files);
+    EXPECT_LE(furthestAhead, FarAhead);
+}
+
+// What a walk found comes back whole from the compact list: every text and number of
+// every entry, across blocks, after an entry was changed or moved, and the names the
+// list gives stay where they are while it grows.
+TEST(ZipFoundFiles, GivesBackEveryEntryAsItWasStored)
+{
+    const auto file = [](int n) {
+        ZipSourceFile found;
+        found.nativePath = "/home/u/src/d" + QByteArray::number(n / 100) + "/file" + QByteArray::number(n) + ".txt";
+        found.entryName = QString::fromUtf8(found.nativePath.mid(1));
+        found.size = qint64(n) << 24;
+        found.modified = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123 + n);
+        found.accessed = QDateTime::fromMSecsSinceEpoch(1'700'000'500'456 + n);
+        found.created = QDateTime::fromMSecsSinceEpoch(1'600'000'000'789 + n);
+        found.attributes = n % 64;
+        found.mode = 0100000 | (n % 0777);
+        found.reason = n % 3;
+        found.device = 0x10000000fULL + quint64(n);
+        found.inode = 0xfffffff00ULL + quint64(n);
+        switch (n % 5) {
+        case 1: // a folder
+            found.directory = true;
+            found.entryName += u'/';
+            found.size = 0;
+            break;
+        case 2: // a link
+            found.link = true;
+            found.linkTarget = "../elsewhere/" + QByteArray::number(n);
+            break;
+        case 3: // a name that is not UTF-8, and a comment
+            found.nativeEntryName = "home/u/src/\xe9t\xe9" + QByteArray::number(n);
+            found.entryName = QString::fromLatin1(found.nativeEntryName);
+            found.comment = QStringLiteral("Notiz \u00fcber %1").arg(n);
+            break;
+        default:
+            break;
+        }
+        return found;
+    };
+    // Every field as text, for a message that shows which differ.
+    const auto fields = [](const ZipSourceFile &f) {
+        return QStringList{QString::fromLatin1(f.nativePath.toHex()), f.entryName, QString::fromLatin1(f.nativeEntryName.toHex()),
+                           f.comment, QString::number(f.directory), QString::number(f.link),
+                           QString::fromLatin1(f.linkTarget.toHex()), QString::number(f.size),
+                           QString::number(f.modified.toMSecsSinceEpoch()), QString::number(f.accessed.toMSecsSinceEpoch()),
+                           QString::number(f.created.toMSecsSinceEpoch()), QString::number(f.attributes),
+                           QString::number(f.mode), QString::number(f.reason), QString::number(f.device),
+                           QString::number(f.inode)};
+    };
+    const auto same = [](const ZipSourceFile &a, const ZipSourceFile &b) {
+        return a.nativePath == b.nativePath && a.entryName == b.entryName && a.nativeEntryName == b.nativeEntryName
+            && a.comment == b.comment && a.directory == b.directory && a.link == b.link && a.linkTarget == b.linkTarget
+            && a.size == b.size && a.modified == b.modified && a.accessed == b.accessed && a.created == b.created
+            && a.attributes == b.attributes && a.mode == b.mode && a.reason == b.reason && a.device == b.device
+            && a.inode == b.inode;
+    };
+
+    constexpr int Count = 20000; // more than one block of texts
+    ZipFoundFiles found;
+    for (int n = 0; n < Count; ++n)
+        found.append(file(n));
+    // Texts larger than a block have one of their own.
+    ZipSourceFile large = file(Count);
+    large.comment = QString(3 << 20, u'c');
+    found.append(large);
+    ASSERT_EQ(found.size(), Count + 1);
+    for (int n = 0; n < Count; ++n) {
+        if (!same(found.at(n), file(n))) {
+            ASSERT_EQ(fields(found.at(n)), fields(file(n))) << n;
+        }
+        ASSERT_EQ(found.isDirectory(n), n % 5 == 1);
+        ASSERT_EQ(found.nativePath(n), file(n).nativePath);
+    }
+    EXPECT_EQ(fields(found.at(Count)), fields(large));
+
+    // A renamed entry; then the entries at even places move to the front.
+    const QByteArrayView oldName = found.name(10);
+    ZipSourceFile renamed = file(10);
+    renamed.entryName = QStringLiteral("renamed/\u00e4\u00f6\u00fc.txt");
+    renamed.comment = QStringLiteral("now with a comment");
+    found.replace(10, renamed);
+    found.markListed(10);
+    EXPECT_EQ(oldName, file(10).entryName.toUtf8());
+    QList<QByteArrayView> names;
+    for (int n = 0; n < Count; n += 2) {
+        found.moveTo(n, n / 2);
+        names << found.name(n / 2);
+    }
+    found.truncate(Count / 2);
+    for (int n = 0; n < 8000; ++n)
+        found.append(file(Count + 1 + n));
+    ASSERT_EQ(found.size(), Count / 2 + 8000);
+    for (int n = 0; n < Count; n += 2) {
+        const ZipSourceFile expected = n == 10 ? renamed : file(n);
+        if (!same(found.at(n / 2), expected)) {
+            ASSERT_EQ(fields(found.at(n / 2)), fields(expected)) << n;
+        }
+        ASSERT_EQ(names[n / 2], expected.entryName.toUtf8()) << n;
+        ASSERT_EQ(found.isListed(n / 2), n == 10) << n;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "program/schedule/datetext.h"
+#include "program/schedule/schedulertick.h"
 #include "program/ui/mlistview.h"
 
 #include <QHeaderView>
@@ -202,6 +203,55 @@ TEST_F(ConfigurationListTest, ARefreshReadsTheCurrentRowAndEndsAStaleRun)
     Profile::writeString(pathOf("Alpha"), "Backup", "Status", "OK");
     window->ZVBFileList(true);
     EXPECT_EQ(row("Alpha")->text(Status), Error);
+}
+
+// A file that is no configuration is listed as damaged, never as one that has not run
+// yet, and the scheduler never starts it, whatever schedule-like text it holds.
+TEST_F(ConfigurationListTest, DamagedConfigurationsAreListedAsDamagedAndNeverScheduled)
+{
+    const QByteArray due = "[When]\nOptManual=False\nOptAlways=True\nAlwaysAt=10:00:00\nDaily=1\nRequired=1\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const QList<Case> damaged = {
+        {"Garbage", QByteArray("\x7f\x45\x00\x01\xff\xfe\n", 7) + due + QByteArray(300, '\0') + "\x9c\x80"},
+        {"Empty", {}},
+        {"NoSections", "Status=OK\nOptManual=False\nBaseDir=/backup\nFileName=a.zip\n"},
+    };
+    for (const Case &test : damaged) {
+        QFile file(pathOf(test.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test.bytes);
+    }
+    write("Sound", daily("10:00:00", true, "OK", "9-Dec-2026 10:00:05"));
+    setOption("RequiredDelay", "0");
+    window->ZVBFileList(false);
+
+    for (const Case &test : damaged) {
+        SCOPED_TRACE(test.name);
+        const QTreeWidgetItem *listed = row(test.name);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->text(Status), Damaged);
+        EXPECT_EQ(listed->text(LastSuccessful), "");
+        EXPECT_EQ(listed->text(NextRun), "");
+        EXPECT_EQ(listed->text(Destination), "");
+        EXPECT_EQ(ListView::itemIcon(listed), 5);
+        EXPECT_EQ(ListView::itemSmallIcon(listed), 14);
+    }
+    EXPECT_EQ(row("Sound")->text(Status), OK);
+
+    // Due at 10:00: the sound configuration, listed after the damaged ones, is the one
+    // started, and no damaged file changes.
+    setNow("2026-12-11 10:00:00");
+    modSchedule::CheckTime();
+    EXPECT_EQ(window->announced, QList<qint16>{qint16(position("Sound"))});
+    for (const Case &test : damaged) {
+        QFile file(pathOf(test.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), test.bytes) << test.name;
+    }
 }
 
 } // namespace

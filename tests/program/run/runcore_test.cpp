@@ -7,6 +7,8 @@
 #include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/backup.h"
+#include "program/schedule/configurationlist.h"
+#include "program/store/namedcontrols.h"
 #include "program/store/logviewerwindow.h"
 #include "program/store/programwindows.h"
 #include "program/viewers/frmlogviewer.h"
@@ -161,6 +163,30 @@ TEST_F(RunCoreTest, ValidationFailureEndsTheRunOnce)
     run.window->DoCleanup(false); // a late second end changes nothing
     run.window->DoCleanup(true);
     expectEndedAsFailed();
+}
+
+// A configuration file that is no configuration is not run, says so, and is left as it is.
+TEST_F(RunCoreTest, ADamagedConfigurationIsNeverRun)
+{
+    oneFileToBackUp("Data.zip");
+    const QString text = ConfigurationList::damagedText(config);
+    for (const QByteArray &bytes : {QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff", 17), QByteArray(),
+                                    QByteArray("Status=OK\r\nBaseDir=/backup\r\n")}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        write(config, bytes);
+        modProfile::ZVBFile = config;
+        NamedControls::clearItems(*run.window->txTrace);
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        EXPECT_EQ(recorder.boxes, QStringList{text});
+        EXPECT_EQ(recorder.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        EXPECT_EQ(run.trace().count(text), 1);
+        EXPECT_EQ(failedLines(), 1);
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_FALSE(RunState::bBakNow);
+        EXPECT_EQ(RunFiles::read(config), bytes);
+        EXPECT_TRUE(QDir(dest).isEmpty());
+    }
 }
 
 TEST_F(RunCoreTest, RefusedWarningsEndTheRunOnce)

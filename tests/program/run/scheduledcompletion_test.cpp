@@ -10,6 +10,7 @@
 #include "program/store/modregistry.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/runstate.h"
+#include "program/ui/listview.h"
 #include "program/wizard/frmtip.h"
 #include "tests/program/run/runwindow.h"
 
@@ -191,6 +192,50 @@ TEST_F(ScheduledCompletionTest, AHugeWarningPeriodCountsDownFromTheLongest)
     tick();
     EXPECT_EQ(notice()->TipCaption->text(), "Pendrel (31999)");
     EXPECT_FALSE(run->window->RunOpen());
+}
+
+// A scheduled run that fails and asks to be retried after an error is retried, but not
+// before the pause after its failure has passed (no run again and again while the
+// cause lasts); its Next Run says when.
+TEST_F(ScheduledCompletionTest, AFailedRunIsRetriedOnlyAfterThePause)
+{
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "WarningPeriod", "1");
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "RequiredDelay", "0");
+    // The source is missing: every run fails.
+    const QString path = configure("Retry", m_dir.filePath("gone"));
+    Profile::writeString(path, "When", "Required", "1");
+    Profile::writeString(path, "When", "RetryAfterError", "1");
+    setNow("2026-03-10 09:00:00");
+    run->window->ZVBFileList(false);
+    setNow("2026-03-10 10:00:00");
+    modSchedule::CheckTime();
+    ASSERT_TRUE(notice());
+    for (int ticks = 0; ticks < 1000 && notice()->TipText->text().startsWith("Preparing") && tick(); ++ticks) {
+    }
+    ASSERT_FALSE(run->window->RunOpen());
+    ASSERT_EQ(RunFiles::stored(path, "Backup", "Status"), "Error");
+    // The completion notice goes.
+    for (int ticks = 0; ticks < 1000 && tick(); ++ticks) {
+    }
+    ASSERT_FALSE(notice() && notice()->isLoaded());
+
+    QTreeWidgetItem *row = run->window->lvConfig->itemByKey("Retry.");
+    ASSERT_TRUE(row);
+    const QString retry = "10-Mar-2026 10:05:00";
+    EXPECT_EQ(row->text(ConfigurationList::NextRun), retry);
+    // The schedule alone would catch the missed run up at once, tick after tick.
+    for (const char *now : {"2026-03-10 10:00:01", "2026-03-10 10:01:00", "2026-03-10 10:04:59"}) {
+        setNow(now);
+        modSchedule::CheckTime();
+        EXPECT_FALSE(RunState::InScheduled) << now;
+        EXPECT_FALSE(notice() && notice()->isLoaded()) << now;
+        EXPECT_EQ(row->text(ConfigurationList::NextRun), retry) << now;
+    }
+    setNow("2026-03-10 10:05:00");
+    modSchedule::CheckTime();
+    EXPECT_TRUE(RunState::InScheduled);
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->TipText->text(), "Preparing to backup using configuration Retry");
 }
 
 } // namespace
