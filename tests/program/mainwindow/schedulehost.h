@@ -107,6 +107,8 @@ protected:
         NoticeWindow::setFactory({});
         DialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
+        // The configurations written here are no other test's.
+        QDir(ConfigurationList::folder()).removeRecursively();
         ScheduleTest::TearDown();
     }
 

@@ -114,6 +114,8 @@ protected:
     {
         QSettings("Pendrel", "Pendrel").clear();
         modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        // Alpha is the list's only configuration, whatever earlier tests wrote.
+        QDir(AppPath::inProgramFolder("Configurations")).removeRecursively();
         QDir().mkpath(AppPath::inProgramFolder("Configurations"));
         QFile config(AppPath::inProgramFolder("Configurations/Alpha.ZVB"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
