@@ -65,6 +65,9 @@ protected:
         RunState::IsCollapsed = true;
         RunState::OKToExit = true;
         delete window;
+        // What the window loaded (its options dialog) goes with it, as when the program ends.
+        for (QWidget *loaded : ProgramWindows::loaded())
+            delete loaded;
         RunState::OKToExit = false;
         modProfile::setScheduleStore({});
         ProgramWindows::setLoader("frmAppOptions", {});
