@@ -665,7 +665,8 @@ TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
     child.handOver(source);
     const QString dest = child.folder("dest");
     child.writeScheduled("Later", {source}, dest, "Later.zip", 1, 0);
-    const QDateTime due = QDateTime::currentDateTime().addSecs(5);
+    // Far enough ahead for a slow start (a sanitizer build on a busy machine) to hand over first.
+    const QDateTime due = QDateTime::currentDateTime().addSecs(15);
     Profile::writeString(child.configuration("Later"), "When", "AlwaysAt", due.toString("HH:mm:ss"));
     child.handOver(child.configuration("Later"));
     child.setOption("Options/Show Tips at Startup", "1");
@@ -678,7 +679,7 @@ TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
     ASSERT_TRUE(child.startAnother(second, {"/autostart"}));
     EXPECT_EQ(endOf(second, 15000), 0);
     ASSERT_LT(QDateTime::currentDateTime(), due) << "the hand-over came after the run was due";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Later", "Backup", "Status") == "OK"; }, 25000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Later", "Backup", "Status") == "OK"; }, 40000))
         << "the due run was held: " << child.stored("Later", "Backup", "Status").toStdString() << "\n"
         << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(child.running());
