@@ -138,21 +138,44 @@ bool decodeText(const QByteArray &bytes, QString &text)
     return !utf8.hasError();
 }
 
-// The entry's name from its bytes. A name that is not UTF-8 is code page 437 when the
-// archive was made on MS-DOS or Windows (false: libzip reads that); made on Unix, it is
-// the bytes of a local name (Info-ZIP stores them as they are): shown with replacement
-// characters, its bytes kept in `native`.
+// Systems whose names separate folders with "\" (MS-DOS, OS/2, Windows: FAT, VFAT and
+// NTFS, which the format's note numbers 10 and Info-ZIP 11): there it is the archive's
+// separator; everywhere else it is a character of the name.
+bool separatesWithBackslash(quint8 system)
+{
+    return system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_OS_2 || system == ZIP_OPSYS_WINDOWS_NTFS
+        || system == ZIP_OPSYS_MVS || system == ZIP_OPSYS_VFAT;
+}
+
+// The name with "/" between its folders.
+QString withSlashes(QString name, quint8 system)
+{
+    if (separatesWithBackslash(system))
+        name.replace(u'\\', u'/');
+    return name;
+}
+
+// The entry's name from its bytes, "/" between its folders. A name that is not UTF-8 is
+// code page 437 when the archive was made on MS-DOS or Windows (false: libzip reads
+// that); made on Unix, it is the bytes of a local name (Info-ZIP stores them as they
+// are): shown with replacement characters, its bytes kept in `native`. So is a name
+// holding a NUL, which no file can have (and which would otherwise show as one name and
+// end as another).
 bool decodeName(const QByteArray &bytes, quint8 system, QString &text, QByteArray *native)
 {
-    if (decodeText(bytes, text))
-        return true;
-    if (system != ZIP_OPSYS_UNIX)
+    const bool decoded = decodeText(bytes, text);
+    if (!decoded && system != ZIP_OPSYS_UNIX)
         return false;
-    if (native)
-        *native = bytes;
+    if (!decoded || bytes.contains('\0')) {
+        text.replace(QChar(), QChar::ReplacementCharacter);
+        if (native)
+            *native = separatesWithBackslash(system) ? QByteArray(bytes).replace('\\', '/') : bytes;
+    }
+    text = withSlashes(std::move(text), system);
     return true;
 }
 
+// The name as libzip reads it (its own copy of the directory).
 QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
@@ -162,7 +185,7 @@ QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
     if (decodeName(QByteArray(raw ? raw : ""), system, text, native))
         return text;
     const char *guessed = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-    return QString::fromUtf8(guessed ? guessed : "");
+    return withSlashes(QString::fromUtf8(guessed ? guessed : ""), system);
 }
 
 // The seconds since 1970 of the start of an MS-DOS time's minute (the time without its
@@ -233,7 +256,7 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
         // The central directory of an archive of one file, read by its size. Where the
         // end record counts its entries wrongly, libzip refuses the archive: it is then
         // read as a set of one piece, whose end records are made anew.
-        if (end.disk == 0 && !m_cutShort)
+        if (end.disk == 0 && !m_cutShort && !m_salvaged)
             directory = ZipDirectReader::readDirectory(path, end);
         const bool miscounted = directory && !countAgrees(directory->places.size(), end);
         source = archiveSource(path, last, end, requestDisk, miscounted, result);
@@ -274,6 +297,14 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
             zip_error_fini(&error);
             result = again ? openSource(again, true) : int(ZipResult::ArchiveUnreadable);
         }
+    }
+    // A central directory that cannot be read whole is read as far as it is sound.
+    if (result == ZipResult::ArchiveUnreadable && !m_set && !m_cutShort) {
+        m_salvaged = true;
+        m_checkHeaders = false;
+        directory.reset();
+        if (zip_source_t *salvaged = setSource([&](ZipSplitSet &set) { return set.gatherSalvaged(path, &end); }, result))
+            result = openSource(salvaged, false);
     }
     if (result == ZipResult::ArchiveUnreadable && m_inconsistent)
         m_damages.append({last, ZipResult::WarnArchiveDamaged});
@@ -377,11 +408,19 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
             return ZipResult::Success;
-        const bool damaged = end.damaged;
+        const EndRecords own = end;
         last = ZipSplitSet::lastPartBeside(path);
         QFile lastPart(last);
         if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
             return ZipResult::Success;
+        // End records whose directory is not where they say: what is sound is read.
+        if (own.damaged && ZipCutArchive::startsWithEntry(file)) {
+            last = path;
+            end = own;
+            m_salvaged = true;
+            return ZipResult::Success;
+        }
+        const bool damaged = own.damaged;
         if (damaged || end.damaged) {
             m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
             return ZipResult::ArchiveUnreadable;
@@ -400,8 +439,10 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
 zip_source_t *ZipArchiveReader::archiveSource(const QString &path, const QString &last, const EndRecords &end,
                                               const DiskRequest &requestDisk, bool miscounted, int &result)
 {
-    if (end.disk != 0 || m_cutShort || miscounted) {
+    if (end.disk != 0 || m_cutShort || m_salvaged || miscounted) {
         return setSource([&](ZipSplitSet &set) {
+            if (m_salvaged)
+                return set.gatherSalvaged(path, &end);
             return m_cutShort ? set.gatherCut(path) : set.gather(path, last, end, requestDisk);
         }, result);
     }
@@ -474,7 +515,9 @@ ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
     zip_stat_init(&st);
     if (!archive || zip_stat_index(archive, index, 0, &st) != 0)
         return info;
-    info.name = readName(archive, index, &info.nativeName);
+    // The directory's bytes keep a name whole where libzip's ends at a NUL.
+    if (!directoryName(index, info.name, &info.nativeName))
+        info.name = readName(archive, index, &info.nativeName);
     zip_uint32_t commentLength = 0;
     if (const char *comment = zip_file_get_comment(archive, index, &commentLength, ZIP_FL_ENC_GUESS))
         info.comment = QString::fromUtf8(comment, qsizetype(commentLength));
@@ -539,15 +582,20 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     return true;
 }
 
+bool ZipArchiveReader::directoryName(quint64 index, QString &name, QByteArray *native) const
+{
+    if (!m_directory || index >= m_directory->places.size())
+        return false;
+    const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+    const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
+    return decodeName(QByteArray(header + CentralHeaderSize, place.nameLength), quint8(header[5]), name, native);
+}
+
 QString ZipArchiveReader::entryName(quint64 index) const
 {
-    if (m_directory && index < m_directory->places.size()) {
-        const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
-        const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
-        QString name;
-        if (decodeName(QByteArray(header + CentralHeaderSize, place.nameLength), quint8(header[5]), name, nullptr))
-            return name;
-    }
+    QString name;
+    if (directoryName(index, name, nullptr))
+        return name;
     zip_t *archive = this->archive();
     return archive ? readName(archive, index) : QString();
 }

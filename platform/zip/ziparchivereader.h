@@ -19,9 +19,13 @@ struct zip_source;
 // in the local header are read from there).
 struct ZipEntryInfo
 {
-    QString name; // with its folders, "/" between them; folders end in "/"
+    // With its folders, "/" between them; folders end in "/". A "\" separates folders
+    // only in entries made on MS-DOS, OS/2 or Windows (given as "/" here); elsewhere it is
+    // part of a name.
+    QString name;
     // The name's bytes when they are not UTF-8 (names stored by systems that write
-    // another encoding), which `name` shows with replacement characters; else empty.
+    // another encoding) or hold a NUL, which `name` shows with replacement characters;
+    // else empty.
     QByteArray nativeName;
     QString comment;
     quint64 size = 0;
@@ -130,6 +134,9 @@ private:
     // The entry as the shared central directory describes it; false when libzip must
     // (encrypted entries, names and comments in an MS-DOS code page).
     bool describe(quint64 index, ZipEntryInfo &info) const;
+    // The entry's name from the shared central directory, as describe() gives it;
+    // false when libzip must read it.
+    bool directoryName(quint64 index, QString &name, QByteArray *native) const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;
@@ -146,6 +153,9 @@ private:
     QByteArray m_password;
     qint32 m_diskCount = 1;
     bool m_cutShort = false; // the archive has no end records: it is read from its local headers
+    // Its central directory cannot be read whole: read as far as it is sound, the other
+    // entries from their local headers.
+    bool m_salvaged = false;
     mutable bool m_inconsistent = false; // libzip found the directory and end records at odds
     QVector<ZipSplitSet::Damage> m_damages;
     // readEntry's buffer, kept from one entry to the next (a reader serves one thread).

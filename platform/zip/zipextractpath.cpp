@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +27,7 @@ QString asParent(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// A relative name of parts that are neither empty, "." nor "..", without "\\" and
+// A relative name of parts that are neither empty, "." nor "..", without a NUL and
 // without a drive prefix (a last "/" aside): it needs no cleaning.
 bool isPlain(const QString &name)
 {
@@ -32,7 +35,7 @@ bool isPlain(const QString &name)
     qsizetype start = 0;
     for (qsizetype at = 0; at <= end; ++at) {
         if (at < end && name[at] != u'/') {
-            if (name[at] == u'\\' || (name[at] == u':' && start == 0))
+            if (name[at] == QChar() || (name[at] == u':' && start == 0))
                 return false;
             continue;
         }
@@ -42,6 +45,25 @@ bool isPlain(const QString &name)
         start = at + 1;
     }
     return true;
+}
+
+// Partial files are named ".NAME" + this + the writing process's number, "-" and a count.
+constexpr char PartialMark[] = ".pendrel-part-";
+
+// The process that named the file as its partial file; 0 when it is not one.
+pid_t partialWriter(const char *fileName)
+{
+    const QByteArray name = QByteArray::fromRawData(fileName, qsizetype(std::strlen(fileName)));
+    const qsizetype mark = name.lastIndexOf(PartialMark);
+    if (!name.startsWith('.') || mark < 2)
+        return 0;
+    const QList<QByteArray> numbers = name.mid(mark + qsizetype(sizeof PartialMark) - 1).split('-');
+    bool pidOk = false;
+    bool countOk = false;
+    const long long pid = numbers.size() == 2 ? numbers[0].toLongLong(&pidOk) : 0;
+    if (numbers.size() == 2)
+        numbers[1].toUInt(&countOk);
+    return pidOk && countOk && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
 }
 
 // The path with its last part cut to at most `room` bytes, never inside a character.
@@ -62,12 +84,10 @@ QString destination(const QString &folder, const QString &entryName, bool stored
 {
     if (storedPaths && isPlain(entryName))
         return asParent(folder) + (entryName.endsWith(u'/') ? entryName.chopped(1) : entryName);
-    QString name = entryName;
-    name.replace(u'\\', u'/');
-    if (name.startsWith(u'/'))
+    if (entryName.startsWith(u'/') || entryName.contains(QChar()))
         return {};
     QStringList parts;
-    for (const QString &part : name.split(u'/', Qt::SkipEmptyParts)) {
+    for (const QString &part : entryName.split(u'/', Qt::SkipEmptyParts)) {
         if (part == QStringLiteral(".."))
             return {};
         if (part != QStringLiteral("."))
@@ -102,15 +122,36 @@ bool makeFolders(const QByteArray &path)
 
 int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial)
 {
-    const QByteArray stem = ".part-" + QByteArray::number(::getpid()) + '-';
+    const qsizetype leafStart = name.lastIndexOf('/') + 1;
+    const QByteArray hidden = name.left(leafStart) + '.' + name.mid(leafStart);
+    const QByteArray stem = PartialMark + QByteArray::number(::getpid()) + '-';
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray suffix = stem + QByteArray::number(attempt);
-        partial = shortenedLeaf(name, NAME_MAX - suffix.size()) + suffix;
+        partial = shortenedLeaf(hidden, NAME_MAX - suffix.size()) + suffix;
         const int fd = ::openat(folderFd, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+void removeLeftPartials(int folderFd)
+{
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    while (const dirent *found = ::readdir(folder)) {
+        const pid_t writer = partialWriter(found->d_name);
+        // A process that still runs may be writing it (one that took a finished
+        // process's number keeps it too: nothing is removed on a guess).
+        if (writer > 0 && writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
+            ::unlinkat(folderFd, found->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 } // namespace ZipExtractPath

@@ -8,9 +8,10 @@
 namespace ZipExtractPath {
 
 // The destination of the entry inside `folder` (an absolute, clean path): its name
-// with its folders, or its bare name without stored paths; "\" counts as a separator.
-// Empty for an absolute name, a name with a drive prefix ("C:") or a ".." part, and a
-// name with nothing left.
+// with its folders, or its bare name without stored paths; only "/" separates folders
+// (the reader gives the names of systems that separate them with "\" so). Empty for an
+// absolute name, a name with a drive prefix ("C:") or a ".." part, a name with nothing
+// left, and a name holding a NUL character (no file can have it).
 QString destination(const QString &folder, const QString &entryName, bool storedPaths);
 
 // The destination of an entry whose name is not UTF-8, by the same rules, as the file
@@ -22,9 +23,14 @@ bool makeFolders(const QByteArray &path);
 
 // Creates a file of its own beside `name` (relative to the folder open as `folderFd`,
 // or AT_FDCWD), never following or reusing what is already there, to be renamed over
-// `name` once complete. Its name goes to `partial` (the name's last part, shortened
-// when need be, and a suffix: within the length a name may have, however long the
-// final name is); the open descriptor, or -1.
+// `name` once complete. Its name goes to `partial`: hidden (a dot in front), then the
+// name's last part, shortened when need be, and a suffix that names this process,
+// within the length a name may have however long the final name is; the open
+// descriptor, or -1.
 int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial);
+
+// Removes the partial files that extractions which have ended (a process that was
+// killed) left in the folder open as `folderFd`.
+void removeLeftPartials(int folderFd);
 
 } // namespace ZipExtractPath

@@ -25,6 +25,8 @@ bool isError(int warning)
     case WarnPieceDamaged:
     case WarnArchiveCutShort:
     case WarnOverlapping:
+    case WarnNameWithNul:
+    case WarnDirectoryDamaged:
         return true;
     default:
         return false;
@@ -125,6 +127,12 @@ QString warningText(int code)
                               "Only the entries before the damage can be read.");
     case WarnOverlapping:
         return QStringLiteral("The entry's data overlap another entry's (a zip bomb); the entry was not read.");
+    case WarnNameWithNul:
+        return QStringLiteral("The entry's name holds a NUL character, which no file name can hold; "
+                              "the entry was not extracted.");
+    case WarnDirectoryDamaged:
+        return QStringLiteral("The archive is damaged: its central directory cannot be read whole. "
+                              "The entries it does not describe were read from their local headers.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -57,6 +57,8 @@ enum Warning : int {
     WarnPieceDamaged = 31,
     WarnArchiveCutShort = 32,
     WarnOverlapping = 33,
+    WarnNameWithNul = 34,
+    WarnDirectoryDamaged = 35, // the entries it cannot describe are read from their local headers
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

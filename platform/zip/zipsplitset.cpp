@@ -291,6 +291,56 @@ int ZipSplitSet::gatherCut(const QString &path)
     return ZipResult::Success;
 }
 
+int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
+{
+    m_names = QStringList{path};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ZipResult::ArchiveUnreadable;
+    const quint64 fileSize = quint64(file.size());
+    // By the place of their local headers.
+    std::map<quint64, EntryRecord> entries;
+    if (end && end->directoryOffset < fileSize) {
+        file.seek(qint64(end->directoryOffset));
+        const QByteArray directory = file.read(qint64(std::min<quint64>(end->directorySize, fileSize - end->directoryOffset)));
+        Reader r(directory);
+        for (EntryRecord record; !r.atEnd() && readCentralHeader(r, record) && record.diskStart == 0; record = {}) {
+            const quint64 at = record.localHeaderOffset + end->shift;
+            const QByteArray header = localHeaderBytes(file, at);
+            Reader local(header);
+            EntryRecord found;
+            if (!readLocalHeader(local, found) || found.name != record.name)
+                break; // the record is not what it claims: the damage starts here
+            record.localHeaderOffset = at;
+            entries.emplace(at, std::move(record));
+        }
+    }
+    ZipCutArchive::Found found = ZipCutArchive::scan(file);
+    for (EntryRecord &local : found.entries)
+        entries.emplace(local.localHeaderOffset, std::move(local));
+    if (entries.empty())
+        return damaged(0, ZipResult::WarnArchiveDamaged);
+    noteDamage(0, ZipResult::WarnDirectoryDamaged);
+    m_pieces = {{path, 0, qint64(fileSize)}};
+    m_joinedStart = {0};
+    m_joinedLength = fileSize;
+    std::vector<ZipOverlap::Extent> reach;
+    quint64 index = 0;
+    for (const auto &[at, record] : entries) {
+        reach.push_back({at, at + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize, index++});
+        m_entryDisks.append(0);
+        m_tail += centralHeader(record);
+    }
+    for (const quint64 overlapping : ZipOverlap::overlapping(std::move(reach)))
+        m_overlapping.insert(overlapping);
+    DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = quint64(entries.size());
+    place.directoryOffset = m_joinedLength;
+    place.directorySize = quint64(m_tail.size());
+    m_tail += endRecords(place, end ? end->comment : QByteArray(), m_joinedLength + quint64(m_tail.size()));
+    return ZipResult::Success;
+}
+
 void ZipSplitSet::noteDamage(int piece, int warning)
 {
     const Damage damage{m_names.value(piece), warning};

@@ -55,6 +55,12 @@ public:
     // The archive `path`, cut short before its end records: its whole entries, and the
     // file named as cut short. A ZipResult code (unreadable when no entry is whole).
     int gatherCut(const QString &path);
+    // The archive `path` of one file, whose central directory (as `end` places it, when
+    // its end records were found) cannot be read whole: the records of the directory as
+    // far as they are sound and agree with their local headers, and every other entry
+    // found by its local header from the start of the file; the file named as damaged.
+    // A ZipResult code (unreadable when no entry is found).
+    int gatherSalvaged(const QString &path, const ZipFormat::EndRecords *end);
     // A libzip source over the joined set (libzip owns it once an archive is opened on
     // it); nullptr and `error` set when it cannot be made.
     zip_source *source(zip_error *error) const;

@@ -245,7 +245,7 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     const ZipEntryInfo &entry = planned.chosen->entry;
     if (planned.native.isEmpty()) {
         workers.post(slot, [this, entry] {
-            warn(entry.name, ZipResult::WarnUnsafeName);
+            warn(entry.name, entry.nativeName.contains('\0') ? ZipResult::WarnNameWithNul : ZipResult::WarnUnsafeName);
             countSkipped(entry);
         });
         return;
@@ -334,9 +334,9 @@ void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, con
     // Through the folders' own descriptors: no link put in a path meanwhile is followed.
     ZipFolderWalk walk(QFile::encodeName(folder));
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
-    for (const Finished &made : folders) {
-        const ZipEntryInfo &entry = *made.entry;
-        const int fd = walk.open(made.native, outcome);
+    for (const Finished &done : folders) {
+        const ZipEntryInfo &entry = *done.entry;
+        const int fd = walk.open(done.native, outcome);
         if (fd < 0)
             continue;
         if (entry.modified.isValid()) {
@@ -344,10 +344,22 @@ void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, con
                                        timeSpec(entry.modified)};
             ::futimens(fd, times);
         }
-        // The mode the folder was stored with, where the archive keeps one.
-        if (const mode_t mode = entry.unixMode & 0777)
+        // The mode the folder was stored with, where the archive keeps one; a folder that
+        // was there before keeps its own.
+        if (const mode_t mode = entry.unixMode & 0777; mode && made.contains(done.native))
             ::fchmod(fd, mode);
     }
+}
+
+void ZipUnzipOperation::removeLeftPartials(const QByteArray &path, int folder)
+{
+    {
+        const std::lock_guard lock(m_sweptMutex);
+        if (m_swept.contains(path))
+            return;
+        m_swept.insert(path);
+    }
+    ZipExtractPath::removeLeftPartials(folder);
 }
 
 int ZipUnzipOperation::skipRule(const ZipEntryInfo &entry, const QDateTime &existingModified, bool exists) const
@@ -372,9 +384,12 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     if (entry.isDirectory())
         return walk.open(destination, outcome) < 0 ? refusal(outcome) : 0;
     const qsizetype cut = destination.lastIndexOf('/');
-    const int folder = walk.open(cut > 0 ? destination.left(cut) : QByteArray("/"), outcome);
+    const QByteArray parent = cut > 0 ? destination.left(cut) : QByteArray("/");
+    const int folder = walk.open(parent, outcome);
     if (folder < 0)
         return refusal(outcome);
+    // Files a restore into this folder left half written when it was killed go.
+    removeLeftPartials(parent, folder);
     const QByteArray name = destination.mid(cut + 1);
     if (entry.isSymLink())
         return extractLink(reader, chosen.index, folder, name);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <mutex>
 #include <vector>
 
 class ZipEntryWorkers;
@@ -56,6 +57,8 @@ private:
     int extractFile(const ZipArchiveReader &reader, ZipEntryWorkers &workers, qsizetype slot, const Chosen &chosen,
                     int folder, const QByteArray &name, bool inside);
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
+    // The partial files left in the folder `path`, open as `folder`, removed once per folder.
+    void removeLeftPartials(const QByteArray &path, int folder);
 
     // The folders made take their stored times and modes once everything inside them is
     // written: those of folder entries extracted, and those made on the way to other
@@ -66,6 +69,9 @@ private:
 
     // Per slot: a folder entry made at its planned place (each slot writes its own).
     std::vector<char> m_foldersMade;
+    // The folders whose left partial files were removed.
+    std::mutex m_sweptMutex;
+    QSet<QByteArray> m_swept;
     // Waiting for a handler's answer costs a round trip per entry: only when there is one.
     const bool m_askBeforeEach;
     const int m_threads;

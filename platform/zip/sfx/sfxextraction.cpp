@@ -105,11 +105,13 @@ bool SfxExtraction::fail(const std::string &why)
     return false;
 }
 
-std::vector<std::string> SfxExtraction::safeParts(const std::string &entryName)
+std::vector<std::string> SfxExtraction::safeParts(const SfxEntry &entry)
 {
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.empty() || name.front() == '/')
+    std::string name = entry.name;
+    if (entry.backslashSeparates())
+        std::replace(name.begin(), name.end(), '\\', '/');
+    // No file name holds a NUL: the name would end there.
+    if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos)
         return {};
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -181,7 +183,7 @@ std::unique_ptr<SfxCipher> SfxExtraction::cipherFor(const SfxEntry &entry, std::
 bool SfxExtraction::extract(const SfxEntry &entry)
 {
     m_wrongPassword = false;
-    const std::vector<std::string> parts = safeParts(entry.name);
+    const std::vector<std::string> parts = safeParts(entry);
     if (parts.empty())
         return fail("the name leads outside the folder; not extracted");
     const int parent = openParent(parts);

@@ -29,7 +29,7 @@ public:
     bool wrongPassword() const { return m_wrongPassword; }
 
     // The parts of an entry's path below the folder; empty when the name is refused.
-    static std::vector<std::string> safeParts(const std::string &name);
+    static std::vector<std::string> safeParts(const SfxEntry &entry);
 
 private:
     using Sink = std::function<bool(const unsigned char *, std::size_t)>;

@@ -11,11 +11,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -467,7 +470,8 @@ TEST_F(ZipDamageTest, CommentHoldingAnEndRecordSignature)
 }
 
 // End records whose counts are zero, in an archive of one file (behind a self-extractor
-// front or not): the archive is damaged, never empty. (A count that is merely wrong is
+// front or not): the archive is damaged, never empty, and its entries are read from the
+// directory that follows them as far as it is sound. (A count that is merely wrong is
 // read by the directory's size: EndRecordWithAWrongEntryCount.)
 TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
 {
@@ -478,26 +482,30 @@ TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
     const QByteArray front = "\x7f" "ELF" + noise(5000, 7); // a self-extractor's place
     const QByteArray zeroCounts = bytesWith(sound, end + 8, QByteArray(4, '\0'));
     const QByteArray zeroAll = bytesWith(zeroCounts, end + 12, QByteArray(4, '\0'));
+    // Behind a front, without a directory, no entry can be found.
     const struct
     {
         const char *name;
         QByteArray bytes;
+        bool read;
     } cases[] = {
-        {"counts-zero", zeroCounts},
-        {"counts-and-size-zero", zeroAll},
-        {"front-counts-and-size-zero", front + zeroAll},
+        {"counts-zero", zeroCounts, true},
+        {"counts-and-size-zero", zeroAll, true},
+        {"front-counts-and-size-zero", front + zeroAll, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
         writeFile(archive, c.bytes);
         EXPECT_FALSE(unzipTests(archive));
-        for (const auto &outcome : {testOf(archive), listOf(archive), extractOf(archive, path(QStringLiteral("out")))}) {
-            EXPECT_EQ(outcome.result, ZipResult::ArchiveUnreadable);
+        const QString out = path(QString::fromLatin1(c.name));
+        for (const auto &outcome : {testOf(archive), listOf(archive), extractOf(archive, out)}) {
+            EXPECT_EQ(outcome.result, c.read ? ZipResult::CompletedWithErrors : ZipResult::ArchiveUnreadable);
             EXPECT_EQ(outcome.warnedNames, QStringList{archive});
-            EXPECT_EQ(outcome.warnings, QList<int>{ZipResult::WarnArchiveDamaged});
+            EXPECT_EQ(outcome.warnings,
+                      QList<int>{c.read ? ZipResult::WarnDirectoryDamaged : ZipResult::WarnArchiveDamaged});
         }
-        EXPECT_TRUE(filesUnder(path(QStringLiteral("out"))).isEmpty());
+        EXPECT_EQ(sameTrees(root, out), c.read);
 
         // Adding to it fails and leaves it as it was.
         ZipEngine adding;
@@ -732,7 +740,7 @@ TEST_F(ZipDamageTest, LongNamesAreRestored)
         ::close(fd);
         const QByteArray leaf = partial.mid(partial.lastIndexOf('/') + 1);
         EXPECT_LE(leaf.size(), NAME_MAX);
-        EXPECT_TRUE(leaf.contains(".part-"));
+        EXPECT_TRUE(leaf.startsWith('.') && leaf.contains(".pendrel-part-"));
         EXPECT_FALSE(QString::fromUtf8(leaf).contains(QChar::ReplacementCharacter));
         ::unlink(partial.constData());
     }
@@ -1086,6 +1094,217 @@ TEST_F(ZipDamageTest, WrongTraditionalPasswordThatPassesTheCheckByte)
         EXPECT_EQ(extractOf(archive, path(QStringLiteral("out")), password).warnings, QList<int>{ZipResult::WarnWrongPassword});
     }
     EXPECT_EQ(testOf(archive, QStringLiteral("right")).result, ZipResult::Success);
+}
+
+
+// zipbench, the engine from the command line, extracts the archive into the folder;
+// its run (killed, or its exit code).
+QProcess::ExitStatus zipbenchExtract(const QString &archive, const QString &folder, const QStringList &limits = {})
+{
+    const QString zipbench = TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A file that grows past its limit ends the program (whatever this process ignores).
+    process.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
+    if (limits.isEmpty())
+        process.start(zipbench, {QStringLiteral("extract"), archive, folder});
+    else
+        process.start(QStringLiteral("prlimit"), limits + QStringList{QStringLiteral("--"), zipbench, QStringLiteral("extract"), archive, folder});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return process.exitStatus();
+}
+
+// A backslash is a character of a name made on Unix (Info-ZIP keeps it, 7-Zip restores
+// it), and the separator of the names MS-DOS and Windows tools made: two entries never
+// land on one file, and a name leading outside through "..\" is refused.
+TEST_F(ZipDamageTest, BackslashesSeparateFoldersOnlyInNamesMadeOnDosAndWindows)
+{
+    const QString root = path(QStringLiteral("unix"));
+    writeFile(root + QStringLiteral("/x\\y"), "the file x\\y\n");
+    writeFile(root + QStringLiteral("/x/y"), "the file y in the folder x\n");
+    writeFile(root + QStringLiteral("/a\\b.txt"), "a backslash\n");
+    writeFile(root + QStringLiteral("/dir\\bs/inside.txt"), "in the folder dir\\bs\n");
+    const QString unix = zippedBy(QStringLiteral("zip"), root, QStringLiteral("unix.zip"));
+    const QString sevenZip = path(QStringLiteral("7z-out"));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + sevenZip, unix}).exitCode, 0);
+    ASSERT_TRUE(sameTrees(root, sevenZip));
+    QStringList listed = listOf(unix).listed;
+    listed.sort();
+    EXPECT_EQ(listed, listEntries(unix));
+    const QString ours = path(QStringLiteral("ours"));
+    const Outcome extract = extractOf(unix, ours);
+    EXPECT_EQ(extract.result, ZipResult::Success) << extract.warnedNames.join(u' ').toStdString();
+    EXPECT_TRUE(sameTrees(sevenZip, ours));
+    const QString benched = path(QStringLiteral("zipbench"));
+    EXPECT_EQ(zipbenchExtract(unix, benched), QProcess::NormalExit);
+    EXPECT_TRUE(sameTrees(sevenZip, benched));
+
+    // Made on MS-DOS (0) and on Windows (NTFS, 11).
+    const QString windows = path(QStringLiteral("windows.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                         "    for system, top in ((0, 'dos'), (11, 'ntfs')):\n"
+                                         "        for name, data in ((top + '\\\\sub\\\\f.txt', b'deep\\n'), (top + '\\\\top.txt', b'top\\n'),\n"
+                                         "                           (top + '\\\\empty\\\\', b''), ('..\\\\' + top + '-out.txt', b'out\\n')):\n"
+                                         "            i = zipfile.ZipInfo(name)\n"
+                                         "            i.create_system = system\n"
+                                         "            i.external_attr = 0x10 if name.endswith('\\\\') else 0x20\n"
+                                         "            z.writestr(i, data)\n"),
+                          windows});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QStringList expected{"../dos-out.txt", "../ntfs-out.txt", "dos/empty/", "dos/sub/f.txt", "dos/top.txt",
+                               "ntfs/empty/", "ntfs/sub/f.txt", "ntfs/top.txt"};
+    listed = listOf(windows).listed;
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+    const QString restored = path(QStringLiteral("windows"));
+    const Outcome fromWindows = extractOf(windows, restored);
+    EXPECT_EQ(fromWindows.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(fromWindows.warnedNames, QStringList({"../dos-out.txt", "../ntfs-out.txt"}));
+    EXPECT_EQ(fromWindows.warnings, QList<int>({ZipResult::WarnUnsafeName, ZipResult::WarnUnsafeName}));
+    EXPECT_EQ(filesUnder(restored), QStringList({"dos/sub/f.txt", "dos/top.txt", "ntfs/sub/f.txt", "ntfs/top.txt"}));
+    EXPECT_TRUE(QFileInfo(restored + QStringLiteral("/dos/empty")).isDir());
+    EXPECT_EQ(readFile(restored + QStringLiteral("/ntfs/sub/f.txt")), "deep\n");
+    EXPECT_EQ(filesUnder(m_dir.path()).filter(QStringLiteral("-out.txt")), QStringList());
+}
+
+// A name holding a NUL byte can be no file's: listed and warned of with a replacement
+// character where the NUL is, and never written under the name cut at the NUL.
+TEST_F(ZipDamageTest, NameHoldingANulIsRefused)
+{
+    const QString archive = path(QStringLiteral("nul.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                         "    z.writestr('evil.txtZ.jpg', b'not a picture\\n')\n"
+                                         "    z.writestr('good.txt', b'fine\\n')\n"
+                                         "data = open(sys.argv[1], 'rb').read().replace(b'evil.txtZ.jpg', b'evil.txt\\0.jpg')\n"
+                                         "open(sys.argv[1], 'wb').write(data)\n"),
+                          archive});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString shown = QStringLiteral("evil.txt") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".jpg");
+    EXPECT_EQ(listOf(archive).listed, QStringList({shown, "good.txt"}));
+    const QString folder = path(QStringLiteral("out"));
+    const Outcome extract = extractOf(archive, folder);
+    EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(extract.warnedNames, QStringList({shown}));
+    EXPECT_EQ(extract.warnings, QList<int>({ZipResult::WarnNameWithNul}));
+    EXPECT_EQ(filesUnder(folder), QStringList({"good.txt"}));
+}
+
+// One damaged field of a central directory: every entry 7-Zip restores is restored too
+// (the sound records as the directory describes them, the others from their local
+// headers), by Test and Restore alike, and the damage is named.
+TEST_F(ZipDamageTest, DamagedCentralDirectoriesAreReadAsFarAsTheyAreSound)
+{
+    const QString root = makeTree(4);
+    const QString archive = zippedBy(QStringLiteral("7z"), root, QStringLiteral("seven.zip"));
+    const QByteArray bytes = readFile(archive);
+    const qsizetype first = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    const qsizetype second = bytes.indexOf(QByteArray("PK\x01\x02", 4), first + 4);
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    ASSERT_TRUE(first > 0 && second > first && end > second);
+    const auto flipped = [&](qsizetype at, int bit) { return bytesWith(bytes, at, QByteArray(1, char(bytes[at] ^ (1 << bit)))); };
+    const struct
+    {
+        const char *damage;
+        QByteArray bytes;
+        int warning;
+    } cases[] = {
+        {"the first record's signature", flipped(first + 2, 0), ZipResult::WarnDirectoryDamaged},
+        {"the second record's signature", flipped(second + 3, 1), ZipResult::WarnDirectoryDamaged},
+        {"the first name's length", flipped(first + 28, 2), ZipResult::WarnDirectoryDamaged},
+        {"the first extra field's length", flipped(first + 30, 3), ZipResult::WarnDirectoryDamaged},
+        {"a cut in the middle of the directory", bytes.left((first + end) / 2), ZipResult::WarnArchiveCutShort},
+        {"bytes cut out of the directory", bytes.left(first + 50) + bytes.mid(second + 10), ZipResult::WarnArchiveCutShort},
+    };
+    const QStringList files = filesUnder(root);
+    ASSERT_EQ(files.size(), 7);
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        const QString damaged = path(QStringLiteral("damaged%1.zip").arg(index));
+        writeFile(damaged, c.bytes);
+        const QString sevenOut = path(QStringLiteral("7z%1").arg(index));
+        run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + sevenOut, damaged});
+        QStringList restoredBy7z;
+        for (const QString &file : files)
+            if (readFile(sevenOut + u'/' + file) == readFile(root + u'/' + file))
+                restoredBy7z << file;
+        EXPECT_FALSE(restoredBy7z.isEmpty());
+        const QString ours = path(QStringLiteral("ours%1").arg(index++));
+        const Outcome extract = extractOf(damaged, ours);
+        EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+        EXPECT_TRUE(extract.warnings.contains(c.warning)) << extract.warnings.size();
+        EXPECT_TRUE(extract.warnedNames.contains(damaged));
+        for (const QString &file : restoredBy7z)
+            EXPECT_EQ(readFile(ours + u'/' + file), readFile(root + u'/' + file)) << file.toStdString();
+        const Outcome test = testOf(damaged);
+        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        EXPECT_TRUE(test.warnings.contains(c.warning));
+        EXPECT_GE(listOf(damaged).listed.size(), restoredBy7z.size());
+    }
+    // Bytes that hold no zip structure at all are no archive.
+    const QString noise = path(QStringLiteral("noise.zip"));
+    writeFile(noise, ZipDamageTest::noise(4000, 9));
+    const Outcome notZip = listOf(noise);
+    EXPECT_EQ(notZip.result, ZipResult::ArchiveUnreadable);
+    EXPECT_TRUE(notZip.warnings.isEmpty());
+}
+
+// A restore killed while it writes a large file leaves it under a hidden name of its
+// own; the next restore into that folder removes it, and what other processes still
+// write there stays.
+TEST_F(ZipDamageTest, PartialFilesOfAKilledRestoreAreHiddenAndRemovedByTheNext)
+{
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/f09.bin"), noise(4 << 20, 9));
+    writeFile(root + QStringLiteral("/small.txt"), "small\n");
+    const QString archive = path(QStringLiteral("big.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("-r"), archive, QStringLiteral(".")}, root).exitCode, 0);
+    const QString folder = path(QStringLiteral("out"));
+    // No file may grow past 1 MiB: the kernel kills the extraction (SIGXFSZ) in the middle of f09.bin.
+    ASSERT_EQ(zipbenchExtract(archive, folder, {QStringLiteral("--fsize=1048576")}), QProcess::CrashExit);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.filter(QRegularExpression(QStringLiteral("^\\.f09\\.bin\\.pendrel-part-\\d+-0$"))).size(), 1) << left.join(u' ').toStdString();
+    EXPECT_FALSE(left.contains(QStringLiteral("f09.bin")));
+    // A partial file of a process that runs (this one), and a file that only looks like one.
+    const QString running = QStringLiteral(".other.bin.pendrel-part-%1-0").arg(::getpid());
+    writeFile(folder + u'/' + running, "being written\n");
+    writeFile(folder + QStringLiteral("/.notes.pendrel-part-x"), "mine\n");
+    EXPECT_EQ(zipbenchExtract(archive, folder), QProcess::NormalExit);
+    EXPECT_EQ(filesUnder(folder), QStringList({".notes.pendrel-part-x", running, "f09.bin", "small.txt"}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/f09.bin")), readFile(root + QStringLiteral("/f09.bin")));
+}
+
+// A folder that was there before a restore keeps its mode, also where the restore could
+// not write into it: each file not written is named.
+TEST_F(ZipDamageTest, FoldersThatExistedKeepTheirModes)
+{
+    PENDREL_AS_ORDINARY_USER();
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/sub/a.txt"), "a\n");
+    writeFile(root + QStringLiteral("/sub/b.txt"), "b\n");
+    writeFile(root + QStringLiteral("/open/c.txt"), "c\n");
+    const QString archive = zippedBy(QStringLiteral("zip"), root, QStringLiteral("modes.zip"));
+    const QString folder = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")) && QDir().mkpath(folder + QStringLiteral("/open")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + QStringLiteral("/sub")).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + QStringLiteral("/open")).constData(), 0700), 0);
+    const Outcome extract = extractOf(archive, folder);
+    EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+    QStringList named = extract.warnedNames;
+    named.sort();
+    EXPECT_EQ(named, QStringList({"sub/a.txt", "sub/b.txt"}));
+    EXPECT_EQ(extract.warnings, QList<int>({ZipResult::WarnNoPermission, ZipResult::WarnNoPermission}));
+    EXPECT_EQ(filesUnder(folder), QStringList({"open/c.txt"}));
+    const QMap<QString, int> modes = folderModes(folder);
+    EXPECT_EQ(modes.value(QStringLiteral("sub")), 0555);
+    EXPECT_EQ(modes.value(QStringLiteral("open")), 0700);
+    ::chmod(QFile::encodeName(folder + QStringLiteral("/sub")).constData(), 0755);
 }
 
 } // namespace

@@ -519,15 +519,16 @@ TEST(ZipExtractPath, NamesThatLeadOutsideHaveNoDestination)
         {"a.txt", true, "/dest/a.txt"},
         {"docs/./deep/b.txt", true, "/dest/docs/deep/b.txt"},
         {"docs/deep/b.txt", false, "/dest/b.txt"},
-        {"docs\\win\\c.txt", true, "/dest/docs/win/c.txt"},
+        {"back\\slash.txt", true, "/dest/back\\slash.txt"}, // a backslash is part of the name
+        {"dir\\bs/c.txt", false, "/dest/c.txt"},
         {"docs//d.txt", true, "/dest/docs/d.txt"},
         {"../x", true, ""},
         {"../x", false, ""},
         {"docs/../../x", true, ""},
-        {"..\\x", true, ""},
+        {"..\\x", true, "/dest/..\\x"},
         {"/tmp/x", true, ""},
         {"/tmp/x", false, ""},
-        {"\\tmp\\x", true, ""},
+        {"\\tmp\\x", true, "/dest/\\tmp\\x"},
         {"C:/x", true, ""},
         {"c:x", true, ""},
         {"./", true, ""},
@@ -540,6 +541,8 @@ TEST(ZipExtractPath, NamesThatLeadOutsideHaveNoDestination)
                   QString::fromUtf8(c.destination));
     }
     EXPECT_EQ(ZipExtractPath::destination(QStringLiteral("/"), QStringLiteral("a.txt"), true), QStringLiteral("/a.txt"));
+    EXPECT_EQ(ZipExtractPath::destination(QStringLiteral("/dest"), QStringLiteral("evil.txt") + QChar() + QStringLiteral(".jpg"), true),
+              QString());
 }
 
 TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)

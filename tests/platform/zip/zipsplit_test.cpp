@@ -802,8 +802,11 @@ TEST_F(ZipSplitTest, ExtractorNeverWritesOutsideItsFolder)
     const QStringList names{QStringLiteral("../escaped.txt"), path(QStringLiteral("work/absolute.txt")), QStringLiteral("link/inside.txt"),
                             QStringLiteral("a/../../up.txt"), QStringLiteral("..\\back.txt"), QStringLiteral("fine/ok.txt")};
     QVector<std::pair<EntryRecord, QByteArray>> entries;
-    for (const QString &name : names)
+    for (const QString &name : names) {
         entries.append(storedEntry(name.toUtf8(), "data of " + name.toUtf8()));
+        if (name.contains(u'\\'))
+            entries.last().first.versionMadeBy = VersionDefault; // made on MS-DOS: a separator there
+    }
     const QString program = path(QStringLiteral("hostile.exe"));
     writeSelfExtractor(program, entries);
 
