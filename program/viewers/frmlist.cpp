@@ -230,6 +230,7 @@ void frmList::UpdateZipContentsList()
         m_entries.clear();
         m_eventsSkipped = 0;
         m_listingWarnings.clear();
+        m_listingWarned.clear();
         const int result = xZip->ListArchive();
         // The rows join the list together once the engine has read them.
         lstMain->showEntries();

@@ -257,10 +257,14 @@ private:
     bool m_doNotShowSkips = false;
     // Entries of the restore under way that its filters left out.
     int m_filteredOut = 0;
-    // Of the operation under way: the warnings said once, and how often each came after.
-    QMap<int, int> m_repeatedWarnings;
-    // The warnings of the last listing (damage found on opening the archive).
+    // Of the operation under way: the warnings said once, and the files each came for after.
+    QMap<int, QStringList> m_repeatedWarnings;
+    // Of the restore under way: the existing files the user chose not to overwrite.
+    QStringList m_declined;
+    // The warnings of the last listing (damage found on opening the archive), and the
+    // file of the archive each names.
     QList<int> m_listingWarnings;
+    QStringList m_listingWarned;
     // A test named the password wrong: the next test asks again.
     bool m_wrongPassword = false;
     // During a test: since the status line was written last, and the progress events

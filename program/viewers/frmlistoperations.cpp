@@ -12,6 +12,7 @@
 #include "program/viewers/modzipmanager.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -88,6 +89,7 @@ void frmList::RunOperation(const std::function<void()> &start)
     ReleaseResults();
     Results();
     m_repeatedWarnings.clear();
+    m_declined.clear();
     m_statusShown.invalidate();
     m_eventsSkipped = 0;
     start();
@@ -100,6 +102,10 @@ void frmList::TestZip()
 {
     if (Busy())
         return;
+    if (xZip->ArchivePath().isEmpty()) {
+        Ask(QStringLiteral("No archive is open."), MsgBoxStyle::Information);
+        return;
+    }
     // The whole archive: an open, a drag or a restore of selected entries leaves its
     // entries in the engine's list.
     xZip->setIncludeMasks(QString());
@@ -130,7 +136,11 @@ QString frmList::ListingStatus(const QString &archive, int result) const
     const bool partly = m_listingWarnings.contains(ZipResult::WarnArchiveCutShort)
         || m_listingWarnings.contains(ZipResult::WarnPieceDamaged);
     if (!read) {
-        const QString reason = result == ZipResult::ArchiveUnreadable
+        // A volume of a set that is not there is named.
+        const qsizetype missing = m_listingWarnings.indexOf(ZipResult::WarnPieceDamaged);
+        const QString reason = missing >= 0 && !QFileInfo::exists(m_listingWarned.value(missing))
+            ? m_listingWarned.value(missing) + QStringLiteral(" is missing.")
+            : result == ZipResult::ArchiveUnreadable
             ? ZipArchiveReader::unreadableReason(archive, !m_listingWarnings.isEmpty())
             : ZipEngine::CodeText(0, result);
         return QStringLiteral("Could not read ") + archive + QStringLiteral(": ") + reason;
@@ -260,10 +270,16 @@ void frmList::xZip_ProcessCompleted(int xResult)
     default:
         return;
     }
+    // Every file a warning came for is named, those after the first together.
     for (auto repeated = m_repeatedWarnings.cbegin(); repeated != m_repeatedWarnings.cend(); ++repeated)
-        if (repeated.value() > 0)
-            Results()->AddMessage(QStringLiteral("Warning: ") + QString::number(repeated.value())
-                                  + QStringLiteral(" more files: ") + ZipEngine::CodeText(1, repeated.key()));
+        if (!repeated.value().isEmpty())
+            Results()->AddMessage(QStringLiteral("Warning: ") + QString::number(repeated.value().size())
+                                  + QStringLiteral(" more files: ") + repeated.value().join(QStringLiteral(", "))
+                                  + QStringLiteral(": ") + ZipEngine::CodeText(1, repeated.key()));
+    if (xZip->ActiveOperation() == ZipEngine::UnzipOperation && !m_declined.isEmpty())
+        Results()->AddMessage(QString::number(m_declined.size())
+                              + (m_declined.size() == 1 ? QStringLiteral(" existing file was") : QStringLiteral(" existing files were"))
+                              + QStringLiteral(" kept, not overwritten: ") + m_declined.join(QStringLiteral(", ")));
     // A restore that the filters made smaller says so, whatever the engine's verdict.
     if (xZip->ActiveOperation() == ZipEngine::UnzipOperation && m_filteredOut > 0)
         Results()->AddMessage(QString::number(m_filteredOut)
@@ -304,22 +320,29 @@ void frmList::xZip_Warning(const QString &sFilename, int xWarning)
 {
     if (m_copyPaths)
         m_copySkipReason = ZipEngine::CodeText(1, xWarning);
-    if (xZip->ActiveOperation() == ZipEngine::ListOperation)
+    if (xZip->ActiveOperation() == ZipEngine::ListOperation) {
         m_listingWarnings.append(xWarning);
+        m_listingWarned.append(sFilename);
+    }
     if (xZip->ActiveOperation() == ZipEngine::TestOperation && xWarning == ZipResult::WarnWrongPassword)
         m_wrongPassword = true;
     if (!InArchiveOperation())
         return;
-    // A place that cannot be written to is named once, with its first file; the
-    // files after it only counted.
+    // The entry's line said before it was written stands for nothing now (the events
+    // of an entry come together, after those of the entries before it).
+    if (xZip->ActiveOperation() == ZipEngine::UnzipOperation && !sFilename.isEmpty()
+        && !Results()->RemoveLastMessage(QStringLiteral("Unzipping ") + sFilename))
+        Results()->RemoveLastMessage(QStringLiteral("Replacing ") + sFilename);
+    // Why a place cannot be written to is said once, with its first file; the files
+    // after it are named together at the end.
     if (xWarning == ZipResult::WarnReadOnlyPlace || xWarning == ZipResult::WarnNoSpace
         || xWarning == ZipResult::WarnNoPermission) {
         const auto seen = m_repeatedWarnings.find(xWarning);
         if (seen != m_repeatedWarnings.end()) {
-            ++*seen;
+            seen->append(sFilename);
             return;
         }
-        m_repeatedWarnings.insert(xWarning, 0);
+        m_repeatedWarnings.insert(xWarning, {});
     }
     // The entry or the piece of the archive the warning is about.
     const QString about = sFilename.isEmpty() ? QString() : sFilename + QStringLiteral(": ");
@@ -344,7 +367,9 @@ void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDe
         // The answer given with "Do not show this message again" holds for the rest;
         // the results still name every file it replaces.
         bSkip = m_doNotShowSkips;
-        if (!bSkip)
+        if (bSkip)
+            m_declined.append(sFilename);
+        else
             Results()->AddMessage(QStringLiteral("Replacing ") + sFilename);
         return;
     }
@@ -361,6 +386,7 @@ void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDe
         bDoNotShow = ticked;
         m_doNotShowSkips = true;
         bSkip = true;
+        m_declined.append(sFilename);
         break;
     default:
         // Cancel stops the restore with this file untouched.

@@ -73,6 +73,14 @@ bool frmResults::HasMessages() const
     return txtResults->rowCount() > 0 || !m_pending.isEmpty();
 }
 
+bool frmResults::RemoveLastMessage(const QString &sMessage)
+{
+    if (m_pending.isEmpty() || m_pending.last()->text(0) != sMessage)
+        return false;
+    delete m_pending.takeLast();
+    return true;
+}
+
 void frmResults::cmdOK_Click()
 {
     hide();

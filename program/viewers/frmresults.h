@@ -26,6 +26,8 @@ public:
     void ShowResult();
     // Whether any line was added.
     bool HasMessages() const;
+    // Takes back the last line added when it reads `sMessage`; whether it did.
+    bool RemoveLastMessage(const QString &sMessage);
 
     void cmdOK_Click();
 

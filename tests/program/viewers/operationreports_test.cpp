@@ -1,5 +1,6 @@
 #include "vieweroperations.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -196,7 +197,7 @@ TEST_F(ViewerOperations, DeletingKeepsTheArchivesOwnerAndMode)
 
 // Runs the inner test below in a mount namespace of its own, where a small file system
 // fills up and another is read-only.
-TEST(UnwritablePlaces, RestoreSaysOnceWhyFilesCannotBeWritten)
+TEST(UnwritablePlaces, RestoreNamesEveryFileItCouldNotWrite)
 {
     const QString unshare = QStandardPaths::findExecutable("unshare");
     if (::geteuid() != 0 || unshare.isEmpty())
@@ -226,7 +227,7 @@ class UnwritablePlacesInside : public ViewerOperations
 {
 };
 
-TEST_F(UnwritablePlacesInside, DISABLED_EachReasonIsSaidOnce)
+TEST_F(UnwritablePlacesInside, DISABLED_EveryFileNotWrittenIsNamedAndTheReasonSaidOnce)
 {
     const QString places = qEnvironmentVariable(PlacesVariable);
     ASSERT_FALSE(places.isEmpty()) << "run by UnwritablePlaces in a mount namespace of its own";
@@ -251,9 +252,19 @@ TEST_F(UnwritablePlacesInside, DISABLED_EachReasonIsSaidOnce)
         EXPECT_TRUE(warnings[0].contains(QRegularExpression("^Warning: part\\d\\d\\.bin: .*"
                                                             + QRegularExpression::escape(c.reason))))
             << warnings[0].toStdString();
-        EXPECT_TRUE(warnings[1].contains(QRegularExpression("^Warning: \\d+ more files: .*"
+        EXPECT_TRUE(warnings[1].contains(QRegularExpression("^Warning: \\d+ more files: part\\d\\d\\.bin(, part\\d\\d\\.bin)*: .*"
                                                             + QRegularExpression::escape(c.reason))))
             << warnings[1].toStdString();
+        // Every file not written is named, and none stands in an "Unzipping" line.
+        int notWritten = 0;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("part%1.bin").arg(i, 2, 10, QLatin1Char('0'));
+            const bool written = QFileInfo(places + '/' + c.folder + '/' + name).size() == 64 * 1024;
+            notWritten += written ? 0 : 1;
+            EXPECT_EQ(results.contains("Unzipping " + name), written) << name.toStdString();
+            EXPECT_NE(warnings.join('\n').contains(name), written) << name.toStdString();
+        }
+        EXPECT_GE(notWritten, 2);
         EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
     }
 }
@@ -274,4 +285,74 @@ TEST_F(ViewerOperations, ARelativeRestoreFolderIsRefused)
     ASSERT_EQ(script.boxes.size(), 1);
     EXPECT_EQ(script.boxes[0].text, "Enter the full path of the folder where to restore files to.");
     EXPECT_FALSE(QFileInfo::exists("restored"));
+}
+
+// An ordinary user restores into a folder of theirs that they made read-only: each file
+// that cannot go there is named, no line says it was unzipped, and the folder keeps
+// its mode.
+TEST_F(ViewerOperations, ARestoreIntoAReadOnlyFolderNamesEachFileAndKeepsItsMode)
+{
+    PENDREL_AS_ORDINARY_USER();
+    writeFile(src + "/sub/a.txt", "a");
+    writeFile(src + "/sub/b.txt", "b");
+    writeFile(src + "/c.txt", "c");
+    const QString archive = dir.filePath("modes.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", archive, "sub", "c.txt"}, src).exitCode, 0);
+    open(archive);
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out + "/sub"));
+    ASSERT_EQ(::chmod(QFile::encodeName(out + "/sub").constData(), 0555), 0);
+    restore(out);
+    EXPECT_EQ(statOf(out + "/sub").st_mode & 07777, 0555u);
+    const QString warnings = results.filter(QRegularExpression("^Warning: ")).join('\n');
+    for (const char *file : {"sub/a.txt", "sub/b.txt"}) {
+        EXPECT_TRUE(warnings.contains(file)) << file;
+        EXPECT_FALSE(results.contains(QStringLiteral("Unzipping ") + file)) << file;
+    }
+    EXPECT_TRUE(results.contains("Unzipping c.txt"));
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+    ::chmod(QFile::encodeName(out + "/sub").constData(), 0755);
+}
+
+// Files the user chose to keep ("No", and "No" for all that follow) are counted and
+// named when the restore ends.
+TEST_F(ViewerOperations, FilesKeptInsteadOfOverwrittenAreCountedAndNamed)
+{
+    for (const char *file : {"a.txt", "b.txt", "c.txt"})
+        writeFile(src + '/' + file, "from the archive");
+    const QString archive = dir.filePath("three.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "a.txt", "b.txt", "c.txt"}, src).exitCode, 0);
+    open(archive);
+    const QString out = dir.filePath("out");
+    for (const char *file : {"a.txt", "b.txt", "c.txt"})
+        writeFile(out + '/' + file, "kept");
+    script.answerNextBox({QMessageBox::No});
+    script.answerNextBox({QMessageBox::No, true});
+    restore(out);
+    EXPECT_EQ(script.boxes.size(), 2);
+    EXPECT_TRUE(results.contains("3 existing files were kept, not overwritten: a.txt, b.txt, c.txt"))
+        << results.join('\n').toStdString();
+    for (const char *file : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(readFile(out + '/' + file), "kept");
+}
+
+TEST_F(ViewerOperations, TestWithoutAnArchiveSaysNoneIsOpen)
+{
+    keepResults();
+    command("miATest");
+    ASSERT_EQ(script.boxes.size(), 1);
+    EXPECT_EQ(script.boxes[0].text, "No archive is open.");
+    EXPECT_TRUE(results.isEmpty());
+}
+
+// 7-Zip's volumes without their last one: the volume that is missing is named.
+TEST_F(ViewerOperations, TheMissingVolumeOfASetIsNamed)
+{
+    writeFile(src + "/big.bin", noise(300 * 1024, 4));
+    const QString archive = dir.filePath("v.zip");
+    ASSERT_EQ(run("7z", {"a", "-tzip", "-mx0", "-v100k", "-bd", "-bso0", archive, "big.bin"}, src).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(archive + ".004"));
+    viewer->xZip->setArchivePath(archive + ".001");
+    viewer->UpdateZipContentsList();
+    EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ".001: " + archive + ".004 is missing.");
 }

@@ -76,3 +76,48 @@ TEST_F(ViewerOperations, ArchivesOfOtherToolsTestAndRestoreAsTheirToolsDo)
         EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
     }
 }
+
+// Names as the archive holds them: the backslashes of names made on Unix stay in the
+// names (as 7-Zip restores them), those of names made on Windows separate folders; the
+// list, the results and the files written say the same.
+TEST_F(ViewerOperations, BackslashesAreRestoredAsTheSystemThatMadeThemMeantThem)
+{
+    writeFile(src + "/x\\y", "the file x\\y\n");
+    writeFile(src + "/x/y", "the file y in the folder x\n");
+    writeFile(src + "/a\\b.txt", "a backslash\n");
+    writeFile(src + "/dir\\bs/inside.txt", "in the folder dir\\bs\n");
+    const QString unix = dir.filePath("unix.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", unix, "."}, src).exitCode, 0);
+    open(unix);
+    for (const char *entry : {"x\\y", "x/y", "a\\b.txt", "dir\\bs/inside.txt"})
+        EXPECT_GE(EntryRows::find(*viewer->lstMain, entry), 0) << entry;
+    const QString oracle = dir.filePath("unix-7z");
+    ASSERT_EQ(run("7z", {"x", "-bd", "-bso0", "-o" + oracle, unix}).exitCode, 0);
+    const QString out = dir.filePath("unix-out");
+    restore(out);
+    EXPECT_TRUE(script.boxes.isEmpty()) << script.boxes.value(0).text.toStdString(); // no file met another
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0));
+    for (const char *file : {"x\\y", "x/y", "a\\b.txt", "dir\\bs/inside.txt"})
+        EXPECT_TRUE(results.contains(QStringLiteral("Unzipping ") + file)) << file;
+    const ZipTestTools::Run diff = run("diff", {"-r", oracle, out});
+    EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
+
+    const QString windows = dir.filePath("windows.zip");
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                       {"-c", "import sys, zipfile\n"
+                                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                              "    for name in ('docs\\\\report.txt', 'docs\\\\old\\\\notes.txt'):\n"
+                                              "        i = zipfile.ZipInfo(name)\n"
+                                              "        i.create_system = 0\n"
+                                              "        z.writestr(i, name.encode())\n",
+                                        windows});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    open(windows);
+    EXPECT_GE(EntryRows::find(*viewer->lstMain, "docs/old/notes.txt"), 0);
+    const QString fromWindows = dir.filePath("windows-out");
+    restore(fromWindows);
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0));
+    EXPECT_TRUE(results.contains("Unzipping docs/old/notes.txt")) << results.join('\n').toStdString();
+    EXPECT_EQ(filesBelow(fromWindows), QStringList({"docs/old/notes.txt", "docs/report.txt"}));
+    EXPECT_EQ(readFile(fromWindows + "/docs/old/notes.txt"), "docs\\old\\notes.txt");
+}
