@@ -175,14 +175,15 @@ bool decodeName(const QByteArray &bytes, quint8 system, QString &text, QByteArra
     return true;
 }
 
-// The name as libzip reads it (its own copy of the directory).
-QString readName(zip_t *archive, quint64 index, QByteArray *native = nullptr)
+// The name as libzip reads it (its own copy of the directory), or from `stored`, the
+// bytes the archive holds where libzip reads them otherwise (a NUL as a blank).
+QString readName(zip_t *archive, quint64 index, QByteArray *native, const QByteArray &stored)
 {
     const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     quint8 system = 0;
     zip_file_get_external_attributes(archive, index, 0, &system, nullptr);
     QString text;
-    if (decodeName(QByteArray(raw ? raw : ""), system, text, native))
+    if (decodeName(stored.isEmpty() ? QByteArray(raw ? raw : "") : stored, system, text, native))
         return text;
     const char *guessed = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
     return withSlashes(QString::fromUtf8(guessed ? guessed : ""), system);
@@ -517,7 +518,7 @@ ZipEntryInfo ZipArchiveReader::centralEntry(quint64 index) const
         return info;
     // The directory's bytes keep a name whole where libzip's ends at a NUL.
     if (!directoryName(index, info.name, &info.nativeName))
-        info.name = readName(archive, index, &info.nativeName);
+        info.name = readName(archive, index, &info.nativeName, storedName(index));
     zip_uint32_t commentLength = 0;
     if (const char *comment = zip_file_get_comment(archive, index, &commentLength, ZIP_FL_ENC_GUESS))
         info.comment = QString::fromUtf8(comment, qsizetype(commentLength));
@@ -597,7 +598,12 @@ QString ZipArchiveReader::entryName(quint64 index) const
     if (directoryName(index, name, nullptr))
         return name;
     zip_t *archive = this->archive();
-    return archive ? readName(archive, index) : QString();
+    return archive ? readName(archive, index, nullptr, storedName(index)) : QString();
+}
+
+QByteArray ZipArchiveReader::storedName(quint64 index) const
+{
+    return m_set ? m_set->nameWithNul(index) : QByteArray();
 }
 
 QSet<QString> ZipArchiveReader::entryNames() const

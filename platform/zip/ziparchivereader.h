@@ -137,6 +137,8 @@ private:
     // The entry's name from the shared central directory, as describe() gives it;
     // false when libzip must read it.
     bool directoryName(quint64 index, QString &name, QByteArray *native) const;
+    // The bytes of the entry's name where libzip does not read them as stored; else empty.
+    QByteArray storedName(quint64 index) const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;

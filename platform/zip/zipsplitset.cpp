@@ -280,8 +280,8 @@ int ZipSplitSet::gatherCut(const QString &path)
     m_joinedStart = {0};
     m_joinedLength = found.end;
     for (const EntryRecord &record : found.entries) {
+        addRecord(quint64(m_entryDisks.size()), record);
         m_entryDisks.append(0);
-        m_tail += centralHeader(record);
     }
     DirectoryPlace place;
     place.entries = place.entriesOnLastDisk = quint64(found.entries.size());
@@ -327,9 +327,9 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     std::vector<ZipOverlap::Extent> reach;
     quint64 index = 0;
     for (const auto &[at, record] : entries) {
-        reach.push_back({at, at + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize, index++});
+        reach.push_back({at, at + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize, index});
+        addRecord(index++, record);
         m_entryDisks.append(0);
-        m_tail += centralHeader(record);
     }
     for (const quint64 overlapping : ZipOverlap::overlapping(std::move(reach)))
         m_overlapping.insert(overlapping);
@@ -339,6 +339,13 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, end ? end->comment : QByteArray(), m_joinedLength + quint64(m_tail.size()));
     return ZipResult::Success;
+}
+
+void ZipSplitSet::addRecord(quint64 index, const EntryRecord &record)
+{
+    if (record.name.contains('\0'))
+        m_namesWithNul.insert(index, record.name);
+    m_tail += centralHeader(record);
 }
 
 void ZipSplitSet::noteDamage(int piece, int warning)
@@ -454,7 +461,7 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
                            record.localHeaderOffset + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize,
                            entries, record.diskStart});
         record.diskStart = 0;
-        m_tail += centralHeader(record);
+        addRecord(entries, record);
     }
     if (!countAgrees(entries, end))
         noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);

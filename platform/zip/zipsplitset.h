@@ -3,6 +3,7 @@
 #include "platform/zip/zipformat.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,9 @@ public:
     bool reachable(quint64 index) const { return !m_unreachable.contains(index); }
     // Whether the entry's data overlap those of an entry before it (it is never read).
     bool overlaps(quint64 index) const { return m_overlapping.contains(index); }
+    // The stored bytes of the entry's name where they hold a NUL (libzip reads a blank
+    // there); else empty.
+    QByteArray nameWithNul(quint64 index) const { return m_namesWithNul.value(index); }
 
     // Where each piece's bytes are.
     struct Piece
@@ -106,6 +110,8 @@ private:
     // Entries whose data run into the record after them: a piece they span is cut short.
     void noteCutEntries(std::vector<Extent> extents);
     void noteDamage(int piece, int warning);
+    // Adds the entry's record to the directory that follows the pieces.
+    void addRecord(quint64 index, const ZipFormat::EntryRecord &record);
     int damaged(int piece, int warning);
 
     QVector<Piece> m_pieces;
@@ -113,6 +119,7 @@ private:
     QVector<Damage> m_damages;
     QSet<quint64> m_unreachable;
     QSet<quint64> m_overlapping;
+    QHash<quint64, QByteArray> m_namesWithNul;
     bool m_volumes = false; // pieces that are byte ranges of one disk, not disks of a set
     QVector<quint64> m_joinedStart; // where each piece starts in the joined stream
     quint64 m_joinedLength = 0; // the pieces' part of the stream

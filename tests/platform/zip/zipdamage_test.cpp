@@ -1171,28 +1171,37 @@ TEST_F(ZipDamageTest, BackslashesSeparateFoldersOnlyInNamesMadeOnDosAndWindows)
 }
 
 // A name holding a NUL byte can be no file's: listed and warned of with a replacement
-// character where the NUL is, and never written under the name cut at the NUL.
+// character where the NUL is, and never written under the name cut at the NUL or with a
+// blank in its place; so also where the directory is rebuilt (an end record that
+// miscounts the entries).
 TEST_F(ZipDamageTest, NameHoldingANulIsRefused)
 {
     const QString archive = path(QStringLiteral("nul.zip"));
+    const QString miscounted = path(QStringLiteral("nul-miscounted.zip"));
     const ZipTestTools::Run made = run(TestEnvironment::python(),
                          {QStringLiteral("-c"),
                           QStringLiteral("import sys, zipfile\n"
                                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                                          "    z.writestr('evil.txtZ.jpg', b'not a picture\\n')\n"
                                          "    z.writestr('good.txt', b'fine\\n')\n"
-                                         "data = open(sys.argv[1], 'rb').read().replace(b'evil.txtZ.jpg', b'evil.txt\\0.jpg')\n"
-                                         "open(sys.argv[1], 'wb').write(data)\n"),
-                          archive});
+                                         "data = bytearray(open(sys.argv[1], 'rb').read().replace(b'evil.txtZ.jpg', b'evil.txt\\0.jpg'))\n"
+                                         "open(sys.argv[1], 'wb').write(data)\n"
+                                         "end = data.rfind(b'PK\\5\\6')\n"
+                                         "data[end + 8] = data[end + 10] = 5\n"
+                                         "open(sys.argv[2], 'wb').write(data)\n"),
+                          archive, miscounted});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QString shown = QStringLiteral("evil.txt") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".jpg");
-    EXPECT_EQ(listOf(archive).listed, QStringList({shown, "good.txt"}));
-    const QString folder = path(QStringLiteral("out"));
-    const Outcome extract = extractOf(archive, folder);
-    EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
-    EXPECT_EQ(extract.warnedNames, QStringList({shown}));
-    EXPECT_EQ(extract.warnings, QList<int>({ZipResult::WarnNameWithNul}));
-    EXPECT_EQ(filesUnder(folder), QStringList({"good.txt"}));
+    for (const QString &nul : {archive, miscounted}) {
+        SCOPED_TRACE(nul.toStdString());
+        EXPECT_EQ(listOf(nul).listed, QStringList({shown, "good.txt"}));
+        const QString folder = nul + QStringLiteral("-out");
+        const Outcome extract = extractOf(nul, folder);
+        EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+        EXPECT_TRUE(extract.warnedNames.contains(shown));
+        EXPECT_TRUE(extract.warnings.contains(ZipResult::WarnNameWithNul));
+        EXPECT_EQ(filesUnder(folder), QStringList({"good.txt"}));
+    }
 }
 
 // One damaged field of a central directory: every entry 7-Zip restores is restored too
