@@ -181,11 +181,22 @@ QString shortDateFormat()
 
 QString generalDate(const QDateTime &value)
 {
+    // The formats are made again only when the locale changes: making them takes
+    // longer than writing a date, and long lists write many.
+    struct Formats
+    {
+        QLocale locale;
+        QString date;
+        QString time;
+    };
     const QLocale locale;
+    thread_local Formats formats{locale, wideShortDateFormat(locale), timeWithSecondsFormat(locale)};
+    if (formats.locale != locale)
+        formats = {locale, wideShortDateFormat(locale), timeWithSecondsFormat(locale)};
     const QDateTime local = value.toLocalTime();
-    QString text = locale.toString(local.date(), wideShortDateFormat(locale));
+    QString text = locale.toString(local.date(), formats.date);
     if (local.time() != QTime(0, 0))
-        text += u' ' + locale.toString(local.time(), timeWithSecondsFormat(locale));
+        text += u' ' + locale.toString(local.time(), formats.time);
     return text;
 }
 

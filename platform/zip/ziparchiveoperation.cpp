@@ -63,30 +63,15 @@ void ZipArchiveOperation::countSkipped(const ZipEntryInfo &entry)
     m_counts.bytesSkipped += entry.size;
 }
 
-QVector<ZipArchiveOperation::Chosen> ZipArchiveOperation::takeChosen(const ZipArchiveReader &reader,
-                                                                     const std::function<bool(const ZipEntryInfo &)> &keep)
-{
-    const ZipEntrySelection chosen = selection(reader);
-    QVector<Chosen> taken;
-    taken.reserve(qsizetype(std::min<quint64>(reader.entryCount(), MaxReserved)));
-    for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        ZipEntryInfo entry = reader.centralEntry(i);
-        if (!chosen.matches(i, entry.name) || (keep && !keep(entry)))
-            continue;
-        m_counts.bytesTotal += entry.size;
-        taken.append({i, std::move(entry)});
-        ++m_counts.filesTotal;
-    }
-    return taken;
-}
-
-QVector<quint64> ZipArchiveOperation::takeChosenPlaces(const ZipArchiveReader &reader)
+QVector<quint64> ZipArchiveOperation::takeChosenPlaces(const ZipArchiveReader &reader,
+                                                       const std::function<bool(quint64 index)> &keep)
 {
     const ZipEntrySelection chosen = selection(reader);
     QVector<quint64> taken;
     taken.reserve(qsizetype(std::min<quint64>(reader.entryCount(), MaxReserved)));
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        if (!chosen.takesEverything() && !chosen.matches(i, chosen.byIndex() ? QString() : reader.entryName(i)))
+        if ((!chosen.takesEverything() && !chosen.matches(i, chosen.byIndex() ? QString() : reader.entryName(i)))
+            || (keep && !keep(i)))
             continue;
         m_counts.bytesTotal += reader.entrySizes(i).size;
         taken.append(i);

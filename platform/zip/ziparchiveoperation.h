@@ -32,14 +32,10 @@ protected:
         quint64 index = 0;
         ZipEntryInfo entry;
     };
-    // The entries the patterns choose and `keep` accepts, in archive order,
-    // counted into the totals; as the central directory describes them (the worker that
-    // takes an entry adds the times its local header keeps).
-    QVector<Chosen> takeChosen(const ZipArchiveReader &reader,
-                               const std::function<bool(const ZipEntryInfo &)> &keep = {});
-    // The places of the entries the patterns choose, in archive order, counted into the
-    // totals, without describing them (names are read only where patterns are given).
-    QVector<quint64> takeChosenPlaces(const ZipArchiveReader &reader);
+    // The places of the entries the patterns choose and `keep` accepts, in archive order,
+    // counted into the totals, without describing them (names are read only where
+    // patterns are given).
+    QVector<quint64> takeChosenPlaces(const ZipArchiveReader &reader, const std::function<bool(quint64 index)> &keep = {});
     void warn(const QString &name, int warning);
     // SkippingFile, and the entry counted as skipped.
     void skip(const ZipEntryInfo &entry, int reason);

@@ -58,6 +58,18 @@ bool readAt(int fd, char *out, quint64 size, quint64 offset)
     return true;
 }
 
+// How many records the directory's bytes hold by their lengths alone (a record cut
+// short at the end counted too): no more are read from them.
+quint64 recordsHeld(const QByteArray &directory)
+{
+    quint64 count = 0;
+    for (qsizetype at = 0; at + CentralHeaderSize <= directory.size(); ++count) {
+        const char *header = directory.constData() + at;
+        at += CentralHeaderSize + u16At(header + 28) + u16At(header + 30) + u16At(header + 32);
+    }
+    return count;
+}
+
 // Marks the entries whose data overlap those of an entry before them: they are never read.
 void markOverlaps(std::span<ZipDirectReader::Place> places)
 {
@@ -101,19 +113,19 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
     if (directory->fd < 0 || ::fstat(directory->fd, &st) != 0 || end.directoryOffset > quint64(st.st_size)
         || end.directorySize > quint64(st.st_size) - end.directoryOffset)
         return nullptr;
-    // The directory's bytes, then the places of its records (never more than the
-    // records it can hold), in memory made ready at once.
-    const quint64 most = end.directorySize / CentralHeaderSize;
-    const size_t placesAt = (size_t(end.directorySize) + alignof(Place) - 1) & ~(alignof(Place) - 1);
-    const size_t roomSize = placesAt + size_t(most) * sizeof(Place);
-    directory->room = std::make_unique<ZipBulkMemory>(roomSize);
-    if (roomSize > 0 && !directory->room->data())
+    // The directory's bytes, then the places of the records they hold, each in memory
+    // made ready at once.
+    directory->room = std::make_unique<ZipBulkMemory>(size_t(end.directorySize));
+    if (end.directorySize > 0 && !directory->room->data())
         return nullptr;
-    char *const room = directory->room->data();
-    if (!readAt(directory->fd, room, end.directorySize, end.directoryOffset))
+    if (!readAt(directory->fd, directory->room->data(), end.directorySize, end.directoryOffset))
         return nullptr;
-    directory->bytes = QByteArray::fromRawData(room, qsizetype(end.directorySize));
-    Place *const places = reinterpret_cast<Place *>(room + placesAt);
+    directory->bytes = QByteArray::fromRawData(directory->room->data(), qsizetype(end.directorySize));
+    const quint64 most = recordsHeld(directory->bytes);
+    directory->placesRoom = std::make_unique<ZipBulkMemory>(size_t(most) * sizeof(Place));
+    if (most > 0 && !directory->placesRoom->data())
+        return nullptr;
+    Place *const places = reinterpret_cast<Place *>(directory->placesRoom->data());
     // Every record the directory's size holds, however many the end record counts (as
     // other readers do): a count that disagrees is told apart by the caller.
     Reader r(directory->bytes);

@@ -47,7 +47,8 @@ public:
         Directory &operator=(const Directory &) = delete;
 
         int fd = -1;
-        std::unique_ptr<ZipBulkMemory> room; // holds the directory's bytes and the places
+        std::unique_ptr<ZipBulkMemory> room; // holds the directory's bytes
+        std::unique_ptr<ZipBulkMemory> placesRoom; // holds the places
         QByteArray bytes; // over `room`
         std::span<Place> places; // by index
     };

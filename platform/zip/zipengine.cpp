@@ -222,6 +222,11 @@ int ZipEngine::StartRemove()
     });
 }
 
+bool ZipEngine::listensToListingFile() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&ZipEngine::ListingFile));
+}
+
 bool ZipEngine::listensToEntries() const
 {
     for (const QMetaMethod &event : {QMetaMethod::fromSignal(&ZipEngine::TestingFile),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/zip/ziplistedbatch.h"
 #include "platform/zip/zipsettings.h"
 
 #include <QDateTime>
@@ -293,6 +294,9 @@ public:
     // archive reads (TestingFile, FileStatus and GlobalStatus, in either form): entries
     // are described for those events only where one does.
     bool listensToEntries() const;
+    // Whether a handler listens to ListingFile: a listing describes its entries so
+    // only where one does (ListingBatch gives them all the same).
+    bool listensToListingFile() const;
 
     // Worker threads of the compression (default: one per processor).
     void setWorkerThreads(int threads) { m_threads = threads; }
@@ -338,6 +342,9 @@ signals:
                      short nCompressionRatio, int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                      const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted,
                      qint32 lDiskNumber, bool bExcluded, int xReason);
+    // The same entries together, in batches of a few hundred, each before their
+    // ListingFile events: for handlers that keep many entries.
+    void ListingBatch(const ZipListedBatch &batch);
     void ZipContentsStatus(qint32 lFilesRead, qint32 lFilesTotal, short nFilesPercent);
     void FileStatus(const QString &sFilename, qint64 lSize, qint64 lCompressedSize, qint64 lBytesProcessed,
                     short nBytesPercent, short nCompressionRatio, bool bFileCompleted);

@@ -100,6 +100,12 @@ void ZipEntryWorkers::waitForSlotsUpTo(qsizetype last)
     m_changed.wait(lock, [&] { return m_first > last; });
 }
 
+qsizetype ZipEntryWorkers::firstUnfinished()
+{
+    std::lock_guard lock(m_mutex);
+    return m_first;
+}
+
 void ZipEntryWorkers::finish(qsizetype slot)
 {
     {

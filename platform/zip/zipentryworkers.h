@@ -43,6 +43,8 @@ public:
     // A job's thread: waits until every slot up to `last` has finished (slots that work
     // on the same place in the file system keep their order this way).
     void waitForSlotsUpTo(qsizetype last);
+    // Any thread: the first slot not finished yet (every slot before it has).
+    qsizetype firstUnfinished();
 
 private:
     void work(const Job &job);

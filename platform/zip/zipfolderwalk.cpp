@@ -103,7 +103,7 @@ int ZipFolderWalk::open(const QByteArray &path, Outcome &outcome)
         bool made = false;
         const int fd = openBelow(m_open.back().second, part, outcome, made);
         if (made)
-            m_made.push_back(reached);
+            m_made.push_back(m_madePaths.keep(reached));
         if (fd < 0)
             return -1;
         // Deep down only the last folder stays open.

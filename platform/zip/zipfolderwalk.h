@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/system/bytearena.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <vector>
 
@@ -25,8 +28,9 @@ public:
     int open(const QByteArray &path, Outcome &outcome);
     // Whether `path` lies in the extraction folder.
     bool inside(const QByteArray &path) const;
-    // The folders inside the extraction folder that this walk made, as their paths.
-    const std::vector<QByteArray> &made() const { return m_made; }
+    // The folders inside the extraction folder that this walk made, as their paths
+    // (valid as long as the walk).
+    const std::vector<QByteArrayView> &made() const { return m_made; }
 
 private:
     void closeFrom(size_t depth);
@@ -35,5 +39,6 @@ private:
     // The folders of the last path: the root first, then one per part below it.
     std::vector<std::pair<QByteArray, int>> m_open;
     int m_elsewhere = -1; // the last folder outside the root
-    std::vector<QByteArray> m_made;
+    std::vector<QByteArrayView> m_made; // in m_madePaths
+    ByteArena m_madePaths;
 };

@@ -4,6 +4,8 @@
 #include "platform/zip/zipentryworkers.h"
 #include "platform/zip/zipresult.h"
 
+#include <memory>
+
 namespace {
 
 // Entries described together, whose events are sent to the calling thread together.
@@ -20,21 +22,30 @@ constexpr quint64 DescribingCost = 16 << 10;
 ZipListOperation::ZipListOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort,
                                    int threads)
     : ZipArchiveOperation(engine, settings, abort)
+    , m_listsEntries(engine.listensToListingFile())
     , m_threads(threads)
 {
 }
 
-void ZipListOperation::report(const ZipEntryInfo &entry, bool excluded)
+void ZipListOperation::report(const Batch &batch)
 {
-    ++m_counts.filesProcessed;
-    m_counts.bytesTotal += entry.size;
-    m_counts.bytesProcessed += entry.size;
-    m_counts.bytesOutput += entry.compressedSize;
-    emit m_engine.ListingFile(entry.name, entry.comment, qint64(entry.size), qint64(entry.compressedSize),
-                              ZipCounts::ratio(entry.size, entry.compressedSize), entry.attributes, entry.crc, entry.modified,
-                              entry.accessed, entry.created, entry.method, entry.encrypted, entry.disk, excluded,
-                              excluded ? ZipResult::SkipNotIncluded : ZipResult::SkipNone);
-    emit m_engine.ZipContentsStatus(m_counts.filesProcessed, m_counts.filesTotal, m_counts.filesPercent());
+    emit m_engine.ListingBatch(batch.listed);
+    for (size_t i = 0; i < batch.listed.entries().size(); ++i) {
+        const ZipListedBatch::Entry &listed = batch.listed.entries()[i];
+        ++m_counts.filesProcessed;
+        m_counts.bytesTotal += quint64(listed.size);
+        m_counts.bytesProcessed += quint64(listed.size);
+        m_counts.bytesOutput += quint64(listed.compressedSize);
+        if (m_listsEntries) {
+            const ZipEntryInfo &entry = batch.entries[qsizetype(i)];
+            emit m_engine.ListingFile(entry.name, entry.comment, qint64(entry.size), qint64(entry.compressedSize),
+                                      ZipCounts::ratio(entry.size, entry.compressedSize), entry.attributes, entry.crc,
+                                      entry.modified, entry.accessed, entry.created, entry.method, entry.encrypted,
+                                      entry.disk, listed.excluded,
+                                      listed.excluded ? ZipResult::SkipNotIncluded : ZipResult::SkipNone);
+        }
+        emit m_engine.ZipContentsStatus(m_counts.filesProcessed, m_counts.filesTotal, m_counts.filesPercent());
+    }
 }
 
 int ZipListOperation::run()
@@ -57,15 +68,15 @@ int ZipListOperation::run()
             return [this, &own, &workers, &chosen, count](qsizetype slot) {
                 const quint64 first = quint64(slot) * EventBatch;
                 const quint64 end = std::min<quint64>(count, first + EventBatch);
-                QVector<ZipEntryInfo> batch;
-                batch.reserve(qsizetype(end - first));
-                for (quint64 i = first; i < end && !m_abort; ++i)
-                    batch.append(own.entry(i));
-                workers.post(slot, [this, batch = std::move(batch), &chosen, first] {
-                    quint64 index = first;
-                    for (const ZipEntryInfo &entry : batch)
-                        report(entry, !chosen.matches(index++, entry.name));
-                });
+                auto batch = std::make_shared<Batch>();
+                batch->listed.reserve(qsizetype(end - first));
+                for (quint64 i = first; i < end && !m_abort; ++i) {
+                    ZipEntryInfo entry = own.entry(i);
+                    batch->listed.add(i, entry, !chosen.matches(i, entry.name));
+                    if (m_listsEntries)
+                        batch->entries.append(std::move(entry));
+                }
+                workers.post(slot, [this, batch = std::move(batch)] { report(*batch); });
             };
         });
     });

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -90,10 +89,6 @@ bool writeAll(int fd, const char *data, qint64 size)
 // Entries up to this size are read whole before their file is made.
 constexpr quint64 WholeEntry = 256 << 10;
 
-// FNV-1a, 64 bits.
-constexpr quint64 FnvOffset = 14695981039346656037ull;
-constexpr quint64 FnvPrime = 1099511628211ull;
-
 // Why a file or folder could not be written, from the system's error number.
 int writeFailure(int error)
 {
@@ -142,8 +137,9 @@ int ZipUnzipOperation::run()
         return finish(ZipResult::CannotCreateFolder);
 
     // Without stored paths there are no folders to make.
-    const QVector<Chosen> taken =
-        takeChosen(reader, [this](const ZipEntryInfo &entry) { return m_settings.storePaths || !entry.isDirectory(); });
+    const QVector<quint64> taken = takeChosenPlaces(reader, m_settings.storePaths ? std::function<bool(quint64)>() : [&](quint64 index) {
+        return !reader.centralEntry(index).isDirectory();
+    });
     // Names or masks that take no entry at all are no success.
     if (taken.isEmpty() && m_settings.choosesEntries())
         return finish(ZipResult::NothingToDo);
@@ -151,60 +147,49 @@ int ZipUnzipOperation::run()
     ZipEntryWorkers workers(m_pump, m_abort, m_perFileEvents && m_askBeforeEach ? 1 : m_threads);
     const quint64 bytes = m_counts.bytesTotal;
     m_pump.run([&] {
-        const QVector<Planned> planned = plan(taken, folder);
-        const QVector<Chosen> leftOut = foldersLeftOut(reader, taken);
-        m_foldersMade.assign(size_t(planned.size()), 0);
+        m_folders.assign(size_t(taken.size()), NoFolder);
+        m_order = std::make_unique<ZipExtractOrder>(QFile::encodeName(folder).size());
         std::mutex walksMutex;
         std::vector<std::shared_ptr<ZipFolderWalk>> walks;
-        workers.run(reader, planned.size(), bytes, [&](const ZipArchiveReader &own) {
+        workers.run(reader, taken.size(), bytes, [&](const ZipArchiveReader &own) {
             auto walk = std::make_shared<ZipFolderWalk>(QFile::encodeName(folder));
             {
                 const std::lock_guard lock(walksMutex);
                 walks.push_back(walk);
             }
-            return [this, &own, walk, &workers, &planned](qsizetype slot) { process(own, *walk, workers, planned[slot], slot); };
+            return [this, &own, walk, &workers, &taken](qsizetype slot) {
+                process(own, *walk, workers, plan(own, workers, taken, slot), slot);
+            };
         });
-        QSet<QByteArray> made;
+        m_order.reset();
+        QSet<QByteArrayView> made;
         for (const auto &walk : walks)
-            for (const QByteArray &path : walk->made())
+            for (const QByteArrayView path : walk->made())
                 made.insert(path);
-        applyFolderMetadata(planned, folder, made, leftOut);
+        applyFolderMetadata(reader, taken, made);
     });
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
 
-QVector<ZipUnzipOperation::Planned> ZipUnzipOperation::plan(const QVector<Chosen> &taken, const QString &folder) const
+ZipUnzipOperation::Planned ZipUnzipOperation::plan(const ZipArchiveReader &reader, ZipEntryWorkers &workers,
+                                                   const QVector<quint64> &taken, qsizetype slot)
 {
-    QVector<Planned> planned;
-    planned.reserve(taken.size());
-    // The last slot that makes a file or link at a path, and the last that makes
-    // something below a path; paths by a hash, so that deep names cost no more than
-    // their length (two paths with one hash only make an entry wait needlessly).
-    QHash<quint64, qsizetype> lastAt;
-    QHash<quint64, qsizetype> lastUnder;
-    const qsizetype rootLength = QFile::encodeName(folder).size();
-    for (qsizetype slot = 0; slot < taken.size(); ++slot) {
-        Planned p{&taken[slot], nativeDestination(taken[slot].entry, folder), -1};
-        const ZipEntryInfo &entry = p.chosen->entry;
-        if (p.native.isEmpty()) {
-            planned.append(std::move(p));
-            continue;
-        }
-        // An entry waits for those before it that make a file or link where it needs a
-        // folder, or anything at its own place or below it.
-        quint64 hash = FnvOffset;
-        for (qsizetype at = rootLength; at < p.native.size(); ++at) {
-            if (p.native[at] == '/' && at > rootLength) {
-                p.after = std::max(p.after, lastAt.value(hash, -1));
-                lastUnder.insert(hash, slot);
-            }
-            hash = (hash ^ quint8(p.native[at])) * FnvPrime;
-        }
-        p.after = std::max({p.after, lastAt.value(hash, -1), lastUnder.value(hash, -1)});
-        (entry.isDirectory() ? lastUnder : lastAt).insert(hash, slot);
-        planned.append(std::move(p));
+    const std::lock_guard lock(m_planMutex);
+    for (; m_planned <= slot; ++m_planned) {
+        const quint64 index = taken[m_planned];
+        Planned p{{index, reader.centralEntry(index)}, {}, -1};
+        const bool folder = p.chosen.entry.isDirectory();
+        if (folder)
+            m_folders[size_t(m_planned)] = FolderEntry;
+        p.native = nativeDestination(p.chosen.entry, m_folder);
+        if (!p.native.isEmpty())
+            p.after = m_order->reach(m_planned, p.native, folder, [&workers] { return workers.firstUnfinished(); });
+        m_plans.emplace(m_planned, std::move(p));
     }
-    return planned;
+    const auto planned = m_plans.find(slot);
+    Planned taking = std::move(planned->second);
+    m_plans.erase(planned);
+    return taking;
 }
 
 QByteArray ZipUnzipOperation::nativeDestination(const ZipEntryInfo &entry, const QString &folder) const
@@ -217,32 +202,10 @@ QByteArray ZipUnzipOperation::nativeDestination(const ZipEntryInfo &entry, const
                                       : ZipExtractPath::nativeDestination(folder, entry.nativeName, m_settings.storePaths);
 }
 
-QVector<ZipArchiveOperation::Chosen> ZipUnzipOperation::foldersLeftOut(const ZipArchiveReader &reader,
-                                                                       const QVector<Chosen> &taken) const
-{
-    // Without stored paths no folder is made; without entry patterns every entry is taken.
-    QVector<Chosen> left;
-    if (!m_settings.storePaths || !m_settings.choosesEntries())
-        return left;
-    qsizetype next = 0;
-    for (quint64 i = 0, count = reader.entryCount(); i < count && !m_abort; ++i) {
-        if (next < taken.size() && taken[next].index == i) {
-            ++next;
-            continue;
-        }
-        if (!reader.entryName(i).endsWith(u'/'))
-            continue;
-        ZipEntryInfo entry = reader.centralEntry(i);
-        if (entry.isDirectory())
-            left.append({i, std::move(entry)});
-    }
-    return left;
-}
-
 void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers,
                                 const Planned &planned, qsizetype slot)
 {
-    const ZipEntryInfo &entry = planned.chosen->entry;
+    const ZipEntryInfo &entry = planned.chosen.entry;
     if (planned.native.isEmpty()) {
         workers.post(slot, [this, entry] {
             warn(entry.name, entry.nativeName.contains('\0') ? ZipResult::WarnNameWithNul : ZipResult::WarnUnsafeName);
@@ -283,21 +246,21 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     }
     // The handler may have chosen another destination.
     const QByteArray native = destination == plannedDestination ? planned.native : QFile::encodeName(destination);
-    const int warning = extract(reader, walk, workers, slot, *planned.chosen, native);
+    const int warning = extract(reader, walk, workers, slot, planned.chosen, native);
     if (m_abort && !warning)
         return;
     if (!warning && entry.isDirectory() && native == planned.native)
-        m_foldersMade[size_t(slot)] = 1;
+        m_folders[size_t(slot)] = FolderMade;
     workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
 
-void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, const QString &folder,
-                                            const QSet<QByteArray> &made, const QVector<Chosen> &leftOut) const
+void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
+                                            const QSet<QByteArrayView> &made) const
 {
     struct Finished
     {
         QByteArray native;
-        const ZipEntryInfo *entry;
+        ZipEntryInfo entry;
     };
     std::vector<Finished> folders;
     QSet<QByteArray> finished;
@@ -305,25 +268,45 @@ void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, con
         const QByteArray path = native.endsWith('/') ? native.chopped(1) : native;
         if (!finished.contains(path)) {
             finished.insert(path);
-            folders.push_back({path, &entry});
+            folders.push_back({path, entry});
         }
     };
-    for (qsizetype slot = 0; slot < planned.size(); ++slot) {
-        if (m_foldersMade[size_t(slot)])
-            finish(planned[slot].native, planned[slot].chosen->entry);
+    for (qsizetype slot = 0; slot < taken.size(); ++slot) {
+        if (m_folders[size_t(slot)] == FolderMade) {
+            const ZipEntryInfo entry = reader.centralEntry(taken[slot]);
+            finish(nativeDestination(entry, m_folder), entry);
+        }
     }
     // A folder made only to hold the entries taken keeps the mode the archive stored for
     // it all the same: a file restored from a private folder stays private.
     const auto madeOnTheWay = [&made](const QByteArray &native) {
         return !native.isEmpty() && made.contains(native.endsWith('/') ? native.chopped(1) : native);
     };
-    for (const Planned &p : planned) {
-        if (p.chosen->entry.isDirectory() && madeOnTheWay(p.native))
-            finish(p.native, p.chosen->entry);
+    const auto finishMadeOnTheWay = [&](const QByteArray &native, const ZipEntryInfo &entry) {
+        if (madeOnTheWay(native))
+            finish(native, entry);
+    };
+    // The slots a stop left unplanned are looked at too.
+    for (qsizetype slot = 0; slot < taken.size(); ++slot) {
+        if (slot < m_planned && m_folders[size_t(slot)] == NoFolder)
+            continue;
+        if (const ZipEntryInfo entry = reader.centralEntry(taken[slot]); entry.isDirectory())
+            finishMadeOnTheWay(nativeDestination(entry, m_folder), entry);
     }
-    for (const Chosen &left : leftOut) {
-        if (const QByteArray native = nativeDestination(left.entry, folder); madeOnTheWay(native))
-            finish(native, left.entry);
+    // The folder entries the entry patterns leave out (without stored paths no folder is
+    // made; without entry patterns every entry is taken).
+    if (m_settings.storePaths && m_settings.choosesEntries()) {
+        qsizetype next = 0;
+        for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
+            if (next < taken.size() && taken[next] == i) {
+                ++next;
+                continue;
+            }
+            if (!reader.entryName(i).endsWith(u'/'))
+                continue;
+            if (const ZipEntryInfo entry = reader.centralEntry(i); entry.isDirectory())
+                finishMadeOnTheWay(nativeDestination(entry, m_folder), entry);
+        }
     }
     // Deepest first, once everything inside them is written: a folder that may not be
     // written to (0555) is filled before it takes its mode, and one that may not be
@@ -332,10 +315,10 @@ void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, con
         return a.native.count('/') > b.native.count('/');
     });
     // Through the folders' own descriptors: no link put in a path meanwhile is followed.
-    ZipFolderWalk walk(QFile::encodeName(folder));
+    ZipFolderWalk walk(QFile::encodeName(m_folder));
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     for (const Finished &done : folders) {
-        const ZipEntryInfo &entry = *done.entry;
+        const ZipEntryInfo &entry = done.entry;
         const int fd = walk.open(done.native, outcome);
         if (fd < 0)
             continue;
@@ -346,7 +329,7 @@ void ZipUnzipOperation::applyFolderMetadata(const QVector<Planned> &planned, con
         }
         // The mode the folder was stored with, where the archive keeps one; a folder that
         // was there before keeps its own.
-        if (const mode_t mode = entry.unixMode & 0777; mode && made.contains(done.native))
+        if (const mode_t mode = entry.unixMode & 0777; mode && made.contains(QByteArrayView(done.native)))
             ::fchmod(fd, mode);
     }
 }

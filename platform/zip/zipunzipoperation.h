@@ -2,10 +2,15 @@
 
 #include "platform/zip/ziparchiveoperation.h"
 
+#include "platform/zip/zipextractorder.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSet>
 
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class ZipEntryWorkers;
@@ -32,18 +37,18 @@ private:
     // An entry to extract and where it goes.
     struct Planned
     {
-        const Chosen *chosen; // kept by the caller, which outlives the plan
+        Chosen chosen;
         // The destination as the file system's bytes; empty when the name leads outside
         // the folder. (Its text is made again for the handler that asks about it: kept
         // for 100,000 entries, it took more memory than it saved time.)
         QByteArray native;
         qsizetype after = -1; // the last earlier slot leading to the same place
     };
-    QVector<Planned> plan(const QVector<Chosen> &taken, const QString &folder) const;
+    // The entry of a slot, planned. Slots are planned in their order, by whichever
+    // worker reaches one first, and each plan is kept only until its worker takes it.
+    Planned plan(const ZipArchiveReader &reader, ZipEntryWorkers &workers, const QVector<quint64> &taken, qsizetype slot);
     // Where the entry goes, as the file system's bytes; empty when it leads outside.
     QByteArray nativeDestination(const ZipEntryInfo &entry, const QString &folder) const;
-    // The folder entries of the archive that the entry patterns leave out.
-    QVector<Chosen> foldersLeftOut(const ZipArchiveReader &reader, const QVector<Chosen> &taken) const;
 
     // A worker's thread.
     void process(const ZipArchiveReader &reader, ZipFolderWalk &walk, ZipEntryWorkers &workers, const Planned &planned,
@@ -63,12 +68,18 @@ private:
     // The folders made take their stored times and modes once everything inside them is
     // written: those of folder entries extracted, and those made on the way to other
     // entries (`made`) where the archive keeps an entry of that folder that was not
-    // extracted (`leftOut`, or one a filter skipped).
-    void applyFolderMetadata(const QVector<Planned> &planned, const QString &folder, const QSet<QByteArray> &made,
-                             const QVector<Chosen> &leftOut) const;
+    // extracted (one the entry patterns leave out, or one a filter skipped).
+    void applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
+                             const QSet<QByteArrayView> &made) const;
 
-    // Per slot: a folder entry made at its planned place (each slot writes its own).
-    std::vector<char> m_foldersMade;
+    // What a slot is, as far as the folders' metadata go (each slot writes its own).
+    enum FolderState : char { NoFolder, FolderEntry, FolderMade };
+    std::vector<FolderState> m_folders;
+    // Slots planned, and plans not taken by their workers yet.
+    std::mutex m_planMutex;
+    qsizetype m_planned = 0;
+    std::unordered_map<qsizetype, Planned> m_plans;
+    std::unique_ptr<ZipExtractOrder> m_order;
     // The folders whose left partial files were removed.
     std::mutex m_sweptMutex;
     QSet<QByteArray> m_swept;

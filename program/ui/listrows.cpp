@@ -1,12 +1,14 @@
 #include "program/ui/listrows.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QThread>
 #include <QTreeView>
 
+#include <array>
 #include <thread>
 
 namespace {
@@ -40,6 +42,38 @@ QString figuresAsZeros(const QString &text)
             *c = u'0';
     return zeros;
 }
+
+// The advances of the characters from U+0020 to U+02FF (Latin, without combining marks):
+// a text of these characters is as wide as its characters' advances together, but for
+// what kerning takes away or adds, which is less than a character's width. Shaping a
+// text to measure it exactly takes a hundred times longer.
+class LatinAdvances
+{
+public:
+    explicit LatinAdvances(const QFont &font)
+    {
+        const QFontMetricsF metrics(font);
+        for (char16_t c = First; c < Last; ++c)
+            m_advances[c - First] = float(metrics.horizontalAdvance(QChar(c)));
+    }
+
+    // The text's width without kerning; -1 for a text with other characters.
+    float estimate(QStringView text) const
+    {
+        float width = 0;
+        for (const QChar c : text) {
+            if (c.unicode() < First || c.unicode() >= Last)
+                return -1;
+            width += m_advances[c.unicode() - First];
+        }
+        return width;
+    }
+
+private:
+    static constexpr char16_t First = 0x20;
+    static constexpr char16_t Last = 0x300;
+    std::array<float, Last - First> m_advances;
+};
 
 } // namespace
 
@@ -163,30 +197,78 @@ bool setColumnOrder(QTreeView &list, const QList<int> &order)
     return true;
 }
 
-int widestCell(const QTreeView &list, int column, const std::function<int(const QModelIndex &)> &cellWidth)
+int widestCell(const QTreeView &list, int column, const std::function<int(const QModelIndex &)> &cellWidth,
+               ModelReads reads)
 {
+    const int rows = rowCount(list);
+    if (rows == 0)
+        return 0;
+    const QAbstractItemModel &model = *list.model();
     const QFontMetrics metrics(list.font());
     const bool figuresAlike = tabularFigures(metrics);
-    QSet<QString> measured;
+    const LatinAdvances latin(list.font());
+    const int kerning = metrics.averageCharWidth(); // more than kerning moves a text
+    // Each cell's text estimated, or marked to be measured otherwise: whole (a cell of
+    // its own font, with a picture, or of several lines) or shaped (other letters).
+    constexpr float Whole = -2;
+    constexpr float Shaped = -1;
+    std::vector<float> estimates(static_cast<size_t>(rows));
+    const size_t parts = reads == ModelReads::AnyThread ? pieces(size_t(rows)) : 1;
+    inParallel(parts, [&](size_t piece) {
+        const int end = int(size_t(rows) * (piece + 1) / parts);
+        for (int row = int(size_t(rows) * piece / parts); row < end; ++row) {
+            const QModelIndex index = model.index(row, column);
+            const QString text = index.data().toString();
+            estimates[size_t(row)] =
+                index.data(Qt::FontRole).isValid() || index.data(Qt::DecorationRole).isValid() || text.contains(u'\n')
+                ? Whole
+                : latin.estimate(text);
+        }
+    });
     int width = 0;
     int widestText = -1;
-    QModelIndex widestPlain;
-    const int rows = rowCount(list);
+    int widestRow = -1;
+    QSet<QString> measured;
+    const auto measure = [&](int row) {
+        const QString text = model.index(row, column).data().toString();
+        const QString pattern = figuresAlike ? figuresAsZeros(text) : text;
+        if (measured.contains(pattern))
+            return;
+        measured.insert(pattern);
+        const int advance = metrics.horizontalAdvance(pattern);
+        if (advance > widestText || (advance == widestText && row < widestRow)) {
+            widestText = advance;
+            widestRow = row;
+        }
+    };
+    std::vector<int> estimated;
     for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = list.model()->index(row, column);
-        const QString text = index.data().toString();
-        if (index.data(Qt::FontRole).isValid() || index.data(Qt::DecorationRole).isValid() || text.contains(u'\n')) {
-            width = std::max(width, cellWidth(index));
-        } else if (const QString pattern = figuresAlike ? figuresAsZeros(text) : text; !measured.contains(pattern)) {
-            measured.insert(pattern);
-            if (const int advance = metrics.horizontalAdvance(pattern); advance > widestText) {
-                widestText = advance;
-                widestPlain = index;
-            }
+        const float estimate = estimates[size_t(row)];
+        if (estimate == Whole)
+            width = std::max(width, cellWidth(model.index(row, column)));
+        else if (estimate == Shaped)
+            measure(row);
+        else
+            estimated.push_back(row);
+    }
+    // The widest estimates first, a few at a time (rarely more than the first few are
+    // needed): once a text is narrower than the widest measured by more than kerning
+    // moves a text, so are all that follow it.
+    const auto wider = [&estimates](int a, int b) {
+        return estimates[size_t(a)] > estimates[size_t(b)] || (estimates[size_t(a)] == estimates[size_t(b)] && a < b);
+    };
+    bool narrower = false;
+    for (auto first = estimated.begin(), taken = first; first != estimated.end() && !narrower; first = taken) {
+        taken = first + std::min<qsizetype>(std::max<qsizetype>(64, first - estimated.begin()), estimated.end() - first);
+        std::partial_sort(first, taken, estimated.end(), wider);
+        for (auto row = first; row != taken && !narrower; ++row) {
+            narrower = estimates[size_t(*row)] + float(kerning) < float(widestText);
+            if (!narrower)
+                measure(*row);
         }
     }
-    if (widestPlain.isValid())
-        width = std::max(width, cellWidth(widestPlain));
+    if (widestRow >= 0)
+        width = std::max(width, cellWidth(model.index(widestRow, column)));
     return width;
 }
 

@@ -39,10 +39,17 @@ QList<int> columnOrder(const QTreeView &list);
 // column exactly once.
 bool setColumnOrder(QTreeView &list, const QList<int> &order);
 
+// Whether the cells of a list's model may be read on other threads while the list's own
+// waits (the model makes them from data that do not change meanwhile), or only on the
+// list's.
+enum class ModelReads { ListThreadOnly, AnyThread };
+
 // The width of the widest cell of the column, `cellWidth` measuring a cell whole. Among
 // cells of one line of text in the list's font, without a picture, the one whose text
-// is widest is the widest: only that one is measured whole (long lists).
-int widestCell(const QTreeView &list, int column, const std::function<int(const QModelIndex &)> &cellWidth);
+// is widest is the widest: only that one is measured whole (long lists). The texts of a
+// long list are read in pieces side by side where `reads` allows.
+int widestCell(const QTreeView &list, int column, const std::function<int(const QModelIndex &)> &cellWidth,
+               ModelReads reads = ModelReads::ListThreadOnly);
 
 // Long lists are worked on in pieces, one thread a piece: how many pieces for that many
 // items (1 for short lists), and runs `work` once for each piece, on its own thread.

@@ -41,15 +41,12 @@ namespace {
 
 const QString ListPlaceValue = QStringLiteral("ListWindowPos");
 const QString NoFileCaption = QStringLiteral("Pendrel - Backup Viewer (No File)");
-constexpr int FolderAttribute = 16;
 // Design measures in twips.
 constexpr int FrameInset = 30;
 constexpr int ControlGap = 60;
 constexpr int ListStatusHeight = 375;
 // The least width a column may take by itself after a listing.
 constexpr int MaxAutoWidth = 4500;
-// Entries listed between two rounds of window messages (so that Stop is seen).
-constexpr int EntriesBetweenMessages = 256;
 
 using DesignPlace::placed;
 
@@ -119,15 +116,8 @@ frmList::frmList(QWidget *parent)
     xZip = new ZipEngine(this);
     xZip->setObjectName(QStringLiteral("xZip"));
     // The engine's events are answered inside its call.
-    connect(
-        xZip, &ZipEngine::ListingFile, this,
-        [this](const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize, short,
-               int xAttributes, quint32 lCRC, const QDateTime &dtLastModified, const QDateTime &dtLastAccessed,
-               const QDateTime &dtCreated, int xMethod, bool bEncrypted, qint32, bool, int) {
-            xZip_ListingFile(sFilename, sComment, lSize, lCompressedSize, xAttributes, lCRC, dtLastModified,
-                             dtLastAccessed, dtCreated, xMethod, bEncrypted);
-        },
-        Qt::DirectConnection);
+    // The entries come in batches, kept as they come.
+    connect(xZip, &ZipEngine::ListingBatch, this, &frmList::xZip_ListingBatch, Qt::DirectConnection);
     connect(xZip, &ZipEngine::ZipComment, this, &frmList::xZip_ZipComment, Qt::DirectConnection);
     connect(
         xZip, &ZipEngine::ZipContentsStatus, this,
@@ -226,9 +216,7 @@ void frmList::UpdateZipContentsList()
         lstMain->hide();
         setWindowTitle(viewerCaption(archive));
         UpdateStatus(QStringLiteral("Opening ") + archive);
-        m_listingIndex = 0;
         m_entries.clear();
-        m_eventsSkipped = 0;
         m_listingWarnings.clear();
         m_listingWarned.clear();
         const int result = xZip->ListArchive();
@@ -280,22 +268,14 @@ void frmList::SortFilledList()
     SortBy(lstMain->sortKey() + 1, lstMain->sortOrder(), true);
 }
 
-void frmList::xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize,
-                               qint64 lCompressedSize, int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
-                               const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod,
-                               bool bEncrypted)
+void frmList::xZip_ListingBatch(const ZipListedBatch &batch)
 {
-    // Every entry, folders too, in the order of the archive's directory.
-    const quint64 index = m_listingIndex++;
-    if (++m_eventsSkipped >= EntriesBetweenMessages) {
-        m_eventsSkipped = 0;
-        QCoreApplication::processEvents();
-    }
+    // Every entry, folders too, in the order of the archive's directory; a round of
+    // window messages between two batches, so that Stop is seen.
+    QCoreApplication::processEvents();
     // After Stop the entries still on their way are not listed.
-    if ((xAttributes & FolderAttribute) || sFilename.endsWith(u'/') || xZip->AbortRequested())
-        return;
-    m_entries.add(index, sFilename, sComment, lSize, lCompressedSize, xAttributes, lCRC, dtLastModified, dtLastAccessed,
-                  dtCreated, xMethod, bEncrypted);
+    if (!xZip->AbortRequested())
+        m_entries.add(batch);
 }
 
 void frmList::CapColumnWidths()

@@ -185,9 +185,7 @@ private:
         frmList &m_viewer;
     };
 
-    void xZip_ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
-                          int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
-                          const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted);
+    void xZip_ListingBatch(const ZipListedBatch &batch);
     void xZip_ZipComment(QString &sComment);
     void xZip_ZipContentsStatus(short nFilesPercent);
 
@@ -231,8 +229,6 @@ private:
     // Sorts by the column of that index (from 1) in that order, as its kind orders it; a
     // long list by a column of texts in the background unless `waited`.
     void SortBy(int index, int order, bool waited = false);
-    // The place of the next entry the listing under way reports.
-    quint64 m_listingIndex = 0;
     QPointer<frmResults> m_results;
     CommandFrame *m_Commands = nullptr;
     std::unique_ptr<CDlg> m_OwnDialog;

@@ -1,37 +1,41 @@
 #include "program/viewers/listedentries.h"
 
+#include "platform/system/fileattributes.h"
 #include "platform/system/regionalformat.h"
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
 
 #include <algorithm>
+#include <cstring>
 
 void ListedEntries::clear()
 {
     m_entries = {};
-    m_names = {};
+    m_names.clear();
     m_comments = {};
     m_zerosEmpty = 0;
 }
 
-quint32 ListedEntries::add(quint64 index, const QString &name, const QString &comment, qint64 size, qint64 packed,
-                           int attributes, quint32 crc, const QDateTime &modified, const QDateTime &accessed,
-                           const QDateTime &created, int method, bool encrypted)
+void ListedEntries::add(const ZipListedBatch &batch)
 {
-    const auto instant = [](const QDateTime &time) { return time.isValid() ? time.toMSecsSinceEpoch() : NoTime; };
-    // The folder is what comes before the last "/", the name what follows it.
-    const int cut = modZipManager::InStrRev(name, QStringLiteral("/"));
-    const QByteArray folderBytes = cut > 0 ? name.left(cut - 1).toUtf8() : QByteArray();
-    const QByteArray nameBytes = cut > 0 ? name.mid(cut).toUtf8() : name.toUtf8();
-    const quint32 entry = quint32(m_entries.size());
-    m_entries.push_back({index, size, packed, instant(modified), instant(accessed), instant(created),
-                         quint64(m_names.size()), quint32(folderBytes.size()), quint32(nameBytes.size()), crc,
-                         qint32(attributes), qint16(method), encrypted});
-    m_names += folderBytes;
-    m_names += nameBytes;
-    if (!comment.isEmpty())
-        m_comments.insert(entry, comment);
-    return entry;
+    for (const ZipListedBatch::Entry &listed : batch.entries()) {
+        const QByteArrayView name = batch.name(listed);
+        if ((listed.attributes & FileAttributes::Directory) || name.endsWith('/'))
+            continue;
+        // The folder is what comes before the last "/", the name what follows it.
+        const qsizetype cut = name.lastIndexOf('/');
+        const QByteArrayView folder = name.first(std::max<qsizetype>(cut, 0));
+        const QByteArrayView leaf = name.sliced(cut + 1);
+        char *const kept = m_names.take(folder.size() + leaf.size());
+        std::memcpy(kept, folder.data(), size_t(folder.size()));
+        std::memcpy(kept + folder.size(), leaf.data(), size_t(leaf.size()));
+        const quint32 entry = quint32(m_entries.size());
+        m_entries.push_back({listed.index, listed.size, listed.compressedSize, listed.modified, listed.accessed,
+                             listed.created, kept, quint32(folder.size()), quint32(leaf.size()), listed.crc,
+                             listed.attributes, listed.method, listed.encrypted});
+        if (const QByteArrayView comment = batch.comment(listed); !comment.isEmpty())
+            m_comments.insert(entry, QString::fromUtf8(comment));
+    }
 }
 
 bool ListedEntries::anyEncrypted() const
@@ -41,12 +45,12 @@ bool ListedEntries::anyEncrypted() const
 
 QString ListedEntries::folder(const Entry &entry) const
 {
-    return QString::fromUtf8(m_names.constData() + entry.nameAt, entry.folderBytes);
+    return QString::fromUtf8(entry.folderAndName, entry.folderBytes);
 }
 
 QString ListedEntries::name(const Entry &entry) const
 {
-    return QString::fromUtf8(m_names.constData() + entry.nameAt + entry.folderBytes, entry.nameBytes);
+    return QString::fromUtf8(entry.folderAndName + entry.folderBytes, entry.nameBytes);
 }
 
 QString ListedEntries::text(quint32 number, int column) const

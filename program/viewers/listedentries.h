@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
+#include "platform/system/bytearena.h"
+#include "platform/zip/ziplistedbatch.h"
+
 #include <QHash>
 #include <QString>
 
 #include <limits>
 #include <vector>
 
-// What the archive viewer keeps of each listed entry, compactly: names in one block of
-// UTF-8, numbers as numbers, comments only where there are any. The texts of a row's
+// What the archive viewer keeps of each listed entry, compactly: names as UTF-8 in large
+// shared blocks, numbers as numbers, comments only where there are any. The texts of a row's
 // cells are made when they are asked for (a row shown, a column sorted by its text), so
 // that a row costs its entry's bytes, not twelve stored texts.
 class ListedEntries
@@ -32,14 +33,12 @@ public:
         ColumnCount = 12
     };
     // Where the archive keeps no time: sorts first, as its empty cell does.
-    static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+    static constexpr qint64 NoTime = ZipListedBatch::NoTime;
 
     void clear();
-    // Keeps an entry reported by the listing, at `index` in the archive's directory;
-    // returns its number here (from 0, in the order added).
-    quint32 add(quint64 index, const QString &name, const QString &comment, qint64 size, qint64 packed, int attributes,
-                quint32 crc, const QDateTime &modified, const QDateTime &accessed, const QDateTime &created, int method,
-                bool encrypted);
+    // Keeps the entries of a batch the listing reported, folders aside; each takes the
+    // next number here (from 0, in the order added).
+    void add(const ZipListedBatch &batch);
     qsizetype count() const { return qsizetype(m_entries.size()); }
     // Room for that many entries at once, rather than as they come.
     void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }
@@ -64,7 +63,7 @@ private:
         qint64 modified;
         qint64 accessed;
         qint64 created;
-        quint64 nameAt; // in m_names: the folder's bytes, then the name's
+        const char *folderAndName; // in m_names: the folder's bytes, then the name's
         quint32 folderBytes;
         quint32 nameBytes;
         quint32 crc;
@@ -76,7 +75,7 @@ private:
     QString folder(const Entry &entry) const;
 
     std::vector<Entry> m_entries;
-    QByteArray m_names;
+    ByteArena m_names;
     QHash<quint32, QString> m_comments;
     quint16 m_zerosEmpty = 0; // a bit for each column
 };

@@ -94,9 +94,10 @@ void ListedEntriesView::fitColumns()
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     for (int column = 0; column < columnCount(); ++column) {
-        const int cells = ListRows::widestCell(*this, column, [&](const QModelIndex &index) {
-            return itemDelegateForIndex(index)->sizeHint(option, index).width();
-        });
+        // The rows' texts are made from the listing, which does not change meanwhile.
+        const int cells = ListRows::widestCell(
+            *this, column, [&](const QModelIndex &index) { return itemDelegateForIndex(index)->sizeHint(option, index).width(); },
+            ListRows::ModelReads::AnyThread);
         setColumnWidth(column, std::max({cells, header()->sectionSizeHint(column), header()->minimumSectionSize()}));
     }
 }

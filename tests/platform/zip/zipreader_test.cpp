@@ -1365,6 +1365,45 @@ TEST_F(ZipReaderTest, ThreadsRaiseTheSameEventsInArchiveOrderAsOneThread)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("escape.txt"))));
 }
 
+// In a long archive, entries that lead to the same place keep the archive's order also
+// where tens of thousands of entries lie between them, and a folder entry far ahead of
+// its files takes its stored mode once they are written.
+TEST_F(ZipReaderTest, PlacesMetFarApartKeepTheArchivesOrder)
+{
+    constexpr int Between = 40000;
+    QVector<Crafted> entries;
+    entries.append(Crafted{"same.txt", "the first version"});
+    entries.append(Crafted{"locked/", "", 040555});
+    entries.append(Crafted{"late", "a folder's name, taken by a file first"});
+    for (int i = 0; i < Between; ++i)
+        entries.append(Crafted{"d" + QByteArray::number(i % 100) + "/f" + QByteArray::number(i), QByteArray::number(i)});
+    entries.append(Crafted{"late/below.txt", "cannot be below a file"});
+    entries.append(Crafted{"locked/inside.txt", "written before its folder takes its mode"});
+    entries.append(Crafted{"same.txt", "the last version"});
+    entries.append(Crafted{"d7/f7/", "", 040755}); // a folder where a file was made long before
+    const QString archive = path(QStringLiteral("far.zip"));
+    writeFile(archive, craftArchive(entries));
+
+    ZipEngine extractor;
+    extractor.setWorkerThreads(8);
+    extractor.setArchivePath(archive);
+    const QString folder = path(QStringLiteral("out"));
+    extractor.setExtractFolder(folder);
+    QStringList warnings;
+    QObject::connect(&extractor, &ZipEngine::Warning,
+                     [&](const QString &name, int warning) { warnings << QStringLiteral("%1 %2").arg(name).arg(warning); });
+    EXPECT_EQ(extractor.StartUnzip(), ZipResult::CompletedWithErrors);
+    EXPECT_EQ(warnings, QStringList({QStringLiteral("late/below.txt %1").arg(ZipResult::WarnCannotWriteFile),
+                                     QStringLiteral("d7/f7/ %1").arg(ZipResult::WarnCannotWriteFile)}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/same.txt")), QByteArray("the last version"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/locked/inside.txt")), QByteArray("written before its folder takes its mode"));
+    struct stat locked;
+    ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/locked")).constData(), &locked), 0);
+    EXPECT_EQ(locked.st_mode & 07777, 0555u);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/d7/f7")), QByteArray("7"));
+    EXPECT_EQ(filesUnder(folder).size(), Between + 100 + 4) << "every file, the folders d0 to d99 and four more";
+}
+
 // A stop asked for while entries are worked on side by side ends the run at once: no
 // partial file stays behind, and every file that appeared is whole.
 TEST_F(ZipReaderTest, AbortStopsEveryThreadPromptly)

@@ -343,6 +343,17 @@ protected:
             list->setColumnWidth(column, 300);
     }
     int textWidth(const QString &text) const { return list->fontMetrics().horizontalAdvance(text); }
+    // The width a list of one column fitted to these lines gives it.
+    static int fitted(const QStringList &lines)
+    {
+        QWidget host;
+        auto *list = new ListView(&host);
+        list->addColumn(QStringLiteral("Details"));
+        for (const QString &line : lines)
+            list->addItem(line);
+        MListView::LVSetColWidth(*list, 1, MListView::LVSCW_AUTOSIZE_USEHEADER);
+        return list->columnWidth(0);
+    }
 };
 
 TEST_F(WidthTest, AutosizeFitsTheCellsAndWithTheHeaderTheHeaderToo)
@@ -380,17 +391,41 @@ TEST_F(WidthTest, ManyNumberedLinesFitTheirWidestLine)
         if (textWidth(line) > textWidth(widest))
             widest = line;
 
-    const auto fitted = [](const QStringList &texts) {
-        QWidget host;
-        auto *list = new ListView(&host);
-        list->addColumn(QStringLiteral("Details"));
-        for (const QString &text : texts)
-            list->addItem(text);
-        MListView::LVSetColWidth(*list, 1, MListView::LVSCW_AUTOSIZE_USEHEADER);
-        return list->columnWidth(0);
-    };
     EXPECT_EQ(fitted(lines), fitted({widest})) << widest.toStdString();
     EXPECT_GE(fitted(lines), textWidth(widest));
+}
+
+TEST_F(WidthTest, ManyNamesFitTheirWidestName)
+{
+    // Names of one to many syllables, where kerning (AV, Ty, Wa), accented letters,
+    // combining marks, CJK and Arabic make a text's width other than the sum of its
+    // letters': the column takes the width of the widest name measured whole.
+    const QStringList syllables{QStringLiteral("AV"),      QStringLiteral("Ty"),         QStringLiteral("Wa"),
+                                QStringLiteral("ka"),      QStringLiteral("ren"),        QStringLiteral("lo"),
+                                QStringLiteral("mi"),      QString::fromUtf8("d\xc3\xa9"), QString::fromUtf8("\xc3\xb8r"),
+                                QStringLiteral("ff"),      QStringLiteral("fi"),         QStringLiteral("ll"),
+                                QStringLiteral("WW"),      QStringLiteral("i.")};
+    const QStringList others{QString::fromUtf8("e\xcc\x81" "e\xcc\x81" "e\xcc\x81"), QString::fromUtf8("\xe6\x96\x87\xe4\xbb\xb6"),
+                             QString::fromUtf8("\xd9\x85\xd9\x84\xd9\x81")};
+    for (const bool withOthers : {false, true}) {
+        SCOPED_TRACE(withOthers ? "with other scripts" : "Latin");
+        QStringList lines;
+        quint32 seed = 81;
+        for (int i = 0; i < 4000; ++i) {
+            QString name;
+            for (int count = 1 + i % 9; count > 0; --count) {
+                seed = seed * 1103515245u + 12345u;
+                name += withOthers && seed % 5 == 0 ? others[(seed >> 8) % others.size()]
+                                                    : syllables[(seed >> 8) % syllables.size()];
+            }
+            lines << name;
+        }
+        QString widest;
+        for (const QString &line : std::as_const(lines))
+            if (textWidth(line) > textWidth(widest))
+                widest = line;
+        EXPECT_EQ(fitted(lines), fitted({widest})) << widest.toStdString();
+    }
 }
 
 TEST_F(WidthTest, WidthsChangeOnlyInReportViewForExistingColumns)

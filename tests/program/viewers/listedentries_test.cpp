@@ -1,5 +1,7 @@
 #include "platform/ole/variantconvert.h"
 #include "platform/system/regionalformat.h"
+#include "platform/zip/ziparchivereader.h"
+#include "platform/zip/ziplistedbatch.h"
 #include "program/viewers/listedentries.h"
 #include "program/viewers/listedentriesmodel.h"
 #include "program/viewers/modzipmanager.h"
@@ -11,8 +13,23 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
+
+// An entry as a listing describes it, with the sizes given.
+ZipEntryInfo listedEntry(const QString &name, qint64 size)
+{
+    ZipEntryInfo entry;
+    entry.name = name;
+    entry.size = quint64(size);
+    entry.compressedSize = 1;
+    entry.method = 8;
+    return entry;
+}
+
+} // namespace
+
 // The viewer's rows take their texts from the compact listing: each cell as the list
-// showed it when every row kept its own texts.
+// showed it when every row kept its own texts. Folder entries take no row.
 TEST(ListedEntriesTest, CellsAsTheListShowsThem)
 {
     const QDateTime when = QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC);
@@ -37,11 +54,28 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
          false, QString::fromUtf8("\xc3\xa4\xe2\x82\xac.txt"), "Ordner", "FFFFFFFF"},
         {"/rooted", "", 1, 1, 0, 1, when, {}, {}, 8, false, "rooted", "", "00000001"},
     };
-    ListedEntries entries;
+    ZipListedBatch batch;
     quint64 index = 7;
-    for (const Case &c : cases)
-        entries.add(index++, c.name, c.comment, c.size, c.packed, c.attributes, c.crc, c.modified, c.accessed,
-                    c.created, c.method, c.encrypted);
+    for (const Case &c : cases) {
+        ZipEntryInfo entry = listedEntry(c.name, c.size);
+        entry.comment = c.comment;
+        entry.compressedSize = quint64(c.packed);
+        entry.attributes = c.attributes;
+        entry.crc = c.crc;
+        entry.modified = c.modified;
+        entry.accessed = c.accessed;
+        entry.created = c.created;
+        entry.method = c.method;
+        entry.encrypted = c.encrypted;
+        batch.add(index++, entry, false);
+        // A folder, by its name or by its attributes, after each.
+        const bool byName = index / 2 % 2;
+        ZipEntryInfo folder = listedEntry(byName ? c.name + u'/' : c.name, 0);
+        folder.attributes = byName ? 0 : 0x10;
+        batch.add(index++, folder, false);
+    }
+    ListedEntries entries;
+    entries.add(batch);
     ListedEntriesModel rows(entries);
     rows.showAll();
     ASSERT_EQ(rows.rowCount(), int(std::size(cases)));
@@ -66,7 +100,7 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
                                    VariantConvert::boolText(c.encrypted)};
         for (int column = 0; column < ListedEntries::ColumnCount; ++column)
             EXPECT_EQ(cell(row, column).toStdString(), expected[column].toStdString()) << "column " << column;
-        EXPECT_EQ(rows.index(row, 0).data(modZipManager::EntryIndexRole).toULongLong(), 7 + k);
+        EXPECT_EQ(rows.index(row, 0).data(modZipManager::EntryIndexRole).toULongLong(), 7 + 2 * k);
         EXPECT_FALSE(rows.index(row, 1).data(modZipManager::EntryIndexRole).isValid()) << "kept in column 0 only";
         EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::SizeColumn), c.size);
         EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::ModifiedColumn),
@@ -101,7 +135,7 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
 // row stay on their entries.
 TEST(ListedEntriesTest, SortsMoveRowsWithTheirSelection)
 {
-    ListedEntries entries;
+    ZipListedBatch batch;
     const struct
     {
         const char *name;
@@ -109,7 +143,9 @@ TEST(ListedEntriesTest, SortsMoveRowsWithTheirSelection)
     } listed[] = {{"b.txt", 30}, {"A.txt", 10}, {"a.txt", 30}, {"c.txt", 20}, {"B.TXT", 10}, {"a.txt", 5}};
     quint64 place = 0;
     for (const auto &entry : listed)
-        entries.add(place++, QString::fromLatin1(entry.name), {}, entry.size, 1, 0, 0, {}, {}, {}, 8, false);
+        batch.add(place++, listedEntry(QString::fromLatin1(entry.name), entry.size), false);
+    ListedEntries entries;
+    entries.add(batch);
     ListedEntriesModel rows(entries);
     rows.showAll();
     QItemSelectionModel selection(&rows);
@@ -167,10 +203,11 @@ TEST(ListedEntriesTest, SortsMoveRowsWithTheirSelection)
 TEST(ListedEntriesTest, LongListsSortByTextInTheBackground)
 {
     constexpr int Count = 60000;
-    ListedEntries entries;
+    ZipListedBatch batch;
     for (int i = 0; i < Count; ++i)
-        entries.add(quint64(i), QStringLiteral("n%1").arg((i * 7919) % Count, 5, 10, QLatin1Char('0')), {}, i, 1, 0, 0,
-                    {}, {}, {}, 8, false);
+        batch.add(quint64(i), listedEntry(QStringLiteral("n%1").arg((i * 7919) % Count, 5, 10, QLatin1Char('0')), i), false);
+    ListedEntries entries;
+    entries.add(batch);
     ListedEntriesModel rows(entries);
     rows.showAll();
     QItemSelectionModel selection(&rows);

@@ -192,6 +192,19 @@ TEST(DISABLED_ViewerScale, ListingMemoryAndSorts)
     sevenZip.waitForFinished(-1);
     const double sevenZipSeconds = seconds(timer);
     const double sevenZipMiB = sevenZip.readAllStandardError().trimmed().split('\n').last().toDouble() / 1024.0;
+    // The engine's own listing, through zipbench (ZIPBENCH, else the build's).
+    const QString zipbench = qEnvironmentVariableIsSet("ZIPBENCH")
+                                 ? qEnvironmentVariable("ZIPBENCH")
+                                 : QCoreApplication::applicationDirPath() + "/../bench/zipbench";
+    double engineSeconds = -1;
+    if (QFile::exists(zipbench)) {
+        timer.start();
+        QProcess engine;
+        engine.setStandardOutputFile(QProcess::nullDevice());
+        engine.start(zipbench, {"list", archive});
+        engine.waitForFinished(-1);
+        engineSeconds = seconds(timer);
+    }
 
     const double startMiB = peakMiB();
     auto viewer = std::make_unique<frmList>();
@@ -209,8 +222,10 @@ TEST(DISABLED_ViewerScale, ListingMemoryAndSorts)
     const double sortedPeakMiB = peakMiB();
 
     std::printf("%d rows of %s\n", rows, qPrintable(archive));
-    std::printf("%-34s %9s %9s\n", "", "viewer", "7z l");
-    std::printf("%-34s %8.2fs %8.2fs\n", "listing", list, sevenZipSeconds);
+    std::printf("%-34s %9s %9s %13s\n", "", "viewer", "7z l", "zipbench list");
+    std::printf("%-34s %8.2fs %8.2fs %12.2fs\n", "listing", list, sevenZipSeconds, engineSeconds);
+    if (engineSeconds > 0)
+        std::printf("%-34s %8.2f   (goal: 2 or less)\n", "viewer / zipbench list", list / engineSeconds);
     std::printf("%-34s %6.0f MiB %6.0f MiB\n", "peak memory while listing", listingPeakMiB, sevenZipMiB);
     std::printf("%-34s %6.0f MiB\n", "memory when listed", listedMiB);
     std::printf("%-34s %6.0f MiB\n", "peak memory after every sort", sortedPeakMiB);
