@@ -59,3 +59,18 @@ function(pendrel_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600 LABELS ${rel})
 endfunction()
+
+# pendrel_add_font_runs(FILTER filter): the tests of the current tests folder's binary that
+# FILTER selects (a GoogleTest filter) run again with each other sans serif that
+# scripts/install-deps.sh installs as the desktop's font; the binary's own runs have
+# DejaVu Sans (tests/testmain/testenvironment.h).
+function(pendrel_add_font_runs)
+  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "test_${rel}")
+  foreach(family "Noto Sans" "Liberation Sans")
+    add_test(NAME "${name} under ${family}" COMMAND ${name} --gtest_filter=${ARG_FILTER})
+    set_tests_properties("${name} under ${family}" PROPERTIES
+      ENVIRONMENT "PENDREL_TEST_SANS_SERIF=${family}" TIMEOUT 600 LABELS ${rel})
+  endforeach()
+endfunction()

@@ -11,8 +11,10 @@ packages=(
   libgtest-dev libgmock-dev
   # `make fuzz`: clang with libFuzzer and the sanitizers
   clang-14 libclang-rt-14-dev
-  # a narrow sans serif for the designs' 8-point pages
-  fonts-liberation
+  # the stand-ins for the designs' faces (Liberation Sans for Tahoma, Arial and MS Sans
+  # Serif, Liberation Serif for Times New Roman); the tests' desktop fonts (DejaVu Sans,
+  # Noto Sans, Liberation Sans)
+  fonts-liberation fonts-dejavu-core fonts-noto-core
   # tools used only as test oracles
   zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
   shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace

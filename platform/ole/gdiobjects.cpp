@@ -1,5 +1,7 @@
 #include "platform/ole/gdiobjects_p.h"
 
+#include "platform/ole/fontmapper.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -169,7 +171,7 @@ QFont qFontOf(Handle dc)
     const DeviceContext *context = lookup<DeviceContext>(dc);
     const Font *font = context ? lookup<Font>(context->font) : nullptr;
     const LogFont log = font ? font->log : LogFont{};
-    QFont result(log.faceName.isEmpty() ? QGuiApplication::font().family() : log.faceName);
+    QFont result(log.faceName.isEmpty() ? QGuiApplication::font().family() : FontMapper::family(log.faceName));
     result.setWeight(log.weight <= 0 ? QFont::Normal : QFont::Weight(std::clamp(log.weight, 1, 1000)));
     result.setItalic(log.italic);
     result.setUnderline(log.underline);

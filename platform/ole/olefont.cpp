@@ -1,5 +1,7 @@
 #include "platform/ole/olefont.h"
 
+#include "platform/ole/fontmapper.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -103,7 +105,7 @@ bool OleFont::isEqual(const OleFont &other) const
 
 QFont OleFont::toQFont() const
 {
-    QFont font(m_name);
+    QFont font(FontMapper::family(m_name));
     font.setPixelSize(std::max(1, int(std::lround(size() * 96.0 / 72.0))));
     // Weight 0 asks for the face's regular weight.
     font.setWeight(m_weight <= 0 ? QFont::Normal : QFont::Weight(std::clamp(int(m_weight), 1, 1000)));

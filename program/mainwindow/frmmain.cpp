@@ -225,8 +225,8 @@ void frmMain::buildControls()
     // The list's design-time properties, as the window stores them.
     PropertyBag summaryDesign;
     summaryDesign.writeProperty(QStringLiteral("BackColor"), OleColor(0x8000000F));
-    summaryDesign.writeProperty(QStringLiteral("Font"), QVariant::fromValue(OleFont::fromQFont(DesignPlace::font(
-                                                            QStringLiteral("Tahoma"), 8.25, false))));
+    summaryDesign.writeProperty(QStringLiteral("Font"),
+                                QVariant::fromValue(DesignPlace::storedFont(QStringLiteral("Tahoma"), 8.25)));
     summaryDesign.writeProperty(QStringLiteral("ForeColor"), OleColor(0));
     summaryDesign.writeProperty(QStringLiteral("Padding"), qint32(3));
     summaryDesign.writeProperty(QStringLiteral("ShowBar"), false);

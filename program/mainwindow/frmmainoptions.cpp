@@ -136,6 +136,9 @@ void frmMain::placeSourceButtons()
 void frmMain::fixPanel(QWidget *panel, const char *innerFrame)
 {
     panel->setGeometry(QRect(QPoint(Twips::toPixels(60), Twips::toPixels(60)), panel->sizeHint()));
+    // Never smaller than its controls need in this font: where the tab has less room, the
+    // tab's page scrolls.
+    panel->setMinimumSize(panel->size());
     FixedPlacement::freeze(panel);
     FixedPlacement::freeze(NamedControls::find(panel, QLatin1String(innerFrame)));
 }

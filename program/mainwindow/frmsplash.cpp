@@ -1,6 +1,7 @@
 #include "program/mainwindow/frmsplash.h"
 
 #include "program/mainwindow/mainwindowpictures.h"
+#include "program/ui/designplace.h"
 #include "program/ui/screenfit.h"
 #include "program/ui/twips.h"
 
@@ -28,9 +29,7 @@ QLabel *smallLabel(QWidget *parent, const char *name, const QString &text, int t
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    label->setFont(font);
+    label->setFont(DesignPlace::font(QStringLiteral("Arial"), 8.25, false));
     label->setGeometry(twipsRect(3675, top, 2040, 210));
     return label;
 }
@@ -41,6 +40,9 @@ frmSplash::frmSplash(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
+    // The classic dialog font of its design, whatever the desktop's font: the captions keep
+    // their designed places.
+    setFont(DesignPlace::classicFont(font()));
     setAttribute(Qt::WA_DeleteOnClose);
     ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(SplashWidth), Twips::toPixels(SplashHeight)));
     setAutoFillBackground(true);
@@ -74,10 +76,7 @@ frmSplash::frmSplash(QWidget *parent)
 
     lblTitle = new QLabel(QStringLiteral("Pendrel"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont title(QStringLiteral("Verdana"));
-    title.setPointSizeF(21.75);
-    title.setBold(true);
-    lblTitle->setFont(title);
+    lblTitle->setFont(DesignPlace::font(QStringLiteral("Verdana"), 21.75, true));
     lblTitle->setGeometry(twipsRect(570, 990, 2655, 585));
     auto *shadow = new QGraphicsDropShadowEffect(lblTitle);
     shadow->setColor(QColor(0xC0, 0xC0, 0xC0));

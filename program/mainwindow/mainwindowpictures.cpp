@@ -1,5 +1,7 @@
 #include "program/mainwindow/mainwindowpictures.h"
 
+#include "platform/ole/fontmapper.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -281,7 +283,7 @@ QPixmap logoPicture(const QSize &size)
     p.setPen(Qt::NoPen);
     p.setBrush(band);
     p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), 6, 6);
-    QFont font(QStringLiteral("Verdana"));
+    QFont font(FontMapper::family(QStringLiteral("Verdana")));
     font.setBold(true);
     font.setPixelSize(size.height() * 5 / 10);
     font.setLetterSpacing(QFont::PercentageSpacing, 115);

@@ -191,6 +191,10 @@ void layoutPage(frmMain &form)
             scale();
         const int left = tw(panel->x());
         const QSize page = pageSize(form, tabs->currentIndex());
+        // The page holds the panel at its smallest, with the margins beside and below it.
+        QWidget *scrolled = form.TabPage(tabs->currentIndex());
+        scrolled->setMinimumSize(scrolled->minimumSize().expandedTo(
+            panel->minimumSize() + QSize(panel->x() + Twips::toPixels(60), panel->y() + Twips::toPixels(30))));
         if (moveResized(panel, 60, 60, page.width() - (left + 60), page.height() - 90))
             scale();
         break;

@@ -63,7 +63,9 @@ DestinationPanel::DestinationPanel(QWidget *parent, Host host) : QWidget(parent)
     lblDriveDescription = named(new QLabel(QStringLiteral("lblDriveDescription"), this), "lblDriveDescription");
     // The description of a drive with its sizes is long: it wraps onto a second line.
     lblDriveDescription->setWordWrap(true);
-    lblDriveDescription->setMinimumHeight(2 * lblDriveDescription->fontMetrics().lineSpacing());
+    lblDriveDescription->setMinimumHeight(
+        lblDriveDescription->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, QStringLiteral("X\nX"))
+            .height());
     lblDriveDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     lblIfExist = named(new QLabel(QStringLiteral("Action to perform if file exists"), this), "lblIfExist");

@@ -6,6 +6,7 @@
 #include "program/store/mainwindowlink.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/cdlg.h"
+#include "program/ui/designplace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +43,8 @@ frmSfx::frmSfx(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSfx"));
     setWindowTitle(QStringLiteral("Self-extracting zip file options"));
+    // The classic dialog font of the option pages it belongs to, whatever the desktop's.
+    setFont(DesignPlace::classicFont(font()));
     auto *grid = new QGridLayout(this);
     auto named = [](auto *control, const char *name) {
         control->setObjectName(QLatin1String(name));

@@ -16,6 +16,7 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/cdlg.h"
+#include "program/ui/designplace.h"
 #include "program/ui/designproperties.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/setnodes.h"
@@ -69,9 +70,7 @@ GeneralOptions::GeneralOptions(QWidget *parent)
     imgTitle->setAlignment(Qt::AlignCenter);
     auto *lblTitle =
         place(new QLabel(QStringLiteral("General Options"), this), QStringLiteral("lblTitle"), QRect(720, 150, 1830, 255), KeepNone);
-    QFont titleFont(QStringLiteral("Tahoma"));
-    titleFont.setPointSizeF(9.75);
-    lblTitle->setFont(titleFont);
+    lblTitle->setFont(DesignPlace::font(QStringLiteral("Tahoma"), 9.75, false));
 
     auto check = [this](QWidget *container, const char *name, const QString &caption, const QRect &twips) {
         return place(new QCheckBox(caption, container), QString::fromLatin1(name), twips, KeepWidth);

@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QFileInfo>
-#include <QFont>
 #include <QLabel>
 #include <QMetaObject>
 #include <QResizeEvent>
@@ -52,9 +51,7 @@ void OptionPageShell::placeHeading(const QString &title, int labelIndex, const Q
     const QString labelName = labelIndex < 0 ? QStringLiteral("Label9")
                                              : NamedControls::arrayMemberName(QStringLiteral("Label9"), labelIndex);
     auto *label = place(new QLabel(title, this), labelName, labelTwips, KeepNone);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(9.75);
-    label->setFont(font);
+    label->setFont(DesignPlace::font(QStringLiteral("Tahoma"), 9.75, false));
 }
 
 void OptionPageShell::switchOnCaption(QCheckBox *box, QGroupBox *frame)

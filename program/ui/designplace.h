@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ole/fontmapper.h"
+#include "platform/ole/olefont.h"
 #include "program/ui/twips.h"
 
 #include <QFont>
@@ -23,22 +25,32 @@ Control *placed(Control *control, const QString &name, const QRect &twips)
     return control;
 }
 
-// The classic 8-point dialog font the windows were designed for, in a narrow sans serif
-// that keeps captions within their designed places; `base` where none of those exists.
+// The classic 8-point dialog font the windows were designed for (Tahoma, or the family
+// that stands in for it here); the rest of `base` is kept.
 inline QFont classicFont(QFont base)
 {
-    base.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), base.family()});
+    base.setFamily(FontMapper::family(QStringLiteral("Tahoma")));
     base.setPointSizeF(8);
     return base;
 }
 
-// A design font: family (substituted where it is missing), points and weight.
+// A design font: family (an installed stand-in where it is missing), points and weight.
 inline QFont font(const QString &family, double points, bool bold)
 {
-    QFont f{family};
+    QFont f{FontMapper::family(family)};
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
+}
+
+// A design font as a stored design keeps it for a control: the face the design names (drawn
+// in its stand-in where it is missing) and points.
+inline OleFontPtr storedFont(const QString &family, double points)
+{
+    OleFontPtr stored = OleFont::create();
+    stored->setName(family);
+    stored->setSize(points);
+    return stored;
 }
 
 } // namespace DesignPlace

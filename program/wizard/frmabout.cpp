@@ -86,6 +86,9 @@ frmAbout::frmAbout(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(AboutWindow);
+    // The classic dialog font of its design, whatever the desktop's font: the captions keep
+    // their designed places.
+    setFont(DesignPlace::classicFont(font()));
     setWindowTitle(QStringLiteral("About Pendrel"));
     ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(6075), Twips::toPixels(4770)));
     m_canvas = QImage(size(), QImage::Format_RGB32);

@@ -73,8 +73,7 @@ frmTemplateList::frmTemplateList(QWidget *parent)
     Dunmar = placed(new MLListBox(this), QStringLiteral("Dunmar"), QRect(75, 60, 6765, 4095));
     // The list's design-time properties, as the window stores them.
     PropertyBag design;
-    design.writeProperty(QStringLiteral("Font"),
-                         QVariant::fromValue(OleFont::fromQFont(DesignPlace::font(QStringLiteral("Tahoma"), 8.25, false))));
+    design.writeProperty(QStringLiteral("Font"), QVariant::fromValue(DesignPlace::storedFont(QStringLiteral("Tahoma"), 8.25)));
     design.writeProperty(QStringLiteral("Padding"), qint32(5));
     Dunmar->ReadProperties(design);
     imlDunmar = new ImageList(QSize(32, 32), this);

@@ -54,6 +54,9 @@ frmTipofDay::frmTipofDay(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(TipOfDayWindow);
+    // The classic dialog font of its design, whatever the desktop's font: the captions keep
+    // their designed places.
+    setFont(DesignPlace::classicFont(font()));
     setWindowTitle(QStringLiteral("Tip of the Day"));
     // The close box unloads the window as the Close button does.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -84,8 +87,6 @@ frmTipofDay::frmTipofDay(QWidget *parent)
     lblTipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     chkLoadTipsAtStartup = placed(new QCheckBox(QStringLiteral("&Show Tips at Startup"), this),
                                   QStringLiteral("chkLoadTipsAtStartup"), QRect(150, 4035, 2055, 315));
-    // The caption in the dialog's design size, so it is not cut at the design width.
-    chkLoadTipsAtStartup->setFont(designFont("Sans Serif", 8, false));
     cmdNextTip[1] = placed(new QPushButton(QStringLiteral("< &Previous"), this),
                            NamedControls::arrayMemberName(QStringLiteral("cmdNextTip"), 1), QRect(2370, 4020, 1035, 375));
     cmdNextTip[0] = placed(new QPushButton(QStringLiteral("&Next >"), this),

@@ -4,6 +4,7 @@
 
 #include "listbox/mllistbox.h"
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/ole/fontmapper.h"
 #include "platform/system/apppath.h"
 #include "platform/system/clock.h"
 #include "program/mainwindow/modsummary.h"
@@ -61,7 +62,7 @@ bool labelShown(frmWizard::WizardType type, int step)
 void styleLabel(QLabel &label, bool current, const QColor &background)
 {
     QFont font = label.font();
-    font.setFamily(QStringLiteral("Arial"));
+    font.setFamily(FontMapper::family(QStringLiteral("Arial")));
     font.setBold(current);
     font.setPointSizeF(current ? 11 : 10);
     label.setFont(font);

@@ -27,6 +27,28 @@ void setFolder(const char *variable, const QString &path)
     qputenv(variable, QFile::encodeName(path));
 }
 
+// The machine's fonts with one family made the desktop's sans serif (the default font of
+// every application), whatever the machine's own settings prefer.
+void setSansSerif(const QString &family, const QString &configFile)
+{
+    QFile file(configFile);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the fontconfig file %s", qPrintable(configFile));
+    file.write(QStringLiteral(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="pattern">
+    <test name="family"><string>sans-serif</string></test>
+    <edit name="family" mode="prepend_first" binding="strong"><string>%1</string></edit>
+  </match>
+</fontconfig>
+)")
+                   .arg(family.toHtmlEscaped())
+                   .toUtf8());
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(configFile));
+}
+
 } // namespace
 
 void setUp()
@@ -41,6 +63,7 @@ void setUp()
     setFolder("XDG_RUNTIME_DIR", base + QStringLiteral("/runtime"));
     QFile::setPermissions(base + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setSansSerif(sansSerif(), base + QStringLiteral("/fonts.conf"));
     // Offscreen always; a test may start a child of itself on other offscreen screens
     // (a screens file of the offscreen platform) through PENDREL_TEST_PLATFORM.
     const QByteArray platform = qgetenv("PENDREL_TEST_PLATFORM");
@@ -52,6 +75,12 @@ void setUp()
     // the system bus points at a socket that does not exist.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS",
             "unix:path=" + QFile::encodeName(base + QStringLiteral("/runtime/no-system-bus")));
+}
+
+QString sansSerif()
+{
+    const QString asked = qEnvironmentVariable("PENDREL_TEST_SANS_SERIF");
+    return asked.isEmpty() ? QStringLiteral("DejaVu Sans") : asked;
 }
 
 QString root()

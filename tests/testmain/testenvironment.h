@@ -19,6 +19,12 @@ inline constexpr bool Sanitized = false;
 // Creates the folders and sets the environment. Called once by the shared main.
 void setUp();
 
+// The family every test binary has as the desktop's sans serif (its default font), through
+// a fontconfig file of its own: PENDREL_TEST_SANS_SERIF, else DejaVu Sans. The tests of
+// the windows' layout and of drawn text run again under each family install-deps.sh
+// installs (pendrel_add_font_runs in cmake/Pendrel.cmake).
+QString sansSerif();
+
 // The temporary root folder and the program folder inside it.
 QString root();
 QString programFolder();

@@ -1,5 +1,8 @@
 #include "platform/ole/olefont.h"
 
+#include "platform/ole/fontmapper.h"
+
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -76,7 +79,7 @@ TEST(OleFont, DrawsAtTheSizeOfNinetySixDotsPerInch)
     font.setStrikethrough(true);
     QFont drawn = font.toQFont();
     EXPECT_EQ(drawn.pixelSize(), 11);
-    EXPECT_EQ(drawn.family(), "Arial");
+    EXPECT_EQ(QFontInfo(drawn).family(), FontMapper::family("Arial")); // Arial or its stand-in
     EXPECT_TRUE(drawn.italic());
     EXPECT_TRUE(drawn.strikeOut());
     EXPECT_EQ(drawn.weight(), QFont::Normal);

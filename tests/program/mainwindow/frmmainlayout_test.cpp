@@ -330,10 +330,16 @@ TEST_F(LayoutTest, PagesFillTheirTabs)
     EXPECT_EQ(named("cmdclrSource")->x(), Twips::toPixels(tw(frame.width()) - 1185 - 60));
     EXPECT_EQ(named("cmdExclude")->x(), named("cmdclrSource")->x() - Twips::toPixels(1185 + 60));
     EXPECT_EQ(named("cmdRefresh")->x(), Twips::toPixels(60));
+    // The To and When panels fill their tabs, never smaller than their controls need in
+    // this font (the page scrolls then).
+    const auto filling = [&](const char *panel) {
+        const QRect fill = px(60, 60, tw_ - 180, th - tabHeight - 120);
+        return QRect(fill.topLeft(), fill.size().expandedTo(named(panel)->minimumSize()));
+    };
     tabs->setCurrentIndex(frmMain::TabTo);
-    EXPECT_EQ(named("picTo")->geometry(), px(60, 60, tw_ - 180, th - tabHeight - 120));
+    EXPECT_EQ(named("picTo")->geometry(), filling("picTo"));
     tabs->setCurrentIndex(frmMain::TabWhen);
-    EXPECT_EQ(named("picWhen")->geometry(), px(60, 60, tw_ - 180, th - tabHeight - 120));
+    EXPECT_EQ(named("picWhen")->geometry(), filling("picWhen"));
     tabs->setTabVisible(frmMain::TabProgress, true);
     tabs->setCurrentIndex(frmMain::TabProgress);
     EXPECT_EQ(window->txTrace->geometry(), px(60, 135, tw_ - 120, th - 375 - 135 - 120));

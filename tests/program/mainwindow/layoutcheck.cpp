@@ -239,4 +239,47 @@ QStringList screenFaults(const QWidget &window)
     return found;
 }
 
+namespace {
+
+// Controls that show one line of text at least: fields, button captions and labels.
+bool showsText(const QWidget &control)
+{
+    if (qobject_cast<const QLineEdit *>(&control) || qobject_cast<const QComboBox *>(&control) ||
+        qobject_cast<const QAbstractSpinBox *>(&control))
+        return true;
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&control))
+        return !qobject_cast<const QToolButton *>(button) && !plain(button->text()).trimmed().isEmpty();
+    if (const auto *label = qobject_cast<const QLabel *>(&control))
+        return !label->text().trimmed().isEmpty();
+    return false;
+}
+
+void findFlattened(const QWidget &window, const QWidget &container, QStringList &found)
+{
+    for (const QObject *object : container.children()) {
+        const auto *child = qobject_cast<const QWidget *>(object);
+        // Placed wholly out of sight is hidden.
+        if (!child || child->isWindow() || !child->isVisibleTo(&window) ||
+            !container.rect().intersects(child->geometry()))
+            continue;
+        const int line = child->fontMetrics().height();
+        if (showsText(*child) && child->height() < line)
+            found << nameOf(*child) + " at " + text(child->geometry()) + " is lower than its text's " +
+                         QString::number(line);
+        if (const auto *scroller = qobject_cast<const QScrollArea *>(child); scroller && scroller->widget())
+            findFlattened(window, *scroller->widget(), found);
+        else if (!isLeaf(*child))
+            findFlattened(window, *child, found);
+    }
+}
+
+} // namespace
+
+QStringList flattenedControls(const QWidget &window)
+{
+    QStringList found;
+    findFlattened(window, window, found);
+    return found;
+}
+
 } // namespace LayoutCheck

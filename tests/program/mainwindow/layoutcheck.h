@@ -19,4 +19,9 @@ QStringList faults(const QWidget &window);
 // included) that reaches outside that work area.
 QStringList screenFaults(const QWidget &window);
 
+// The shown controls that are lower than one line of their text, as a squeezed layout
+// leaves them: a field, list box or spin box, a button, or a caption. Such a control shows
+// its text cut, or not at all.
+QStringList flattenedControls(const QWidget &window);
+
 } // namespace LayoutCheck

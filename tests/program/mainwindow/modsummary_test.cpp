@@ -1,6 +1,7 @@
 #include "listbox/mllistbox.h"
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/ole/fontmapper.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
 #include "platform/ole/olecolor.h"
@@ -432,7 +433,8 @@ TEST_F(SummaryTest, TheSummaryListTakesItsStoredDesign)
     EXPECT_EQ(list.ForeColor(), 0u);
     EXPECT_EQ(list.Padding(), 3);
     EXPECT_FALSE(list.ShowBar());
-    EXPECT_EQ(list.Font()->toQFont().family(), "Tahoma");
+    EXPECT_EQ(list.Font()->name(), "Tahoma");
+    EXPECT_EQ(QFontInfo(list.Font()->toQFont()).family(), FontMapper::family("Tahoma")); // or its stand-in
     EXPECT_EQ(QFontInfo(list.Font()->toQFont()).pixelSize(), QFontInfo(DesignPlace::font("Tahoma", 8.25, false)).pixelSize());
 
     const char *deep = "/srv/backups/of/the/office/machines/kept/for/the/monthly/archive/and/a/little/more";

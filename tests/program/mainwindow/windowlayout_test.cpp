@@ -1,7 +1,8 @@
 // Every window of the program laid out as it shows: no caption cut or covered, no control
 // outside its window, no window larger than its screen's work area or with its frame off
-// it. The checks run at this process's resolution, and again in child processes with
-// other screens and larger text.
+// it, no control lower than its text. The checks run at this process's resolution, and
+// again in child processes with other screens and larger text, and with a larger desktop
+// font.
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
 #include "program/disc/frmdiscinfo.h"
@@ -57,6 +58,12 @@ class WindowLayoutTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A child run with the desktop's font at another size (ALargerDesktopFont).
+        if (const double points = qEnvironmentVariable("PENDREL_LAYOUT_POINTS").toDouble(); points > 0) {
+            QFont desktop = QApplication::font();
+            desktop.setPointSizeF(points);
+            QApplication::setFont(desktop);
+        }
         QSettings("Pendrel", "Pendrel").clear();
         // The panels' first sizes belong to the one main window of a process.
         using namespace modMainDisplayFunctions;
@@ -88,7 +95,8 @@ protected:
             view.show();
             QApplication::processEvents();
             const QString name = window.objectName() + (view.name.isEmpty() ? QString() : ' ' + view.name);
-            for (const QString &fault : LayoutCheck::faults(window) + LayoutCheck::screenFaults(window))
+            for (const QString &fault : LayoutCheck::faults(window) + LayoutCheck::screenFaults(window) +
+                                         LayoutCheck::flattenedControls(window))
                 faults << name + ": " + fault;
             shot(window, name);
         }
@@ -111,6 +119,23 @@ protected:
 QString joined(const QStringList &lines)
 {
     return lines.join('\n');
+}
+
+// The three checks of the windows again in a child process of this binary, with more in
+// its environment; each must pass there.
+void expectPassesInChild(const QProcessEnvironment &more)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PENDREL_LAYOUT_CHILD", "1");
+    environment.insert(more);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLayoutTest.The*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
 }
 
 TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
@@ -246,17 +271,24 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
                        .arg(screen.dpi)
                        .toUtf8());
         file.close();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PENDREL_LAYOUT_CHILD", "1");
-        environment.insert("PENDREL_TEST_PLATFORM", "offscreen:configfile=" + screens);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLayoutTest.The*"});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+        QProcessEnvironment platform;
+        platform.insert("PENDREL_TEST_PLATFORM", "offscreen:configfile=" + screens);
+        expectPassesInChild(platform);
+    }
+}
+
+// The desktop's font at the larger sizes desktops set (this process has 9 points): the
+// windows that follow it give their controls the room its text needs, and those with a
+// design font of their own keep it.
+TEST_F(WindowLayoutTest, ALargerDesktopFont)
+{
+    if (qEnvironmentVariableIsSet("PENDREL_LAYOUT_CHILD"))
+        GTEST_SKIP() << "this is the child";
+    for (const char *points : {"10", "11"}) {
+        SCOPED_TRACE(points);
+        QProcessEnvironment larger;
+        larger.insert("PENDREL_LAYOUT_POINTS", points);
+        expectPassesInChild(larger);
     }
 }
 

@@ -195,14 +195,17 @@ TEST(cMemDCFont, TheWrittenFontIsSelectedWithItsPixelHeightCutTowardZero)
     surface.setFont(fontOf("DejaVu Sans", 10));
     EXPECT_FALSE(alive(before));
 
-    surface.setFont(nullptr); // the font mapper's default
-    const qint32 defaultHeight = surface.FontHeight();
-    EXPECT_GT(defaultHeight, 0);
+    surface.setFont(nullptr); // the font mapper's default face and height
+    EXPECT_GT(surface.FontHeight(), 0);
 
-    // A size whose pixel height no font request holds leaves the height to the mapper.
+    // A size whose pixel height no font request holds leaves the height to the mapper, as
+    // a size of 0 does: the face's cell at the mapper's default height (faces differ in
+    // their cells, so this is not the default face's cell).
+    const qint32 mapperHeight = heightAt(0);
+    EXPECT_GT(mapperHeight, 0);
     for (const double points : {2e9, -2e9, 1e13, 9e14}) {
         SCOPED_TRACE(points);
-        EXPECT_EQ(heightAt(points), defaultHeight);
+        EXPECT_EQ(heightAt(points), mapperHeight);
     }
 }
 
