@@ -19,4 +19,9 @@ QStringList faults(const QWidget &window);
 // included) that reaches outside that work area.
 QStringList screenFaults(const QWidget &window);
 
+// What keeps a person from the named buttons of a shown window: a button missing or hidden,
+// one not wholly in sight in the window, one inside a scrolling area (it scrolls away with
+// what the area shows), and one a click on does not reach (another control lies over it).
+QStringList buttonFaults(const QWidget &window, const QStringList &buttons);
+
 } // namespace LayoutCheck
