@@ -10,6 +10,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/twips.h"
 #include "program/viewers/frmfilters.h"
 #include "program/viewers/frmlogviewer.h"
 #include "program/viewers/frmresults.h"
@@ -75,10 +76,17 @@ protected:
         window.cmdCollapse->show();
         window.setDiscardVisible(true);
         RunState::EditingBackup = true;
-        window.show();
+        // Not in the tray or minimised, as the options may start it.
+        window.showNormal();
+        // What the list's loading queued is done before the window expands.
+        QApplication::processEvents();
+        // Collapsed first, whatever the window came up as, then expanded.
+        if (!RunState::IsCollapsed)
+            modMainDisplayFunctions::DoCollapse();
         modMainDisplayFunctions::m_ExpSize = 9000;
         modMainDisplayFunctions::DoCollapse();
         QApplication::processEvents();
+        EXPECT_TRUE(window.SSTab1->isVisible());
     }
 
     // The steps of a custom wizard, each shown in turn.
@@ -107,6 +115,25 @@ QStringList shownButtons(const QWidget &window, const QStringList &names)
         if (const auto *button = window.findChild<const QPushButton *>(name); button && button->isVisibleTo(&window))
             shown << name;
     return shown;
+}
+
+// Discard stands clear of the main window's row of tabs.
+void discardClearOfTheTabs(const frmMain &main, const QString &view, QStringList &faults)
+{
+    const QRect discard = main.cmdDiscard->geometry();
+    const QTabBar *row = main.SSTab1->tabBar();
+    const QRect tabs(row->mapTo(main.picMain, QPoint()), row->size());
+    if (discard.intersects(tabs))
+        faults << QStringLiteral("frmMain %1: cmdDiscard at %2,%3 %4x%5 overlaps the tabs at %6,%7 %8x%9")
+                      .arg(view)
+                      .arg(discard.x())
+                      .arg(discard.y())
+                      .arg(discard.width())
+                      .arg(discard.height())
+                      .arg(tabs.x())
+                      .arg(tabs.y())
+                      .arg(tabs.width())
+                      .arg(tabs.height());
 }
 
 TEST_F(SmallScreenTest, EveryDialogKeepsItsButtonsInView)
@@ -153,19 +180,26 @@ TEST_F(SmallScreenTest, EveryDialogKeepsItsButtonsInView)
         main.SSTab1->setCurrentIndex(tab);
         QApplication::processEvents();
         look(main, {"cmdDiscard"}, QStringLiteral("tab %1").arg(tab));
-        // Discard stands clear of the row of tabs.
-        const QRect discard = main.cmdDiscard->geometry();
-        const QTabBar *row = main.SSTab1->tabBar();
-        const QRect tabs(row->mapTo(main.picMain, QPoint()), row->size());
-        if (discard.intersects(tabs))
-            faults << QStringLiteral("frmMain tab %1: cmdDiscard at %2,%3 overlaps the tabs at %4,%5 %6x%7")
-                          .arg(tab)
-                          .arg(discard.x())
-                          .arg(discard.y())
-                          .arg(tabs.x())
-                          .arg(tabs.y())
-                          .arg(tabs.width())
-                          .arg(tabs.height());
+        discardClearOfTheTabs(main, QStringLiteral("tab %1").arg(tab), faults);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+// A main window narrower than its design (a small screen, large text), so narrow that its
+// row of tabs reaches across to Discard: the tab control ends above Discard.
+TEST_F(SmallScreenTest, DiscardStandsClearOfTheTabsInANarrowWindow)
+{
+    frmMain main;
+    edit(main);
+    main.setMinimumSize(0, 0);
+    main.resize(main.SSTab1->tabBar()->sizeHint().width() + main.cmdDiscard->width() / 2, Twips::toPixels(9000));
+    QApplication::processEvents();
+    ASSERT_LT(main.cmdDiscard->x(), main.SSTab1->tabBar()->sizeHint().width());
+    QStringList faults;
+    for (int tab : {frmMain::TabFrom, frmMain::TabTo, frmMain::TabWhen}) {
+        main.SSTab1->setCurrentIndex(tab);
+        QApplication::processEvents();
+        discardClearOfTheTabs(main, QStringLiteral("tab %1").arg(tab), faults);
     }
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
 }
