@@ -50,12 +50,6 @@ public:
         m_depth = m_row ? design.height() - bounds.top() : design.width() - bounds.left();
     }
 
-    bool holds(const QObject *control) const
-    {
-        return std::any_of(m_places.cbegin(), m_places.cend(),
-                           [control](const Place &place) { return place.control == control; });
-    }
-
     // The part of the design that scrolls: all of it but the strip.
     QSize scrolled() const
     {
