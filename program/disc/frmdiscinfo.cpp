@@ -98,6 +98,7 @@ frmDiscInfo::frmDiscInfo(QWidget *parent)
     cmdCloseDisc = placed(new QPushButton(QStringLiteral("Close &Disc"), this), QStringLiteral("cmdCloseDisc"),
                           QRect(1230, 2460, 1125, 375));
     cmdOK = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdOK"), QRect(3135, 2460, 1125, 375));
+    ScreenFit::keepInView(*this, {cmdCloseSession, cmdCloseDisc, cmdOK});
 
     connect(cmdCloseSession, &QPushButton::clicked, this, &frmDiscInfo::cmdCloseSession_Click);
     connect(cmdCloseDisc, &QPushButton::clicked, this, &frmDiscInfo::cmdCloseDisc_Click);

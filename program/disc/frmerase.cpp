@@ -51,6 +51,7 @@ frmErase::frmErase(QWidget *parent)
     cmdErase->setIcon(MainWindowPictures::menuPicture(QStringLiteral("CDRW"), 16));
     cmdCancel = placed(new QPushButton(QStringLiteral("Cance&l"), this), QStringLiteral("cmdCancel"),
                        QRect(3870, 540, 1185, 375));
+    ScreenFit::keepInView(*this, {cmdErase, cmdCancel});
 
     connect(cmdErase, &QPushButton::clicked, this, &frmErase::cmdErase_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmErase::cmdCancel_Click);

@@ -282,7 +282,12 @@ void DoResize()
     } else {
         place(list, 0, 30, width, m_ListSize - 30);
         const int listHeight = tw(list->height());
-        place(form->SSTab1, 0, listHeight + collapseHeight + 30, width, paneHeight - listHeight - reserve - 30);
+        // Where the window is too narrow for the row of tabs beside Discard (a small
+        // screen, large text), the tab control ends above Discard.
+        const int discardLeft = width - tw(form->cmdDiscard->width()) - 120;
+        const bool besideDiscard = RunState::EditingBackup && tw(form->SSTab1->tabBar()->sizeHint().width()) > discardLeft;
+        place(form->SSTab1, 0, listHeight + collapseHeight + 30, width,
+              paneHeight - listHeight - reserve - 30 - (besideDiscard ? collapseHeight : 0));
         m_ExpSize = height;
     }
     const Place listPlace(list);

@@ -6,11 +6,14 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyle>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <optional>
 
 namespace ScreenFit {
 
@@ -29,38 +32,101 @@ QRect workArea(const QWidget &window)
     return DesktopScreen::workAreaOf(&window);
 }
 
-// The content of a window too large for its screen, moved into a scrolling area that
-// fills the window: a main window's central widget, else every control of the window
-// (and its layout, when it has one).
-void scrollContent(QWidget &window, const QSize &design)
+// A dialog's buttons kept in view while its design scrolls: they stand along one edge of
+// the design (the thinner of the part below their top and the part right of their left),
+// and keep to that edge of the window, outside the scrolling area.
+class ButtonStrip
 {
-    auto *scroller = new QScrollArea;
-    scroller->setObjectName(QStringLiteral("ScreenFitScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    if (auto *main = qobject_cast<QMainWindow *>(&window)) {
-        if (QWidget *central = main->takeCentralWidget())
-            scroller->setWidget(central);
-        main->setCentralWidget(scroller);
-        return;
+public:
+    ButtonStrip(const QList<QWidget *> &controls, const QSize &design)
+        : m_design(design)
+    {
+        QRect bounds;
+        for (QWidget *control : controls) {
+            bounds |= control->geometry();
+            m_places.append(placeOf(*control));
+        }
+        m_row = design.height() - bounds.top() <= design.width() - bounds.left();
+        m_depth = m_row ? design.height() - bounds.top() : design.width() - bounds.left();
     }
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("ScreenFitContent"));
-    content->setFixedSize(design);
-    if (QLayout *layout = window.layout())
-        content->setLayout(layout);
-    for (QObject *object : window.children()) {
-        auto *control = qobject_cast<QWidget *>(object);
-        if (!control || control->isWindow() || control == content)
-            continue;
-        const bool shown = !control->isHidden();
-        control->setParent(content);
-        control->setVisible(shown);
+
+    // The part of the design that scrolls: all of it but the strip.
+    QSize scrolled() const
+    {
+        return m_row ? QSize(m_design.width(), m_design.height() - m_depth)
+                     : QSize(m_design.width() - m_depth, m_design.height());
     }
-    scroller->setWidget(content);
-    auto *fill = new QVBoxLayout(&window);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(scroller);
-}
+
+    // Places the buttons at their edge of a window of that size; the room left beside them.
+    QRect place(const QSize &window) const
+    {
+        if (m_row) {
+            spread(m_places, m_design.width(), window.width() - m_design.width(),
+                   window.height() - m_design.height());
+            return {0, 0, window.width(), window.height() - m_depth};
+        }
+        for (const Place &place : m_places)
+            if (place.control)
+                place.control->move(place.design.topLeft() + QPoint(window.width() - m_design.width(), 0));
+        return {0, 0, window.width() - m_depth, window.height()};
+    }
+
+private:
+    struct Place
+    {
+        QPointer<QWidget> control;
+        QRect design;
+        // The controls of a panel, spread within it where it spans the row.
+        QList<Place> inner;
+    };
+
+    static Place placeOf(QWidget &control)
+    {
+        Place place{&control, control.geometry(), {}};
+        for (QObject *object : control.children())
+            if (auto *inner = qobject_cast<QWidget *>(object); inner && !inner->isWindow())
+                place.inner.append(placeOf(*inner));
+        return place;
+    }
+
+    // The row's controls across `extra` pixels more (fewer where negative) than the design
+    // width and `down` pixels lower: a control wider than half the row stretches with it,
+    // the others keep their widths and the gaps before them grow or shrink alike.
+    static void spread(QList<Place> row, int width, int extra, int down)
+    {
+        std::sort(row.begin(), row.end(),
+                  [](const Place &a, const Place &b) { return a.design.left() < b.design.left(); });
+        const auto wide = [width](const Place &place) { return place.design.width() > width / 2; };
+        int gaps = 0;
+        int right = 0;
+        for (const Place &place : std::as_const(row)) {
+            if (wide(place))
+                continue;
+            gaps += qMax(0, place.design.left() - right);
+            right = qMax(right, place.design.right() + 1);
+        }
+        const double scale = gaps > 0 ? qMax(0.0, double(gaps + extra) / gaps) : 1.0;
+        int before = 0;
+        right = 0;
+        for (const Place &place : std::as_const(row)) {
+            if (!place.control)
+                continue;
+            if (wide(place)) {
+                place.control->setGeometry(place.design.translated(0, down).adjusted(0, 0, extra, 0));
+                spread(place.inner, place.design.width(), extra, 0);
+                continue;
+            }
+            before += qMax(0, place.design.left() - right);
+            right = qMax(right, place.design.right() + 1);
+            place.control->move(place.design.left() - before + qRound(before * scale), place.design.top() + down);
+        }
+    }
+
+    QSize m_design;
+    QList<Place> m_places;
+    bool m_row = true;
+    int m_depth = 0;
+};
 
 // What a window was given, kept to fit it again: when it is polished and shown, and
 // once more when the window manager has framed it (the room is then known exactly), its
@@ -78,6 +144,7 @@ public:
 
     QSize minimum;
     QSize fixed;
+    QList<QPointer<QWidget>> buttons;
 
     // The sizes the window has now, within the room it has now.
     void apply()
@@ -87,10 +154,8 @@ public:
         if (fixed.isValid()) {
             QSize fits = fixed.boundedTo(limit);
             if (fits != fixed) {
-                if (!m_scrolled) {
-                    m_scrolled = true;
-                    scrollContent(window, fixed);
-                }
+                if (!m_scroller)
+                    scrollContent();
                 // The scroll bar of one direction is given room of its own in the other,
                 // where the screen has it.
                 const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
@@ -100,6 +165,7 @@ public:
                     fits.setHeight(qMin(fits.height() + bar, limit.height()));
             }
             window.setFixedSize(fits);
+            placeScroller();
         } else if (minimum.isValid())
             window.setMinimumSize(minimum.boundedTo(limit));
     }
@@ -116,6 +182,8 @@ protected:
             // placed in the frame, and the events of that have been handled.
             if (type == QEvent::Show && m_window->windowHandle())
                 m_window->windowHandle()->installEventFilter(this);
+            if (type == QEvent::Resize)
+                placeScroller();
             if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
                 fitFramed();
         } else if (!m_framed && (type == QEvent::Expose || type == QEvent::Move)) {
@@ -125,6 +193,59 @@ protected:
     }
 
 private:
+    // The content of a window too large for its screen, moved into a scrolling area: a main
+    // window's central widget, else every control of the window (and its layout, when it
+    // has one) but the buttons kept in view.
+    void scrollContent()
+    {
+        QWidget &window = *m_window;
+        m_scroller = new QScrollArea;
+        m_scroller->setObjectName(QStringLiteral("ScreenFitScroller"));
+        m_scroller->setFrameShape(QFrame::NoFrame);
+        if (auto *main = qobject_cast<QMainWindow *>(&window)) {
+            if (QWidget *central = main->takeCentralWidget())
+                m_scroller->setWidget(central);
+            main->setCentralWidget(m_scroller);
+            return;
+        }
+        QList<QWidget *> kept;
+        for (const QPointer<QWidget> &button : std::as_const(buttons))
+            if (button && button->parentWidget() == &window)
+                kept.append(button);
+        if (!kept.isEmpty())
+            m_strip.emplace(kept, fixed);
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("ScreenFitContent"));
+        content->setFixedSize(m_strip ? m_strip->scrolled() : fixed);
+        if (QLayout *layout = window.layout())
+            content->setLayout(layout);
+        // A copy: the window's list of children changes as they move.
+        const QObjectList children = window.children();
+        for (QObject *object : children) {
+            auto *control = qobject_cast<QWidget *>(object);
+            if (!control || control->isWindow() || kept.contains(control))
+                continue;
+            const bool shown = !control->isHidden();
+            control->setParent(content);
+            control->setVisible(shown);
+        }
+        m_scroller->setWidget(content);
+        m_scroller->setParent(&window);
+        // Beneath the buttons it leaves out.
+        m_scroller->lower();
+        m_scroller->show();
+    }
+
+    // The scrolling area of a window other than a main window fills what the buttons kept
+    // in view leave of it.
+    void placeScroller()
+    {
+        if (!m_scroller || qobject_cast<QMainWindow *>(m_window))
+            return;
+        const QSize size = m_window->size();
+        m_scroller->setGeometry(m_strip ? m_strip->place(size) : QRect(QPoint(), size));
+    }
+
     // Once the window manager has framed the window: the sizes within the room now known,
     // and the frame moved inside the work area where it reaches out.
     void fitFramed()
@@ -150,7 +271,8 @@ private:
     }
 
     QWidget *m_window;
-    bool m_scrolled = false;
+    QScrollArea *m_scroller = nullptr;
+    std::optional<ButtonStrip> m_strip;
     bool m_framed = false;
 };
 
@@ -203,6 +325,14 @@ void setFixedSize(QWidget &window, const QSize &size)
         fit.apply();
     else
         window.setFixedSize(size);
+}
+
+void keepInView(QWidget &window, const QList<QWidget *> &buttons)
+{
+    WindowFit &fit = WindowFit::of(window);
+    fit.buttons.clear();
+    for (QWidget *button : buttons)
+        fit.buttons.append(button);
 }
 
 void fitWhenFramed(QWidget &window)

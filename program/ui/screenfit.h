@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -32,6 +33,13 @@ void setMinimumSize(QWidget &window, const QSize &size);
 // controls, or a main window's central widget) moves into a scrolling area of the design
 // size.
 void setFixedSize(QWidget &window, const QSize &size);
+
+// Keeps a dialog's buttons in view where its design scrolls: they stay outside the
+// scrolling area, at the edge of the window they stand at in the design (a row across its
+// bottom, or a column down its right). A row in a window narrower than its design keeps
+// its buttons' widths and narrows the gaps between them (a line or panel as wide as the
+// row narrows with it).
+void keepInView(QWidget &window, const QList<QWidget *> &buttons);
 
 // Fits the window once more when the window manager has drawn its frame, if its frame
 // then reaches outside the work area (windows given a size here are fitted so too).

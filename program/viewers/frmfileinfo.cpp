@@ -108,6 +108,7 @@ frmFileInfo::frmFileInfo(QWidget *owner, ZipEngine &engine, const QString &comme
     txComment->setBackgroundRole(QPalette::Button);
 
     cmdOK = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdOK"), QRect(4260, 4635, 960, 375));
+    ScreenFit::keepInView(*this, {cmdOK});
     connect(cmdOK, &QPushButton::clicked, this, &frmFileInfo::cmdOK_Click);
 
     updatestats();

@@ -109,6 +109,7 @@ frmFilters::frmFilters(QWidget *owner)
     cmdOK->setDefault(true);
     cmdCancel = placed(new QPushButton(QStringLiteral("&Cancel"), this), QStringLiteral("cmdCancel"),
                        QRect(7200, 2730, 960, 375));
+    ScreenFit::keepInView(*this, {cmdOK, cmdCancel});
     connect(cmdOK, &QPushButton::clicked, this, &frmFilters::cmdOK_Click);
     // Cancel, Escape and the close box only hide the dialog: the tag stays "0".
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -120,6 +120,7 @@ frmUnzip::frmUnzip(QWidget *owner)
                            QRect(5010, 1425, 1185, 480));
     lblFiltersSet->setWordWrap(true);
     lblFiltersSet->hide();
+    ScreenFit::keepInView(*this, {cmdExtract, cmdFilters, cmdCancel, lblFiltersSet});
 
     connect(cmdExtract, &QPushButton::clicked, this, &frmUnzip::cmdExtract_Click);
     // Close, Escape and the close box only hide the dialog: the tag stays "0".

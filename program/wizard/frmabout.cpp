@@ -127,6 +127,7 @@ frmAbout::frmAbout(QWidget *parent)
         cmdSysInfo->setGeometry(cmdSysInfo->geometry().adjusted(cmdSysInfo->width() - needed, 0, 0, 0));
     cmdOK = placed(new QPushButton(QStringLiteral("&OK"), this), QStringLiteral("cmdOK"), QRect(4890, 4305, 1125, 375));
     cmdOK->setDefault(true);
+    ScreenFit::keepInView(*this, {cmdSysInfo, cmdOK});
 
     tmrLogo = new QTimer(this);
     tmrLogo->setObjectName(QStringLiteral("tmrLogo"));

@@ -61,6 +61,7 @@ frmAppOptions::frmAppOptions(QWidget *parent)
     lstMain->header()->setSectionsClickable(true);
     cmdOK = placed(new QPushButton(QStringLiteral("&OK"), this), "cmdOK", QRect(4320, 3600, 1155, 375));
     cmdOK->setDefault(true);
+    ScreenFit::keepInView(*this, {cmdOK});
 
     for (QWidget *page : pages())
         page->hide();

@@ -87,6 +87,7 @@ frmTemplateList::frmTemplateList(QWidget *parent)
     cmdCancel = button(this, "cmdCancel", "&Close", 6915, 3780);
     for (QPushButton *command : {cmdNew, cmdClone, cmdEdit, cmdDelete, cmdCancel})
         command->setAutoDefault(false);
+    ScreenFit::keepInView(*this, {cmdNew, cmdClone, cmdEdit, cmdDelete, cmdCancel});
 
     connect(cmdNew, &QPushButton::clicked, this, &frmTemplateList::cmdNew_Click);
     connect(cmdClone, &QPushButton::clicked, this, &frmTemplateList::cmdClone_Click);

@@ -94,6 +94,7 @@ frmTipofDay::frmTipofDay(QWidget *parent)
     cmdOK = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdOK"),
                    QRect(4860, 4020, 1035, 375));
     cmdOK->setDefault(true);
+    ScreenFit::keepInView(*this, {cmdNextTip[1], cmdNextTip[0], cmdOK});
 
     for (int index : {0, 1})
         connect(cmdNextTip[index], &QPushButton::clicked, this, [this, index] { cmdNextTip_Click(index); });

@@ -197,6 +197,7 @@ void frmWizard::buildFrame()
                                QRect(navLefts[index], 120, 1185, 375));
         connect(cmdNav[index], &QPushButton::clicked, this, [this, index] { cmdNav_Click(index); });
     }
+    ScreenFit::keepInView(*this, {picNav});
 
     imlDunmar = new ImageList(QSize(32, 32), this);
     imlDunmar->setObjectName(QStringLiteral("imlDunmar"));

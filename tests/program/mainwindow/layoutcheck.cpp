@@ -282,4 +282,33 @@ QStringList flattenedControls(const QWidget &window)
     return found;
 }
 
+QStringList buttonFaults(const QWidget &window, const QStringList &buttons)
+{
+    QStringList found;
+    for (const QString &name : buttons) {
+        const auto *button = window.findChild<const QAbstractButton *>(name);
+        if (!button || !button->isVisibleTo(&window)) {
+            found << name + " is not shown";
+            continue;
+        }
+        // In sight in each container on the way to the window, none of which scrolls.
+        QRect place = button->rect();
+        for (const QWidget *control = button; control != &window; control = control->parentWidget()) {
+            const QWidget *container = control->parentWidget();
+            place.translate(control->pos());
+            if (!container->rect().contains(place))
+                found << name + " at " + text(place) + " is not wholly in sight in " + nameOf(*container) + " of " +
+                             text(container->rect());
+            if (qobject_cast<const QAbstractScrollArea *>(container))
+                found << name + " scrolls with " + nameOf(*container);
+        }
+        const QPoint centre = button->mapTo(&window, button->rect().center());
+        const QWidget *hit = window.childAt(centre);
+        if (hit != button && !button->isAncestorOf(hit))
+            found << name + " is under " + (hit ? nameOf(*hit) : QStringLiteral("nothing")) + " at its centre " +
+                         QString::number(centre.x()) + ',' + QString::number(centre.y());
+    }
+    return found;
+}
+
 } // namespace LayoutCheck

@@ -24,4 +24,9 @@ QStringList screenFaults(const QWidget &window);
 // its text cut, or not at all.
 QStringList flattenedControls(const QWidget &window);
 
+// What keeps a person from the named buttons of a shown window: a button missing or hidden,
+// one not wholly in sight in the window, one inside a scrolling area (it scrolls away with
+// what the area shows), and one a click on does not reach (another control lies over it).
+QStringList buttonFaults(const QWidget &window, const QStringList &buttons);
+
 } // namespace LayoutCheck

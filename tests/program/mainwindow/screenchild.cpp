@@ -1,0 +1,44 @@
+#include "tests/program/mainwindow/screenchild.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace ScreenChild {
+
+bool isChild()
+{
+    return qEnvironmentVariableIsSet(Marker);
+}
+
+Result run(const QSize &screen, int dpi, const QString &filter)
+{
+    Result result;
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("screens.json")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly)) {
+        result.output = QStringLiteral("no screens file could be written in ") + folder.path();
+        return result;
+    }
+    file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2, )"
+                              R"("logicalDpi": %3}]})")
+                   .arg(screen.width())
+                   .arg(screen.height())
+                   .arg(dpi)
+                   .toUtf8());
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(Marker), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PENDREL_TEST_PLATFORM"), "offscreen:configfile=" + file.fileName());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
+    result.finished = child.waitForFinished(120000);
+    result.exitCode = child.exitCode();
+    result.output = QString::fromUtf8(child.readAll());
+    return result;
+}
+
+} // namespace ScreenChild
