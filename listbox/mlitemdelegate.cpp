@@ -156,7 +156,7 @@ void MLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     const bool showBar = m_control.ShowBar();
     const int padding = m_control.Padding();
     const int separator = showBar ? -BarStrip : 0;
-    const QColor background = OleColors::toColor(m_control.BackColor());
+    const QColor background = OleColors::toColor(m_control.BackColor(), m_control.palette());
     Edges edges{option.rect.left(), option.rect.top(), option.rect.right() + 1, option.rect.bottom() + 1};
 
     painter->save();
@@ -172,7 +172,7 @@ void MLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         picture = mdlItemData::pGetItemDataImage(*item, mdlItemData::SelectedImage);
     } else {
         painter->fillRect(edges.rect(), background);
-        painter->setPen(OleColors::toColor(m_control.ForeColor()));
+        painter->setPen(OleColors::toColor(m_control.ForeColor(), m_control.palette()));
         picture = mdlItemData::pGetItemDataImage(*item, mdlItemData::Image);
     }
     const QPen textPen = painter->pen();

@@ -261,7 +261,7 @@ void MLListBox::applyBackColor()
 {
     // The list's own background, below and between the items.
     QPalette palette = m_LB->palette();
-    palette.setColor(QPalette::Base, OleColors::toColor(m_BackColor));
+    palette.setColor(QPalette::Base, OleColors::toColor(m_BackColor, this->palette()));
     m_LB->setPalette(palette);
 }
 

@@ -76,6 +76,22 @@ QColor toColor(OleColor color)
     return fromColorRef(toColorRef(color));
 }
 
+QColor toColor(OleColor color, const QPalette &palette)
+{
+    switch (color) {
+    case system(Window):
+        return palette.color(QPalette::Base);
+    case system(WindowText):
+        return palette.color(QPalette::Text);
+    case system(ButtonFace):
+        return palette.color(QPalette::Window);
+    case system(ButtonText):
+        return palette.color(QPalette::ButtonText);
+    default:
+        return toColor(color);
+    }
+}
+
 QColor fromColorRef(ColorRef color)
 {
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QtGlobal>
 
 #include <optional>
@@ -65,6 +66,12 @@ ColorRef toColorRef(OleColor color);
 
 // The colour that translate() gives, black when it fails, ready for a painter.
 QColor toColor(OleColor color);
+
+// The colour as a window shows it on the desktop: the system colours of ordinary text
+// and backgrounds are the palette's (the window colour is its base, the window text its
+// text, the button face its window colour, the button text its button text), so that they
+// read in light and dark schemes alike; every other colour as toColor() gives it.
+QColor toColor(OleColor color, const QPalette &palette);
 
 QColor fromColorRef(ColorRef color);
 ColorRef fromColor(const QColor &color);

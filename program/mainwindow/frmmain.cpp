@@ -4,6 +4,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/disc/discengine.h"
 #include "platform/desktop/trayicon.h"
+#include "platform/ole/olecolor.h"
 #include "platform/ole/olefont.h"
 #include "platform/ole/propertybag.h"
 #include "program/disc/cdrwoptions.h"
@@ -224,10 +225,12 @@ void frmMain::buildControls()
     dunmarSummary->setGeometry(twipsRect(30, 30, 6000, 3000));
     // The list's design-time properties, as the window stores them.
     PropertyBag summaryDesign;
-    summaryDesign.writeProperty(QStringLiteral("BackColor"), OleColor(0x8000000F));
+    summaryDesign.writeProperty(QStringLiteral("BackColor"), OleColors::system(OleColors::ButtonFace));
     summaryDesign.writeProperty(QStringLiteral("Font"),
                                 QVariant::fromValue(DesignPlace::storedFont(QStringLiteral("Tahoma"), 8.25)));
-    summaryDesign.writeProperty(QStringLiteral("ForeColor"), OleColor(0));
+    // The ordinary text colour (black in the classic scheme), so the summary reads in
+    // every palette.
+    summaryDesign.writeProperty(QStringLiteral("ForeColor"), OleColors::system(OleColors::WindowText));
     summaryDesign.writeProperty(QStringLiteral("Padding"), qint32(3));
     summaryDesign.writeProperty(QStringLiteral("ShowBar"), false);
     dunmarSummary->ReadProperties(summaryDesign);

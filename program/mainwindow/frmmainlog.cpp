@@ -32,7 +32,8 @@ void frmMain::ShowLog(const QString &sLogFileName)
         lines.removeLast();
     for (const QString &line : lines) {
         const RunLog::Line parsed = RunLog::parseLine(line);
-        viewer->addRow(parsed.text, parsed.error ? QColor(Qt::red) : QColor(Qt::black), parsed.error);
+        // An ordinary line keeps the list's own text colour; errors are red.
+        viewer->addRow(parsed.text, parsed.error ? QColor(Qt::red) : QColor(), parsed.error);
     }
     viewer->setWindowTitle(QStringLiteral("Logviewer - ") + sLogFileName);
     viewer->showModal(this, false);

@@ -79,10 +79,14 @@ void reportFailure(QWidget *pForm, const QString &text, bool ShowMessage)
         MManipulateMsgBox::MessageBox(pForm, text, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
 }
 
+// A caption in a colour of its own, or back in its window's text colour (invalid).
 void setLabelColour(QWidget &label, const QColor &colour)
 {
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour);
+    if (colour.isValid())
+        palette.setColor(QPalette::WindowText, colour);
+    else
+        palette.setColor(QPalette::WindowText, label.parentWidget()->palette().color(QPalette::WindowText));
     label.setPalette(palette);
 }
 
@@ -147,7 +151,7 @@ bool VerifyErrors(QWidget *pForm, bool ShowMessage, bool SetFocus)
         for (const char *name : {"txtDest", "txtFileName"})
             BackColour::set(NamedControls::require(pForm, QLatin1String(name)), BackColour::window());
         for (const char *name : {"lblAlwaysAt", "lblEach"})
-            setLabelColour(NamedControls::require(pForm, QLatin1String(name)), Qt::black);
+            setLabelColour(NamedControls::require(pForm, QLatin1String(name)), QColor());
 
         failed = markGroup(CheckFrom(pForm, ShowMessage, SetFocus), TabFrom, "From16Cross") || failed;
         failed = markGroup(CheckTo(pForm, ShowMessage, SetFocus), TabTo, "To16Cross") || failed;

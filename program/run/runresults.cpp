@@ -35,6 +35,11 @@ qint64 DiskCount(qint64 bytes, qint64 size)
     return qMax<qint64>(1, bytes / size + (bytes % size != 0 ? 1 : 0));
 }
 
+qint64 ChartKilobytes(qint64 bytes)
+{
+    return bytes > 0 ? qMax<qint64>(1, qRound64(double(bytes) / 1024)) : 0;
+}
+
 QString Kilobytes(qint64 bytes)
 {
     QLocale locale;

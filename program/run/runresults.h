@@ -43,6 +43,10 @@ QList<ResultLine> PreviewSummary(const PreviewFigures &figures);
 // at least 1.
 qint64 DiskCount(qint64 bytes, qint64 size);
 
+// Bytes as whole kilobytes for the compression chart: rounded, yet never 0 for a size that
+// is not nothing (a backup under 1 KB is not drawn as one of 0 Kb).
+qint64 ChartKilobytes(qint64 bytes);
+
 // Bytes as whole kilobytes with the user's digit grouping.
 QString Kilobytes(qint64 bytes);
 

@@ -22,7 +22,8 @@ using namespace ConfigurationList;
 
 constexpr qint64 DueMinute = 60;
 
-// The colour of a next run by how near it is; past runs are red.
+// The colour of a next run by how near it is; past runs are red. A run more than an hour
+// away has the list's own text colour (invalid here).
 QColor nearnessColour(const QDateTime &nextRun, const QDateTime &now)
 {
     if (nextRun < now.addSecs(15 * 60))
@@ -31,21 +32,23 @@ QColor nearnessColour(const QDateTime &nextRun, const QDateTime &now)
         return QColor(255, 128, 0);
     if (nextRun < now.addSecs(60 * 60))
         return QColor(0, 64, 0);
-    return QColor(0, 0, 0);
+    return QColor();
 }
 
-// Writes the colour into the Next Run cell unless it has it already; black also ends
-// its bold. True when the cell changed.
+// Writes the colour into the Next Run cell unless it has it already; the list's own
+// colour (invalid) also ends its bold. True when the cell changed.
 bool setNextRunColour(QTreeWidgetItem &row, const QColor &colour)
 {
-    if (row.foreground(NextRun).color() == colour)
+    if (row.data(NextRun, Qt::ForegroundRole).value<QColor>() == colour)
         return false;
-    row.setForeground(NextRun, colour);
-    if (colour == Qt::black) {
-        QFont font = row.font(NextRun);
-        font.setBold(false);
-        row.setFont(NextRun, font);
+    if (colour.isValid()) {
+        row.setForeground(NextRun, colour);
+        return true;
     }
+    row.setData(NextRun, Qt::ForegroundRole, QVariant());
+    QFont font = row.font(NextRun);
+    font.setBold(false);
+    row.setFont(NextRun, font);
     return true;
 }
 
@@ -97,7 +100,7 @@ void CheckTime()
         const qint16 position = qint16(index + 1);
         if (!isReady(*row)) {
             if (row->text(Status) != Queued)
-                ToRefresh |= setNextRunColour(*row, Qt::black);
+                ToRefresh |= setNextRunColour(*row, QColor());
             else if (!ProgramBusy()) {
                 form->DoScheduled(position);
                 if (list.topLevelItem(index) != row)

@@ -186,7 +186,8 @@ void LVSelectAll(QAbstractItemView &lv, bool bSelected)
 
 void LVSetColWidth(ListView &lv, int ColumnIndex, int Style)
 {
-    if (lv.view() != ListView::lvwReport || ColumnIndex < 1 || ColumnIndex > lv.columnCount())
+    // Every view of this list shows its columns, so each view's columns are sized.
+    if (ColumnIndex < 1 || ColumnIndex > lv.columnCount())
         return;
     const int column = ColumnIndex - 1;
     if (Style == LVSCW_AUTOSIZE || Style == LVSCW_AUTOSIZE_USEHEADER)

@@ -61,7 +61,7 @@ bool LVSetColOrder(QTreeView &lv, const QList<int> &Cols);
 int LVNumberSelected(const QAbstractItemView &lv);
 void LVSelectAll(QAbstractItemView &lv, bool bSelected);
 
-// Report view only, and only for ColumnIndex 1 to the column count.
+// Every view (all show their columns), and only for ColumnIndex 1 to the column count.
 void LVSetColWidth(ListView &lv, int ColumnIndex, int Style);
 void LVSetAllColWidths(ListView &lv, int Style);
 

@@ -390,7 +390,6 @@ void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
     // The box's outer height, so that the bars reach its bottom edge.
     const double H = twipsOf(box.height());
     const double lWidth = 750;
-    double lHeight = 4000;
     const QColor shadow = systemColour(OleColors::ButtonShadow);
     const QColor black(Qt::black);
 
@@ -405,14 +404,18 @@ void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
         }
     };
 
-    box.fillBox(375, H + 75, 375 + lWidth, H - lHeight + 75, shadow);
-    box.fillBox(300, H, 300 + lWidth, H - lHeight, QColor(Qt::red));
-    box.line(300 + lWidth, H - lHeight, 900 + lWidth, H - lHeight, black);
-    labelled(QStringLiteral("Before Compression"), {QStringLiteral("(") + grouped(StartSize) + QStringLiteral("Kb)")});
-
-    lHeight = Twips::round(4000.0 / 100 * (100 - double(Percentage)));
+    // Both bars before any label: a tall after bar would otherwise cover the before
+    // label, which reaches over it. A chart of nothing (0 Kb before compression) has no
+    // bars to compare.
+    const double beforeHeight = StartSize > 0 ? 4000 : 0;
+    const double lHeight = StartSize > 0 ? Twips::round(4000.0 / 100 * (100 - double(Percentage))) : 0;
+    box.fillBox(375, H + 75, 375 + lWidth, H - beforeHeight + 75, shadow);
+    box.fillBox(300, H, 300 + lWidth, H - beforeHeight, QColor(Qt::red));
     box.fillBox(1875, H + 75, 1875 + lWidth, H - lHeight + 75, shadow);
     box.fillBox(1800, H, 1800 + lWidth, H - lHeight, QColor(Qt::green));
+
+    box.line(300 + lWidth, H - beforeHeight, 900 + lWidth, H - beforeHeight, black);
+    labelled(QStringLiteral("Before Compression"), {QStringLiteral("(") + grouped(StartSize) + QStringLiteral("Kb)")});
     box.line(1800 + lWidth, H - lHeight, 2400 + lWidth, H - lHeight, black);
     // The ratio with a place for its sign: a blank before a number that is not negative.
     const QString ratio = (Percentage >= 0 ? QStringLiteral(" ") : QString()) + QString::number(Percentage) + u'%';

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 
 namespace {
@@ -67,6 +68,14 @@ frmAppOptions::frmAppOptions(QWidget *parent)
         page->hide();
     modCommon::SetTipTags(this);
     connect(TabOptions, &QTabBar::currentChanged, this, [this](int index) { TabOptions_TabClick(index + 1); });
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs, round at either end, as in every
+    // tabbed dialog.
+    for (const int step : {1, -1}) {
+        const QKeySequence keys(step > 0 ? Qt::CTRL | Qt::Key_Tab : Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
+        new QShortcut(keys, this, this, [this, step] {
+            TabOptions->setCurrentIndex((TabOptions->currentIndex() + step + TabOptions->count()) % TabOptions->count());
+        });
+    }
     connect(lstMain->header(), &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { lstMain_ColumnClick(logicalIndex + 1); });
     connect(cmdOK, &QPushButton::clicked, this, &frmAppOptions::cmdOK_Click);

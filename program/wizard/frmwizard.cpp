@@ -7,6 +7,7 @@
 #include "platform/ole/propertybag.h"
 #include "platform/system/apppath.h"
 #include "program/mainwindow/filedrop.h"
+#include "program/mainwindow/mainwindowpictures.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/frmsfx.h"
 #include "program/settings/optionpages.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QIcon>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -103,6 +105,7 @@ frmWizard::frmWizard(QWidget *parent)
     m_changedSetAside.emplace();
     setObjectName(WizardLink::WindowName);
     setWindowTitle(QStringLiteral("Pendrel Wizard"));
+    setWindowIcon(QIcon(MainWindowPictures::applicationPicture(32)));
     ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(8820), Twips::toPixels(5670)));
     setFont(tahoma());
 

@@ -67,7 +67,9 @@ void styleLabel(QLabel &label, bool current, const QColor &background)
     font.setPointSizeF(current ? 11 : 10);
     label.setFont(font);
     QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, current ? QColor(0, 0, 255) : QColor(Qt::black));
+    // The current step in blue, the others in the window's own text colour.
+    const QColor ordinary = label.parentWidget()->palette().color(QPalette::WindowText);
+    palette.setColor(QPalette::WindowText, current ? QColor(0, 0, 255) : ordinary);
     palette.setColor(QPalette::Window, background);
     label.setPalette(palette);
 }

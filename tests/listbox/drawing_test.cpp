@@ -1,6 +1,7 @@
 #include "listboxfixture.h"
 
 #include "platform/ole/olecolor.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/listrows.h"
 
 namespace {
@@ -10,7 +11,6 @@ using Drawing = ListBoxTest;
 const QColor White(255, 255, 255);
 const QColor Highlight(10, 36, 106);
 const QColor Shadow(128, 128, 128);
-const QColor ButtonFace(212, 208, 200);
 
 // The columns that hold text pixels (darker than the background) in the rows of an item.
 std::pair<int, int> inkColumns(const QImage &image, const QRect &area)
@@ -117,6 +117,8 @@ TEST_F(Drawing, TheSelectedItemIsHighlightedAboveTheEtchedSeparator)
 {
     MLListBox &lst = makeList();
     lst.setBackColor(OleColors::system(OleColors::ButtonFace));
+    // The button face is the palette's window colour on the desktop.
+    const QColor ButtonFace = lst.palette().color(QPalette::Window);
     lst.AddItem("A");
     lst.AddItem("B");
     lst.setListIndex(0);
@@ -140,6 +142,39 @@ TEST_F(Drawing, TheSelectedItemIsHighlightedAboveTheEtchedSeparator)
     EXPECT_EQ(QColor(image.pixel(x, second.top() + 1)), ButtonFace);
     EXPECT_EQ(QColor(image.pixel(x, second.bottom() - 4)), Shadow);
     EXPECT_EQ(QColor(image.pixel(x, 230)), ButtonFace) << "below the last item";
+}
+
+// The system colours of ordinary text and backgrounds are the desktop palette's: under a
+// dark scheme the text reads on the list's base and on the window colour alike. A colour
+// of the list's own stays.
+TEST_F(Drawing, SystemColoursFollowTheDesktopsPalette)
+{
+    struct Case
+    {
+        OleColor back;
+        QColor background; // under the dark scheme
+    };
+    const Case cases[] = {{OleColors::system(OleColors::Window), QColor(0x3D3D3D)},
+                          {OleColors::system(OleColors::ButtonFace), QColor(0x222020)},
+                          {0x00C0FFFF, QColor(0xFFFFC0)}};
+    const DarkPalette dark;
+    for (const Case &c : cases) {
+        // A window made under the scheme.
+        QWidget window;
+        window.resize(240, 300);
+        MLListBox lst(&window);
+        lst.InitProperties();
+        lst.setGeometry(10, 10, 200, 240);
+        lst.setBackColor(c.back);
+        lst.setForeColor(c.back == 0x00C0FFFF ? 0u : OleColors::system(OleColors::WindowText));
+        lst.AddItem("Every line of the summary reads");
+        const QImage image = lst.grab().toImage();
+        const auto *items = qobject_cast<QListWidget *>(lst.hwnd());
+        const DarkPalette::Drawn drawn = DarkPalette::drawn(image, items->visualItemRect(items->item(0)));
+        EXPECT_EQ(drawn.background, c.background) << c.back;
+        EXPECT_GE(drawn.contrast(), 4.5) << c.back;
+        EXPECT_EQ(QColor(image.pixel(100, 230)), c.background) << "below the last item";
+    }
 }
 
 TEST_F(Drawing, WithoutTheBarTheHighlightFillsTheWholeItem)

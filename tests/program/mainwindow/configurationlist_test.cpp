@@ -146,6 +146,27 @@ TEST_F(ConfigurationListTest, ADateColumnSortedByAClickKeepsItsDatesAsTheyWereSh
     QLocale::setDefault(before);
 }
 
+// Filled in the default view (large icons), the shown list's columns are wide enough for
+// every cell whole: the time of Last Successful and Next Run included.
+TEST_F(ConfigurationListTest, EveryCellShowsWholeInTheDefaultView)
+{
+    write("Nightly", "[Backup]\nStatus=OK\n[When]\nLastSuccessful=10-Dec-2026 22:00:04\nOptManual=False\n"
+                     "OptAlways=True\nAlwaysAt=22:00:00\nDaily=1\nDays=0\n" +
+                         destination("/backup", "1", "False", "True"));
+    ListView &list = *window->lvConfig;
+    list.setView(ListView::lvwIcon);
+    window->ZVBFileList(false);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_EQ(list.rowCount(), 1);
+    for (int column = Name; column < list.columnCount(); ++column) {
+        const QModelIndex cell = list.model()->index(0, column);
+        SCOPED_TRACE(cell.data().toString().toStdString());
+        EXPECT_GT(list.columnWidth(column), QFontMetrics(list.font()).horizontalAdvance(cell.data().toString()));
+    }
+    EXPECT_TRUE(list.topLevelItem(0)->text(NextRun).endsWith("22:00:00"));
+}
+
 TEST_F(ConfigurationListTest, ARefillKeepsTheSelectedConfiguration)
 {
     for (const char *name : {"Bravo", "Charlie", "Delta"})

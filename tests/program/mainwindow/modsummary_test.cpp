@@ -4,6 +4,7 @@
 #include "platform/ole/fontmapper.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
+#include "platform/system/clock.h"
 #include "platform/ole/olecolor.h"
 #include "platform/ole/olefont.h"
 #include "platform/system/regionalformat.h"
@@ -14,11 +15,14 @@
 #include "program/store/modprofile.h"
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
+#include "program/schedule/configurationlist.h"
+#include "program/schedule/schedulertick.h"
 #include "program/store/runstate.h"
 #include "program/ui/designplace.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/ui/sharedhelpers.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/listrows.h"
 #include "tests/testmain/qtprinters.h"
 
@@ -28,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -425,12 +430,13 @@ TEST_F(SummaryTest, ListTypeChecksOneViewCommand)
 }
 
 // The summary list takes the design the window stores for it: button-face background,
-// black text, Tahoma 8.25, padding 3 and no separator bar; long lines wrap whole.
+// the window text colour, Tahoma 8.25, padding 3 and no separator bar; long lines wrap
+// whole.
 TEST_F(SummaryTest, TheSummaryListTakesItsStoredDesign)
 {
     MLListBox &list = *window->dunmarSummary;
     EXPECT_EQ(list.BackColor(), OleColors::system(OleColors::ButtonFace));
-    EXPECT_EQ(list.ForeColor(), 0u);
+    EXPECT_EQ(list.ForeColor(), OleColors::system(OleColors::WindowText));
     EXPECT_EQ(list.Padding(), 3);
     EXPECT_FALSE(list.ShowBar());
     EXPECT_EQ(list.Font()->name(), "Tahoma");
@@ -447,10 +453,57 @@ TEST_F(SummaryTest, TheSummaryListTakesItsStoredDesign)
     modSummary::BuildSummary(window, path);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(rowsShorterThanTheirText(list), QStringList());
-    // Drawn: the background below the last row in the button face's colour.
+    // Drawn: the background below the last row in the button face's colour, which on
+    // the desktop is the palette's window colour.
     const QImage shot = list.grab().toImage();
-    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)),
-              OleColors::toColor(OleColors::system(OleColors::ButtonFace)));
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)), list.palette().color(QPalette::Window));
+}
+
+// Under a dark desktop scheme the summary's lines and the configuration list's cells read
+// (at least 4.5:1 against their background); the summary keeps the window's colour.
+TEST_F(SummaryTest, TheSummaryAndTheListReadUnderADarkPalette)
+{
+    const DarkPalette dark;
+    // The next run three days after the last, more than an hour ahead: no signal colour.
+    Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    addConfiguration("Weekly", {{"Entries", "1", "/a"}, {"Destination", "BaseDir", "/tmp"},
+                                {"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"},
+                                {"When", "LastSuccessful", "1-Mar-2026 10:00:00"}});
+    window->lvConfig->clear();
+    window->ZVBFileList(false);
+    ASSERT_EQ(window->lvConfig->rowCount(), 1);
+    modSchedule::CheckTime();
+    Clock::setSource({});
+    window->show();
+    window->SSTab1->setCurrentIndex(frmMain::TabSummary);
+    modSummary::BuildSummary(window, modFunctions::ConfigurationPath("Weekly"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    MLListBox &summary = *window->dunmarSummary;
+    auto *inner = summary.findChild<QListWidget *>();
+    ASSERT_GE(inner->count(), 4);
+    const QImage lines = inner->viewport()->grab().toImage();
+    for (int row = 0; row < inner->count(); ++row) {
+        SCOPED_TRACE(summary.List(short(row)).toStdString());
+        // The text beside the row's picture.
+        const OlePicture picture = summary.Picture(row);
+        const int pictureWidth = picture.isNull() ? 0 : int(picture.width() / 26.45) + summary.Padding();
+        const QRect area = inner->visualItemRect(inner->item(row)).adjusted(summary.Padding() + pictureWidth, 0, 0, 0);
+        const DarkPalette::Drawn drawn = DarkPalette::drawn(lines, area);
+        EXPECT_EQ(drawn.background, QColor(0x222020)) << "the window's colour";
+        EXPECT_GE(drawn.contrast(), 4.5) << drawn.ink.name().toStdString();
+    }
+
+    ListView &list = *window->lvConfig;
+    list.clearSelection();
+    const QImage cells = list.viewport()->grab().toImage();
+    for (int column : {ConfigurationList::Status, ConfigurationList::LastSuccessful, ConfigurationList::NextRun}) {
+        const QModelIndex index = list.model()->index(0, column);
+        SCOPED_TRACE(index.data().toString().toStdString());
+        ASSERT_FALSE(index.data().toString().isEmpty());
+        const DarkPalette::Drawn drawn = DarkPalette::drawn(cells, list.visualRect(index));
+        EXPECT_GE(drawn.contrast(), 4.5) << drawn.ink.name().toStdString();
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "program/ui/cdlg.h"
 #include "program/ui/listview.h"
 #include "program/viewers/frmlogviewer.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QCoreApplication>
@@ -214,6 +215,45 @@ TEST_F(ShowLogTest, EveryKindOfLineAndAnUnreadableFile)
     EXPECT_EQ(viewersShown, 0);
     window->ShowLog(log);
     EXPECT_EQ(viewersShown, 1) << "still working";
+}
+
+// Under a dark desktop scheme every ordinary line reads (at least 4.5:1 against the
+// list), and error lines are still red.
+TEST_F(ShowLogTest, UnderADarkPaletteOrdinaryLinesReadAndErrorsStayRed)
+{
+    const DarkPalette dark;
+    const QString log = TestEnvironment::root() + QStringLiteral("/dark.ZVL");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(RunLog::formatLine(QStringLiteral("Backup started"), false));
+    file.write(RunLog::formatLine(QStringLiteral("Cannot read a.txt"), true));
+    file.write("a line without a mark\r\n");
+    file.write(RunLog::formatLine(QStringLiteral("Backup Process Failed!"), true));
+    file.close();
+    QList<DarkPalette::Drawn> drawn;
+    QList<bool> errors;
+    useViewer = [&](frmLogViewer &viewer) {
+        viewer.show();
+        const QImage image = viewer.lvLog->viewport()->grab().toImage();
+        for (int k = 0; k < viewer.lvLog->rowCount(); ++k) {
+            QTreeWidgetItem *item = viewer.lvLog->topLevelItem(k);
+            drawn << DarkPalette::drawn(image, viewer.lvLog->visualItemRect(item));
+            errors << (item->data(0, Qt::UserRole).toString() == QStringLiteral("True"));
+        }
+        viewer.cmdClose->click();
+    };
+    window->ShowLog(log);
+    ASSERT_EQ(errors, QList<bool>({false, true, false, true}));
+    for (int k = 0; k < drawn.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(drawn[k].background, QColor(0x3D3D3D)) << "the list's own base";
+        if (errors[k]) {
+            EXPECT_GT(drawn[k].ink.red(), 200);
+            EXPECT_LT(drawn[k].ink.green(), 80);
+        } else {
+            EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
+        }
+    }
 }
 
 QString pdfText(const QString &pdf)

@@ -21,6 +21,7 @@
 #include "program/ui/pb.h"
 #include "program/ui/statusbar.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QComboBox>
@@ -775,6 +776,57 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
     EXPECT_EQ(shown[0].tags[failure], "True");
     // The viewer is released once it has been shown.
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+}
+
+// Under a dark desktop scheme the results window's ordinary lines read (at least 4.5:1
+// against the list) and a failure is still red.
+TEST_F(RunCoreTest, TheResultsReadUnderADarkPalette)
+{
+    const DarkPalette dark;
+    oneFileToBackUp("Data.zip");
+    frmLogViewer::install();
+    QList<DarkPalette::Drawn> drawn;
+    QStringList texts;
+    QList<bool> errors;
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::No};
+    recorder.otherDialog = [&](QDialog &dialog) {
+        auto *viewer = qobject_cast<frmLogViewer *>(&dialog);
+        if (!viewer)
+            return;
+        viewer->show();
+        // Every line in sight: the list as tall as its rows.
+        viewer->resize(viewer->width(), 1000);
+        const QImage image = viewer->lvLog->viewport()->grab().toImage();
+        for (int k = 0; k < viewer->lvLog->rowCount(); ++k) {
+            QTreeWidgetItem *item = viewer->lvLog->topLevelItem(k);
+            texts << item->text(0);
+            errors << (item->data(0, Qt::UserRole).toString() == "True");
+            drawn << DarkPalette::drawn(image, viewer->lvLog->visualItemRect(item));
+        }
+    };
+    bool failureLogged = false;
+    QObject::connect(run.window->XZip, &ZipEngine::PreviewingFile64, run.window, [&] {
+        if (!std::exchange(failureLogged, true))
+            modCommon::Trace("a failure", true, true);
+    }, Qt::DirectConnection);
+    run.window->DoPreview();
+    run.window->DoCleanup(true);
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+    ASSERT_GE(texts.size(), 3);
+    const qsizetype failure = texts.indexOf("a failure");
+    ASSERT_GT(failure, 0);
+    EXPECT_TRUE(errors[failure]);
+    for (int k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE(texts[k].toStdString());
+        EXPECT_EQ(drawn[k].background, QColor(0x3D3D3D)) << "the list's own base";
+        if (errors[k]) {
+            EXPECT_GT(drawn[k].ink.red(), 200);
+            EXPECT_LT(drawn[k].ink.green(), 80);
+        } else if (!texts[k].isEmpty()) {
+            EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
+        }
+    }
 }
 
 // Cancel at the size question leaves no run behind.

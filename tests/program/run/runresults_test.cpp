@@ -123,6 +123,20 @@ TEST(RunResults, DiskCount)
     }
 }
 
+// The chart's sizes: whole kilobytes, rounded, but a backup under 1 KB is 1 Kb, not 0.
+TEST(RunResults, ChartKilobytes)
+{
+    struct Row
+    {
+        qint64 bytes, kilobytes;
+    };
+    for (const Row &row : {Row{0, 0}, Row{1, 1}, Row{300, 1}, Row{511, 1}, Row{1023, 1}, Row{1536, 2},
+                           Row{2047, 2}, Row{qint64(5) << 30, qint64(5) << 20}}) {
+        SCOPED_TRACE(row.bytes);
+        EXPECT_EQ(RunResults::ChartKilobytes(row.bytes), row.kilobytes);
+    }
+}
+
 TEST(RunResults, DurationText)
 {
     struct Row

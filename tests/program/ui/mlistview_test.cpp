@@ -428,14 +428,17 @@ TEST_F(WidthTest, ManyNamesFitTheirWidestName)
     }
 }
 
-TEST_F(WidthTest, WidthsChangeOnlyInReportViewForExistingColumns)
+// The list shows its columns in every view, so every view's columns are sized.
+TEST_F(WidthTest, WidthsChangeInEveryViewForExistingColumns)
 {
     for (int bad : {0, -1, 3})
         MListView::LVSetColWidth(*list, bad, MListView::LVSCW_AUTOSIZE);
-    list->setView(ListView::lvwIcon);
-    MListView::LVSetAllColWidths(*list, 40);
     EXPECT_EQ(list->columnWidth(0), 300);
     EXPECT_EQ(list->columnWidth(1), 300);
+    list->setView(ListView::lvwIcon);
+    MListView::LVSetAllColWidths(*list, 50);
+    EXPECT_EQ(list->columnWidth(0), 50);
+    EXPECT_EQ(list->columnWidth(1), 50);
     list->setView(ListView::lvwReport);
     MListView::LVSetAllColWidths(*list, 40);
     EXPECT_EQ(list->columnWidth(0), 40);

@@ -436,6 +436,37 @@ TEST_F(LogViewerTest, ChartBarsUnderAMaskingGrid)
     EXPECT_EQ(pixel(larger, 22, 20), white);
 }
 
+// A backup that hardly compressed: its after bar is as tall as the before bar, and the
+// before label, which reaches over the after bar's column, is written on top of it. A
+// backup of nothing draws no bars.
+TEST_F(LogViewerTest, NoBarCoversALabelAndNothingHasNoBars)
+{
+    frmLogViewer *viewer = load();
+    viewer->DoChart(1, 1, 0);
+    const QImage full = chart(*viewer);
+    // The after bar: x 1800..2550 twips (120..170 px), from 515 twips (34 px) down; the
+    // before label's lines start at its top and run across it.
+    EXPECT_EQ(pixel(full, 145, 200), 0x00FF00u);
+    int ink = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 122; x < 168; ++x)
+            ink += qGray(full.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(ink, 20) << "the label's text over the bar";
+    LogViewerWindow::release();
+
+    viewer = load();
+    viewer->DoChart(0, 1, 0);
+    const QImage nothing = chart(*viewer);
+    int bars = 0;
+    for (int y = 0; y < nothing.height(); ++y)
+        for (int x = 0; x < nothing.width(); ++x) {
+            const QRgb p = pixel(nothing, x, y);
+            bars += (qRed(p) > 200 && qGreen(p) < 50) || (qGreen(p) > 200 && qRed(p) < 50) ? 1 : 0;
+        }
+    EXPECT_EQ(bars, 0);
+    LogViewerWindow::release();
+}
+
 // Which text lines of the statistics box hold ink, and the leftmost inked column.
 TEST_F(LogViewerTest, StatisticsLinesStartAt75TwipsAndLineBreaksAddEmptyLines)
 {

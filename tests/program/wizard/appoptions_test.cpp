@@ -302,6 +302,39 @@ TEST_F(AppOptionsTest, TheWarningPeriodStaysInTheRangeTheNoticeCounts)
 
 // The integration is installed by the first start, which stores it on; a stored off
 // leaves it out, and the service menu then appears only when the box is ticked.
+// Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from whatever control has the focus,
+// round at either end, each showing its own page.
+TEST_F(AppOptionsTest, CtrlTabStepsThroughTheTabs)
+{
+    frmAppOptions dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    struct Key
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+    };
+    const Qt::KeyboardModifiers back = Qt::ControlModifier | Qt::ShiftModifier;
+    const QList<QWidget *> pages{dialog.applicationOptions, dialog.backupOptions, dialog.fraViewer};
+    const Key keys[] = {{Qt::Key_Tab, Qt::ControlModifier, 1}, {Qt::Key_Tab, Qt::ControlModifier, 2},
+                        {Qt::Key_Tab, Qt::ControlModifier, 0}, {Qt::Key_Backtab, back, 2},
+                        {Qt::Key_Backtab, back, 1},            {Qt::Key_Tab, back, 0}};
+    for (const Key &key : keys) {
+        // The focus on the shown page's first control (the viewer's list on its page).
+        QWidget *page = pages.at(dialog.TabOptions->currentIndex());
+        QWidget *focus = page->nextInFocusChain();
+        while (!page->isAncestorOf(focus) || !focus->isVisible() || focus->focusPolicy() == Qt::NoFocus)
+            focus = focus->nextInFocusChain();
+        focus->setFocus();
+        SCOPED_TRACE(focus->objectName().toStdString());
+        QTest::keyClick(focus, key.key, key.modifiers);
+        EXPECT_EQ(dialog.TabOptions->currentIndex(), key.tab);
+        EXPECT_FALSE(pages.at(key.tab)->isHidden());
+    }
+}
+
 TEST_F(AppOptionsTest, TheStoredIntegrationIsInstalledAtStart)
 {
     {

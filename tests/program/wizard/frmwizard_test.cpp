@@ -24,6 +24,7 @@
 #include "program/ui/stringtable.h"
 #include "program/ui/threedline.h"
 #include "program/ui/twips.h"
+#include "program/mainwindow/mainwindowpictures.h"
 #include "program/wizard/frmwizard.h"
 #include "tests/program/disc/fakecdpage.h"
 #include "tests/testmain/fakedrives.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QWindow>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -237,6 +239,16 @@ TEST_F(WizardTest, EnterMovesOnAndPressesTheFocusedButton)
         EXPECT_TRUE(wizard->cmdNav[3]->isDefault());
         wizard->hide();
     }
+}
+
+// The shown wizard hands the window manager the program's icon.
+TEST_F(WizardTest, TheWindowCarriesTheProgramsIcon)
+{
+    open().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+    ASSERT_NE(wizard->windowHandle(), nullptr);
+    EXPECT_FALSE(wizard->windowHandle()->icon().isNull());
+    EXPECT_EQ(wizard->windowIcon().pixmap(32).toImage(), MainWindowPictures::applicationPicture(32).toImage());
 }
 
 TEST_F(WizardTest, StepZeroAndTheLabelPanel)
