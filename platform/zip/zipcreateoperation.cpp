@@ -371,6 +371,8 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         }
         if (ok && !m_abort)
             ok = writer.finish(comment);
+        // The whole written, whenever the last status was shown.
+        m_pump.post(statusEvent({}));
         const auto *pieces = dynamic_cast<const ZipSplitSink *>(sink.get());
         if (m_abort || !ok) {
             sink->discard();
@@ -436,23 +438,46 @@ bool ZipCreateOperation::insertDisk(qint32 number)
 
 void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed)
 {
-    // Only what the event tells: many of these may wait for the user-interface thread.
-    m_pump.post([this, name = file.entryName, size = file.size, processed, written, completed] {
-        ZipCounts shown = m_counts;
-        if (completed) {
-            ++m_counts.filesProcessed;
-            m_counts.bytesProcessed += processed;
-            m_counts.bytesOutput += written;
-            shown = m_counts;
-        } else {
-            shown.bytesProcessed += processed;
-            shown.bytesOutput += written;
-        }
+    if (!completed) {
+        postStatus(FilePart{file.entryName, quint64(file.size), processed, written});
+        return;
+    }
+    // Each file is told once written, in order; only what the event tells: many of these
+    // may wait for the user-interface thread.
+    m_pump.post([this, name = file.entryName, size = file.size, processed, written] {
+        ++m_counts.filesProcessed;
+        m_counts.bytesProcessed += processed;
+        m_counts.bytesOutput += written;
+        if (m_perFileEvents)
+            ZipEvents::fileStatus(m_engine, name, quint64(size), written, processed, true);
+    });
+    postStatus({});
+}
+
+void ZipCreateOperation::postStatus(const std::optional<FilePart> &part)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_statusWaiting || now < m_nextStatus)
+        return;
+    m_nextStatus = now + StatusInterval;
+    m_statusWaiting = true;
+    m_pump.post(statusEvent(part));
+}
+
+std::function<void()> ZipCreateOperation::statusEvent(const std::optional<FilePart> &part)
+{
+    return [this, part] {
+        m_statusWaiting = false;
         if (!m_perFileEvents)
             return;
-        ZipEvents::fileStatus(m_engine, name, quint64(size), written, processed, completed);
+        ZipCounts shown = m_counts;
+        if (part) {
+            shown.bytesProcessed += part->processed;
+            shown.bytesOutput += part->written;
+            ZipEvents::fileStatus(m_engine, part->name, part->size, part->written, part->processed, false);
+        }
         ZipEvents::globalStatus(m_engine, shown);
-    });
+    };
 }
 
 void ZipCreateOperation::fileWarning(const ZipSourceFile &file, int warning, bool dropped)

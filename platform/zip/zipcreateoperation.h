@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +23,10 @@ class ZipEngine;
 class ZipCreateOperation : private ZipWriterObserver, private ZipDiskChanger
 {
 public:
+    // How often at most the progress of the whole (GlobalStatus) is shown while an archive
+    // is written; each file written is told (FileStatus) as it comes.
+    static constexpr std::chrono::milliseconds StatusInterval{200};
+
     ZipCreateOperation(ZipEngine &engine, const ZipSettings &settings, const std::atomic_bool &abort, int threads);
 
     // Each raises the operation's events and returns its result code.
@@ -47,6 +53,20 @@ private:
     void warn(const QString &path, int warning);
     int finish(int failure);
 
+    // Part of a large file written so far.
+    struct FilePart
+    {
+        QString name;
+        quint64 size = 0;
+        quint64 processed = 0;
+        quint64 written = 0;
+    };
+    // On the writer's thread: shows the progress of the whole (and of the file in
+    // progress) a few times a second, never while an earlier showing still waits for
+    // the user-interface thread.
+    void postStatus(const std::optional<FilePart> &part);
+    std::function<void()> statusEvent(const std::optional<FilePart> &part);
+
     void fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed) override;
     void fileWarning(const ZipSourceFile &file, int warning, bool dropped) override;
     int diskNotEmpty() override;
@@ -59,6 +79,8 @@ private:
     bool m_perFileEvents;
     ZipEventPump m_pump;
     ZipCounts m_counts;
+    std::atomic_bool m_statusWaiting{false};
+    std::chrono::steady_clock::time_point m_nextStatus; // the writer's thread only
     ZipDirectory m_existing;
     bool m_hasExisting = false;
     bool m_warnings = false;

@@ -83,23 +83,42 @@ void ZipEventPump::deliver()
     if (m_delivering)
         return; // the outer delivery goes on once the handler returns
     m_delivering = true;
-    for (;;) {
-        std::function<void()> event;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_queue.empty()) {
-                m_scheduled = false;
-                break;
-            }
-            event = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
+    // Only what waits now: what the work posts meanwhile waits for the next delivery, so
+    // that window messages are handled in between however fast the work posts.
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m_mutex);
+        batch.swap(m_queue);
+        m_scheduled = false;
+    }
+    while (!batch.empty()) {
+        std::function<void()> event = std::move(batch.front());
+        batch.pop_front();
         try {
             event();
         } catch (...) {
+            requeue(batch);
             m_delivering = false;
             throw;
         }
     }
     m_delivering = false;
+    requeue(batch);
+}
+
+void ZipEventPump::requeue(std::deque<std::function<void()>> &undelivered)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // Events not yet delivered go before those posted since.
+        m_queue.insert(m_queue.begin(), std::make_move_iterator(undelivered.begin()),
+                       std::make_move_iterator(undelivered.end()));
+        undelivered.clear();
+        // While work runs, the batches' timer delivers them.
+        wake = !m_queue.empty() && !m_scheduled && !m_batching;
+        m_scheduled = m_scheduled || wake;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
 }

@@ -12,7 +12,8 @@ class QEventLoop;
 // a local event loop, and delivers on that thread, in order, the events the work posts.
 // Handlers may process events themselves: delivery never nests. While work runs, what
 // it posts is delivered in batches a few milliseconds apart, so that a stream of small
-// events does not wake the calling thread for each.
+// events does not wake the calling thread for each; a delivery takes only what was
+// posted before it began, so that window messages are handled between batches.
 class ZipEventPump : public QObject
 {
 public:
@@ -29,6 +30,9 @@ public:
 
 private:
     void deliver();
+    // Puts events a delivery did not reach back in front and schedules the next delivery
+    // when any wait.
+    void requeue(std::deque<std::function<void()>> &undelivered);
 
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_queue;

@@ -17,6 +17,7 @@ class DestinationPanel;
 class DiscEngine;
 class RunDiscStep;
 class FileDrop;
+class FileOptions;
 class HandOverReceiver;
 class ImageList;
 class ListView;
@@ -444,6 +445,15 @@ private:
     // The run's zip left out files it should have taken: the run does not count as a
     // success, whatever comes after.
     bool m_FilesLeftOut = false;
+    // The run's Cancel question is open: the archive test waits for its answer.
+    bool m_CancelAsked = false;
+    // Cancel was confirmed while the run could still be cancelled: the run ends as
+    // cancelled whatever its engine reports (the engine may have done its work already).
+    bool m_CancelRequested = false;
+    // The run's new archive has taken its place: the run can no longer be cancelled.
+    bool m_ArchiveInPlace = false;
+    // The File page, found once when the run opens: it is asked about every file zipped.
+    QPointer<FileOptions> m_RunFileOptions;
     // The caption the window had when the run opened: the end of the run sets it back
     // when no configuration of the list is current to name one.
     QString m_CaptionBeforeRun;

@@ -9,6 +9,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/run/archivemarks.h"
@@ -128,7 +129,11 @@ void frmMain::OpenRun()
 {
     m_RunOpen = true;
     m_FilesLeftOut = false;
+    m_CancelAsked = false;
+    m_CancelRequested = false;
+    m_ArchiveInPlace = false;
     m_CaptionBeforeRun = windowTitle();
+    m_RunFileOptions = page<FileOptions>(this, "FileOptions");
     m_ArchiveMarks->clear();
     RunState::InSpanning = false;
     RunState::BackupResult.clear();
@@ -304,10 +309,21 @@ void frmMain::XZipPreview_ProcessCompleted(quint32 lBytesOutputLow, quint32 lByt
 
 void frmMain::cmdCancel_Click()
 {
-    if (MManipulateMsgBox::MessageBox(this, QStringLiteral("Do you wish to cancel this backup operation?"),
-                                      MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2,
-                                      QStringLiteral("Cancel Backup")) != MsgBoxStyle::Yes)
+    m_CancelAsked = true;
+    const int answer = MManipulateMsgBox::MessageBox(
+        this, QStringLiteral("Do you wish to cancel this backup operation?"),
+        MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2, QStringLiteral("Cancel Backup"));
+    m_CancelAsked = false;
+    if (answer != MsgBoxStyle::Yes)
         return;
+    // While the question was open the run may have ended (a disc written meanwhile), or
+    // its new archive taken its place: nothing is left to cancel.
+    if (!m_RunOpen || m_ArchiveInPlace) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The backup is already complete: it can no longer be cancelled."),
+                                      MsgBoxStyle::Information, QStringLiteral("Cancel Backup"));
+        return;
+    }
+    m_CancelRequested = true;
     modCommon::ShowStatus(QStringLiteral("Cancelling Operation..."));
     XZip->setAbortRequested(true);
     XZipPreview->setAbortRequested(true);
@@ -441,9 +457,19 @@ void frmMain::DoCleanup(bool bSuccess)
 void frmMain::tmrVerify_Timer()
 {
     tmrVerify->stop();
+    // The test waits while the Cancel question is open.
+    if (m_CancelAsked) {
+        tmrVerify->start();
+        return;
+    }
     const auto *general = page<GeneralOptions>(this, "GeneralOptions");
     if (!m_RunOpen || !general || general->AutoVerify() == 0 || RunState::InTestingFile)
         return;
+    // Cancelled before its test: the run ends as a cancelled test does, its archive not in place.
+    if (m_CancelRequested) {
+        TestCompleted(ZipResult::Aborted, ZipEngine::CodeText(ZipResult::KindResult, ZipResult::Aborted));
+        return;
+    }
     RunState::InTestingFile = true;
     modCommon::Trace(QStringLiteral("Testing Zip File"), false, true);
     modCommon::LoadVideo(AVIPlayer, 105);
@@ -471,12 +497,11 @@ void frmMain::XZip_FileStatus64(const QString &sFilename, quint32, quint32, quin
         lblMinorStatus->setText(sFilename);
         MinorStatus->setValue(nBytesPercent);
     }
-    if (operation == ZipEngine::ZipOperation) {
-        if (bFileCompleted)
-            modCommon::Trace(sFilename + QStringLiteral("Compressed (") + QString::number(nCompressionRatio) +
-                             QStringLiteral("%)"));
-        QApplication::processEvents();
-    }
+    // Window messages are handled between the engine's batches of events, not here: a
+    // run of many small files would repaint the window once a file.
+    if (operation == ZipEngine::ZipOperation && bFileCompleted)
+        modCommon::Trace(sFilename + QStringLiteral("Compressed (") + QString::number(nCompressionRatio) +
+                         QStringLiteral("%)"));
 }
 
 void frmMain::XZip_GlobalStatus64(qint32, qint32, qint32, short nFilesPercent, quint32 lBytesTotalLow,
@@ -538,7 +563,7 @@ void frmMain::XZip_ZipPreprocessingFile64(QString &sFilename, QString &, const Q
         setStatusPanel(2, QStringLiteral("Processing Files..."));
         QApplication::processEvents();
     }
-    const auto *file = page<FileOptions>(this, "FileOptions");
+    const FileOptions *file = m_RunFileOptions;
     if (file && file->IncludeList() != 0 && !bExcluded)
         bExcluded = !file->IsIncluded(sFilename);
     if (file && file->ExcludeList() != 0 && !bExcluded)

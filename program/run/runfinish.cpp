@@ -3,6 +3,7 @@
 // disks of a spanned archive.
 #include "program/mainwindow/frmmain.h"
 
+#include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/clock.h"
 #include "platform/system/driveinfo.h"
@@ -27,7 +28,9 @@
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/sharedhelpers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -61,6 +64,9 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     modCommon::UnLoadVideo(AVIPlayer);
     tmrRemain->stop();
     tmrRemain->setInterval(0);
+    // Cancelled after the engine had done its work: the run ends as cancelled all the same.
+    if (m_CancelRequested && m_RunOpen)
+        xResult = ZipResult::Aborted;
     const QString LastErr = ZipEngine::CodeText(ZipResult::KindResult, xResult);
     const int operation = XZip->ActiveOperation();
     // Told before the new archive goes: it could not be written beside the old one.
@@ -262,6 +268,11 @@ void frmMain::TestCompleted(int xResult, const QString &LastErr)
 
 bool frmMain::CommitArchive(QString &failure)
 {
+    // The new archive takes its place: from here on the run cannot be cancelled.
+    m_ArchiveInPlace = true;
+    cmdCancel->setEnabled(false);
+    if (QAction *stop = DSXP->Commands(QStringLiteral("miBStop")))
+        stop->setEnabled(false);
     const PendingArchive::Outcome outcome = PendingArchive::commit(m_FilesLeftOut);
     for (const QString &line : outcome.lines)
         modCommon::Trace(line, true, true);

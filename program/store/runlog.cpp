@@ -7,27 +7,45 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
+
+// The main window's controls a line reaches, and its General page.
+struct TraceTargets
+{
+    QPointer<QWidget> window;
+    QPointer<QWidget> trace;
+    QPointer<QWidget> minorStatus;
+    QPointer<QWidget> general;
+
+    static TraceTargets find()
+    {
+        QWidget *main = ProgramWindows::mainWindow();
+        return {main, NamedControls::find(main, QStringLiteral("txTrace")),
+                NamedControls::find(main, QStringLiteral("lblMinorStatus")),
+                NamedControls::find(main, QStringLiteral("GeneralOptions"))};
+    }
+    const RunLogOptions *options() const { return dynamic_cast<const RunLogOptions *>(general.data()); }
+};
 
 struct LogFiles
 {
     QFile application;
     QFile run;
     bool open = false;
+    // Found when the files opened: a run may write a line for every file it takes.
+    TraceTargets targets;
+
+    // The targets of the open run's window; found again for each line outside a run.
+    TraceTargets current() const { return open && targets.window ? targets : TraceTargets::find(); }
 };
 
 LogFiles &logFiles()
 {
     static LogFiles files;
     return files;
-}
-
-const RunLogOptions *generalPage()
-{
-    return dynamic_cast<const RunLogOptions *>(
-        NamedControls::find(ProgramWindows::mainWindow(), QStringLiteral("GeneralOptions")));
 }
 
 void writeLine(QFile &file, const QString &text, bool error)
@@ -91,10 +109,11 @@ void open()
     if (files.open)
         return;
     const bool applicationOpened = openApplicationLog(files.application);
+    files.targets = TraceTargets::find();
 
     QString runLogName;
     bool runLogFailed = false;
-    const RunLogOptions *options = generalPage();
+    const RunLogOptions *options = files.targets.options();
     if (options && options->UseLog() == 1)
         runLogName = options->LogFileName();
     if (!runLogName.isEmpty()) {
@@ -127,6 +146,7 @@ void close()
     files.run.close();
     files.application.close();
     files.open = false;
+    files.targets = {};
 }
 
 bool LogFilesOpen()
@@ -140,19 +160,16 @@ namespace modCommon {
 
 void Trace(const QString &sStatus, bool Error, bool AppLog)
 {
-    if (QWidget *main = ProgramWindows::mainWindow()) {
-        if (Error || AppLog) {
-            if (QWidget *trace = NamedControls::find(main, QStringLiteral("txTrace"))) {
-                NamedControls::addItem(*trace, sStatus, Error ? QColor(Qt::red) : QColor());
-                NamedControls::scrollToItem(*trace, NamedControls::itemCount(*trace) - 1);
-            }
-        }
-        if (QWidget *minor = NamedControls::find(main, QStringLiteral("lblMinorStatus")))
-            NamedControls::setText(*minor, sStatus);
-    }
-
     LogFiles &files = logFiles();
-    const RunLogOptions *options = generalPage();
+    const TraceTargets targets = files.current();
+    if (targets.trace && (Error || AppLog)) {
+        NamedControls::addItem(*targets.trace, sStatus, Error ? QColor(Qt::red) : QColor());
+        NamedControls::scrollToItem(*targets.trace, NamedControls::itemCount(*targets.trace) - 1);
+    }
+    if (targets.minorStatus)
+        NamedControls::setText(*targets.minorStatus, sStatus);
+
+    const RunLogOptions *options = targets.options();
     if (options && options->UseLog() != 0) {
         const int level = options->LogLevel();
         if (level == RunLog::Full || AppLog || (level > RunLog::Minimal && Error))

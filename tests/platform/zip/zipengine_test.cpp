@@ -1,15 +1,18 @@
 #include "platform/zip/zipcompressor.h"
+#include "platform/zip/zipcreateoperation.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "ziptesttools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 
@@ -809,6 +812,45 @@ TEST_F(ZipEngineTest, PreviewCountsAndSizesWithoutWritingAnArchive)
     EXPECT_EQ(perFile, 0);
     EXPECT_GT(sized, 0u);
     EXPECT_LT(sized, quint32(QFileInfo(tree(QStringLiteral("a.txt"))).size()));
+}
+
+// Many small files: each is told once written (a run logs a line for each), while the progress of the whole comes a few times a second, not once a file
+// (the window repainted for each kept a run far behind its engine), and ends at 100 %.
+TEST_F(ZipEngineTest, EveryFileIsToldInOrderAndTheWholeAFewTimesASecond)
+{
+    const int files = 3000;
+    for (int i = 0; i < files; ++i)
+        writeFile(tree(QStringLiteral("many/f%1.txt").arg(i, 4, 10, QLatin1Char('0'))), "line\n", Y2020);
+    ZipEngine engine;
+    engine.setRunSwitch(true);
+    QStringList told;
+    QObject::connect(&engine, &ZipEngine::FileStatus64,
+                     [&](const QString &name, quint32, quint32, quint32, quint32, quint32, quint32, short, short,
+                         bool completed) {
+                         if (completed && !name.endsWith(u'/'))
+                             told << name;
+                     });
+    QList<short> percents;
+    QObject::connect(&engine, &ZipEngine::GlobalStatus64,
+                     [&](qint32, qint32, qint32, short, quint32, quint32, quint32, quint32, quint32, quint32,
+                         short bytesPercent) { percents << bytesPercent; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(zipTree(engine, archive()), ZipResult::Success);
+    const qint64 intervals = elapsed.elapsed() / ZipCreateOperation::StatusInterval.count();
+
+    QStringList written = listEntries(archive());
+    written.erase(std::remove_if(written.begin(), written.end(), [](const QString &name) { return name.endsWith(u'/'); }),
+                  written.end());
+    written.sort();
+    QStringList toldOnce = told;
+    toldOnce.sort();
+    EXPECT_TRUE(toldOnce == written) << told.size() << " told, " << written.size() << " written";
+    EXPECT_GT(told.size(), files);
+    // One at the start of each interval, the whole once written and once copied into place.
+    EXPECT_LE(percents.size(), intervals + 3);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
 }
 
 TEST_F(ZipEngineTest, TemporaryFolderAndMissingDestination)

@@ -1,3 +1,4 @@
+#include "platform/controls/commandframe.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
 #include "platform/system/clock.h"
@@ -6,6 +7,7 @@
 #include "platform/system/processpriority.h"
 #include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
+#include "program/run/archivename.h"
 #include "program/run/backup.h"
 #include "program/schedule/configurationlist.h"
 #include "program/store/namedcontrols.h"
@@ -20,16 +22,19 @@
 #include "program/ui/listview.h"
 #include "program/ui/pb.h"
 #include "program/ui/statusbar.h"
+#include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLocale>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -245,6 +250,49 @@ TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
     EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.zip"});
 }
 
+// Cancel confirmed once the engine has finished the new archive (it bears its pending
+// name), before the archive took its place: the run ends cancelled all the same. The old
+// archive stays, the new one goes, and nothing says the run succeeded.
+TEST_F(RunCoreTest, CancelOnceTheEngineHasFinishedItsArchiveCancelsTheRun)
+{
+    write(source + "/a.txt", "alpha");
+    write(source + "/z-last.txt", "omega");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 1);
+    const QString archive = dest + "/Data.zip";
+    const QString previous = m_dir.filePath("previous.zip");
+    int code = 0;
+    output("zip", {"-qj", previous, source + "/a.txt"}, &code);
+    ASSERT_EQ(code, 0);
+    QFile::copy(previous, archive);
+
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Yes};
+    bool finishedWhenAsked = false;
+    // Asked once the last file is told and the engine's archive is complete (the engine
+    // goes on while the window handles the event).
+    QObject::connect(
+        run.window->XZip, &ZipEngine::FileStatus64, run.window,
+        [&](const QString &name, quint32, quint32, quint32, quint32, quint32, quint32, short, short, bool completed) {
+            if (!completed || !name.endsWith("z-last.txt"))
+                return;
+            finishedWhenAsked =
+                ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive)); }, 30000);
+            run.window->cmdCancel_Click();
+        },
+        Qt::DirectConnection);
+    run.window->DoBackup();
+    EXPECT_TRUE(finishedWhenAsked);
+    EXPECT_EQ(recorder.boxes, QStringList({"Cancel Backup | Do you wish to cancel this backup operation?",
+                                           ZipEngine::CodeText(0, 500)}));
+    EXPECT_TRUE(run.trace().contains(ZipEngine::CodeText(0, 500)));
+    EXPECT_FALSE(run.trace().contains(ZipEngine::CodeText(0, 0)));
+    expectEndedAsFailed();
+    output("cmp", {previous, archive}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.zip"});
+}
+
 TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
 {
     oneFileToBackUp("Data.zip");
@@ -274,6 +322,22 @@ TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
     EXPECT_EQ(ProcessPriority::currentClass(), 32);
     EXPECT_EQ(powerRequests.size(), 1);
     EXPECT_EQ(failedLines(), 0);
+}
+
+// Once the new archive has taken its place the run can no longer be cancelled: the notice
+// of its success finds the Cancel button and Backup > Stop greyed.
+TEST_F(RunCoreTest, OnceTheArchiveIsInPlaceCancelIsNoLongerOffered)
+{
+    oneFileToBackUp("Data.zip");
+    MessageRecorder recorder;
+    QStringList offered;
+    recorder.onBox = [&](const QString &box) {
+        const QAction *stop = run.window->DSXP->Commands("miBStop");
+        offered << box + QString(" | Cancel %1, Stop %2").arg(run.window->cmdCancel->isEnabled()).arg(stop->isEnabled());
+    };
+    run.window->DoBackup();
+    EXPECT_EQ(offered, QStringList{"Operation completed successfully. | Cancel 0, Stop 0"});
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
 }
 
 // "Reset archived" clears the mark of exactly the files the archive holds, once the run
