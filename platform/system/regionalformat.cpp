@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace RegionalFormat {
 
 namespace {
@@ -163,13 +165,29 @@ std::optional<QDateTime> readAnyMonthName(const QString &text)
 std::optional<QDateTime> readIso(const QString &text)
 {
     const QDateTime withZone = QDateTime::fromString(text, Qt::ISODate);
-    if (withZone.isValid())
+    if (withZone.isValid() && withZone.timeSpec() != Qt::LocalTime)
         return withZone.toLocalTime();
     // Without a zone the text is local wall-clock time, also inside a skipped hour.
     const QDateTime fields = QDateTime::fromString(text + u'Z', Qt::ISODate);
     if (fields.isValid())
         return localInstant(fields.date(), fields.time());
     return std::nullopt;
+}
+
+// The instants at which the local clock shows the date and time, earliest first: none
+// for a time the clocks skip, two for one they show twice. The C library alone cannot
+// tell: for a time shown twice its answer depends on the conversion it made before.
+QList<QDateTime> showingsOf(const QDate &date, const QTime &time)
+{
+    QList<QDateTime> showings;
+    // The offsets in force a day before and a day after, the two sides of any change.
+    for (const QDate &side : {date.addDays(-1), date.addDays(1)}) {
+        const QDateTime local = QDateTime(date, time, Qt::OffsetFromUTC, QDateTime(side, time).offsetFromUtc()).toLocalTime();
+        if (local.date() == date && local.time() == time && !showings.contains(local))
+            showings.append(local);
+    }
+    std::sort(showings.begin(), showings.end());
+    return showings;
 }
 
 } // namespace
@@ -237,12 +255,23 @@ std::optional<QDateTime> toDateTime(const QString &text)
 
 QDateTime localInstant(const QDate &date, const QTime &time)
 {
-    const QDateTime instant(date, time);
-    if (instant.isValid() || !date.isValid() || !time.isValid())
-        return instant;
+    if (!date.isValid() || !time.isValid())
+        return QDateTime(date, time);
+    const QList<QDateTime> showings = showingsOf(date, time);
+    if (!showings.isEmpty())
+        return showings.first();
+    if (const QDateTime plain(date, time); plain.isValid())
+        return plain;
     // The wall-clock time was skipped: count it at the offset in force before the change.
     const int offsetBefore = QDateTime(date.addDays(-1), time).offsetFromUtc();
     return QDateTime(date, time, Qt::OffsetFromUTC, offsetBefore).toLocalTime();
+}
+
+QDateTime lastShowing(const QDateTime &instant)
+{
+    const QDateTime local = instant.toLocalTime();
+    const QList<QDateTime> showings = showingsOf(local.date(), local.time());
+    return showings.isEmpty() ? instant : std::max(instant, showings.last());
 }
 
 } // namespace RegionalFormat

@@ -42,7 +42,13 @@ std::optional<QDateTime> toDateTime(const QString &text);
 
 // The local instant of a wall-clock date and time. A time that the clocks skip (a change
 // to summer time) is taken on the far side of the gap: 01:30 on a night the clocks go
-// from 01:00 to 02:00 is 02:30.
+// from 01:00 to 02:00 is 02:30. A time the clocks show twice (a change back from summer
+// time) is its first showing, always: 02:30 on a night the clocks go from 03:00 back to
+// 02:00 is the 02:30 before the change.
 QDateTime localInstant(const QDate &date, const QTime &time);
+
+// The last instant whose local wall-clock date and time are those of `instant`: on a
+// night the clocks go back, the second showing of a time shown twice; else `instant`.
+QDateTime lastShowing(const QDateTime &instant);
 
 } // namespace RegionalFormat

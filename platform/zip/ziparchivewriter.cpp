@@ -285,7 +285,13 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
         if (!m_sink.write(trailer))
             return false;
     }
-    if (changed || (aheadInHeader && crc != crcAhead))
+    // Data that no longer match the CRC announced ahead are not the file: the entry is
+    // left out as a file replaced after the walk is (it stays in the set, which cannot
+    // take it back, but fails its CRC and the run with it).
+    const bool notTheFile = aheadInHeader && crc != crcAhead;
+    if (notTheFile)
+        m_observer.fileWarning(file, ZipResult::WarnReplaced, true);
+    else if (changed)
         m_observer.fileWarning(file, ZipResult::WarnFileChanged, false);
     record.crc = aheadInHeader ? crcAhead : crc;
     record.size = size;
@@ -294,7 +300,8 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     if (!m_sink.keepTogether(quint64(descriptor.size())) || !m_sink.write(descriptor))
         return false;
     addToDirectory(record);
-    m_observer.fileProgress(file, size, written, true);
+    if (!notTheFile)
+        m_observer.fileProgress(file, size, written, true);
     return true;
 }
 

@@ -104,6 +104,9 @@ public:
     void tmrViewLog_Timer();
     void tmrZipViewer_Timer();
     void tmrWizard_Timer();
+    // The wizard that takes files handed over or dropped: the one open already (its show
+    // still running), else a new one (isNew), which ShowWizard then runs.
+    QWidget *WizardForFiles(bool &isNew);
     // Shows the loaded wizard modally; afterwards runs the quick backup it saved, or
     // unloads it.
     void ShowWizard(QWidget *wizard);

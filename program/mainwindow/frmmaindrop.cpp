@@ -77,7 +77,8 @@ void frmMain::tmrWizard_Timer()
         return;
     tmrWizard->stop();
     const QStringList names = modFunctions::CommandTimers::take(tmrWizard);
-    QWidget *wizard = WizardLink::load();
+    bool isNew = false;
+    QWidget *wizard = WizardForFiles(isNew);
     if (!wizard)
         return;
     // The splash stays in front of the wizard until it closes itself.
@@ -87,15 +88,21 @@ void frmMain::tmrWizard_Timer()
     }
     modCommon::AddSources(wizard, names);
     modCommon::SetNodes(wizard);
-    ShowWizard(wizard);
+    if (isNew)
+        ShowWizard(wizard);
+}
+
+QWidget *frmMain::WizardForFiles(bool &isNew)
+{
+    QWidget *open = ProgramWindows::find(WizardLink::WindowName);
+    isNew = !open;
+    return open ? open : WizardLink::load();
 }
 
 void frmMain::ShowWizard(QWidget *wizard)
 {
-    // A wizard on screen already belongs to the show that opened it: it is neither run a
-    // second time nor unloaded from here.
-    if (wizard->isVisible())
-        return;
+    // A new wizard may be on screen already (a question it asked while it loaded showed
+    // it): its show is run all the same, and it is unloaded once it has ended.
     QPointer<QWidget> shown = wizard;
     wEffects::ShowWindow(this, wizard, 1, this, false);
     if (!shown)
@@ -128,9 +135,11 @@ void frmMain::DropFiles(const QStringList &files)
             return;
         }
     }
-    QWidget *wizard = WizardLink::load();
+    bool isNew = false;
+    QWidget *wizard = WizardForFiles(isNew);
     if (!wizard)
         return;
     modCommon::AddSources(wizard, files);
-    ShowWizard(wizard);
+    if (isNew)
+        ShowWizard(wizard);
 }

@@ -52,9 +52,11 @@ qint32 warningDelay()
     return qint32(std::clamp(std::round(seconds), 1.0, double(modFunctions::LongestWarningPeriod))) * 1000;
 }
 
+// A damaged configuration is never written: it keeps its bytes for whoever mends it.
 bool writeStatus(const QString &file, const QString &status)
 {
-    return !file.isEmpty() && Profile::writeString(file, QStringLiteral("Backup"), QStringLiteral("Status"), status);
+    return !file.isEmpty() && !isDamaged(file) &&
+           Profile::writeString(file, QStringLiteral("Backup"), QStringLiteral("Status"), status);
 }
 
 } // namespace
@@ -201,6 +203,6 @@ void frmMain::miBResetStatus_Click()
         findChild<SchedulePanel *>()->chkDeferred->setChecked(false);
     else if (!selected.isEmpty())
         DoResetStatus();
-    if (!selected.isEmpty())
+    if (!selected.isEmpty() && selected.first()->text(Status) != Damaged)
         selected.first()->setText(Status, OK);
 }

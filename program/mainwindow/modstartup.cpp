@@ -1,5 +1,6 @@
 #include "program/mainwindow/modstartup.h"
 
+#include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/instancechannel.h"
 #include "program/disc/frmdiscinfo.h"
 #include "program/disc/frmerase.h"
@@ -7,7 +8,9 @@
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/store/commandline.h"
+#include "program/store/runlog.h"
 #include "program/store/singleinstance.h"
+#include "program/ui/mmanipulatemsgbox.h"
 #include "program/wizard/frmabout.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtemplate.h"
@@ -25,9 +28,18 @@ namespace modStartup {
 bool Main()
 {
     // A second start hands its command line to the running instance and ends; one that
-    // finds the instance still starting waits for it.
-    if (const auto running = modCommon::ClaimInstance()) {
-        modCommon::SendData(*running, modCommon::CommandLine(), 0);
+    // finds the instance still starting waits for it a while, then says so and ends.
+    const modCommon::InstanceClaim claim = modCommon::ClaimInstance();
+    if (claim.running) {
+        modCommon::SendData(*claim.running, modCommon::CommandLine(), 0);
+        return false;
+    }
+    if (claim.unreachable) {
+        if (modCommon::AutoStarted())
+            RunLog::appendToApplicationLog({modCommon::UnreachableInstanceText()});
+        else
+            MManipulateMsgBox::MessageBox(nullptr, modCommon::UnreachableInstanceText(),
+                                          MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
         return false;
     }
 

@@ -49,26 +49,40 @@ QDateTime runTimeOn(const QDate &day, const QTime &at)
 
 } // namespace
 
-QString clsScheduleInfo::CalcNextBackup(const QString &requiredDelay) const
+clsScheduleInfo::NextRun clsScheduleInfo::CalcNextBackup(const QString &requiredDelay) const
 {
     if (mvarOptManual)
-        return QStringLiteral("Manual");
+        return {QStringLiteral("Manual"), {}};
     const QDateTime now = currentSecond();
     const QDateTime catchUp = now.addSecs(60 * delayMinutes(requiredDelay));
     const std::optional<QDateTime> next =
         mvaroptAlways ? nextAtTimeOfDay(now, catchUp) : nextAtInterval(now, catchUp);
-    return next ? DateText::runTime(*next) : QString();
+    if (!next)
+        return {};
+    return {DateText::runTime(*next), *next};
 }
 
-std::optional<QDateTime> clsScheduleInfo::lastRun() const
+std::optional<QDateTime> clsScheduleInfo::lastRun(const QDateTime &now) const
 {
-    return RegionalFormat::toDateTime(mvarLastSuccessful);
+    // The text keeps the wall-clock time only: a run in the second showing of a time the
+    // clocks show twice would otherwise count an hour early, and be due again at once.
+    const std::optional<QDateTime> first = RegionalFormat::toDateTime(mvarLastSuccessful);
+    if (!first)
+        return std::nullopt;
+    const QDateTime last = RegionalFormat::lastShowing(*first);
+    return last <= now ? last : *first;
 }
 
 bool clsScheduleInfo::lastRunUnreadable() const
 {
     const QString text = mvarLastSuccessful.trimmed();
-    return !text.isEmpty() && text != NeverRunText && !lastRun();
+    return !text.isEmpty() && text != NeverRunText && !RegionalFormat::toDateTime(mvarLastSuccessful);
+}
+
+bool clsScheduleInfo::hasPassed(const QDateTime &runTime, const QDateTime &now) const
+{
+    const std::optional<QDateTime> last = lastRun(now);
+    return now > runTime || (last && *last >= runTime);
 }
 
 QList<std::pair<QString, QString>> clsScheduleInfo::UnreadableDates() const
@@ -105,9 +119,9 @@ std::optional<QDateTime> clsScheduleInfo::nextDaily(const QDateTime &now, const 
                                                     const QTime &at) const
 {
     const QDate today = now.date();
-    const bool todayPassed = now > runTimeOn(today, at);
+    const bool todayPassed = hasPassed(runTimeOn(today, at), now);
     const QDateTime mostRecent = runTimeOn(todayPassed ? today : today.addDays(-1), at);
-    const std::optional<QDateTime> last = lastRun();
+    const std::optional<QDateTime> last = lastRun(now);
     if (mvarRequired && (!last || *last < mostRecent))
         return catchUp;
     return runTimeOn(todayPassed ? today.addDays(1) : today, at);
@@ -128,10 +142,10 @@ std::optional<QDateTime> clsScheduleInfo::nextOnWeekdays(const QDateTime &now, c
                                                          const QTime &at) const
 {
     const QDate today = now.date();
-    const bool todayPassed = now > runTimeOn(today, at);
+    const bool todayPassed = hasPassed(runTimeOn(today, at), now);
     const int firstOffset = todayPassed ? 1 : 0;
     if (mvarRequired) {
-        const std::optional<QDateTime> last = lastRun();
+        const std::optional<QDateTime> last = lastRun(now);
         if (!last && todayPassed)
             return catchUp;
         if (last) {
@@ -171,13 +185,15 @@ std::optional<QDateTime> clsScheduleInfo::nextAtInterval(const QDateTime &now,
 {
     if (mvarEvery <= 0)
         return std::nullopt;
-    const QDateTime base = lastRun().value_or(lastRunUnreadable() ? zeroOfDateScale() : now);
+    const QDateTime base = lastRun(now).value_or(lastRunUnreadable() ? zeroOfDateScale() : now);
     const qint64 every = mvarEvery;
+    // Months, weeks and days keep the time of day on the clock.
+    const auto onClock = [&base](const QDate &day) { return runTimeOn(day, base.time()); };
     QDateTime target;
     switch (Unit(mvarEveryUnit)) {
-    case Unit::Months: target = base.addMonths(mvarEvery); break;
-    case Unit::Weeks: target = base.addDays(7 * every); break;
-    case Unit::Days: target = base.addDays(every); break;
+    case Unit::Months: target = onClock(base.date().addMonths(mvarEvery)); break;
+    case Unit::Weeks: target = onClock(base.date().addDays(7 * every)); break;
+    case Unit::Days: target = onClock(base.date().addDays(every)); break;
     case Unit::Hours: target = base.addSecs(3600 * every); break;
     case Unit::Minutes: target = base.addSecs(60 * every); break;
     default: target = zeroOfDateScale(); break;

@@ -23,10 +23,18 @@ public:
     void setOptAlways(bool value) { mvaroptAlways = value; }
     bool optAlways() const { return mvaroptAlways; }
 
-    // The next run: "d-mmm-yyyy hh:nn:ss", "Manual", or empty when there is none.
-    // requiredDelay is the start-up delay for required runs as the application options
-    // hold it: a text giving whole minutes.
-    QString CalcNextBackup(const QString &requiredDelay) const;
+    // A next run: its text, "d-mmm-yyyy hh:nn:ss", "Manual", or empty when there is none;
+    // and for a date the instant it stands for (on the night the clocks go back one text
+    // names two instants).
+    struct NextRun
+    {
+        QString text;
+        QDateTime at;
+    };
+
+    // The next run. requiredDelay is the start-up delay for required runs as the
+    // application options hold it: a text giving whole minutes.
+    NextRun CalcNextBackup(const QString &requiredDelay) const;
 
     // A missed run at a time of day is caught up.
     void setRequired(bool value) { mvarRequired = value; }
@@ -84,8 +92,12 @@ private:
     std::optional<QDateTime> nextDaily(const QDateTime &now, const QDateTime &catchUp, const QTime &at) const;
     std::optional<QDateTime> nextOnWeekdays(const QDateTime &now, const QDateTime &catchUp, const QTime &at) const;
     std::optional<QDateTime> nextAtInterval(const QDateTime &now, const QDateTime &catchUp) const;
-    // The moment of the last successful run; nothing when none is on record.
-    std::optional<QDateTime> lastRun() const;
+    // The moment of the last successful run; nothing when none is on record. Of the two
+    // instants a time shown twice stands for, the later one that has come by now.
+    std::optional<QDateTime> lastRun(const QDateTime &now) const;
+    // Whether the run time has gone by: now is after it, or a successful run came at or
+    // after it (which served it).
+    bool hasPassed(const QDateTime &runTime, const QDateTime &now) const;
     // A last successful run is on record ("Never Run" or nothing is none) but its text
     // holds no date.
     bool lastRunUnreadable() const;

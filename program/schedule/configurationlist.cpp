@@ -25,6 +25,8 @@ namespace {
 const QString Extension = QStringLiteral(".ZVB");
 const QString BackupSection = QStringLiteral("Backup");
 const QString WhenSection = QStringLiteral("When");
+// The instant a Next Run cell stands for.
+constexpr int NextRunInstantRole = Qt::UserRole;
 
 QString stored(const IniFile &file, const QString &section, const QString &key)
 {
@@ -54,23 +56,25 @@ QString statusOf(const IniFile &file, const QString &path)
 }
 
 // A retry after an error waits out the pause from the failure.
-QString pacedRetry(const QString &next, const QString &path)
+clsScheduleInfo::NextRun pacedRetry(const clsScheduleInfo::NextRun &next, const QString &path)
 {
     const auto failed = failedRuns().constFind(QFileInfo(path).absoluteFilePath());
     if (failed == failedRuns().cend())
         return next;
     const QDateTime earliest = failed->addSecs(RetryPauseSeconds);
-    const std::optional<QDateTime> scheduled = RegionalFormat::toDateTime(next);
-    return scheduled && *scheduled < earliest ? DateText::runTime(earliest) : next;
+    if (next.at.isValid() && next.at < earliest)
+        return {DateText::runTime(earliest), earliest};
+    return next;
 }
 
-QString nextRun(const IniFile &file, const QString &path, const QString &status)
+clsScheduleInfo::NextRun nextRun(const IniFile &file, const QString &path, const QString &status)
 {
     if (stored(file, WhenSection, QStringLiteral("OptManual")) != QStringLiteral("False"))
-        return Manual;
+        return {Manual, {}};
     if (status == Deferred)
-        return QString();
-    const QString next = modSchedule::CalcNextBackup(path, modFunctions::BackupOption(QStringLiteral("RequiredDelay")));
+        return {};
+    const clsScheduleInfo::NextRun next =
+        modSchedule::CalcNextBackup(path, modFunctions::BackupOption(QStringLiteral("RequiredDelay")));
     return status == Error ? pacedRetry(next, path) : next;
 }
 
@@ -107,8 +111,9 @@ void showAsDamaged(QTreeWidgetItem &row)
     row.setText(Status, Damaged);
     const auto [large, small] = iconsOf(Error);
     ListView::setItemIcons(&row, large, small);
-    for (const Column column : {LastSuccessful, NextRun, Destination})
+    for (const Column column : {LastSuccessful, Destination})
         row.setText(column, QString());
+    showNextRun(row, {});
     row.setData(LastSuccessful, Qt::FontRole, QVariant());
     row.setData(LastSuccessful, Qt::ForegroundRole, QVariant());
 }
@@ -137,7 +142,7 @@ void readRow(QTreeWidgetItem &row)
     // A row read from its file is no longer marked as running.
     row.setData(LastSuccessful, Qt::FontRole, QVariant());
     row.setData(LastSuccessful, Qt::ForegroundRole, QVariant());
-    row.setText(NextRun, nextRun(file, path, status));
+    showNextRun(row, nextRun(file, path, status));
     row.setText(Destination, destinationOf(file, path));
 }
 
@@ -178,10 +183,25 @@ QString rowFile(const QTreeWidgetItem &row)
     return modFunctions::ConfigurationPath(row.text(Name));
 }
 
-QString NextRunOf(const QString &path)
+clsScheduleInfo::NextRun NextRunOf(const QString &path)
 {
     const IniFile file = IniFile::load(path);
     return nextRun(file, path, statusOf(file, path));
+}
+
+void showNextRun(QTreeWidgetItem &row, const clsScheduleInfo::NextRun &next)
+{
+    row.setText(NextRun, next.text);
+    row.setData(NextRun, NextRunInstantRole, next.at);
+}
+
+std::optional<QDateTime> nextRunAt(const QTreeWidgetItem &row)
+{
+    const QString text = row.text(NextRun);
+    const QDateTime kept = row.data(NextRun, NextRunInstantRole).toDateTime();
+    if (kept.isValid() && DateText::runTime(kept) == text)
+        return kept;
+    return RegionalFormat::toDateTime(text);
 }
 
 void setUnsavedStatus(const QString &path, const QString &status)

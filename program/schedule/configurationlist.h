@@ -1,5 +1,7 @@
 #pragma once
 
+#include "program/schedule/clsscheduleinfo.h"
+
 #include <QString>
 
 class ListView;
@@ -34,7 +36,14 @@ QString rowFile(const QTreeWidgetItem &row);
 // The next run a configuration file gives now: "Manual" unless its schedule is switched
 // on, empty while it is deferred, else the schedule's next run with the options' start-up
 // delay for required runs.
-QString NextRunOf(const QString &path);
+clsScheduleInfo::NextRun NextRunOf(const QString &path);
+
+// Shows the next run in the row's Next Run cell, keeping the instant it stands for.
+void showNextRun(QTreeWidgetItem &row, const clsScheduleInfo::NextRun &next);
+
+// The instant of the row's next run: the one kept for the cell while the cell shows its
+// text, else the cell's text read as a date; none when the text holds no date.
+std::optional<QDateTime> nextRunAt(const QTreeWidgetItem &row);
 
 // A configuration file that is there but is no configuration: empty, without a single
 // section, or not text at all. It is listed as damaged, never run, and never written to.

@@ -267,11 +267,11 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm)
                             [pForm](IniFile &configuration) { return SaveSchedule(configuration, pForm); });
 }
 
-QString CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay)
+clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay)
 {
     // The quick backup is only ever run by hand.
     if (isQuickBackupFile(sZVBFile))
-        return QStringLiteral("Manual");
+        return {QStringLiteral("Manual"), {}};
     LoadSchedule(sZVBFile, false);
     reportUnreadableDates(sZVBFile, *record());
     return record()->CalcNextBackup(requiredDelay);

@@ -32,7 +32,7 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm);
 
 // Loads the file into a new record and returns its next run ("Manual" for the quick
 // backup's file). requiredDelay: the start-up delay of the application options.
-QString CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay);
+clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay);
 
 // The record of the last load that was not for display; nullptr before the first one.
 const clsScheduleInfo *SI();

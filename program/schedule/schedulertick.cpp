@@ -1,7 +1,6 @@
 #include "program/schedule/schedulertick.h"
 
 #include "platform/system/clock.h"
-#include "platform/system/regionalformat.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/schedule/configurationlist.h"
 #include "program/store/modprofile.h"
@@ -110,15 +109,15 @@ void CheckTime()
         }
         if (isSkippedNextRun(row->text(NextRun)))
             continue;
-        std::optional<QDateTime> nextRun = RegionalFormat::toDateTime(row->text(NextRun));
+        std::optional<QDateTime> nextRun = nextRunAt(*row);
         // A due minute that went by without a tick (the computer slept, a box was up)
         // would never come again: the schedule decides anew whether the missed run is
         // caught up or the next one awaited.
         if (nextRun && nextRun->addSecs(DueMinute) < now && !isRunning(*row)) {
-            row->setText(NextRun, NextRunOf(rowFile(*row)));
+            showNextRun(*row, NextRunOf(rowFile(*row)));
             if (isSkippedNextRun(row->text(NextRun)))
                 continue;
-            nextRun = RegionalFormat::toDateTime(row->text(NextRun));
+            nextRun = nextRunAt(*row);
         }
         // A text that is no date is no next run.
         if (!nextRun)

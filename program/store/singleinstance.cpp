@@ -1,5 +1,6 @@
 #include "program/store/singleinstance.h"
 
+#include "platform/system/clock.h"
 #include "platform/system/filelock.h"
 #include "platform/system/instancechannel.h"
 
@@ -48,16 +49,27 @@ std::unique_ptr<InstanceConnection> EnumerateWindows()
     return InstanceConnection::open(InstanceChannel::socketPath(ApplicationProperty()));
 }
 
-std::unique_ptr<InstanceConnection> ClaimInstance()
+InstanceClaim ClaimInstance()
 {
     const QString lockPath = instanceLockPath();
+    const QDateTime giveUp = Clock::now().addSecs(InstanceWaitSeconds);
     for (;;) {
         if (auto running = EnumerateWindows())
-            return running;
+            return {std::move(running), false};
         if (lockPath.isEmpty() || instanceLock().tryLock(lockPath, true) || !FileLock::heldElsewhere(lockPath))
-            return nullptr;
+            return {};
+        if (Clock::now() >= giveUp)
+            return {nullptr, true};
         QThread::msleep(InstancePollMs);
     }
+}
+
+QString UnreachableInstanceText()
+{
+    return QStringLiteral("Pendrel is already running, but it has not taken this start's command for %1 seconds: "
+                          "it is still starting, or a message at its start waits for an answer. Answer that message "
+                          "or end that Pendrel, then try again.")
+        .arg(InstanceWaitSeconds);
 }
 
 void SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 class InstanceConnection;
@@ -26,12 +27,30 @@ InstanceServer *TagWindow(QWidget *hWnd);
 // The marked running instance, or null when there is none.
 std::unique_ptr<InstanceConnection> EnumerateWindows();
 
-// Makes this process the running instance for as long as it lives (null), or finds the
-// one that runs. An instance that is still starting holds the lock before it is marked:
-// the call then waits until it is marked, or has ended and this process takes its place.
-// Without a runtime folder, or a lock that cannot be made, the process runs as an
-// instance of its own.
-std::unique_ptr<InstanceConnection> ClaimInstance();
+// How long a start waits for a running instance that holds the instance lock but does
+// not take hand-overs yet, by the program's clock.
+inline constexpr qint64 InstanceWaitSeconds = 10;
+
+// What a start found.
+struct InstanceClaim
+{
+    // The running instance to hand the command line to; null when this process is the
+    // instance, or when none could be reached.
+    std::unique_ptr<InstanceConnection> running;
+    // An instance holds the lock but took no hand-over within InstanceWaitSeconds: it is
+    // still starting, or held at its start (by a message that waits for an answer).
+    bool unreachable = false;
+};
+
+// Makes this process the running instance for as long as it lives, or finds the one that
+// runs. An instance that is still starting holds the lock before it is marked: the call
+// then waits until it is marked, or has ended and this process takes its place, or
+// InstanceWaitSeconds have gone by. Without a runtime folder, or a lock that cannot be
+// made, the process runs as an instance of its own.
+InstanceClaim ClaimInstance();
+
+// What a start says when the running instance could not be reached.
+QString UnreachableInstanceText();
 
 // Hands sString to hWndTo in the system's code page, without a terminating zero (a
 // single zero byte for an empty text), with lData as the message's number. Returns once

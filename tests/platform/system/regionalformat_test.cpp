@@ -125,4 +125,31 @@ TEST_F(RegionalFormatLondon, WrittenFormsShowTheLocalTime)
     EXPECT_EQ(RegionalFormat::generalDate(at("2026-07-07 00:00:00").toUTC()), "07/07/2026");
 }
 
+// On 25 October 2026 London's clocks go back from 02:00 to 01:00: 01:30 is shown twice.
+// A text of that hour reads as its first showing whatever the conversion before it (the
+// C library's own answer follows its last one), in every form; its last showing is the
+// instant an hour later. A time shown once, or skipped, has no other showing.
+TEST_F(RegionalFormatLondon, ATimeTheClocksShowTwiceReadsAsItsFirstShowing)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QDateTime first = QDateTime::fromString("2026-10-25T00:30:00Z", Qt::ISODate);
+    const QDateTime second = QDateTime::fromString("2026-10-25T01:30:00Z", Qt::ISODate);
+    for (const char *text : {"25-Oct-2026 01:30:00", "25/10/2026 01:30:00", "2026-10-25T01:30:00", "2026 10 25 01:30:00"}) {
+        for (const QDateTime &before : {first, second}) {
+            // The conversion before: the local time of either showing.
+            EXPECT_EQ(before.toLocalTime().time(), QTime(1, 30));
+            const std::optional<QDateTime> read = RegionalFormat::toDateTime(QString::fromLatin1(text));
+            ASSERT_TRUE(read) << text;
+            EXPECT_EQ(read->toUTC(), first) << text << " after " << before.toString(Qt::ISODate).toStdString();
+        }
+    }
+    EXPECT_EQ(RegionalFormat::localInstant(QDate(2026, 10, 25), QTime(1, 30)).toUTC(), first);
+    EXPECT_EQ(RegionalFormat::lastShowing(first).toUTC(), second);
+    EXPECT_EQ(RegionalFormat::lastShowing(second).toUTC(), second);
+    for (const char *once : {"2026-10-24T23:59:59Z", "2026-10-25T02:00:00Z", "2026-03-29T01:30:00Z"}) {
+        const QDateTime instant = QDateTime::fromString(QString::fromLatin1(once), Qt::ISODate);
+        EXPECT_EQ(RegionalFormat::lastShowing(instant).toUTC(), instant) << once;
+    }
+}
+
 } // namespace

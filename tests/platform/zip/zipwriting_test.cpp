@@ -55,13 +55,19 @@ private:
     QByteArray m_bytes;
 };
 
-// The warnings the writer raises, by code.
+// The warnings the writer raises, by code, and the files it counts as left out or done.
 class WarningsSeen : public ZipWriterObserver
 {
 public:
-    void fileProgress(const ZipSourceFile &, quint64, quint64, bool) override {}
-    void fileWarning(const ZipSourceFile &, int warning, bool) override { codes << warning; }
+    void fileProgress(const ZipSourceFile &, quint64, quint64, bool completed) override { completedFiles += completed ? 1 : 0; }
+    void fileWarning(const ZipSourceFile &, int warning, bool dropped) override
+    {
+        codes << warning;
+        droppedFiles += dropped ? 1 : 0;
+    }
     QList<int> codes;
+    int droppedFiles = 0;
+    int completedFiles = 0;
 };
 
 // Sources and archives of the writing side's faults.
@@ -355,8 +361,10 @@ TEST_F(ZipWritingTest, LargeFileOfRandomAndTextChunksReadsBack)
 // A large stored file of a set of pieces announces its size and CRC in its local header
 // (read ahead, before its data). When the file shrinks or grows while its data are read,
 // the entry keeps what it announced: the central directory and the data descriptor say
-// the same as the local header, the data fill the announced size, and the change is
-// reported (the entry then fails its CRC, as it should: it is not the file).
+// the same as the local header, and the data fill the announced size. A file that grew
+// is stored as found and its change reported; one that shrank is not the file its entry
+// announced (the entry fails its CRC): it counts as left out, as a file replaced after
+// the walk does, so that the run fails.
 TEST_F(ZipWritingTest, StoredFileThatChangesWhileReadKeepsItsHeaderAndDirectoryInAgreement)
 {
     // Larger than one compressing thread reads ahead, so that its end is read after the
@@ -366,8 +374,11 @@ TEST_F(ZipWritingTest, StoredFileThatChangesWhileReadKeepsItsHeaderAndDirectoryI
     {
         const char *name;
         qint64 sizeAfter;
+        int warning;
+        bool leftOut;
     };
-    for (const Case &c : {Case{"shrinks", 36 << 20}, Case{"grows", 44 << 20}}) {
+    for (const Case &c : {Case{"shrinks", 36 << 20, ZipResult::WarnReplaced, true},
+                          Case{"grows", 44 << 20, ZipResult::WarnFileChanged, false}}) {
         SCOPED_TRACE(c.name);
         const QString file = path(QStringLiteral("table.db"));
         writeFile(file, QByteArray(Size, 't'));
@@ -397,7 +408,10 @@ TEST_F(ZipWritingTest, StoredFileThatChangesWhileReadKeepsItsHeaderAndDirectoryI
         ASSERT_TRUE(writer.writeFile(source, compressor, dropped));
         EXPECT_FALSE(dropped);
         ASSERT_TRUE(writer.finish({}));
-        EXPECT_EQ(seen.codes, QList<int>{ZipResult::WarnFileChanged});
+        EXPECT_EQ(seen.codes, QList<int>{c.warning});
+        EXPECT_EQ(seen.droppedFiles, c.leftOut ? 1 : 0);
+        EXPECT_EQ(seen.completedFiles, c.leftOut ? 0 : 1);
+        EXPECT_TRUE(ZipResult::isError(c.warning) == c.leftOut);
 
         const QString archive = path(QStringLiteral("%1.zip").arg(QLatin1String(c.name)));
         writeFile(archive, sink.bytes());

@@ -237,4 +237,34 @@ TEST_F(ScheduledRunTest, DeferringAnEditedConfigurationFollowsItsDeferredBox)
     EXPECT_EQ(row("Alpha")->text(Status), OK);
 }
 
+// A configuration listed as "Damaged" is never written: Defer and Reset Status leave its
+// bytes as they were and its row damaged.
+TEST_F(ScheduledRunTest, DeferAndResetLeaveADamagedConfigurationAsItIs)
+{
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"without a section", QByteArray("Status=OK\n")},
+        {"not text", QByteArray("[Backup]\nStatus=OK\n") + QByteArray(1, '\0')},
+    };
+    for (const auto &[what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        {
+            QFile file(pathOf("Broken"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        window->ZVBFileList(false);
+        ASSERT_EQ(row("Broken")->text(Status), Damaged);
+        for (const char *command : {"miBDefer", "miBResetStatus"}) {
+            window->lvConfig->setCurrentItem(row("Broken"));
+            row("Broken")->setSelected(true);
+            window->findChild<QAction *>(command)->trigger();
+            QFile file(pathOf("Broken"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes) << command;
+            EXPECT_EQ(row("Broken")->text(Status), Damaged) << command;
+        }
+    }
+}
+
 } // namespace

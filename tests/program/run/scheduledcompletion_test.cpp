@@ -13,6 +13,7 @@
 #include "program/ui/listview.h"
 #include "program/wizard/frmtip.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/scopedtimezone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -236,6 +239,78 @@ TEST_F(ScheduledCompletionTest, AFailedRunIsRetriedOnlyAfterThePause)
     EXPECT_TRUE(RunState::InScheduled);
     ASSERT_TRUE(notice());
     EXPECT_EQ(notice()->TipText->text(), "Preparing to backup using configuration Retry");
+}
+
+// The nights the clocks change in Berlin, second by second: a daily run at 02:30 and an
+// hourly one run as often as real time calls for. A run time the clocks show twice comes
+// once, and a run is never due again straight after its own success; a run time the
+// clocks skip comes once, on the far side of the gap (02:30 at the winter offset).
+TEST_F(ScheduledCompletionTest, SchedulesCountRealTimeOverTheNightsTheClocksChange)
+{
+    const ScopedTimeZone berlin("Europe/Berlin");
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "WarningPeriod", "1");
+    const QString source = m_dir.filePath("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    using Keys = QList<std::pair<QString, QString>>;
+    const Keys daily{{"OptAlways", "True"}, {"AlwaysAt", "02:30:00"}, {"Daily", "1"}, {"Days", "0"}};
+    const Keys hourly{{"OptAlways", "False"}, {"Every", "1"}, {"EveryUnit", "3"}};
+    struct Case
+    {
+        const char *name;
+        Keys when;
+        const char *lastSuccessful;
+        const char *from; // UTC
+        const char *to;
+        QStringList runs; // local times with their offsets
+    };
+    // 01:55 CEST to 03:35 CET: both showings of the hour from 02:00 to 03:00.
+    const char *autumnFrom = "2027-10-30T23:55:00Z";
+    const char *autumnTo = "2027-10-31T02:35:00Z";
+    // 01:55 CET to 04:35 CEST: the hour from 02:00 to 03:00 never comes.
+    const char *springFrom = "2027-03-28T00:55:00Z";
+    const char *springTo = "2027-03-28T02:35:00Z";
+    const Case cases[] = {
+        {"AutumnDaily", daily, "30-Oct-2027 02:30:05", autumnFrom, autumnTo, {"2027-10-31T02:30:00+02:00"}},
+        {"AutumnHourly", hourly, "31-Oct-2027 01:30:00", autumnFrom, autumnTo,
+         {"2027-10-31T02:30:00+02:00", "2027-10-31T02:30:00+01:00", "2027-10-31T03:30:00+01:00"}},
+        {"SpringDaily", daily, "27-Mar-2027 02:30:05", springFrom, springTo, {"2027-03-28T03:30:00+02:00"}},
+        {"SpringHourly", hourly, "28-Mar-2027 01:30:00", springFrom, springTo,
+         {"2027-03-28T03:30:00+02:00", "2027-03-28T04:30:00+02:00"}},
+    };
+    // The clock outlives the test's body: the window's end may still ask it.
+    const auto clock = std::make_shared<QDateTime>();
+    QDateTime &now = *clock;
+    Clock::setSource([clock] { return clock->toLocalTime(); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NamedControls::clearItems(NamedControls::require(run->window, "lstSource"));
+        const QString path = configure(c.name, source);
+        for (const QString &other : QDir(ConfigurationList::folder()).entryList({"*.ZVB"}))
+            if (other != QString(c.name) + ".ZVB")
+                QFile::remove(ConfigurationList::folder() + '/' + other);
+        for (const auto &[key, value] : c.when)
+            Profile::writeString(path, "When", key, value);
+        Profile::writeString(path, "When", "LastSuccessful", c.lastSuccessful);
+        now = QDateTime::fromString(c.from, Qt::ISODate);
+        run->window->ZVBFileList(false);
+
+        QStringList runs;
+        for (const QDateTime end = QDateTime::fromString(c.to, Qt::ISODate); now <= end; now = now.addSecs(1)) {
+            modSchedule::CheckTime();
+            if (!notice() || !notice()->TipText->text().startsWith("Preparing"))
+                continue;
+            const QDateTime local = now.toLocalTime();
+            runs << local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+            // The countdown, the run and its completion notice, all within the second.
+            for (int ticks = 0; ticks < 1000 && notice()->TipText->text().startsWith("Preparing") && tick(); ++ticks) {
+            }
+            ASSERT_FALSE(run->window->RunOpen());
+            EXPECT_EQ(RunFiles::stored(path, "Backup", "Status"), "OK");
+            for (int ticks = 0; ticks < 1000 && tick(); ++ticks) {
+            }
+        }
+        EXPECT_EQ(runs, c.runs);
+    }
 }
 
 } // namespace

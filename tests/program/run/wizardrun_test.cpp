@@ -9,6 +9,7 @@
 #include "platform/system/apppath.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/settings/destinationpanel.h"
+#include "program/store/commandline.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
@@ -383,6 +384,56 @@ TEST_F(WizardRunTest, AQuickBackupCancelledAtTheSaveQuestionRunsNothing)
             EXPECT_EQ(fileName.text(), "Edited.zip");
         }
     }
+}
+
+// Every hand-over or drop that opens the wizard opens a fresh one: on its first step,
+// holding only the files it brought, whatever the wizard before it was left with. Without
+// templates a new wizard asks for one while it loads, which shows it before its own show
+// begins: that show still runs, and the wizard goes when it ends.
+TEST_F(WizardRunTest, EachHandOverOrDropOpensAFreshWizard)
+{
+    QFile::remove(configurations + "/Templates/Office template.ZVT");
+    // What each wizard showed when it came up: its step, its name and its sources.
+    QStringList shown;
+    recorder.otherDialog = [&](QDialog &dialog) {
+        auto *wizard = qobject_cast<frmWizard *>(&dialog);
+        if (!wizard)
+            return;
+        wizard->show();
+        const QWidget &list = NamedControls::require(wizard, "lstSource");
+        QStringList sources;
+        for (int row = 0; row < NamedControls::itemCount(list); ++row)
+            sources << NamedControls::itemText(list, row);
+        shown << QString::number(wizard->mnCurStep) + " '" + wizard->txtConfiguration->text() + "' " + sources.join(' ');
+        // Left on a later step with a name of its own, then cancelled.
+        wizard->optWizardType[frmWizard::Custom]->setChecked(true);
+        wizard->txtConfiguration->setText("Left");
+        next(*wizard);
+        recorder.answers = {QMessageBox::Yes};
+        wizard->cmdNav[1]->click();
+        wizard->hide();
+    };
+    QStringList files;
+    for (const char *name : {"first.txt", "second.txt", "third.txt"}) {
+        files << m_dir.filePath(QLatin1String(name));
+        RunFiles::write(files.last(), name);
+    }
+    run.window->show();
+    // Two hand-overs in a row (the texts a second start hands over), then a drop; each
+    // new wizard's question for a template is answered No.
+    for (int index = 0; index < 2; ++index) {
+        recorder.answers = {QMessageBox::No};
+        modFunctions::ProcessCommandString(run.window, files[index]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == index + 1; })) << index;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    recorder.answers = {QMessageBox::No};
+    run.window->DropFiles({files[2]});
+    recorder.otherDialog = {};
+    EXPECT_EQ(shown, QStringList({"0 'QuickBackup' " + files[0], "0 'QuickBackup' " + files[1],
+                                  "0 'QuickBackup' " + files[2]}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ProgramWindows::find(WizardLink::WindowName), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "program/schedule/clsscheduleinfo.h"
 
+#include "program/schedule/datetext.h"
 #include "tests/program/schedule/scheduletestsupport.h"
 
 #include <QProcess>
@@ -67,7 +68,7 @@ protected:
     {
         for (const Case &c : cases) {
             setNow(c.now);
-            EXPECT_EQ(c.schedule.CalcNextBackup(QString::fromLatin1(c.delay)), c.expected) << c.what;
+            EXPECT_EQ(c.schedule.CalcNextBackup(QString::fromLatin1(c.delay)).text, c.expected) << c.what;
         }
     }
 };
@@ -77,7 +78,7 @@ TEST_F(NextRun, ManualSchedule)
     check({{"manual wins over everything", "2026-03-09 23:00:00", manual(), "Manual"}});
     clsScheduleInfo fresh;
     fresh.setOptManual(true);
-    EXPECT_EQ(fresh.CalcNextBackup("1"), "Manual");
+    EXPECT_EQ(fresh.CalcNextBackup("1").text, "Manual");
 }
 
 TEST_F(NextRun, Daily)
@@ -235,6 +236,35 @@ TEST_F(NextRun, SummerTimeChangesInNewYork)
     });
 }
 
+// Berlin's clocks go back from 03:00 to 02:00 on 31 October 2027: 02:30 is shown twice,
+// and a run of either showing is stored as the same text. Times are given in UTC (02:30
+// CEST is 00:30, 02:30 CET 01:30). A run time that a success came at or after has been
+// served; a last run is the latest showing of its text that has come.
+TEST_F(NextRun, TheHourTheClocksShowTwice)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto utc = [](const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); };
+    const clsScheduleInfo ranDaily = daily("01/01/2000 02:30:00", true, "31-Oct-2027 02:30:00");
+    const clsScheduleInfo ranHourly = every(1, Hours, "31-Oct-2027 02:30:00");
+    const std::vector<Case> cases = {
+        {"daily, its run ended within its second", "2027-10-31T00:30:00Z", ranDaily, "2027-11-01T01:30:00Z"},
+        {"daily, in the second showing", "2027-10-31T01:30:00Z", ranDaily, "2027-11-01T01:30:00Z"},
+        {"daily, not yet run, before the first showing", "2027-10-30T23:00:00Z",
+         daily("01/01/2000 02:30:00", false, "30-Oct-2027 02:30:00"), "2027-10-31T00:30:00Z"},
+        {"hourly after a run in the first showing", "2027-10-31T00:30:05Z", ranHourly, "2027-10-31T01:30:00Z"},
+        {"hourly after a run in the second showing", "2027-10-31T01:30:05Z", ranHourly, "2027-10-31T02:30:00Z"},
+        {"a day after a run in the second showing", "2027-10-31T01:40:00Z", every(1, Days, "31-Oct-2027 02:30:00"),
+         "2027-11-01T01:30:00Z"},
+    };
+    for (const Case &c : cases) {
+        Clock::setFixed(utc(c.now).toLocalTime());
+        const clsScheduleInfo::NextRun next = c.schedule.CalcNextBackup(QString::fromLatin1(c.delay));
+        EXPECT_EQ(next.at.toUTC(), utc(c.expected)) << c.what;
+        EXPECT_EQ(next.text, DateText::runTime(utc(c.expected))) << c.what;
+    }
+}
+
 // Month steps agree with GNU date: the same day of the month, or the last day of a
 // shorter month (which date itself does not clamp to, so its month end is asked for).
 TEST_F(NextRun, MonthsAgreeWithGnuDate)
@@ -261,7 +291,7 @@ TEST_F(NextRun, MonthsAgreeWithGnuDate)
         Clock::setFixed(QDateTime(start, QTime(12, 0)));
         const clsScheduleInfo info =
             every(months, Months, QDateTime(start, QTime(10, 0)).toString("d-MMM-yyyy HH:mm:ss").toLatin1().constData());
-        EXPECT_EQ(info.CalcNextBackup("1"), QDateTime(expected, QTime(10, 0)).toString("d-MMM-yyyy HH:mm:ss"))
+        EXPECT_EQ(info.CalcNextBackup("1").text, QDateTime(expected, QTime(10, 0)).toString("d-MMM-yyyy HH:mm:ss"))
             << start.toString(Qt::ISODate).toStdString() << " +" << months;
     }
 }

@@ -428,18 +428,18 @@ TEST_F(Schedules, QuickBackupFileIsNeverLoaded)
         EXPECT_EQ(main.values(), shown) << name;
         EXPECT_EQ(modSchedule::SI(), before);
         EXPECT_EQ(modSchedule::SI()->Every(), 4);
-        EXPECT_EQ(modSchedule::CalcNextBackup(path, "1"), "Manual") << name;
+        EXPECT_EQ(modSchedule::CalcNextBackup(path, "1").text, "Manual") << name;
     }
-    EXPECT_EQ(modSchedule::CalcNextBackup(write("QuickBackup.ZVB.old", scheduled), "1"), "9-Mar-2026 22:00:00");
+    EXPECT_EQ(modSchedule::CalcNextBackup(write("QuickBackup.ZVB.old", scheduled), "1").text, "9-Mar-2026 22:00:00");
 }
 
 TEST_F(Schedules, NextRunOfAConfigurationFile)
 {
     const QString path = write("Nightly.ZVB", "[When]\nLastSuccessful=8-Mar-2026 21:00:00\nOptManual=False\n"
                                               "OptAlways=True\nAlwaysAt=01/01/2000 22:00:00\nRequired=1\nDays=0\nDaily=1\n");
-    EXPECT_EQ(modSchedule::CalcNextBackup(path, "3"), "9-Mar-2026 08:03:00");
+    EXPECT_EQ(modSchedule::CalcNextBackup(path, "3").text, "9-Mar-2026 08:03:00");
     EXPECT_EQ(modSchedule::SI()->LastSuccessful(), "8-Mar-2026 21:00:00");
-    EXPECT_EQ(modSchedule::CalcNextBackup(write("Manual.ZVB", "[Backup]\nStatus=OK\n"), "3"), "Manual");
+    EXPECT_EQ(modSchedule::CalcNextBackup(write("Manual.ZVB", "[Backup]\nStatus=OK\n"), "3").text, "Manual");
 }
 
 TEST_F(Schedules, SavingIntoAnExistingFileReplacesOnlyTheScheduleKeys)
@@ -543,9 +543,9 @@ TEST_F(Schedules, NextRunIsTheSameUnderEveryLanguage)
         EXPECT_EQ(saved.value("Backup", "NotBeforeDate"), "20-Dec-2026 00:00:00") << what;
 
         setNow("2026-12-15 01:00:00");
-        const QString written = modSchedule::CalcNextBackup(path, "0");
+        const QString written = modSchedule::CalcNextBackup(path, "0").text;
         QLocale::setDefault(reader);
-        const QString read = modSchedule::CalcNextBackup(path, "0");
+        const QString read = modSchedule::CalcNextBackup(path, "0").text;
         const std::optional<QDateTime> writtenRun = RegionalFormat::toDateTime(written);
         ASSERT_TRUE(writtenRun) << what << " " << written.toStdString();
         EXPECT_EQ(*writtenRun, at("2026-12-15 02:16:46")) << what;
@@ -592,7 +592,7 @@ TEST_F(Schedules, OlderAndUnreadableStoredDates)
     for (const Case &c : cases) {
         QLocale::setDefault(c.reader);
         const QString path = write("Interval.ZVB", interval(c.stored));
-        const QString next = modSchedule::CalcNextBackup(path, "0");
+        const QString next = modSchedule::CalcNextBackup(path, "0").text;
         EXPECT_EQ(RegionalFormat::toDateTime(next), at(c.expected))
             << c.stored.toStdString() << " under " << c.reader.name().toStdString() << ": " << next.toStdString();
     }

@@ -1,4 +1,7 @@
+#include "platform/system/clock.h"
+#include "platform/system/filelock.h"
 #include "platform/system/instancechannel.h"
+#include "program/store/runlog.h"
 #include "program/store/singleinstance.h"
 #include "tests/program/store/printing.h"
 #include "tests/testmain/testenvironment.h"
@@ -11,6 +14,8 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,6 +289,39 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     const QString own = existing("own.zvb");
     EXPECT_EQ(run(python, {"-c", RawClient, link, own}, environment), 0);
     EXPECT_EQ(first.received, QStringList({line(own.toUtf8())}));
+}
+
+// An instance that holds the instance lock but never takes hand-overs (held at its start
+// by a message): a second start waits for it its time by the program's clock, no longer,
+// then says it could not reach it: unattended in the application log, and ends.
+TEST(HandOver, AStartGivesUpOnAnInstanceThatNeverListens)
+{
+    const QString lockPath = InstanceChannel::socketPath(modCommon::ApplicationProperty() + ".lock");
+    ASSERT_FALSE(lockPath.isEmpty());
+    FileLock held;
+    ASSERT_TRUE(held.tryLock(lockPath, true));
+
+    // Each look at the clock finds it a second later.
+    const QDateTime start = QDateTime::currentDateTime();
+    const auto clock = std::make_shared<QDateTime>(start);
+    Clock::setSource([clock] { return *clock = clock->addSecs(1); });
+    const modCommon::InstanceClaim claim = modCommon::ClaimInstance();
+    Clock::setSource({});
+    EXPECT_TRUE(claim.unreachable);
+    EXPECT_FALSE(claim.running);
+    const qint64 waited = start.secsTo(*clock);
+    EXPECT_GE(waited, modCommon::InstanceWaitSeconds);
+    EXPECT_LE(waited, modCommon::InstanceWaitSeconds + 1);
+
+    // The built program, started with the session: it ends by itself and logs why.
+    QFile::remove(RunLog::applicationLogPath());
+    QProcess second;
+    second.start(program(), {"/autostart"});
+    ASSERT_TRUE(QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 120000))
+        << "the second start is still waiting";
+    QFile log(RunLog::applicationLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(modCommon::UnreachableInstanceText()));
 }
 
 } // namespace
