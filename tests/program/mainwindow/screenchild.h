@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 
-// This test binary run again in a child process on the offscreen platform with one screen
-// of the given size and resolution (the resolution is fixed when an application starts),
-// only the tests the filter names.
+// This test binary run again in a child process, only the tests the filter names, with more
+// in its environment and, where a screen is given, on the offscreen platform with one
+// screen of that size and resolution (the resolution is fixed when an application starts).
 namespace ScreenChild {
 
 // The environment variable set in the child.
@@ -20,6 +21,6 @@ struct Result
     QString output;
 };
 
-Result run(const QSize &screen, int dpi, const QString &filter);
+Result run(const QString &filter, const QProcessEnvironment &more = {}, const QSize &screen = {}, int dpi = 0);
 
 } // namespace ScreenChild

@@ -23,6 +23,7 @@
 #include "program/wizard/frmwizard.h"
 #include "tests/program/mainwindow/layoutcheck.h"
 #include "tests/program/mainwindow/screenchild.h"
+#include "tests/program/mainwindow/windowstest.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,33 +41,9 @@
 
 namespace {
 
-class SmallScreenTest : public ::testing::Test
+class SmallScreenTest : public WindowsTest
 {
 protected:
-    void SetUp() override
-    {
-        QSettings("Pendrel", "Pendrel").clear();
-        using namespace modMainDisplayFunctions;
-        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
-        // Every modal window this test opens is shown, not run.
-        DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
-        frmAppOptions::install();
-    }
-    void TearDown() override
-    {
-        RunState::EditingBackup = false;
-        RunState::IsCollapsed = true;
-        using namespace modMainDisplayFunctions;
-        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
-        DialogRunner::setHandler({});
-        modProfile::setScheduleStore({});
-        ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
-        ProgramWindows::setLoader("frmAppOptions", {});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QSettings("Pendrel", "Pendrel").clear();
-    }
-
     // The main window editing a configuration, expanded with its tabs shown.
     static void edit(frmMain &window)
     {
@@ -302,7 +279,7 @@ TEST_F(SmallScreenTest, OnA1024x768ScreenWithLargeText)
     for (const Case &c : {Case{192, "SmallScreenTest.Every*:SmallScreenTest.Scrolled*", 2},
                           Case{144, "SmallScreenTest.Every*", 1}}) {
         SCOPED_TRACE(c.dpi);
-        const ScreenChild::Result child = ScreenChild::run(QSize(1024, 768), c.dpi, c.tests);
+        const ScreenChild::Result child = ScreenChild::run(c.tests, {}, QSize(1024, 768), c.dpi);
         ASSERT_TRUE(child.finished) << child.output.toStdString();
         EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
         EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] %1 test").arg(c.count)))

@@ -28,17 +28,16 @@
 #include "program/wizard/frmtipofday.h"
 #include "program/wizard/frmwizard.h"
 #include "tests/program/mainwindow/layoutcheck.h"
+#include "tests/program/mainwindow/screenchild.h"
+#include "tests/program/mainwindow/windowstest.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -53,7 +52,7 @@ struct View
     std::function<void()> show;
 };
 
-class WindowLayoutTest : public ::testing::Test
+class WindowLayoutTest : public WindowsTest
 {
 protected:
     void SetUp() override
@@ -64,27 +63,7 @@ protected:
             desktop.setPointSizeF(points);
             QApplication::setFont(desktop);
         }
-        QSettings("Pendrel", "Pendrel").clear();
-        // The panels' first sizes belong to the one main window of a process.
-        using namespace modMainDisplayFunctions;
-        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
-        // Every modal window this test opens is shown, not run.
-        DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
-        frmAppOptions::install();
-    }
-    void TearDown() override
-    {
-        RunState::EditingBackup = false;
-        RunState::IsCollapsed = true;
-        using namespace modMainDisplayFunctions;
-        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
-        DialogRunner::setHandler({});
-        modProfile::setScheduleStore({});
-        ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
-        ProgramWindows::setLoader("frmAppOptions", {});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QSettings("Pendrel", "Pendrel").clear();
+        WindowsTest::SetUp();
     }
 
     // Shows the window in each view and gathers what is wrong in it.
@@ -122,20 +101,13 @@ QString joined(const QStringList &lines)
 }
 
 // The three checks of the windows again in a child process of this binary, with more in
-// its environment; each must pass there.
-void expectPassesInChild(const QProcessEnvironment &more)
+// its environment and on another screen where one is given; each must pass there.
+void expectPassesInChild(const QProcessEnvironment &more, const QSize &screen = {}, int dpi = 0)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PENDREL_LAYOUT_CHILD", "1");
-    environment.insert(more);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLayoutTest.The*"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 3 tests")) << output.toStdString();
+    const ScreenChild::Result child = ScreenChild::run(QStringLiteral("WindowLayoutTest.The*"), more, screen, dpi);
+    ASSERT_TRUE(child.finished) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains("[  PASSED  ] 3 tests")) << child.output.toStdString();
 }
 
 TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
@@ -251,7 +223,7 @@ TEST_F(WindowLayoutTest, TheOtherWindows)
 // the screen's work area.
 TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
 {
-    if (qEnvironmentVariableIsSet("PENDREL_LAYOUT_CHILD"))
+    if (ScreenChild::isChild())
         GTEST_SKIP() << "this is the child";
     struct Screen
     {
@@ -260,20 +232,7 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     for (const Screen &screen : {Screen{1400, 1000, 144}, Screen{1400, 1000, 192}, Screen{1024, 768, 120}}) {
         const QString name = QStringLiteral("%1x%2 at %3 dpi").arg(screen.width).arg(screen.height).arg(screen.dpi);
         SCOPED_TRACE(name.toStdString());
-        QTemporaryDir folder;
-        const QString screens = folder.filePath("screens.json");
-        QFile file(screens);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2, )"
-                                  R"("logicalDpi": %3}]})")
-                       .arg(screen.width)
-                       .arg(screen.height)
-                       .arg(screen.dpi)
-                       .toUtf8());
-        file.close();
-        QProcessEnvironment platform;
-        platform.insert("PENDREL_TEST_PLATFORM", "offscreen:configfile=" + screens);
-        expectPassesInChild(platform);
+        expectPassesInChild({}, QSize(screen.width, screen.height), screen.dpi);
     }
 }
 
@@ -282,7 +241,7 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
 // design font of their own keep it.
 TEST_F(WindowLayoutTest, ALargerDesktopFont)
 {
-    if (qEnvironmentVariableIsSet("PENDREL_LAYOUT_CHILD"))
+    if (ScreenChild::isChild())
         GTEST_SKIP() << "this is the child";
     for (const char *points : {"10", "11"}) {
         SCOPED_TRACE(points);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/dialogs/dialogrunner.h"
+#include "platform/profile/inifile.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
+#include "program/store/modprofile.h"
+#include "program/store/programwindows.h"
+#include "program/store/runstate.h"
+#include "program/wizard/frmappoptions.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+// Tests that open the program's windows one after another: each starts without stored
+// settings, with the main window's first panel sizes unset, its modal windows shown rather
+// than run, no schedule store and the options dialog loadable, and leaves nothing of that.
+class WindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings("Pendrel", "Pendrel").clear();
+        // The panels' first sizes belong to the one main window of a process.
+        using namespace modMainDisplayFunctions;
+        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
+        // Every modal window a test opens is shown, not run.
+        DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
+        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        frmAppOptions::install();
+    }
+    void TearDown() override
+    {
+        RunState::EditingBackup = false;
+        RunState::IsCollapsed = true;
+        using namespace modMainDisplayFunctions;
+        PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
+        DialogRunner::setHandler({});
+        modProfile::setScheduleStore({});
+        ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
+        ProgramWindows::setLoader("frmAppOptions", {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSettings("Pendrel", "Pendrel").clear();
+    }
+};
