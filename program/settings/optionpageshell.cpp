@@ -108,10 +108,9 @@ void OptionPageShell::ResizeControls()
         return placeSwitches();
     // Each place is worked out from the first layout's, so repeated resizes do not
     // gather rounding errors.
-    // A page smaller than its design shrinks in proportion; a larger one keeps the
-    // design, so captions stay beside their fields and nothing grows out of measure.
-    const double sx = qMin(1.0, double(size.width()) / m_recordedSize.width());
-    const double sy = qMin(1.0, double(size.height()) / m_recordedSize.height());
+    // The page's controls take their places in proportion to the page, smaller or larger.
+    const double sx = double(size.width()) / m_recordedSize.width();
+    const double sy = double(size.height()) / m_recordedSize.height();
     for (const Placed &placed : m_placed) {
         const QRect &r = placed.recorded;
         int width = placed.keep & KeepWidth ? r.width() : Twips::round(r.width() * sx);

@@ -508,22 +508,27 @@ TEST_F(CDRWOptionsTest, EnableControl)
 
 // The first resize moves nothing; a second to twice the width doubles lefts and widths
 // but the widths of check boxes, and keeps the heights of boxes and lists.
-// A page wider than its design keeps the design: nothing stretches away from its caption.
-TEST_F(CDRWOptionsTest, AWiderPageKeepsItsDesign)
+TEST_F(CDRWOptionsTest, ASecondResizeToTwiceTheWidthDoublesLeftsAndWidths)
 {
     CDRWOptions page;
     page.show();
     const QSize design = page.size();
     QMap<QString, QRect> before;
     for (QWidget *control : page.findChildren<QWidget *>())
-        if (!control->objectName().isEmpty())
+        if (!control->objectName().isEmpty() && !control->objectName().startsWith(u"qt_"))
             before[control->objectName()] = control->geometry();
     page.resize(design.width() * 2, design.height());
     for (QWidget *control : page.findChildren<QWidget *>()) {
         const QString name = control->objectName();
-        if (before.contains(name) && !name.startsWith(u"qt_")) {
-            EXPECT_EQ(control->geometry(), before[name]) << name.toStdString();
-        }
+        if (!before.contains(name))
+            continue;
+        const QRect &was = before[name];
+        const QRect now = control->geometry();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NEAR(now.x(), was.x() * 2.0, 1);
+        EXPECT_NEAR(now.width(), qobject_cast<QCheckBox *>(control) ? was.width() : was.width() * 2.0, 1);
+        EXPECT_EQ(now.y(), was.y());
+        EXPECT_EQ(now.height(), was.height());
     }
 }
 

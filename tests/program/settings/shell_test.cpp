@@ -63,9 +63,8 @@ TEST(OptionPageShell, LaysOutInProportionKeepingWhatEachKindKeeps)
         QApplication::sendEvent(page.get(), &same);
         EXPECT_EQ(geometryOf(*page, c.control), before) << c.control;
 
-        // Smaller, the places shrink in proportion; larger, the controls keep their
-        // design places and sizes (labels stay beside their fields).
-        // (A caption never gets narrower than its text.)
+        // Smaller or larger, the places follow the page in proportion (a caption never
+        // gets narrower than its text).
         page->resize(design / 2);
         const QRect halved = geometryOf(*page, c.control);
         const QWidget *control = page->findChild<QWidget *>(QLatin1String(c.control));
@@ -77,7 +76,11 @@ TEST(OptionPageShell, LaysOutInProportionKeepingWhatEachKindKeeps)
         EXPECT_NEAR(halved.width(), caption ? qMax(width, double(control->sizeHint().width())) : width, 1) << c.control;
         EXPECT_NEAR(halved.height(), c.keepsHeight ? before.height() : before.height() / 2.0, 1) << c.control;
         page->resize(design * 2);
-        EXPECT_EQ(geometryOf(*page, c.control), before) << c.control;
+        const QRect doubled = geometryOf(*page, c.control);
+        EXPECT_NEAR(doubled.x(), before.x() * 2.0, 1) << c.control;
+        EXPECT_NEAR(doubled.y(), before.y() * 2.0, 1) << c.control;
+        EXPECT_NEAR(doubled.width(), c.keepsWidth ? before.width() : before.width() * 2.0, 1) << c.control;
+        EXPECT_NEAR(doubled.height(), c.keepsHeight ? before.height() : before.height() * 2.0, 1) << c.control;
 
         // Odd sizes on the way do not make the design places drift.
         for (const QSize &odd : {QSize(411, 333), QSize(377, 289), QSize(1001, 997)})
