@@ -120,6 +120,29 @@ protected:
         run.setDestination(dest, fileName);
     }
 
+    // An archive Data.zip in dest from an earlier run, holding the source's file `kept`;
+    // the run then writes into dest under that name. Returns a copy to compare with.
+    QString previousArchive(const QString &kept)
+    {
+        run.addSource(source);
+        run.setDestination(dest, "Data.zip", 1);
+        const QString previous = m_dir.filePath("previous.zip");
+        int code = 0;
+        output("zip", {"-qj", previous, source + "/" + kept}, &code);
+        EXPECT_EQ(code, 0);
+        QFile::copy(previous, dest + "/Data.zip");
+        return previous;
+    }
+
+    // The earlier run's archive is still the one in dest, and nothing else is there.
+    void expectPreviousArchiveKept(const QString &previous)
+    {
+        int code = 0;
+        output("cmp", {previous, dest + "/Data.zip"}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.zip"});
+    }
+
     GeneralOptions *general() { return run.window->findChild<GeneralOptions *>("GeneralOptions"); }
     FileOptions *file() { return run.window->findChild<FileOptions *>("FileOptions"); }
 
@@ -214,14 +237,7 @@ TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
 {
     for (int i = 0; i < 40; ++i)
         write(QStringLiteral("%1/f%2.bin").arg(source).arg(i), noise(200 * 1024));
-    run.addSource(source);
-    run.setDestination(dest, "Data.zip", 1);
-    const QString archive = dest + "/Data.zip";
-    const QString previous = m_dir.filePath("previous.zip");
-    int code = 0;
-    output("zip", {"-qj", previous, source + "/f1.bin"}, &code);
-    ASSERT_EQ(code, 0);
-    QFile::copy(previous, archive);
+    const QString previous = previousArchive("f1.bin");
 
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::No, QMessageBox::Yes};
@@ -245,9 +261,7 @@ TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
     run.window->DoCleanup(false);
     run.window->DoCleanup(false);
     expectEndedAsFailed();
-    output("cmp", {previous, archive}, &code);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.zip"});
+    expectPreviousArchiveKept(previous);
 }
 
 // Cancel confirmed once the engine has finished the new archive (it bears its pending
@@ -257,14 +271,8 @@ TEST_F(RunCoreTest, CancelOnceTheEngineHasFinishedItsArchiveCancelsTheRun)
 {
     write(source + "/a.txt", "alpha");
     write(source + "/z-last.txt", "omega");
-    run.addSource(source);
-    run.setDestination(dest, "Data.zip", 1);
+    const QString previous = previousArchive("a.txt");
     const QString archive = dest + "/Data.zip";
-    const QString previous = m_dir.filePath("previous.zip");
-    int code = 0;
-    output("zip", {"-qj", previous, source + "/a.txt"}, &code);
-    ASSERT_EQ(code, 0);
-    QFile::copy(previous, archive);
 
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::Yes};
@@ -288,9 +296,7 @@ TEST_F(RunCoreTest, CancelOnceTheEngineHasFinishedItsArchiveCancelsTheRun)
     EXPECT_TRUE(run.trace().contains(ZipEngine::CodeText(0, 500)));
     EXPECT_FALSE(run.trace().contains(ZipEngine::CodeText(0, 0)));
     expectEndedAsFailed();
-    output("cmp", {previous, archive}, &code);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.zip"});
+    expectPreviousArchiveKept(previous);
 }
 
 TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
