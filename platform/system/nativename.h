@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Names as the file system holds them: bytes, most often UTF-8, but not always. As text a
+// name keeps every byte: each byte that is not part of valid UTF-8 stands as the lone
+// surrogate U+DC80 + (byte - 0x80), which no decoded text holds otherwise, and encoding
+// turns it back into its byte. Bytes read as text and written back are the same bytes.
+// Qt's own file names would turn such a byte into U+FFFD: a name holding one reaches the
+// file system through encode().
+namespace NativeName {
+
+QString decode(QByteArrayView bytes);
+// A lone surrogate that stands for no byte (one outside U+DC80..U+DCFF) is written as
+// U+FFFD, never as a '?' that masks would read as a wildcard.
+QByteArray encode(QStringView name);
+
+// Whether the name holds a byte that is not text.
+bool holdsBytes(QStringView name);
+// The name to be shown: each byte that is not text as U+FFFD.
+QString readable(QString name);
+
+// The name as text that any text file holds: the name itself when it is all text, else
+// a file URI of its bytes ("file://" and the bytes, percent-encoded where they are not
+// plain ASCII). fromStorable reads both back.
+QString storable(const QString &name);
+QString fromStorable(const QString &stored);
+
+// Whether a file or folder is there (followed where it is a link).
+bool exists(QStringView path);
+
+// The process's arguments after the program's path, as main() was given them.
+QStringList arguments(int argc, const char *const *argv);
+
+} // namespace NativeName
