@@ -1,5 +1,6 @@
 #include "platform/disc/discdrive.h"
 #include "platform/errors/errorreporter.h"
+#include "platform/system/nativename.h"
 #include "platform/system/localtimezone.h"
 #include "program/mainwindow/modstartup.h"
 
@@ -15,7 +16,7 @@ int main(int argc, char *argv[])
     if (const QString files = qEnvironmentVariable("PENDREL_DISC_FILES"); !files.isEmpty())
         DiscDevices::setPseudoDrives(files.split(u':', Qt::SkipEmptyParts));
 
-    if (!modStartup::Main())
+    if (!modStartup::Main(NativeName::arguments(argc, argv)))
         return 0;
     return app.exec();
 }

@@ -1,6 +1,9 @@
 #include "platform/system/nativename.h"
 
+#include <cstdlib>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +161,14 @@ bool exists(QStringView path)
 {
     struct stat status;
     return !path.isEmpty() && ::stat(encode(path).constData(), &status) == 0;
+}
+
+QString currentFolder()
+{
+    char *folder = ::getcwd(nullptr, 0);
+    const QString name = folder ? decode(folder) : QString();
+    ::free(folder);
+    return name;
 }
 
 QStringList arguments(int argc, const char *const *argv)

@@ -32,6 +32,8 @@ QString fromStorable(const QString &stored);
 
 // Whether a file or folder is there (followed where it is a link).
 bool exists(QStringView path);
+// The process's current folder.
+QString currentFolder();
 
 // The process's arguments after the program's path, as main() was given them.
 QStringList arguments(int argc, const char *const *argv);

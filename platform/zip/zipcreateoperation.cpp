@@ -1,6 +1,7 @@
 #include "platform/zip/zipcreateoperation.h"
 
 #include "platform/system/freedmemory.h"
+#include "platform/system/nativename.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"
@@ -150,14 +151,14 @@ bool ZipCreateOperation::scan(ZipFoundFiles &found, const QString &archive)
         source.leaveOut(archive);
     m_pump.run([&] { found = source.scan(); });
     for (const ZipEntrySource::Problem &problem : source.problems()) {
-        warn(problem.path, problem.warning);
+        warn(NativeName::readable(problem.path), problem.warning);
         if (problem.warning == ZipResult::WarnCannotRead || problem.warning == ZipResult::WarnFolderUnreadable)
             m_unreadable << problem;
     }
     for (const QString &path : source.notFiles()) {
         ZipSourceFile file;
-        file.nativePath = QFile::encodeName(path);
-        file.entryName = ZipEntrySource::entryNameFor(path, false, m_settings.storePaths);
+        file.nativePath = NativeName::encode(path);
+        file.entryName = NativeName::readable(ZipEntrySource::entryNameFor(path, false, m_settings.storePaths));
         skipping(file, ZipResult::SkipNotAFile);
     }
     return !m_abort;
@@ -168,9 +169,9 @@ void ZipCreateOperation::countUnreadable()
     // A folder that cannot be listed counts once: what it holds is not known.
     for (const ZipEntrySource::Problem &problem : std::as_const(m_unreadable)) {
         ZipSourceFile file;
-        file.nativePath = QFile::encodeName(problem.path);
+        file.nativePath = NativeName::encode(problem.path);
         file.directory = problem.warning == ZipResult::WarnFolderUnreadable;
-        file.entryName = ZipEntrySource::entryNameFor(problem.path, file.directory, m_settings.storePaths);
+        file.entryName = NativeName::readable(ZipEntrySource::entryNameFor(problem.path, file.directory, m_settings.storePaths));
         skipping(file, ZipResult::SkipUnreadable);
         ++m_counts.filesTotal;
         countSkipped(file);

@@ -1,6 +1,7 @@
 #include "platform/zip/zipentrysource.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/system/nativename.h"
 #include "platform/zip/zipfilter.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipmask.h"
@@ -50,6 +51,12 @@ std::pair<quint64, quint64> folderKey(const QByteArray &native)
     if (::stat(native.constData(), &st) != 0)
         return {0, 0}; // never walked: a folder that cannot be looked at cannot be read
     return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool isSourceFolder(const QByteArray &native)
+{
+    struct stat st;
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isLink(const QByteArray &native)
@@ -142,19 +149,19 @@ void ZipEntrySource::addSpec(const QString &path)
         }
     }
     // A source is what its path names as given (followed where it is a link); it is
-    // stored under its clean path.
+    // stored under its clean path. Its name may hold bytes that are not text.
     const QFileInfo info(path);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-    const QByteArray native = QFile::encodeName(absolute);
+    const QByteArray native = NativeName::encode(absolute);
     struct stat given;
-    const bool found = ::stat(QFile::encodeName(path).constData(), &given) == 0;
+    const bool found = ::stat(NativeName::encode(path).constData(), &given) == 0;
     if (found && (S_ISDIR(given.st_mode) || S_ISREG(given.st_mode))) {
         // A file named through a link is read where the link leads: reads follow no link.
         const QByteArray read = S_ISREG(given.st_mode) && isLink(native) ? realPath(native) : native;
         addEntry(absolute, read, ZipFolderListing::lookAt(AT_FDCWD, native, native, true));
         if (S_ISDIR(given.st_mode))
             walk(info.absoluteFilePath(), {});
-    } else if (ZipMaskList::hasWildcards(info.fileName()) && QFileInfo(info.absolutePath()).isDir()) {
+    } else if (ZipMaskList::hasWildcards(info.fileName()) && isSourceFolder(NativeName::encode(info.absolutePath()))) {
         walk(info.absolutePath(), info.fileName().toCaseFolded());
     } else {
         m_problems.append({path, ZipResult::WarnSourceNotFound});
@@ -164,7 +171,7 @@ void ZipEntrySource::addSpec(const QString &path)
 void ZipEntrySource::walk(const QString &folder, const QString &pattern)
 {
     const QString clean = QDir::cleanPath(folder);
-    const QByteArray native = QFile::encodeName(clean);
+    const QByteArray native = NativeName::encode(clean);
     ZipFolderListing::Key key;
     if (!m_listing.read(native, key)) {
         m_problems.append({folder, ZipResult::WarnFolderUnreadable});
@@ -250,6 +257,12 @@ void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, con
     file.entryName = entryNameFor(path, directory, m_settings.storePaths);
     if (file.entryName.isEmpty())
         return; // the root folder itself
+    if (NativeName::holdsBytes(file.entryName)) {
+        // Below a source whose name is not text: stored under its bytes, as the names
+        // found that do not decode.
+        file.nativeEntryName = NativeName::encode(file.entryName);
+        file.entryName = ZipFormat::decodeName(file.nativeEntryName, 0);
+    }
     file.size = directory ? 0 : status.size;
     file.modified = QDateTime::fromMSecsSinceEpoch(status.modified);
     file.accessed = QDateTime::fromMSecsSinceEpoch(status.accessed);

@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/disc/discengine.h"
+#include "platform/system/nativename.h"
 #include "platform/profile/inifile.h"
 #include "program/disc/writerlists.h"
 #include "program/store/openbackup.h"
@@ -482,7 +483,7 @@ void frmWriteDisc::cmdGetFiles_Click()
     const IniFile file = IniFile::load(modFunctions::ConfigurationPath(cboConfigList->currentText()));
     for (int key = 1;; ++key) {
         // Sources are read whole: a long path cut short would name another file.
-        const QString value = file.value(QStringLiteral("Entries"), QString::number(key));
+        const QString value = NativeName::fromStorable(file.value(QStringLiteral("Entries"), QString::number(key)));
         if (value.isEmpty())
             break;
         // The source list keeps a folder as its path, or as its path and "*".

@@ -25,17 +25,19 @@
 
 namespace modStartup {
 
-bool Main()
+bool Main(const QStringList &arguments)
 {
+    const QString commandLine = modCommon::CommandLine(arguments);
+    const bool autoStarted = modCommon::AutoStarted(commandLine);
     // A second start hands its command line to the running instance and ends; one that
     // finds the instance still starting waits for it a while, then says so and ends.
     const modCommon::InstanceClaim claim = modCommon::ClaimInstance();
     if (claim.running) {
-        modCommon::SendData(*claim.running, modCommon::CommandLine(), 0);
+        modCommon::SendData(*claim.running, commandLine, 0);
         return false;
     }
     if (claim.unreachable) {
-        if (modCommon::AutoStarted())
+        if (autoStarted)
             RunLog::appendToApplicationLog({modCommon::UnreachableInstanceText()});
         else
             MManipulateMsgBox::MessageBox(nullptr, modCommon::UnreachableInstanceText(),
@@ -47,7 +49,7 @@ bool Main()
     // not end the program, the main window's unloading does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (!modCommon::AutoStarted()) {
+    if (!autoStarted) {
         (new frmSplash)->show();
         QApplication::processEvents();
     }
@@ -66,7 +68,7 @@ bool Main()
     frmWizard::install();
     auto *window = new frmMain;
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    window->Form_Load(modCommon::CommandLine());
+    window->Form_Load(commandLine);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include "program/store/clsstringfunctions.h"
 
+#include "platform/system/nativename.h"
 #include "program/store/cstringbuilder.h"
 #include "program/store/pathlevels.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 QString clsStringFunctions::StripQuotes(const QString &iString) const
 {
@@ -22,7 +22,7 @@ QString clsStringFunctions::LongFilename(const QString &sShortName) const
         return {};
     const QString path = FromCurrentFolder(sShortName);
     for (const QString &level : PathLevels(path)) {
-        if (!QFileInfo::exists(level))
+        if (!NativeName::exists(level))
             return {};
     }
     return QDir::cleanPath(path);

@@ -3,13 +3,13 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
+#include "platform/system/nativename.h"
 #include "program/store/archiveviewerlink.h"
 #include "program/store/clsstringfunctions.h"
 #include "program/store/pathlevels.h"
 #include "program/wizard/templateeditor.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -41,11 +41,6 @@ bool IsQuotedName(const QString &argument)
 
 namespace modCommon {
 
-QString CommandLine()
-{
-    return CommandLine(QCoreApplication::arguments().mid(1));
-}
-
 QString CommandLine(const QStringList &arguments)
 {
     QStringList parts;
@@ -61,11 +56,6 @@ QString CommandLine(const QStringList &arguments)
             parts << (name.contains(u' ') ? u'"' + name + u'"' : name);
     }
     return parts.join(u' ');
-}
-
-bool AutoStarted()
-{
-    return AutoStarted(CommandLine());
 }
 
 bool AutoStarted(const QString &commandText)
@@ -188,7 +178,7 @@ void ReportMissing(QWidget *frmMain, const QStringList &missing)
 {
     const QString text = missing.size() == 1 ? QStringLiteral("The file was not found:\r\n")
                                              : QStringLiteral("These files were not found:\r\n");
-    SystemMessageBox::show(frmMain, text + missing.join(QStringLiteral("\r\n")),
+    SystemMessageBox::show(frmMain, text + NativeName::readable(missing.join(QStringLiteral("\r\n"))),
                            MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
 }
 

@@ -13,13 +13,11 @@ namespace modCommon {
 // names the same files in the instance it may be handed to, and a name holding a blank
 // stands in double quotes; an argument that holds double quotes stands as written when
 // they enclose it, and otherwise in double quotes with each of its own doubled.
-QString CommandLine();
 QString CommandLine(const QStringList &arguments);
 
-// True when the process's command line holds "/autostart" (case matters) at the start of
-// a word, not as part of a path: the program was started with the desktop session.
-bool AutoStarted();
-// The same for a command text (one handed over by a second start).
+// True when a command text (the command line, or one handed over by a second start)
+// holds "/autostart" (case matters) at the start of a word, not as part of a path: the
+// program was started with the desktop session.
 bool AutoStarted(const QString &commandText);
 
 } // namespace modCommon

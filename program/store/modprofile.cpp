@@ -5,6 +5,7 @@
 #include "platform/ole/componenterror.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
+#include "platform/system/nativename.h"
 #include "program/schedule/modschedule.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
@@ -141,7 +142,7 @@ void loadEntries(QWidget &form, const IniFile &file)
 {
     QWidget &list = control(form, "lstSource");
     for (int number = 1; number <= MaxEntries; ++number) {
-        const QString entry = readPath(file, Entries, QString::number(number));
+        const QString entry = NativeName::fromStorable(readPath(file, Entries, QString::number(number)));
         if (entry.isEmpty())
             break;
         NamedControls::addItem(list, entry);
@@ -200,8 +201,8 @@ bool writeEntries(IniFile &document, const QWidget &form, QString *refused)
     const int count = qMin(NamedControls::itemCount(list), MaxEntries);
     for (int row = 0; row < count; ++row) {
         const QString entry = NamedControls::itemText(list, row);
-        if (!document.setValue(Entries, QString::number(row + 1), entry)) {
-            *refused = entry;
+        if (!document.setValue(Entries, QString::number(row + 1), NativeName::storable(entry))) {
+            *refused = NativeName::readable(entry);
             return false;
         }
     }

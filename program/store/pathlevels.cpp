@@ -1,6 +1,7 @@
 #include "program/store/pathlevels.h"
 
-#include <QDir>
+#include "platform/system/nativename.h"
+
 
 QStringList PathLevels(const QString &path)
 {
@@ -20,5 +21,5 @@ QString PathFrom(const QString &folder, const QString &path)
 
 QString FromCurrentFolder(const QString &path)
 {
-    return PathFrom(QDir::currentPath(), path);
+    return PathFrom(NativeName::currentFolder(), path);
 }

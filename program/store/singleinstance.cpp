@@ -3,6 +3,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/filelock.h"
 #include "platform/system/instancechannel.h"
+#include "platform/system/nativename.h"
 
 #include <QThread>
 #include <QWidget>
@@ -74,14 +75,14 @@ QString UnreachableInstanceText()
 
 void SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData)
 {
-    const QByteArray bytes = sString.isEmpty() ? QByteArray(1, '\0') : sString.toLocal8Bit();
+    const QByteArray bytes = sString.isEmpty() ? QByteArray(1, '\0') : NativeName::encode(sString);
     hWndTo.send(lData, bytes);
 }
 
 QString HandedOverText(const QByteArray &bytes)
 {
     const qsizetype zero = bytes.indexOf('\0');
-    return QString::fromLocal8Bit(zero < 0 ? bytes : bytes.left(zero));
+    return NativeName::decode(zero < 0 ? bytes : bytes.left(zero));
 }
 
 } // namespace modCommon

@@ -52,13 +52,14 @@ InstanceClaim ClaimInstance();
 // What a start says when the running instance could not be reached.
 QString UnreachableInstanceText();
 
-// Hands sString to hWndTo in the system's code page, without a terminating zero (a
-// single zero byte for an empty text), with lData as the message's number. Returns once
-// the running instance has handled it.
+// Hands sString to hWndTo as the file system's bytes (NativeName: a name's bytes that are
+// not UTF-8 travel as they are), without a terminating zero (a single zero byte for an
+// empty text), with lData as the message's number. Returns once the running instance has
+// handled it.
 void SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData);
 
-// The text that handed-over bytes carry: converted from the system's code page, ending
-// before the first zero byte.
+// The text that handed-over bytes carry, read as NativeName reads names, ending before
+// the first zero byte.
 QString HandedOverText(const QByteArray &bytes);
 
 } // namespace modCommon

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +114,12 @@ TEST(NativeName, ArgumentsAndFilesKeepTheirBytes)
     EXPECT_TRUE(NativeName::exists(name));
     EXPECT_FALSE(QFileInfo::exists(name)) << "Qt reaches another name";
     EXPECT_FALSE(NativeName::exists(folder.path() + "/dir"));
+    // A name relative to a current folder so named keeps its bytes too.
+    char *before = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(native.constData()), 0);
+    EXPECT_EQ(NativeName::currentFolder(), name);
+    EXPECT_EQ(::chdir(before), 0);
+    ::free(before);
     ::rmdir(native.constData()); // Qt cannot reach it to remove it
 }
 

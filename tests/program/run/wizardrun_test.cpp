@@ -7,6 +7,9 @@
 #include "listbox/mllistbox.h"
 #include "platform/controls/commandframe.h"
 #include "platform/system/apppath.h"
+#include "platform/system/instancechannel.h"
+#include "platform/system/nativename.h"
+#include "program/mainwindow/handoverreceiver.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/settings/destinationpanel.h"
 #include "program/store/commandline.h"
@@ -14,6 +17,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/store/singleinstance.h"
 #include "program/ui/listview.h"
 #include "program/ui/setnodes.h"
 #include "program/wizard/frmwizard.h"
@@ -26,11 +30,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -434,6 +442,93 @@ TEST_F(WizardRunTest, EachHandOverOrDropOpensAFreshWizard)
                                   "0 'QuickBackup' " + files[2]}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ProgramWindows::find(WizardLink::WindowName), nullptr);
+}
+
+// The names an archive holds, as their bytes in hexadecimal (Python's zipfile reads them:
+// a name without the UTF-8 flag as the archive's bytes), sorted.
+QStringList archivedNameBytes(const QString &archive)
+{
+    QProcess python;
+    python.start("python3", {"-c", "import sys, zipfile\n"
+                                   "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                   "    print((i.orig_filename.encode('utf-8') if i.flag_bits & 0x800\n"
+                                   "           else i.orig_filename.encode('cp437')).hex())\n",
+                             archive});
+    python.waitForFinished(30000);
+    QStringList names = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
+}
+
+// A folder whose name is not UTF-8, handed to the running instance by a second start of
+// the built program (its argument as the folder's bytes): the wizard takes it as its
+// source, the quick-backup configuration stores it, and the run that reads that file
+// backs up the folder's files under their names' bytes (a name inside that is no text
+// either among them).
+TEST_F(WizardRunTest, AFolderNamedInBytesIsHandedOverStoredAndBackedUpUnderItsBytes)
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + "/dir\xe9";
+    // Qt cannot reach the folder to remove it.
+    const auto removeFolder = qScopeGuard([this] { RunFiles::tool("rm", {"-rf", m_dir.path()}); });
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + "/sub").constData(), 0700), 0);
+    for (const QByteArray &name : {QByteArray("/a.txt"), QByteArray("/sub/b\xfc.txt")}) {
+        FILE *file = std::fopen((folder + name).constData(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("text", file);
+        std::fclose(file);
+    }
+
+    // The test is the running instance.
+    InstanceServer *channel = modCommon::TagWindow(run.window);
+    ASSERT_NE(channel, nullptr);
+    HandOverReceiver receiver(channel);
+    QObject::connect(&receiver, &HandOverReceiver::commandReceived,
+                     [this](const QString &text) { modFunctions::ProcessCommandString(run.window, text); });
+    QStringList sources;
+    recorder.otherDialog = [&](QDialog &dialog) {
+        auto *wizard = qobject_cast<frmWizard *>(&dialog);
+        if (!wizard)
+            return;
+        wizard->show();
+        const QWidget &list = NamedControls::require(wizard, "lstSource");
+        for (int row = 0; row < NamedControls::itemCount(list); ++row)
+            sources << NamedControls::itemText(list, row);
+        wizard->optWizardType[frmWizard::Quick]->setChecked(true);
+        next(*wizard, 2);
+        next(*wizard);
+        wizard->picTarget->txtDest->setText(dest);
+        while (wizard->mnCurStep != frmWizard::SummaryStep)
+            next(*wizard);
+        wizard->cmdNav[5]->click();
+        wizard->hide();
+    };
+    recorder.answers = {QMessageBox::No}; // no template to make
+    // xargs hands the folder's bytes over as the second start's argument.
+    const QString arguments = m_dir.filePath("arguments");
+    RunFiles::write(arguments, folder + '\0');
+    QProcess second;
+    second.start("xargs", {"-0", "-a", arguments, TestEnvironment::binaryDir() + "/bin/Pendrel"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sources.isEmpty(); }, 10000)) << recorder.boxes.join(" / ").toStdString();
+    recorder.otherDialog = {};
+    if (run.window->RunOpen())
+        run.window->DoCleanup(true);
+
+    EXPECT_EQ(sources, QStringList{NativeName::decode(folder)});
+    // Stored as a file URI of the bytes: the configuration file stays UTF-8 text.
+    const QByteArray stored = RunFiles::read(frmWizard::QuickBackupPath());
+    EXPECT_TRUE(stored.contains("\n1=file://" + folder.toPercentEncoding("/") + '\n')) << stored.constData();
+    EXPECT_FALSE(QString::fromUtf8(stored).contains(QChar::ReplacementCharacter));
+    const QString archive = dest + "/QuickBackup.zip";
+    ASSERT_TRUE(QFileInfo::exists(archive)) << recorder.boxes.join(" / ").toStdString();
+    EXPECT_EQ(RunFiles::tool("unzip", {"-tq", archive}), 0);
+    QStringList expected;
+    for (const QByteArray &name : {QByteArray("/a.txt"), QByteArray("/sub/b\xfc.txt")})
+        expected << QString::fromLatin1((folder.mid(1) + name).toHex());
+    expected.sort();
+    EXPECT_EQ(archivedNameBytes(archive), expected);
 }
 
 } // namespace
