@@ -182,6 +182,16 @@ void ReportMissing(QWidget *frmMain, const QStringList &missing)
                            MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
 }
 
+// Says that a file whose name is not text cannot be opened (it can be backed up).
+void ReportNotText(QWidget *frmMain, const QString &name)
+{
+    SystemMessageBox::show(frmMain,
+                           QStringLiteral("The file's name is not valid UTF-8 text: Pendrel can back it up, but cannot "
+                                          "open it as a configuration, template, log or archive:\r\n") +
+                               NativeName::readable(name),
+                           MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
+}
+
 // Selects the first row of the configuration list named like the configuration file.
 void SelectConfiguration(QWidget *frmMain, const QString &fileName)
 {
@@ -234,7 +244,11 @@ void ProcessCommandString(QWidget *frmMain, const QString &sCommand)
     // The cleaned name decides, so that a name given in quotes counts like one without.
     const QString name = names.first();
     const QString extension = name.right(4).toLower();
-    if (extension == QLatin1String(".zvb"))
+    const bool opened = extension == QLatin1String(".zvb") || extension == QLatin1String(".zvt") ||
+                        extension == QLatin1String(".zvl") || ArchiveViewerLink::IsArchiveName(name, true);
+    if (opened && NativeName::holdsBytes(name))
+        ReportNotText(frmMain, name);
+    else if (extension == QLatin1String(".zvb"))
         SelectConfiguration(frmMain, QFileInfo(name).fileName());
     else if (extension == QLatin1String(".zvt"))
         TemplateEditor::ShowTemplate(name, false);

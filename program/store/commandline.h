@@ -51,7 +51,9 @@ QStringList take(QTimer *timer);
 // configuration is selected (and opened at the next activation), one template opened
 // in the template editor, one log or archive handed to its viewer's timer; several
 // names, or one of another kind, start the wizard with them. Names that lead to nothing
-// are named in one message and left out; when none is left, nothing opens.
+// are named in one message and left out; when none is left, nothing opens. Names are
+// read as NativeName reads them: a name that is not text can be a source, but the
+// configuration, template, log or archive it names is not opened (a message says so).
 void ProcessCommandString(QWidget *frmMain, const QString &sCommand);
 
 } // namespace modFunctions

@@ -2,6 +2,8 @@
 #include "program/store/commandline.h"
 #include "program/wizard/templateeditor.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/system/nativename.h"
+#include "program/store/singleinstance.h"
 #include "tests/program/store/printing.h"
 
 #include <QDir>
@@ -11,6 +13,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +222,44 @@ TEST(modFunctions, ProcessCommandStringActsOnTheNames)
         EXPECT_EQ(host.startedTimer(), c.timer);
         EXPECT_EQ(messages.texts, c.messages);
     }
+}
+
+// Names whose bytes are not UTF-8, as a second start hands them over: a folder goes to the
+// wizard with its bytes kept, a missing one is named readably, and an archive so named is
+// not opened, with a message that says why.
+TEST(modFunctions, NamesThatAreNotTextKeepTheirBytes)
+{
+    const Files files;
+    const QByteArray folder = QFile::encodeName(files.path("dir")) + "\xe9";
+    const QByteArray archive = QFile::encodeName(files.path("a")) + "\xe9.zip";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    ASSERT_EQ(::close(::open(archive.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    const QString missing = NativeName::decode(QFile::encodeName(files.path("none")) + "\xe9");
+    const QString missingShown = files.path("none") + QChar::ReplacementCharacter;
+    struct Case {
+        QByteArray handedOver;
+        QString timer;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {folder, "tmrWizard " + NativeName::decode(folder), {}},
+        {"\"" + folder + "\" " + NativeName::encode(missing), "tmrWizard " + NativeName::decode(folder),
+         {"Pendrel|The file was not found:\r\n" + missingShown}},
+        {archive, "",
+         {"Pendrel|The file's name is not valid UTF-8 text: Pendrel can back it up, but cannot open it as a "
+          "configuration, template, log or archive:\r\n" + files.path("a") + QChar::ReplacementCharacter + ".zip"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.handedOver.toHex().toStdString());
+        MainWindowHost host;
+        MessageRecorder messages;
+        modFunctions::ProcessCommandString(&host.frmMain, modCommon::HandedOverText(c.handedOver));
+        EXPECT_EQ(host.startedTimer(), c.timer);
+        EXPECT_EQ(messages.texts, c.messages);
+    }
+    // Qt cannot reach them to remove them.
+    ::rmdir(folder.constData());
+    ::unlink(archive.constData());
 }
 
 // Commands close together each keep their names, and the timers of one window take their

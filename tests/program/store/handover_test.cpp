@@ -129,6 +129,8 @@ TEST(HandOver, TextEndsAtTheFirstZeroByte)
         {QByteArray("/a.zvb\0/b.zvb", 13), "/a.zvb"},
         {"\"/tmp/a b.zvb\"", "\"/tmp/a b.zvb\""},
         {"/tmp/\xd1\x84.zvb", "/tmp/\u0444.zvb"},
+        // A name that is not UTF-8 keeps its byte.
+        {"/tmp/dir\xe9", "/tmp/dir" + QString(QChar(0xDCE9))},
     };
     for (const Case &c : cases)
         EXPECT_EQ(modCommon::HandedOverText(c.bytes), c.text) << c.bytes.toHex().toStdString();
