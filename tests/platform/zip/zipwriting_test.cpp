@@ -1,3 +1,4 @@
+#include "platform/system/nativename.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/ziparchivewriter.h"
 #include "platform/zip/zipoutput.h"
@@ -202,6 +203,20 @@ TEST_F(ZipWritingTest, AFolderThatCanOnlyBeListedNamesWhatItHolds)
     QFile::setPermissions(listed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// The names an archive stores, as Python reads them (names without the UTF-8 flag as
+// CP437): each as its bytes in hexadecimal and the flag, sorted.
+QStringList storedNames(const QString &archive)
+{
+    const QString script = QStringLiteral(
+        "import sys, zipfile\n"
+        "for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.filename):\n"
+        "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
+        "    print(raw.hex(), i.flag_bits & 0x800)\n");
+    QStringList stored = run(TestEnvironment::python(), {QStringLiteral("-c"), script, archive}).output.split(u'\n', Qt::SkipEmptyParts);
+    stored.sort();
+    return stored;
+}
+
 // Files whose names are not UTF-8 (Latin-1 names from old systems, a stray byte) are
 // stored under their bytes without the UTF-8 flag, as Info-ZIP stores them, and read
 // back by Info-ZIP to the same bytes; a UTF-8 name beside them keeps its flag.
@@ -225,19 +240,11 @@ TEST_F(ZipWritingTest, NamesThatAreNotUtf8AreStoredAsTheirBytes)
     engine.setArchivePath(archive);
     EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), QStringList{QStringLiteral("0")});
 
-    // The stored bytes and flags, as Python reads them (names without the flag as CP437).
-    const QString script = QStringLiteral(
-        "import sys, zipfile\n"
-        "for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.filename):\n"
-        "    raw = i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')\n"
-        "    print(raw.hex(), i.flag_bits & 0x800)\n");
     QStringList expected;
     for (const auto &[name, content] : files)
         expected << QStringLiteral("%1 %2").arg(QString::fromLatin1(name.toHex())).arg(name.startsWith('r') ? 2048 : 0);
     expected.sort();
-    QStringList stored = run(TestEnvironment::python(), {QStringLiteral("-c"), script, archive}).output.split(u'\n', Qt::SkipEmptyParts);
-    stored.sort();
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(storedNames(archive), expected);
     EXPECT_TRUE(unzipTests(archive));
     EXPECT_TRUE(sevenZipTests(archive));
 
@@ -319,6 +326,48 @@ TEST_F(ZipWritingTest, FolderWhoseNameIsNotUtf8IsStoredWithItsContents)
     }
     // Names that do not decode are out of the temporary folder's reach.
     run(QStringLiteral("rm"), {QStringLiteral("-rf"), path(QStringLiteral("tree")), ours, infoZip});
+}
+
+// Sources named by a text that keeps their bytes (a name handed over on a command line):
+// the folder, a file in it and a pattern in it are taken as the same sources under a
+// UTF-8 name are, and stored under the bytes of their names.
+TEST_F(ZipWritingTest, SourcesWhoseNamesAreNotUtf8AreTakenByTheirBytes)
+{
+    const QByteArray tree = QFile::encodeName(path(QStringLiteral("tree")));
+    ASSERT_EQ(::mkdir(tree.constData(), 0755), 0);
+    const QByteArray plain = tree + "/Donnees";
+    const QByteArray latin = tree + "/Donn\xe9" "es";
+    for (const QByteArray &folder : {plain, latin}) {
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        ASSERT_EQ(::mkdir((folder + "/sub").constData(), 0755), 0);
+        for (const QByteArray &file : {folder + "/a.txt", folder + "/b.bin", folder + "/sub/deep.txt"}) {
+            const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    struct Case { QByteArray source; bool storePaths; };
+    const Case cases[] = {{"", true}, {"", false}, {"/a.txt", true}, {"/a.txt", false}, {"/*.txt", true}, {"/*.txt", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.toStdString() + (c.storePaths ? " with paths" : ""));
+        QStringList stored[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString archive = path(QStringLiteral("sources%1.zip").arg(i));
+            QFile::remove(archive);
+            ZipEngine engine;
+            engine.setStorePaths(c.storePaths);
+            engine.AddFileSpec(NativeName::decode((i == 0 ? plain : latin) + c.source));
+            engine.setArchivePath(archive);
+            EXPECT_EQ(warnings(engine, [&] { return engine.StartZip(); }), QStringList{QStringLiteral("0")});
+            stored[i] = storedNames(archive);
+        }
+        // The names under the folder's own name, its byte in the place of "e".
+        stored[0].replaceInStrings(QString::fromLatin1(QByteArray("Donnees").toHex()),
+                                   QString::fromLatin1(QByteArray("Donn\xe9" "es").toHex()));
+        EXPECT_FALSE(stored[1].isEmpty());
+        EXPECT_EQ(stored[1], stored[0]);
+    }
+    run(QStringLiteral("rm"), {QStringLiteral("-rf"), path(QStringLiteral("tree"))});
 }
 
 } // namespace
