@@ -202,6 +202,10 @@ private:
     void xZip_SkippingFile(const QString &sFilename, int xReason);
     void xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDestFilePath, bool &bSkip, bool bExisting);
     void xZip_Warning(const QString &sFilename, int xWarning);
+    // Says the line of a file about to be written.
+    void AddWritingMessage(const QString &line);
+    // Takes back the line of a file that Stop left unwritten.
+    void TakeBackUnwritten();
     // A box owned by the viewer, centred, with the program's name as its caption.
     int Ask(const QString &text, int style, const QString &checkBoxText = {}, bool *ticked = nullptr);
     // Disables the interface, runs start with a fresh results window, shows the results
@@ -257,6 +261,9 @@ private:
     QMap<int, QStringList> m_repeatedWarnings;
     // Of the restore under way: the existing files the user chose not to overwrite.
     QStringList m_declined;
+    // Of the restore under way: the line said for the file being written ("Unzipping" or
+    // "Replacing" and its name), until the engine is done with that file.
+    QString m_beingWritten;
     // The warnings of the last listing (damage found on opening the archive), and the
     // file of the archive each names.
     QList<int> m_listingWarnings;

@@ -39,7 +39,11 @@ void frmList::ConnectOperationEvents()
     constexpr auto direct = Qt::DirectConnection;
     connect(
         xZip, &ZipEngine::FileStatus, this,
-        [this](const QString &sFilename, qint64, qint64, qint64, short nBytesPercent) {
+        [this](const QString &sFilename, qint64, qint64, qint64, short nBytesPercent, short, bool bCompleted) {
+            // The engine is done with the file whose line was said last (written, or not
+            // with a warning that took the line back).
+            if (bCompleted)
+                m_beingWritten.clear();
             xZip_FileStatus(sFilename, nBytesPercent);
         },
         direct);
@@ -90,6 +94,7 @@ void frmList::RunOperation(const std::function<void()> &start)
     Results();
     m_repeatedWarnings.clear();
     m_declined.clear();
+    m_beingWritten.clear();
     m_statusShown.invalidate();
     m_eventsSkipped = 0;
     start();
@@ -270,6 +275,7 @@ void frmList::xZip_ProcessCompleted(int xResult)
     default:
         return;
     }
+    TakeBackUnwritten();
     // Every file a warning came for is named, those after the first together.
     for (auto repeated = m_repeatedWarnings.cbegin(); repeated != m_repeatedWarnings.cend(); ++repeated)
         if (!repeated.value().isEmpty())
@@ -349,13 +355,28 @@ void frmList::xZip_Warning(const QString &sFilename, int xWarning)
     Results()->AddMessage(QStringLiteral("Warning: ") + about + ZipEngine::CodeText(1, xWarning));
 }
 
+void frmList::AddWritingMessage(const QString &line)
+{
+    TakeBackUnwritten();
+    Results()->AddMessage(line);
+    m_beingWritten = line;
+}
+
+void frmList::TakeBackUnwritten()
+{
+    // Only Stop ends a file's writing without a word from the engine.
+    if (!m_beingWritten.isEmpty() && xZip->AbortRequested())
+        Results()->RemoveLastMessage(m_beingWritten);
+    m_beingWritten.clear();
+}
+
 void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDestFilePath, bool &bSkip,
                                           bool bExisting)
 {
     if (!InArchiveOperation() || bSkip)
         return;
     if (!bExisting) {
-        Results()->AddMessage(QStringLiteral("Unzipping ") + sFilename);
+        AddWritingMessage(QStringLiteral("Unzipping ") + sFilename);
         if (m_copyPaths)
             m_copyPaths->append(sDestFilePath);
         return;
@@ -370,7 +391,7 @@ void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDe
         if (bSkip)
             m_declined.append(sFilename);
         else
-            Results()->AddMessage(QStringLiteral("Replacing ") + sFilename);
+            AddWritingMessage(QStringLiteral("Replacing ") + sFilename);
         return;
     }
     bool ticked = false;
@@ -380,7 +401,7 @@ void frmList::xZip_UnzipPreprocessingFile(const QString &sFilename, QString &sDe
     case MsgBoxStyle::Yes:
         bDoNotShow = ticked;
         m_doNotShowSkips = false;
-        Results()->AddMessage(QStringLiteral("Replacing ") + sFilename);
+        AddWritingMessage(QStringLiteral("Replacing ") + sFilename);
         break;
     case MsgBoxStyle::No:
         bDoNotShow = ticked;

@@ -356,3 +356,30 @@ TEST_F(ViewerOperations, TheMissingVolumeOfASetIsNamed)
     viewer->UpdateZipContentsList();
     EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ".001: " + archive + ".004 is missing.");
 }
+
+// Stop pressed once a file's line is said but before the file is written: the line is
+// taken back, as the lines of other files not written are, and the file is as it was.
+TEST_F(ViewerOperations, AFileStopLeavesUnwrittenKeepsNoLineOfItsOwn)
+{
+    for (const char *file : {"a.txt", "b.txt"})
+        writeFile(src + '/' + file, "from the archive");
+    const QString archive = dir.filePath("two.zip");
+    ASSERT_EQ(run("zip", {"-q", archive, "a.txt", "b.txt"}, src).exitCode, 0);
+    viewer->show();
+    open(archive);
+    // Stop comes while the engine waits for the answer about b.txt, which exists.
+    QObject::connect(viewer->xZip, &ZipEngine::UnzipPreprocessingFile, viewer.get(),
+                     [this](const QString &name) {
+                         if (name == "b.txt")
+                             QTest::mouseClick(viewer->cmdAbort, Qt::LeftButton);
+                     },
+                     Qt::DirectConnection);
+    const QString out = dir.filePath("out");
+    writeFile(out + "/b.txt", "kept");
+    script.answerNextBox({QMessageBox::Yes});
+    restore(out);
+    EXPECT_EQ(script.boxes.size(), 1);
+    EXPECT_EQ(results, QStringList({"Unzipping a.txt", "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Aborted)}));
+    EXPECT_EQ(readFile(out + "/a.txt"), "from the archive");
+    EXPECT_EQ(readFile(out + "/b.txt"), "kept");
+}
