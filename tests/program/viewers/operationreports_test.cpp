@@ -383,3 +383,27 @@ TEST_F(ViewerOperations, AFileStopLeavesUnwrittenKeepsNoLineOfItsOwn)
     EXPECT_EQ(readFile(out + "/a.txt"), "from the archive");
     EXPECT_EQ(readFile(out + "/b.txt"), "kept");
 }
+
+// Names that differ only by an empty or a "." part name one file, as a name the archive
+// holds twice does: each later one asks before it replaces the file, none overwrites it
+// unasked.
+TEST_F(ViewerOperations, NamesThatDifferOnlyByEmptyOrDotPartsAskBeforeReplacing)
+{
+    const QString archive = dir.filePath("same.zip");
+    ASSERT_EQ(run(TestEnvironment::python(), {"-c", "import sys, zipfile\n"
+                                                    "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                                    "for name, text in (('a/b', '1'), ('a//b', '2'), ('a/./b', '3'), ('a/b', '4')):\n"
+                                                    "    z.writestr(name, text)\n"
+                                                    "z.close()\n", archive}).exitCode, 0);
+    open(archive);
+    const QString out = dir.filePath("out");
+    script.answerNextBox({QMessageBox::Yes});
+    script.answerNextBox({QMessageBox::No});
+    script.answerNextBox({QMessageBox::Yes});
+    restore(out);
+    EXPECT_EQ(script.boxes.size(), 3);
+    EXPECT_EQ(results, QStringList({"Unzipping a/b", "Replacing a//b", "Replacing a/b",
+                                    "1 existing file was kept, not overwritten: a/./b",
+                                    "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success)}));
+    EXPECT_EQ(readFile(out + "/a/b"), "4");
+}
