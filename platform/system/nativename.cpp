@@ -1,5 +1,7 @@
 #include "platform/system/nativename.h"
 
+#include <QUrl>
+
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -155,6 +157,13 @@ QString fromStorable(const QString &stored)
     if (!stored.startsWith(QLatin1String(NameUriPrefix)))
         return stored;
     return decode(QByteArray::fromPercentEncoding(encode(QStringView(stored).sliced(NameUriPrefix.size()))));
+}
+
+QString localFile(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 bool exists(QStringView path)

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+class QUrl;
+
 // Names as the file system holds them: bytes, most often UTF-8, but not always. As text a
 // name keeps every byte: each byte that is not part of valid UTF-8 stands as the lone
 // surrogate U+DC80 + (byte - 0x80), which no decoded text holds otherwise, and encoding
@@ -29,6 +31,10 @@ QString readable(QString name);
 // plain ASCII). fromStorable reads both back.
 QString storable(const QString &name);
 QString fromStorable(const QString &stored);
+
+// The local file a file URL names (as a file manager's drag gives it), its bytes kept
+// where QUrl::toLocalFile would put U+FFFD; empty for any other URL.
+QString localFile(const QUrl &url);
 
 // Whether a file or folder is there (followed where it is a link).
 bool exists(QStringView path);

@@ -1,5 +1,6 @@
 #include "program/mainwindow/filedrop.h"
 
+#include "platform/system/nativename.h"
 #include "program/store/runstate.h"
 
 #include <QDropEvent>
@@ -16,8 +17,8 @@ QStringList localFiles(const QMimeData *data)
     if (!data || !data->hasUrls())
         return files;
     for (const QUrl &url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            files << url.toLocalFile();
+        if (const QString file = NativeName::localFile(url); !file.isEmpty())
+            files << file;
     return files;
 }
 

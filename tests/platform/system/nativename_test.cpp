@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -103,6 +104,11 @@ TEST(NativeName, StoredFormsReadBack)
 
 TEST(NativeName, ArgumentsAndFilesKeepTheirBytes)
 {
+    // A file manager's drag names files by URLs.
+    EXPECT_EQ(NativeName::localFile(QUrl("file:///tmp/dir%E9/caf%C3%A9%20100%25")),
+              "/tmp/dir" + units({0xDCE9}) + u"/caf\u00e9 100%"_qs);
+    EXPECT_EQ(NativeName::localFile(QUrl("https://example.org/dir%E9")), QString());
+
     const char *argv[] = {"Pendrel", "/tmp/dir\xe9", "plain", "\xd1\x84"};
     EXPECT_EQ(NativeName::arguments(4, argv),
               QStringList({"/tmp/dir" + units({0xDCE9}), "plain", u"\u0444"_qs}));

@@ -223,6 +223,9 @@ TEST_F(ShellInputTest, DropsOnTheWindowAndItsTabsGoWhereTheFilesBelong)
         {"300 characters arrive whole", true, false, 0, files({longName}), {}, {}, {{longName}}, {}},
         {"web addresses passed over", false, false, 0, {QUrl("https://example.org/x.zip"), QUrl::fromLocalFile(a)},
          {}, {}, {{a}}, {}},
+        {"a name that is not UTF-8 keeps its byte", false, false, 0,
+         {QUrl::fromEncoded(QUrl::fromLocalFile(root).toEncoded() + "/dir%E9")}, {}, {},
+         {{root + "/dir" + QChar(0xDCE9)}}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
