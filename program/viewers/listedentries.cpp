@@ -5,8 +5,35 @@
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+
+namespace {
+
+// The first of the entries for each key they have.
+template<typename Entries, typename KeyOf>
+std::vector<quint32> firstOfEachKey(const Entries &entries, KeyOf keyOf)
+{
+    using Key = decltype(keyOf(entries.front()));
+    QSet<Key> seen;
+    std::vector<quint32> chosen;
+    for (size_t entry = 0; entry < entries.size(); ++entry) {
+        const Key key = keyOf(entries[entry]);
+        // Neighbours mostly share theirs: no look-up for those.
+        if (entry > 0 && key == keyOf(entries[entry - 1]))
+            continue;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            chosen.push_back(quint32(entry));
+        }
+    }
+    return chosen;
+}
+
+} // namespace
 
 void ListedEntries::clear()
 {
@@ -79,9 +106,13 @@ QString ListedEntries::text(quint32 number, int column) const
     }
 }
 
-qint64 ListedEntries::number(quint32 number, int column) const
+qint64 ListedEntries::number(quint32 entry, int column) const
 {
-    const Entry &entry = m_entries[number];
+    return number(m_entries[entry], column);
+}
+
+qint64 ListedEntries::number(const Entry &entry, int column)
+{
     switch (column) {
     case SizeColumn: return entry.size;
     case PackedColumn: return entry.packed;
@@ -90,4 +121,36 @@ qint64 ListedEntries::number(quint32 number, int column) const
     case CreatedColumn: return entry.created;
     default: return 0;
     }
+}
+
+std::vector<quint32> ListedEntries::entriesOfEachText(int column) const
+{
+    switch (column) {
+    case NameColumn:
+    case CrcColumn: {
+        std::vector<quint32> all(m_entries.size());
+        std::iota(all.begin(), all.end(), 0u);
+        return all;
+    }
+    case CommentColumn: {
+        std::vector<quint32> commented(m_comments.keyBegin(), m_comments.keyEnd());
+        std::sort(commented.begin(), commented.end());
+        // And the empty cell of an entry without one.
+        for (quint32 entry = 0; entry < m_entries.size(); ++entry) {
+            if (!m_comments.contains(entry)) {
+                commented.insert(std::upper_bound(commented.begin(), commented.end(), entry), entry);
+                break;
+            }
+        }
+        return commented;
+    }
+    case FolderColumn:
+        return firstOfEachKey(m_entries,
+                              [](const Entry &entry) { return QByteArrayView(entry.folderAndName, entry.folderBytes); });
+    case AttributesColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.attributes; });
+    case MethodColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.method; });
+    case EncryptedColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.encrypted; });
+    default: break;
+    }
+    return firstOfEachKey(m_entries, [column](const Entry &entry) { return number(entry, column); });
 }

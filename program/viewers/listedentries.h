@@ -53,6 +53,10 @@ public:
     // time, NoTime where there is none); 0 for the other columns.
     qint64 number(quint32 entry, int column) const;
     quint64 index(quint32 entry) const { return m_entries[entry].index; }
+    // Entries whose texts in the column are all the texts it shows: one entry for each
+    // size, time, folder or flag (a backup's entries share them), every entry where texts
+    // seldom repeat (names, CRCs).
+    std::vector<quint32> entriesOfEachText(int column) const;
 
 private:
     struct Entry
@@ -73,6 +77,7 @@ private:
     };
     QString name(const Entry &entry) const;
     QString folder(const Entry &entry) const;
+    static qint64 number(const Entry &entry, int column);
 
     std::vector<Entry> m_entries;
     ByteArena m_names;
