@@ -39,8 +39,23 @@ void ListedEntries::clear()
 {
     m_entries = {};
     m_names.clear();
+    m_folders = {};
+    m_folderNumbers = {};
     m_comments = {};
     m_zerosEmpty = 0;
+}
+
+quint32 ListedEntries::folderNumber(QByteArrayView folder)
+{
+    // An archive's entries mostly come folder by folder.
+    if (!m_folders.empty() && m_folders.back() == folder)
+        return quint32(m_folders.size() - 1);
+    if (const auto known = m_folderNumbers.constFind(folder); known != m_folderNumbers.cend())
+        return *known;
+    const quint32 number = quint32(m_folders.size());
+    m_folders.push_back(m_names.keep(folder));
+    m_folderNumbers.insert(m_folders.back(), number);
+    return number;
 }
 
 void ListedEntries::add(const ZipListedBatch &batch)
@@ -51,15 +66,12 @@ void ListedEntries::add(const ZipListedBatch &batch)
             continue;
         // The folder is what comes before the last "/", the name what follows it.
         const qsizetype cut = name.lastIndexOf('/');
-        const QByteArrayView folder = name.first(std::max<qsizetype>(cut, 0));
-        const QByteArrayView leaf = name.sliced(cut + 1);
-        char *const kept = m_names.take(folder.size() + leaf.size());
-        std::memcpy(kept, folder.data(), size_t(folder.size()));
-        std::memcpy(kept + folder.size(), leaf.data(), size_t(leaf.size()));
+        const quint32 folder = folderNumber(name.first(std::max<qsizetype>(cut, 0)));
+        const QByteArrayView leaf = m_names.keep(name.sliced(cut + 1));
         const quint32 entry = quint32(m_entries.size());
         m_entries.push_back({listed.index, listed.size, listed.compressedSize, listed.modified, listed.accessed,
-                             listed.created, kept, quint32(folder.size()), quint32(leaf.size()), listed.crc,
-                             listed.attributes, listed.method, listed.encrypted});
+                             listed.created, leaf.data(), quint32(leaf.size()), folder, listed.crc, listed.attributes,
+                             listed.method, listed.encrypted});
         if (const QByteArrayView comment = batch.comment(listed); !comment.isEmpty())
             m_comments.insert(entry, QString::fromUtf8(comment));
     }
@@ -72,12 +84,12 @@ bool ListedEntries::anyEncrypted() const
 
 QString ListedEntries::folder(const Entry &entry) const
 {
-    return QString::fromUtf8(entry.folderAndName, entry.folderBytes);
+    return QString::fromUtf8(m_folders[entry.folder]);
 }
 
 QString ListedEntries::name(const Entry &entry) const
 {
-    return QString::fromUtf8(entry.folderAndName + entry.folderBytes, entry.nameBytes);
+    return QString::fromUtf8(entry.name, entry.nameBytes);
 }
 
 QString ListedEntries::text(quint32 number, int column) const
@@ -145,8 +157,7 @@ std::vector<quint32> ListedEntries::entriesOfEachText(int column) const
         return commented;
     }
     case FolderColumn:
-        return firstOfEachKey(m_entries,
-                              [](const Entry &entry) { return QByteArrayView(entry.folderAndName, entry.folderBytes); });
+        return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.folder; });
     case AttributesColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.attributes; });
     case MethodColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.method; });
     case EncryptedColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.encrypted; });
