@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -51,8 +52,10 @@ class LatinAdvances
 {
 public:
     explicit LatinAdvances(const QFont &font)
+        : m_font(font)
     {
         const QFontMetricsF metrics(font);
+        m_average = float(metrics.averageCharWidth());
         for (char16_t c = First; c < Last; ++c)
             m_advances[c - First] = float(metrics.horizontalAdvance(QChar(c)));
     }
@@ -69,10 +72,23 @@ public:
         return width;
     }
 
+    // The advances of the font's characters, reckoned once for as long as the font is the
+    // one asked for (a list of many columns is fitted column by column); this thread only.
+    static const LatinAdvances &of(const QFont &font)
+    {
+        thread_local std::unique_ptr<LatinAdvances> last;
+        const float average = float(QFontMetricsF(font).averageCharWidth());
+        if (!last || last->m_font != font || last->m_average != average)
+            last = std::make_unique<LatinAdvances>(font);
+        return *last;
+    }
+
 private:
     static constexpr char16_t First = 0x20;
     static constexpr char16_t Last = 0x300;
     std::array<float, Last - First> m_advances;
+    QFont m_font;
+    float m_average = 0;
 };
 
 } // namespace
@@ -205,7 +221,7 @@ int widestText(const QFont &font, size_t count, const std::function<QString(size
         return 0;
     const QFontMetrics metrics(font);
     const bool figuresAlike = tabularFigures(metrics);
-    const LatinAdvances latin(font);
+    const LatinAdvances &latin = LatinAdvances::of(font);
     const int kerning = metrics.averageCharWidth(); // more than kerning moves a text
     // Each text estimated, or marked to be measured otherwise: whole (its cell is more
     // than one line of text in the font) or shaped (other letters).
