@@ -80,12 +80,6 @@ void ListedEntriesModel::clear()
     endResetModel();
 }
 
-int ListedEntriesModel::row(quint32 entry) const
-{
-    const auto shown = std::find(m_rows.cbegin(), m_rows.cend(), entry);
-    return shown == m_rows.cend() ? -1 : int(shown - m_rows.cbegin());
-}
-
 std::vector<int> ListedEntriesModel::rowsInOrder() const
 {
     std::vector<int> rows(m_rows.size());

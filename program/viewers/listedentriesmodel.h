@@ -38,8 +38,6 @@ public:
     void clear();
     // The entry (its number in the listing) a row shows.
     quint32 entry(int row) const { return m_rows[size_t(row)]; }
-    // The row that shows the entry; -1 if none does.
-    int row(quint32 entry) const;
 
     // Orders the rows by the number of their entries in that column (ListedEntries::number),
     // or by their texts in it without regard to case; rows that tie keep their order. The

@@ -95,6 +95,16 @@ void ListedEntriesView::fitColumns()
 {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    // The row of each entry, found when a cell is first measured whole.
+    std::vector<int> rowOf;
+    const auto row = [&](quint32 entry) {
+        if (rowOf.empty()) {
+            rowOf.resize(size_t(m_entries.count()), -1);
+            for (int shown = 0; shown < rowCount(); ++shown)
+                rowOf[m_model->entry(shown)] = shown;
+        }
+        return rowOf[entry];
+    };
     for (int column = 0; column < columnCount(); ++column) {
         // Each text measured once, not once per row showing it. The texts are made from
         // the listing, which does not change meanwhile.
@@ -103,7 +113,7 @@ void ListedEntriesView::fitColumns()
             font(), texts.size(), [&](size_t k) { return m_entries.text(texts[k], column); },
             [](size_t, const QString &text) { return text.contains(u'\n'); },
             [&](size_t k) {
-                const QModelIndex index = m_model->index(m_model->row(texts[k]), column);
+                const QModelIndex index = m_model->index(row(texts[k]), column);
                 return itemDelegateForIndex(index)->sizeHint(option, index).width();
             },
             ListRows::ModelReads::AnyThread);
