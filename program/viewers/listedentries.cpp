@@ -33,6 +33,16 @@ std::vector<quint32> firstOfEachKey(const Entries &entries, KeyOf keyOf)
     return chosen;
 }
 
+// A CRC as the list shows it: eight hexadecimal figures in capitals. Made by hand: a list
+// of a million entries makes a million of them to fit and sort its column.
+QString crcText(quint32 crc)
+{
+    QString text(8, Qt::Uninitialized);
+    for (qsizetype figure = 0; figure < 8; ++figure)
+        text[figure] = QLatin1Char("0123456789ABCDEF"[(crc >> (28 - 4 * figure)) & 0xf]);
+    return text;
+}
+
 } // namespace
 
 void ListedEntries::clear()
@@ -107,7 +117,7 @@ QString ListedEntries::text(quint32 number, int column) const
     case SizeColumn: return count(entry.size);
     case PackedColumn: return count(entry.packed);
     case AttributesColumn: return modZipManager::Attributes(entry.attributes);
-    case CrcColumn: return QStringLiteral("%1").arg(entry.crc, 8, 16, QLatin1Char('0')).toUpper();
+    case CrcColumn: return crcText(entry.crc);
     case ModifiedColumn: return date(entry.modified);
     case AccessedColumn: return date(entry.accessed);
     case CreatedColumn: return date(entry.created);
