@@ -33,6 +33,12 @@ std::vector<quint32> firstOfEachKey(const Entries &entries, KeyOf keyOf)
     return chosen;
 }
 
+// The second a time (milliseconds since 1970, or none) shows.
+qint64 shownSecond(qint64 time)
+{
+    return time == ListedEntries::NoTime ? time : time / 1000 - (time % 1000 < 0);
+}
+
 // A CRC as the list shows it: eight hexadecimal figures in capitals. Made by hand: a list
 // of a million entries makes a million of them to fit and sort its column.
 QString crcText(quint32 crc)
@@ -171,6 +177,11 @@ std::vector<quint32> ListedEntries::entriesOfEachText(int column) const
     case AttributesColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.attributes; });
     case MethodColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.method; });
     case EncryptedColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.encrypted; });
+    case ModifiedColumn:
+    case AccessedColumn:
+    case CreatedColumn:
+        // A time shows to its second: times kept finer share the texts of their seconds.
+        return firstOfEachKey(m_entries, [column](const Entry &entry) { return shownSecond(number(entry, column)); });
     default: break;
     }
     return firstOfEachKey(m_entries, [column](const Entry &entry) { return number(entry, column); });

@@ -277,7 +277,7 @@ TEST(ListedEntriesTest, LongListsSortByTextInTheBackground)
 
 // Each column is as wide as its widest cell among all rows, though a text that repeats
 // (a time, a size, a folder, a flag) is measured once: the widest of a repeated time
-// comes late, a line break makes a name two lines, zeros show empty after a sort.
+// comes late, times kept to the millisecond show to the second, a line break makes a name two lines, zeros show empty after a sort.
 TEST(ListedEntriesTest, ColumnsFitTheWidestOfEveryRowsCells)
 {
     const QDateTime early(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
@@ -290,7 +290,9 @@ TEST(ListedEntriesTest, ColumnsFitTheWidestOfEveryRowsCells)
         entry.crc = quint32(i) * 2654435761u;
         // Few distinct times, the widest (a later month, a time of day) near the end.
         entry.modified = early.addSecs(i < 2900 ? 86400 * (i % 4) : 86400 * 200 + 3600 * 13 + 59);
-        entry.created = i % 2 ? early : QDateTime();
+        // Kept to the millisecond, around 1970 for some.
+        entry.created = i % 2 ? (i < 100 ? QDateTime::fromMSecsSinceEpoch(i * 37 - 1500, Qt::UTC) : early.addMSecs(i))
+                              : QDateTime();
         entry.method = i == 1234 ? 93 : 8;
         entry.encrypted = i == 42;
         if (i == 2999)
