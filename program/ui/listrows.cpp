@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -51,8 +52,10 @@ class LatinAdvances
 {
 public:
     explicit LatinAdvances(const QFont &font)
+        : m_font(font)
     {
         const QFontMetricsF metrics(font);
+        m_average = float(metrics.averageCharWidth());
         for (char16_t c = First; c < Last; ++c)
             m_advances[c - First] = float(metrics.horizontalAdvance(QChar(c)));
     }
@@ -69,10 +72,23 @@ public:
         return width;
     }
 
+    // The advances of the font's characters, reckoned once for as long as the font is the
+    // one asked for (a list of many columns is fitted column by column); this thread only.
+    static const LatinAdvances &of(const QFont &font)
+    {
+        thread_local std::unique_ptr<LatinAdvances> last;
+        const float average = float(QFontMetricsF(font).averageCharWidth());
+        if (!last || last->m_font != font || last->m_average != average)
+            last = std::make_unique<LatinAdvances>(font);
+        return *last;
+    }
+
 private:
     static constexpr char16_t First = 0x20;
     static constexpr char16_t Last = 0x300;
     std::array<float, Last - First> m_advances;
+    QFont m_font;
+    float m_average = 0;
 };
 
 } // namespace
@@ -197,79 +213,89 @@ bool setColumnOrder(QTreeView &list, const QList<int> &order)
     return true;
 }
 
-int widestCell(const QTreeView &list, int column, const std::function<int(const QModelIndex &)> &cellWidth,
-               ModelReads reads)
+int widestText(const QFont &font, size_t count, const std::function<QString(size_t)> &text,
+               const std::function<bool(size_t, const QString &)> &measuredWhole,
+               const std::function<int(size_t)> &cellWidth, ModelReads reads)
 {
-    const int rows = rowCount(list);
-    if (rows == 0)
+    if (count == 0)
         return 0;
-    const QAbstractItemModel &model = *list.model();
-    const QFontMetrics metrics(list.font());
+    const QFontMetrics metrics(font);
     const bool figuresAlike = tabularFigures(metrics);
-    const LatinAdvances latin(list.font());
+    const LatinAdvances &latin = LatinAdvances::of(font);
     const int kerning = metrics.averageCharWidth(); // more than kerning moves a text
-    // Each cell's text estimated, or marked to be measured otherwise: whole (a cell of
-    // its own font, with a picture, or of several lines) or shaped (other letters).
+    // Each text estimated, or marked to be measured otherwise: whole (its cell is more
+    // than one line of text in the font) or shaped (other letters).
     constexpr float Whole = -2;
     constexpr float Shaped = -1;
-    std::vector<float> estimates(static_cast<size_t>(rows));
-    const size_t parts = reads == ModelReads::AnyThread ? pieces(size_t(rows)) : 1;
+    std::vector<float> estimates(count);
+    const size_t parts = reads == ModelReads::AnyThread ? pieces(count) : 1;
     inParallel(parts, [&](size_t piece) {
-        const int end = int(size_t(rows) * (piece + 1) / parts);
-        for (int row = int(size_t(rows) * piece / parts); row < end; ++row) {
-            const QModelIndex index = model.index(row, column);
-            const QString text = index.data().toString();
-            estimates[size_t(row)] =
-                index.data(Qt::FontRole).isValid() || index.data(Qt::DecorationRole).isValid() || text.contains(u'\n')
-                ? Whole
-                : latin.estimate(text);
+        const size_t end = count * (piece + 1) / parts;
+        for (size_t k = count * piece / parts; k < end; ++k) {
+            const QString cell = text(k);
+            estimates[k] = measuredWhole(k, cell) ? Whole : latin.estimate(cell);
         }
     });
     int width = 0;
-    int widestText = -1;
-    int widestRow = -1;
+    int widestAdvance = -1;
+    size_t widest = count;
     QSet<QString> measured;
-    const auto measure = [&](int row) {
-        const QString text = model.index(row, column).data().toString();
-        const QString pattern = figuresAlike ? figuresAsZeros(text) : text;
+    const auto measure = [&](size_t k) {
+        const QString cell = text(k);
+        const QString pattern = figuresAlike ? figuresAsZeros(cell) : cell;
         if (measured.contains(pattern))
             return;
         measured.insert(pattern);
         const int advance = metrics.horizontalAdvance(pattern);
-        if (advance > widestText || (advance == widestText && row < widestRow)) {
-            widestText = advance;
-            widestRow = row;
+        if (advance > widestAdvance || (advance == widestAdvance && k < widest)) {
+            widestAdvance = advance;
+            widest = k;
         }
     };
-    std::vector<int> estimated;
-    for (int row = 0; row < rows; ++row) {
-        const float estimate = estimates[size_t(row)];
+    std::vector<size_t> estimated;
+    for (size_t k = 0; k < count; ++k) {
+        const float estimate = estimates[k];
         if (estimate == Whole)
-            width = std::max(width, cellWidth(model.index(row, column)));
+            width = std::max(width, cellWidth(k));
         else if (estimate == Shaped)
-            measure(row);
+            measure(k);
         else
-            estimated.push_back(row);
+            estimated.push_back(k);
     }
     // The widest estimates first, a few at a time (rarely more than the first few are
     // needed): once a text is narrower than the widest measured by more than kerning
     // moves a text, so are all that follow it.
-    const auto wider = [&estimates](int a, int b) {
-        return estimates[size_t(a)] > estimates[size_t(b)] || (estimates[size_t(a)] == estimates[size_t(b)] && a < b);
+    const auto wider = [&estimates](size_t a, size_t b) {
+        return estimates[a] > estimates[b] || (estimates[a] == estimates[b] && a < b);
     };
     bool narrower = false;
     for (auto first = estimated.begin(), taken = first; first != estimated.end() && !narrower; first = taken) {
         taken = first + std::min<qsizetype>(std::max<qsizetype>(64, first - estimated.begin()), estimated.end() - first);
         std::partial_sort(first, taken, estimated.end(), wider);
-        for (auto row = first; row != taken && !narrower; ++row) {
-            narrower = estimates[size_t(*row)] + float(kerning) < float(widestText);
+        for (auto k = first; k != taken && !narrower; ++k) {
+            narrower = estimates[*k] + float(kerning) < float(widestAdvance);
             if (!narrower)
-                measure(*row);
+                measure(*k);
         }
     }
-    if (widestRow >= 0)
-        width = std::max(width, cellWidth(model.index(widestRow, column)));
+    if (widest < count)
+        width = std::max(width, cellWidth(widest));
     return width;
+}
+
+int widestCell(const QTreeView &list, int column, const std::function<int(const QModelIndex &)> &cellWidth,
+               ModelReads reads)
+{
+    const QAbstractItemModel *model = list.model();
+    const auto cell = [model, column](size_t row) { return model->index(int(row), column); };
+    return widestText(
+        list.font(), size_t(rowCount(list)), [&](size_t row) { return cell(row).data().toString(); },
+        [&](size_t row, const QString &text) {
+            const QModelIndex index = cell(row);
+            return index.data(Qt::FontRole).isValid() || index.data(Qt::DecorationRole).isValid() ||
+                   text.contains(u'\n');
+        },
+        [&](size_t row) { return cellWidth(cell(row)); }, reads);
 }
 
 } // namespace ListRows

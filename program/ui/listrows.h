@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QFont;
 class QModelIndex;
 class QTreeView;
 
@@ -50,6 +51,12 @@ enum class ModelReads { ListThreadOnly, AnyThread };
 // long list are read in pieces side by side where `reads` allows.
 int widestCell(const QTreeView &list, int column, const std::function<int(const QModelIndex &)> &cellWidth,
                ModelReads reads = ModelReads::ListThreadOnly);
+// The same for cells given by their texts, `count` of them: `text(k)` is the text of cell
+// k, `measuredWhole(k, text)` whether that cell is more than one line of text in the
+// font, `cellWidth(k)` measures it whole.
+int widestText(const QFont &font, size_t count, const std::function<QString(size_t)> &text,
+               const std::function<bool(size_t, const QString &)> &measuredWhole,
+               const std::function<int(size_t)> &cellWidth, ModelReads reads);
 
 // Long lists are worked on in pieces, one thread a piece: how many pieces for that many
 // items (1 for short lists), and runs `work` once for each piece, on its own thread.

@@ -5,15 +5,72 @@
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
 
+#include <QSet>
+
 #include <algorithm>
-#include <cstring>
+#include <numeric>
+
+namespace {
+
+// The first of the entries for each key they have.
+template<typename Entries, typename KeyOf>
+std::vector<quint32> firstOfEachKey(const Entries &entries, KeyOf keyOf)
+{
+    using Key = decltype(keyOf(entries.front()));
+    QSet<Key> seen;
+    std::vector<quint32> chosen;
+    for (size_t entry = 0; entry < entries.size(); ++entry) {
+        const Key key = keyOf(entries[entry]);
+        // Neighbours mostly share theirs: no look-up for those.
+        if (entry > 0 && key == keyOf(entries[entry - 1]))
+            continue;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            chosen.push_back(quint32(entry));
+        }
+    }
+    return chosen;
+}
+
+// The second a time (milliseconds since 1970, or none) shows.
+qint64 shownSecond(qint64 time)
+{
+    return time == ListedEntries::NoTime ? time : time / 1000 - (time % 1000 < 0);
+}
+
+// A CRC as the list shows it: eight hexadecimal figures in capitals. Made by hand: a list
+// of a million entries makes a million of them to fit and sort its column.
+QString crcText(quint32 crc)
+{
+    QString text(8, Qt::Uninitialized);
+    for (qsizetype figure = 0; figure < 8; ++figure)
+        text[figure] = QLatin1Char("0123456789ABCDEF"[(crc >> (28 - 4 * figure)) & 0xf]);
+    return text;
+}
+
+} // namespace
 
 void ListedEntries::clear()
 {
     m_entries = {};
     m_names.clear();
+    m_folders = {};
+    m_folderNumbers = {};
     m_comments = {};
     m_zerosEmpty = 0;
+}
+
+quint32 ListedEntries::folderNumber(QByteArrayView folder)
+{
+    // An archive's entries mostly come folder by folder.
+    if (!m_folders.empty() && m_folders.back() == folder)
+        return quint32(m_folders.size() - 1);
+    if (const auto known = m_folderNumbers.constFind(folder); known != m_folderNumbers.cend())
+        return *known;
+    const quint32 number = quint32(m_folders.size());
+    m_folders.push_back(m_names.keep(folder));
+    m_folderNumbers.insert(m_folders.back(), number);
+    return number;
 }
 
 void ListedEntries::add(const ZipListedBatch &batch)
@@ -24,15 +81,12 @@ void ListedEntries::add(const ZipListedBatch &batch)
             continue;
         // The folder is what comes before the last "/", the name what follows it.
         const qsizetype cut = name.lastIndexOf('/');
-        const QByteArrayView folder = name.first(std::max<qsizetype>(cut, 0));
-        const QByteArrayView leaf = name.sliced(cut + 1);
-        char *const kept = m_names.take(folder.size() + leaf.size());
-        std::memcpy(kept, folder.data(), size_t(folder.size()));
-        std::memcpy(kept + folder.size(), leaf.data(), size_t(leaf.size()));
+        const quint32 folder = folderNumber(name.first(std::max<qsizetype>(cut, 0)));
+        const QByteArrayView leaf = m_names.keep(name.sliced(cut + 1));
         const quint32 entry = quint32(m_entries.size());
         m_entries.push_back({listed.index, listed.size, listed.compressedSize, listed.modified, listed.accessed,
-                             listed.created, kept, quint32(folder.size()), quint32(leaf.size()), listed.crc,
-                             listed.attributes, listed.method, listed.encrypted});
+                             listed.created, leaf.data(), quint32(leaf.size()), folder, listed.crc, listed.attributes,
+                             listed.method, listed.encrypted});
         if (const QByteArrayView comment = batch.comment(listed); !comment.isEmpty())
             m_comments.insert(entry, QString::fromUtf8(comment));
     }
@@ -45,12 +99,12 @@ bool ListedEntries::anyEncrypted() const
 
 QString ListedEntries::folder(const Entry &entry) const
 {
-    return QString::fromUtf8(entry.folderAndName, entry.folderBytes);
+    return QString::fromUtf8(m_folders[entry.folder]);
 }
 
 QString ListedEntries::name(const Entry &entry) const
 {
-    return QString::fromUtf8(entry.folderAndName + entry.folderBytes, entry.nameBytes);
+    return QString::fromUtf8(entry.name, entry.nameBytes);
 }
 
 QString ListedEntries::text(quint32 number, int column) const
@@ -68,7 +122,7 @@ QString ListedEntries::text(quint32 number, int column) const
     case SizeColumn: return count(entry.size);
     case PackedColumn: return count(entry.packed);
     case AttributesColumn: return modZipManager::Attributes(entry.attributes);
-    case CrcColumn: return QStringLiteral("%1").arg(entry.crc, 8, 16, QLatin1Char('0')).toUpper();
+    case CrcColumn: return crcText(entry.crc);
     case ModifiedColumn: return date(entry.modified);
     case AccessedColumn: return date(entry.accessed);
     case CreatedColumn: return date(entry.created);
@@ -79,9 +133,13 @@ QString ListedEntries::text(quint32 number, int column) const
     }
 }
 
-qint64 ListedEntries::number(quint32 number, int column) const
+qint64 ListedEntries::number(quint32 entry, int column) const
 {
-    const Entry &entry = m_entries[number];
+    return number(m_entries[entry], column);
+}
+
+qint64 ListedEntries::number(const Entry &entry, int column)
+{
     switch (column) {
     case SizeColumn: return entry.size;
     case PackedColumn: return entry.packed;
@@ -90,4 +148,40 @@ qint64 ListedEntries::number(quint32 number, int column) const
     case CreatedColumn: return entry.created;
     default: return 0;
     }
+}
+
+std::vector<quint32> ListedEntries::entriesOfEachText(int column) const
+{
+    switch (column) {
+    case NameColumn:
+    case CrcColumn: {
+        std::vector<quint32> all(m_entries.size());
+        std::iota(all.begin(), all.end(), 0u);
+        return all;
+    }
+    case CommentColumn: {
+        std::vector<quint32> commented(m_comments.keyBegin(), m_comments.keyEnd());
+        std::sort(commented.begin(), commented.end());
+        // And the empty cell of an entry without one.
+        for (quint32 entry = 0; entry < m_entries.size(); ++entry) {
+            if (!m_comments.contains(entry)) {
+                commented.insert(std::upper_bound(commented.begin(), commented.end(), entry), entry);
+                break;
+            }
+        }
+        return commented;
+    }
+    case FolderColumn:
+        return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.folder; });
+    case AttributesColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.attributes; });
+    case MethodColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.method; });
+    case EncryptedColumn: return firstOfEachKey(m_entries, [](const Entry &entry) { return entry.encrypted; });
+    case ModifiedColumn:
+    case AccessedColumn:
+    case CreatedColumn:
+        // A time shows to its second: times kept finer share the texts of their seconds.
+        return firstOfEachKey(m_entries, [column](const Entry &entry) { return shownSecond(number(entry, column)); });
+    default: break;
+    }
+    return firstOfEachKey(m_entries, [column](const Entry &entry) { return number(entry, column); });
 }

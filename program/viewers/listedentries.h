@@ -10,7 +10,7 @@
 #include <vector>
 
 // What the archive viewer keeps of each listed entry, compactly: names as UTF-8 in large
-// shared blocks, numbers as numbers, comments only where there are any. The texts of a row's
+// shared blocks, each folder once, numbers as numbers, comments only where there are any. The texts of a row's
 // cells are made when they are asked for (a row shown, a column sorted by its text), so
 // that a row costs its entry's bytes, not twelve stored texts.
 class ListedEntries
@@ -53,6 +53,10 @@ public:
     // time, NoTime where there is none); 0 for the other columns.
     qint64 number(quint32 entry, int column) const;
     quint64 index(quint32 entry) const { return m_entries[entry].index; }
+    // Entries whose texts in the column are all the texts it shows: one entry for each
+    // size, time, folder or flag (a backup's entries share them), every entry where texts
+    // seldom repeat (names, CRCs).
+    std::vector<quint32> entriesOfEachText(int column) const;
 
 private:
     struct Entry
@@ -63,9 +67,9 @@ private:
         qint64 modified;
         qint64 accessed;
         qint64 created;
-        const char *folderAndName; // in m_names: the folder's bytes, then the name's
-        quint32 folderBytes;
+        const char *name; // in m_names
         quint32 nameBytes;
+        quint32 folder; // in m_folders
         quint32 crc;
         qint32 attributes;
         qint16 method;
@@ -73,9 +77,15 @@ private:
     };
     QString name(const Entry &entry) const;
     QString folder(const Entry &entry) const;
+    static qint64 number(const Entry &entry, int column);
+
+    // The number of the folder, kept once for all the entries in it.
+    quint32 folderNumber(QByteArrayView folder);
 
     std::vector<Entry> m_entries;
     ByteArena m_names;
+    std::vector<QByteArrayView> m_folders; // in m_names
+    QHash<QByteArrayView, quint32> m_folderNumbers;
     QHash<quint32, QString> m_comments;
     quint16 m_zerosEmpty = 0; // a bit for each column
 };

@@ -2,11 +2,13 @@
 
 #include "program/ui/listrows.h"
 #include "program/ui/listviewheader.h"
+#include "program/viewers/listedentries.h"
 #include "program/viewers/listedentriesmodel.h"
 #include "program/viewers/viewercolumns.h"
 
 ListedEntriesView::ListedEntriesView(const ListedEntries &entries, QWidget *parent)
     : QTreeView(parent)
+    , m_entries(entries)
     , m_model(new ListedEntriesModel(entries, this))
 {
     setHeader(new ListViewHeader(this));
@@ -93,10 +95,27 @@ void ListedEntriesView::fitColumns()
 {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    // The row of each entry, found when a cell is first measured whole.
+    std::vector<int> rowOf;
+    const auto row = [&](quint32 entry) {
+        if (rowOf.empty()) {
+            rowOf.resize(size_t(m_entries.count()), -1);
+            for (int shown = 0; shown < rowCount(); ++shown)
+                rowOf[m_model->entry(shown)] = shown;
+        }
+        return rowOf[entry];
+    };
     for (int column = 0; column < columnCount(); ++column) {
-        // The rows' texts are made from the listing, which does not change meanwhile.
-        const int cells = ListRows::widestCell(
-            *this, column, [&](const QModelIndex &index) { return itemDelegateForIndex(index)->sizeHint(option, index).width(); },
+        // Each text measured once, not once per row showing it. The texts are made from
+        // the listing, which does not change meanwhile.
+        const std::vector<quint32> texts = m_entries.entriesOfEachText(column);
+        const int cells = ListRows::widestText(
+            font(), texts.size(), [&](size_t k) { return m_entries.text(texts[k], column); },
+            [](size_t, const QString &text) { return text.contains(u'\n'); },
+            [&](size_t k) {
+                const QModelIndex index = m_model->index(row(texts[k]), column);
+                return itemDelegateForIndex(index)->sizeHint(option, index).width();
+            },
             ListRows::ModelReads::AnyThread);
         setColumnWidth(column, std::max({cells, header()->sectionSizeHint(column), header()->minimumSectionSize()}));
     }

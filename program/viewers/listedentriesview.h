@@ -42,7 +42,7 @@ public:
     int columnCount() const;
     QString columnText(int column) const;
     QList<int> columnOrder() const;
-    // Fits every column to its cells and its caption.
+    // Fits every column to its cells and its caption (every entry shown).
     void fitColumns();
 
     // Sorting -----------------------------------------------------------------
@@ -65,6 +65,7 @@ public:
 private:
     void sorted(int column, ListView::SortOrder order);
 
+    const ListedEntries &m_entries;
     ListedEntriesModel *m_model;
     int m_sortKey = 0;
     ListView::SortOrder m_sortOrder = ListView::lvwAscending;

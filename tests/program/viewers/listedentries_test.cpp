@@ -4,9 +4,12 @@
 #include "platform/zip/ziplistedbatch.h"
 #include "program/viewers/listedentries.h"
 #include "program/viewers/listedentriesmodel.h"
+#include "program/viewers/listedentriesview.h"
 #include "program/viewers/modzipmanager.h"
 
+#include <QAbstractItemDelegate>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -25,6 +28,25 @@ ZipEntryInfo listedEntry(const QString &name, qint64 size)
     entry.method = 8;
     return entry;
 }
+
+// The viewer's list, with a measure of the widest cell of a column as every row shows it.
+class MeasuredList : public ListedEntriesView
+{
+public:
+    using ListedEntriesView::ListedEntriesView;
+
+    int widestShownCell(int column)
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        int widest = 0;
+        for (int row = 0; row < rowCount(); ++row) {
+            const QModelIndex index = model()->index(row, column);
+            widest = std::max(widest, itemDelegate()->sizeHint(option, index).width());
+        }
+        return std::max({widest, header()->sectionSizeHint(column), header()->minimumSectionSize()});
+    }
+};
 
 } // namespace
 
@@ -251,4 +273,44 @@ TEST(ListedEntriesTest, LongListsSortByTextInTheBackground)
     QCoreApplication::processEvents();
     EXPECT_EQ(sorted.count(), 0);
     EXPECT_EQ(rows.entry(0), quint32(Count - 1)) << "still by size";
+}
+
+// Each column is as wide as its widest cell among all rows, though a text that repeats
+// (a time, a size, a folder, a flag) is measured once: the widest of a repeated time
+// comes late, times kept to the millisecond show to the second, a line break makes a name two lines, zeros show empty after a sort.
+TEST(ListedEntriesTest, ColumnsFitTheWidestOfEveryRowsCells)
+{
+    const QDateTime early(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    ZipListedBatch batch;
+    for (int i = 0; i < 3000; ++i) {
+        const QString folder = i < 2990 ? QStringLiteral("f%1/").arg(i / 700) : QStringLiteral("a much wider folder/");
+        ZipEntryInfo entry = listedEntry(folder + QStringLiteral("n%1.txt").arg(i), i % 5 == 0 ? 0 : 100 + i % 17);
+        entry.compressedSize = quint64(i % 3);
+        entry.attributes = i == 2500 ? 0x27 : 0x20;
+        entry.crc = quint32(i) * 2654435761u;
+        // Few distinct times, the widest (a later month, a time of day) near the end.
+        entry.modified = early.addSecs(i < 2900 ? 86400 * (i % 4) : 86400 * 200 + 3600 * 13 + 59);
+        // Kept to the millisecond, around 1970 for some.
+        entry.created = i % 2 ? (i < 100 ? QDateTime::fromMSecsSinceEpoch(i * 37 - 1500, Qt::UTC) : early.addMSecs(i))
+                              : QDateTime();
+        entry.method = i == 1234 ? 93 : 8;
+        entry.encrypted = i == 42;
+        if (i == 2999)
+            entry.comment = QStringLiteral("the one comment, wider than any other cell of its column");
+        batch.add(quint64(i), entry, false);
+    }
+    batch.add(3000, listedEntry(QStringLiteral("f1/two\nlines whose first line is the wider one"), 1), false);
+    ListedEntries entries;
+    entries.add(batch);
+    for (const bool zerosEmpty : {false, true}) {
+        SCOPED_TRACE(zerosEmpty ? "zeros shown empty" : "zeros shown");
+        if (zerosEmpty)
+            entries.showZerosEmpty(ListedEntries::SizeColumn);
+        MeasuredList list(entries);
+        list.showEntries();
+        list.sortRowsBy(ListedEntries::SizeColumn, ListView::lvwDescending);
+        list.fitColumns();
+        for (int column = 0; column < ListedEntries::ColumnCount; ++column)
+            EXPECT_EQ(list.columnWidth(column), list.widestShownCell(column)) << "column " << column;
+    }
 }
