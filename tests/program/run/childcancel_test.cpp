@@ -1,6 +1,6 @@
 // Cancel in a run by hand of the built program, given as a user gives it: the row clicked,
 // Backup > Run and the question's Alt+C and Alt+Y from the keyboard, as real events in the
-// program (a test hand inside it, tests/program/run/hand). The moments come from holds on
+// program (a test hand inside it, tests/testmain/hand). The moments come from holds on
 // the program's opens of files: the question is raised while the engine waits to read a
 // source file. Wherever Yes lands before the new archive has taken its place, the run ends
 // cancelled and the archive the configuration had stays the current one.

@@ -8,7 +8,7 @@
 
 class ChildProgram;
 
-// A hand inside the child program (the test plugin of tests/program/run/hand): keys and
+// A hand inside the child program (the test plugin of tests/testmain/hand): keys and
 // clicks given there as real events, and what its windows show. Put into the program
 // before it starts; it reaches back once the program's application object exists.
 class ChildHand
