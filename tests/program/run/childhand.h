@@ -28,7 +28,7 @@ public:
     bool press(const QString &keys);
     // Clicks the row showing the text in a list of the active window, likewise.
     bool clickRow(const QString &text);
-    // The visible top-level windows: {"title", "text" (a message box's), "active"}.
+    // The visible top-level windows: {"name", "title", "text" (a message box's), "active"}.
     QJsonArray windows();
     // Waits until a visible window has the title and text; whether one came.
     bool waitForWindow(const QString &title, const QString &text, int milliseconds = 30000);

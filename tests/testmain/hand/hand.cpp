@@ -5,8 +5,8 @@
 //   key <sequence>   presses and releases the keys ("Alt+C") where the keyboard goes now:
 //                    an open menu, else the focused control, else the active window
 //   click <text>     clicks the row showing the text in a list of the active window
-//   windows          the visible top-level windows as a JSON array of {"title", "text",
-//                    "active"} ("text": a message box's text)
+//   windows          the visible top-level windows as a JSON array of {"name", "title",
+//                    "text", "active"} ("text": a message box's text)
 // Keys and clicks are real events through the program's event system, sent from the
 // program's own event loop after the answer "ok": what they start (a run, a modal box)
 // may hold that loop for a long while, and later commands are still answered meanwhile.
