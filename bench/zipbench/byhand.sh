@@ -13,6 +13,9 @@
 #   WORKDIR  where the tree, the program's world and the archives go (default: a fresh
 #            folder under /tmp); a tree made there before with the same count is used again
 # LOGLEVEL=0|1|2 writes a run log at that level (default: none).
+# AUTOVERIFY=1 has the run test its archive (Auto Verify); the engine's time is then
+# `zipbench zip` and `zipbench test` of its archive, and the box that tells the tested
+# run's end is answered as soon as it shows.
 set -euo pipefail
 
 files=${1:-100000}
@@ -79,7 +82,7 @@ DatedDirectories=0
 [GeneralOptions]
 ProcessSubfolders=1
 PreservePaths=1
-AutoVerify=0
+AutoVerify=${AUTOVERIFY:-0}
 UseLog=$log
 LogLevel=${LOGLEVEL:-0}
 LogFileName=$work/Bench.ZVL
@@ -145,7 +148,14 @@ run_by_hand() {
     xdotool key r
     start=$(now)
     xdotool key Return
-    while [ "$(stamp)" = "$before" ]; do sleep 0.02; done
+    while [ "$(stamp)" = "$before" ]; do
+        if [ "${AUTOVERIFY:-0}" = 1 ]; then
+            for box in $(xdotool search --onlyvisible --name '^Pendrel$' 2> /dev/null); do
+                timeout 5 xdotool windowactivate --sync "$box" key Return 2> /dev/null || true
+            done
+        fi
+        sleep 0.02
+    done
     seconds=$(elapsed "$start" "$(now)")
     status=$(grep -E '^Status=' "$configuration")
     [ "$status" = "Status=OK" ] || { echo "the run by hand ended with $status" >&2; exit 1; }
@@ -159,6 +169,9 @@ run_engine() {
     sync
     start=$(now)
     "$zipbench" zip "$tree" "$work/zipbench.zip" --level "$level" > /dev/null 2>&1 || { echo "zipbench failed" >&2; exit 1; }
+    if [ "${AUTOVERIFY:-0}" = 1 ]; then
+        "$zipbench" test "$work/zipbench.zip" > /dev/null 2>&1 || { echo "zipbench test failed" >&2; exit 1; }
+    fi
     seconds=$(elapsed "$start" "$(now)")
 }
 

@@ -173,6 +173,7 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_world.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(m_environment);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -193,7 +194,17 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
 bool ChildProgram::start()
 {
     // Started as at log-on: no splash window.
-    const QStringList command = prepare(m_process, {QStringLiteral("/autostart")});
+    return start({QStringLiteral("/autostart")});
+}
+
+bool ChildProgram::startByHand()
+{
+    return start({});
+}
+
+bool ChildProgram::start(const QStringList &arguments)
+{
+    const QStringList command = prepare(m_process, arguments);
     m_program = 0;
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(10000);

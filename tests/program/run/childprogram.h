@@ -53,13 +53,17 @@ public:
     // still wait for what the program started.
     bool ended() const;
 
-    // Starts the program; false when it did not start.
+    // Starts the program as at log-on (/autostart); false when it did not start.
     bool start();
+    // Starts the program as a user does, without arguments; false when it did not start.
+    bool startByHand();
     // Starts another Pendrel with the arguments in this world, beside the one start()
     // made, into process; false when it did not start.
     bool startAnother(QProcess &process, const QStringList &arguments) const;
     // Whether the program start() made still runs.
     bool running();
+    // Sets a variable of the environment of the programs started next.
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // Sets an application option ("Section/Key") for the programs started next.
     void setOption(const QString &key, const QString &value) const;
     // Waits until the configuration's run has ended (its status is no longer "Never Run "),
@@ -88,9 +92,11 @@ private:
     // Prepares a process to run the program with the arguments in this world; the
     // command line to start.
     QStringList prepare(QProcess &process, const QStringList &arguments) const;
+    bool start(const QStringList &arguments);
 
     QTemporaryDir m_world;
     QProcess m_process;
+    QProcessEnvironment m_environment;
     qint64 m_fileSizeLimit = 0;
     QStringList m_faults;
     // Under strace: the program, once seen (strace starts it a moment after itself).

@@ -1,0 +1,109 @@
+#include "tests/program/run/childhand.h"
+
+#include "tests/program/run/childprogram.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int AnswerMilliseconds = 30000;
+
+QString pluginFolder()
+{
+    return TestEnvironment::binaryDir() + QStringLiteral("/tests/plugins");
+}
+
+} // namespace
+
+ChildHand::ChildHand(ChildProgram &child)
+{
+    if (!QFileInfo(pluginFolder() + QStringLiteral("/generic/libpendrel_test_hand.so")).isReadable()) {
+        m_why = QStringLiteral("the test hand is not built in ") + pluginFolder();
+        return;
+    }
+    // In the child's world, open to its user.
+    const QString socket = child.folder(QStringLiteral("hand")) + QStringLiteral("/socket");
+    m_server.setSocketOptions(QLocalServer::WorldAccessOption);
+    if (!m_server.listen(socket)) {
+        m_why = QStringLiteral("the test hand has no socket: ") + m_server.errorString();
+        return;
+    }
+    child.setEnvironment(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("pendreltesthand:") + socket);
+    child.setEnvironment(QStringLiteral("QT_PLUGIN_PATH"), pluginFolder());
+}
+
+QString ChildHand::unusable() const
+{
+    return m_why;
+}
+
+bool ChildHand::reached(int milliseconds)
+{
+    if (!m_socket && m_server.waitForNewConnection(milliseconds))
+        m_socket = m_server.nextPendingConnection();
+    return m_socket != nullptr;
+}
+
+QString ChildHand::ask(const QString &command)
+{
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState)
+        return {};
+    m_socket->write(command.toUtf8() + '\n');
+    m_socket->waitForBytesWritten(AnswerMilliseconds);
+    while (!m_socket->canReadLine()) {
+        if (!m_socket->waitForReadyRead(AnswerMilliseconds))
+            return {};
+    }
+    return QString::fromUtf8(m_socket->readLine()).trimmed();
+}
+
+bool ChildHand::press(const QString &keys)
+{
+    return ask(QStringLiteral("key ") + keys) == u"ok";
+}
+
+bool ChildHand::clickRow(const QString &text)
+{
+    return ask(QStringLiteral("click ") + text) == u"ok";
+}
+
+QJsonArray ChildHand::windows()
+{
+    return QJsonDocument::fromJson(ask(QStringLiteral("windows")).toUtf8()).array();
+}
+
+bool ChildHand::showing(const QString &title, const QString &text)
+{
+    for (const QJsonValue &window : windows()) {
+        if (window[QStringLiteral("title")].toString() == title && window[QStringLiteral("text")].toString() == text)
+            return true;
+    }
+    return false;
+}
+
+bool ChildHand::waitForWindow(const QString &title, const QString &text, int milliseconds)
+{
+    return ChildProgram::waitFor([&] { return showing(title, text); }, milliseconds);
+}
+
+bool ChildHand::waitForNoWindow(const QString &title, const QString &text, int milliseconds)
+{
+    return ChildProgram::waitFor([&] { return !showing(title, text); }, milliseconds);
+}
+
+bool ChildHand::waitForText(const QString &part, int milliseconds)
+{
+    return ChildProgram::waitFor(
+        [&] {
+            const QJsonArray shown = windows();
+            return std::any_of(shown.begin(), shown.end(), [&](const QJsonValue &window) {
+                return window[QStringLiteral("text")].toString().contains(part);
+            });
+        },
+        milliseconds);
+}

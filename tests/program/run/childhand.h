@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QString>
+
+class ChildProgram;
+
+// A hand inside the child program (the test plugin of tests/testmain/hand): keys and
+// clicks given there as real events, and what its windows show. Put into the program
+// before it starts; it reaches back once the program's application object exists.
+class ChildHand
+{
+public:
+    explicit ChildHand(ChildProgram &child);
+    ChildHand(const ChildHand &) = delete;
+    ChildHand &operator=(const ChildHand &) = delete;
+
+    // Why no hand can be put into the program here; empty when one can.
+    QString unusable() const;
+    // Waits until the started program's hand has reached back; whether it did.
+    bool reached(int milliseconds = 30000);
+
+    // Presses and releases the keys ("Alt+C") where the program's keyboard goes now, once
+    // the program's event loop comes to it; false when the hand did not take them.
+    bool press(const QString &keys);
+    // Clicks the row showing the text in a list of the active window, likewise.
+    bool clickRow(const QString &text);
+    // The visible top-level windows: {"name", "title", "text" (a message box's), "active"}.
+    QJsonArray windows();
+    // Waits until a visible window has the title and text; whether one came.
+    bool waitForWindow(const QString &title, const QString &text, int milliseconds = 30000);
+    // Waits until no visible window has the title and text; whether that came.
+    bool waitForNoWindow(const QString &title, const QString &text, int milliseconds = 30000);
+    // Whether a visible window has the title and text now.
+    bool showing(const QString &title, const QString &text);
+    // Waits until a visible window's text holds the part; whether one came.
+    bool waitForText(const QString &part, int milliseconds = 30000);
+
+private:
+    // Sends one command and waits for its answer line.
+    QString ask(const QString &command);
+
+    QString m_why;
+    QLocalServer m_server;
+    QPointer<QLocalSocket> m_socket;
+};

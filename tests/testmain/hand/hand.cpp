@@ -1,0 +1,157 @@
+// A hand inside the built program for the tests that run it as a child process: a Qt
+// generic plugin, loaded at the program's start through QT_QPA_GENERIC_PLUGINS=
+// "pendreltesthand:<socket>", that connects to the test's local socket and takes one
+// command a line, answering each with one line:
+//   key <sequence>   presses and releases the keys ("Alt+C") where the keyboard goes now:
+//                    an open menu, else the focused control, else the active window
+//   click <text>     clicks the row showing the text in a list of the active window
+//   windows          the visible top-level windows as a JSON array of {"name", "title",
+//                    "text", "active"} ("text": a message box's text)
+// Keys and clicks are real events through the program's event system, sent from the
+// program's own event loop after the answer "ok": what they start (a run, a modal box)
+// may hold that loop for a long while, and later commands are still answered meanwhile.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGenericPlugin>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeySequence>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Where typed keys go now, as the window system sends them.
+QWidget *keyboardTarget()
+{
+    if (QWidget *grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+QJsonArray visibleWindows()
+{
+    QJsonArray windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const auto *box = qobject_cast<QMessageBox *>(window);
+        windows.append(QJsonObject{{QStringLiteral("name"), window->objectName()},
+                                   {QStringLiteral("title"), window->windowTitle()},
+                                   {QStringLiteral("text"), box ? box->text() : QString()},
+                                   {QStringLiteral("active"), window->isActiveWindow()}});
+    }
+    return windows;
+}
+
+// The visible list of the active window that shows a row with the text, and that row.
+QAbstractItemView *listShowing(const QString &text, QModelIndex &row)
+{
+    QWidget *window = QApplication::activeWindow();
+    if (!window)
+        return nullptr;
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
+        if (!found.isEmpty()) {
+            row = found.first();
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+class TestHand : public QObject
+{
+public:
+    explicit TestHand(const QString &socketName)
+    {
+        connect(&m_socket, &QLocalSocket::readyRead, this, &TestHand::readCommands);
+        m_socket.connectToServer(socketName);
+        m_socket.waitForConnected(10000);
+    }
+
+private:
+    void readCommands()
+    {
+        while (m_socket.canReadLine()) {
+            const QString line = QString::fromUtf8(m_socket.readLine()).trimmed();
+            const QString argument = line.section(u' ', 1);
+            QByteArray answer = "ok";
+            if (line == u"windows")
+                answer = QJsonDocument(visibleWindows()).toJson(QJsonDocument::Compact);
+            else if (line.startsWith(u"key "))
+                answer = pressKeys(argument);
+            else if (line.startsWith(u"click "))
+                answer = clickRow(argument);
+            else
+                answer = "unknown command";
+            m_socket.write(answer + '\n');
+            m_socket.flush();
+        }
+    }
+
+    static QByteArray pressKeys(const QString &sequence)
+    {
+        const QKeySequence keys = QKeySequence::fromString(sequence, QKeySequence::PortableText);
+        if (keys.isEmpty())
+            return "no such keys";
+        const QKeyCombination combination = keys[0];
+        later([combination] {
+            if (QWidget *target = keyboardTarget())
+                QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+        });
+        return "ok";
+    }
+
+    static QByteArray clickRow(const QString &text)
+    {
+        QModelIndex row;
+        QAbstractItemView *view = listShowing(text, row);
+        if (!view)
+            return "no row shows it";
+        view->scrollTo(row);
+        const QPoint centre = view->visualRect(row).center();
+        QPointer<QWidget> viewport = view->viewport();
+        later([viewport, centre] {
+            if (viewport)
+                QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+        });
+        return "ok";
+    }
+
+    // Runs the action from the event loop, once this command has been answered.
+    static void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+    QLocalSocket m_socket;
+};
+
+} // namespace
+
+class TestHandPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "hand.json")
+
+public:
+    QObject *create(const QString &key, const QString &specification) override
+    {
+        if (key.compare(QLatin1String("pendreltesthand"), Qt::CaseInsensitive) != 0 || specification.isEmpty())
+            return nullptr;
+        return new TestHand(specification);
+    }
+};
+
+#include "hand.moc"
