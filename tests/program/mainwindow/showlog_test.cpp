@@ -262,7 +262,9 @@ QString pdfText(const QString &pdf)
     tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!tool.waitForFinished(20000))
         return {};
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    // A ligature's glyph reads as the ligature's own character ("fi" as U+FB01): the text
+    // as a reader's search sees it.
+    return QString::fromUtf8(tool.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 TEST_F(ShowLogTest, PrintsTheCaptionAndEveryRowOverTwoPagesAndNothingWhenCancelled)
