@@ -489,6 +489,12 @@ quint64 ZipArchiveReader::entryCount() const
     return archive ? quint64(std::max<zip_int64_t>(0, zip_get_num_entries(archive, 0))) : 0;
 }
 
+void ZipArchiveReader::giveBackEntriesBefore(quint64 index) const
+{
+    if (m_directory)
+        m_directory->giveBackBefore(index);
+}
+
 ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
 {
     ZipEntryInfo info = centralEntry(index);

@@ -105,6 +105,10 @@ public:
     // Whether the entry's data overlap an earlier entry's (a zip bomb): readEntry()
     // refuses it.
     bool overlaps(quint64 index) const;
+    // Gives back the memory the shared central directory holds for the entries before
+    // `index`, which none of the archive's readers reads again (a listing that has
+    // passed them).
+    void giveBackEntriesBefore(quint64 index) const;
     QString comment() const { return m_comment; }
     // The archive's disks (pieces): more than one for a split or spanned set.
     qint32 diskCount() const { return m_diskCount; }

@@ -1,5 +1,6 @@
 #include "platform/zip/zipbulkmemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -30,6 +31,17 @@ ZipBulkMemory::ZipBulkMemory(size_t size)
     m_size = size;
     // Where the system cannot make the pages ready at once, each is made as it is touched.
     ::madvise(m_data, size, MADV_POPULATE_WRITE);
+}
+
+void ZipBulkMemory::giveBack(size_t upTo)
+{
+    // In whole large pages, where m_data starts: a large page split to give back a part
+    // of it costs every later reading of the rest.
+    const size_t end = std::min(upTo, m_size) / LargePage * LargePage;
+    if (end <= m_givenBack)
+        return;
+    ::madvise(m_data + m_givenBack, end - m_givenBack, MADV_DONTNEED);
+    m_givenBack = end;
 }
 
 ZipBulkMemory::~ZipBulkMemory()

@@ -17,10 +17,15 @@ public:
 
     char *data() const { return m_data; }
     size_t size() const { return m_size; }
+    // Gives the memory of the whole pages before `upTo` back to the system, for a table
+    // read once from its start whose start is not read again: those bytes read as zero
+    // afterwards.
+    void giveBack(size_t upTo);
 
 private:
     void *m_mapping = nullptr;
     size_t m_mappingSize = 0;
     char *m_data = nullptr;
     size_t m_size = 0;
+    size_t m_givenBack = 0; // the bytes from the start given back
 };

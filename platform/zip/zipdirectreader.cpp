@@ -103,6 +103,15 @@ ZipDirectReader::Directory::~Directory()
         ::close(fd);
 }
 
+void ZipDirectReader::Directory::giveBackBefore(quint64 index) const
+{
+    if (index == 0)
+        return;
+    const bool all = index >= places.size();
+    room->giveBack(all ? size_t(bytes.size()) : size_t(places[size_t(index)].nameAt - CentralHeaderSize));
+    placesRoom->giveBack(size_t(std::min<quint64>(index, places.size())) * sizeof(Place));
+}
+
 std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory(const QString &path, const EndRecords &end)
 {
     if (end.disk != 0 || end.directorySize > MaxDirectory)

@@ -46,6 +46,10 @@ public:
         Directory(const Directory &) = delete;
         Directory &operator=(const Directory &) = delete;
 
+        // Gives back the memory of the records and places of the entries before `index`,
+        // which none of its readers reads again (a listing that has passed them).
+        void giveBackBefore(quint64 index) const;
+
         int fd = -1;
         std::unique_ptr<ZipBulkMemory> room; // holds the directory's bytes
         std::unique_ptr<ZipBulkMemory> placesRoom; // holds the places

@@ -65,7 +65,7 @@ int ZipListOperation::run()
     ZipEntryWorkers workers(m_pump, m_abort, m_threads, BatchesAhead);
     m_pump.run([&] {
         workers.run(reader, batches, count * DescribingCost, [&](const ZipArchiveReader &own) {
-            return [this, &own, &workers, &chosen, count](qsizetype slot) {
+            return [this, &reader, &own, &workers, &chosen, count](qsizetype slot) {
                 const quint64 first = quint64(slot) * EventBatch;
                 const quint64 end = std::min<quint64>(count, first + EventBatch);
                 auto batch = std::make_shared<Batch>();
@@ -76,7 +76,12 @@ int ZipListOperation::run()
                     if (m_listsEntries)
                         batch->entries.append(std::move(entry));
                 }
-                workers.post(slot, [this, batch = std::move(batch)] { report(*batch); });
+                // Once reported, the entries are not read again: what the directory keeps of
+                // them goes, so that the listing and the directory are not held whole at once.
+                workers.post(slot, [this, &reader, end, batch = std::move(batch)] {
+                    report(*batch);
+                    reader.giveBackEntriesBefore(end);
+                });
             };
         });
     });

@@ -1,3 +1,5 @@
+#include "platform/zip/ziparchivereader.h"
+#include "platform/zip/zipdirectreader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipformat.h"
@@ -1167,6 +1169,58 @@ TEST_F(ZipReaderTest, HundredThousandEntriesListInUnderASecond)
         EXPECT_EQ(lastAccessed, Accessed);
     }
     EXPECT_LT(fastest, Limit);
+}
+
+// A listing gives back the directory's memory of the entries it has passed, in whole
+// large pages: the entries after them read whole, wherever a page's end falls in their
+// records or places, and a listing of many entries on several threads lists each as it is.
+TEST_F(ZipReaderTest, EntriesAfterThoseGivenBackReadWhole)
+{
+    constexpr int Count = 60000;
+    constexpr quint64 LargePage = 2 << 20;
+    const auto nameOf = [](quint64 i) {
+        return "d" + QByteArray::number(i % 37) + '/' + QByteArray(int(i * 7 % 61), 'n') + QByteArray::number(i);
+    };
+    QVector<Crafted> entries;
+    // Where each large page of the directory and of the places ends: the entries around.
+    QList<quint64> around;
+    quint64 at = 0;
+    for (quint64 i = 0; i < Count; ++i) {
+        entries.append({nameOf(i), QByteArray::number(i)});
+        const quint64 next = at + ZipFormat::CentralHeaderSize + quint64(entries.last().name.size());
+        if (next / LargePage != at / LargePage || (i + 1) * sizeof(ZipDirectReader::Place) / LargePage != i * sizeof(ZipDirectReader::Place) / LargePage)
+            around << i - 1 << i << i + 1 << i + 2;
+        at = next;
+    }
+    ASSERT_GE(around.size(), 12) << "two large pages of records and one of places";
+    const QString archive = path(QStringLiteral("given.zip"));
+    writeFile(archive, craftArchive(entries));
+
+    for (const quint64 first : around) {
+        ZipArchiveReader reader;
+        ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+        reader.giveBackEntriesBefore(first);
+        for (quint64 i = first; i < first + 2; ++i) {
+            const ZipEntryInfo entry = reader.entry(i);
+            ASSERT_EQ(entry.name, QString::fromLatin1(nameOf(i))) << i;
+            ASSERT_EQ(entry.size, quint64(QByteArray::number(i).size())) << i;
+        }
+    }
+
+    ZipEngine engine;
+    engine.setWorkerThreads(8);
+    engine.setArchivePath(archive);
+    QStringList listed;
+    QObject::connect(&engine, &ZipEngine::ListingFile, [&](const QString &name, const QString &, qint64 size) {
+        listed << name + u' ' + QString::number(size);
+    });
+    for (int run = 0; run < 2; ++run) {
+        listed.clear();
+        ASSERT_EQ(engine.ListArchive(), ZipResult::Success);
+        ASSERT_EQ(listed.size(), Count);
+        for (quint64 i = 0; i < Count; ++i)
+            ASSERT_EQ(listed[qsizetype(i)], QString::fromLatin1(nameOf(i)) + u' ' + QString::number(QByteArray::number(i).size()));
+    }
 }
 
 } // namespace
