@@ -394,6 +394,16 @@ TEST_F(WizardRunTest, AQuickBackupCancelledAtTheSaveQuestionRunsNothing)
     }
 }
 
+// The sources the wizard's list shows.
+QStringList sourcesOf(frmWizard &wizard)
+{
+    const QWidget &list = NamedControls::require(&wizard, "lstSource");
+    QStringList sources;
+    for (int row = 0; row < NamedControls::itemCount(list); ++row)
+        sources << NamedControls::itemText(list, row);
+    return sources;
+}
+
 // Every hand-over or drop that opens the wizard opens a fresh one: on its first step,
 // holding only the files it brought, whatever the wizard before it was left with. Without
 // templates a new wizard asks for one while it loads, which shows it before its own show
@@ -408,11 +418,8 @@ TEST_F(WizardRunTest, EachHandOverOrDropOpensAFreshWizard)
         if (!wizard)
             return;
         wizard->show();
-        const QWidget &list = NamedControls::require(wizard, "lstSource");
-        QStringList sources;
-        for (int row = 0; row < NamedControls::itemCount(list); ++row)
-            sources << NamedControls::itemText(list, row);
-        shown << QString::number(wizard->mnCurStep) + " '" + wizard->txtConfiguration->text() + "' " + sources.join(' ');
+        shown << QString::number(wizard->mnCurStep) + " '" + wizard->txtConfiguration->text() + "' "
+                     + sourcesOf(*wizard).join(' ');
         // Left on a later step with a name of its own, then cancelled.
         wizard->optWizardType[frmWizard::Custom]->setChecked(true);
         wizard->txtConfiguration->setText("Left");
@@ -491,9 +498,7 @@ TEST_F(WizardRunTest, AFolderNamedInBytesIsHandedOverStoredAndBackedUpUnderItsBy
         if (!wizard)
             return;
         wizard->show();
-        const QWidget &list = NamedControls::require(wizard, "lstSource");
-        for (int row = 0; row < NamedControls::itemCount(list); ++row)
-            sources << NamedControls::itemText(list, row);
+        sources = sourcesOf(*wizard);
         wizard->optWizardType[frmWizard::Quick]->setChecked(true);
         next(*wizard, 2);
         next(*wizard);

@@ -146,11 +146,11 @@ class TestHandPlugin : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "hand.json")
 
 public:
-    QObject *create(const QString &key, const QString &specification) override
+    QObject *create(const QString &key, const QString &socketName) override
     {
-        if (key.compare(QLatin1String("pendreltesthand"), Qt::CaseInsensitive) != 0 || specification.isEmpty())
+        if (key.compare(QLatin1String("pendreltesthand"), Qt::CaseInsensitive) != 0 || socketName.isEmpty())
             return nullptr;
-        return new TestHand(specification);
+        return new TestHand(socketName);
     }
 };
 
