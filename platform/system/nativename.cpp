@@ -59,6 +59,20 @@ bool isByteStandIn(char16_t unit)
     return unit >= FirstByteStandIn && unit <= LastByteStandIn;
 }
 
+// Whether a line of a configuration file gives the name back as the text it is: a value's
+// line ends at a line break, and its reader trims the value's blanks and drops a pair of
+// quotation marks around it.
+bool readsBackAsText(QStringView name)
+{
+    if (name.isEmpty())
+        return true;
+    const QChar first = name.front();
+    const QChar last = name.back();
+    const bool quoted = name.size() >= 2 && (first == u'"' || first == u'\'') && last == first;
+    return !quoted && !first.isSpace() && !last.isSpace() && !name.contains(u'\n') && !name.contains(u'\r')
+        && !name.startsWith(QLatin1String(NameUriPrefix));
+}
+
 void appendUtf8(QByteArray &bytes, char32_t point)
 {
     if (point < 0x80) {
@@ -147,7 +161,7 @@ QString readable(QString name)
 
 QString storable(const QString &name)
 {
-    if (!holdsBytes(name))
+    if (!holdsBytes(name) && readsBackAsText(name))
         return name;
     return QString::fromLatin1(NameUriPrefix + encode(name).toPercentEncoding("/"));
 }

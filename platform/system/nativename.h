@@ -26,9 +26,12 @@ bool holdsBytes(QStringView name);
 // The name to be shown: each byte that is not text as U+FFFD.
 QString readable(QString name);
 
-// The name as text that any text file holds: the name itself when it is all text, else
-// a file URI of its bytes ("file://" and the bytes, percent-encoded where they are not
-// plain ASCII). fromStorable reads both back.
+// The name as text that a line of a configuration file gives back unchanged: the name
+// itself when it is plain text, else a file URI of its bytes ("file://" and the bytes,
+// percent-encoded where they are not unreserved ASCII or "/"). A name is not plain text
+// when it holds a byte that is not text or a line break, begins or ends with a blank
+// (readers trim a value's blanks), is enclosed in a pair of quotation marks (readers drop
+// them) or begins with "file://" itself. fromStorable reads both back.
 QString storable(const QString &name);
 QString fromStorable(const QString &stored);
 

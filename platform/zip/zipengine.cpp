@@ -111,13 +111,14 @@ void ZipEngine::setIncludeMasks(const QString &v)
 {
     m_settings.fileSpecs.clear();
     m_settings.entryIndexes.clear();
-    AddFileSpec(v);
+    for (const QString &line : v.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        AddFileSpec(line);
 }
 
 void ZipEngine::AddFileSpec(const QString &fileSpec)
 {
-    for (const QString &line : fileSpec.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        m_settings.fileSpecs.append(line);
+    if (!fileSpec.isEmpty())
+        m_settings.fileSpecs.append(fileSpec);
 }
 
 qint32 ZipEngine::MinFileSize() const

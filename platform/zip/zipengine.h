@@ -261,7 +261,8 @@ public:
     // the include masks that are full paths name what to take.
     // For the operations on an archive, one entry pattern (ZipEntrySelection):
     // they take every entry when there is none. These keep the list.
-    // Line breaks separate patterns.
+    // The text is one source or pattern, as given: a name may hold blanks at its ends and
+    // line breaks (a pattern's line breaks count for nothing).
     void AddFileSpec(const QString &fileSpec);
     // For the operations on an archive, one entry by its place in the central directory
     // (from 0; the order ListingFile reports the entries in). While any are chosen so,

@@ -116,7 +116,7 @@ ZipFoundFiles ZipEntrySource::scan()
     for (const QString &path : specs) {
         if (m_abort)
             break;
-        addSpec(path.trimmed());
+        addSpec(path);
     }
     for (qsizetype index = 0; index < m_files.size(); ++index) {
         const ZipSourceFile file = m_files.at(index);
