@@ -102,6 +102,39 @@ TEST(NativeName, StoredFormsReadBack)
     }
 }
 
+// Names that a configuration file's line would not give back as they are (its reader trims
+// a value's blanks and drops a pair of quotation marks around it; a line break ends the
+// line) are stored as file URIs of their bytes too, and read back exactly; blanks and
+// quotation marks inside a name keep it text.
+TEST(NativeName, NamesALineWouldChangeAreStoredAsTheirBytes)
+{
+    struct Case { QString name; QString stored; };
+    const Case cases[] = {
+        {"/tmp/space ", "file:///tmp/space%20"},
+        {" /tmp/x", "file://%20/tmp/x"},
+        {"/tmp/new\nline", "file:///tmp/new%0Aline"},
+        {"/tmp/cr\rx", "file:///tmp/cr%0Dx"},
+        {"/tmp/tab\t", "file:///tmp/tab%09"},
+        {u"/tmp/nbsp\u00a0"_qs, "file:///tmp/nbsp%C2%A0"},
+        {u"\u3000/tmp/x"_qs, "file://%E3%80%80/tmp/x"},
+        {"\"quoted\"", "file://%22quoted%22"},
+        {"'single'", "file://%27single%27"},
+        {"file:///tmp/x", "file://file%3A///tmp/x"},
+        {"/tmp/a b", "/tmp/a b"},
+        {"/tmp/ lead", "/tmp/ lead"},
+        {"/tmp/\"x\"", "/tmp/\"x\""},
+        {"\"/tmp/x", "\"/tmp/x"},
+        {"/tmp/in\tside", "/tmp/in\tside"},
+        {"/tmp/file://x", "/tmp/file://x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(hex(c.name.toUtf8()));
+        const QString stored = NativeName::storable(c.name);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(NativeName::fromStorable(stored), c.name);
+    }
+}
+
 TEST(NativeName, ArgumentsAndFilesKeepTheirBytes)
 {
     // A file manager's drag names files by URLs.

@@ -370,6 +370,67 @@ TEST_F(ZipWritingTest, SourcesWhoseNamesAreNotUtf8AreTakenByTheirBytes)
     run(QStringLiteral("rm"), {QStringLiteral("-rf"), path(QStringLiteral("tree"))});
 }
 
+// A source is the name given, blanks at its ends and line breaks included: through the
+// engine and through zipbench zip, "space " is taken beside its twin "space" (never the
+// twin), " lead" and a name holding a line break likewise; the archive holds exactly those
+// names, and the engine and zipbench extract restore the files under them byte for byte.
+TEST_F(ZipWritingTest, SourcesWithBlanksAtTheirEndsOrLineBreaksAreTakenAsNamed)
+{
+    const QString tree = path(QStringLiteral("tree"));
+    struct Case { QString folder; QByteArray content; };
+    const Case cases[] = {
+        {QStringLiteral("space "), "the folder with a blank at its end"},
+        {QStringLiteral(" lead"), "the folder with a blank in front"},
+        {QStringLiteral("new\nline"), "the folder with a line break"},
+        {QStringLiteral("both \n"), "a line break and a blank at its end"},
+    };
+    for (const Case &c : cases)
+        writeFile(tree + u'/' + c.folder + QStringLiteral("/file.txt"), c.content);
+    // The twins a trimmed or cut name would reach.
+    for (const QString &twin : {QStringLiteral("space"), QStringLiteral("lead"), QStringLiteral("new"),
+                                QStringLiteral("line"), QStringLiteral("both")})
+        writeFile(tree + u'/' + twin + QStringLiteral("/file.txt"), "a twin");
+    const QString zipbench = TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench");
+    for (const Case &c : cases) {
+        const QString source = tree + u'/' + c.folder;
+        for (const bool benched : {false, true}) {
+            SCOPED_TRACE(c.folder.toUtf8().toHex().toStdString() + (benched ? " by zipbench" : " by the engine"));
+            const QString archive = path(QStringLiteral("named.zip"));
+            QFile::remove(archive);
+            if (benched) {
+                ASSERT_EQ(run(zipbench, {QStringLiteral("zip"), source, archive}).exitCode, 0);
+            } else {
+                ZipEngine engine;
+                engine.setStorePaths(true);
+                engine.AddFileSpec(source);
+                engine.setArchivePath(archive);
+                ASSERT_EQ(warnings(engine, [&] { return engine.StartZip(); }), QStringList{QStringLiteral("0")});
+            }
+            QStringList names;
+            for (const QString &line : storedNames(archive))
+                names << line.section(u' ', 0, 0);
+            const QByteArray entry = source.mid(1).toUtf8();
+            QStringList expected{QString::fromLatin1((entry + '/').toHex()),
+                                 QString::fromLatin1((entry + "/file.txt").toHex())};
+            expected.sort();
+            EXPECT_EQ(names, expected);
+
+            const QString out = path(QStringLiteral("out"));
+            QDir(out).removeRecursively();
+            if (benched) {
+                EXPECT_EQ(run(zipbench, {QStringLiteral("extract"), archive, out}).exitCode, 0);
+            } else {
+                ZipEngine restore;
+                restore.setArchivePath(archive);
+                restore.setExtractFolder(out);
+                EXPECT_EQ(restore.StartUnzip(), ZipResult::Success);
+            }
+            EXPECT_EQ(readFile(out + source + QStringLiteral("/file.txt")), c.content);
+            EXPECT_EQ(QDir(out + tree).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{c.folder});
+        }
+    }
+}
+
 } // namespace
 
 // A file large enough to be compressed in chunks, of random bytes between text: the

@@ -73,18 +73,7 @@ protected:
         return path;
     }
 
-    // A click on the configuration's row.
-    void select(const QString &name)
-    {
-        QTreeWidgetItem *row = run.window->lvConfig->itemByKey(name + '.');
-        ASSERT_TRUE(row);
-        run.window->lvConfig->scrollToItem(row);
-        // On the name, at the row's left: a long destination makes the row wider than the list.
-        const QRect place = run.window->lvConfig->visualItemRect(row);
-        QTest::mouseClick(run.window->lvConfig->viewport(), Qt::LeftButton, {},
-                          QPoint(place.left() + 12, place.center().y()));
-        ASSERT_EQ(run.window->lvConfig->selectedItems(), QList<QTreeWidgetItem *>{row});
-    }
+    void select(const QString &name) { ASSERT_TRUE(run.selectConfiguration(name)); }
 
     void command(const char *key) { run.window->DSXP->Commands(QLatin1String(key))->trigger(); }
 

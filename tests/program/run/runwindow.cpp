@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace RunFiles {
 
@@ -64,6 +65,20 @@ QString stored(const QString &file, const QString &section, const QString &key)
                                               file, section, key});
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QStringList archivedNameBytes(const QString &archive)
+{
+    QProcess python;
+    python.start(TestEnvironment::python(), {"-c", "import sys, zipfile\n"
+                                                   "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                   "    print((i.orig_filename.encode('utf-8') if i.flag_bits & 0x800\n"
+                                                   "           else i.orig_filename.encode('cp437')).hex())\n",
+                                             archive});
+    python.waitForFinished(30000);
+    QStringList names = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    names.sort();
+    return names;
 }
 
 } // namespace RunFiles
@@ -154,6 +169,18 @@ void RunWindow::setDestination(const QString &folder, const QString &fileName, i
 void RunWindow::addSource(const QString &path)
 {
     NamedControls::addItem(NamedControls::require(window, "lstSource"), path);
+}
+
+bool RunWindow::selectConfiguration(const QString &name)
+{
+    QTreeWidgetItem *row = window->lvConfig->itemByKey(name + '.');
+    if (!row)
+        return false;
+    window->lvConfig->scrollToItem(row);
+    // On the name, at the row's left: a long destination makes the row wider than the list.
+    const QRect place = window->lvConfig->visualItemRect(row);
+    QTest::mouseClick(window->lvConfig->viewport(), Qt::LeftButton, {}, QPoint(place.left() + 12, place.center().y()));
+    return window->lvConfig->selectedItems() == QList<QTreeWidgetItem *>{row};
 }
 
 QStringList RunWindow::trace() const

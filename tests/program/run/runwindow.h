@@ -26,6 +26,9 @@ QByteArray noise(int size);
 int tool(const QString &program, const QStringList &arguments);
 // A key of a configuration file as Python's configparser reads it; "(none)" when absent.
 QString stored(const QString &file, const QString &section, const QString &key);
+// The names an archive holds, as their bytes in hexadecimal (Python's zipfile reads them:
+// a name without the UTF-8 flag as the archive's bytes), sorted.
+QStringList archivedNameBytes(const QString &archive);
 } // namespace RunFiles
 
 // Readable texts in the tests' failure messages.
@@ -77,6 +80,9 @@ public:
     void setDestination(const QString &folder, const QString &fileName, int ifExist = 0, const QString &keepLast = "0");
     // Adds a row to the source list.
     void addSource(const QString &path);
+    // Clicks the configuration's row in the configuration list; whether it is then the one
+    // selected.
+    bool selectConfiguration(const QString &name);
     // The run trace's lines, in order.
     QStringList trace() const;
 

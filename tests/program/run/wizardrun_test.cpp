@@ -1,11 +1,13 @@
 // The wizard opened from the main window's "New configuration", driven as a user would:
 // a new configuration written and listed, a quick backup run to an archive, and the main
 // window's own unsaved edits kept across the wizard.
+#include "tests/program/run/namedfolders.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "listbox/mllistbox.h"
 #include "platform/controls/commandframe.h"
+#include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/nativename.h"
@@ -41,6 +43,16 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The sources the wizard's list shows.
+QStringList sourcesOf(frmWizard &wizard)
+{
+    const QWidget &list = NamedControls::require(&wizard, "lstSource");
+    QStringList sources;
+    for (int row = 0; row < NamedControls::itemCount(list); ++row)
+        sources << NamedControls::itemText(list, row);
+    return sources;
+}
 
 class WizardRunTest : public ::testing::Test
 {
@@ -88,6 +100,46 @@ protected:
         recorder.otherDialog = {};
         // The unloaded wizard goes when control returns to the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A second start of the built program hands the names over to the test, the running
+    // instance: the wizard that opens takes them as its sources (given back in sources)
+    // and makes its quick backup to dest.
+    void handOverToQuickBackup(const QByteArrayList &names, QStringList &sources)
+    {
+        // The test is the running instance.
+        InstanceServer *channel = modCommon::TagWindow(run.window);
+        ASSERT_NE(channel, nullptr);
+        HandOverReceiver receiver(channel);
+        QObject::connect(&receiver, &HandOverReceiver::commandReceived,
+                         [this](const QString &text) { modFunctions::ProcessCommandString(run.window, text); });
+        recorder.otherDialog = [&](QDialog &dialog) {
+            auto *wizard = qobject_cast<frmWizard *>(&dialog);
+            if (!wizard)
+                return;
+            wizard->show();
+            sources = sourcesOf(*wizard);
+            wizard->optWizardType[frmWizard::Quick]->setChecked(true);
+            next(*wizard, 2);
+            next(*wizard);
+            wizard->picTarget->txtDest->setText(dest);
+            while (wizard->mnCurStep != frmWizard::SummaryStep)
+                next(*wizard);
+            wizard->cmdNav[5]->click();
+            wizard->hide();
+        };
+        recorder.answers = {QMessageBox::No}; // no template to make
+        // xargs hands each name's bytes over as an argument of the second start.
+        const QString arguments = m_dir.filePath("arguments");
+        RunFiles::write(arguments, names.join('\0') + '\0');
+        QProcess second;
+        second.start("xargs", {"-0", "-a", arguments, TestEnvironment::binaryDir() + "/bin/Pendrel"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(second.exitCode(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sources.isEmpty(); }, 10000)) << recorder.boxes.join(" / ").toStdString();
+        recorder.otherDialog = {};
+        if (run.window->RunOpen())
+            run.window->DoCleanup(true);
     }
 
     static void next(frmWizard &wizard, int times = 1)
@@ -394,16 +446,6 @@ TEST_F(WizardRunTest, AQuickBackupCancelledAtTheSaveQuestionRunsNothing)
     }
 }
 
-// The sources the wizard's list shows.
-QStringList sourcesOf(frmWizard &wizard)
-{
-    const QWidget &list = NamedControls::require(&wizard, "lstSource");
-    QStringList sources;
-    for (int row = 0; row < NamedControls::itemCount(list); ++row)
-        sources << NamedControls::itemText(list, row);
-    return sources;
-}
-
 // Every hand-over or drop that opens the wizard opens a fresh one: on its first step,
 // holding only the files it brought, whatever the wizard before it was left with. Without
 // templates a new wizard asks for one while it loads, which shows it before its own show
@@ -451,22 +493,6 @@ TEST_F(WizardRunTest, EachHandOverOrDropOpensAFreshWizard)
     EXPECT_EQ(ProgramWindows::find(WizardLink::WindowName), nullptr);
 }
 
-// The names an archive holds, as their bytes in hexadecimal (Python's zipfile reads them:
-// a name without the UTF-8 flag as the archive's bytes), sorted.
-QStringList archivedNameBytes(const QString &archive)
-{
-    QProcess python;
-    python.start("python3", {"-c", "import sys, zipfile\n"
-                                   "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-                                   "    print((i.orig_filename.encode('utf-8') if i.flag_bits & 0x800\n"
-                                   "           else i.orig_filename.encode('cp437')).hex())\n",
-                             archive});
-    python.waitForFinished(30000);
-    QStringList names = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    names.sort();
-    return names;
-}
-
 // A folder whose name is not UTF-8, handed to the running instance by a second start of
 // the built program (its argument as the folder's bytes): the wizard takes it as its
 // source, the quick-backup configuration stores it, and the run that reads that file
@@ -486,40 +512,8 @@ TEST_F(WizardRunTest, AFolderNamedInBytesIsHandedOverStoredAndBackedUpUnderItsBy
         std::fclose(file);
     }
 
-    // The test is the running instance.
-    InstanceServer *channel = modCommon::TagWindow(run.window);
-    ASSERT_NE(channel, nullptr);
-    HandOverReceiver receiver(channel);
-    QObject::connect(&receiver, &HandOverReceiver::commandReceived,
-                     [this](const QString &text) { modFunctions::ProcessCommandString(run.window, text); });
     QStringList sources;
-    recorder.otherDialog = [&](QDialog &dialog) {
-        auto *wizard = qobject_cast<frmWizard *>(&dialog);
-        if (!wizard)
-            return;
-        wizard->show();
-        sources = sourcesOf(*wizard);
-        wizard->optWizardType[frmWizard::Quick]->setChecked(true);
-        next(*wizard, 2);
-        next(*wizard);
-        wizard->picTarget->txtDest->setText(dest);
-        while (wizard->mnCurStep != frmWizard::SummaryStep)
-            next(*wizard);
-        wizard->cmdNav[5]->click();
-        wizard->hide();
-    };
-    recorder.answers = {QMessageBox::No}; // no template to make
-    // xargs hands the folder's bytes over as the second start's argument.
-    const QString arguments = m_dir.filePath("arguments");
-    RunFiles::write(arguments, folder + '\0');
-    QProcess second;
-    second.start("xargs", {"-0", "-a", arguments, TestEnvironment::binaryDir() + "/bin/Pendrel"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sources.isEmpty(); }, 10000)) << recorder.boxes.join(" / ").toStdString();
-    recorder.otherDialog = {};
-    if (run.window->RunOpen())
-        run.window->DoCleanup(true);
+    ASSERT_NO_FATAL_FAILURE(handOverToQuickBackup({folder}, sources));
 
     EXPECT_EQ(sources, QStringList{NativeName::decode(folder)});
     // Stored as a file URI of the bytes: the configuration file stays UTF-8 text.
@@ -533,7 +527,34 @@ TEST_F(WizardRunTest, AFolderNamedInBytesIsHandedOverStoredAndBackedUpUnderItsBy
     for (const QByteArray &name : {QByteArray("/a.txt"), QByteArray("/sub/b\xfc.txt")})
         expected << QString::fromLatin1((folder.mid(1) + name).toHex());
     expected.sort();
-    EXPECT_EQ(archivedNameBytes(archive), expected);
+    EXPECT_EQ(RunFiles::archivedNameBytes(archive), expected);
+}
+
+// Folders named with blanks at their ends or with a line break, handed to the running
+// instance by a second start of the built program: the wizard takes each as named (never
+// its twin without the blanks or cut at the line break), the quick-backup configuration
+// stores each so that it reads back whole, and the run backs up and restores exactly
+// those folders.
+TEST_F(WizardRunTest, FoldersNamedWithBlanksOrALineBreakAreHandedOverStoredAndBackedUpAsNamed)
+{
+    const QString root = m_dir.filePath("named");
+    NamedFolders::make(root);
+    QByteArrayList names;
+    for (const QString &path : NamedFolders::paths(root))
+        names << path.toUtf8();
+    QStringList sources;
+    ASSERT_NO_FATAL_FAILURE(handOverToQuickBackup(names, sources));
+
+    EXPECT_EQ(sources, NamedFolders::paths(root));
+    const IniFile stored = IniFile::load(frmWizard::QuickBackupPath());
+    for (int key = 1; key <= int(NamedFolders::folders().size()); ++key) {
+        const QString value = stored.value("Entries", QString::number(key));
+        EXPECT_EQ(NativeName::fromStorable(value), NamedFolders::paths(root).value(key - 1));
+    }
+    const QString archive = dest + "/QuickBackup.zip";
+    ASSERT_TRUE(QFileInfo::exists(archive)) << recorder.boxes.join(" / ").toStdString();
+    EXPECT_EQ(NamedFolders::archivedFiles(archive), NamedFolders::expectedFiles(root));
+    NamedFolders::expectRestored(archive, m_dir.filePath("restored"), root);
 }
 
 } // namespace
