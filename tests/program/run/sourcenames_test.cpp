@@ -83,7 +83,9 @@ protected:
     {
         const QString path = ConfigurationList::folder() + '/' + name + ".ZVB";
         RunFiles::write(path, "[Backup]\r\nStatus=OK\r\n");
+        MessageRecorder recorder;
         EXPECT_TRUE(modProfile::SaveChanges(run.window, path, false));
+        EXPECT_EQ(recorder.boxes, QStringList());
         RunState::EditingBackup = RunState::ConfigChanged = false;
         run.window->ZVBFileList(false);
         EXPECT_TRUE(run.selectConfiguration(name));
