@@ -166,7 +166,9 @@ QStringList numberedFiles(const QString &base, qsizetype width)
     const QFileInfo info(base);
     const QString prefix = info.fileName();
     int highest = 0;
-    for (const QString &name : info.dir().entryList({prefix + u'*'}, QDir::Files)) {
+    for (const QString &name : info.dir().entryList(QDir::Files)) {
+        if (!name.startsWith(prefix))
+            continue; // (not a name filter: the name may hold a pattern's characters)
         const QString number = name.mid(prefix.size());
         bool ok = false;
         const int value = number.toInt(&ok);
