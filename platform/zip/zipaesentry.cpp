@@ -32,6 +32,25 @@ bool checkedByCodeOnly(const struct zip_stat &st)
     return aes && ZipStreamDecoder::supports(st.comp_method) && !crcOnly && st.size > 0;
 }
 
+bool fieldSound(const QByteArray &extra)
+{
+    const QByteArray field = ZipFormat::extraView(extra, ZipFormat::TagAes);
+    ZipFormat::Reader r(field);
+    const quint16 version = r.u16();
+    const quint8 vendor[2] = {r.u8(), r.u8()};
+    const quint8 strength = r.u8();
+    r.skip(2); // the method of the data under the encryption
+    return r.ok() && (version == 1 || version == 2) && vendor[0] == 'A' && vendor[1] == 'E' && strength >= 1
+        && strength <= 3;
+}
+
+QByteArray standInField()
+{
+    QByteArray data;
+    ZipFormat::Writer(data).u16(2).u8('A').u8('E').u8(3).u16(ZipFormat::MethodStored);
+    return ZipFormat::extraField(ZipFormat::TagAes, data);
+}
+
 int read(zip *archive, quint64 index, const struct zip_stat &st, const QByteArray &password,
          const std::function<bool(const char *, qint64)> &sink)
 {

@@ -17,6 +17,14 @@ namespace ZipAesEntry {
 
 bool checkedByCodeOnly(const struct zip_stat &st);
 
+// Whether the AES extra field among the extra fields `extra` is one this reader knows
+// (AE-1 or AE-2, the vendor's mark, a key of 128, 192 or 256 bits); libzip refuses a
+// directory that holds another.
+bool fieldSound(const QByteArray &extra);
+// A sound AES field, for the record of an entry whose own field is not: it lets the
+// rest of the directory be read, the entry's data never are.
+QByteArray standInField();
+
 // Reads the entry's data into `sink` as ZipArchiveReader::readEntry does; a ZipResult
 // warning, or 0 when the data and their authentication code are sound (or the sink
 // stopped).

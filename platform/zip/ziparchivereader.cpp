@@ -126,6 +126,37 @@ bool startsSpannedSet(QFile &file)
     return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
 }
 
+// Whether the end records `one`, read as those of an archive of one file, describe this
+// file whole: a directory of records that all start on this disk, the first of them
+// at a local header of its name. Such an archive is read whatever disk numbers its
+// end records claim (a damaged one); the last piece of a set is not.
+bool holdsItsEntries(QFile &file, const EndRecords &one)
+{
+    if (one.directorySize == 0 || one.directorySize > quint64(file.size()) || !file.seek(qint64(one.directoryOffset)))
+        return false;
+    const QByteArray directory = file.read(qint64(one.directorySize));
+    Reader r(directory);
+    EntryRecord first;
+    for (EntryRecord record; !r.atEnd(); record = {}) {
+        if (!readCentralHeader(r, record) || record.diskStart != 0)
+            return false;
+        if (first.name.isEmpty())
+            first = std::move(record);
+    }
+    const QByteArray header = localHeaderBytes(file, first.localHeaderOffset + one.shift);
+    Reader local(header);
+    EntryRecord found;
+    return readLocalHeader(local, found) && found.name == first.name;
+}
+
+// Whether entries of the directory are read through libzip (encrypted ones, other
+// methods), which then must take the directory as a whole.
+bool readsThroughLibzip(const ZipDirectReader::Directory &directory)
+{
+    return std::any_of(directory.places.begin(), directory.places.end(),
+                       [](const ZipDirectReader::Place &place) { return !place.direct && !place.overlaps; });
+}
+
 // Text that is ASCII or UTF-8; false for other bytes.
 bool decodeText(const QByteArray &bytes, QString &text)
 {
@@ -249,6 +280,9 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
     // Volumes are one archive cut into byte ranges: read joined.
     if (const QStringList volumes = ZipSplitSet::volumesOf(path); !volumes.isEmpty()) {
         source = setSource([&](ZipSplitSet &set) { return set.gatherVolumes(volumes); }, result);
+    } else if (const QStringList pieces = ZipSplitSet::piecesBefore(path); !pieces.isEmpty() && !holdsEndRecords(path)) {
+        // A split set whose last piece is lost: what its other pieces hold.
+        source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(pieces); }, result);
     } else {
         result = findEnd(path, requestDisk, end, last);
         if (result != ZipResult::Success)
@@ -259,7 +293,7 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
         // read as a set of one piece, whose end records are made anew.
         if (end.disk == 0 && !m_cutShort && !m_salvaged)
             directory = ZipDirectReader::readDirectory(path, end);
-        const bool miscounted = directory && !countAgrees(directory->places.size(), end);
+        const bool miscounted = directory && (!countAgrees(directory->places.size(), end) || end.atOdds);
         source = archiveSource(path, last, end, requestDisk, miscounted, result);
         m_diskCount = qint32(end.disk) + 1; // a set of that many pieces was gathered
     }
@@ -272,9 +306,10 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
         directory.reset();
     m_checkHeaders = verify && directory;
     // An archive of one file whose directory reads cleanly is described from that
-    // directory; libzip opens it only for an entry it alone reads.
+    // directory; libzip opens it only for an entry it alone reads. Where some entries
+    // need libzip, it opens now: a directory it refuses is read as a damaged one.
     QString comment;
-    if (directory && m_damages.isEmpty() && decodeText(end.comment, comment)) {
+    if (directory && m_damages.isEmpty() && decodeText(end.comment, comment) && !readsThroughLibzip(*directory)) {
         zip_source_free(source);
         m_comment = comment;
         m_directory = directory;
@@ -407,8 +442,13 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
     for (;;) {
         last = path;
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end))
+        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end)) {
+            // End records of a later disk in a file that holds its entries itself.
+            EndRecords one;
+            if (end.disk != 0 && readEndRecords(file, one, true) && holdsItsEntries(file, one))
+                end = one;
             return ZipResult::Success;
+        }
         const EndRecords own = end;
         last = ZipSplitSet::lastPartBeside(path);
         QFile lastPart(last);

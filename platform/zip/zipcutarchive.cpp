@@ -1,6 +1,6 @@
 #include "platform/zip/zipcutarchive.h"
 
-#include <QFile>
+#include <QIODevice>
 
 #include <zlib.h>
 
@@ -20,7 +20,7 @@ quint32 u32At(const QByteArray &bytes, qsizetype at)
 }
 
 // Where the archive's first local header is: after the mark of a set of one piece.
-qint64 firstHeader(QFile &file)
+qint64 firstHeader(QIODevice &file)
 {
     if (!file.seek(0))
         return -1;
@@ -38,7 +38,7 @@ qint64 firstHeader(QFile &file)
 
 // The length of the deflate stream that starts at `from`; -1 when it does not end
 // within the file.
-qint64 deflateLength(QFile &file, qint64 from)
+qint64 deflateLength(QIODevice &file, qint64 from)
 {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
@@ -72,7 +72,7 @@ qint64 deflateLength(QFile &file, qint64 from)
 
 // The entry whose local header starts at `at`, and where it ends; false when it is
 // not whole.
-bool readEntry(QFile &file, quint64 at, EntryRecord &entry, quint64 &end)
+bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
 {
     const QByteArray header = localHeaderBytes(file, at);
     Reader r(header);
@@ -124,12 +124,12 @@ bool readEntry(QFile &file, quint64 at, EntryRecord &entry, quint64 &end)
 
 namespace ZipCutArchive {
 
-bool startsWithEntry(QFile &file)
+bool startsWithEntry(QIODevice &file)
 {
     return firstHeader(file) >= 0;
 }
 
-Found scan(QFile &file)
+Found scan(QIODevice &file)
 {
     Found found;
     const qint64 first = firstHeader(file);

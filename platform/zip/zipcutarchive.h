@@ -4,10 +4,11 @@
 
 #include <QVector>
 
-class QFile;
+class QIODevice;
 
 // The entries of an archive whose end is lost (a copy that stopped, a full medium),
-// found by their local headers from the start of the file as far as they are whole.
+// found by their local headers from the start of the file (or of the pieces of a set,
+// joined) as far as they are whole.
 namespace ZipCutArchive {
 
 struct Found
@@ -20,10 +21,10 @@ struct Found
 
 // Whether the file starts as an archive does: a local header, after the mark of a set
 // that took one piece.
-bool startsWithEntry(QFile &file);
+bool startsWithEntry(QIODevice &file);
 // An entry whose data end is known only from a data descriptor is followed through its
 // deflate stream; the search stops at the first entry that is not whole, or whose end
 // cannot be found so.
-Found scan(QFile &file);
+Found scan(QIODevice &file);
 
 } // namespace ZipCutArchive

@@ -457,15 +457,28 @@ bool startsWith(QIODevice &file, qint64 at, quint32 signature)
     return head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == signature;
 }
 
+// Whether the directory's offset, not the entries' offsets, makes the directory seem
+// to stand after bytes put in front: its first entry's local header is where its
+// offset says, not that far further.
+bool offsetDamaged(QIODevice &file, const EndRecords &end)
+{
+    const QByteArray record = readAt(file, qint64(end.directoryOffset), CentralHeaderSize);
+    if (record.size() < CentralHeaderSize)
+        return false;
+    const quint64 local = qFromLittleEndian<quint32>(record.constData() + 42);
+    return !startsWith(file, qint64(local + end.shift), LocalHeaderSignature)
+        && startsWith(file, qint64(local), LocalHeaderSignature);
+}
+
 // The end records whose classic record starts at `endOffset` of the file.
-EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, EndRecords &end)
+EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, bool asOneFile, EndRecords &end)
 {
     end = EndRecords();
     Reader r(record);
     r.skip(4);
     end.disk = r.u16();
     end.directoryDisk = r.u16();
-    r.skip(2);
+    quint64 entriesOnDisk = r.u16();
     end.entries = r.u16();
     end.directorySize = r.u32();
     quint64 recordedOffset = r.u32();
@@ -495,7 +508,7 @@ EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, En
         zip64.skip(8 + 2 + 2);
         end.disk = zip64.u32();
         end.directoryDisk = zip64.u32();
-        zip64.skip(8);
+        entriesOnDisk = zip64.u64();
         end.entries = zip64.u64();
         end.directorySize = zip64.u64();
         recordedOffset = zip64.u64();
@@ -503,14 +516,20 @@ EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, En
             return EndFit::None;
     }
     end.recordsOffset = quint64(recordsStart);
-    if (end.disk != 0) {
+    if (end.disk != 0 && !asOneFile) {
         end.directoryOffset = recordedOffset; // an offset within another piece of the set
         return EndFit::Sound;
     }
+    end.atOdds = end.disk != 0 || end.directoryDisk != 0 || entriesOnDisk != end.entries;
+    end.disk = end.directoryDisk = 0;
     if (recordedOffset + end.directorySize > quint64(recordsStart))
         return EndFit::None;
     end.shift = quint64(recordsStart) - (recordedOffset + end.directorySize);
     end.directoryOffset = recordedOffset + end.shift;
+    if (end.shift != 0 && offsetDamaged(file, end)) {
+        end.shift = 0;
+        end.atOdds = true;
+    }
     if (end.entries == 0) {
         // Empty, maybe behind a self-extractor; not when entries stand before the record.
         const bool hidesEntries = end.directorySize != 0 || directoryEndsAt(file, recordsStart)
@@ -522,7 +541,7 @@ EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, En
 
 } // namespace
 
-bool readEndRecords(QIODevice &file, EndRecords &end)
+bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile)
 {
     const qint64 fileSize = file.size();
     if (fileSize < EndSize)
@@ -533,7 +552,7 @@ bool readEndRecords(QIODevice &file, EndRecords &end)
     EndFit best = EndFit::None;
     for (const qsizetype at : endCandidates(tail)) {
         EndRecords found;
-        const EndFit fit = readEndAt(file, tail.mid(at), fileSize - tailSize + at, found);
+        const EndFit fit = readEndAt(file, tail.mid(at), fileSize - tailSize + at, asOneFile, found);
         if (fit == EndFit::Sound) {
             end = found;
             return true;

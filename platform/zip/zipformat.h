@@ -231,13 +231,17 @@ struct EndRecords
     quint64 recordsOffset = 0; // where the end records start in the file
     quint64 archiveEnd = 0; // where the archive ends in the file (bytes may follow it)
     bool damaged = false; // end records found, but they disagree with the directory
+    // An archive of one file whose end records give other disk numbers, or count other
+    // entries on this disk than in all (read as one file, with disk numbers 0).
+    bool atOdds = false;
 };
 
 // False when the file holds no consistent end records (`damaged` set when it holds
 // some that disagree with the central directory found before them). Of several
 // signatures, the last that leads to a central directory is taken: an earlier one may
-// be the real record when later ones lie in its comment.
-bool readEndRecords(QIODevice &file, EndRecords &end);
+// be the real record when later ones lie in its comment. `asOneFile` reads them as
+// those of an archive of one file whatever disk numbers they give.
+bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile = false);
 
 // Whether the end records count `found` entries (the directory's records): also where
 // a classic end record counted more than it can hold, keeping the low 16 bits.

@@ -1,5 +1,6 @@
 #include "platform/zip/zipsplitset.h"
 
+#include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipcutarchive.h"
 #include "platform/zip/zipoverlap.h"
 #include "platform/zip/zipsplitsink.h"
@@ -61,6 +62,12 @@ struct JoinedStream
                     return -1;
                 }
                 n = std::min<quint64>(length - done, quint64(piece.length) - within);
+                if (piece.file.isEmpty()) { // a piece that is missing reads as zeros
+                    memset(data + done, 0, n);
+                    done += n;
+                    position += n;
+                    continue;
+                }
                 std::unique_ptr<QFile> &file = files[piece.file];
                 if (!file) {
                     file = std::make_unique<QFile>(piece.file);
@@ -141,6 +148,39 @@ private:
     JoinedStream &m_stream;
 };
 
+// The stream of the pieces joined in order.
+void join(JoinedStream &whole, const QVector<ZipSplitSet::Piece> &pieces)
+{
+    zip_error_init(&whole.error);
+    for (const ZipSplitSet::Piece &piece : pieces) {
+        whole.segments.append(piece);
+        whole.starts.append(whole.joinedLength);
+        whole.joinedLength += quint64(piece.length);
+    }
+}
+
+// The files `base` + a number of `width` digits, from 1 to the highest that lies there
+// (those missing between them too).
+QStringList numberedFiles(const QString &base, qsizetype width)
+{
+    const QFileInfo info(base);
+    const QString prefix = info.fileName();
+    int highest = 0;
+    for (const QString &name : info.dir().entryList(QDir::Files)) {
+        if (!name.startsWith(prefix))
+            continue; // (not a name filter: the name may hold a pattern's characters)
+        const QString number = name.mid(prefix.size());
+        bool ok = false;
+        const int value = number.toInt(&ok);
+        if (ok && number.size() == width && value > highest && quint32(value) <= MaxDisks)
+            highest = value;
+    }
+    QStringList files;
+    for (int number = 1; number <= highest; ++number)
+        files.append(base + QStringLiteral("%1").arg(number, int(width), 10, QLatin1Char('0')));
+    return files;
+}
+
 const QRegularExpression &volumeName()
 {
     static const QRegularExpression name(QStringLiteral("^(.+\\.zip)\\.(\\d{3,})$"), QRegularExpression::CaseInsensitiveOption);
@@ -187,45 +227,93 @@ QStringList ZipSplitSet::volumesOf(const QString &path)
     const QRegularExpressionMatch match = volumeName().match(path);
     if (!match.hasMatch() || !isVolumeName(path))
         return {};
-    const QString base = match.captured(1);
-    const qsizetype width = match.capturedLength(2);
-    QStringList volumes;
-    for (quint32 number = 1; number <= MaxDisks; ++number) {
-        const QString volume = base + u'.' + QStringLiteral("%1").arg(number, int(width), 10, QLatin1Char('0'));
-        if (!QFileInfo(volume).isFile())
-            break;
-        volumes.append(volume);
+    return numberedFiles(match.captured(1) + u'.', match.capturedLength(2));
+}
+
+QStringList ZipSplitSet::piecesBefore(const QString &piece)
+{
+    static const QRegularExpression pieceName(QStringLiteral("^(.+\\.[zZ])(\\d{2,})$"));
+    const QRegularExpressionMatch match = pieceName.match(piece);
+    if (!match.hasMatch() || !lastSplitPiece(piece).isEmpty())
+        return {};
+    return numberedFiles(match.captured(1), match.capturedLength(2));
+}
+
+void ZipSplitSet::takeNumberedPieces(const QStringList &files)
+{
+    m_names = files;
+    // Every piece but the last has the same size: one that is missing is a gap of that size.
+    qint64 pieceSize = 0;
+    for (qsizetype i = 0; i + 1 < files.size() && pieceSize == 0; ++i)
+        pieceSize = QFileInfo(files[i]).size();
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        m_pieces.append({info.isFile() ? file : QString(), 0, info.isFile() ? info.size() : pieceSize});
+        if (!info.isFile())
+            noteDamage(int(m_pieces.size()) - 1, ZipResult::WarnPieceDamaged);
     }
-    return volumes;
 }
 
 int ZipSplitSet::gatherVolumes(const QStringList &volumes)
 {
     m_volumes = true;
-    m_names = volumes;
+    takeNumberedPieces(volumes);
     JoinedStream whole;
-    zip_error_init(&whole.error);
-    for (const QString &volume : volumes) {
-        m_pieces.append({volume, 0, QFileInfo(volume).size()});
-        whole.segments.append(m_pieces.last());
-        whole.starts.append(whole.joinedLength);
-        whole.joinedLength += quint64(m_pieces.last().length);
-    }
+    join(whole, m_pieces);
     JoinedDevice device(whole);
     device.open(QIODevice::ReadOnly);
     EndRecords end;
     const bool found = readEndRecords(device, end);
     zip_error_fini(&whole.error);
-    if (!found || end.disk != 0) {
-        // The set ends before its end records: the volume after the last one is missing.
+    if (found && end.disk == 0)
+        return rewriteDirectory(end);
+    // The set ends before its end records: the last volume is cut short (it is shorter
+    // than the others), or the volume after it is missing.
+    const int last = int(volumes.size()) - 1;
+    const bool cut = last > 0 && m_pieces[last].length < m_pieces[0].length;
+    if (end.damaged || cut) {
+        noteDamage(last, end.damaged ? ZipResult::WarnArchiveDamaged : ZipResult::WarnPieceDamaged);
+    } else {
         const QRegularExpressionMatch match = volumeName().match(volumes.last());
-        const QString next = match.captured(1) + u'.'
-            + QStringLiteral("%1").arg(volumes.size() + 1, int(match.capturedLength(2)), 10, QLatin1Char('0'));
-        m_damages.append({end.damaged ? volumes.last() : next,
-                          end.damaged ? int(ZipResult::WarnArchiveDamaged) : int(ZipResult::WarnPieceDamaged)});
-        return ZipResult::ArchiveUnreadable;
+        m_names.append(match.captured(1) + u'.'
+                       + QStringLiteral("%1").arg(volumes.size() + 1, int(match.capturedLength(2)), 10, QLatin1Char('0')));
+        noteDamage(last + 1, ZipResult::WarnPieceDamaged);
     }
-    return rewriteDirectory(end);
+    return gatherScanned();
+}
+
+int ZipSplitSet::gatherPieces(const QStringList &pieces)
+{
+    takeNumberedPieces(pieces);
+    const QString first = pieces.first();
+    m_names.append(first.left(first.lastIndexOf(u'.')) + QStringLiteral(".zip"));
+    noteDamage(int(pieces.size()), ZipResult::WarnPieceDamaged);
+    return gatherScanned();
+}
+
+int ZipSplitSet::gatherScanned()
+{
+    JoinedStream whole;
+    join(whole, m_pieces);
+    JoinedDevice device(whole);
+    device.open(QIODevice::ReadOnly);
+    const ZipCutArchive::Found found = ZipCutArchive::scan(device);
+    zip_error_fini(&whole.error);
+    if (found.entries.isEmpty())
+        return ZipResult::ArchiveUnreadable;
+    m_joinedStart = whole.starts;
+    m_joinedLength = found.end;
+    for (const EntryRecord &record : found.entries) {
+        addRecord(quint64(m_entryDisks.size()), record);
+        const auto disk = std::upper_bound(m_joinedStart.cbegin(), m_joinedStart.cend(), record.localHeaderOffset) - m_joinedStart.cbegin() - 1;
+        m_entryDisks.append(quint32(disk));
+    }
+    DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = quint64(found.entries.size());
+    place.directoryOffset = m_joinedLength;
+    place.directorySize = quint64(m_tail.size());
+    m_tail += endRecords(place, {}, m_joinedLength + quint64(m_tail.size()));
+    return ZipResult::Success;
 }
 
 int ZipSplitSet::gather(const QString &first, const QString &last, const EndRecords &end, const DiskRequest &requestDisk)
@@ -253,7 +341,7 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     const PartName &name = splitBeside ? split : spannedOnOneDisk ? fixed : same;
     for (int index = 0; index < disks; ++index)
         m_names.append(name(index));
-    if (splitBeside || (spannedOnOneDisk && beside(fixed))) {
+    if (disks == 1 || splitBeside || (spannedOnOneDisk && beside(fixed))) {
         for (int index = 0; index < disks; ++index)
             m_pieces.append({name(index), 0, QFileInfo(name(index)).size()});
     } else if (const int result = copyDiskByDisk(name, disks, requestDisk)) {
@@ -270,25 +358,8 @@ int ZipSplitSet::gatherCut(const QString &path)
 {
     m_names = QStringList{path};
     noteDamage(0, ZipResult::WarnArchiveCutShort);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ZipResult::ArchiveUnreadable;
-    const ZipCutArchive::Found found = ZipCutArchive::scan(file);
-    if (found.entries.isEmpty())
-        return ZipResult::ArchiveUnreadable;
-    m_pieces = {{path, 0, qint64(found.end)}};
-    m_joinedStart = {0};
-    m_joinedLength = found.end;
-    for (const EntryRecord &record : found.entries) {
-        addRecord(quint64(m_entryDisks.size()), record);
-        m_entryDisks.append(0);
-    }
-    DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = quint64(found.entries.size());
-    place.directoryOffset = m_joinedLength;
-    place.directorySize = quint64(m_tail.size());
-    m_tail += endRecords(place, {}, m_joinedLength + quint64(m_tail.size()));
-    return ZipResult::Success;
+    m_pieces = {{path, 0, QFileInfo(path).size()}};
+    return gatherScanned();
 }
 
 int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
@@ -311,6 +382,9 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
             EntryRecord found;
             if (!readLocalHeader(local, found) || found.name != record.name)
                 break; // the record is not what it claims: the damage starts here
+            // An AES field damaged in the record is read from the local header.
+            if (record.method == MethodAes && !ZipAesEntry::fieldSound(record.extra) && ZipAesEntry::fieldSound(found.extra))
+                record.extra = removeExtra(record.extra, TagAes) + extraField(TagAes, findExtra(found.extra, TagAes));
             record.localHeaderOffset = at;
             entries.emplace(at, std::move(record));
         }
@@ -345,7 +419,15 @@ void ZipSplitSet::addRecord(quint64 index, const EntryRecord &record)
 {
     if (record.name.contains('\0'))
         m_namesWithNul.insert(index, record.name);
-    m_tail += centralHeader(record);
+    if (record.method != MethodAes || ZipAesEntry::fieldSound(record.extra)) {
+        m_tail += centralHeader(record);
+        return;
+    }
+    // An AES field that cannot be read costs its entry only: listed, named when read.
+    EntryRecord standIn = record;
+    standIn.extra = removeExtra(record.extra, TagAes) + ZipAesEntry::standInField();
+    m_tail += centralHeader(standIn);
+    m_unreachable.insert(index);
 }
 
 void ZipSplitSet::noteDamage(int piece, int warning)
@@ -403,13 +485,8 @@ bool ZipSplitSet::copyPart(const QString &path, int index)
 int ZipSplitSet::rewriteDirectory(const EndRecords &end)
 {
     JoinedStream whole;
-    zip_error_init(&whole.error);
-    for (const Piece &piece : std::as_const(m_pieces)) {
-        m_joinedStart.append(whole.joinedLength);
-        whole.segments.append(piece);
-        whole.starts.append(whole.joinedLength);
-        whole.joinedLength += quint64(piece.length);
-    }
+    join(whole, m_pieces);
+    m_joinedStart = whole.starts;
     if (end.directoryDisk >= quint32(m_pieces.size()) || end.directorySize > 0x7fffffffu)
         return ZipResult::ArchiveUnreadable;
     const int lastDisk = int(m_pieces.size()) - 1;
@@ -419,16 +496,36 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     if (!m_volumes && end.directoryOffset >= quint64(m_pieces[end.directoryDisk].length)
         && end.directoryDisk != quint32(lastDisk))
         return damaged(int(end.directoryDisk), ZipResult::WarnPieceDamaged);
+    const quint64 recordsAt = recordsPiece + end.recordsOffset;
+    const auto directoryAt = [&whole](quint64 at) {
+        char signature[4];
+        whole.position = at;
+        return whole.read(signature, 4) == 4 && qFromLittleEndian<quint32>(signature) == CentralHeaderSignature;
+    };
+    quint64 start = m_joinedStart[end.directoryDisk] + end.directoryOffset;
+    quint64 size = end.directorySize;
+    const bool whereRecorded = start <= recordsAt && size == recordsAt - start && directoryAt(start);
+    // On the piece of the end records the directory ends where they start: an offset
+    // or size that says otherwise is damaged.
+    if (!whereRecorded && (m_volumes || end.directoryDisk == quint32(lastDisk))) {
+        if (size <= recordsAt && directoryAt(recordsAt - size))
+            start = recordsAt - size;
+        else if (start < recordsAt && directoryAt(start))
+            size = recordsAt - start;
+        else
+            return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
+        noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
+    }
     const quint64 after = whole.joinedLength - m_joinedStart[end.directoryDisk];
-    if (end.directoryOffset > after || end.directorySize > after - end.directoryOffset)
+    if (start - m_joinedStart[end.directoryDisk] > after || size > after - (start - m_joinedStart[end.directoryDisk]))
         return ZipResult::ArchiveUnreadable;
-    m_joinedLength = m_joinedStart[end.directoryDisk] + end.directoryOffset;
+    m_joinedLength = start;
     // It ends where the end records start; else a piece before them is cut short.
-    if (m_joinedLength + end.directorySize != recordsPiece + end.recordsOffset)
+    if (m_joinedLength + size != recordsAt)
         return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
-    QByteArray directory(qsizetype(end.directorySize), Qt::Uninitialized);
+    QByteArray directory(qsizetype(size), Qt::Uninitialized);
     whole.position = m_joinedLength;
-    const bool read = whole.read(directory.data(), end.directorySize) == zip_int64_t(end.directorySize);
+    const bool read = whole.read(directory.data(), size) == zip_int64_t(size);
     zip_error_fini(&whole.error);
     if (!read)
         return ZipResult::ArchiveUnreadable;
@@ -463,7 +560,7 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
         record.diskStart = 0;
         addRecord(entries, record);
     }
-    if (!countAgrees(entries, end))
+    if (!countAgrees(entries, end) || end.atOdds)
         noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
     for (const quint64 index : ZipOverlap::overlapping(std::move(reach)))
         m_overlapping.insert(index);

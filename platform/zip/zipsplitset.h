@@ -40,14 +40,25 @@ public:
     // where it lies beside it; else empty.
     static QString lastSplitPiece(const QString &piece);
     // The volumes NAME.zip.001, NAME.zip.002, ... of the set that `path` is one of (volumes are
-    // plain byte ranges of one archive, as 7-Zip cuts it), in order from the first as far
-    // as they follow one another; empty when `path` is not named as a volume.
+    // plain byte ranges of one archive, as 7-Zip cuts it), in order from the first up
+    // to the last that lies there (those missing between them too); empty when `path` is
+    // not named as a volume.
     static QStringList volumesOf(const QString &path);
+    // The pieces NAME.z01, NAME.z02, ... of the split set that `piece` (NAME.zNN) is one
+    // of, up to the last that lies there, when its last piece NAME.zip does not lie
+    // beside them; else empty.
+    static QStringList piecesBefore(const QString &piece);
     // Whether `path` is named as such a volume.
     static bool isVolumeName(const QString &path);
 
-    // Reads `volumes` (from volumesOf) as one archive. A ZipResult code.
+    // Reads `volumes` (from volumesOf) as one archive: a volume that is missing is named
+    // and its entries cannot be read; without the end records (the last volume cut
+    // short or missing, named) the entries are found by their local headers as far as
+    // they are whole. A ZipResult code.
     int gatherVolumes(const QStringList &volumes);
+    // Reads `pieces` (from piecesBefore), the last piece named as missing, as an archive
+    // cut short. A ZipResult code.
+    int gatherPieces(const QStringList &pieces);
     // `first` is the name the set was opened by, `last` its last piece, whose end
     // records `end` holds (the same file for a split set or one spanned over removable
     // disks). A ZipResult code.
@@ -88,7 +99,7 @@ public:
     // Where each piece's bytes are.
     struct Piece
     {
-        QString file;
+        QString file; // empty for a piece that is missing
         qint64 offset = 0; // within the file
         qint64 length = 0;
     };
@@ -96,6 +107,10 @@ public:
 private:
     using PartName = std::function<QString(int index)>;
     int copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
+    // Takes the pieces named by a number, those missing as gaps of a piece's size (named).
+    void takeNumberedPieces(const QStringList &files);
+    // The pieces' entries found by their local headers, as far as they are whole.
+    int gatherScanned();
     bool copyPart(const QString &path, int index);
     int rewriteDirectory(const ZipFormat::EndRecords &end);
     // Where an entry lies in the joined stream: its local header, and the least end its

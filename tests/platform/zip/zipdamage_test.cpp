@@ -939,7 +939,8 @@ TEST_F(ZipDamageTest, EndRecordWithAWrongEntryCount)
 
 // 7-Zip's volumes (NAME.zip.001, .002, ...: one archive cut into byte ranges) are read as
 // one archive, whichever volume is opened, as `7z x` reads them; with the last volume
-// missing the set is refused, naming it, never listed as a sound archive in part.
+// missing it is named, and the entries whole before it are read from their local
+// headers, never listed as a sound archive.
 TEST_F(ZipDamageTest, SevenZipVolumesAreReadAsOneArchive)
 {
     const QString root = makeTree(3, 30000);
@@ -964,8 +965,9 @@ TEST_F(ZipDamageTest, SevenZipVolumesAreReadAsOneArchive)
     const QString last = path(volumes.last());
     ASSERT_TRUE(QFile::rename(last, last + QStringLiteral(".away")));
     const Outcome list = listOf(first);
-    EXPECT_EQ(list.result, ZipResult::ArchiveUnreadable);
-    EXPECT_TRUE(list.listed.isEmpty());
+    EXPECT_EQ(list.result, ZipResult::CompletedWithErrors);
+    EXPECT_FALSE(list.listed.isEmpty());
+    EXPECT_LT(list.listed.size(), filesUnder(root).size() + 2);
     EXPECT_EQ(list.warnedNames, QStringList{last});
     EXPECT_EQ(list.warnings, QList<int>{ZipResult::WarnPieceDamaged});
 }

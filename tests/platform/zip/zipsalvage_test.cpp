@@ -1,0 +1,340 @@
+// Damage that costs the entries it hits and no others, also across the pieces of split
+// sets and 7-Zip's volumes: restored through `zipbench extract`, the engine from the
+// command line, and compared with what 7-Zip restores of the same damaged archive.
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "platform/zip/zipsplitsink.h"
+#include "tests/testmain/testenvironment.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// What a restore left in a folder, against the files it should hold (name -> bytes).
+struct Restored
+{
+    QStringList alike; // as they should be
+    QStringList wrong; // present with other bytes, or under a name that is not theirs
+};
+
+Restored restoredIn(const QString &folder, const QMap<QString, QByteArray> &expected)
+{
+    Restored restored;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = QDir(folder).relativeFilePath(it.next());
+        (expected.value(file) == readFile(folder + u'/' + file) && expected.contains(file) ? restored.alike : restored.wrong)
+            << file;
+    }
+    restored.alike.sort();
+    return restored;
+}
+
+// The files below `root`, by their paths relative to it.
+QMap<QString, QByteArray> filesOf(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(QDir(root).relativeFilePath(file), readFile(file));
+    }
+    return files;
+}
+
+// What `zipbench extract` says: each warning's line ("name: text") and its result line.
+struct Benched
+{
+    QStringList warnings;
+    QString result;
+
+    bool names(const QString &name) const
+    {
+        return std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString &w) { return w.startsWith(name + QStringLiteral(": ")); });
+    }
+    bool succeeded() const { return result.contains(ZipEngine::CodeText(0, ZipResult::Success)); }
+};
+
+Benched benchExtract(const QString &archive, const QString &folder, const QString &password = {})
+{
+    QStringList arguments{QStringLiteral("extract"), archive, folder};
+    if (!password.isEmpty())
+        arguments << QStringLiteral("--password") << password;
+    const Run ran = run(TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench"), arguments);
+    Benched benched;
+    for (const QString &line : ran.output.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("warning: ")))
+            benched.warnings << line.mid(9);
+        else if (line.startsWith(QStringLiteral("extract: ")))
+            benched.result = line;
+    }
+    return benched;
+}
+
+// The files `7z x` restores as they should be.
+QStringList sevenZipRestores(const QString &archive, const QString &folder, const QMap<QString, QByteArray> &expected,
+                             const QString &password = {})
+{
+    run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-p") + password, QStringLiteral("-o") + folder, archive});
+    return restoredIn(folder, expected).alike;
+}
+
+quint16 u16At(const QByteArray &bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+// Where the data of the AES extra field of the header at `header` start (a central
+// header when `central`, else a local one); -1 when it has none.
+qsizetype aesFieldData(const QByteArray &bytes, qsizetype header, bool central)
+{
+    const qsizetype nameLength = u16At(bytes, header + (central ? 28 : 26));
+    const qsizetype extraLength = u16At(bytes, header + (central ? 30 : 28));
+    qsizetype at = header + (central ? 46 : 30) + nameLength;
+    for (const qsizetype end = at + extraLength; at + 4 <= end; at += 4 + u16At(bytes, at + 2)) {
+        if (u16At(bytes, at) == 0x9901)
+            return at + 4;
+    }
+    return -1;
+}
+
+QByteArray flipped(QByteArray bytes, qsizetype at, int bit)
+{
+    bytes[at] = char(bytes[at] ^ (1 << bit));
+    return bytes;
+}
+
+class ZipSalvageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+// One damaged byte in one record's AES extra field, or in the end record of an AES
+// archive, once made libzip refuse the whole directory: every encrypted file was listed
+// without a name and none restored, "successfully". Now the damage costs its entry at
+// most (a record's AES field is read from its local header where that is sound), the
+// entry whose fields are all damaged is named, the archive is named, and the run never
+// says success.
+TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 6; ++i)
+        writeFile(root + QStringLiteral("/f%1.%2").arg(i).arg(i % 2 ? QStringLiteral("bin") : QStringLiteral("txt")),
+                  i % 2 ? noise(9000 + i, quint32(i)) : sampleText(60 + i * 20, i));
+    writeFile(root + QStringLiteral("/tiny.txt"), "under twenty"); // AE-2 keeps no CRC for it
+    const QMap<QString, QByteArray> expected = filesOf(root);
+    const QString seven = path(QStringLiteral("seven.zip"));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-pPASS"), seven, QStringLiteral(".")}, root).exitCode, 0);
+    const QString own = path(QStringLiteral("own.zip"));
+    ZipEngine writer;
+    writer.setPassword(QStringLiteral("PASS"));
+    writer.setStorePaths(false);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        writer.AddFileSpec(root + u'/' + it.key());
+    writer.setArchivePath(own);
+    ASSERT_EQ(writer.StartZip(), ZipResult::Success);
+
+    for (const QString &archive : {seven, own}) {
+        const QByteArray bytes = readFile(archive);
+        const qsizetype first = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+        const qsizetype last = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
+        const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        const qsizetype lastLocal = qFromLittleEndian<quint32>(bytes.constData() + last + 42);
+        const QString lastName = QString::fromUtf8(bytes.mid(last + 46, u16At(bytes, last + 28)));
+        const qsizetype lastField = aesFieldData(bytes, last, true);
+        const qsizetype firstField = aesFieldData(bytes, first, true);
+        ASSERT_TRUE(lastField > 0 && firstField > 0 && aesFieldData(bytes, lastLocal, false) > 0);
+        const struct
+        {
+            const char *damage;
+            QByteArray bytes;
+            QString lost; // the entry the damage costs, if any
+        } cases[] = {
+            {"the vendor of the last record's AES field", flipped(bytes, lastField + 2, 0), {}},
+            {"the key strength of the first record's AES field", flipped(bytes, firstField + 4, 2), {}},
+            {"the version of the last record's AES field", flipped(bytes, lastField, 3), {}},
+            {"the vendor in the last record and in its local header",
+             flipped(flipped(bytes, lastField + 2, 0), aesFieldData(bytes, lastLocal, false) + 2, 0), lastName},
+            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}},
+            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}},
+        };
+        int index = 0;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(QFileInfo(archive).fileName().toStdString() + ": " + c.damage);
+            const QString damaged = path(QStringLiteral("damaged%1-%2").arg(index).arg(QFileInfo(archive).fileName()));
+            writeFile(damaged, c.bytes);
+            const QString folder = path(QStringLiteral("out%1-%2").arg(index++).arg(QFileInfo(archive).baseName()));
+            const Benched benched = benchExtract(damaged, folder, QStringLiteral("PASS"));
+            EXPECT_FALSE(benched.succeeded()) << benched.result.toStdString();
+            EXPECT_TRUE(benched.names(damaged)) << benched.warnings.join(u'\n').toStdString();
+            EXPECT_FALSE(benched.names(QString())) << "a warning without a name";
+            const Restored restored = restoredIn(folder, expected);
+            EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
+            QStringList wanted = expected.keys();
+            wanted.removeOne(c.lost);
+            EXPECT_EQ(restored.alike, wanted);
+            if (!c.lost.isEmpty()) {
+                EXPECT_TRUE(benched.names(c.lost)) << benched.warnings.join(u'\n').toStdString();
+            }
+
+            // The listing shows every entry by its name, and does not call itself a success.
+            ZipEngine lister;
+            lister.setArchivePath(damaged);
+            QStringList listed;
+            QObject::connect(&lister, &ZipEngine::ListingFile, [&](const QString &name) { listed << name; });
+            EXPECT_EQ(lister.ListArchive(), ZipResult::CompletedWithErrors);
+            listed.sort();
+            EXPECT_EQ(listed, expected.keys());
+        }
+    }
+}
+
+// The end record of an archive of one file that names another disk, as the last piece
+// of a set would: its directory lies whole where the record says, so the archive is read
+// as one file (unzip does so too), every file restored and the archive named as damaged;
+// no disk is asked for.
+TEST_F(ZipSalvageTest, EndRecordClaimingAnotherDiskInAnArchiveOfOneFile)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 12; ++i)
+        writeFile(root + QStringLiteral("/d%1/f%2.txt").arg(i % 3).arg(i), sampleText(30 + i, i));
+    const QMap<QString, QByteArray> expected = filesOf(root);
+    const struct
+    {
+        const char *maker;
+        QStringList command;
+    } makers[] = {
+        {"zip", {QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-r")}},
+        {"7z", {QStringLiteral("7z"), QStringLiteral("a"), QStringLiteral("-tzip")}},
+        {"zip64", {QStringLiteral("zip"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-fz")}},
+    };
+    for (const auto &maker : makers) {
+        const QString archive = path(QString::fromLatin1(maker.maker) + QStringLiteral(".zip"));
+        ASSERT_EQ(run(maker.command[0], maker.command.mid(1) + QStringList{archive, QStringLiteral(".")}, root).exitCode, 0);
+        const QByteArray bytes = readFile(archive);
+        const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        const qsizetype zip64End = bytes.lastIndexOf(QByteArray("PK\x06\x06", 4));
+        // Where a ZIP64 end record stands, its numbers are those read.
+        const QVector<QPair<const char *, QByteArray>> damages = zip64End < 0
+            ? QVector<QPair<const char *, QByteArray>>{{"the number of this disk, low bit", flipped(bytes, end + 4, 0)},
+                                                      {"the number of this disk, high bit", flipped(bytes, end + 5, 7)},
+                                                      {"the disk of the directory", flipped(bytes, end + 6, 1)}}
+            : QVector<QPair<const char *, QByteArray>>{{"the ZIP64 number of this disk", flipped(bytes, zip64End + 16, 0)},
+                                                      {"the ZIP64 disk of the directory", flipped(bytes, zip64End + 20, 2)}};
+        int index = 0;
+        for (const auto &[damage, damagedBytes] : damages) {
+            SCOPED_TRACE(std::string(maker.maker) + ": " + damage);
+            const QString damaged = path(QStringLiteral("%1-%2.zip").arg(QString::fromLatin1(maker.maker)).arg(index));
+            writeFile(damaged, damagedBytes);
+            const QString folder = path(QStringLiteral("%1-%2-out").arg(QString::fromLatin1(maker.maker)).arg(index++));
+            const Benched benched = benchExtract(damaged, folder);
+            EXPECT_FALSE(benched.succeeded());
+            EXPECT_TRUE(benched.names(damaged)) << benched.warnings.join(u'\n').toStdString() << benched.result.toStdString();
+            const Restored restored = restoredIn(folder, expected);
+            EXPECT_TRUE(restored.wrong.isEmpty());
+            EXPECT_EQ(restored.alike, expected.keys());
+        }
+    }
+}
+
+// Split sets (Info-ZIP's and ours) and 7-Zip's volumes are salvaged across their pieces
+// as an archive of one file is: a damaged offset of the directory in the end record, a
+// last volume cut short, a middle one missing, a split set opened by its first piece
+// without its last. Each piece missing or cut is named by its own name, no file is
+// written wrong, and every file 7-Zip restores is restored.
+TEST_F(ZipSalvageTest, SplitSetsAndVolumesAreSalvagedAcrossTheirPieces)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 12; ++i)
+        writeFile(root + QStringLiteral("/d%1/b%2.bin").arg(i % 3).arg(i), noise(30000, quint32(i + 1)));
+    const QMap<QString, QByteArray> expected = filesOf(root);
+    const auto made = [&](const QString &name, const std::function<void(const QString &folder)> &make) {
+        const QString folder = path(name);
+        QDir().mkpath(folder);
+        make(folder);
+        return folder;
+    };
+    const QString zipSet = made(QStringLiteral("zip-set"), [&](const QString &folder) {
+        run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("64k"), folder + QStringLiteral("/s.zip"), QStringLiteral(".")}, root);
+    });
+    const QString ownSet = made(QStringLiteral("own-set"), [&](const QString &folder) {
+        ZipEngine writer;
+        writer.setStorePaths(true);
+        writer.setRecurseSubfolders(true);
+        writer.AddFileSpec(root + QStringLiteral("/*"));
+        writer.setArchivePath(folder + QStringLiteral("/s.zip"));
+        writer.setSplitPieceSize(ZipSplitSink::MinimumPieceSize);
+        ASSERT_EQ(writer.StartZip(), ZipResult::Success);
+    });
+    const QString volumes = made(QStringLiteral("volumes"), [&](const QString &folder) {
+        run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-v150k"), folder + QStringLiteral("/v.zip"), QStringLiteral(".")}, root);
+    });
+    ASSERT_TRUE(QFile::exists(zipSet + QStringLiteral("/s.z05")) && QFile::exists(volumes + QStringLiteral("/v.zip.003"))
+                && !QFile::exists(volumes + QStringLiteral("/v.zip.004")));
+    ASSERT_TRUE(QFile::exists(ownSet + QStringLiteral("/s.z02")));
+
+    const auto flipOffset = [](const QString &last) {
+        QByteArray bytes = readFile(last);
+        const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        writeFile(last, flipped(bytes, end + 17, 0));
+    };
+    const struct
+    {
+        const char *damage;
+        QString set;
+        const char *opened;
+        std::function<void(const QString &folder)> damageIn;
+        const char *named; // the piece named
+        bool lossesNamed; // the entries lost can be named (their records are read)
+    } cases[] = {
+        {"zip -s: the end record's directory offset", zipSet, "s.zip", [&](const QString &f) { flipOffset(f + QStringLiteral("/s.zip")); }, "s.zip", true},
+        {"our split set: the end record's directory offset", ownSet, "s.zip", [&](const QString &f) { flipOffset(f + QStringLiteral("/s.zip")); }, "s.zip", true},
+        {"7z volumes: the last cut short", volumes, "v.zip.001", [](const QString &f) { QFile::resize(f + QStringLiteral("/v.zip.003"), 30000); }, "v.zip.003", false},
+        {"7z volumes: the middle one missing", volumes, "v.zip.001", [](const QString &f) { QFile::remove(f + QStringLiteral("/v.zip.002")); }, "v.zip.002", true},
+        {"zip -s opened by s.z01, the last piece missing", zipSet, "s.z01", [](const QString &f) { QFile::remove(f + QStringLiteral("/s.zip")); }, "s.zip", false},
+    };
+    // Our writer stores each file under its whole path.
+    QMap<QString, QByteArray> ownExpected;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        ownExpected.insert(root.mid(1) + u'/' + it.key(), it.value());
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        const QMap<QString, QByteArray> &wanted = c.set == ownSet ? ownExpected : expected;
+        const QString folder = path(QStringLiteral("case%1").arg(index++));
+        QDir().mkpath(folder);
+        for (const QString &piece : QDir(c.set).entryList(QDir::Files))
+            QFile::copy(c.set + u'/' + piece, folder + u'/' + piece);
+        c.damageIn(folder);
+        const QString opened = folder + u'/' + QString::fromLatin1(c.opened);
+        const QStringList theirs = sevenZipRestores(opened, folder + QStringLiteral("-7z"), wanted);
+        const Benched benched = benchExtract(opened, folder + QStringLiteral("-out"));
+        EXPECT_FALSE(benched.succeeded()) << benched.result.toStdString();
+        EXPECT_TRUE(benched.names(folder + u'/' + QString::fromLatin1(c.named))) << benched.warnings.join(u'\n').toStdString();
+        const Restored restored = restoredIn(folder + QStringLiteral("-out"), wanted);
+        EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
+        for (const QString &file : theirs)
+            EXPECT_TRUE(restored.alike.contains(file)) << file.toStdString();
+        EXPECT_FALSE(restored.alike.isEmpty());
+        if (c.lossesNamed) {
+            for (const QString &file : wanted.keys())
+                EXPECT_TRUE(restored.alike.contains(file) || benched.names(file)) << file.toStdString() << " lost without a word";
+        }
+    }
+}
+
+} // namespace
