@@ -15,7 +15,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_af
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
 
-.PHONY: run test deps configure build sanitize sanitize-build fuzz fuzz-build fuzz-replay
+.PHONY: run test deps configure build program sanitize sanitize-build fuzz fuzz-build fuzz-replay
 
 deps:
 	bash scripts/install-deps.sh
@@ -26,7 +26,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program and what it reads at run time, without the tests.
+program: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target Pendrel
+
+run: program
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
 		echo "No display found: starting Pendrel on Qt's offscreen platform."; \
 		QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/Pendrel; \

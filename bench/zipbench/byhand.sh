@@ -63,7 +63,16 @@ ShowSummary=0
 [Options]
 Show%20Tips%20at%20Startup=0
 CONF
+# The engine's strength for both; the configuration keeps the place of that strength in
+# the program's list (Maximum 9, Normal 6, Low 1, No Compression 0), not the strength.
 level=6
+case $level in
+9) place=0 ;;
+6) place=1 ;;
+1) place=2 ;;
+0) place=3 ;;
+*) echo "the program offers no strength $level" >&2; exit 1 ;;
+esac
 configuration=$world/program/Configurations/Bench.ZVB
 log=0
 [ -n "${LOGLEVEL:-}" ] && log=1
@@ -87,7 +96,7 @@ UseLog=$log
 LogLevel=${LOGLEVEL:-0}
 LogFileName=$work/Bench.ZVL
 [ZipOptions]
-CompLevel=$level
+CompLevel=$place
 [Entries]
 1=$tree
 ZVB

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,6 +58,14 @@ bool isStale(const QString &path)
         return false;
     }
     return socket.error() == QLocalSocket::ConnectionRefusedError;
+}
+
+// A wait of Qt's socket functions that ends by deadline: -1 for no end.
+int channelWait(QDeadlineTimer deadline)
+{
+    if (deadline.isForever())
+        return -1;
+    return int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -278,13 +287,14 @@ void InstanceServer::updateAccepting()
     m_listener->setAccepting(m_handling < qMax(1, m_limits.connections));
 }
 
-std::unique_ptr<InstanceConnection> InstanceConnection::open(const QString &path)
+std::unique_ptr<InstanceConnection> InstanceConnection::open(const QString &path, QDeadlineTimer deadline)
 {
     if (path.isEmpty())
         return nullptr;
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(path);
-    if (!socket->waitForConnected(ConnectTimeout) || !peerIsSameUser(socket->socketDescriptor()))
+    const int left = channelWait(deadline);
+    if (!socket->waitForConnected(left < 0 ? ConnectTimeout : qMin(left, ConnectTimeout)) || !peerIsSameUser(socket->socketDescriptor()))
         return nullptr;
     return std::unique_ptr<InstanceConnection>(new InstanceConnection(std::move(socket)));
 }
@@ -296,7 +306,7 @@ InstanceConnection::InstanceConnection(std::unique_ptr<QLocalSocket> socket)
 
 InstanceConnection::~InstanceConnection() = default;
 
-bool InstanceConnection::send(quint32 data, const QByteArray &bytes)
+bool InstanceConnection::send(quint32 data, const QByteArray &bytes, QDeadlineTimer deadline)
 {
     if (quint64(bytes.size()) > InstanceChannel::MaximumSize)
         return false;
@@ -306,11 +316,11 @@ bool InstanceConnection::send(quint32 data, const QByteArray &bytes)
     message += bytes;
     m_socket->write(message);
     while (m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(-1))
+        if (!m_socket->waitForBytesWritten(channelWait(deadline)))
             return false;
     }
     while (m_socket->bytesAvailable() < 1) {
-        if (!m_socket->waitForReadyRead(-1))
+        if (!m_socket->waitForReadyRead(channelWait(deadline)))
             return false;
     }
     char answer = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -88,14 +89,16 @@ private:
 class InstanceConnection
 {
 public:
-    // Connects to the instance that listens at path. Null when none answers there or
-    // the one that does runs as another user.
-    static std::unique_ptr<InstanceConnection> open(const QString &path);
+    // Connects to the instance that listens at path, waiting for it at most until
+    // deadline, and never more than a few seconds. Null when none answers there in time
+    // or the one that does runs as another user.
+    static std::unique_ptr<InstanceConnection> open(const QString &path, QDeadlineTimer deadline = QDeadlineTimer::Forever);
     ~InstanceConnection();
 
-    // Sends one message and waits, however long that takes, until the receiver has
-    // handled it. False when the receiver went away without answering.
-    bool send(quint32 data, const QByteArray &bytes);
+    // Sends one message and waits until the receiver has handled it. False when the
+    // receiver went away without answering, or had not answered by deadline (a receiver
+    // that is stopped or hung still has its connections accepted by the system).
+    bool send(quint32 data, const QByteArray &bytes, QDeadlineTimer deadline = QDeadlineTimer::Forever);
 
 private:
     explicit InstanceConnection(std::unique_ptr<QLocalSocket> socket);

@@ -455,6 +455,8 @@ private:
     bool m_CancelRequested = false;
     // The run's new archive has taken its place: the run can no longer be cancelled.
     bool m_ArchiveInPlace = false;
+    // The run that ended last failed, or was cancelled.
+    bool m_RunFailed = false;
     // The File page, found once when the run opens: it is asked about every file zipped.
     QPointer<FileOptions> m_RunFileOptions;
     // The caption the window had when the run opened: the end of the run sets it back

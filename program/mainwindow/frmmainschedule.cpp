@@ -17,7 +17,6 @@
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/sharedhelpers.h"
 #include "program/ui/stringtable.h"
-#include "program/ui/windowhelpers.h"
 #include "program/wizard/noticewindow.h"
 
 #include <QCheckBox>
@@ -95,7 +94,10 @@ void frmMain::QueueScheduled(qint16 Index)
     if (!row)
         return;
     row->setText(Status, Queued);
-    if ((modFunctions::InModalForm() || RunState::EditingBackup) && !RunState::bBakNow && !RunState::InScheduled)
+    // Another window that merely shows (a viewer, the tip of the day) holds the run back
+    // too, but the list's "Queued" says enough: the box names an editing session only
+    // when there is one.
+    if (RunState::EditingBackup && !RunState::bBakNow && !RunState::InScheduled)
         MManipulateMsgBox::MessageBox(this,
                                       QStringLiteral("The backup ") + row->text(Name) +
                                           QStringLiteral(" has been queued ") +

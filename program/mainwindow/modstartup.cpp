@@ -30,13 +30,14 @@ bool Main(const QStringList &arguments)
     const QString commandLine = modCommon::CommandLine(arguments);
     const bool autoStarted = modCommon::AutoStarted(commandLine);
     // A second start hands its command line to the running instance and ends; one that
-    // finds the instance still starting waits for it a while, then says so and ends.
+    // finds the instance still starting, or not answering, waits for it a while, then says
+    // so and ends.
+    // The wait covers the whole hand-over: an instance that takes the connection but
+    // never answers (stopped, hung) is unreachable too.
     const modCommon::InstanceClaim claim = modCommon::ClaimInstance();
-    if (claim.running) {
-        modCommon::SendData(*claim.running, commandLine, 0);
+    if (claim.running && modCommon::SendData(*claim.running, commandLine, 0, claim.handOverBy))
         return false;
-    }
-    if (claim.unreachable) {
+    if (claim.running || claim.unreachable) {
         if (autoStarted)
             RunLog::appendToApplicationLog({modCommon::UnreachableInstanceText()});
         else

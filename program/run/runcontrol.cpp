@@ -7,7 +7,6 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/clock.h"
-#include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
@@ -20,6 +19,7 @@
 #include "program/run/timeremain.h"
 #include "program/schedule/configurationlist.h"
 #include "program/schedule/datetext.h"
+#include "program/schedule/modschedule.h"
 #include "program/settings/fileoptions.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
@@ -316,8 +316,13 @@ void frmMain::cmdCancel_Click()
     m_CancelAsked = false;
     if (answer != MsgBoxStyle::Yes)
         return;
-    // While the question was open the run may have ended (a disc written meanwhile), or
-    // its new archive taken its place: nothing is left to cancel.
+    // While the question was open the run may have ended (a disc written meanwhile, or a
+    // failure), or its new archive taken its place: nothing is left to cancel.
+    if (!m_RunOpen && m_RunFailed) {
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The backup has already failed: there is nothing left to cancel."),
+                                      MsgBoxStyle::Information, QStringLiteral("Cancel Backup"));
+        return;
+    }
     if (!m_RunOpen || m_ArchiveInPlace) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("The backup is already complete: it can no longer be cancelled."),
                                       MsgBoxStyle::Information, QStringLiteral("Cancel Backup"));
@@ -338,6 +343,7 @@ void frmMain::DoCleanup(bool bSuccess)
     m_RunOpen = false;
     // A run whose archive lacks files it should hold is recorded as failed.
     bSuccess = bSuccess && !m_FilesLeftOut;
+    m_RunFailed = !bSuccess;
 
     // The run's progress text goes even when the list has no current row to name.
     setWindowTitle(m_CaptionBeforeRun);
@@ -399,8 +405,7 @@ void frmMain::DoCleanup(bool bSuccess)
             lastSuccessful->setText(DateText::runTime(finished));
         Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"), QStringLiteral("Status"),
                              QStringLiteral("OK"));
-        Profile::writeString(modProfile::ZVBFile, QStringLiteral("When"), QStringLiteral("LastSuccessful"),
-                             RegionalFormat::storedForm(finished));
+        modSchedule::RecordLastSuccessful(modProfile::ZVBFile, finished);
     }
     // With its end recorded, the run needs no putting right at the next start.
     PendingArchive::end();
@@ -473,6 +478,9 @@ void frmMain::tmrVerify_Timer()
     RunState::InTestingFile = true;
     modCommon::Trace(QStringLiteral("Testing Zip File"), false, true);
     modCommon::LoadVideo(AVIPlayer, 105);
+    // The zip's "Copying the file..." is over; the test's time text follows at the
+    // timer's first tick, which a short test never reaches.
+    setStatusPanel(2, QStringLiteral("Testing the backup..."));
     RunState::FirstStatus = false;
     XZip->StartTest();
 }

@@ -42,6 +42,14 @@ QDateTime zeroOfDateScale()
     return RegionalFormat::localInstant(QDate(1899, 12, 30), QTime(0, 0));
 }
 
+// Whether two instants show the same local date and time, to the second.
+bool sameWallClock(const QDateTime &one, const QDateTime &other)
+{
+    const QDateTime a = one.toLocalTime();
+    const QDateTime b = other.toLocalTime();
+    return a.date() == b.date() && a.time().msecsSinceStartOfDay() / 1000 == b.time().msecsSinceStartOfDay() / 1000;
+}
+
 QDateTime runTimeOn(const QDate &day, const QTime &at)
 {
     return RegionalFormat::localInstant(day, at);
@@ -69,6 +77,10 @@ std::optional<QDateTime> clsScheduleInfo::lastRun(const QDateTime &now) const
     const std::optional<QDateTime> first = RegionalFormat::toDateTime(mvarLastSuccessful);
     if (!first)
         return std::nullopt;
+    // The instant on record counts while the text still shows it (a program that does not
+    // keep the instant may have written the text since).
+    if (mvarLastSuccessfulAt.isValid() && sameWallClock(mvarLastSuccessfulAt, *first))
+        return mvarLastSuccessfulAt;
     const QDateTime last = RegionalFormat::lastShowing(*first);
     return last <= now ? last : *first;
 }

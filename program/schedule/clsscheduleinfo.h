@@ -80,6 +80,12 @@ public:
     void setLastSuccessful(const QString &value) { mvarLastSuccessful = value; }
     const QString &LastSuccessful() const { return mvarLastSuccessful; }
 
+    // The instant of the last successful run where it is on record (invalid when not). The
+    // text keeps the wall-clock time only, which names two instants in the hour the clocks
+    // show twice; the instant settles which, as long as the text shows its time.
+    void setLastSuccessfulAt(const QDateTime &value) { mvarLastSuccessfulAt = value; }
+    const QDateTime &LastSuccessfulAt() const { return mvarLastSuccessfulAt; }
+
     // The stored dates this schedule uses that hold text but no readable date, as pairs of
     // key and text. An unreadable last run counts as long past (the run is caught up),
     // never as now.
@@ -93,7 +99,8 @@ private:
     std::optional<QDateTime> nextOnWeekdays(const QDateTime &now, const QDateTime &catchUp, const QTime &at) const;
     std::optional<QDateTime> nextAtInterval(const QDateTime &now, const QDateTime &catchUp) const;
     // The moment of the last successful run; nothing when none is on record. Of the two
-    // instants a time shown twice stands for, the later one that has come by now.
+    // instants a time shown twice stands for, the one on record, else the later one that
+    // has come by now.
     std::optional<QDateTime> lastRun(const QDateTime &now) const;
     // Whether the run time has gone by: now is after it, or a successful run came at or
     // after it (which served it).
@@ -117,4 +124,5 @@ private:
     QString mvarAlwaysAt;
     bool mvarOptManual = false;
     QString mvarLastSuccessful;
+    QDateTime mvarLastSuccessfulAt;
 };

@@ -27,6 +27,8 @@ namespace {
 const QString When = QStringLiteral("When");
 const QString Backup = QStringLiteral("Backup");
 const QString NeverRun = QStringLiteral("Never Run");
+// Beside LastSuccessful, which keeps the wall-clock time as earlier versions read it.
+const QString LastSuccessfulInstant = QStringLiteral("LastSuccessfulUTC");
 const QString MainWindowName = QStringLiteral("frmMain");
 constexpr int WeekdayCount = 7;
 constexpr int DaysUnit = 2; // the interval unit saved when none is chosen
@@ -80,6 +82,7 @@ clsScheduleInfo readRecord(const IniFile &ini)
     clsScheduleInfo info;
     const QString lastSuccessful = ini.value(When, QStringLiteral("LastSuccessful"));
     info.setLastSuccessful(lastSuccessful.isEmpty() ? NeverRun : lastSuccessful);
+    info.setLastSuccessfulAt(QDateTime::fromString(ini.value(When, LastSuccessfulInstant), Qt::ISODate));
     info.setOptManual(ini.value(When, QStringLiteral("OptManual")) != QStringLiteral("False"));
     const QString alwaysAt = ini.value(When, QStringLiteral("AlwaysAt"));
     if (!alwaysAt.isEmpty())
@@ -265,6 +268,14 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm)
 {
     return Profile::rewrite(sZVBFile, Profile::Missing::Create,
                             [pForm](IniFile &configuration) { return SaveSchedule(configuration, pForm); });
+}
+
+bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished)
+{
+    return Profile::rewrite(sZVBFile, Profile::Missing::Create, [&finished](IniFile &configuration) {
+        return configuration.setValue(When, QStringLiteral("LastSuccessful"), RegionalFormat::storedForm(finished))
+            && configuration.setValue(When, LastSuccessfulInstant, finished.toUTC().toString(Qt::ISODate));
+    });
 }
 
 clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay)

@@ -30,6 +30,12 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm);
 // file that cannot be read whole is left as it is (false).
 bool SaveSchedule(const QString &sZVBFile, QWidget *pForm);
 
+// Records a successful run that finished at the instant in the configuration file: its
+// time as the text the schedule shows (LastSuccessful), and the instant itself
+// (LastSuccessfulUTC), which settles which of two showings a time the clocks show twice
+// was. False when the file was not written.
+bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished);
+
 // Loads the file into a new record and returns its next run ("Manual" for the quick
 // backup's file). requiredDelay: the start-up delay of the application options.
 clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay);

@@ -30,6 +30,7 @@ QStringList Settle(const QString &cloneFile, const QString &originalName, const 
 {
     Profile::writeString(cloneFile, QStringLiteral("Backup"), QStringLiteral("Status"), ConfigurationList::NeverRun);
     Profile::deleteKey(cloneFile, QStringLiteral("When"), QStringLiteral("LastSuccessful"));
+    Profile::deleteKey(cloneFile, QStringLiteral("When"), QStringLiteral("LastSuccessfulUTC"));
 
     struct Name
     {

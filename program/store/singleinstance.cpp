@@ -45,22 +45,23 @@ InstanceServer *TagWindow(QWidget *hWnd)
     return nullptr;
 }
 
-std::unique_ptr<InstanceConnection> EnumerateWindows()
+std::unique_ptr<InstanceConnection> EnumerateWindows(QDeadlineTimer deadline)
 {
-    return InstanceConnection::open(InstanceChannel::socketPath(ApplicationProperty()));
+    return InstanceConnection::open(InstanceChannel::socketPath(ApplicationProperty()), deadline);
 }
 
 InstanceClaim ClaimInstance()
 {
     const QString lockPath = instanceLockPath();
     const QDateTime giveUp = Clock::now().addSecs(InstanceWaitSeconds);
+    const auto left = [&giveUp] { return QDeadlineTimer(qMax<qint64>(0, Clock::now().msecsTo(giveUp))); };
     for (;;) {
-        if (auto running = EnumerateWindows())
-            return {std::move(running), false};
+        if (auto running = EnumerateWindows(left()))
+            return {std::move(running), left(), false};
         if (lockPath.isEmpty() || instanceLock().tryLock(lockPath, true) || !FileLock::heldElsewhere(lockPath))
             return {};
         if (Clock::now() >= giveUp)
-            return {nullptr, true};
+            return {nullptr, {}, true};
         QThread::msleep(InstancePollMs);
     }
 }
@@ -68,15 +69,15 @@ InstanceClaim ClaimInstance()
 QString UnreachableInstanceText()
 {
     return QStringLiteral("Pendrel is already running, but it has not taken this start's command for %1 seconds: "
-                          "it is still starting, or a message at its start waits for an answer. Answer that message "
-                          "or end that Pendrel, then try again.")
+                          "it is still starting or does not respond, or a message at its start waits for an answer. "
+                          "Answer that message or end that Pendrel, then try again.")
         .arg(InstanceWaitSeconds);
 }
 
-void SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData)
+bool SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData, QDeadlineTimer deadline)
 {
     const QByteArray bytes = sString.isEmpty() ? QByteArray(1, '\0') : NativeName::encode(sString);
-    hWndTo.send(lData, bytes);
+    return hWndTo.send(lData, bytes, deadline);
 }
 
 QString HandedOverText(const QByteArray &bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -24,11 +25,13 @@ QString ApplicationProperty();
 // instance lock, so that a later start does not wait for it.
 InstanceServer *TagWindow(QWidget *hWnd);
 
-// The marked running instance, or null when there is none.
-std::unique_ptr<InstanceConnection> EnumerateWindows();
+// The marked running instance, or null when there is none or it does not answer by
+// deadline.
+std::unique_ptr<InstanceConnection> EnumerateWindows(QDeadlineTimer deadline = QDeadlineTimer::Forever);
 
-// How long a start waits for a running instance that holds the instance lock but does
-// not take hand-overs yet, by the program's clock.
+// How long a start waits for a running instance to take its command line, by the
+// program's clock: for one that holds the instance lock but does not take hand-overs yet,
+// and for one that takes the connection but does not answer (stopped or hung).
 inline constexpr qint64 InstanceWaitSeconds = 10;
 
 // What a start found.
@@ -37,6 +40,9 @@ struct InstanceClaim
     // The running instance to hand the command line to; null when this process is the
     // instance, or when none could be reached.
     std::unique_ptr<InstanceConnection> running;
+    // When the hand-over to running has to be done: InstanceWaitSeconds after the start
+    // began to look for it.
+    QDeadlineTimer handOverBy;
     // An instance holds the lock but took no hand-over within InstanceWaitSeconds: it is
     // still starting, or held at its start (by a message that waits for an answer).
     bool unreachable = false;
@@ -54,9 +60,11 @@ QString UnreachableInstanceText();
 
 // Hands sString to hWndTo as the file system's bytes (NativeName: a name's bytes that are
 // not UTF-8 travel as they are), without a terminating zero (a single zero byte for an
-// empty text), with lData as the message's number. Returns once the running instance has
-// handled it.
-void SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData);
+// empty text), with lData as the message's number. True once the running instance has
+// handled it; false when it went away without answering, or had not answered by
+// deadline.
+bool SendData(InstanceConnection &hWndTo, const QString &sString, quint32 lData,
+              QDeadlineTimer deadline = QDeadlineTimer::Forever);
 
 // The text that handed-over bytes carry, read as NativeName reads names, ending before
 // the first zero byte.

@@ -46,6 +46,23 @@ void writeClip(const QString &path, const QByteArray &bytes)
                              QStringLiteral("modCommon"));
 }
 
+// Writes the clip to a new temporary file that the control owns and opens it there.
+void openClip(AnimationControl *control, int resourceId, const QByteArray &bytes)
+{
+    const QString path = pGetTempFileName(QStringLiteral("ANI"));
+    sTempAni = path;
+    auto *file = new ClipFile(path, control);
+    try {
+        writeClip(path, bytes);
+        control->setProperty(TagProperty, QString::number(resourceId));
+        control->Open(path);
+    } catch (...) {
+        control->setProperty(TagProperty, QString());
+        delete file;
+        throw;
+    }
+}
+
 } // namespace
 
 void LoadVideo(AnimationControl *AniCtrl, int ResourceID)
@@ -55,18 +72,12 @@ void LoadVideo(AnimationControl *AniCtrl, int ResourceID)
         throw ComponentError(326, QStringLiteral("Resource with identifier %1 not found").arg(ResourceID),
                              QStringLiteral("modCommon"));
     UnLoadVideo(AniCtrl);
-
-    const QString path = pGetTempFileName(QStringLiteral("ANI"));
-    sTempAni = path;
-    auto *file = new ClipFile(path, AniCtrl);
     try {
-        writeClip(path, bytes);
-        AniCtrl->setProperty(TagProperty, QString::number(ResourceID));
-        AniCtrl->Open(path);
-    } catch (...) {
-        AniCtrl->setProperty(TagProperty, QString());
-        delete file;
-        throw;
+        openClip(AniCtrl, ResourceID, bytes);
+    } catch (const ComponentError &) {
+        // The clip is only shown: where the temporary folder takes no file, the control
+        // stays empty and the work it goes with goes on.
+        return;
     }
     AniCtrl->Play();
 }

@@ -13,7 +13,9 @@ inline QString sTempAni;
 // file whose name begins with "ANI", sets the control's "Tag" to the clip's number as
 // decimal text, opens the file in the control and plays it. A clip the control already
 // shows is unloaded first, so each control keeps at most one temporary file, which goes
-// with the control when the control is destroyed still showing it.
+// with the control when the control is destroyed still showing it. A clip the temporary
+// folder does not take (no room, no access) is left out: the control stays empty, untagged,
+// with no file. A clip the program lacks is an error.
 void LoadVideo(AnimationControl *AniCtrl, int ResourceID);
 
 // Closes the control's clip, clears its "Tag" and deletes the clip's temporary file

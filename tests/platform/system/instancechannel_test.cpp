@@ -195,6 +195,20 @@ TEST_F(InstanceChannelTest, NoInstanceIsFoundWithoutAListener)
     EXPECT_EQ(InstanceConnection::open(QString()), nullptr);
 }
 
+// An instance that handles no events (stopped, hung) still has its connections accepted
+// by the system: the sender gives up unanswered at its deadline.
+TEST_F(InstanceChannelTest, ASenderGivesUpOnAReceiverThatDoesNotAnswerByItsDeadline)
+{
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(path));
+    int received = 0;
+    QObject::connect(&server, &InstanceServer::received, [&received] { ++received; });
+    const auto connection = InstanceConnection::open(path, QDeadlineTimer(5000));
+    ASSERT_TRUE(connection);
+    EXPECT_FALSE(connection->send(0, "/a.zvb", QDeadlineTimer(300)));
+    EXPECT_EQ(received, 0);
+}
+
 TEST_F(InstanceChannelTest, StaleSocketMakesWayForANewInstance)
 {
     leaveStaleSocket(path);

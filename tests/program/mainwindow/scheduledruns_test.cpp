@@ -2,12 +2,14 @@
 #include "program/settings/schedulepanel.h"
 #include "program/store/namedcontrols.h"
 #include "program/ui/mlistview.h"
+#include "program/ui/windowhelpers.h"
 #include "tests/program/mainwindow/schedulehost.h"
 #include "tests/program/settings/pagehost.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 
@@ -268,3 +270,34 @@ TEST_F(ScheduledRunTest, DeferAndResetLeaveADamagedConfigurationAsItIs)
 }
 
 } // namespace
+
+// A configuration that falls due while another window of the program shows (a viewer, the
+// tip of the day) is queued without a box: nothing is being edited, and the list says
+// "Queued". While a configuration is open for editing, a box says why it waits.
+TEST_F(ScheduledRunTest, OnlyAnEditingSessionIsNamedAsWhatTheQueuedRunWaitsFor)
+{
+    write("Alpha", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
+    window->ZVBFileList(false);
+    QStringList texts;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+            texts << box->text();
+        return 1;
+    });
+    QWidget viewer;
+    viewer.setObjectName("frmLogViewer");
+    viewer.show();
+    ASSERT_TRUE(modFunctions::InModalForm());
+
+    setNow("2026-03-10 10:00:00");
+    modSchedule::CheckTime();
+    EXPECT_EQ(row("Alpha")->text(Status), Queued);
+    EXPECT_EQ(texts, QStringList());
+
+    viewer.hide();
+    row("Alpha")->setText(Status, OK);
+    RunState::EditingBackup = true;
+    modSchedule::CheckTime();
+    EXPECT_EQ(row("Alpha")->text(Status), Queued);
+    EXPECT_EQ(texts, QStringList{"The backup Alpha has been queued pending the end of the current editing session"});
+}

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
@@ -59,7 +60,7 @@ ChildProgram::ChildProgram()
     QFile::setPermissions(m_world.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     for (const char *name : {"home/.config/Pendrel", "home/.local/share", "home/.cache", "program/Configurations",
-                             "program/Log"})
+                             "program/Log", "tmp"})
         folder(QLatin1String(name));
     QFile::setPermissions(folder(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -73,6 +74,8 @@ ChildProgram::ChildProgram()
 ChildProgram::~ChildProgram()
 {
     stop();
+    if (::testing::Test::HasFailure() && !m_errorShown && !errorOutput().isEmpty())
+        std::cout << "[ the program said:\n" << errorOutput().toStdString() << " ]\n";
 }
 
 bool ChildProgram::asOrdinaryUser()
@@ -172,6 +175,8 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_world.filePath(QStringLiteral("runtime")));
+    // The caller's may be closed to the child's user.
+    environment.insert(QStringLiteral("TMPDIR"), m_world.filePath(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(m_environment);
     process.setProcessEnvironment(environment);
@@ -205,6 +210,8 @@ bool ChildProgram::startByHand()
 bool ChildProgram::start(const QStringList &arguments)
 {
     const QStringList command = prepare(m_process, arguments);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setStandardErrorFile(errorFile());
     m_program = 0;
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(10000);
@@ -234,19 +241,37 @@ void ChildProgram::setOption(const QString &key, const QString &value) const
     giveTo(settings);
 }
 
+void ChildProgram::signal(int number)
+{
+    if (programId() > 0)
+        ::kill(pid_t(programId()), number);
+}
+
 bool ChildProgram::runToEnd(const QString &name, int milliseconds)
 {
-    const bool ended = waitFor(
-        [&] { return stored(name, QStringLiteral("Backup"), QStringLiteral("Status")) != NeverRun.trimmed(); },
-        milliseconds);
+    const auto runEnded = [&] {
+        return stored(name, QStringLiteral("Backup"), QStringLiteral("Status")) != NeverRun.trimmed();
+    };
+    // A program that ends first, or meets an unexpected error (whose box then waits for
+    // nobody), has said why: no use waiting for the run.
+    waitFor([&] { return runEnded() || this->ended() || !errorReports().isEmpty(); }, milliseconds);
+    const bool programEnded = this->ended();
+    const QString reports = errorReports();
     // The status is written first, the last successful run right after it.
     QThread::msleep(300);
     stop();
+    const bool ended = runEnded();
     if (!ended) {
         QFile file(configuration(name));
         file.open(QIODevice::ReadOnly);
-        std::cout << "[ the run did not end; " << name.toStdString() << " holds:\n" << file.readAll().toStdString()
-                  << "\n  the application log:\n" << applicationLog().join('\n').toStdString() << " ]\n";
+        const char *why = !reports.isEmpty() ? "the program met an unexpected error"
+                          : programEnded     ? "the program ended before the run"
+                                             : "the run did not end";
+        std::cout << "[ " << why << "; "
+                  << name.toStdString() << " holds:\n" << file.readAll().toStdString()
+                  << "\n  the application log:\n" << applicationLog().join('\n').toStdString()
+                  << "\n  the program said:\n" << errorOutput().toStdString() << " ]\n";
+        m_errorShown = true;
     }
     return ended;
 }
@@ -319,6 +344,23 @@ qint64 ChildProgram::peakMemory() const
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
+}
+
+QString ChildProgram::errorFile() const
+{
+    return m_world.filePath(QStringLiteral("program.err"));
+}
+
+QString ChildProgram::errorOutput() const
+{
+    QFile file(errorFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QString ChildProgram::errorReports() const
+{
+    QFile log(m_world.filePath(QStringLiteral("program/Log/Errors.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 QStringList ChildProgram::applicationLog() const

@@ -8,7 +8,7 @@
 #include <QThread>
 
 // The built program as a child process in a world of its own: its program folder, home,
-// configuration and runtime folders lie in a folder of their own, which an ordinary
+// configuration, runtime and temporary folders lie in a folder of their own, which an ordinary
 // user owns when the tests run as root (the child then runs as that user, so that file
 // permissions hold for it). Configurations are written into its program folder; a
 // scheduled one falls due as the program starts, and the program's own scheduler runs
@@ -62,12 +62,15 @@ public:
     bool startAnother(QProcess &process, const QStringList &arguments) const;
     // Whether the program start() made still runs.
     bool running();
+    // Sends the program start() made a signal (SIGSTOP holds it, SIGCONT lets it go on).
+    void signal(int number);
     // Sets a variable of the environment of the programs started next.
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // Sets an application option ("Section/Key") for the programs started next.
     void setOption(const QString &key, const QString &value) const;
     // Waits until the configuration's run has ended (its status is no longer "Never Run "),
-    // then stops the program. False when it did not end in time.
+    // then stops the program. False when it did not end in time, or the program ended
+    // before it (what the program said is then shown).
     bool runToEnd(const QString &name, int milliseconds = 20000);
     // Waits until the predicate holds, up to the time given; whether it held.
     template<class Predicate>
@@ -81,6 +84,10 @@ public:
     // 0 when it does not run.
     qint64 peakMemory() const;
 
+    // What the program start() made wrote to its standard error.
+    QString errorOutput() const;
+    // The unexpected errors the program has reported (its error log); empty when none.
+    QString errorReports() const;
     // The application log's lines, as the program wrote them.
     QStringList applicationLog() const;
     // A key of a configuration file, "(none)" when it is missing.
@@ -93,6 +100,8 @@ private:
     // command line to start.
     QStringList prepare(QProcess &process, const QStringList &arguments) const;
     bool start(const QStringList &arguments);
+    // Where the program start() made writes its standard error.
+    QString errorFile() const;
 
     QTemporaryDir m_world;
     QProcess m_process;
@@ -101,6 +110,8 @@ private:
     QStringList m_faults;
     // Under strace: the program, once seen (strace starts it a moment after itself).
     mutable qint64 m_program = 0;
+    // What the program said has been shown with a failure already.
+    bool m_errorShown = false;
 };
 
 template<class Predicate>

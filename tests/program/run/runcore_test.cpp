@@ -330,6 +330,60 @@ TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
     EXPECT_EQ(failedLines(), 0);
 }
 
+// A Cancel answered after the run has ended (its question stayed open meanwhile) says how
+// the run ended: a failed run is not called complete.
+const QString CancelQuestion = "Cancel Backup | Do you wish to cancel this backup operation?";
+
+TEST_F(RunCoreTest, ACancelAnsweredAfterTheRunFailedSaysItFailed)
+{
+    MessageRecorder recorder;
+    run.setDestination(dest, "Data.zip"); // no sources
+    run.window->DoBackup();
+    ASSERT_FALSE(run.window->RunOpen());
+    recorder.boxes.clear();
+    recorder.answers = {QMessageBox::Yes};
+    run.window->cmdCancel_Click();
+    EXPECT_EQ(recorder.boxes, QStringList({CancelQuestion, "Cancel Backup | The backup has already failed: there is "
+                                                           "nothing left to cancel."}));
+}
+
+TEST_F(RunCoreTest, ACancelAnsweredAfterTheRunSucceededSaysItIsComplete)
+{
+    oneFileToBackUp("Data.zip");
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    ASSERT_FALSE(run.window->RunOpen());
+    ASSERT_EQ(stored("Backup", "Status"), "OK");
+    recorder.boxes.clear();
+    recorder.answers = {QMessageBox::Yes};
+    run.window->cmdCancel_Click();
+    EXPECT_EQ(recorder.boxes, QStringList({CancelQuestion, "Cancel Backup | The backup is already complete: it can no "
+                                                           "longer be cancelled."}));
+}
+
+// The status bar follows the run from the zip's end into the archive test: the test's
+// progress does not stand under "Copying the file...".
+TEST_F(RunCoreTest, TheArchiveTestIsNotShownAsCopying)
+{
+    oneFileToBackUp("Data.zip");
+    MessageRecorder recorder;
+    QStringList panels;
+    QObject::connect(run.window->XZip, &ZipEngine::GlobalStatus64, run.window, [&] {
+        const QString operation = run.window->XZip->ActiveOperation() == ZipEngine::TestOperation ? "test" : "zip";
+        const QString shown = operation + ": " + run.window->StatusBar1->panelText(2);
+        if (panels.isEmpty() || panels.last() != shown)
+            panels << shown;
+    }, Qt::DirectConnection);
+    general()->setAutoVerify(1);
+    run.window->DoBackup();
+    ASSERT_TRUE(run.window->RunOpen());
+    run.window->tmrVerify_Timer();
+    EXPECT_EQ(panels.filter("test: ").value(0), "test: Testing the backup...") << panels.join(" | ").toStdString();
+    EXPECT_TRUE(panels.contains("zip: Copying the file...")) << panels.join(" | ").toStdString();
+    run.window->DoCleanup(true);
+    EXPECT_EQ(stored("Backup", "Status"), "OK");
+}
+
 // Once the new archive has taken its place the run can no longer be cancelled: the notice
 // of its success finds the Cancel button and Backup > Stop greyed.
 TEST_F(RunCoreTest, OnceTheArchiveIsInPlaceCancelIsNoLongerOffered)

@@ -610,3 +610,92 @@ TEST_F(Schedules, OlderAndUnreadableStoredDates)
 }
 
 } // namespace
+
+namespace {
+
+// Interval schedules across the night the clocks go back, run after run as the scheduler
+// meets them: each run is recorded as a run records it, and the file is read again every
+// few minutes in between, also in the hour the clocks show twice and after its second
+// showing. Each next run is one interval of real time after the last.
+TEST_F(Schedules, IntervalsCountRealTimeAcrossTheHourShownTwice)
+{
+    struct Case
+    {
+        const char *zone;
+        int hours;
+        // The first run, in UTC; the runs that follow cross the change.
+        const char *first;
+        int runs;
+    };
+    const Case cases[] = {
+        // The clocks go back half an hour, from 02:00 to 01:30, on 4 April 2027 (15:00 UTC).
+        {"Australia/Lord_Howe", 1, "2027-04-03T12:40:00Z", 5},
+        {"Australia/Lord_Howe", 1, "2027-04-03T13:10:00Z", 5},
+        // From 03:00 to 02:00 on 31 October 2027 (01:00 UTC).
+        {"Europe/Berlin", 2, "2027-10-30T22:15:00Z", 4},
+        {"Europe/Berlin", 2, "2027-10-30T23:15:00Z", 4},
+        {"Europe/Berlin", 1, "2027-10-30T22:45:00Z", 6},
+    };
+    for (const Case &c : cases) {
+        const ScopedTimeZone zone(c.zone);
+        const qint64 interval = 3600LL * c.hours;
+        const QString path = write("Interval.ZVB", QString("[When]\nOptManual=False\nOptAlways=False\nEvery=%1\n"
+                                                           "EveryUnit=3\n[Backup]\nNotBefore=0\n")
+                                                       .arg(c.hours));
+        QDateTime run = QDateTime::fromString(QString::fromLatin1(c.first), Qt::ISODate);
+        for (int n = 0; n < c.runs; ++n) {
+            Clock::setFixed(run.toLocalTime());
+            ASSERT_TRUE(modSchedule::RecordLastSuccessful(path, run.toLocalTime()));
+            const QDateTime due = run.addSecs(interval);
+            for (QDateTime now = run.addSecs(5); now < due; now = now.addSecs(300)) {
+                Clock::setFixed(now.toLocalTime());
+                const clsScheduleInfo::NextRun next = modSchedule::CalcNextBackup(path, "0");
+                ASSERT_EQ(next.at.toUTC().toString(Qt::ISODate), due.toUTC().toString(Qt::ISODate))
+                    << c.zone << ": after the run at " << run.toUTC().toString(Qt::ISODate).toStdString()
+                    << " read at " << now.toUTC().toString(Qt::ISODate).toStdString()
+                    << " (stored " << IniFile::load(path).value("When", "LastSuccessful").toStdString() << ")";
+                ASSERT_EQ(next.text, DateText::runTime(due));
+            }
+            run = due;
+        }
+    }
+}
+
+// The run's time stays in the form earlier versions read; the instant beside it counts only
+// while that text still shows it (a version that keeps no instant may have written the text
+// since, or the program a text of its own).
+TEST_F(Schedules, TheRecordedInstantBesideTheTextEarlierVersionsRead)
+{
+    const ScopedTimeZone zone("Europe/Berlin");
+    // 02:15 in its first showing, summer time.
+    const QDateTime firstShowing = QDateTime::fromString("2027-10-31T00:15:00Z", Qt::ISODate);
+    const QString path = write("Interval.ZVB", "[When]\nOptManual=False\nOptAlways=False\nEvery=1\nEveryUnit=3\n");
+    ASSERT_TRUE(modSchedule::RecordLastSuccessful(path, firstShowing.toLocalTime()));
+    const IniFile stored = IniFile::load(path);
+    EXPECT_EQ(stored.value("When", "LastSuccessful"), "31-Oct-2027 02:15:00");
+    EXPECT_EQ(RegionalFormat::toDateTime(stored.value("When", "LastSuccessful")), firstShowing);
+    EXPECT_EQ(stored.value("When", "LastSuccessfulUTC"), "2027-10-31T00:15:00Z");
+
+    struct Case
+    {
+        const char *lastSuccessful;
+        const char *now;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // The instant settles the showing, also once the second showing has come: the run
+        // due an hour after it (01:15 UTC) is due now, not an hour from now.
+        {"31-Oct-2027 02:15:00", "2027-10-31T01:20:00Z", "2027-10-31T01:20:00Z"},
+        // A text written since in the second showing: the instant no longer counts.
+        {"31-Oct-2027 02:10:00", "2027-10-31T01:20:00Z", "2027-10-31T02:10:00Z"},
+        {"31-Oct-2027 03:15:00", "2027-10-31T02:20:00Z", "2027-10-31T03:15:00Z"},
+    };
+    for (const Case &c : cases) {
+        Profile::writeString(path, "When", "LastSuccessful", c.lastSuccessful);
+        Clock::setFixed(QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate).toLocalTime());
+        EXPECT_EQ(modSchedule::CalcNextBackup(path, "0").at.toUTC().toString(Qt::ISODate), c.expected)
+            << c.lastSuccessful;
+    }
+}
+
+} // namespace

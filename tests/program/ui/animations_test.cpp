@@ -180,6 +180,23 @@ TEST_F(Animations, AClipTheProgramLacksIsAnErrorThatLeavesNoFile)
     modCommon::UnLoadVideo(&player);
 }
 
+// The clips are only shown: a temporary folder that takes no file leaves the control
+// empty, with neither tag nor file, and the work it goes with goes on.
+TEST_F(Animations, AClipTheTemporaryFolderDoesNotTakeIsLeftOut)
+{
+    AnimationControl player;
+    modCommon::LoadVideo(&player, 103);
+    QFile plain(tmp + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    qputenv("TMPDIR", QFile::encodeName(plain.fileName()));
+    EXPECT_NO_THROW(modCommon::LoadVideo(&player, 101));
+    EXPECT_EQ(tag(player), "");
+    EXPECT_TRUE(player.FileName().isEmpty());
+    EXPECT_TRUE(aniFiles().isEmpty());
+    EXPECT_NO_THROW(modCommon::UnLoadVideo(&player));
+}
+
 TEST_F(Animations, AFileThatHoldsNoClipIsNotOpened)
 {
     AnimationControl player;

@@ -1,0 +1,134 @@
+// The built program as a child process on a machine that works against it: a first
+// instance that is stopped while a second start hands over, and a temporary folder that
+// takes no file while a scheduled backup runs.
+#include "platform/profile/inifile.h"
+#include "program/store/singleinstance.h"
+#include "tests/program/run/childhand.h"
+#include "tests/program/run/childprogram.h"
+#include "tests/program/run/runwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+using ChildOutput::archiveEntries;
+using ChildOutput::logHas;
+
+class ChildHostileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = child.unusable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+
+    // Starts the first instance as at log-on and waits until it takes hand-overs.
+    bool startFirst()
+    {
+        const QString socket = child.folder("runtime") + "/" + modCommon::ApplicationProperty();
+        return child.start() && ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, 20000);
+    }
+
+    // Waits for a process to end by itself, far longer than any wait of the program; its
+    // exit code, or -1 when it crashed or was still running.
+    static int endOf(QProcess &process)
+    {
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    ChildProgram child;
+};
+
+// A stopped first instance still has its connections taken by the system, but never
+// answers. A second start gives up on it as on one that never listens: as at log-on it
+// writes why into the application log, by hand it says so in a box; either way it ends.
+TEST_F(ChildHostileTest, ASecondStartGivesUpOnAStoppedInstanceAndSaysSo)
+{
+    ASSERT_TRUE(startFirst());
+    child.signal(SIGSTOP);
+    struct Resume
+    {
+        ChildProgram &child;
+        ~Resume() { child.signal(SIGCONT); }
+    } resume{child};
+
+    QProcess atLogOn;
+    ASSERT_TRUE(child.startAnother(atLogOn, {"/autostart"}));
+    EXPECT_EQ(endOf(atLogOn), 0) << "the start at log-on still waits for the stopped instance";
+    EXPECT_TRUE(logHas(child.applicationLog(), modCommon::UnreachableInstanceText()))
+        << child.applicationLog().join('\n').toStdString();
+
+    // Only the start made from here on has the hand.
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    const QString configuration = child.configuration("Opened");
+    RunFiles::write(configuration, "[Backup]\nStatus=OK\n");
+    child.handOver(configuration);
+    QProcess byHand;
+    ASSERT_TRUE(child.startAnother(byHand, {configuration}));
+    ASSERT_TRUE(hand.reached());
+    EXPECT_TRUE(hand.waitForText(modCommon::UnreachableInstanceText(), 120000))
+        << "the start by hand still waits for the stopped instance";
+    EXPECT_TRUE(hand.press("Return"));
+    EXPECT_EQ(endOf(byHand), 0);
+}
+
+// A temporary folder that takes no file: the run's clips cannot be written there, and the
+// scheduled backup still runs to its end and is recorded.
+TEST_F(ChildHostileTest, ATemporaryFolderThatTakesNoFileLeavesTheRunWhole)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    RunFiles::write(source + "/sub/b.txt", "beta");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+
+    // A folder the child's user may not write into (the tests run as root, the child as
+    // an ordinary user; else its mode closes it), and a file.
+    const QString closed = child.folder("closed");
+    if (ChildProgram::asOrdinaryUser()) {
+        ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 0, 0), 0);
+    }
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const QString file = child.folder("plain") + "/file";
+    RunFiles::write(file, "not a folder");
+    child.handOver(file);
+
+    for (const QString &temporary : {closed, file}) {
+        SCOPED_TRACE(temporary.toStdString());
+        QFile::remove(dest + "/Temp.zip");
+        child.writeScheduled("Temp", {source}, dest, "Temp.zip", 1, 0);
+        // The test of the archive shows a clip of its own.
+        Profile::writeString(child.configuration("Temp"), "GeneralOptions", "AutoVerify", "1");
+        child.handOver(child.configuration("Temp"));
+        const QString lastBefore = child.stored("Temp", "When", "LastSuccessful");
+        child.setEnvironment("TMPDIR", temporary);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Temp", 60000));
+        EXPECT_EQ(child.stored("Temp", "Backup", "Status"), "OK");
+        EXPECT_NE(child.stored("Temp", "When", "LastSuccessful"), lastBefore);
+        const QStringList entries = archiveEntries(dest + "/Temp.zip", source);
+        EXPECT_TRUE(entries.contains("a.txt") && entries.contains("sub/b.txt")) << entries.join(' ').toStdString();
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(logHas(log, "Operation completed successfully")) << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "Testing Completed Successfully")) << log.join('\n').toStdString();
+    }
+}
+
+} // namespace
