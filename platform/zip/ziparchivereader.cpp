@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -98,7 +99,7 @@ void readAttributes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
     zip_uint8_t system = 0;
     zip_uint32_t external = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &external) == 0)
-        info.attributes = entryAttributes(system, external, info.unixMode);
+        info.attributes = entryAttributes(system, external, info.size, info.unixMode);
 }
 
 int warningFor(int libzipError)
@@ -234,7 +235,7 @@ ZipArchiveReader::~ZipArchiveReader()
         zip_discard(m_archive);
 }
 
-int ZipArchiveReader::open(const QString &given, const QString &password, bool verify, const DiskRequest &requestDisk)
+int ZipArchiveReader::open(const QString &given, const QString &password, HeaderCheck check, const DiskRequest &requestDisk)
 {
     if (given.isEmpty())
         return ZipResult::NoArchivePath;
@@ -270,7 +271,7 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
     // libzip checks a set's all at the opening.
     if (m_set)
         directory.reset();
-    m_checkHeaders = verify && directory;
+    m_checkHeaders = check != NoHeaderCheck && directory;
     // An archive of one file whose directory reads cleanly is described from that
     // directory; libzip opens it only for an entry it alone reads.
     QString comment;
@@ -284,12 +285,11 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
     }
     // A set with a piece missing or cut short fails that check as a whole: its entries
     // are then checked one by one as they are read.
-    result = openSource(source, verify && !m_checkHeaders && m_damages.isEmpty());
+    result = openSource(source, check == HeaderCheckAll && !m_checkHeaders && m_damages.isEmpty());
     if (result == ZipResult::Success && directory && directory->places.size() != entryCount()) {
         // libzip reads another directory: it alone reads the entries.
         directory.reset();
-        if (m_checkHeaders) {
-            m_checkHeaders = false;
+        if (std::exchange(m_checkHeaders, false) && check == HeaderCheckAll) {
             zip_discard(m_archive);
             m_archive = nullptr;
             zip_error_t error;
@@ -585,7 +585,7 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     info.localTimes = readCentralTimes(extraView(extra, TagNtfsTimes), extraView(extra, TagExtendedTimestamp), info);
     if (!info.modified.isValid())
         info.modified = QDateTime::fromSecsSinceEpoch(m_minutes.seconds(place.dosTime), Qt::UTC);
-    info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.unixMode);
+    info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.size, info.unixMode);
     return true;
 }
 

@@ -64,11 +64,19 @@ public:
     ZipArchiveReader(const ZipArchiveReader &) = delete;
     ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
 
-    // Returns a ZipResult code. `verify` also checks every local header against the
-    // central directory (for a test): in an archive of one file, each as its entry is
-    // read (a header that disagrees makes readEntry() warn of damaged data); in a set of
-    // pieces all at the opening (one that disagrees makes the set unreadable).
-    int open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk = {});
+    // How far open() checks the local headers against the central directory.
+    enum HeaderCheck {
+        NoHeaderCheck,
+        // In an archive of one file, each header as its entry is read (one that disagrees
+        // makes readEntry() warn of damaged data), at no cost of its own (for a restore).
+        HeaderCheckAsRead,
+        // That, and a set's headers all at the opening (one that disagrees makes the set
+        // unreadable; for a test).
+        HeaderCheckAll,
+    };
+
+    // Returns a ZipResult code.
+    int open(const QString &path, const QString &password, HeaderCheck check, const DiskRequest &requestDisk = {});
     // Opens the archive `opened` has open once more, for another thread: the same bytes
     // (a set's pieces are not gathered again) and password; a result code. The central
     // directory is not read again until an entry needs libzip.

@@ -101,13 +101,23 @@ QDateTime fromFileTime(quint64 fileTime)
     return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
 }
 
-int entryAttributes(quint8 system, quint32 external, quint32 &unixMode)
+int entryAttributes(quint8 system, quint32 external, quint64 size, quint32 &unixMode)
 {
     constexpr quint8 SystemUnix = 3;
     int attributes = int(external & 0xff);
     unixMode = system == SystemUnix ? external >> 16 : 0;
+    // A mode that tells the type types the entry, whatever the MS-DOS byte beside it says.
+    if (unixMode & S_IFMT)
+        attributes &= ~FileAttributes::Directory;
     if (S_ISDIR(unixMode))
         attributes |= FileAttributes::Directory;
+    // An entry that holds data is a file, whatever its attributes say: it never becomes
+    // a folder that loses them.
+    if (size > 0 && (attributes & FileAttributes::Directory)) {
+        attributes &= ~FileAttributes::Directory;
+        if (S_ISDIR(unixMode))
+            unixMode = (unixMode & ~quint32(S_IFMT)) | S_IFREG;
+    }
     if (unixMode != 0 && !(unixMode & S_IWUSR))
         attributes |= FileAttributes::ReadOnly;
     return attributes;

@@ -129,8 +129,10 @@ QDateTime fromFileTime(quint64 fileTime);
 
 // The attribute bits (FileAttributes) of an entry made on `system` (the high byte of
 // "version made by": 3 for Unix, whose mode stands in the high half) with these
-// external attributes; `unixMode` takes the mode, 0 when not made on Unix.
-int entryAttributes(quint8 system, quint32 external, quint32 &unixMode);
+// external attributes, holding `size` bytes; `unixMode` takes the mode, 0 when not made
+// on Unix. A Unix mode that tells the type decides whether the entry is a folder; an
+// entry that holds data never is.
+int entryAttributes(quint8 system, quint32 external, quint64 size, quint32 &unixMode);
 
 // The extra fields of a list: tag -> data (the first of each tag).
 QByteArray findExtra(const QByteArray &extra, quint16 tag);

@@ -228,7 +228,7 @@ TEST(ZipCraftedTest, DataBeyondTheRecordedSizeIsNeverInflated)
     const QString archive = dir.filePath(QStringLiteral("endless.zip"));
     writeFile(archive, craft({"zeros.bin", endlessDeflate(1024), 8, 0, 1000}));
     ZipArchiveReader reader;
-    ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+    ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::NoHeaderCheck), ZipResult::Success);
     qint64 handed = 0;
     const int warning = reader.readEntry(0, [&](const char *, qint64 size) {
         handed += size;
@@ -297,7 +297,7 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
         const QString archive = dir.filePath(QStringLiteral("entry.zip"));
         writeFile(archive, bytes);
         ZipArchiveReader reader;
-        ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+        ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::NoHeaderCheck), ZipResult::Success);
         QByteArray handed;
         const int warning = reader.readEntry(0, [&](const char *data, qint64 size) {
             handed.append(data, size);
@@ -379,7 +379,7 @@ TEST(ZipCraftedTest, ReadersOpenedAgainReadTheFileTheArchiveWasOpenedOn)
     writeFile(archive, craft({"a.txt", rawDeflate(first), 8, crcOf(first), quint64(first.size())}));
     writeFile(replacement, craft({"a.txt", rawDeflate(second), 8, crcOf(second), quint64(second.size())}));
     ZipArchiveReader reader;
-    ASSERT_EQ(reader.open(archive, QString(), true), ZipResult::Success);
+    ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::HeaderCheckAll), ZipResult::Success);
     ASSERT_TRUE(QFile::remove(archive));
     ASSERT_TRUE(QFile::rename(replacement, archive));
     ZipArchiveReader another;
