@@ -11,6 +11,9 @@ bsdtar and zipbench (plain and AES; 7-Zip AES too), then damaged one kind at a t
   attribute     the MS-DOS attribute byte of a 600-byte file's central record set to 0xFF
   dot-entry     none: the archive as bsdtar writes it, with its "./" entry
 
+Split sets (zip -s, zipbench --split) take the damage in their last piece, which holds
+the central directory.
+
 Each is restored by `7z x` and by `zipbench extract`. Per archive and damage the table
 gives the files 7-Zip restores whole, ours, the files we wrote wrong (a file whose bytes
 or name the intact archive does not hold, or a folder where it holds a file), the files
@@ -19,6 +22,7 @@ files counted are those `7z x` gives from the intact archive.
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -83,6 +87,13 @@ def write_archives(zipbench, root, out):
     add('bsdtar', ['bsdtar', '-a', '-cf', '%a', '.'])
     add('pendrel', [zipbench, 'zip', root, '%a'])
     add('pendrel-aes', [zipbench, 'zip', root, '%a', '--password', PASSWORD])
+    # Split sets: the damage goes to the last piece, which holds the central directory
+    # (local records lie across pieces: they are not swapped).
+    with open(os.path.join(root, 'bin/big.bin'), 'wb') as f:
+        f.write(bytes((i * 7919 + (i >> 8) * 31) & 0xff for i in range(200000)))
+    add('zip-split', ['zip', '-q', '-r', '-s', '64k', '%a', '.'])
+    add('pendrel-split', [zipbench, 'zip', root, '%a', '--split', '65536'])
+    os.remove(os.path.join(root, 'bin/big.bin'))
     return made
 
 
@@ -220,10 +231,12 @@ def measure(zipbench, name, archive, work):
     names, _ = central_records(intact)
     rows = []
     for kind, damage in DAMAGES:
-        damaged = damage(intact)
+        damaged = None if name.endswith('-split') and kind == 'local-swap' else damage(intact)
         if damaged is None:
             continue
         path = os.path.join(work, '%s-%s.zip' % (name, kind))
+        for piece in glob.glob(archive[:-3] + 'z[0-9][0-9]'):
+            shutil.copyfile(piece, path[:-3] + piece[-3:])
         with open(path, 'wb') as f:
             f.write(damaged)
         theirs = seven_extract(path, os.path.join(work, 'theirs'), password)

@@ -233,6 +233,10 @@ ZipArchiveReader::~ZipArchiveReader()
 {
     if (m_archive)
         zip_discard(m_archive);
+    if (m_headerSource) {
+        zip_source_close(m_headerSource);
+        zip_source_free(m_headerSource);
+    }
 }
 
 int ZipArchiveReader::open(const QString &given, const QString &password, HeaderCheck check, const DiskRequest &requestDisk)
@@ -267,8 +271,8 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     if (!source)
         return result;
     m_password = password.toUtf8();
-    // In an archive of one file each local header is checked as its entry is read;
-    // libzip checks a set's all at the opening.
+    // Each local header is checked as its entry is read (an archive of one file's by the
+    // direct reader, a set's here); for a test libzip checks a set's all at the opening too.
     if (m_set)
         directory.reset();
     m_checkHeaders = check != NoHeaderCheck && directory;
@@ -314,6 +318,7 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     m_directory = directory;
     if (m_directory)
         m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
+    m_checkSetHeaders = m_set && check != NoHeaderCheck;
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -353,6 +358,7 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     m_damages = opened.m_damages;
     m_directory = opened.m_directory;
     m_checkHeaders = opened.m_checkHeaders;
+    m_checkSetHeaders = opened.m_checkSetHeaders;
     if (m_directory) {
         m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
         m_deferred = true;
@@ -612,6 +618,21 @@ QByteArray ZipArchiveReader::storedName(quint64 index) const
     return m_set ? m_set->nameWithNul(index) : QByteArray();
 }
 
+bool ZipArchiveReader::setHeaderAgrees(quint64 index) const
+{
+    if (!m_headerSource) {
+        zip_error_t error;
+        zip_error_init(&error);
+        m_headerSource = m_set->source(&error);
+        zip_error_fini(&error);
+        if (m_headerSource && zip_source_open(m_headerSource) != 0) {
+            zip_source_free(m_headerSource);
+            m_headerSource = nullptr;
+        }
+    }
+    return m_headerSource && m_set->headerAgrees(index, m_headerSource);
+}
+
 QSet<QString> ZipArchiveReader::entryNames() const
 {
     QSet<QString> names;
@@ -635,7 +656,7 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index))
         return ZipResult::WarnDataError; // on a piece that is missing or cut short
-    if (m_checkHeaders && m_direct && !m_direct->headerSound(index))
+    if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderAgrees(index)))
         return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();
     if (!archive)

@@ -337,6 +337,41 @@ bool readCentralPlace(Reader &r, DataPlace &place)
     return readZip64Fields(extra, place.size, place.compressedSize, place.localHeaderOffset, place.diskStart);
 }
 
+bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name)
+{
+    Reader r(local);
+    if (r.u32() != LocalHeaderSignature)
+        return false;
+    DataPlace header;
+    readSharedFields(r, header);
+    const quint16 nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    const QByteArray localName = r.bytes(nameLength);
+    // (Info-ZIP's -fz writes version 4.5 in the local header of a folder and 1.0 in the
+    // directory.)
+    if (!r.ok() || header.method != central.method || header.dosTime != central.dosTime || localName != name)
+        return false;
+    if (header.compressedSize == Max32 || header.size == Max32) {
+        // A local header's field holds both sizes, the full size first.
+        const QByteArray field = findExtra(r.bytes(extraLength), TagZip64);
+        Reader zip64(field);
+        const quint64 fullSize = zip64.u64();
+        if (header.size == Max32)
+            header.size = fullSize;
+        if (header.compressedSize == Max32)
+            header.compressedSize = zip64.u64();
+        if (!zip64.ok() || !r.ok())
+            return false;
+    }
+    if (header.crc == central.crc && header.compressedSize == central.compressedSize && header.size == central.size)
+        return true;
+    // Sizes and CRC may follow the data, then the header holds zeros in place of those
+    // its writer did not know yet (Info-ZIP writing to a pipe fills in the size alone).
+    return (header.flags & FlagDataDescriptor) && (header.crc == 0 || header.crc == central.crc)
+        && (header.compressedSize == 0 || header.compressedSize == central.compressedSize)
+        && (header.size == 0 || header.size == central.size);
+}
+
 bool readLocalHeader(Reader &r, EntryRecord &entry)
 {
     if (r.u32() != LocalHeaderSignature)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -317,7 +318,8 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
 // CRC and sizes): an entry whose local header disagrees is damaged, and the rest of the
 // archive is tested on. A header that leaves the CRC and sizes to a data descriptor
 // agrees, also where it holds those it knew, and so does one that needs another version
-// (as unzip and 7-Zip judge). Extraction reads by the central directory alone.
+// (as unzip and 7-Zip judge). A restore judges each header as the test does: it names the
+// entry whose header disagrees and writes nothing of it.
 TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
 {
     QTemporaryDir dir;
@@ -359,10 +361,15 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         engine.setExtractFolder(dir.filePath(QStringLiteral("out")));
         QStringList warned;
         QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << name; });
+        const QStringList named = c.test == ZipResult::Success ? QStringList() : QStringList{QStringLiteral("a.txt")};
         EXPECT_EQ(engine.StartTest(), c.test);
-        EXPECT_EQ(warned, c.test == ZipResult::Success ? QStringList() : QStringList{QStringLiteral("a.txt")});
-        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
-        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/a.txt"))), text);
+        EXPECT_EQ(warned, named);
+        warned.clear();
+        const QString restored = dir.filePath(QStringLiteral("out/a.txt"));
+        QFile::remove(restored);
+        EXPECT_EQ(engine.StartUnzip(), c.test);
+        EXPECT_EQ(warned, named);
+        EXPECT_EQ(QFileInfo::exists(restored) ? readFile(restored) : QByteArray(), c.test == ZipResult::Success ? text : QByteArray());
     }
 }
 

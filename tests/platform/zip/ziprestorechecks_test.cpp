@@ -117,6 +117,24 @@ protected:
         return folder;
     }
 
+    // An archive the maker wrote, with its password and its files as `7z x` gives them.
+    struct Written
+    {
+        QString archive;
+        QString password;
+        QString intact;
+        QByteArray bytes;
+    };
+    Written written(const Maker &maker)
+    {
+        Written w;
+        w.archive = archiveBy(maker);
+        w.password = maker.aes ? Password : QString();
+        w.intact = sevenZipExtract(w.archive, w.password);
+        w.bytes = readFile(w.archive);
+        return w;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -127,10 +145,7 @@ TEST_F(ZipRestoreChecks, NothingIsWrittenThatTheArchivesRecordsContradict)
 {
     for (const Maker &maker : Makers) {
         SCOPED_TRACE(maker.name);
-        const QString archive = archiveBy(maker);
-        const QString password = maker.aes ? Password : QString();
-        const QString intact = sevenZipExtract(archive, password);
-        const QByteArray bytes = readFile(archive);
+        const auto [archive, password, intact, bytes] = written(maker);
         const struct
         {
             const char *damage;
@@ -158,6 +173,35 @@ TEST_F(ZipRestoreChecks, NothingIsWrittenThatTheArchivesRecordsContradict)
     }
 }
 
+// A split set is checked entry by entry as it is read, as an archive of one file is: a
+// name changed in the directory (in the last piece) costs that entry alone, named, and
+// not the set.
+TEST_F(ZipRestoreChecks, ASplitSetIsCheckedEntryByEntry)
+{
+    writeFile(path(QStringLiteral("src/bin/big.bin")), noise(200000, 11));
+    const Maker makers[] = {
+        {"zip split", "zip -q -r -s 64k %1 ."},
+        {"pendrel split", "%3 zip . %1 --split 65536"},
+    };
+    for (const Maker &maker : makers) {
+        SCOPED_TRACE(maker.name);
+        const QString archive = archiveBy(maker);
+        ASSERT_TRUE(QFileInfo::exists(archive.chopped(3) + QStringLiteral("z01")));
+        const QString intact = sevenZipExtract(archive, {});
+        const QByteArray last = readFile(archive);
+        const QByteArray damagedLast = centralNameByte(last, "notes.md");
+        ASSERT_FALSE(damagedLast.isEmpty());
+        writeFile(archive, damagedLast);
+        const QString folder = archive + QStringLiteral("-ours");
+        const Restored restored = restoreByZipbench(archive, folder);
+        const Verdict ours = judge(intact, folder, centralNames(last), centralNames(damagedLast), restored.warned);
+        EXPECT_EQ(ours.wrong, QStringList()) << restored.output.toStdString();
+        EXPECT_EQ(ours.silentlyLost, QStringList()) << restored.output.toStdString();
+        EXPECT_EQ(ours.whole, SourceFiles);
+        EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors) << restored.output.toStdString();
+    }
+}
+
 // A damaged attribute byte (0xFF: every MS-DOS bit, the folder's too) leaves a file a
 // file: an entry made on Unix is typed by its mode, and one made elsewhere that holds
 // data never becomes a folder.
@@ -174,10 +218,7 @@ TEST_F(ZipRestoreChecks, AFileWhoseAttributeByteIsDamagedIsRestoredAsAFile)
                                           "            z.writestr(i, open(os.path.join(d, f), 'rb').read())\" %1"});
     for (const Maker &maker : makers) {
         SCOPED_TRACE(maker.name);
-        const QString archive = archiveBy(maker);
-        const QString password = maker.aes ? Password : QString();
-        const QString intact = sevenZipExtract(archive, password);
-        const QByteArray bytes = readFile(archive);
+        const auto [archive, password, intact, bytes] = written(maker);
         const QByteArray damagedBytes = attributeByte(bytes, "notes.md", char(0xff));
         ASSERT_FALSE(damagedBytes.isEmpty());
         const QString damaged = archive + QStringLiteral("-attribute.zip");
