@@ -346,10 +346,12 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
     readSharedFields(r, header);
     const quint16 nameLength = r.u16();
     const quint16 extraLength = r.u16();
-    const QByteArray localName = r.bytes(nameLength);
+    const char *localName = r.here();
+    r.skip(nameLength);
     // (Info-ZIP's -fz writes version 4.5 in the local header of a folder and 1.0 in the
     // directory.)
-    if (!r.ok() || header.method != central.method || header.dosTime != central.dosTime || localName != name)
+    if (!r.ok() || header.method != central.method || header.dosTime != central.dosTime
+        || QByteArrayView(localName, nameLength) != QByteArrayView(name))
         return false;
     if (header.compressedSize == Max32 || header.size == Max32) {
         // A local header's field holds both sizes, the full size first.
