@@ -19,9 +19,9 @@ ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &s
 {
 }
 
-int ZipArchiveOperation::open(ZipArchiveReader &reader, bool verify)
+int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::HeaderCheck check)
 {
-    const int result = reader.open(m_settings.archivePath, m_settings.password, verify, [this](qint32 disk) {
+    const int result = reader.open(m_settings.archivePath, m_settings.password, check, [this](qint32 disk) {
         bool inserted = false;
         emit m_engine.InsertDisk(disk, inserted);
         return inserted && !m_abort;

@@ -22,7 +22,7 @@ protected:
 
     // Opens the settings' archive, asking for a disk through InsertDisk; a result code.
     // Each damaged, missing or short file of the archive is warned of by its name.
-    int open(ZipArchiveReader &reader, bool verify);
+    int open(ZipArchiveReader &reader, ZipArchiveReader::HeaderCheck check);
     // The entries the patterns choose among those named (full names).
     ZipEntrySelection selection(const QSet<QString> &entryNames) const;
     ZipEntrySelection selection(const ZipArchiveReader &reader) const;

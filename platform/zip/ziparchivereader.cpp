@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -98,7 +99,7 @@ void readAttributes(zip_t *archive, zip_uint64_t index, ZipEntryInfo &info)
     zip_uint8_t system = 0;
     zip_uint32_t external = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &external) == 0)
-        info.attributes = entryAttributes(system, external, info.unixMode);
+        info.attributes = entryAttributes(system, external, info.size, info.unixMode);
 }
 
 int warningFor(int libzipError)
@@ -263,9 +264,13 @@ ZipArchiveReader::~ZipArchiveReader()
 {
     if (m_archive)
         zip_discard(m_archive);
+    if (m_headerSource) {
+        zip_source_close(m_headerSource);
+        zip_source_free(m_headerSource);
+    }
 }
 
-int ZipArchiveReader::open(const QString &given, const QString &password, bool verify, const DiskRequest &requestDisk)
+int ZipArchiveReader::open(const QString &given, const QString &password, HeaderCheck check, const DiskRequest &requestDisk)
 {
     if (given.isEmpty())
         return ZipResult::NoArchivePath;
@@ -300,11 +305,11 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
     if (!source)
         return result;
     m_password = password.toUtf8();
-    // In an archive of one file each local header is checked as its entry is read;
-    // libzip checks a set's all at the opening.
+    // Each local header is checked as its entry is read (an archive of one file's by the
+    // direct reader, a set's here); for a test libzip checks a set's all at the opening too.
     if (m_set)
         directory.reset();
-    m_checkHeaders = verify && directory;
+    m_checkHeaders = check != NoHeaderCheck && directory;
     // An archive of one file whose directory reads cleanly is described from that
     // directory; libzip opens it only for an entry it alone reads. Where some entries
     // need libzip, it opens now: a directory it refuses is read as a damaged one.
@@ -319,12 +324,11 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
     }
     // A set with a piece missing or cut short fails that check as a whole: its entries
     // are then checked one by one as they are read.
-    result = openSource(source, verify && !m_checkHeaders && m_damages.isEmpty());
+    result = openSource(source, check == HeaderCheckAll && !m_checkHeaders && m_damages.isEmpty());
     if (result == ZipResult::Success && directory && directory->places.size() != entryCount()) {
         // libzip reads another directory: it alone reads the entries.
         directory.reset();
-        if (m_checkHeaders) {
-            m_checkHeaders = false;
+        if (std::exchange(m_checkHeaders, false) && check == HeaderCheckAll) {
             zip_discard(m_archive);
             m_archive = nullptr;
             zip_error_t error;
@@ -349,6 +353,7 @@ int ZipArchiveReader::open(const QString &given, const QString &password, bool v
     m_directory = directory;
     if (m_directory)
         m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
+    m_checkSetHeaders = m_set && check != NoHeaderCheck;
     int length = 0;
     if (const char *comment = zip_get_archive_comment(m_archive, &length, ZIP_FL_ENC_GUESS))
         m_comment = QString::fromUtf8(comment, length);
@@ -388,6 +393,7 @@ int ZipArchiveReader::openAnother(const ZipArchiveReader &opened)
     m_damages = opened.m_damages;
     m_directory = opened.m_directory;
     m_checkHeaders = opened.m_checkHeaders;
+    m_checkSetHeaders = opened.m_checkSetHeaders;
     if (m_directory) {
         m_direct = std::make_unique<ZipDirectReader>(m_directory, m_end.directoryOffset, m_checkHeaders);
         m_deferred = true;
@@ -625,7 +631,7 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     info.localTimes = readCentralTimes(extraView(extra, TagNtfsTimes), extraView(extra, TagExtendedTimestamp), info);
     if (!info.modified.isValid())
         info.modified = QDateTime::fromSecsSinceEpoch(m_minutes.seconds(place.dosTime), Qt::UTC);
-    info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.unixMode);
+    info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.size, info.unixMode);
     return true;
 }
 
@@ -652,6 +658,21 @@ QByteArray ZipArchiveReader::storedName(quint64 index) const
     return m_set ? m_set->nameWithNul(index) : QByteArray();
 }
 
+bool ZipArchiveReader::setHeaderAgrees(quint64 index) const
+{
+    if (!m_headerSource) {
+        zip_error_t error;
+        zip_error_init(&error);
+        m_headerSource = m_set->source(&error);
+        zip_error_fini(&error);
+        if (m_headerSource && zip_source_open(m_headerSource) != 0) {
+            zip_source_free(m_headerSource);
+            m_headerSource = nullptr;
+        }
+    }
+    return m_headerSource && m_set->headerAgrees(index, m_headerSource);
+}
+
 QSet<QString> ZipArchiveReader::entryNames() const
 {
     QSet<QString> names;
@@ -675,7 +696,7 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index))
         return ZipResult::WarnDataError; // on a piece that is missing or cut short
-    if (m_checkHeaders && m_direct && !m_direct->headerSound(index))
+    if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderAgrees(index)))
         return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();
     if (!archive)

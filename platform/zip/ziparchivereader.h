@@ -64,11 +64,19 @@ public:
     ZipArchiveReader(const ZipArchiveReader &) = delete;
     ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
 
-    // Returns a ZipResult code. `verify` also checks every local header against the
-    // central directory (for a test): in an archive of one file, each as its entry is
-    // read (a header that disagrees makes readEntry() warn of damaged data); in a set of
-    // pieces all at the opening (one that disagrees makes the set unreadable).
-    int open(const QString &path, const QString &password, bool verify, const DiskRequest &requestDisk = {});
+    // How far open() checks the local headers against the central directory.
+    enum HeaderCheck {
+        NoHeaderCheck,
+        // Each header as its entry is read (one that disagrees makes readEntry() warn of
+        // damaged data), at little cost of its own (for a restore).
+        HeaderCheckAsRead,
+        // That, and a set's headers all at the opening (one that disagrees makes the set
+        // unreadable; for a test).
+        HeaderCheckAll,
+    };
+
+    // Returns a ZipResult code.
+    int open(const QString &path, const QString &password, HeaderCheck check, const DiskRequest &requestDisk = {});
     // Opens the archive `opened` has open once more, for another thread: the same bytes
     // (a set's pieces are not gathered again) and password; a result code. The central
     // directory is not read again until an entry needs libzip.
@@ -143,6 +151,8 @@ private:
     bool directoryName(quint64 index, QString &name, QByteArray *native) const;
     // The bytes of the entry's name where libzip does not read them as stored; else empty.
     QByteArray storedName(quint64 index) const;
+    // Whether the local header of an entry of the set agrees with its central record.
+    bool setHeaderAgrees(quint64 index) const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;
@@ -154,6 +164,9 @@ private:
     // The central directory of an archive of one file, shared by its readers.
     std::shared_ptr<const ZipDirectReader::Directory> m_directory;
     bool m_checkHeaders = false; // the direct reader checks each local header
+    bool m_checkSetHeaders = false; // each local header of a set is checked as its entry is read
+    // The set's bytes, open for reading its local headers; made when first needed.
+    mutable struct zip_source *m_headerSource = nullptr;
     std::unique_ptr<ZipDirectReader> m_direct;
     QString m_comment;
     QByteArray m_password;

@@ -222,37 +222,18 @@ bool ZipDirectReader::loadHeader(quint64 index)
 
 bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
 {
-    const quint16 nameLength = u16At(header + 26);
-    const char *name = nameLength == place.nameLength ? bytes(place.header + LocalHeaderSize, nameLength) : nullptr;
-    // The version needed may differ (Info-ZIP's -fz writes 4.5 in the local header of a
-    // folder and 1.0 in the directory), as other readers allow.
-    if (u16At(header + 8) != place.method || u32At(header + 10) != place.dosTime || !name || std::memcmp(name, m_directory->bytes.constData() + place.nameAt, nameLength) != 0)
+    const quint64 length = LocalHeaderSize + quint64(u16At(header + 26)) + u16At(header + 28);
+    const char *local = bytes(place.header, length);
+    if (!local)
         return false;
-    const quint32 crc = u32At(header + 14);
-    quint64 compressedSize = u32At(header + 18);
-    quint64 size = u32At(header + 22);
-    if (compressedSize == Max32 || size == Max32) {
-        const char *extra = bytes(m_extraStart, m_extraLength);
-        if (!extra)
-            return false;
-        // A local header's field holds both sizes, the full size first.
-        const QByteArray field = findExtra(QByteArray::fromRawData(extra, m_extraLength), TagZip64);
-        Reader zip64(field);
-        const quint64 fullSize = zip64.u64();
-        if (size == Max32)
-            size = fullSize;
-        if (compressedSize == Max32)
-            compressedSize = zip64.u64();
-        if (!zip64.ok())
-            return false;
-    }
-    if (crc == place.crc && compressedSize == place.compressedSize && size == place.size)
-        return true;
-    // Sizes and CRC may follow the data, then the header holds zeros in place of those
-    // its writer did not know yet (Info-ZIP writing to a pipe fills in the size alone).
-    const bool descriptor = u16At(header + 6) & FlagDataDescriptor;
-    return descriptor && (crc == 0 || crc == place.crc) && (compressedSize == 0 || compressedSize == place.compressedSize)
-        && (size == 0 || size == place.size);
+    DataPlace central;
+    central.method = place.method;
+    central.dosTime = place.dosTime;
+    central.crc = place.crc;
+    central.compressedSize = place.compressedSize;
+    central.size = place.size;
+    return localHeaderAgrees(QByteArray::fromRawData(local, qsizetype(length)), central,
+                             QByteArray::fromRawData(m_directory->bytes.constData() + place.nameAt, place.nameLength));
 }
 
 bool ZipDirectReader::headerSound(quint64 index)

@@ -246,7 +246,7 @@ int ZipEngine::GetArchiveInfo(qint32 &TotalFiles, qint64 &CompressedBytes, qint6
                               short &CompressionRatio, bool &IsZipFileSpanned)
 {
     ZipArchiveReader reader;
-    const int result = reader.open(m_settings.archivePath, m_settings.password, false);
+    const int result = reader.open(m_settings.archivePath, m_settings.password, ZipArchiveReader::NoHeaderCheck);
     IsZipFileSpanned = reader.diskCount() > 1;
     if (result != ZipResult::Success)
         return result;

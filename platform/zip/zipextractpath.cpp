@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -105,6 +106,14 @@ QByteArray nativeDestination(const QString &folder, const QByteArray &entryName,
     // Read as Latin-1 each byte is one character, so the rules, which look only at
     // ASCII, apply to the bytes as they are.
     return destination(QString::fromLatin1(QFile::encodeName(folder)), QString::fromLatin1(entryName), storedPaths).toLatin1();
+}
+
+bool namesTheFolder(const QString &entryName)
+{
+    if (entryName.isEmpty() || entryName.startsWith(u'/'))
+        return false;
+    const QStringList parts = entryName.split(u'/', Qt::SkipEmptyParts);
+    return !parts.isEmpty() && std::all_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part == u'.'; });
 }
 
 bool makeFolders(const QByteArray &path)

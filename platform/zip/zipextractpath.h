@@ -18,6 +18,10 @@ QString destination(const QString &folder, const QString &entryName, bool stored
 // system's bytes: the entry's own bytes kept. Empty where destination() is.
 QByteArray nativeDestination(const QString &folder, const QByteArray &entryName, bool storedPaths);
 
+// Whether the name is the extraction folder itself ("./", ".", "./."), as bsdtar stores
+// the folder it archived: a folder entry of that name leaves nothing to do.
+bool namesTheFolder(const QString &entryName);
+
 // Makes the folder `path` (bytes) and those above it that are missing.
 bool makeFolders(const QByteArray &path);
 

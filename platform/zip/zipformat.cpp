@@ -101,13 +101,23 @@ QDateTime fromFileTime(quint64 fileTime)
     return QDateTime::fromMSecsSinceEpoch(qint64(fileTime / 10000) - FileTimeEpochMs, Qt::UTC);
 }
 
-int entryAttributes(quint8 system, quint32 external, quint32 &unixMode)
+int entryAttributes(quint8 system, quint32 external, quint64 size, quint32 &unixMode)
 {
     constexpr quint8 SystemUnix = 3;
     int attributes = int(external & 0xff);
     unixMode = system == SystemUnix ? external >> 16 : 0;
+    // A mode that tells the type types the entry, whatever the MS-DOS byte beside it says.
+    if (unixMode & S_IFMT)
+        attributes &= ~FileAttributes::Directory;
     if (S_ISDIR(unixMode))
         attributes |= FileAttributes::Directory;
+    // An entry that holds data is a file, whatever its attributes say: it never becomes
+    // a folder that loses them.
+    if (size > 0 && (attributes & FileAttributes::Directory)) {
+        attributes &= ~FileAttributes::Directory;
+        if (S_ISDIR(unixMode))
+            unixMode = (unixMode & ~quint32(S_IFMT)) | S_IFREG;
+    }
     if (unixMode != 0 && !(unixMode & S_IWUSR))
         attributes |= FileAttributes::ReadOnly;
     return attributes;
@@ -325,6 +335,43 @@ bool readCentralPlace(Reader &r, DataPlace &place)
         return false;
     const QByteArray extra = QByteArray::fromRawData(header + CentralHeaderSize + place.nameLength, extraLength);
     return readZip64Fields(extra, place.size, place.compressedSize, place.localHeaderOffset, place.diskStart);
+}
+
+bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name)
+{
+    Reader r(local);
+    if (r.u32() != LocalHeaderSignature)
+        return false;
+    DataPlace header;
+    readSharedFields(r, header);
+    const quint16 nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    const char *localName = r.here();
+    r.skip(nameLength);
+    // (Info-ZIP's -fz writes version 4.5 in the local header of a folder and 1.0 in the
+    // directory.)
+    if (!r.ok() || header.method != central.method || header.dosTime != central.dosTime
+        || QByteArrayView(localName, nameLength) != QByteArrayView(name))
+        return false;
+    if (header.compressedSize == Max32 || header.size == Max32) {
+        // A local header's field holds both sizes, the full size first.
+        const QByteArray field = findExtra(r.bytes(extraLength), TagZip64);
+        Reader zip64(field);
+        const quint64 fullSize = zip64.u64();
+        if (header.size == Max32)
+            header.size = fullSize;
+        if (header.compressedSize == Max32)
+            header.compressedSize = zip64.u64();
+        if (!zip64.ok() || !r.ok())
+            return false;
+    }
+    if (header.crc == central.crc && header.compressedSize == central.compressedSize && header.size == central.size)
+        return true;
+    // Sizes and CRC may follow the data, then the header holds zeros in place of those
+    // its writer did not know yet (Info-ZIP writing to a pipe fills in the size alone).
+    return (header.flags & FlagDataDescriptor) && (header.crc == 0 || header.crc == central.crc)
+        && (header.compressedSize == 0 || header.compressedSize == central.compressedSize)
+        && (header.size == 0 || header.size == central.size);
 }
 
 bool readLocalHeader(Reader &r, EntryRecord &entry)

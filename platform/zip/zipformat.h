@@ -129,8 +129,10 @@ QDateTime fromFileTime(quint64 fileTime);
 
 // The attribute bits (FileAttributes) of an entry made on `system` (the high byte of
 // "version made by": 3 for Unix, whose mode stands in the high half) with these
-// external attributes; `unixMode` takes the mode, 0 when not made on Unix.
-int entryAttributes(quint8 system, quint32 external, quint32 &unixMode);
+// external attributes, holding `size` bytes; `unixMode` takes the mode, 0 when not made
+// on Unix. A Unix mode that tells the type decides whether the entry is a folder; an
+// entry that holds data never is.
+int entryAttributes(quint8 system, quint32 external, quint64 size, quint32 &unixMode);
 
 // The extra fields of a list: tag -> data (the first of each tag).
 QByteArray findExtra(const QByteArray &extra, quint16 tag);
@@ -198,6 +200,11 @@ struct DataPlace
 // only as far as its entry's data are concerned (its name, extra fields and comment are
 // not copied).
 bool readCentralPlace(Reader &r, DataPlace &place);
+// Whether a local header agrees with the central record of its entry, whose data place
+// is `central` and name `name`: `local` holds the header with its name and extra fields.
+// As other readers allow, the version needed may differ, and where a data descriptor
+// follows, the header may hold zeros for what its writer did not know yet.
+bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name);
 
 // Where the central directory lies in an archive of one or more disks (pieces); offsets
 // count from the start of their own disk.

@@ -51,7 +51,7 @@ void ZipListOperation::report(const Batch &batch)
 int ZipListOperation::run()
 {
     ZipArchiveReader reader;
-    const int opened = open(reader, false);
+    const int opened = open(reader, ZipArchiveReader::NoHeaderCheck);
     if (opened != ZipResult::Success)
         return finish(opened);
     QString comment = reader.comment();

@@ -18,7 +18,8 @@ ZipEntryInfo describe(const ZipDirectory::Entry &entry, const QString &name)
     info.size = entry.record.size;
     info.compressedSize = entry.record.compressedSize;
     info.modified = entry.modified;
-    info.attributes = ZipFormat::entryAttributes(quint8(entry.record.versionMadeBy >> 8), entry.record.externalAttributes, info.unixMode);
+    info.attributes = ZipFormat::entryAttributes(quint8(entry.record.versionMadeBy >> 8), entry.record.externalAttributes,
+                                                   info.size, info.unixMode);
     return info;
 }
 
@@ -27,7 +28,7 @@ ZipEntryInfo describe(const ZipDirectory::Entry &entry, const QString &name)
 QStringList listedNames(const QString &archive, const ZipDirectory &directory)
 {
     ZipArchiveReader reader;
-    const bool read = reader.open(archive, {}, false) == ZipResult::Success
+    const bool read = reader.open(archive, {}, ZipArchiveReader::NoHeaderCheck) == ZipResult::Success
         && reader.entryCount() == quint64(directory.entries().size());
     QStringList names;
     for (qsizetype i = 0; i < directory.entries().size(); ++i)

@@ -419,6 +419,7 @@ void ZipSplitSet::addRecord(quint64 index, const EntryRecord &record)
 {
     if (record.name.contains('\0'))
         m_namesWithNul.insert(index, record.name);
+    m_recordAt.push_back(quint32(m_tail.size()));
     if (record.method != MethodAes || ZipAesEntry::fieldSound(record.extra)) {
         m_tail += centralHeader(record);
         return;
@@ -594,6 +595,31 @@ void ZipSplitSet::noteCutEntries(std::vector<Extent> extents)
         noteDamage(int(cut), ZipResult::WarnPieceDamaged);
         m_unreachable.insert(entry.index);
     }
+}
+
+bool ZipSplitSet::headerAgrees(quint64 index, zip_source *joined) const
+{
+    if (index >= m_recordAt.size())
+        return false;
+    const qsizetype at = qsizetype(m_recordAt[size_t(index)]);
+    Reader r(m_tail.constData() + at, m_tail.size() - at);
+    DataPlace central;
+    if (!readCentralPlace(r, central))
+        return false;
+    const QByteArray name = QByteArray::fromRawData(m_tail.constData() + at + CentralHeaderSize, central.nameLength);
+    // The header's fixed part, then its name and extra fields.
+    QByteArray local(LocalHeaderSize, Qt::Uninitialized);
+    const auto readAt = [joined](char *data, quint64 offset, qsizetype size) {
+        return zip_source_seek(joined, zip_int64_t(offset), SEEK_SET) == 0
+            && zip_source_read(joined, data, zip_uint64_t(size)) == zip_int64_t(size);
+    };
+    if (!readAt(local.data(), central.localHeaderOffset, LocalHeaderSize))
+        return false;
+    const qsizetype rest = qsizetype(qFromLittleEndian<quint16>(local.constData() + 26))
+        + qFromLittleEndian<quint16>(local.constData() + 28);
+    local.resize(LocalHeaderSize + rest);
+    return readAt(local.data() + LocalHeaderSize, central.localHeaderOffset + LocalHeaderSize, rest)
+        && localHeaderAgrees(local, central, name);
 }
 
 zip_source *ZipSplitSet::source(zip_error *error) const

@@ -95,6 +95,9 @@ public:
     // The stored bytes of the entry's name where they hold a NUL (libzip reads a blank
     // there); else empty.
     QByteArray nameWithNul(quint64 index) const { return m_namesWithNul.value(index); }
+    // Whether the entry's local header, read through `joined` (a source() of this set,
+    // open), agrees with its central record; false also where it cannot be read.
+    bool headerAgrees(quint64 index, zip_source *joined) const;
 
     // Where each piece's bytes are.
     struct Piece
@@ -140,5 +143,6 @@ private:
     quint64 m_joinedLength = 0; // the pieces' part of the stream
     QByteArray m_tail; // the directory and end records that follow
     QVector<quint32> m_entryDisks;
+    std::vector<quint32> m_recordAt; // where each entry's record starts in m_tail
     std::unique_ptr<QTemporaryFile> m_copies;
 };

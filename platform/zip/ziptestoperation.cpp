@@ -15,7 +15,7 @@ ZipTestOperation::ZipTestOperation(ZipEngine &engine, const ZipSettings &setting
 int ZipTestOperation::run()
 {
     ZipArchiveReader reader;
-    const int opened = open(reader, true);
+    const int opened = open(reader, ZipArchiveReader::HeaderCheckAll);
     if (opened != ZipResult::Success)
         return finish(opened);
     // An entry is described on the worker that takes it, and only where an event names

@@ -128,7 +128,11 @@ int ZipUnzipOperation::run()
     if (m_settings.extractFolder.isEmpty())
         return finish(ZipResult::NoExtractFolder);
     ZipArchiveReader reader;
-    const int opened = open(reader, false);
+    // Each entry's local header is checked against its record as the entry is read, as a
+    // test checks it: a file is never written under a name, or with data, that the
+    // archive's own records contradict. (A set is not checked whole at the opening: one
+    // damaged header would cost every entry.)
+    const int opened = open(reader, ZipArchiveReader::HeaderCheckAsRead);
     if (opened != ZipResult::Success)
         return finish(opened);
     m_folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
@@ -206,6 +210,11 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
                                 const Planned &planned, qsizetype slot)
 {
     const ZipEntryInfo &entry = planned.chosen.entry;
+    // The extraction folder itself is there already.
+    if (planned.native.isEmpty() && entry.isDirectory() && ZipExtractPath::namesTheFolder(entry.name)) {
+        workers.post(slot, [this, entry] { entryDone(entry, 0, 0); });
+        return;
+    }
     if (planned.native.isEmpty()) {
         workers.post(slot, [this, entry] {
             warn(entry.name, entry.nativeName.contains('\0') ? ZipResult::WarnNameWithNul : ZipResult::WarnUnsafeName);

@@ -18,9 +18,11 @@ class ZipFolderWalk;
 
 // The extraction of an archive into the extraction folder: every entry the entry
 // patterns take, unless a filter or a skip rule leaves it out or the handler of
-// UnzipPreprocessingFile skips it. An entry whose name leads outside the folder, or
-// whose destination lies behind a symbolic link, is refused with a warning, and the
-// rest of the archive is still extracted. A file appears only once its entry has been
+// UnzipPreprocessingFile skips it. An entry whose name leads outside the folder, whose
+// destination lies behind a symbolic link, or whose local header disagrees with its
+// record in the central directory, is refused with a warning, and the rest of the
+// archive is still extracted; a folder entry that names the folder itself ("./") leaves
+// nothing to do. A file appears only once its entry has been
 // read whole and sound, so a damaged entry or an abort leaves an existing file as it
 // was. Entries are extracted on several threads; entries that lead to the same place
 // (the same name, or a name and a folder above it) keep the archive's order.

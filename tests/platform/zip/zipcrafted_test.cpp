@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -228,7 +229,7 @@ TEST(ZipCraftedTest, DataBeyondTheRecordedSizeIsNeverInflated)
     const QString archive = dir.filePath(QStringLiteral("endless.zip"));
     writeFile(archive, craft({"zeros.bin", endlessDeflate(1024), 8, 0, 1000}));
     ZipArchiveReader reader;
-    ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+    ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::NoHeaderCheck), ZipResult::Success);
     qint64 handed = 0;
     const int warning = reader.readEntry(0, [&](const char *, qint64 size) {
         handed += size;
@@ -297,7 +298,7 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
         const QString archive = dir.filePath(QStringLiteral("entry.zip"));
         writeFile(archive, bytes);
         ZipArchiveReader reader;
-        ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+        ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::NoHeaderCheck), ZipResult::Success);
         QByteArray handed;
         const int warning = reader.readEntry(0, [&](const char *data, qint64 size) {
             handed.append(data, size);
@@ -317,7 +318,8 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
 // CRC and sizes): an entry whose local header disagrees is damaged, and the rest of the
 // archive is tested on. A header that leaves the CRC and sizes to a data descriptor
 // agrees, also where it holds those it knew, and so does one that needs another version
-// (as unzip and 7-Zip judge). Extraction reads by the central directory alone.
+// (as unzip and 7-Zip judge). A restore judges each header as the test does: it names the
+// entry whose header disagrees and writes nothing of it.
 TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
 {
     QTemporaryDir dir;
@@ -359,10 +361,15 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         engine.setExtractFolder(dir.filePath(QStringLiteral("out")));
         QStringList warned;
         QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int) { warned << name; });
+        const QStringList named = c.test == ZipResult::Success ? QStringList() : QStringList{QStringLiteral("a.txt")};
         EXPECT_EQ(engine.StartTest(), c.test);
-        EXPECT_EQ(warned, c.test == ZipResult::Success ? QStringList() : QStringList{QStringLiteral("a.txt")});
-        EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
-        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/a.txt"))), text);
+        EXPECT_EQ(warned, named);
+        warned.clear();
+        const QString restored = dir.filePath(QStringLiteral("out/a.txt"));
+        QFile::remove(restored);
+        EXPECT_EQ(engine.StartUnzip(), c.test);
+        EXPECT_EQ(warned, named);
+        EXPECT_EQ(QFileInfo::exists(restored) ? readFile(restored) : QByteArray(), c.test == ZipResult::Success ? text : QByteArray());
     }
 }
 
@@ -379,7 +386,7 @@ TEST(ZipCraftedTest, ReadersOpenedAgainReadTheFileTheArchiveWasOpenedOn)
     writeFile(archive, craft({"a.txt", rawDeflate(first), 8, crcOf(first), quint64(first.size())}));
     writeFile(replacement, craft({"a.txt", rawDeflate(second), 8, crcOf(second), quint64(second.size())}));
     ZipArchiveReader reader;
-    ASSERT_EQ(reader.open(archive, QString(), true), ZipResult::Success);
+    ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::HeaderCheckAll), ZipResult::Success);
     ASSERT_TRUE(QFile::remove(archive));
     ASSERT_TRUE(QFile::rename(replacement, archive));
     ZipArchiveReader another;

@@ -1198,7 +1198,7 @@ TEST_F(ZipReaderTest, EntriesAfterThoseGivenBackReadWhole)
 
     for (const quint64 first : around) {
         ZipArchiveReader reader;
-        ASSERT_EQ(reader.open(archive, QString(), false), ZipResult::Success);
+        ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::NoHeaderCheck), ZipResult::Success);
         reader.giveBackEntriesBefore(first);
         for (quint64 i = first; i < first + 2; ++i) {
             const ZipEntryInfo entry = reader.entry(i);

@@ -455,7 +455,7 @@ TEST_F(ZipWritingTest, LargeFileOfRandomAndTextChunksReadsBack)
         ASSERT_EQ(engine.StartZip(), ZipResult::Success);
         EXPECT_TRUE(unzipTests(archive));
         ZipArchiveReader reader;
-        ASSERT_EQ(reader.open(archive, QString(), true), ZipResult::Success);
+        ASSERT_EQ(reader.open(archive, QString(), ZipArchiveReader::HeaderCheckAll), ZipResult::Success);
         const quint64 compressed = reader.entry(0).compressedSize;
         EXPECT_GE(compressed, quint64(random.size()));
         EXPECT_LT(compressed, quint64(random.size() + text.size()));
