@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -56,7 +55,7 @@ struct FirstRun
         return {};
     }
 
-    // Waits until the main window is the active one (a splash window gone).
+    // Waits until the main window has come up as the active one.
     void waitForActiveMain()
     {
         const bool active = ChildProgram::waitFor(
@@ -165,8 +164,10 @@ INSTANTIATE_TEST_SUITE_P(Outcome, ChildWindowDuringRunTest, ::testing::Bool(),
                              return info.param ? "Cancelled" : "Succeeded";
                          });
 
-// "First" runs as the program starts; "Second", a daily schedule that is not required, falls
-// due while it runs. Once "First" has ended, succeeded or cancelled, "Second" runs.
+// `Pendrel /autostart` runs "First" as it starts; "Second", a daily schedule that is not
+// required, falls due while it runs and is queued. Once "First" has ended, succeeded or
+// cancelled (from the window a second start opened), "Second" runs, although its time of
+// day has gone by when the list is read again at the end of "First".
 class ChildTwoDueTest : public ::testing::TestWithParam<bool>
 {
 protected:
