@@ -606,7 +606,10 @@ void frmMain::Form_Activate()
             tip->show();
         }
     }
-    modMainDisplayFunctions::SetNoIni();
+    // A run announced or under way keeps its configuration open and its commands as they
+    // are: its end shows the list as it is then.
+    if (!RunState::bBakNow && !RunState::InScheduled)
+        modMainDisplayFunctions::SetNoIni();
     m_Activated = true;
 }
 

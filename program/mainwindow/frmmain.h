@@ -377,6 +377,8 @@ private:
     void SaveConfiguration();
     void ExitProgram();
     void RunSelected(bool preview);
+    // Says that a backup is announced or running, naming it, when another is asked for.
+    void TellRunUnderWay();
     void ShowFiles();
     // The archive the user picks in the open dialog; empty when cancelled.
     QString PickArchive(const QString &folder, const QString &fileName);
@@ -415,9 +417,13 @@ private:
 
     // Connects the run's engine events, timers and buttons.
     void ConnectRun();
-    // Starts a run: the once-only end is armed, the archive marks forgotten and the run's
-    // start, disc count and result text set.
+    // Starts a run of the open configuration: the once-only end is armed, the archive
+    // marks forgotten and the run's file, start, disc count and result text set.
     void OpenRun();
+    // Records the run's end in its configuration file: "Error" after a failure, "OK" and
+    // the time of the last successful run after a success (not a preview). A file that
+    // cannot take it is named in the log, and the list shows the status all the same.
+    void RecordRunEnd(bool bSuccess);
     // The completion of each operation, after the common first steps.
     void PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
                           const QString &LastErr);
@@ -459,6 +465,9 @@ private:
     bool m_RunFailed = false;
     // The File page, found once when the run opens: it is asked about every file zipped.
     QPointer<FileOptions> m_RunFileOptions;
+    // The configuration file the run stands on, taken when it opens: its result goes
+    // there whatever the window shows, opens or closes meanwhile.
+    QString m_RunFile;
     // The caption the window had when the run opened: the end of the run sets it back
     // when no configuration of the list is current to name one.
     QString m_CaptionBeforeRun;

@@ -274,6 +274,11 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         QStringLiteral("miBPreview"),
     };
     const QString key = Command->objectName();
+    // Run and Preview while a backup is announced or running start nothing, and say why.
+    if ((key == u"miBRun" || key == u"miBPreview") && (RunState::bBakNow || RunState::InScheduled)) {
+        TellRunUnderWay();
+        return;
+    }
     if (RunState::bBakNow && idleOnly.contains(key))
         return;
     if (key == u"miHShowInfoTips") {
@@ -429,6 +434,17 @@ void frmMain::ExitProgram()
     // A refused close (a run under way) leaves the next close to ask again.
     if (!close())
         RunState::OKToExit = false;
+}
+
+void frmMain::TellRunUnderWay()
+{
+    const QTreeWidgetItem *announced = AnnouncedRow();
+    const QString name = RunState::bBakNow || !announced ? QFileInfo(m_RunFile).completeBaseName()
+                                                         : announced->text(0);
+    MManipulateMsgBox::MessageBox(this,
+                                  QStringLiteral("The backup ") + name +
+                                      QStringLiteral(" is running: another backup can be started once it has ended."),
+                                  MsgBoxStyle::Information);
 }
 
 void frmMain::RunSelected(bool preview)

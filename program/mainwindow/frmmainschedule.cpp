@@ -12,6 +12,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/openbackup.h"
+#include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
@@ -56,6 +57,14 @@ bool writeStatus(const QString &file, const QString &status)
 {
     return !file.isEmpty() && !isDamaged(file) &&
            Profile::writeString(file, QStringLiteral("Backup"), QStringLiteral("Status"), status);
+}
+
+// A deferral or a reset of its status takes the current row's configuration out of the
+// queue before the row is read again.
+void leaveQueue(const ListView &list)
+{
+    if (QTreeWidgetItem *row = list.currentItem(); row && row->text(Status) == Queued)
+        row->setText(Status, QString());
 }
 
 } // namespace
@@ -153,8 +162,11 @@ void frmMain::AppTip_TipClosing(const QString &)
 void frmMain::RunAnnounced(QTreeWidgetItem *row)
 {
     selectConfigurationRow(row);
+    const QString name = row->text(Name);
     lvConfig_ItemClick();
     if (!modFunctions::OpenBackup()) {
+        RunLog::applicationError(QStringLiteral("The configuration ") + name +
+                                 QStringLiteral(" could not be opened: its scheduled backup did not run."));
         EndScheduled();
         return;
     }
@@ -179,6 +191,7 @@ void frmMain::DoDefer()
     // The announcement is over before the list shows the status: the selected row's
     // summary follows it.
     RunState::InScheduled = false;
+    leaveQueue(*lvConfig);
     ZVBFileList(true);
 }
 
@@ -187,6 +200,7 @@ void frmMain::DoResetStatus()
     const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
     if (!selected.isEmpty())
         writeStatus(rowFile(*selected.first()), OK);
+    leaveQueue(*lvConfig);
     ZVBFileList(true);
 }
 

@@ -133,6 +133,7 @@ void frmMain::OpenRun()
     m_CancelRequested = false;
     m_ArchiveInPlace = false;
     m_CaptionBeforeRun = windowTitle();
+    m_RunFile = modProfile::ZVBFile;
     m_RunFileOptions = page<FileOptions>(this, "FileOptions");
     m_ArchiveMarks->clear();
     RunState::InSpanning = false;
@@ -158,8 +159,8 @@ void frmMain::DoBackup()
     modMainDisplayFunctions::SetInBackup();
 
     const bool attended = !RunState::InScheduled;
-    if (ConfigurationList::isDamaged(modProfile::ZVBFile)) {
-        const QString damaged = ConfigurationList::damagedText(modProfile::ZVBFile);
+    if (ConfigurationList::isDamaged(m_RunFile)) {
+        const QString damaged = ConfigurationList::damagedText(m_RunFile);
         if (attended)
             MManipulateMsgBox::MessageBox(this, damaged, MsgBoxStyle::Exclamation);
         modCommon::Trace(damaged, true, true);
@@ -172,8 +173,8 @@ void frmMain::DoBackup()
             for (const QString &failure : modVerify::Failures())
                 modCommon::Trace(failure, true, true);
         }
-        modCommon::Trace(modProfile::ZVBFile + (attended ? QStringLiteral(" unable to run as a manual backup due to errors!")
-                                                          : QStringLiteral(" unable to run as scheduled due to errors!")),
+        modCommon::Trace(m_RunFile + (attended ? QStringLiteral(" unable to run as a manual backup due to errors!")
+                                               : QStringLiteral(" unable to run as scheduled due to errors!")),
                          true, true);
         DoCleanup(false);
         return;
@@ -384,29 +385,11 @@ void frmMain::DoCleanup(bool bSuccess)
     // running gives its archive up when it completes.
     if (!RunState::InPreview && XZip->ActiveOperation() != ZipEngine::ZipOperation)
         PendingArchive::discard();
-    if (!bSuccess) {
+    if (!bSuccess)
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
-        // A damaged file is left as it is, and listed as damaged.
-        const bool damaged = ConfigurationList::isDamaged(modProfile::ZVBFile);
-        // A file that cannot take the failure must not go on showing the last success.
-        const bool recorded = damaged || Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"),
-                                                              QStringLiteral("Status"), ConfigurationList::Error);
-        if (!recorded)
-            modCommon::Trace(QStringLiteral("The status of the backup could not be written to ") + modProfile::ZVBFile,
-                             true, true);
-        ConfigurationList::setUnsavedStatus(modProfile::ZVBFile, recorded ? QString() : ConfigurationList::Error);
-        ConfigurationList::noteRunEnd(modProfile::ZVBFile, true);
-    } else if (!RunState::InPreview) {
-        ConfigurationList::setUnsavedStatus(modProfile::ZVBFile, QString());
-        ConfigurationList::noteRunEnd(modProfile::ZVBFile, false);
+    else if (!RunState::InPreview)
         m_ArchiveMarks->commit();
-        const QDateTime finished = Clock::now();
-        if (auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful")))
-            lastSuccessful->setText(DateText::runTime(finished));
-        Profile::writeString(modProfile::ZVBFile, QStringLiteral("Backup"), QStringLiteral("Status"),
-                             QStringLiteral("OK"));
-        modSchedule::RecordLastSuccessful(modProfile::ZVBFile, finished);
-    }
+    RecordRunEnd(bSuccess);
     // With its end recorded, the run needs no putting right at the next start.
     PendingArchive::end();
     m_ArchiveMarks->clear();
@@ -457,6 +440,30 @@ void frmMain::DoCleanup(bool bSuccess)
         else if (postRun == u"Force Shutdown")
             modShutdown::ReStart();
     }
+}
+
+void frmMain::RecordRunEnd(bool bSuccess)
+{
+    // A run of a configuration never saved to a file has said so already: nothing to record.
+    if ((bSuccess && RunState::InPreview) || m_RunFile.isEmpty())
+        return;
+    const QString status = bSuccess ? ConfigurationList::OK : ConfigurationList::Error;
+    const QDateTime finished = Clock::now();
+    if (auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful")); lastSuccessful && bSuccess)
+        lastSuccessful->setText(DateText::runTime(finished));
+    // A damaged file is left as it is, and listed as damaged.
+    bool recorded = true;
+    if (!ConfigurationList::isDamaged(m_RunFile)) {
+        recorded = Profile::writeString(m_RunFile, QStringLiteral("Backup"), QStringLiteral("Status"), status);
+        if (bSuccess)
+            recorded = modSchedule::RecordLastSuccessful(m_RunFile, finished) && recorded;
+    }
+    // A file that cannot take the result must not go on showing the one before.
+    if (!recorded)
+        modCommon::Trace(QStringLiteral("The status of the backup could not be written to ") + m_RunFile, true,
+                         true);
+    ConfigurationList::setUnsavedStatus(m_RunFile, recorded ? QString() : status);
+    ConfigurationList::noteRunEnd(m_RunFile, !bSuccess);
 }
 
 void frmMain::tmrVerify_Timer()

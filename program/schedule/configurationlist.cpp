@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace ConfigurationList {
 
@@ -118,8 +119,9 @@ void showAsDamaged(QTreeWidgetItem &row)
     row.setData(LastSuccessful, Qt::ForegroundRole, QVariant());
 }
 
-// Fills the row's cells and icons from its configuration file.
-void readRow(QTreeWidgetItem &row)
+// Fills the row's cells and icons from its configuration file. A queued row stays
+// queued, whatever its file says.
+void readRow(QTreeWidgetItem &row, bool queued)
 {
     const QString path = rowFile(row);
     IniFile::LoadResult loaded = IniFile::LoadResult::Missing;
@@ -129,7 +131,7 @@ void readRow(QTreeWidgetItem &row)
         return;
     }
     const QString status = statusOf(file, path);
-    row.setText(Status, status);
+    row.setText(Status, queued ? Queued : status);
     const auto [large, small] = iconsOf(status);
     ListView::setItemIcons(&row, large, small);
     const QString lastSuccessful = stored(file, WhenSection, QStringLiteral("LastSuccessful"));
@@ -258,15 +260,23 @@ void ZVBFileList(ListView &lvConfig, bool RefreshCurrentItem)
         // Without a current row there is nothing to refresh.
         if (!current)
             return;
-        readRow(*current);
+        readRow(*current, current->text(Status) == Queued);
     } else {
+        // The queue lives in the rows: it outlasts the refill. Only the run of a queued
+        // configuration, a deferral or a reset of its status takes it out.
+        QSet<QString> queued;
+        for (int index = 0; index < lvConfig.rowCount(); ++index) {
+            const QTreeWidgetItem *row = lvConfig.topLevelItem(index);
+            if (row->text(Status) == Queued)
+                queued << ListView::itemKey(row);
+        }
         lvConfig.clear();
         for (const QString &fileName : configurationFiles()) {
             const QString name = fileName.chopped(Extension.size());
             QTreeWidgetItem *row = lvConfig.addItem(name);
             // The key keeps the name's full stop: "Weekly." for Weekly.ZVB.
             ListView::setItemKey(row, name + u'.');
-            readRow(*row);
+            readRow(*row, queued.contains(name + u'.'));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "program/schedule/configurationlist.h"
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
+#include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
@@ -114,10 +115,17 @@ void CheckTime()
         // would never come again: the schedule decides anew whether the missed run is
         // caught up or the next one awaited.
         if (nextRun && nextRun->addSecs(DueMinute) < now && !isRunning(*row)) {
+            const QString missed = row->text(NextRun);
             showNextRun(*row, NextRunOf(rowFile(*row)));
-            if (isSkippedNextRun(row->text(NextRun)))
+            nextRun = isSkippedNextRun(row->text(NextRun)) ? std::nullopt : nextRunAt(*row);
+            // A run the schedule does not catch up is dropped: the log says so.
+            if (!nextRun || *nextRun > now)
+                RunLog::applicationError(QStringLiteral("The scheduled backup ") + row->text(Name) +
+                                         QStringLiteral(" (") + missed +
+                                         QStringLiteral(") was not started: its time went by while the schedule "
+                                                        "could not be checked."));
+            if (!nextRun)
                 continue;
-            nextRun = nextRunAt(*row);
         }
         // A text that is no date is no next run.
         if (!nextRun)

@@ -140,6 +140,14 @@ void appendToApplicationLog(const QStringList &lines)
         log.write(formatLine(line, true));
 }
 
+void applicationError(const QString &line)
+{
+    if (logFiles().open)
+        modCommon::Trace(line, true, true);
+    else
+        appendToApplicationLog({line});
+}
+
 void close()
 {
     LogFiles &files = logFiles();

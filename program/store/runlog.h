@@ -58,6 +58,9 @@ void open();
 // Writes error lines found outside a run (what runs that never ended left behind) to the
 // application log, after the separator.
 void appendToApplicationLog(const QStringList &lines);
+// An error line for the application log, whether a run has its logs open or not: among the
+// run's lines (and in its trace), else after a separator of its own.
+void applicationError(const QString &line);
 // Closes both files at the end of a run.
 void close();
 bool LogFilesOpen();

@@ -289,14 +289,17 @@ TEST_F(CommandsTest, ListStylesCarryOneCheckMarkAndDeleteNeedsTheListsFocus)
     EXPECT_TRUE(boxes.first().contains("Are you sure you wish to delete configuration Office?"));
     EXPECT_TRUE(QFile::exists(configurationFile("Office")));
 
-    // During a run Delete, Save, Run and the new-configuration commands wait.
+    // During a run Delete, Save and the new-configuration commands wait; Run and Preview
+    // say that a backup is running.
     boxes.clear();
     installRecordingWindows();
     RunState::bBakNow = true;
     for (const char *key : {"miFDelete", "miFSave", "miNConfiguration", "miNCloneConfiguration", "miBRun",
                             "miBPreview", "miFProperties"})
         trigger(key);
-    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 2);
+    for (const QString &box : boxes)
+        EXPECT_TRUE(box.contains("is running: another backup can be started once it has ended.")) << box.toStdString();
     EXPECT_TRUE(shownWindows.isEmpty());
     EXPECT_TRUE(QFile::exists(configurationFile("Office")));
 }

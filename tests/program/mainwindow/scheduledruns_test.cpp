@@ -13,6 +13,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using namespace ConfigurationList;
@@ -158,6 +161,90 @@ TEST_F(ScheduledRunTest, TheNoticeEndingOnABusyProgramQueuesAndRunsNeverNest)
     EXPECT_EQ(window->runs.size(), 2);
     EXPECT_EQ(row("Alpha")->text(Status), Queued);
     EXPECT_FALSE(RunState::InScheduled);
+}
+
+// Beta falls due at 10:00 while a run by hand goes on and is queued. The run ends at
+// 10:00:30, when Beta's time of day has gone by, and the list is read again from the files
+// (the end of a run refills it; saving the selected configuration reads its row again):
+// Beta stays queued and is announced by the next tick. Only a deferral or a reset of its
+// status takes it out of the queue.
+TEST_F(ScheduledRunTest, AQueuedConfigurationOutlastsTheListBeingReadAgain)
+{
+    write("Alpha", "[Backup]\nStatus=OK\n[Destination]\nBaseDir=/backup\nFileName=a.zip\n");
+    write("Beta", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
+    struct Case
+    {
+        const char *reading;
+        std::function<void()> read;
+        const char *command; // after the list is read again; nullptr: none
+        QString status;      // then
+        int announced;       // at the next tick
+    };
+    const std::vector<Case> cases = {
+        {"refilled", [this] { window->ZVBFileList(false); }, nullptr, Queued, 1},
+        {"its row refreshed",
+         [this] {
+             window->lvConfig->setCurrentItem(row("Beta"));
+             window->ZVBFileList(true);
+         },
+         nullptr, Queued, 1},
+        {"refilled, then deferred", [this] { window->ZVBFileList(false); }, "miBDefer", Deferred, 0},
+        {"refilled, then its status reset", [this] { window->ZVBFileList(false); }, "miBResetStatus", OK, 0},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.reading);
+        write("Beta", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
+        setNow("2026-03-10 09:00:00");
+        window->lvConfig->clear();
+        window->ZVBFileList(false);
+        window->announced.clear();
+        RunState::bBakNow = true;
+        setNow("2026-03-10 10:00:00");
+        modSchedule::CheckTime();
+        ASSERT_EQ(row("Beta")->text(Status), Queued);
+
+        setNow("2026-03-10 10:00:30");
+        RunState::bBakNow = false;
+        test.read();
+        if (test.command) {
+            window->lvConfig->setCurrentItem(row("Beta"));
+            row("Beta")->setSelected(true);
+            window->findChild<QAction *>(test.command)->trigger();
+        }
+        EXPECT_EQ(row("Beta")->text(Status), test.status);
+        setNow("2026-03-10 10:00:31");
+        modSchedule::CheckTime();
+        EXPECT_EQ(window->announced.size(), test.announced);
+        if (test.announced) {
+            EXPECT_EQ(window->announced.first(), position("Beta"));
+        }
+        RunState::InScheduled = false;
+    }
+}
+
+// Run or Preview for another configuration while one is announced or runs: nothing starts,
+// and a box says which backup goes on.
+TEST_F(ScheduledRunTest, RunPressedWhileABackupIsUnderWaySaysSoAndStartsNothing)
+{
+    QStringList texts;
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+            texts << box->text();
+        return 1;
+    });
+    announceAlpha();
+    const QString told = "The backup Alpha is running: another backup can be started once it has ended.";
+    for (const char *command : {"miBRun", "miBPreview"}) {
+        SCOPED_TRACE(command);
+        texts.clear();
+        window->lvConfig->setCurrentItem(row("Beta"));
+        row("Beta")->setSelected(true);
+        QAction *action = window->findChild<QAction *>(command);
+        action->setEnabled(true);
+        action->trigger();
+        EXPECT_EQ(texts, QStringList{told});
+        EXPECT_TRUE(window->runs.isEmpty());
+    }
 }
 
 TEST_F(ScheduledRunTest, WarningPeriodsGiveWholeSecondsOfAtLeastOne)

@@ -1,8 +1,10 @@
 #include "program/schedule/schedulertick.h"
 #include "program/ui/mlistview.h"
+#include "program/store/runlog.h"
 #include "program/ui/statusbar.h"
 #include "tests/program/mainwindow/schedulehost.h"
 
+#include <QFile>
 #include <QFont>
 #include <QWidget>
 
@@ -16,10 +18,11 @@ using namespace ConfigurationList;
 class SchedulerTickTest : public ScheduleHostTest
 {
 protected:
-    // The list as the main window's loading fills it at 09:00.
+    // The list as the main window's loading fills it at 09:00, from nothing.
     void fill()
     {
         setNow("2026-03-10 09:00:00");
+        window->lvConfig->clear();
         window->ZVBFileList(false);
     }
     void tickAt(const char *now)
@@ -43,14 +46,15 @@ TEST_F(SchedulerTickTest, DueFromTheRunTimeToOneMinuteAfterMissedMinutesRecalcul
         bool dateSorted; // the list sorted by Next Run first (its cells keep their form)
         bool announced;
         QString nextRun; // afterwards
+        bool dropped;    // the missed run is not caught up: the application log says so
     };
     const std::vector<Case> cases = {
-        {"2026-03-10 09:59:59", "Daily", false, false, "10-Mar-2026 10:00:00"},
-        {"2026-03-10 10:00:00", "Daily", false, true, "10-Mar-2026 10:00:00"},
-        {"2026-03-10 10:01:00", "Daily", false, true, "10-Mar-2026 10:00:00"},
-        {"2026-03-10 10:00:30", "Daily", true, true, "10-Mar-2026 10:00:00"},
-        {"2026-03-10 10:01:01", "Daily", false, false, "11-Mar-2026 10:00:00"},
-        {"2026-03-10 10:01:01", "Required", false, true, "10-Mar-2026 10:01:01"},
+        {"2026-03-10 09:59:59", "Daily", false, false, "10-Mar-2026 10:00:00", false},
+        {"2026-03-10 10:00:00", "Daily", false, true, "10-Mar-2026 10:00:00", false},
+        {"2026-03-10 10:01:00", "Daily", false, true, "10-Mar-2026 10:00:00", false},
+        {"2026-03-10 10:00:30", "Daily", true, true, "10-Mar-2026 10:00:00", false},
+        {"2026-03-10 10:01:01", "Daily", false, false, "11-Mar-2026 10:00:00", true},
+        {"2026-03-10 10:01:01", "Required", false, true, "10-Mar-2026 10:01:01", false},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(std::string(test.now) + " " + test.name);
@@ -62,9 +66,15 @@ TEST_F(SchedulerTickTest, DueFromTheRunTimeToOneMinuteAfterMissedMinutesRecalcul
             MListView::SortColumn(*window->lvConfig, NextRun + 1, MListView::SortDates, 0);
         window->announced.clear();
         RunState::InScheduled = false;
+        QFile::remove(RunLog::applicationLogPath());
 
         tickAt(test.now);
         EXPECT_EQ(row(test.name)->text(NextRun), test.nextRun);
+        QFile log(RunLog::applicationLogPath());
+        const bool told = log.open(QIODevice::ReadOnly) &&
+                          log.readAll().contains("The scheduled backup " + QByteArray(test.name) +
+                                                 " (10-Mar-2026 10:00:00) was not started");
+        EXPECT_EQ(told, test.dropped);
         // Compared as vectors: Qt 6.4's QList == hands memcmp a null pointer when one empty
         // list has storage and the other has none.
         const std::vector<qint16> announced(window->announced.cbegin(), window->announced.cend());

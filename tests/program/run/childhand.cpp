@@ -77,6 +77,18 @@ QJsonArray ChildHand::windows()
     return QJsonDocument::fromJson(ask(QStringLiteral("windows")).toUtf8()).array();
 }
 
+QList<QStringList> ChildHand::rows(const QString &list)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(ask(QStringLiteral("rows ") + list).toUtf8()).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
 bool ChildHand::showing(const QString &title, const QString &text)
 {
     for (const QJsonValue &window : windows()) {

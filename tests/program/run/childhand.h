@@ -30,6 +30,9 @@ public:
     bool clickRow(const QString &text);
     // The visible top-level windows: {"name", "title", "text" (a message box's), "active"}.
     QJsonArray windows();
+    // The rows of the list of that object name, shown or not: the texts of each row's
+    // columns.
+    QList<QStringList> rows(const QString &list);
     // Waits until a visible window has the title and text; whether one came.
     bool waitForWindow(const QString &title, const QString &text, int milliseconds = 30000);
     // Waits until no visible window has the title and text; whether that came.

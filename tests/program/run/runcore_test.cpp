@@ -7,6 +7,7 @@
 #include "platform/system/processpriority.h"
 #include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
+#include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/run/archivename.h"
 #include "program/run/backup.h"
 #include "program/schedule/configurationlist.h"
@@ -382,6 +383,39 @@ TEST_F(RunCoreTest, TheArchiveTestIsNotShownAsCopying)
     EXPECT_TRUE(panels.contains("zip: Copying the file...")) << panels.join(" | ").toStdString();
     run.window->DoCleanup(true);
     EXPECT_EQ(stored("Backup", "Status"), "OK");
+}
+
+// The window's first activation during a run puts it into the state with no configuration
+// open; the run's result still goes into the file it started on. A file that cannot take
+// the result (here a folder has taken its name) is named in the log.
+TEST_F(RunCoreTest, TheRunRecordsItsResultInTheFileItStartedOn)
+{
+    oneFileToBackUp("Data.zip");
+    MessageRecorder recorder;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "not writable");
+        modProfile::ZVBFile = config;
+        const QMetaObject::Connection closing = QObject::connect(
+            run.window->XZip, &ZipEngine::FileStatus64, run.window,
+            [&] {
+                modMainDisplayFunctions::SetNoIni();
+                if (!writable) {
+                    QFile::remove(config);
+                    QDir().mkpath(config);
+                }
+            },
+            Qt::DirectConnection);
+        run.window->DoBackup();
+        QObject::disconnect(closing);
+        run.window->DoCleanup(true);
+        const qsizetype named = run.trace().filter("The status of the backup could not be written to " + config).size();
+        EXPECT_EQ(named, writable ? 0 : 1);
+        if (writable) {
+            EXPECT_EQ(stored("Backup", "Status"), "OK");
+            EXPECT_EQ(stored("When", "LastSuccessful"), "7-Mar-2026 22:00:05");
+            EXPECT_EQ(stored("Backup", "Kept"), "yes");
+        }
+    }
 }
 
 // Once the new archive has taken its place the run can no longer be cancelled: the notice

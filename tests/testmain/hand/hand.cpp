@@ -7,6 +7,8 @@
 //   click <text>     clicks the row showing the text in a list of the active window
 //   windows          the visible top-level windows as a JSON array of {"name", "title",
 //                    "text", "active"} ("text": a message box's text)
+//   rows <name>      the rows of the list of that object name, shown or not, as a JSON
+//                    array of arrays of the texts of their columns
 // Keys and clicks are real events through the program's event system, sent from the
 // program's own event loop after the answer "ok": what they start (a run, a modal box)
 // may hold that loop for a long while, and later commands are still answered meanwhile.
@@ -54,6 +56,26 @@ QJsonArray visibleWindows()
     return windows;
 }
 
+// The rows of the first list of the object name, each the texts of its columns.
+QJsonArray listRows(const QString &name)
+{
+    QJsonArray rows;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        const auto *view = qobject_cast<QAbstractItemView *>(widget);
+        if (!view || view->objectName() != name || !view->model())
+            continue;
+        const QAbstractItemModel &model = *view->model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QJsonArray cells;
+            for (int column = 0; column < model.columnCount(); ++column)
+                cells.append(model.index(row, column).data().toString());
+            rows.append(cells);
+        }
+        break;
+    }
+    return rows;
+}
+
 // The visible list of the active window that shows a row with the text, and that row.
 QAbstractItemView *listShowing(const QString &text, QModelIndex &row)
 {
@@ -92,6 +114,8 @@ private:
             QByteArray answer = "ok";
             if (line == u"windows")
                 answer = QJsonDocument(visibleWindows()).toJson(QJsonDocument::Compact);
+            else if (line.startsWith(u"rows "))
+                answer = QJsonDocument(listRows(argument)).toJson(QJsonDocument::Compact);
             else if (line.startsWith(u"key "))
                 answer = pressKeys(argument);
             else if (line.startsWith(u"click "))
