@@ -126,9 +126,8 @@ frmLogViewer::frmLogViewer(QWidget *parent)
                          QRect(1290, 45, 1185, 375));
     chkShowStats = placed(new QCheckBox(QStringLiteral("Show Stats"), Picture1), QStringLiteral("chkShowStats"),
                           QRect(6825, 90, 1110, 300));
-    // Wide and tall enough for its caption in this desktop's font; it stands left of "Error".
-    chkShowStats->resize(qMax(chkShowStats->width(), chkShowStats->sizeHint().width()),
-                         qMax(chkShowStats->height(), chkShowStats->fontMetrics().height()));
+    // Wide enough for its caption in this desktop's font; it stands left of "Error".
+    chkShowStats->resize(qMax(chkShowStats->width(), chkShowStats->sizeHint().width()), chkShowStats->height());
     chkShowStats->hide();
     cmdNextErr = placed(new QPushButton(QStringLiteral("&Error"), Picture1), QStringLiteral("cmdNextErr"),
                         QRect(8295, 45, 1185, 375));

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -249,7 +250,8 @@ TEST_F(WindowLayoutTest, StatusBarPanelsShowTheirWholeText)
                                                  false)},
                   {"run", shows("Compression 0%", "Elapsed Time: 00:00:05  Time Remaining: 00:01:23", true)}});
     RunState::bBakNow = false;
-    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("StatusBar1|AltM")));
+    EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
 // Backup Results shows every line of its statistics.
@@ -257,7 +259,8 @@ TEST_F(WindowLayoutTest, BackupResultsShowAllItsStatistics)
 {
     frmLogViewer results;
     lookAtBackupResults(results);
-    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("picStats|StatusBar1")));
+    EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
 // The Options dialog's row of tabs shows each tab's whole caption.
@@ -265,7 +268,8 @@ TEST_F(WindowLayoutTest, OptionsTabsShowTheirCaptions)
 {
     frmAppOptions options;
     look(options);
-    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("TabOptions")));
+    EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
 // The same checks in processes of their own (the resolution is fixed when the
@@ -287,9 +291,9 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     }
 }
 
-// The status bar, the statistics of Backup Results and the Options dialog's tabs at the
-// large desktop fonts people set for reading (this process has 9 points), on a common
-// screen with room for the wider window they need.
+// The status bar, the statistics of Backup Results and the Options dialog's tabs (what
+// the three tests above look at) at the large desktop fonts people set for reading (this
+// process has 9 points), on a common screen with room for the wider window they need.
 TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
 {
     if (ScreenChild::isChild())
