@@ -274,7 +274,8 @@ void frmMain::buildControls()
     // run while the window is collapsed.
     StatusBar1 = named(new StatusBar({Twips::toPixels(2400), Twips::toPixels(1200), Twips::toPixels(1200)}, this),
                        "StatusBar1");
-    StatusBar1->setFixedHeight(Twips::toPixels(300));
+    // Its design height, or the height its panels' text needs in a larger font.
+    StatusBar1->setFixedHeight(qMax(Twips::toPixels(300), StatusBar1->sizeHint().height()));
     setStatusBar(StatusBar1);
     AltMinorStatus = named(new QProgressBar(this), "AltMinorStatus");
     AltMajorStatus = named(new QProgressBar(this), "AltMajorStatus");
@@ -359,6 +360,9 @@ void frmMain::setStatusText(const QString &text)
 void frmMain::setStatusPanel(int panel, const QString &text)
 {
     StatusBar1->setPanelText(panel, text);
+    // The window widens where the text needs it.
+    if (!RunState::InCollapse && StatusBar1->neededWidth() > minimumWidth())
+        UpdateMinimumSize();
 }
 
 void frmMain::ZVBFileList(bool RefreshCurrentItem)
@@ -562,10 +566,11 @@ void frmMain::SetDropFiles()
 
 void frmMain::SetupStatusBars()
 {
+    // The layout fits them into the status bar's panels; a fixed height would reach below it.
     SmartEdge::EdgeSubClass(AltMinorStatus, 0);
-    AltMinorStatus->setFixedHeight(StatusBar1->height());
+    AltMinorStatus->resize(AltMinorStatus->width(), StatusBar1->height());
     SmartEdge::EdgeSubClass(AltMajorStatus, 0);
-    AltMajorStatus->setFixedHeight(AltMinorStatus->height());
+    AltMajorStatus->resize(AltMajorStatus->width(), AltMinorStatus->height());
 }
 
 void frmMain::HideToTray()

@@ -6,6 +6,7 @@
 #include "program/store/commandline.h"
 #include "program/store/runstate.h"
 #include "program/ui/screenfit.h"
+#include "program/ui/statusbar.h"
 #include "program/ui/twips.h"
 
 #include <QTabWidget>
@@ -41,7 +42,8 @@ void frmMain::UpdateMinimumSize()
         ScreenFit::setMinimumSize(*this, {0, 0});
         return;
     }
-    ScreenFit::setMinimumSize(*this, DesignMinimumSize());
+    // Never narrower than the status bar's texts need.
+    ScreenFit::setMinimumSize(*this, DesignMinimumSize().expandedTo({StatusBar1->neededWidth(), 0}));
 }
 
 QSize frmMain::DesignMinimumSize() const

@@ -44,10 +44,19 @@ void DrawingBox::line(double x1, double y1, double x2, double y2, const QColor &
     update();
 }
 
-void DrawingBox::print(const QString &text)
+namespace {
+
+QStringList printedLines(const QString &text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    const QStringList lines = text.split(lineBreak);
+    return text.split(lineBreak);
+}
+
+} // namespace
+
+void DrawingBox::print(const QString &text)
+{
+    const QStringList lines = printedLines(text);
     for (qsizetype k = 0; k < lines.size(); ++k) {
         if (k > 0)
             CurrentX = 0;
@@ -72,6 +81,11 @@ void DrawingBox::printLine(const QString &text)
 double DrawingBox::textHeight(const QString &) const
 {
     return Twips::fromPixels(QFontMetrics(font()).height());
+}
+
+double DrawingBox::printedHeight(const QString &text) const
+{
+    return double(printedLines(text).size()) * textHeight(text);
 }
 
 double DrawingBox::textWidth(const QString &text) const

@@ -38,6 +38,8 @@ public:
     // The text's height and width in the box's font, in twips.
     double textHeight(const QString &text) const;
     double textWidth(const QString &text) const;
+    // How far print() moves the drawing position down for the text, in twips.
+    double printedHeight(const QString &text) const;
 
     // Grid lines above the drawing, every `step` twips across and down, in the colour.
     void setGrid(int step, int count, const QColor &colour);

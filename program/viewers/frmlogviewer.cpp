@@ -52,6 +52,12 @@ int twipsOf(int pixels)
     return Twips::fromPixels(pixels);
 }
 
+// The status bar's design height, or the height its text needs in a larger font.
+int statusBarHeight(const QStatusBar &bar)
+{
+    return qMax(Twips::toPixels(LogStatusHeight), bar.sizeHint().height());
+}
+
 QColor systemColour(OleColors::SystemColorIndex index)
 {
     return OleColors::toColor(OleColors::system(index));
@@ -214,7 +220,7 @@ void frmLogViewer::resizeEvent(QResizeEvent *event)
 {
     LogViewerWindow::resizeEvent(event);
     // The button bar and below it the status bar are docked to the bottom.
-    const int statusHeight = Twips::toPixels(LogStatusHeight);
+    const int statusHeight = statusBarHeight(*StatusBar1);
     const int barHeight = Twips::toPixels(BarHeight);
     StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
     Picture1->setGeometry(0, height() - statusHeight - barHeight, width(), barHeight);
@@ -238,7 +244,7 @@ void frmLogViewer::Form_Resize()
     moveLeft(chkShowStats, nextLeft - twipsOf(chkShowStats->width()));
 
     const int listWidth = chkShowStats->isChecked() ? W - 240 - twipsOf(DrawArea->width()) : W - 120;
-    const int listHeight = H - BarHeight - LogStatusHeight - 450;
+    const int listHeight = H - BarHeight - twipsOf(statusBarHeight(*StatusBar1)) - 450;
     // A column taller than the list scrolls; its scroll bar takes its width from the list.
     QWidget *column = ChartColumn->widget();
     const int scrollBar = chkShowStats->isChecked() && column->height() > Twips::toPixels(qMax(0, listHeight))
@@ -425,6 +431,16 @@ void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
 
 void frmLogViewer::PrintStats(const QString &sText)
 {
+    // The box grows to hold every line, its shadow and the column with it; a column taller
+    // than the list scrolls.
+    const int needed = Twips::toPixels(picStats->CurrentY + picStats->printedHeight(sText)) + 2 * picStats->frameWidth();
+    if (const int grow = needed - picStats->height(); grow > 0) {
+        picStats->resize(picStats->width(), needed);
+        ShadowBox[1]->resize(ShadowBox[1]->width(), needed);
+        QWidget *column = ChartColumn->widget();
+        column->resize(column->width(), qMax(column->height(), ShadowBox[1]->geometry().bottom() + 1));
+        Form_Resize();
+    }
     picStats->CurrentX = 75;
     picStats->print(sText);
 }

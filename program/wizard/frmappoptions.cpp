@@ -100,6 +100,10 @@ void frmAppOptions::Form_Load()
         TabOptions->addTab(QLatin1String(captions[k]));
         TabOptions->setTabData(k, QString::number(k + 1));
     }
+    // A row as tall as its captions in a larger desktop font; the first page starts below it.
+    const int grown = qMax(0, TabOptions->sizeHint().height() - TabOptions->height());
+    TabOptions->resize(TabOptions->width(), TabOptions->height() + grown);
+    applicationOptions->move(applicationOptions->x(), applicationOptions->y() + grown);
     TabOptions->setCurrentIndex(0);
     TabOptions_TabClick(1);
     wEffects::ThinBorder(lstMain, true);

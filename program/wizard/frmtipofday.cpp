@@ -63,10 +63,10 @@ frmTipofDay::frmTipofDay(QWidget *parent)
     ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5970), Twips::toPixels(4440)));
 
     Picture1 = placed(new QFrame(this), QStringLiteral("Picture1"), QRect(90, 90, 5760, 3840));
+    // The white panel is the desktop's list colour, and the texts on it take the list's text
+    // colour: the heading and the tip read on it in light and dark schemes alike.
     Picture1->setAutoFillBackground(true);
-    QPalette white = Picture1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Picture1->setPalette(white);
+    Picture1->setBackgroundRole(QPalette::Base);
     // The panel's picture: a light bulb beside the heading.
     auto *bulb = new QLabel(Picture1);
     bulb->setPixmap(MainWindowPictures::menuPicture(QStringLiteral("Tip"), Twips::toPixels(480)));

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -59,6 +60,21 @@ bool labelShown(frmWizard::WizardType type, int step)
     return false;
 }
 
+// The relative luminance of a colour, as the accessibility guidelines measure it.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+// Text in the colour reads on the background: a contrast of 4.5:1 at least.
+bool readsOn(const QColor &text, const QColor &background)
+{
+    const double a = luminance(text);
+    const double b = luminance(background);
+    return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05) >= 4.5;
+}
+
 void styleLabel(QLabel &label, bool current, const QColor &background)
 {
     QFont font = label.font();
@@ -67,9 +83,11 @@ void styleLabel(QLabel &label, bool current, const QColor &background)
     font.setPointSizeF(current ? 11 : 10);
     label.setFont(font);
     QPalette palette = label.palette();
-    // The current step in blue, the others in the window's own text colour.
+    // The current step in blue where blue reads on the window (a light scheme), else in the
+    // window's own text colour, bold and larger; the others in the window's text colour.
     const QColor ordinary = label.parentWidget()->palette().color(QPalette::WindowText);
-    palette.setColor(QPalette::WindowText, current ? QColor(0, 0, 255) : ordinary);
+    const QColor blue(0, 0, 255);
+    palette.setColor(QPalette::WindowText, current && readsOn(blue, background) ? blue : ordinary);
     palette.setColor(QPalette::Window, background);
     label.setPalette(palette);
 }

@@ -6,22 +6,30 @@
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
-// A dark desktop scheme for the test's lifetime, and the contrast of what windows draw on
+// A dark or high-contrast desktop scheme for the test's lifetime, and the contrast of what windows draw on
 // it, measured as the accessibility guidelines (WCAG 2) measure it.
 class DarkPalette
 {
 public:
-    // The colours of a common dark scheme (qt6ct's "darker"): white text on a list of
-    // rgb(61, 61, 61), windows of rgb(34, 32, 32).
-    DarkPalette()
+    enum Scheme {
+        // The colours of a common dark scheme (qt6ct's "darker"): white text on a list of
+        // rgb(61, 61, 61), windows of rgb(34, 32, 32).
+        Darker,
+        // A high-contrast scheme: white text on black windows and lists, cyan highlights,
+        // green greyed text.
+        HighContrast,
+    };
+
+    explicit DarkPalette(Scheme scheme = Darker)
         : m_before(QApplication::palette())
     {
         QPalette dark = m_before;
-        const QHash<QPalette::ColorRole, QColor> colours{
+        const QHash<QPalette::ColorRole, QColor> darker{
             {QPalette::WindowText, QColor(0xFFFFFF)}, {QPalette::Button, QColor(0x424245)},
             {QPalette::Light, QColor(0x979797)},      {QPalette::Midlight, QColor(0x5E5C5B)},
             {QPalette::Dark, QColor(0x302F2E)},       {QPalette::Mid, QColor(0x4A4947)},
@@ -31,6 +39,18 @@ public:
             {QPalette::Highlight, QColor(0x12608A)},  {QPalette::HighlightedText, QColor(0xF9F9F9)},
             {QPalette::AlternateBase, QColor(0x5C5B5A)}, {QPalette::ToolTipBase, QColor(0x3F3F36)},
             {QPalette::ToolTipText, QColor(0xFFFFFF)}};
+        const QHash<QPalette::ColorRole, QColor> highContrast{
+            {QPalette::WindowText, QColor(0xFFFFFF)}, {QPalette::Button, QColor(Qt::black)},
+            {QPalette::Light, QColor(0xFFFFFF)},      {QPalette::Midlight, QColor(0x808080)},
+            {QPalette::Dark, QColor(0x808080)},       {QPalette::Mid, QColor(0x808080)},
+            {QPalette::Text, QColor(0xFFFFFF)},       {QPalette::BrightText, QColor(0xFFFFFF)},
+            {QPalette::ButtonText, QColor(0xFFFFFF)}, {QPalette::Base, QColor(Qt::black)},
+            {QPalette::Window, QColor(Qt::black)},     {QPalette::Shadow, QColor(0xFFFFFF)},
+            {QPalette::Highlight, QColor(0x1AEBFF)},  {QPalette::HighlightedText, QColor(Qt::black)},
+            {QPalette::AlternateBase, QColor(Qt::black)}, {QPalette::ToolTipBase, QColor(Qt::black)},
+            {QPalette::ToolTipText, QColor(0xFFFFFF)}, {QPalette::PlaceholderText, QColor(0x3FF23F)},
+            {QPalette::Link, QColor(0xFFFF00)}};
+        const auto &colours = scheme == Darker ? darker : highContrast;
         for (auto it = colours.begin(); it != colours.end(); ++it)
             dark.setColor(it.key(), it.value());
         QApplication::setPalette(dark);
@@ -82,6 +102,12 @@ public:
             if (contrast(QColor(it.key()), result.background) > result.contrast())
                 result.ink = QColor(it.key());
         return result;
+    }
+
+    // What is drawn where a control stands, in a picture of its window (grab()).
+    static Drawn drawn(const QImage &window, const QWidget &windowWidget, const QWidget &control)
+    {
+        return drawn(window, QRect(control.mapTo(&windowWidget, QPoint()), control.size()));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "tests/program/mainwindow/layoutcheck.h"
 
+#include "program/ui/twips.h"
 #include "program/viewers/drawingbox.h"
 
 #include <QAbstractScrollArea>
@@ -16,7 +17,6 @@
 #include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
@@ -47,8 +47,7 @@ bool isLeaf(const QWidget &widget)
            qobject_cast<const QLineEdit *>(&widget) || qobject_cast<const QAbstractScrollArea *>(&widget) ||
            qobject_cast<const QComboBox *>(&widget) || qobject_cast<const QAbstractSpinBox *>(&widget) ||
            qobject_cast<const QProgressBar *>(&widget) || qobject_cast<const QTabBar *>(&widget) ||
-           qobject_cast<const QMenuBar *>(&widget) || qobject_cast<const QToolBar *>(&widget) ||
-           qobject_cast<const QStatusBar *>(&widget);
+           qobject_cast<const QMenuBar *>(&widget) || qobject_cast<const QToolBar *>(&widget);
 }
 
 QString plain(const QString &caption)
@@ -65,13 +64,17 @@ QRect ink(const QWidget &control)
 {
     const QFontMetrics metrics = control.fontMetrics();
     const QRect place = control.geometry();
-    // What is drawn into a picture box (a chart, lines of text) may lie anywhere in it.
-    if (qobject_cast<const DrawingBox *>(&control))
-        return place;
+    // What is drawn into a picture box (a chart, lines of text) may lie anywhere in it;
+    // its lines of text reach down to its drawing position, inside its border.
+    if (const auto *box = qobject_cast<const DrawingBox *>(&control)) {
+        const int border = box->frameWidth();
+        return place.adjusted(0, 0, 0, qMax(0, Twips::toPixels(box->CurrentY) + 2 * border - place.height()));
+    }
     if (const auto *label = qobject_cast<const QLabel *>(&control)) {
         if (label->text().trimmed().isEmpty() || label->wordWrap())
             return {};
-        const QSize size = label->sizeHint();
+        // The text within the label's border, which the size hint counts too.
+        const QSize size = label->sizeHint().shrunkBy(label->contentsMargins());
         const QRect inside = label->contentsRect().translated(place.topLeft());
         return QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, inside);
     }
@@ -154,6 +157,8 @@ public:
 private:
     void checkCaption(const QWidget &control, const QList<const QWidget *> &siblings)
     {
+        if (const auto *tabs = qobject_cast<const QTabBar *>(&control))
+            checkTabs(*tabs);
         // A caption that wraps needs the height of all its lines.
         if (const auto *label = qobject_cast<const QLabel *>(&control);
             label && label->wordWrap() && !label->text().trimmed().isEmpty()) {
@@ -182,6 +187,26 @@ private:
         // Controls above it in the stacking order must leave its caption free.
         for (qsizetype k = siblings.indexOf(&control) + 1; k < siblings.size(); ++k)
             checkCover(*siblings.at(k), QPoint(), control, drawn);
+    }
+
+    // Each tab's caption, as the tab centres it, whole inside its tab and inside the row of
+    // tabs; a tab scrolled wholly out of the row is not looked at.
+    void checkTabs(const QTabBar &tabs)
+    {
+        const QFontMetrics metrics = tabs.fontMetrics();
+        for (int k = 0; k < tabs.count(); ++k) {
+            const QRect tab = tabs.tabRect(k);
+            if (!tabs.isTabVisible(k) || !tabs.rect().intersects(tab))
+                continue;
+            const QString caption = plain(tabs.tabText(k)).trimmed();
+            if (caption.isEmpty())
+                continue;
+            const QSize size(metrics.horizontalAdvance(caption), metrics.height());
+            const QRect drawn = QStyle::alignedRect(tabs.layoutDirection(), Qt::AlignCenter, size, tab);
+            if (!(tab & tabs.rect()).contains(drawn))
+                m_faults << nameOf(tabs) + " cuts the caption of its tab \"" + caption + "\": " + text(drawn) +
+                                " in " + text(tab & tabs.rect());
+        }
     }
 
     // A control above the caption (at offset in the caption's container) that draws over

@@ -6,7 +6,9 @@
 class QWidget;
 
 // What a person sees wrong in a window's layout, as lines of text: a caption cut short
-// by its control (a wrapping one too short for its lines), a caption another control covers, a control that reaches outside the
+// by its control (a wrapping one too short for its lines, a tab's by its tab or its row of
+// tabs, a status bar's panel by its size, lines printed into a picture box below its
+// border), a caption another control covers, a control that reaches outside the
 // container that holds it or outside the window. Only what is shown counts: hidden
 // controls, and the parts of controls Qt draws itself (a list's scroll bars, a combo
 // box's field), are not looked at; what a scrolling area holds is, whole.

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -82,6 +83,22 @@ protected:
         window.hide();
     }
 
+    // Backup Results: the run's lines with the chart and the statistics beside them, as
+    // designed and as short as the user may make it.
+    void lookAtBackupResults(frmLogViewer &results)
+    {
+        results.setWindowTitle("Backup Results");
+        for (int line = 0; line < 40; ++line)
+            results.addRow(QStringLiteral("Adding folder/file %1.txt").arg(line), QColor(), false);
+        results.DoChart(2500000, 1000000, 60);
+        for (const char *line :
+             {"Backup Duration: 1 Minute 5 Seconds ", "1200 Files Processed", "3 Files Skipped", "1203 Files Total"})
+            results.PrintStats(QString::fromLatin1(line) + "\r\n");
+        results.setShowStats(1, true);
+        look(results, {{"Backup Results", [] {}},
+                       {"Backup Results short", [&results] { results.resize(results.minimumSize()); }}});
+    }
+
     // With PENDREL_SHOTS naming a folder, a picture of the window for a person to look at.
     static void shot(QWidget &window, const QString &name)
     {
@@ -100,14 +117,17 @@ QString joined(const QStringList &lines)
     return lines.join('\n');
 }
 
-// The three checks of the windows again in a child process of this binary, with more in
-// its environment and on another screen where one is given; each must pass there.
-void expectPassesInChild(const QProcessEnvironment &more, const QSize &screen = {}, int dpi = 0)
+// The three checks of the windows (or the tests the filter names, so many of them) again in
+// a child process of this binary, with more in its environment and on another screen where
+// one is given; each must pass there.
+void expectPassesInChild(const QProcessEnvironment &more, const QSize &screen = {}, int dpi = 0,
+                         const QString &filter = QStringLiteral("WindowLayoutTest.The*"), int tests = 3)
 {
-    const ScreenChild::Result child = ScreenChild::run(QStringLiteral("WindowLayoutTest.The*"), more, screen, dpi);
+    const ScreenChild::Result child = ScreenChild::run(filter, more, screen, dpi);
     ASSERT_TRUE(child.finished) << child.output.toStdString();
     EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-    EXPECT_TRUE(child.output.contains("[  PASSED  ] 3 tests")) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] %1 tests").arg(tests)))
+        << child.output.toStdString();
 }
 
 TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
@@ -200,21 +220,56 @@ TEST_F(WindowLayoutTest, TheOtherWindows)
         look(*window);
         delete window;
     }
-    // Backup Results: the run's lines with the chart and the statistics beside them.
     frmLogViewer results;
-    results.setWindowTitle("Backup Results");
-    for (int line = 0; line < 40; ++line)
-        results.addRow(QStringLiteral("Adding folder/file %1.txt").arg(line), QColor(), false);
-    results.DoChart(2500000, 1000000, 60);
-    for (const char *line :
-         {"Backup Duration: 1 Minute 5 Seconds ", "1200 Files Processed", "3 Files Skipped", "1203 Files Total"})
-        results.PrintStats(QString::fromLatin1(line) + "\r\n");
-    results.setShowStats(1, true);
-    // As designed, and as short as the user may make it: the list, the chart and the
-    // statistics above the buttons.
-    look(results, {{"Backup Results", [] {}},
-                   {"Backup Results short", [&results] { results.resize(results.minimumSize()); }}});
+    lookAtBackupResults(results);
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+// The status bar's panels show their whole text: outside a run the next backup's name and
+// date (a date of Arabic digits too), during a run the time elapsed and remaining, with the
+// progress over the third and fourth panels.
+TEST_F(WindowLayoutTest, StatusBarPanelsShowTheirWholeText)
+{
+    frmMain window;
+    window.Form_Load(QString());
+    window.tmrSchedule->stop();
+    const auto shows = [&window](const QString &first, const QString &second, bool running) {
+        return [&window, first, second, running] {
+            RunState::bBakNow = running;
+            window.setStatusText(first);
+            window.setStatusPanel(2, second);
+            modMainDisplayFunctions::DoResize();
+        };
+    };
+    look(window, {{"next backup", shows("Ready...", "Next backup - Weekly documents (10-Mar-2026 09:55:00)", false)},
+                  {"next backup arabic", shows("Ready...", QStringLiteral("Next backup - Weekly documents "
+                                                                          "(\u0661\u0660\u200F/\u0660\u0663\u200F/"
+                                                                          "\u0662\u0660\u0662\u0666 "
+                                                                          "\u0669:\u0665\u0665:\u0660\u0660 "
+                                                                          "\u0635)"),
+                                                 false)},
+                  {"run", shows("Compression 0%", "Elapsed Time: 00:00:05  Time Remaining: 00:01:23", true)}});
+    RunState::bBakNow = false;
+    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("StatusBar1|AltM")));
+    EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
+}
+
+// Backup Results shows every line of its statistics.
+TEST_F(WindowLayoutTest, BackupResultsShowAllItsStatistics)
+{
+    frmLogViewer results;
+    lookAtBackupResults(results);
+    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("picStats|StatusBar1")));
+    EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
+}
+
+// The Options dialog's row of tabs shows each tab's whole caption.
+TEST_F(WindowLayoutTest, OptionsTabsShowTheirCaptions)
+{
+    frmAppOptions options;
+    look(options);
+    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("TabOptions")));
+    EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
 // The same checks in processes of their own (the resolution is fixed when the
@@ -233,6 +288,24 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
         const QString name = QStringLiteral("%1x%2 at %3 dpi").arg(screen.width).arg(screen.height).arg(screen.dpi);
         SCOPED_TRACE(name.toStdString());
         expectPassesInChild({}, QSize(screen.width, screen.height), screen.dpi);
+    }
+}
+
+// The status bar, the statistics of Backup Results and the Options dialog's tabs (what
+// the three tests above look at) at the large desktop fonts people set for reading (this
+// process has 9 points), on a common screen with room for the wider window they need.
+TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    for (const char *points : {"12", "14"}) {
+        SCOPED_TRACE(points);
+        QProcessEnvironment larger;
+        larger.insert("PENDREL_LAYOUT_POINTS", points);
+        expectPassesInChild(
+            larger, QSize(1400, 1000), 96,
+            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.OptionsTabs*"),
+            3);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "program/wizard/backupoptions.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtipofday.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/tiphover.h"
 
@@ -415,6 +416,26 @@ protected:
     double random = 0.0;
     QTemporaryDir dir;
 };
+
+// Under a dark and a high-contrast scheme the heading and the tip read on the panel drawn
+// behind them.
+TEST_F(TipsTest, TheHeadingAndTheTipReadInDarkAndHighContrastSchemes)
+{
+    for (const DarkPalette::Scheme scheme : {DarkPalette::Darker, DarkPalette::HighContrast}) {
+        SCOPED_TRACE(scheme == DarkPalette::Darker ? "darker" : "high contrast");
+        const DarkPalette palette(scheme);
+        frmTipofDay tip;
+        tip.show();
+        QCoreApplication::processEvents();
+        const QImage picture = tip.grab().toImage();
+        for (const QLabel *label : {tip.Label1, tip.lblTipText}) {
+            const DarkPalette::Drawn seen = DarkPalette::drawn(picture, tip, *label);
+            EXPECT_GE(seen.contrast(), 4.5) << label->objectName().toStdString() << ": "
+                                            << seen.ink.name().toStdString() << " on "
+                                            << seen.background.name().toStdString();
+        }
+    }
+}
 
 TEST_F(TipsTest, LineEndsParagraphsAndWrapAround)
 {

@@ -27,6 +27,7 @@
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/wizard/frmwizard.h"
 #include "tests/program/disc/fakecdpage.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/listrows.h"
 #include "tests/testmain/tiphover.h"
@@ -329,6 +330,30 @@ TEST_F(WizardTest, StepZeroAndTheLabelPanel)
     wizard->cmdNav[3]->click();
     EXPECT_EQ(step(), 11);
     EXPECT_FALSE(wizard->cmdNav[3]->isEnabled());
+}
+
+// Under a dark and a high-contrast scheme the current step, and the others, read on the
+// window drawn behind them.
+TEST_F(WizardTest, TheStepsReadInDarkAndHighContrastSchemes)
+{
+    Boxes boxes;
+    for (const DarkPalette::Scheme scheme : {DarkPalette::Darker, DarkPalette::HighContrast}) {
+        SCOPED_TRACE(scheme == DarkPalette::Darker ? "darker" : "high contrast");
+        const DarkPalette palette(scheme);
+        open().show();
+        choose(frmWizard::Custom);
+        wizard->cmdNav[3]->click();
+        ASSERT_EQ(step(), 1);
+        QCoreApplication::processEvents();
+        const QImage picture = wizard->grab().toImage();
+        for (const int index : {1, 2}) {
+            SCOPED_TRACE(index == 1 ? "current step" : "other step");
+            const DarkPalette::Drawn seen = DarkPalette::drawn(picture, *wizard, *wizard->torvanelabel1[index]);
+            EXPECT_GE(seen.contrast(), 4.5) << seen.ink.name().toStdString() << " on "
+                                            << seen.background.name().toStdString();
+        }
+        EXPECT_TRUE(wizard->torvanelabel1[1]->font().bold());
+    }
 }
 
 TEST_F(WizardTest, DropsAreTakenOnTheSourceStepOnly)
