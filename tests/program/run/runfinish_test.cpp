@@ -255,24 +255,28 @@ TEST_F(RunFinishTest, TheChartGivesTheSizesOfTheLog)
         ASSERT_TRUE(run.window->RunOpen());
         auto *viewer = qobject_cast<frmLogViewer *>(LogViewerWindow::loaded());
         ASSERT_NE(viewer, nullptr);
-
+        const QImage chart = viewer->DrawArea->image();
+        const QSize chartBox = viewer->DrawArea->size();
         QRegularExpressionMatch logged;
         for (const QString &line : run.trace())
             if (const QRegularExpressionMatch match = sizes.match(line); match.hasMatch())
                 logged = match;
         ASSERT_TRUE(logged.hasMatch()) << run.trace().join('\n').toStdString();
-        const QLocale locale;
-        bool read[3] = {};
-        frmLogViewer drawnFromTheLog;
-        drawnFromTheLog.DoChart(locale.toLongLong(logged.captured(1), &read[0]),
-                                locale.toLongLong(logged.captured(2), &read[1]), logged.captured(3).toInt(&read[2]));
-        ASSERT_TRUE(read[0] && read[1] && read[2]) << logged.captured(0).toStdString();
-        EXPECT_EQ(locale.toLongLong(logged.captured(1)), c.kilobytes);
-        EXPECT_TRUE(viewer->DrawArea->image() == drawnFromTheLog.DrawArea->image()) << logged.captured(0).toStdString();
-
         run.window->tmrVerify_Timer();
         EXPECT_FALSE(run.window->RunOpen());
         EXPECT_EQ(status(), "OK");
+        EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+
+        // The chart drawn from the log's figures, in a box of the same size.
+        const QLocale locale;
+        bool read[3] = {};
+        frmLogViewer fromTheLog;
+        fromTheLog.DrawArea->resize(chartBox);
+        fromTheLog.DoChart(locale.toLongLong(logged.captured(1), &read[0]), locale.toLongLong(logged.captured(2), &read[1]),
+                           logged.captured(3).toInt(&read[2]));
+        ASSERT_TRUE(read[0] && read[1] && read[2]) << logged.captured(0).toStdString();
+        EXPECT_EQ(locale.toLongLong(logged.captured(1)), c.kilobytes);
+        EXPECT_TRUE(chart == fromTheLog.DrawArea->image()) << logged.captured(0).toStdString();
     }
     ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
 }
