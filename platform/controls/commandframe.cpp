@@ -7,24 +7,6 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-namespace {
-
-// The caption without its key letter's mark ("&&", a literal ampersand, stays).
-QString withoutKeyLetter(const QString &caption)
-{
-    QString plain;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size() && caption[i + 1] != u'&')
-            continue;
-        plain += caption[i];
-        if (caption[i] == u'&')
-            plain += caption[++i];
-    }
-    return plain;
-}
-
-} // namespace
-
 CommandFrame::CommandFrame(QMainWindow *window)
     : QObject(window)
     , m_window(window)
@@ -54,11 +36,7 @@ QMenu *CommandFrame::AddMenu(const QString &key, const QString &caption, const Q
 {
     auto *menu = new QMenu(caption, m_window);
     menu->setObjectName(key);
-    QAction *head = registerCommand(menu->menuAction(), key, caption, description);
-    // A greyed menu gives up its key letter: Alt and the letter then reach the window's
-    // other controls (a button with the same letter) instead of a menu that cannot open.
-    connect(head, &QAction::enabledChanged, this,
-            [head, caption](bool enabled) { head->setText(enabled ? caption : withoutKeyLetter(caption)); });
+    registerCommand(menu->menuAction(), key, caption, description);
     return menu;
 }
 

@@ -28,7 +28,6 @@ public:
     // A new command. Picking it raises CommandClick.
     QAction *AddCommand(const QString &key, const QString &caption, const QString &description = {});
     // A new menu whose head is the command key; commands are added to it by the caller.
-    // While the head is disabled its caption has no key letter.
     QMenu *AddMenu(const QString &key, const QString &caption, const QString &description = {});
 
     // The window's menu bar as a band, and a new toolbar band.

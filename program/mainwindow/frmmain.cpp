@@ -266,7 +266,7 @@ void frmMain::buildControls()
     // Both bars show once the window has loaded.
     MinorStatus->hide();
     MajorStatus->hide();
-    cmdCancel = named(new QPushButton(QStringLiteral("&Cancel"), picStatus), "cmdCancel");
+    cmdCancel = named(new QPushButton(QStringLiteral("Cance&l"), picStatus), "cmdCancel");
     cmdCancel->setGeometry(twipsRect(6700, 120, 1185, 375));
     cmdCancel->setEnabled(false);
 

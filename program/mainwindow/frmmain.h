@@ -11,7 +11,6 @@
 
 class AnimationControl;
 class ArchiveMarks;
-class CDlg;
 class CommandFrame;
 class DestinationPanel;
 class DiscEngine;
@@ -314,8 +313,6 @@ public:
 
     // The slide-in notice window, from the first notice on.
     QPointer<NoticeWindow> AppTip;
-    // The open dialog of the show-files command, made at its first use.
-    std::unique_ptr<CDlg> m_CommonDialog;
 
 protected:
     bool event(QEvent *event) override;

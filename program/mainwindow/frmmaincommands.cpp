@@ -515,9 +515,7 @@ void frmMain::ShowFiles()
 
 QString frmMain::PickArchive(const QString &folder, const QString &fileName)
 {
-    if (!m_CommonDialog)
-        m_CommonDialog = std::make_unique<CDlg>();
-    CDlg &dialog = *m_CommonDialog;
+    CDlg &dialog = CommonDialog();
     dialog.setFilter(
         QStringLiteral("Zip files (*.zip)|*.zip|Self-extracting zip files (*.exe)|*.exe|All files (*.*)|*.*"));
     dialog.setInitDir(folder);

@@ -145,7 +145,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
 
     // The statistics wait in the log viewer for the results window at the end of the run.
     if (LogViewerWindow *viewer = LogViewerWindow::load()) {
-        viewer->DoChart(RunResults::ChartKilobytes(lBytesProcessed), RunResults::ChartKilobytes(lBytesOutput),
+        viewer->DoChart(RunResults::WholeKilobytes(lBytesProcessed), RunResults::WholeKilobytes(lBytesOutput),
                         nCompressionRatio);
         const QString lineBreak = QStringLiteral("\r\n");
         viewer->PrintStats(RunResults::DurationText(started, EndTime) + lineBreak);

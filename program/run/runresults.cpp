@@ -35,16 +35,21 @@ qint64 DiskCount(qint64 bytes, qint64 size)
     return qMax<qint64>(1, bytes / size + (bytes % size != 0 ? 1 : 0));
 }
 
-qint64 ChartKilobytes(qint64 bytes)
+qint64 WholeKilobytes(qint64 bytes)
 {
-    return bytes > 0 ? qMax<qint64>(1, qRound64(double(bytes) / 1024)) : 0;
+    return qRound64(double(bytes) / 1024);
+}
+
+QString KilobyteCount(qint64 kilobytes)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(kilobytes);
 }
 
 QString Kilobytes(qint64 bytes)
 {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(qRound64(double(bytes) / 1024));
+    return KilobyteCount(WholeKilobytes(bytes));
 }
 
 QList<ResultLine> PreviewSummary(const PreviewFigures &figures)
@@ -93,7 +98,7 @@ QList<ResultLine> PreviewSummary(const PreviewFigures &figures)
 QString ProcessedLine(const QString &archive, qint32 processed, qint32 total, qint32 skipped)
 {
     using VariantConvert::signedText;
-    return archive + QStringLiteral(" Processed ") + signedText(processed) + QStringLiteral(" 0f ") + signedText(total) +
+    return archive + QStringLiteral(" Processed ") + signedText(processed) + QStringLiteral(" of ") + signedText(total) +
            QStringLiteral(" files (") + signedText(skipped) + QStringLiteral(" files skipped)");
 }
 

@@ -43,14 +43,16 @@ QList<ResultLine> PreviewSummary(const PreviewFigures &figures);
 // at least 1.
 qint64 DiskCount(qint64 bytes, qint64 size);
 
-// Bytes as whole kilobytes for the compression chart: rounded, yet never 0 for a size that
-// is not nothing (a backup under 1 KB is not drawn as one of 0 Kb).
-qint64 ChartKilobytes(qint64 bytes);
+// Bytes as whole kilobytes, to the nearest.
+qint64 WholeKilobytes(qint64 bytes);
+
+// A number of kilobytes as the run's lines and chart write it: with the user's digit grouping.
+QString KilobyteCount(qint64 kilobytes);
 
 // Bytes as whole kilobytes with the user's digit grouping.
 QString Kilobytes(qint64 bytes);
 
-// The zip's first result line: "<archive> Processed  12 0f  15 files ( 3 files skipped)".
+// The zip's first result line: "<archive> Processed  12 of  15 files ( 3 files skipped)".
 QString ProcessedLine(const QString &archive, qint32 processed, qint32 total, qint32 skipped);
 
 // The zip's second result line: sizes, ratio, start and end times and the start date.

@@ -64,6 +64,7 @@ frmSfx::frmSfx(QWidget *parent)
     txtSuccess = named(new QPlainTextEdit(fraStrings), "txtSuccess");
     for (QPlainTextEdit *box : {txtIntro, txtSuccess}) {
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setTabChangesFocus(true);
         box->setFixedHeight(box->fontMetrics().lineSpacing() * 4);
     }
     strings->addWidget(new QLabel(QStringLiteral("Self-extracting zip file's title:"), fraStrings), 0, 0);

@@ -119,6 +119,7 @@ GeneralOptions::GeneralOptions(QWidget *parent)
     txCommentText = place(new QPlainTextEdit(fraComment), QStringLiteral("txCommentText"), QRect(180, 285, 3090, 600),
                           KeepHeight);
     txCommentText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txCommentText->setTabChangesFocus(true);
 
     fraLog = frame("fraLog", QStringLiteral("      Write to log"), QRect(2805, 1155, 3420, 1500), this);
     lblFileName = label(fraLog, "lblFileName", QStringLiteral("FileName"), QRect(195, 285, 765, 225));

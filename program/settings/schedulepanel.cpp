@@ -91,7 +91,7 @@ SchedulePanel::SchedulePanel(QWidget *parent, Host host) : QWidget(parent), m_ho
     chkDaily = named(new QCheckBox(QStringLiteral("Daily"), frSchedule), "chkDaily");
     Label4 = named(new QLabel(QStringLiteral("Or only on:"), frSchedule), "Label4");
     const QStringList days = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
-                              QStringLiteral("Wednesday"), QStringLiteral("Thusday"), QStringLiteral("Friday"),
+                              QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
                               QStringLiteral("Saturday")};
     for (int index = 1; index <= WeekdayCount; ++index)
         chkDays[index] = named(new QCheckBox(days.at(index - 1), frSchedule),

@@ -28,6 +28,7 @@ CaptionPage::CaptionPage(QWidget *parent)
     txtCaption = new QPlainTextEdit(page);
     txtCaption->setObjectName(QStringLiteral("txtCaption"));
     txtCaption->setGeometry(17, 36, 360, 180);
+    txtCaption->setTabChangesFocus(true);
     lblCaption->setBuddy(txtCaption);
     connect(txtCaption, &QPlainTextEdit::textChanged, this, [this] { m_Changed = true; });
 

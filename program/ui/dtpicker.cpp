@@ -23,6 +23,9 @@ public:
 
 protected:
     QString textFromDateTime(const QDateTime &value) const override { return m_picker->textFor(value.date()); }
+    // Tab moves on to the next control, as from any box; the arrow keys go from the day to
+    // the month and the year.
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 
 private:
     DTPicker *m_picker;

@@ -19,9 +19,17 @@ public:
     using QObject::QObject;
 
 protected:
+    static bool isWindowKey(int key)
+    {
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
+               key == Qt::Key_Escape;
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
+        // The keys the window moves and answers with (Tab, Enter, Escape) are the window's,
+        // never the box's characters.
+        if (event->type() == QEvent::KeyPress && !isWindowKey(static_cast<QKeyEvent *>(event)->key())) {
             const QString text = static_cast<QKeyEvent *>(event)->text();
             if (!text.isEmpty() && ValidateNumbers(text.at(0).unicode()) == 0)
                 return true;

@@ -105,6 +105,7 @@ frmFileInfo::frmFileInfo(QWidget *owner, ZipEngine &engine, const QString &comme
     txComment->setReadOnly(true);
     txComment->setFrameShape(QFrame::NoFrame);
     txComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txComment->setTabChangesFocus(true);
     txComment->setBackgroundRole(QPalette::Button);
 
     cmdOK = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdOK"), QRect(4260, 4635, 960, 375));

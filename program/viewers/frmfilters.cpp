@@ -10,6 +10,7 @@
 #include "program/ui/sharedhelpers.h"
 #include "program/ui/twips.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,9 @@ using DesignPlace::placed;
 // The largest size the boxes write: the largest whole number of kilobytes in a signed
 // 64-bit byte count.
 constexpr qint64 LargestBytes = std::numeric_limits<qint64>::max() / 1024 * 1024;
+
+// The least room between the attribute captions, and after the second one, in twips.
+constexpr int CaptionsApart = 120;
 
 // The pickers hold days: a minimum counts from the start of its day, a maximum to the
 // end of it, both in local time. No date is no bound (an invalid engine date).
@@ -58,7 +62,16 @@ frmFilters::frmFilters(QWidget *owner)
     setObjectName(QStringLiteral("frmFilters"));
     setWindowTitle(QStringLiteral("Filters..."));
     setFont(DesignPlace::classicFont(font()));
-    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(8205), Twips::toPixels(3165)));
+    // The attribute frame's two captions side by side, whole and apart in this font: the
+    // second column moves right as far as the first caption needs, and the frame and the
+    // window widen by that and by what the second caption needs besides.
+    const QString required = QStringLiteral("These attributes must be on:");
+    const QString excluded = QStringLiteral("These attributes must be off:");
+    const QFontMetrics metrics(font());
+    const int apart = Twips::toPixels(CaptionsApart);
+    const int shift = qMax(0, metrics.horizontalAdvance(required) + apart - Twips::toPixels(2235 - 105));
+    const int widen = shift + qMax(0, metrics.horizontalAdvance(excluded) + apart - Twips::toPixels(4335 - 2235));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(8205) + widen, Twips::toPixels(3165)));
 
     fraDates = placed(new QGroupBox(QStringLiteral("Limit processing based on a file's date:"), this),
                       QStringLiteral("fraDates"), QRect(75, 120, 3660, 1170));
@@ -92,16 +105,21 @@ frmFilters::frmFilters(QWidget *owner)
     for (QLineEdit *box : {txtMinSizeToProcess, txtMaxSizeToProcess})
         modFunctions::AcceptOnlyNumbers(box);
 
-    fraAttributes = placed(new QGroupBox(QStringLiteral("Limit processing based on fil attributes:"), this),
+    fraAttributes = placed(new QGroupBox(QStringLiteral("Limit processing based on file attributes:"), this),
                            QStringLiteral("fraAttributes"), QRect(3855, 120, 4335, 2550));
-    lblRequiredAttributes = placed(new QLabel(QStringLiteral("These attributes must be on:"), fraAttributes),
-                                   QStringLiteral("lblRequiredAttributes"), QRect(105, 240, 2130, 255));
+    lblRequiredAttributes = placed(new QLabel(required, fraAttributes), QStringLiteral("lblRequiredAttributes"),
+                                   QRect(105, 240, 2130, 255));
     lstRequiredAttributes = placed(new QTreeWidget(fraAttributes), QStringLiteral("lstRequiredAttributes"),
                                    QRect(90, 465, 1830, 2025));
-    lblExcludedAtrributes = placed(new QLabel(QStringLiteral("These attributes must be off:"), fraAttributes),
-                                   QStringLiteral("lblExcludedAtrributes"), QRect(2235, 240, 2085, 255));
+    lblExcludedAtrributes = placed(new QLabel(excluded, fraAttributes), QStringLiteral("lblExcludedAtrributes"),
+                                   QRect(2235, 240, 2085, 255));
     lstExcludedAttributes = placed(new QTreeWidget(fraAttributes), QStringLiteral("lstExcludedAttributes"),
                                    QRect(2280, 465, 1830, 2025));
+    fraAttributes->resize(fraAttributes->width() + widen, fraAttributes->height());
+    lblRequiredAttributes->resize(lblRequiredAttributes->width() + shift, lblRequiredAttributes->height());
+    lblExcludedAtrributes->resize(lblExcludedAtrributes->width() + widen - shift, lblExcludedAtrributes->height());
+    for (QWidget *control : std::initializer_list<QWidget *>{lblExcludedAtrributes, lstExcludedAttributes})
+        control->move(control->x() + shift, control->y());
     for (QTreeWidget *list : {lstRequiredAttributes, lstExcludedAttributes})
         connect(list, &QTreeWidget::itemChanged, this, &frmFilters::lstAttributes_ItemCheck);
 
@@ -109,6 +127,8 @@ frmFilters::frmFilters(QWidget *owner)
     cmdOK->setDefault(true);
     cmdCancel = placed(new QPushButton(QStringLiteral("&Cancel"), this), QStringLiteral("cmdCancel"),
                        QRect(7200, 2730, 960, 375));
+    for (QWidget *button : std::initializer_list<QWidget *>{cmdOK, cmdCancel})
+        button->move(button->x() + widen, button->y());
     ScreenFit::keepInView(*this, {cmdOK, cmdCancel});
     connect(cmdOK, &QPushButton::clicked, this, &frmFilters::cmdOK_Click);
     // Cancel, Escape and the close box only hide the dialog: the tag stays "0".

@@ -60,11 +60,13 @@ void frmList::SortBy(int index, int order, bool waited)
     if (!column)
         return;
     const int field = index - 1;
-    if (column->sortKind == MListView::SortText) {
+    // A CRC shows without its leading zeros: it sorts by its value, as its text with all
+    // eight figures would.
+    if (column->sortKind == MListView::SortText && field != ListedEntries::CrcColumn) {
         lstMain->sortRowsByText(field, ListView::SortOrder(order), waited);
         return;
     }
-    // Sizes and times by the values the listing kept, not read back from the cells:
+    // Sizes, times and CRCs by the values the listing kept, not read back from the cells:
     // the same order as the typed sort of the cells, at a fraction of its cost.
     lstMain->sortRowsBy(field, ListView::SortOrder(order));
     // As the typed sort of numbers leaves them: a size of 0 shows as an empty cell.

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/olecolor.h"
+#include "program/run/runresults.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
@@ -19,13 +20,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -61,12 +64,6 @@ int statusBarHeight(const QStatusBar &bar)
 QColor systemColour(OleColors::SystemColorIndex index)
 {
     return OleColors::toColor(OleColors::system(index));
-}
-
-// A number with the user's thousands separators, as "#,##0" writes it.
-QString grouped(qint64 value)
-{
-    return QLocale().toString(value);
 }
 
 } // namespace
@@ -395,13 +392,18 @@ void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
     DrawingBox &box = *DrawArea;
     // The box's outer height, so that the bars reach its bottom edge.
     const double H = twipsOf(box.height());
+    // Text stays above the inner area's lower edge, where the border would cut it.
+    const double inner = twipsOf(box.contentsRect().height());
     const double lWidth = 750;
     const QColor shadow = systemColour(OleColors::ButtonShadow);
     const QColor black(Qt::black);
+    const double lineHeight = box.textHeight(QString());
+    // From a label's top to the middle of its first line, where its leader ends.
+    const double half = std::floor(Twips::round(lineHeight) / 2.0);
 
-    // Writes a label centred on the leader line, then the texts centred under it.
-    const auto labelled = [&box](const QString &label, const QStringList &below) {
-        box.CurrentY -= std::floor(Twips::round(box.textHeight(label)) / 2.0);
+    // Writes a label centred on the drawing position's line, then the texts centred under it.
+    const auto labelled = [&box, half](const QString &label, const QStringList &below) {
+        box.CurrentY -= half;
         const double XStart = box.CurrentX;
         box.print(label);
         for (const QString &text : below) {
@@ -409,24 +411,42 @@ void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
             box.print(text);
         }
     };
+    // The line a label of `lines` lines is centred on: its bar's top, moved as little as
+    // needed for all its lines to end above `lowest` and to stay inside the box.
+    const auto labelLine = [&](double barTop, int lines, double lowest) {
+        return std::max(half, std::min({barTop, inner - lines * lineHeight + half, lowest - lines * lineHeight + half}));
+    };
 
-    // Both bars before any label: a tall after bar would otherwise cover the before
-    // label, which reaches over it. A chart of nothing (0 Kb before compression) has no
-    // bars to compare.
+    // A chart of nothing (0 Kb before compression) has no bars to compare.
     const double beforeHeight = StartSize > 0 ? 4000 : 0;
     const double lHeight = StartSize > 0 ? Twips::round(4000.0 / 100 * (100 - double(Percentage))) : 0;
+    const double beforeTop = H - beforeHeight;
+    const double afterTop = H - lHeight;
     box.fillBox(375, H + 75, 375 + lWidth, H - beforeHeight + 75, shadow);
     box.fillBox(300, H, 300 + lWidth, H - beforeHeight, QColor(Qt::red));
     box.fillBox(1875, H + 75, 1875 + lWidth, H - lHeight + 75, shadow);
     box.fillBox(1800, H, 1800 + lWidth, H - lHeight, QColor(Qt::green));
 
-    box.line(300 + lWidth, H - beforeHeight, 900 + lWidth, H - beforeHeight, black);
-    labelled(QStringLiteral("Before Compression"), {QStringLiteral("(") + grouped(StartSize) + QStringLiteral("Kb)")});
-    box.line(1800 + lWidth, H - lHeight, 2400 + lWidth, H - lHeight, black);
+    // The before label reaches across the after bar's column: it stands above the after
+    // bar (a backup that hardly compressed has two bars of one height), its leader rising
+    // to it. Where the after bar is taller than the room above it, the label stands over
+    // its own bar instead.
+    constexpr double LabelGap = 60;
+    const double beforeLine = labelLine(beforeTop, 2, afterTop - LabelGap);
+    if (beforeLine - half + 2 * lineHeight <= afterTop - LabelGap) {
+        box.line(300 + lWidth, beforeTop, 900 + lWidth, beforeLine, black);
+    } else {
+        box.CurrentX = 300;
+        box.CurrentY = std::max(half, beforeTop - LabelGap - 2 * lineHeight + half);
+    }
+    labelled(QStringLiteral("Before Compression"),
+             {QStringLiteral("(") + RunResults::KilobyteCount(StartSize) + QStringLiteral("Kb)")});
+
+    box.line(1800 + lWidth, afterTop, 2400 + lWidth, labelLine(afterTop, 3, inner), black);
     // The ratio with a place for its sign: a blank before a number that is not negative.
     const QString ratio = (Percentage >= 0 ? QStringLiteral(" ") : QString()) + QString::number(Percentage) + u'%';
     labelled(QStringLiteral("After Compression"),
-             {QStringLiteral("(") + grouped(EndSize) + QStringLiteral("Kb)"), ratio});
+             {QStringLiteral("(") + RunResults::KilobyteCount(EndSize) + QStringLiteral("Kb)"), ratio});
 }
 
 void frmLogViewer::PrintStats(const QString &sText)

@@ -73,7 +73,9 @@ frmUnzip::frmUnzip(QWidget *owner)
     txtFilesToProcess = placed(new QPlainTextEdit(QStringLiteral("*.*"), frFiles), QStringLiteral("txtFilesToProcess"),
                                QRect(1035, 915, 2850, 540));
     txtFilesToProcess->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtFilesToProcess->setToolTip(QStringLiteral("For multiple choices, seperate each filter with a line feed."));
+    // One mask a line: Enter starts the next one, Tab moves on to the next control.
+    txtFilesToProcess->setTabChangesFocus(true);
+    txtFilesToProcess->setToolTip(QStringLiteral("For multiple choices, separate each filter with a line feed."));
 
     fraFolders = placed(new QGroupBox(QStringLiteral("Folder options"), this), QStringLiteral("fraFolders"),
                         QRect(120, 2235, 3990, 855));

@@ -38,13 +38,16 @@ qint64 shownSecond(qint64 time)
     return time == ListedEntries::NoTime ? time : time / 1000 - (time % 1000 < 0);
 }
 
-// A CRC as the list shows it: eight hexadecimal figures in capitals. Made by hand: a list
-// of a million entries makes a million of them to fit and sort its column.
+// A CRC as the list shows it: hexadecimal figures in capitals without leading zeros ("0"
+// for 0). Made by hand: a list of a million entries makes a million of them to fit its column.
 QString crcText(quint32 crc)
 {
-    QString text(8, Qt::Uninitialized);
-    for (qsizetype figure = 0; figure < 8; ++figure)
-        text[figure] = QLatin1Char("0123456789ABCDEF"[(crc >> (28 - 4 * figure)) & 0xf]);
+    qsizetype figures = 1;
+    while (figures < 8 && crc >> (4 * figures) != 0)
+        ++figures;
+    QString text(figures, Qt::Uninitialized);
+    for (qsizetype figure = 0; figure < figures; ++figure)
+        text[figure] = QLatin1Char("0123456789ABCDEF"[(crc >> (4 * (figures - 1 - figure))) & 0xf]);
     return text;
 }
 
@@ -146,6 +149,7 @@ qint64 ListedEntries::number(const Entry &entry, int column)
     case ModifiedColumn: return entry.modified;
     case AccessedColumn: return entry.accessed;
     case CreatedColumn: return entry.created;
+    case CrcColumn: return entry.crc;
     default: return 0;
     }
 }

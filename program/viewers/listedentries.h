@@ -49,7 +49,7 @@ public:
     // From now on a 0 in that column of sizes shows as an empty cell (as a typed sort of
     // numbers leaves it), until the next clear.
     void showZerosEmpty(int column) { m_zerosEmpty |= quint16(1u << column); }
-    // The number a column of sizes or times sorts by (milliseconds since 1970 for a
+    // The number a column of sizes, times or CRCs sorts by (milliseconds since 1970 for a
     // time, NoTime where there is none); 0 for the other columns.
     qint64 number(quint32 entry, int column) const;
     quint64 index(quint32 entry) const { return m_entries[entry].index; }

@@ -3,6 +3,7 @@
 #include "platform/profile/inifile.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/store/appsettings.h"
+#include "program/ui/twips.h"
 #include "program/ui/updown.h"
 
 #include <QCheckBox>
@@ -43,6 +44,16 @@ BackupOptions::BackupOptions(QWidget *parent)
                            QStringLiteral("chkShowMessage"), QRect(120, 210, 2600, 225), KeepNone);
     chkShowSummary = place(new QCheckBox(QStringLiteral("Display Summary"), ctlFrame1),
                            QStringLiteral("chkShowSummary"), QRect(120, 435, 2600, 225), KeepNone);
+    // The boxes stand below the frame's caption and its line, wherever the style draws
+    // them: the frame grows down by as much, and rises where the page would end first.
+    if (const int below = ctlFrame1->contentsRect().top() - chkShowMessage->y(); below > 0) {
+        for (QCheckBox *box : {chkShowMessage, chkShowSummary})
+            box->move(box->x(), box->y() + below);
+        const int inset = ctlFrame1->height() - ctlFrame1->contentsRect().bottom();
+        const int height = qMax(ctlFrame1->height() + below, chkShowSummary->geometry().bottom() + inset);
+        ctlFrame1->setGeometry(ctlFrame1->x(), qMin(ctlFrame1->y(), Twips::toPixels(2685 - 15) - height),
+                               ctlFrame1->width(), height);
+    }
     chkDisableMinorProgress = place(new QCheckBox(QStringLiteral("Disable Minor Progress"), this),
                                     QStringLiteral("chkDisableMinorProgress"), QRect(120, 2640, 2600, 225), KeepNone);
     chkDisableMinorProgress->hide();

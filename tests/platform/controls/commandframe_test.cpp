@@ -4,9 +4,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -51,38 +49,6 @@ TEST(CommandFrame, OneActionPerKeyInEveryPlace)
     EXPECT_TRUE(popup->isVisible());
     popup->hide();
     frame.ShowPopup("miBRun"); // a command without a menu opens nothing
-}
-
-// A greyed menu gives up its key letter while it is greyed: Alt and the letter then reach
-// a button of the window with the same letter, which the menu bar would take otherwise.
-TEST(CommandFrame, AGreyedMenuLeavesItsLetterToTheWindow)
-{
-    QMainWindow window;
-    CommandFrame frame(&window);
-    QMenuBar *bar = frame.AddMenuBand("bandMenu1");
-    QMenu *disc = frame.AddMenu("mnuCDRecordable", "&CD-Recordable");
-    QMenu *both = frame.AddMenu("mnuBoth", "Save && &Close");
-    bar->addMenu(disc);
-    bar->addMenu(both);
-    auto *cancel = new QPushButton("&Cancel");
-    window.setCentralWidget(cancel);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-
-    QAction *discHead = frame.Commands("mnuCDRecordable");
-    QAction *bothHead = frame.Commands("mnuBoth");
-    discHead->setEnabled(false);
-    bothHead->setEnabled(false);
-    EXPECT_EQ(discHead->text(), "CD-Recordable");
-    EXPECT_EQ(bothHead->text(), "Save && Close");
-    QSignalSpy clicks(cancel, &QPushButton::clicked);
-    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(clicks.size() == 1 || clicks.wait()) << "Alt+C did not reach the button";
-
-    discHead->setEnabled(true);
-    bothHead->setEnabled(true);
-    EXPECT_EQ(discHead->text(), "&CD-Recordable");
-    EXPECT_EQ(bothHead->text(), "Save && &Close");
 }
 
 } // namespace

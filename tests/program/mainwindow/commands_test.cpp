@@ -10,6 +10,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/cdlg.h"
 #include "program/ui/listview.h"
 #include "program/wizard/applicationoptions.h"
 #include "program/wizard/frmappoptions.h"
@@ -552,6 +553,22 @@ TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfig
     EXPECT_EQ(dialogTitle, "Select backup to view");
     EXPECT_EQ(dialogFolder, dest + "/Mine");
     EXPECT_TRUE(CallRecorder::calls.isEmpty());
+
+    // The pick goes through the program's one file dialog: what it chose, its folder and
+    // its filter are there for the next window that opens a file.
+    DialogRunner::setHandler([&](QDialog &dialog) {
+        static_cast<QFileDialog &>(dialog).selectFile(dest + "/Mine/Data.zip");
+        return int(QDialog::Accepted);
+    });
+    trigger("miRShowFiles");
+    EXPECT_EQ(CallRecorder::calls,
+              QStringList({"shown frmList", "UpdateZipContentsList " + dest + "/Mine/Data.zip"}));
+    const CDlg &shared = window->CommonDialog();
+    EXPECT_EQ(shared.FileName(), dest + "/Mine/Data.zip");
+    EXPECT_EQ(shared.InitDir(), dest + "/Mine");
+    EXPECT_TRUE(shared.Filter().startsWith("Zip files (*.zip)|*.zip|")) << shared.Filter().toStdString();
+    CallRecorder::calls.clear();
+    ProgramWindows::find("frmList")->hide();
 
     // Defer and Reset Status write the selected configuration's status.
     DialogRunner::setHandler([](QDialog &) { return 1; });

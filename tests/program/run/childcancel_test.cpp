@@ -1,5 +1,5 @@
 // Cancel in a run by hand of the built program, given as a user gives it: the row clicked,
-// Backup > Run and the question's Alt+C and Alt+Y from the keyboard, as real events in the
+// Backup > Run and the question's Alt+L and Alt+Y from the keyboard, as real events in the
 // program (a test hand inside it, tests/testmain/hand). The moments come from holds on
 // the program's opens of files: the question is raised while the engine waits to read a
 // source file. Wherever Yes lands before the new archive has taken its place, the run ends
@@ -73,11 +73,11 @@ protected:
         ASSERT_TRUE(hand.press("Return"));
     }
 
-    // Alt+C, and waits for the question.
+    // Alt+L (Cance&l), and waits for the question.
     void askToCancel()
     {
-        ASSERT_TRUE(hand.press("Alt+C"));
-        ASSERT_TRUE(hand.waitForWindow(CancelTitle, CancelQuestion)) << "Alt+C did not raise the question";
+        ASSERT_TRUE(hand.press("Alt+L"));
+        ASSERT_TRUE(hand.waitForWindow(CancelTitle, CancelQuestion)) << "Alt+L did not raise the question";
     }
 
     // Alt+Y, and waits until the answer has been taken (the question is gone).

@@ -11,6 +11,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/viewers/drawingbox.h"
 #include "program/viewers/frmlogviewer.h"
 #include "tests/program/run/runwindow.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -225,6 +227,60 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
     ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
 }
 
+// The chart of a run gives the sizes the run's log gives: whole kilobytes to the nearest,
+// grouped alike, so a backup of a few bytes is 0 Kb on both.
+TEST_F(RunFinishTest, TheChartGivesTheSizesOfTheLog)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        int kilobytes;
+    };
+    const Case cases[] = {{"three bytes", "abc", 0}, {"noise", noise(1600), 2}, {"text", QByteArray(2500000, 'x'), 2441}};
+    // The run waits for its archive test with the chart drawn.
+    general()->setAutoVerify(1);
+    frmLogViewer::install();
+    const QRegularExpression sizes(QStringLiteral(R"(^(\S+) Kb compressed to (\S+) Kb \((-?\d+)%\))"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = source + u'/' + QString::fromLatin1(c.name);
+        write(folder + "/file.bin", c.content);
+        NamedControls::clearItems(NamedControls::require(run.window, "lstSource"));
+        run.addSource(folder);
+        run.setDestination(dest, "Data.zip", 1);
+        modProfile::ZVBFile = config; // the end of each run forgets it
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_TRUE(run.window->RunOpen());
+        auto *viewer = qobject_cast<frmLogViewer *>(LogViewerWindow::loaded());
+        ASSERT_NE(viewer, nullptr);
+        const QImage chart = viewer->DrawArea->image();
+        const QSize chartBox = viewer->DrawArea->size();
+        QRegularExpressionMatch logged;
+        for (const QString &line : run.trace())
+            if (const QRegularExpressionMatch match = sizes.match(line); match.hasMatch())
+                logged = match;
+        ASSERT_TRUE(logged.hasMatch()) << run.trace().join('\n').toStdString();
+        run.window->tmrVerify_Timer();
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "OK");
+        EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
+
+        // The chart drawn from the log's figures, in a box of the same size.
+        const QLocale locale;
+        bool read[3] = {};
+        frmLogViewer fromTheLog;
+        fromTheLog.DrawArea->resize(chartBox);
+        fromTheLog.DoChart(locale.toLongLong(logged.captured(1), &read[0]), locale.toLongLong(logged.captured(2), &read[1]),
+                           logged.captured(3).toInt(&read[2]));
+        ASSERT_TRUE(read[0] && read[1] && read[2]) << logged.captured(0).toStdString();
+        EXPECT_EQ(locale.toLongLong(logged.captured(1)), c.kilobytes);
+        EXPECT_TRUE(chart == fromTheLog.DrawArea->image()) << logged.captured(0).toStdString();
+    }
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+}
+
 // Overwrite: after a failed or cancelled zip the old archive is as it was; after success
 // nothing is left beside the new one. A zip that leaves out a file gone during the run
 // keeps the old archive as a numbered copy and fails the run.
@@ -284,7 +340,7 @@ TEST_F(RunFinishTest, OverwriteKeepsTheOldArchiveUntilTheZipSucceeds)
             const QStringList trace = run.trace();
             EXPECT_TRUE(trace.contains("The previous archive is kept as " + dest + "/Data1.zip"))
                 << trace.join('\n').toStdString();
-            EXPECT_TRUE(trace.contains(archive + " Processed  1 0f  2 files ( 1 files skipped)"))
+            EXPECT_TRUE(trace.contains(archive + " Processed  1 of  2 files ( 1 files skipped)"))
                 << trace.join('\n').toStdString();
             EXPECT_EQ(trace.last(), "Backup Process Failed!");
         }

@@ -123,17 +123,18 @@ TEST(RunResults, DiskCount)
     }
 }
 
-// The chart's sizes: whole kilobytes, rounded, but a backup under 1 KB is 1 Kb, not 0.
-TEST(RunResults, ChartKilobytes)
+// Whole kilobytes to the nearest, as the run's lines and its chart give them: a backup
+// under half a kilobyte is 0 Kb in both.
+TEST(RunResults, WholeKilobytes)
 {
     struct Row
     {
         qint64 bytes, kilobytes;
     };
-    for (const Row &row : {Row{0, 0}, Row{1, 1}, Row{300, 1}, Row{511, 1}, Row{1023, 1}, Row{1536, 2},
+    for (const Row &row : {Row{0, 0}, Row{3, 0}, Row{511, 0}, Row{512, 1}, Row{1023, 1}, Row{1536, 2},
                            Row{2047, 2}, Row{qint64(5) << 30, qint64(5) << 20}}) {
         SCOPED_TRACE(row.bytes);
-        EXPECT_EQ(RunResults::ChartKilobytes(row.bytes), row.kilobytes);
+        EXPECT_EQ(RunResults::WholeKilobytes(row.bytes), row.kilobytes);
     }
 }
 
@@ -162,9 +163,9 @@ TEST(RunResults, DurationText)
 TEST_F(RunResultsTest, ResultLines)
 {
     EXPECT_EQ(RunResults::ProcessedLine("/b/Data.zip", 12, 15, 3),
-              "/b/Data.zip Processed  12 0f  15 files ( 3 files skipped)");
+              "/b/Data.zip Processed  12 of  15 files ( 3 files skipped)");
     EXPECT_EQ(RunResults::ProcessedLine("/b/Data.zip", 0, -1, 0),
-              "/b/Data.zip Processed  0 0f -1 files ( 0 files skipped)");
+              "/b/Data.zip Processed  0 of -1 files ( 0 files skipped)");
     const QLocale locale;
     const QTime start(22, 0, 5);
     const QTime end(23, 10, 0);

@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -337,6 +338,9 @@ TEST(SchedulePanel, ManualScheduledDailyAndWeekdays)
     EXPECT_TRUE(when.OptManual[0]->isChecked());
     EXPECT_TRUE(when.chkDeferred->isEnabled());
     EXPECT_FALSE(when.chkDaily->isEnabled());
+    // A box for each day, named as the day, Sunday first.
+    for (int day = 1; day <= SchedulePanel::WeekdayCount; ++day)
+        EXPECT_EQ(when.chkDays[day]->text(), QLocale::c().dayName(day == 1 ? Qt::Sunday : day - 1)) << day;
     Recorder recorder;
 
     when.OptManual[1]->setChecked(true);

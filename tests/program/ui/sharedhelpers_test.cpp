@@ -4,7 +4,11 @@
 #include "program/ui/dtpicker.h"
 #include "program/ui/imagelist.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -49,6 +53,42 @@ TEST(ValidateNumbers, OnlyDigitsAndBackspacePass)
         EXPECT_EQ(modFunctions::ValidateNumbers(key), key) << key;
     for (int key : std::initializer_list<int>{'-', '+', '.', ',', ' ', '/', ':', 'a', 'E', 0, 3, 13, 22, 24, 27, 127, 0x0665 /* Arabic five */})
         EXPECT_EQ(modFunctions::ValidateNumbers(key), 0) << key;
+}
+
+// A number box takes the digits typed and swallows other characters, while the window's
+// keys still work from it: Tab and Shift+Tab move on, Enter presses the default button,
+// Escape closes the dialog.
+TEST(AcceptOnlyNumbers, DigitsGoInAndTheWindowsKeysStillWork)
+{
+    QDialog dialog;
+    auto *box = new QLineEdit(&dialog);
+    auto *next = new QLineEdit(&dialog);
+    next->move(0, 40);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->move(0, 80);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    modFunctions::AcceptOnlyNumbers(box);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("1a2-3 x"));
+    EXPECT_EQ(box->text(), QStringLiteral("123"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), next);
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(dialog.focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(dialog.isVisible());
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("123"));
 }
 
 class SetDateFmt : public ::testing::Test

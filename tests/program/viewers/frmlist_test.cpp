@@ -343,7 +343,7 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
     EXPECT_EQ(list.cellText(report, LastModified), RegionalFormat::generalDate(modified));
     EXPECT_EQ(list.cellText(report, Attributes).size(), 7);
     EXPECT_EQ(list.cellText(rowOf("empty.txt"), Path), QString());
-    EXPECT_EQ(list.cellText(rowOf("empty.txt"), Crc), "00000000"); // always eight digits
+    EXPECT_EQ(list.cellText(rowOf("empty.txt"), Crc), "0");
     EXPECT_EQ(list.cellText(rowOf("empty.txt"), Size), "0");
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -574,6 +574,37 @@ TEST_F(ViewerTest, HeaderClicksSortByKind)
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(viewer, &activate);
     EXPECT_EQ(arrowColumn(list), int(Name));
+}
+
+// A CRC shows in capitals without leading zeros, and its column sorts by the CRC itself:
+// "A664123" (0x0A664123) comes before "19EF8017", which a sort of the texts would turn round.
+TEST_F(ViewerTest, CrcsShowWithoutLeadingZerosAndSortByTheirValue)
+{
+    const QString tree = path(QStringLiteral("crcs"));
+    struct File
+    {
+        const char *name, *content, *crc;
+    };
+    const File files[] = {{"c1", "x3", "19EF8017"}, {"c2", "x60", "A664123"}, {"c3", "", "0"},
+                          {"c4", "x32", "991FD44A"}, {"c5", "x687", "BD7B9"}};
+    QStringList names;
+    for (const File &file : files) {
+        names << QString::fromLatin1(file.name);
+        writeFile(tree + u'/' + names.last(), file.content, QDateTime(QDate(2021, 3, 4), QTime(10, 20, 30)));
+    }
+    const QString archive = path(QStringLiteral("crcs.zip"));
+    ASSERT_EQ(runTool(QStringLiteral("zip"), QStringList{QStringLiteral("-qX0"), archive} + names, tree).exitCode, 0);
+    frmList *viewer = open(archive);
+    ListedEntriesView &list = *viewer->lstMain;
+    for (int row = 0; row < list.rowCount(); ++row)
+        EXPECT_EQ(list.cellText(row, Crc), files[row].crc) << files[row].name;
+
+    const QStringList ascending{"0", "BD7B9", "A664123", "19EF8017", "991FD44A"};
+    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list.header()->sectionViewportPosition(Crc) + 5, 5));
+    EXPECT_EQ(columnTexts(list, Crc), ascending);
+    viewer->lstMain_ColumnClick(Crc + 1);
+    EXPECT_EQ(columnTexts(list, Crc), QStringList(ascending.rbegin(), ascending.rend()));
 }
 
 TEST_F(ViewerTest, TheSortArrowLeavesEveryCaptionWhole)

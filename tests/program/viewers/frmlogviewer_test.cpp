@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -436,23 +437,53 @@ TEST_F(LogViewerTest, ChartBarsUnderAMaskingGrid)
     EXPECT_EQ(pixel(larger, 22, 20), white);
 }
 
-// A backup that hardly compressed: its after bar is as tall as the before bar, and the
-// before label, which reaches over the after bar's column, is written on top of it. A
-// backup of nothing draws no bars.
-TEST_F(LogViewerTest, NoBarCoversALabelAndNothingHasNoBars)
+// From a backup that did not compress at all to one that nearly vanished: no label, size
+// or leader line is drawn over a bar or its shadow (when both bars are of one height the
+// before label, which reaches across the after bar's column, stands above it), and the
+// after label's three lines stand whole inside the box, also beside a bar that is only a
+// sliver. A backup of nothing draws no bars.
+TEST_F(LogViewerTest, NoTextOverABarAtAnyRatioAndNothingHasNoBars)
 {
-    frmLogViewer *viewer = load();
-    viewer->DoChart(1, 1, 0);
-    const QImage full = chart(*viewer);
-    // The after bar: x 1800..2550 twips (120..170 px), from 515 twips (34 px) down; the
-    // before label's lines start at its top and run across it.
-    EXPECT_EQ(pixel(full, 145, 200), 0x00FF00u);
-    int ink = 0;
-    for (int y = 30; y < 70; ++y)
-        for (int x = 122; x < 168; ++x)
-            ink += qGray(full.pixel(x, y)) < 100 ? 1 : 0;
-    EXPECT_GT(ink, 20) << "the label's text over the bar";
-    LogViewerWindow::release();
+    frmLogViewer *viewer = nullptr;
+    for (const int percentage : {0, 1, 50, 99}) {
+        SCOPED_TRACE(percentage);
+        viewer = load();
+        viewer->DoChart(2441, 2441 * (100 - percentage) / 100, percentage);
+        const QImage image = chart(*viewer);
+        // Text and lines are black; the bars red, green or grey, the grid AND them.
+        const auto ink = [&image](int x, int y) {
+            const QRgb p = image.pixel(x, y);
+            return qMax(qMax(qRed(p), qGreen(p)), qBlue(p)) < 100;
+        };
+        // Each bar and its shadow, in twips of the drawing (H is the box's outer height).
+        const double H = Twips::fromPixels(viewer->DrawArea->height());
+        const double after = 4000.0 / 100 * (100 - percentage);
+        const QRectF bars[] = {{300, H - 4000, 750, 4000}, {375, H - 4000 + 75, 750, 4000},
+                               {1800, H - after, 750, after}, {1875, H - after + 75, 750, after}};
+        for (const QRectF &bar : bars) {
+            // One pixel in from every edge: a leader starts at a bar's corner.
+            const QRect pixels = QRect(QPoint(Twips::toPixels(bar.left()) + 1, Twips::toPixels(bar.top()) + 1),
+                                       QPoint(Twips::toPixels(bar.right()) - 1, Twips::toPixels(bar.bottom()) - 1))
+                                     .intersected(image.rect());
+            int covered = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    covered += ink(x, y) ? 1 : 0;
+            EXPECT_EQ(covered, 0) << "over the bar at x " << bar.left() << " twips, from y " << bar.top();
+        }
+        // The after label right of its leader's end (3150 twips): three whole lines.
+        int first = -1, last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = Twips::toPixels(3150) + 2; x < image.width(); ++x)
+                if (ink(x, y)) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+        const int line = QFontMetrics(viewer->DrawArea->font()).height();
+        EXPECT_GT(last - first + 1, 2 * line) << "rows " << first << " to " << last << " of " << image.height();
+        EXPECT_LT(last, image.height() - 1) << "cut by the box's lower edge";
+        LogViewerWindow::release();
+    }
 
     viewer = load();
     viewer->DoChart(0, 1, 0);

@@ -70,11 +70,11 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
         QString shownName, shownFolder, shownCrc;
     };
     const Case cases[] = {
-        {"dir/sub/name.txt", "", 12, 10, 0x20, 0x00ab12cd, when, {}, midnight, 8, false, "name.txt", "dir/sub", "00AB12CD"},
-        {"top.txt", "a comment", 0, 0, 0x01, 0, {}, when, {}, 0, true, "top.txt", "", "00000000"},
+        {"dir/sub/name.txt", "", 12, 10, 0x20, 0x00ab12cd, when, {}, midnight, 8, false, "name.txt", "dir/sub", "AB12CD"},
+        {"top.txt", "a comment", 0, 0, 0x01, 0, {}, when, {}, 0, true, "top.txt", "", "0"},
         {QString::fromUtf8("Ordner/\xc3\xa4\xe2\x82\xac.txt"), "", 5000000000LL, 1, 0, 0xffffffffu, when, when, when, 93,
          false, QString::fromUtf8("\xc3\xa4\xe2\x82\xac.txt"), "Ordner", "FFFFFFFF"},
-        {"/rooted", "", 1, 1, 0, 1, when, {}, {}, 8, false, "rooted", "", "00000001"},
+        {"/rooted", "", 1, 1, 0, 1, when, {}, {}, 8, false, "rooted", "", "1"},
     };
     ZipListedBatch batch;
     quint64 index = 7;
@@ -127,7 +127,8 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
         EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::SizeColumn), c.size);
         EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::ModifiedColumn),
                   c.modified.isValid() ? c.modified.toMSecsSinceEpoch() : ListedEntries::NoTime);
-        EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::CrcColumn), 0) << "not a column of numbers";
+        EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::CrcColumn), qint64(c.crc)) << "sorts by its value";
+        EXPECT_EQ(entries.number(rows.entry(row), ListedEntries::NameColumn), 0) << "not a column of numbers";
     }
     EXPECT_TRUE(entries.anyEncrypted());
 
