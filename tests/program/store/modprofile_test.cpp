@@ -470,21 +470,18 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
     ConfigHost host("frmMain");
     host.fill();
     ASSERT_TRUE(saveExisting(host, file));
-    const QByteArray before = readAll(file);
 
-    // An entry that cannot be stored, half way through the list.
+    // An entry holding a line break is stored too (as a file URI of its bytes).
     host.setSources({"/one", "/two\nlines", "/three"});
     host.txtDest->setText("/elsewhere");
-    RunState::ConfigChanged = true;
     {
         Answering answers(QMessageBox::Ok);
-        EXPECT_FALSE(modProfile::SaveChanges(&host, file, false));
-        ASSERT_EQ(answers.shown.size(), 1);
-        EXPECT_TRUE(answers.shown.first().contains("/two\nlines"));
-        EXPECT_EQ(answers.icons.first(), QMessageBox::Critical);
+        EXPECT_TRUE(modProfile::SaveChanges(&host, file, false));
+        EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown.join(" / ").toStdString();
     }
-    EXPECT_EQ(readAll(file), before);
-    EXPECT_TRUE(RunState::ConfigChanged);
+    const QByteArray before = readAll(file);
+    EXPECT_TRUE(before.contains("\n2=file:///two%0Alines\n")) << before.constData();
+    RunState::ConfigChanged = true;
 
     // The file cannot be written: the writer gives up after half of the text.
     host.setSources({"/one"});
@@ -503,7 +500,7 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
     }
     EXPECT_EQ(readAll(file), before);
     EXPECT_TRUE(RunState::ConfigChanged);
-    EXPECT_EQ(host.calls.count("ZVBFileList(1)"), 1);
+    EXPECT_EQ(host.calls.count("ZVBFileList(1)"), 2);
 }
 
 // A disk that refuses the new text (here a file-size limit) leaves the old file byte for
