@@ -150,7 +150,8 @@ TEST_F(SchedulerTickTest, DueWhileBusyIsQueuedAndAnnouncedOnceNothingIsBusy)
              options->setObjectName("frmList");
              options->show();
          },
-         Queued, 1},
+         // Nothing is being edited: the list's "Queued" is all that is said.
+         Queued, 0},
         {"another run", [] { RunState::bBakNow = true; }, Queued, 0},
         {"another announcement", [] { RunState::InScheduled = true; }, Queued, 0},
         {"its own run",

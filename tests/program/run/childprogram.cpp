@@ -281,11 +281,22 @@ qint64 ChildProgram::programId() const
     const qint64 started = m_process.processId();
     if (started <= 0 || m_faults.isEmpty())
         return started;
-    // strace runs the program as its only child (prlimit and setpriv execute it in turn).
+    // strace runs the program as its child (prlimit and setpriv execute it in turn); a
+    // child that is still strace is one of its short-lived probes, or the program before
+    // it has been executed (a probe that has ended has no command line).
     if (m_program == 0) {
         QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(started));
-        if (children.open(QIODevice::ReadOnly))
-            m_program = QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts).value(0).toLongLong();
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QString &child : QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts)) {
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(child));
+                const QByteArray name = command.open(QIODevice::ReadOnly) ? command.readAll().split('\0').value(0)
+                                                                          : QByteArray();
+                if (!name.isEmpty() && !name.endsWith("strace")) {
+                    m_program = child.toLongLong();
+                    break;
+                }
+            }
+        }
     }
     return m_program;
 }
