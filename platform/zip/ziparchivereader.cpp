@@ -66,20 +66,22 @@ bool readNtfsTimes(const QByteArray &field, ZipEntryInfo &info)
 }
 
 // The extended time stamp: flags, then the times they announce (the central directory
-// keeps only the first), in seconds since 1970.
+// keeps only the first), in seconds since 1970; the time the entry has so far (its MS-DOS
+// time) tells how to read them.
 quint8 readExtendedTimes(const QByteArray &field, ZipEntryInfo &info)
 {
     Reader r(field);
     const quint8 flags = r.u8();
+    const QDateTime known = info.modified;
     quint8 found = 0;
     for (const quint8 bit : {TimeModified, TimeAccessed, TimeCreated}) {
         if (!(flags & bit))
             continue;
-        const qint32 seconds = qint32(r.u32());
+        const quint32 stored = r.u32();
         if (!r.ok())
             break;
         QDateTime &time = bit == TimeModified ? info.modified : bit == TimeAccessed ? info.accessed : info.created;
-        time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        time = fromExtendedTime(stored, known);
         found |= bit;
     }
     return quint8(flags & ~found); // announced, but kept elsewhere
@@ -628,9 +630,8 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
     info.crc = place.crc;
     info.method = place.method;
     // The fields are read where they lie; the MS-DOS time serves where they keep none.
+    info.modified = QDateTime::fromSecsSinceEpoch(m_minutes.seconds(place.dosTime), Qt::UTC);
     info.localTimes = readCentralTimes(extraView(extra, TagNtfsTimes), extraView(extra, TagExtendedTimestamp), info);
-    if (!info.modified.isValid())
-        info.modified = QDateTime::fromSecsSinceEpoch(m_minutes.seconds(place.dosTime), Qt::UTC);
     info.attributes = entryAttributes(quint8(madeBy >> 8), external, info.size, info.unixMode);
     return true;
 }

@@ -10,6 +10,9 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+#include <optional>
+
 #include <unistd.h>
 
 using namespace ZipFormat;
@@ -43,6 +46,19 @@ bool fileCrc(const ZipSourceFile &file, const ZipParallelCompressor &compressor,
     }
     ::close(fd);
     return offset == file.size;
+}
+
+// A time as the extended time stamp keeps it: seconds since 1970 in 32 bits, read as
+// unsigned by 7-Zip and bsdtar (up to 2106) and as signed by Info-ZIP before 1970;
+// none for a time neither reading holds.
+std::optional<quint32> zipUnixTime(const QDateTime &time)
+{
+    if (!time.isValid())
+        return std::nullopt;
+    const qint64 seconds = time.toSecsSinceEpoch();
+    if (seconds < qint64(INT32_MIN) || seconds > qint64(UINT32_MAX))
+        return std::nullopt;
+    return quint32(seconds);
 }
 
 bool isAscii(const QByteArray &bytes)
@@ -89,16 +105,23 @@ QByteArray ZipArchiveWriter::timeAndNameExtras(const ZipSourceFile &file, const 
 {
     QByteArray extras;
     const int flags = m_settings.extraHeaderFlags;
-    if (flags & ZipSettings::ExtraExtendedTimeStamp) {
+    // Every entry keeps its modification time in UTC beside the MS-DOS time (which is
+    // local, even-second and bound to 1980..2107), as Info-ZIP, 7-Zip and bsdtar write
+    // it; "all time stamps" add the access time. The central header repeats only the first.
+    if (const std::optional<quint32> modified = zipUnixTime(file.modified)) {
+        const std::optional<quint32> accessed = zipUnixTime(file.accessed);
+        const bool both = (flags & ZipSettings::ExtraExtendedTimeStamp) && accessed;
         QByteArray data;
         Writer w(data);
-        // Modification and access times; the central header repeats only the first.
-        w.u8(0x03).u32(quint32(qint32(file.modified.toSecsSinceEpoch())));
-        if (local)
-            w.u32(quint32(qint32(file.accessed.toSecsSinceEpoch())));
+        w.u8(both ? 0x03 : 0x01).u32(*modified);
+        if (both && local)
+            w.u32(*accessed);
         extras += extraField(TagExtendedTimestamp, data);
     }
-    if (flags & ZipSettings::ExtraFileTimes) {
+    // A time the extended time stamp cannot hold (after 2106) goes in the NTFS form,
+    // which 7-Zip and this program read.
+    const bool beyondStamp = file.modified.isValid() && !zipUnixTime(file.modified);
+    if ((flags & ZipSettings::ExtraFileTimes) || beyondStamp) {
         QByteArray data;
         Writer(data).u32(0).u16(1).u16(24).u64(fileTime(file.modified)).u64(fileTime(file.accessed)).u64(fileTime(file.created));
         extras += extraField(TagNtfsTimes, data);

@@ -74,6 +74,12 @@ quint32 dosDateTime(const QDateTime &time)
     return (d << 16) | h;
 }
 
+QDateTime fromExtendedTime(quint32 stored, const QDateTime &known)
+{
+    const bool signedTime = known.isValid() && known.date().year() < 2038;
+    return QDateTime::fromSecsSinceEpoch(signedTime ? qint64(qint32(stored)) : qint64(stored), Qt::UTC);
+}
+
 QDateTime fromDosDateTime(quint32 dosTime)
 {
     const quint32 d = dosTime >> 16;

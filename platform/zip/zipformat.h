@@ -123,6 +123,10 @@ private:
 // Local time in the MS-DOS form (date in the high word), clamped to 1980..2107.
 quint32 dosDateTime(const QDateTime &time);
 QDateTime fromDosDateTime(quint32 dosTime);
+// A time of the extended time stamp (seconds since 1970 in 32 bits): unsigned, as 7-Zip
+// and bsdtar write the times up to 2106, unless `known` (the entry's MS-DOS time) lies
+// before 2038: Info-ZIP writes the times before 1970 as negative numbers.
+QDateTime fromExtendedTime(quint32 stored, const QDateTime &known);
 // 100-nanosecond steps since 1601, as NTFS keeps times; 0 stands for a time not kept.
 quint64 fileTime(const QDateTime &time);
 QDateTime fromFileTime(quint64 fileTime);

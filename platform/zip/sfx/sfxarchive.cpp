@@ -142,8 +142,13 @@ bool applyExtras(SfxEntry &entry, const std::string &extra, std::uint16_t diskSt
             return false;
     }
     entry.modified = fromDosTime(entry.dosTime);
-    if (findExtra(extra, TagExtendedTimestamp, start, size) && size >= 5 && (bytes[start] & 1))
-        entry.modified = std::int32_t(Fields(bytes + start + 1, 4).u32());
+    // The time in UTC where the entry keeps one: unsigned (up to 2106) as 7-Zip and bsdtar
+    // write it, signed where the MS-DOS time lies before 2038 (Info-ZIP's times before 1970).
+    if (findExtra(extra, TagExtendedTimestamp, start, size) && size >= 5 && (bytes[start] & 1)) {
+        const std::uint32_t stored = Fields(bytes + start + 1, 4).u32();
+        const bool signedTime = ((entry.dosTime >> 25) & 0x7f) + 1980 < 2038;
+        entry.modified = signedTime ? std::int64_t(std::int32_t(stored)) : std::int64_t(stored);
+    }
     return true;
 }
 
