@@ -268,7 +268,7 @@ void ZipEntrySource::addEntry(const QString &path, const QByteArray &native, con
     file.accessed = QDateTime::fromMSecsSinceEpoch(status.accessed);
     file.created = status.created != 0 ? QDateTime::fromMSecsSinceEpoch(status.created) : file.modified;
     file.attributes = status.attributes;
-    file.mode = (directory ? S_IFDIR : S_IFREG) | (status.mode & 0777);
+    file.mode = (directory ? S_IFDIR : S_IFREG) | (status.mode & 07777);
     file.device = status.key.first;
     file.inode = status.key.second;
     if (m_seenKept)
@@ -356,7 +356,7 @@ void ZipEntrySource::addNative(const QByteArray &folder, const QByteArray &name,
         file.accessed = dateTimeOf(st.st_atim);
         file.created = file.modified;
         file.attributes = attributes;
-        file.mode = (directory ? S_IFDIR : S_IFREG) | (st.st_mode & 0777);
+        file.mode = (directory ? S_IFDIR : S_IFREG) | (st.st_mode & 07777);
         file.device = quint64(st.st_dev);
         file.inode = quint64(st.st_ino);
         m_files.append(file);

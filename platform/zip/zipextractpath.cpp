@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace ZipExtractPath {
@@ -50,6 +51,9 @@ bool isPlain(const QString &name)
 
 // Partial files are named ".NAME" + this + the writing process's number, "-" and a count.
 constexpr char PartialMark[] = ".pendrel-part-";
+// ... and carry this extended attribute, whose value is the writing process's number: a
+// file of that name made by anything else (the user, an archive restored) does not.
+constexpr char PartialAttribute[] = "user.pendrel.partial";
 
 // The process that named the file as its partial file; 0 when it is not one.
 pid_t partialWriter(const char *fileName)
@@ -65,6 +69,20 @@ pid_t partialWriter(const char *fileName)
     if (numbers.size() == 2)
         numbers[1].toUInt(&countOk);
     return pidOk && countOk && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
+// Whether the file `name` in the folder open as `folderFd` is a partial file that
+// `writer` made: a regular file that carries its mark.
+bool markedByPartialWriter(int folderFd, const char *name, pid_t writer)
+{
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    char value[16] = {};
+    const ssize_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fgetxattr(fd, PartialAttribute, value, sizeof value - 1) : -1;
+    ::close(fd);
+    return size > 0 && QByteArray(value, size) == QByteArray::number(writer);
 }
 
 // The path with its last part cut to at most `room` bytes, never inside a character.
@@ -87,12 +105,17 @@ QString destination(const QString &folder, const QString &entryName, bool stored
         return asParent(folder) + (entryName.endsWith(u'/') ? entryName.chopped(1) : entryName);
     if (entryName.startsWith(u'/') || entryName.contains(QChar()))
         return {};
+    // ".." takes back the part before it: only a name that would climb above the
+    // folder has no destination.
     QStringList parts;
     for (const QString &part : entryName.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == QStringLiteral(".."))
-            return {};
-        if (part != QStringLiteral("."))
+        if (part == QStringLiteral("..")) {
+            if (parts.isEmpty())
+                return {};
+            parts.removeLast();
+        } else if (part != QStringLiteral(".")) {
             parts.append(part);
+        }
     }
     if (parts.isEmpty() || isDrivePrefix(parts.first()))
         return {};
@@ -138,7 +161,14 @@ int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray
         const QByteArray suffix = stem + QByteArray::number(attempt);
         partial = shortenedLeaf(hidden, NAME_MAX - suffix.size()) + suffix;
         const int fd = ::openat(folderFd, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0) {
+            // Where the file system keeps no such mark, a partial file a killed restore
+            // leaves stays (hidden) rather than be taken for another's.
+            const QByteArray writer = QByteArray::number(::getpid());
+            ::fsetxattr(fd, PartialAttribute, writer.constData(), size_t(writer.size()), 0);
+            return fd;
+        }
+        if (errno != EEXIST)
             return fd;
     }
     return -1;
@@ -157,7 +187,8 @@ void removeLeftPartials(int folderFd)
         const pid_t writer = partialWriter(found->d_name);
         // A process that still runs may be writing it (one that took a finished
         // process's number keeps it too: nothing is removed on a guess).
-        if (writer > 0 && writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
+        if (writer > 0 && writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH
+            && markedByPartialWriter(folderFd, found->d_name, writer))
             ::unlinkat(folderFd, found->d_name, 0);
     }
     ::closedir(folder);

@@ -9,9 +9,10 @@ namespace ZipExtractPath {
 
 // The destination of the entry inside `folder` (an absolute, clean path): its name
 // with its folders, or its bare name without stored paths; only "/" separates folders
-// (the reader gives the names of systems that separate them with "\" so). Empty for an
-// absolute name, a name with a drive prefix ("C:") or a ".." part, a name with nothing
-// left, and a name holding a NUL character (no file can have it).
+// (the reader gives the names of systems that separate them with "\" so); "." and ".."
+// parts are resolved. Empty for an absolute name, a name with a drive prefix ("C:"), a
+// name whose ".." climbs above the folder, a name with nothing left, and a name holding
+// a NUL character (no file can have it).
 QString destination(const QString &folder, const QString &entryName, bool storedPaths);
 
 // The destination of an entry whose name is not UTF-8, by the same rules, as the file
@@ -29,12 +30,13 @@ bool makeFolders(const QByteArray &path);
 // or AT_FDCWD), never following or reusing what is already there, to be renamed over
 // `name` once complete. Its name goes to `partial`: hidden (a dot in front), then the
 // name's last part, shortened when need be, and a suffix that names this process,
-// within the length a name may have however long the final name is; the open
-// descriptor, or -1.
+// within the length a name may have however long the final name is; it carries a mark
+// of the process in an extended attribute. The open descriptor, or -1.
 int createBeside(int folderFd, const QByteArray &name, unsigned mode, QByteArray &partial);
 
 // Removes the partial files that extractions which have ended (a process that was
-// killed) left in the folder open as `folderFd`.
+// killed) left in the folder open as `folderFd`: only those createBeside() marked as
+// its own (a file that merely has such a name stays).
 void removeLeftPartials(int folderFd);
 
 } // namespace ZipExtractPath

@@ -21,6 +21,7 @@ bool isError(int warning)
     case WarnReadOnlyPlace:
     case WarnNoSpace:
     case WarnNoPermission:
+    case WarnNameTooLong:
     case WarnArchiveDamaged:
     case WarnPieceDamaged:
     case WarnArchiveCutShort:
@@ -64,6 +65,8 @@ QString resultText(int code)
         return QStringLiteral("The self-extractor module cannot be read.");
     case SplitSetUnchangeable:
         return QStringLiteral("Entries cannot be removed from a split or spanned set.");
+    case DamagedUnchangeable:
+        return QStringLiteral("The archive is damaged; nothing was removed. Restore what it holds into a new backup.");
     case ArchiveChanged:
         return QStringLiteral("The archive has changed since it was listed; nothing was done. "
                               "Choose the files again in the new list.");
@@ -116,6 +119,8 @@ QString warningText(int code)
         return QStringLiteral("The extracted file could not be written: no space left on device.");
     case WarnNoPermission:
         return QStringLiteral("The extracted file could not be written: permission denied.");
+    case WarnNameTooLong:
+        return QStringLiteral("The extracted file could not be written: its name is too long for the file system.");
     case WarnNoSelfExtractor:
         return QStringLiteral("An archive in pieces cannot extract itself; it was written as an ordinary zip file.");
     case WarnArchiveDamaged:

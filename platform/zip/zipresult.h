@@ -27,6 +27,7 @@ enum Code : int {
     SelfExtractorUnreadable = 511,
     SplitSetUnchangeable = 512, // a removal from a split or spanned set
     ArchiveChanged = 513, // entries chosen by place in an archive replaced or changed since
+    DamagedUnchangeable = 514, // a removal from an archive whose structure is damaged
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -53,6 +54,7 @@ enum Warning : int {
     WarnReadOnlyPlace = 25,
     WarnNoSpace = 26,
     WarnNoPermission = 27,
+    WarnNameTooLong = 28,
     WarnArchiveDamaged = 30,
     WarnPieceDamaged = 31,
     WarnArchiveCutShort = 32,

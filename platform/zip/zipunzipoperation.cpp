@@ -47,10 +47,18 @@ int creationMask()
     return -1;
 }
 
+// The permission bits of the entry given back: set-user-ID and set-group-ID are not
+// (as unzip gives them back only when asked to: a restore makes no program that runs
+// with the rights of the one restoring it), the sticky bit is.
+mode_t restoredMode(const ZipEntryInfo &entry)
+{
+    return mode_t(entry.unixMode & 01777);
+}
+
 // The mode a new file is created with: the entry's permissions where it keeps them.
 mode_t creationMode(const ZipEntryInfo &entry)
 {
-    return (entry.unixMode & 0777) ? mode_t(entry.unixMode & 0777) : mode_t(0666);
+    return (entry.unixMode & 0777) ? restoredMode(entry) : mode_t(0666);
 }
 
 // The entry's permissions and times on the extracted file, open as `fd`, which was
@@ -59,8 +67,8 @@ mode_t creationMode(const ZipEntryInfo &entry)
 void applyMetadata(int fd, const ZipEntryInfo &entry, mode_t created, int mask)
 {
     struct stat st;
-    const mode_t wanted = entry.unixMode & 0777;
-    if (wanted) {
+    const mode_t wanted = restoredMode(entry);
+    if (wanted & 0777) {
         if (!(created == wanted && mask >= 0 && (wanted & ~mode_t(mask)) == wanted))
             ::fchmod(fd, wanted);
     } else if ((entry.attributes & FileAttributes::ReadOnly) && ::fstat(fd, &st) == 0) {
@@ -101,6 +109,8 @@ int writeFailure(int error)
     case EACCES:
     case EPERM:
         return ZipResult::WarnNoPermission;
+    case ENAMETOOLONG:
+        return ZipResult::WarnNameTooLong;
     default:
         return ZipResult::WarnCannotWriteFile;
     }
@@ -338,7 +348,7 @@ void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, cons
         }
         // The mode the folder was stored with, where the archive keeps one; a folder that
         // was there before keeps its own.
-        if (const mode_t mode = entry.unixMode & 0777; mode && made.contains(QByteArrayView(done.native)))
+        if (const mode_t mode = restoredMode(entry); (mode & 0777) && made.contains(QByteArrayView(done.native)))
             ::fchmod(fd, mode);
     }
 }
@@ -371,7 +381,7 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
 {
     const ZipEntryInfo &entry = chosen.entry;
     if (destination.size() >= PATH_MAX)
-        return ZipResult::WarnCannotWriteFile; // a path the system cannot name
+        return ZipResult::WarnNameTooLong; // a path the system cannot name
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
     if (entry.isDirectory())
         return walk.open(destination, outcome) < 0 ? refusal(outcome) : 0;

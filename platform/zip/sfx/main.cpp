@@ -175,6 +175,7 @@ int main(int argc, char **argv)
             ++failed;
         }
     }
+    extraction.finish();
     if (failed) {
         talk.finish(false, failures + std::to_string(failed) + " of " + std::to_string(archive.entries().size())
                                + " entries were not extracted.");

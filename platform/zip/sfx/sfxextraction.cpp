@@ -23,12 +23,14 @@ bool isDrivePrefix(const std::string &part)
     return part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0]));
 }
 
-// The permission bits an entry made on a Unix system carries, or the usual ones.
+// The permission bits an entry made on a Unix system carries, or the usual ones. The
+// sticky bit is kept; set-user-ID and set-group-ID are not (as unzip and the program's
+// own restore give them back).
 mode_t modeOf(const SfxEntry &entry, bool directory)
 {
-    const mode_t stored = mode_t(entry.unixMode()) & 0777;
-    if (stored)
-        return stored | S_IRUSR | S_IWUSR | (directory ? S_IXUSR : 0);
+    const mode_t stored = mode_t(entry.unixMode()) & 01777;
+    if (stored & 0777)
+        return stored;
     return directory ? 0755 : 0644;
 }
 
@@ -118,10 +120,14 @@ std::vector<std::string> SfxExtraction::safeParts(const SfxEntry &entry)
     while (start <= name.size()) {
         const std::size_t end = std::min(name.find('/', start), name.size());
         const std::string part = name.substr(start, end - start);
-        if (part == "..")
-            return {};
-        if (!part.empty() && part != ".")
+        // ".." takes back the part before it; a name that climbs above the folder is refused.
+        if (part == "..") {
+            if (parts.empty())
+                return {};
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
             parts.push_back(part);
+        }
         start = end + 1;
     }
     if (parts.empty() || isDrivePrefix(parts.front()))
@@ -149,8 +155,11 @@ bool SfxExtraction::open()
 int SfxExtraction::openParent(const std::vector<std::string> &parts)
 {
     int fd = ::dup(m_targetFd);
+    std::string path;
     for (std::size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
-        ::mkdirat(fd, parts[i].c_str(), 0755);
+        path += '/' + parts[i];
+        if (::mkdirat(fd, parts[i].c_str(), 0755) == 0)
+            m_made.insert(path);
         const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(fd);
         fd = next;
@@ -191,11 +200,17 @@ bool SfxExtraction::extract(const SfxEntry &entry)
         return fail("its folder cannot be created, or is a link");
     bool ok = true;
     if (entry.directory()) {
-        ::mkdirat(parent, parts.back().c_str(), modeOf(entry, true));
+        // Filled first, it takes its own mode and time once every entry is extracted.
+        std::string path;
+        for (const std::string &part : parts)
+            path += '/' + part;
+        const bool made = ::mkdirat(parent, parts.back().c_str(), 0700) == 0 || m_made.count(path) != 0;
         const int fd = ::openat(parent, parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ok = fd >= 0 || fail("the folder cannot be created, or is a link");
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+            m_folders.push_back({parts, made ? modeOf(entry, true) : mode_t(0), entry.modified});
+        }
     } else if (S_ISLNK(entry.unixMode())) {
         ok = writeLink(parent, parts, entry);
     } else {
@@ -203,6 +218,28 @@ bool SfxExtraction::extract(const SfxEntry &entry)
     }
     ::close(parent);
     return ok;
+}
+
+void SfxExtraction::finish()
+{
+    // Deepest first, so that a folder's time is not changed again by what goes into it
+    // and a folder that may not be written to is filled before it takes its mode.
+    std::stable_sort(m_folders.begin(), m_folders.end(),
+                     [](const Folder &a, const Folder &b) { return a.parts.size() > b.parts.size(); });
+    for (const Folder &folder : m_folders) {
+        const int parent = openParent(folder.parts);
+        const int fd = parent < 0 ? -1 : ::openat(parent, folder.parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (parent >= 0)
+            ::close(parent);
+        if (fd < 0)
+            continue;
+        const timespec times[2] = {{folder.modified, 0}, {folder.modified, 0}};
+        ::futimens(fd, times);
+        if (folder.mode)
+            ::fchmod(fd, folder.mode);
+        ::close(fd);
+    }
+    m_folders.clear();
 }
 
 bool SfxExtraction::writeFile(int parent, const std::string &name, const SfxEntry &entry)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ public:
     bool passwordOpens(const SfxEntry &entry);
     // Extracts one entry; false and error() on failure.
     bool extract(const SfxEntry &entry);
+    // Gives the folders extracted their modes and times, once everything is in them.
+    void finish();
     const std::string &error() const { return m_error; }
     // The last failure was a password that does not open the entry.
     bool wrongPassword() const { return m_wrongPassword; }
@@ -43,10 +47,19 @@ private:
     // header; null (and error()) when the header is unreadable or the password wrong.
     std::unique_ptr<class SfxCipher> cipherFor(const SfxEntry &entry, std::uint64_t offset);
 
+    struct Folder
+    {
+        std::vector<std::string> parts;
+        mode_t mode = 0; // 0: the folder was there before and keeps its own
+        std::int64_t modified = 0;
+    };
+
     const SfxArchive &m_archive;
     std::string m_target;
     std::string m_password;
     int m_targetFd = -1;
     std::string m_error;
     bool m_wrongPassword = false;
+    std::vector<Folder> m_folders;
+    std::set<std::string> m_made; // the folders made here, as "/a/b"
 };
