@@ -27,7 +27,8 @@ int usage()
     std::fputs("usage: zipbench zip SOURCE ARCHIVE [--level N] [--threads N] [--password P] [--split BYTES] [--sfx]\n"
                "       zipbench test ARCHIVE [--password P]\n"
                "       zipbench list ARCHIVE\n"
-               "       zipbench extract ARCHIVE FOLDER [--password P]\n",
+               "       zipbench extract ARCHIVE FOLDER [--password P]\n"
+               "       zipbench remove ARCHIVE ENTRY...\n",
                stderr);
     return 2;
 }
@@ -182,6 +183,12 @@ int main(int argc, char **argv)
         engine.setExtractFolder(options.positional[1]);
         result = engine.StartUnzip();
         failed = result != ZipResult::Success && result != ZipResult::CompletedWithWarnings;
+    } else if (command == QStringLiteral("remove") && options.positional.size() >= 2) {
+        engine.setArchivePath(options.positional.takeFirst());
+        for (const QString &name : options.positional)
+            engine.AddFileSpec(name);
+        result = engine.StartRemove();
+        failed = result != ZipResult::Success;
     } else {
         return usage();
     }

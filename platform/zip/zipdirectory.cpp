@@ -11,7 +11,7 @@ QDateTime modifiedTime(const EntryRecord &record)
 {
     const QByteArray stamp = findExtra(record.extra, TagExtendedTimestamp);
     if (stamp.size() >= 5 && (quint8(stamp[0]) & 1))
-        return QDateTime::fromSecsSinceEpoch(qint64(qFromLittleEndian<qint32>(stamp.constData() + 1)));
+        return fromExtendedTime(qFromLittleEndian<quint32>(stamp.constData() + 1), fromDosDateTime(record.dosTime)).toLocalTime();
     return fromDosDateTime(record.dosTime);
 }
 
@@ -32,13 +32,25 @@ bool ZipDirectory::read(const QString &path)
 
 bool ZipDirectory::readRecords(QFile &file)
 {
-    const qint64 fileSize = file.size();
     EndRecords end;
     if (!readEndRecords(file, end))
         return false;
+    // End records that speak of a later disk may stand in the comment of an archive of
+    // one file: the set is a set only where the file does not hold the directory itself.
+    EndRecords one;
+    if (end.disk != 0 && readEndRecords(file, one, true) && readRecords(file, one))
+        return true;
+    m_entries.clear();
+    m_index.clear();
     m_splitSet = end.disk != 0;
     if (m_splitSet)
         return false;
+    return readRecords(file, end);
+}
+
+bool ZipDirectory::readRecords(QFile &file, const EndRecords &end)
+{
+    const qint64 fileSize = file.size();
     m_comment = end.comment;
     const quint64 count = end.entries;
     const quint64 directoryOffset = end.directoryOffset;

@@ -36,6 +36,8 @@ public:
 
 private:
     bool readRecords(class QFile &file);
+    // The entries of the directory these end records describe, in this file.
+    bool readRecords(class QFile &file, const ZipFormat::EndRecords &end);
     QVector<Entry> m_entries;
     QHash<QString, int> m_index;
     QByteArray m_comment;

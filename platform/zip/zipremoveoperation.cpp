@@ -49,9 +49,11 @@ int ZipRemoveOperation::run()
         return finish(ZipResult::NoArchivePath);
     if (!m_settings.choosesEntries())
         return finish(ZipResult::NothingChosen);
+    if (const int refused = refusal(); refused != ZipResult::Success)
+        return finish(refused);
     ZipDirectory existing;
     if (!existing.read(m_settings.archivePath))
-        return finish(existing.splitSet() ? ZipResult::SplitSetUnchangeable : ZipResult::ArchiveUnreadable);
+        return finish(ZipResult::DamagedUnchangeable);
 
     const QStringList listed = listedNames(m_settings.archivePath, existing);
     QSet<QString> names;
@@ -93,6 +95,28 @@ int ZipRemoveOperation::run()
             ZipEvents::globalStatus(m_engine, m_counts);
     }
     return finish(result);
+}
+
+int ZipRemoveOperation::refusal() const
+{
+    // 7-Zip's volumes are one archive cut in pieces: a split set.
+    if (ZipSplitSet::isVolumeName(m_settings.archivePath))
+        return ZipResult::SplitSetUnchangeable;
+    // The archive is read as a test reads it: what a test calls damaged is not rewritten,
+    // which would keep the damage under a new directory (or lose what it holds).
+    ZipArchiveReader reader;
+    const int opened = reader.open(m_settings.archivePath, {}, ZipArchiveReader::HeaderCheckAll, [](qint32) { return false; });
+    if (opened == ZipResult::DiskRefused || reader.diskCount() > 1)
+        return ZipResult::SplitSetUnchangeable;
+    if (opened != ZipResult::Success)
+        return reader.damages().isEmpty() && opened == ZipResult::ArchiveUnreadable ? opened : ZipResult::DamagedUnchangeable;
+    if (!reader.damages().isEmpty())
+        return ZipResult::DamagedUnchangeable;
+    for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
+        if (reader.overlaps(i))
+            return ZipResult::DamagedUnchangeable;
+    }
+    return ZipResult::Success;
 }
 
 int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept)

@@ -7,7 +7,8 @@
 // leave it; the others are copied as they are, after whatever stands in front of the
 // archive (a self-extractor), and the archive comment stays. Without entry
 // patterns nothing is removed: an empty choice never stands for every entry.
-// The archive is rewritten beside itself and takes its place only when complete.
+// The archive is rewritten beside itself and takes its place only when complete; a
+// split set and an archive whose structure is damaged are left as they are.
 class ZipRemoveOperation : private ZipArchiveOperation, private ZipWriterObserver
 {
 public:
@@ -16,6 +17,9 @@ public:
     int run();
 
 private:
+    // Why the archive may not be rewritten (a split set or volumes, damage a test finds),
+    // as a result code; Success when it may.
+    int refusal() const;
     // The job's thread.
     int rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept);
 

@@ -291,8 +291,13 @@ void frmList::xZip_ProcessCompleted(int xResult)
         Results()->AddMessage(QString::number(m_filteredOut)
                               + (m_filteredOut == 1 ? QStringLiteral(" file was") : QStringLiteral(" files were"))
                               + QStringLiteral(" left out by the filters."));
-    Results()->AddMessage(kind + QStringLiteral(" completed: ") + text);
-    UpdateStatus(kind + QStringLiteral(" completed."));
+    // A removal that was refused removed nothing: it is not said to have completed.
+    const bool refused = xZip->ActiveOperation() == ZipEngine::RemoveOperation && xResult != ZipResult::Success
+        && xResult != ZipResult::Aborted && xResult != ZipResult::CompletedWithWarnings
+        && xResult != ZipResult::CompletedWithErrors;
+    const QString ending = refused ? QStringLiteral(" failed") : QStringLiteral(" completed");
+    Results()->AddMessage(kind + ending + QStringLiteral(": ") + text);
+    UpdateStatus(kind + ending + u'.');
     // The rows stood for another file: the new one is listed once the viewer is free.
     if (xResult == ZipResult::ArchiveChanged)
         m_listWhenIdle = true;
