@@ -8,13 +8,17 @@ run has ended other tools check what it stored: `unzip -t` and `7z t` test the a
 `7z x` extracts it for a comparison with the sources, Python's configparser reads the
 status the run wrote, and the application log must hold the run's lines.
 
-    scheduledrun.py PENDREL CASE
+    scheduledrun.py PENDREL CASE [ZIPBENCH]
 
 CASE is stores_the_sources, or a_missing_source_is_named_and_no_success: a source file
 named in the configuration is removed before the start; the run's log must name it, the
-status must not be OK, and nothing may be reported as stored that the archive lacks.
+status must not be OK, and nothing may be reported as stored that the archive lacks; or
+keeps_the_times_across_zones (with ZIPBENCH, the engine's bench program): the run goes
+under New York's zone, and the archive restored under UTC by the engine, unzip and 7z
+gives each file its own time.
 """
 
+import calendar
 import configparser
 import filecmp
 import os
@@ -254,11 +258,59 @@ def a_missing_source_is_named_and_no_success(program, root, env):
             fail("the log reports the missing file as stored: " + line)
 
 
+# Modification times the MS-DOS time of an entry cannot carry across zones, or at all:
+# odd seconds, before 1980, after 2107 (unzip reads no NTFS times: not that one).
+TIMES = {
+    "odd.txt": (calendar.timegm((2024, 7, 1, 12, 30, 21)), True),
+    "y1970.txt": (calendar.timegm((1970, 1, 2, 3, 4, 5)), True),
+    "y1979.txt": (calendar.timegm((1979, 6, 1, 12, 0, 1)), True),
+    "y2108.txt": (calendar.timegm((2108, 1, 1, 10, 0, 0)), False),
+}
+
+
+def keeps_the_times_across_zones(program, root, env, zipbench):
+    """Backed up under New York's zone, restored under UTC by this program's engine,
+    unzip and 7z: every file has its own time."""
+    source = os.path.join(root, "source")
+    destination = os.path.join(root, "backup")
+    os.makedirs(destination)
+    for name, (when, _) in TIMES.items():
+        write(os.path.join(source, name), name.encode())
+        os.utime(os.path.join(source, name), (when, when))
+    configuration = write_configuration(env, [source], destination)
+    run_program(program, root, dict(env, TZ="America/New_York"), configuration)
+    archive = os.path.join(destination, "Data.zip")
+    if not os.path.isfile(archive):
+        fail("no archive at " + archive)
+    utc = dict(os.environ, TZ="UTC")
+    restores = {
+        "pendrel": [zipbench, "extract", archive, os.path.join(root, "pendrel")],
+        "unzip": ["unzip", "-q", archive, "-d", os.path.join(root, "unzip")],
+        "7z": ["7z", "x", "-y", "-o" + os.path.join(root, "7z"), archive],
+    }
+    for who, arguments in restores.items():
+        result = subprocess.run(arguments, env=utc, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            fail("%s: exit code %d\n%s" % (" ".join(arguments), result.returncode, result.stdout.decode(errors="replace")))
+        for name, (when, unzip_reads) in TIMES.items():
+            if who == "unzip" and not unzip_reads:
+                continue
+            restored = os.path.join(root, who, source.lstrip("/"), name)
+            got = int(os.stat(restored).st_mtime)
+            if got != when:
+                fail("%s restored %s with the time %d, not %d (%+d s)" % (who, name, got, when, got - when))
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    program, case = sys.argv[1:]
+    program, case = sys.argv[1:3]
     cases = {f.__name__: f for f in (stores_the_sources, a_missing_source_is_named_and_no_success)}
+    if case == keeps_the_times_across_zones.__name__:
+        if len(sys.argv) != 4:
+            sys.exit(__doc__)
+        zipbench = os.path.abspath(sys.argv[3])
+        cases[case] = lambda program, root, env: keeps_the_times_across_zones(program, root, env, zipbench)
     for needed in ("unzip", "7z"):
         if not shutil.which(needed):
             fail(needed + " is not installed")
