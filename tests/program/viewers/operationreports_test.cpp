@@ -50,8 +50,95 @@ TEST_F(ViewerOperations, DeletingFromASplitSetSaysItCannot)
     script.answerNextBox({QMessageBox::Ok});
     keepResults();
     command("miADelete");
-    EXPECT_EQ(results.last(), "Removing completed: Entries cannot be removed from a split or spanned set.");
+    EXPECT_EQ(results.last(), "Removing failed: Entries cannot be removed from a split or spanned set.");
     EXPECT_EQ(listEntries(archive), (QStringList{"big.bin", "small.txt"}));
+}
+
+// Delete on 7-Zip's volumes says they are a split set, on an archive a test calls
+// damaged (two records sharing one local header) refuses and leaves the file as it
+// was, and on an archive whose comment holds the end record's signature (no set: it
+// holds its own directory) removes the entry; a refusal never says the removal completed.
+TEST_F(ViewerOperations, DeleteRefusesWithTheReasonThatHolds)
+{
+    for (int i = 0; i < 4; ++i)
+        writeFile(src + QStringLiteral("/f%1.bin").arg(i), noise(40000, quint32(i + 1)));
+    const QString volumes = dir.filePath("vol/v.zip");
+    ASSERT_EQ(run("7z", {"a", "-tzip", "-mx0", "-v50k", volumes, "."}, src).exitCode, 0);
+    const QString commented = dir.filePath("comment.zip");
+    const QString shared = dir.filePath("shared.zip");
+    ASSERT_EQ(run("python3", {"-c",
+                              "import sys, zipfile\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                              "    z.writestr('only.txt', b'the one file\\n')\n"
+                              "    z.writestr('other.txt', b'the other\\n')\n"
+                              "    z.comment = b'Copied end record: PK\\x05\\x06\\x01\\x00\\x01\\x00' + bytes(14)\n"
+                              "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                              "    z.writestr('one.txt', b'one\\n')\n"
+                              "    z.writestr('two.txt', b'two\\n')\n",
+                              commented, shared})
+                  .exitCode,
+              0);
+    // The second record points at the first's local header, under the first's name.
+    QByteArray bytes = readFile(shared);
+    const qsizetype second = bytes.indexOf("PK\x01\x02", bytes.indexOf("PK\x01\x02") + 4);
+    ASSERT_GT(second, 0);
+    bytes.replace(second + 42, 4, QByteArray(4, '\0'));
+    writeFile(shared, bytes);
+
+    struct Case
+    {
+        QString archive;
+        QString entry;
+        int result;
+        QStringList left;
+    };
+    const QList<Case> cases{
+        {volumes + ".001", "f1.bin", ZipResult::SplitSetUnchangeable, {"f0.bin", "f1.bin", "f2.bin", "f3.bin"}},
+        {shared, "two.txt", ZipResult::DamagedUnchangeable, {"one.txt", "two.txt"}},
+        {commented, "other.txt", ZipResult::Success, {"only.txt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        const QByteArray before = readFile(c.archive);
+        open(c.archive);
+        select({c.entry});
+        script.answerNextBox({QMessageBox::Ok});
+        keepResults();
+        command("miADelete");
+        const QString ending = c.result == ZipResult::Success ? "Removing completed: " : "Removing failed: ";
+        EXPECT_EQ(results.last(), ending + ZipEngine::CodeText(0, c.result));
+        if (c.result != ZipResult::Success) {
+            EXPECT_EQ(readFile(c.archive), before);
+        }
+        // The list read again (unzip and 7z take the comment's signature for the end).
+        QStringList left;
+        for (int row = 0; row < viewer->lstMain->rowCount(); ++row)
+            left << EntryRows::entry(*viewer->lstMain, row);
+        left.sort();
+        EXPECT_EQ(left, c.left);
+    }
+}
+
+// A file in the restore folder named as the partial file of a restore whose process has
+// ended, which no restore made, is the user's: the viewer's restore leaves it.
+TEST_F(ViewerOperations, RestoreLeavesFilesThatOnlyLookLikePartialFiles)
+{
+    writeFile(src + "/report.txt", "restored");
+    const QString archive = dir.filePath("a.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", archive, "."}, src).exitCode, 0);
+    QProcess ended;
+    ended.start("true", QStringList{});
+    ASSERT_TRUE(ended.waitForStarted(30000));
+    const qint64 endedId = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const QString folder = dir.filePath("out");
+    const QString mine = folder + QStringLiteral("/.report.txt.pendrel-part-%1-0").arg(endedId);
+    writeFile(mine, "the user's own");
+    open(archive);
+    restore(folder);
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0));
+    EXPECT_EQ(readFile(mine), QByteArray("the user's own"));
+    EXPECT_EQ(readFile(folder + "/report.txt"), QByteArray("restored"));
 }
 
 TEST_F(ViewerOperations, TestAsksForThePasswordOfEachEncryptedArchive)
