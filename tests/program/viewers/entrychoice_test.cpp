@@ -359,7 +359,7 @@ TEST_F(EntryChoice, RowsActOnlyOnTheArchiveTheyWereListedFrom)
     command("miADelete");
     EXPECT_EQ(readFile(archive), third);
     ASSERT_FALSE(results.isEmpty());
-    EXPECT_EQ(results.last(), "Removing completed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
+    EXPECT_EQ(results.last(), "Removing failed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
     QCoreApplication::processEvents();
     expectShown(archive);
     clickRow(rowNamed("a.txt"));
