@@ -159,25 +159,45 @@ void join(JoinedStream &whole, const QVector<ZipSplitSet::Piece> &pieces)
     }
 }
 
+// The file `path` names, or where it is not there one beside it whose name differs in
+// case alone (pieces copied from FAT or plain ISO 9660 media show in upper case: ZS.ZIP,
+// ZS.Z01); `path` itself when neither lies there.
+QString splitSetFileBeside(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return info.dir().filePath(name);
+    }
+    return path;
+}
+
 // The files `base` + a number of `width` digits, from 1 to the highest that lies there
-// (those missing between them too).
+// (those missing between them too), whatever the case of their names.
 QStringList numberedFiles(const QString &base, qsizetype width)
 {
     const QFileInfo info(base);
     const QString prefix = info.fileName();
+    QHash<int, QString> present;
     int highest = 0;
-    for (const QString &name : info.dir().entryList(QDir::Files)) {
-        if (!name.startsWith(prefix))
+    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
             continue; // (not a name filter: the name may hold a pattern's characters)
         const QString number = name.mid(prefix.size());
         bool ok = false;
         const int value = number.toInt(&ok);
-        if (ok && number.size() == width && value > highest && quint32(value) <= MaxDisks)
-            highest = value;
+        if (!ok || number.size() != width || value < 1 || quint32(value) > MaxDisks)
+            continue;
+        // The name as given wins over one that differs from it in case.
+        if (!present.contains(value) || name.startsWith(prefix))
+            present.insert(value, info.dir().filePath(name));
+        highest = std::max(highest, value);
     }
     QStringList files;
     for (int number = 1; number <= highest; ++number)
-        files.append(base + QStringLiteral("%1").arg(number, int(width), 10, QLatin1Char('0')));
+        files.append(present.value(number, base + QStringLiteral("%1").arg(number, int(width), 10, QLatin1Char('0'))));
     return files;
 }
 
@@ -209,12 +229,8 @@ QString ZipSplitSet::lastSplitPiece(const QString &piece)
     static const QRegularExpression pieceSuffix(QStringLiteral("^[zZ]\\d{2,}$"));
     if (!pieceSuffix.match(suffix).hasMatch())
         return {};
-    const QString base = piece.left(piece.size() - suffix.size());
-    for (const QString &last : {base + QStringLiteral("zip"), base + QStringLiteral("ZIP")}) {
-        if (QFileInfo(last).isFile())
-            return last;
-    }
-    return {};
+    const QString last = splitSetFileBeside(piece.left(piece.size() - suffix.size()) + QStringLiteral("zip"));
+    return QFileInfo(last).isFile() ? last : QString();
 }
 
 bool ZipSplitSet::isVolumeName(const QString &path)
@@ -303,13 +319,20 @@ int ZipSplitSet::gatherScanned()
         return ZipResult::ArchiveUnreadable;
     m_joinedStart = whole.starts;
     m_joinedLength = found.end;
-    for (const EntryRecord &record : found.entries) {
+    QVector<EntryRecord> entries = found.entries;
+    if (found.cut) {
+        // Listed under its name, and named as cut short when read.
+        m_cutShort.insert(quint64(entries.size()));
+        m_unreachable.insert(quint64(entries.size()));
+        entries.append(*found.cut);
+    }
+    for (const EntryRecord &record : entries) {
         addRecord(quint64(m_entryDisks.size()), record);
         const auto disk = std::upper_bound(m_joinedStart.cbegin(), m_joinedStart.cend(), record.localHeaderOffset) - m_joinedStart.cbegin() - 1;
         m_entryDisks.append(quint32(disk));
     }
     DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = quint64(found.entries.size());
+    place.entries = place.entriesOnLastDisk = quint64(entries.size());
     place.directoryOffset = m_joinedLength;
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, {}, m_joinedLength + quint64(m_tail.size()));
@@ -321,8 +344,12 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     if (end.disk >= MaxDisks || end.directoryDisk > end.disk)
         return ZipResult::ArchiveUnreadable;
     const qint32 disks = qint32(end.disk) + 1;
-    const PartName split = [&](int index) { return index + 1 < disks ? ZipSplitSink::splitPieceName(last, index + 1) : last; };
-    const PartName fixed = [&](int index) { return index + 1 < disks ? ZipSplitSink::fixedPartName(first, index + 1) : last; };
+    const PartName split = [&](int index) {
+        return index + 1 < disks ? splitSetFileBeside(ZipSplitSink::splitPieceName(last, index + 1)) : last;
+    };
+    const PartName fixed = [&](int index) {
+        return index + 1 < disks ? splitSetFileBeside(ZipSplitSink::fixedPartName(first, index + 1)) : last;
+    };
     const PartName same = [&](int) { return last; };
     const auto beside = [&](const PartName &name) {
         for (int index = 0; index + 1 < disks; ++index) {
