@@ -553,9 +553,7 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
         return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
     QByteArray directory(qsizetype(size), Qt::Uninitialized);
     whole.position = m_joinedLength;
-    const bool read = whole.read(directory.data(), size) == zip_int64_t(size);
-    zip_error_fini(&whole.error);
-    if (!read)
+    if (whole.read(directory.data(), size) != zip_int64_t(size))
         return ZipResult::ArchiveUnreadable;
 
     // Every entry of the directory's size, however many the end records count.
@@ -566,6 +564,7 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     // one block over and over (a piece cut short shifts the joined places of those after
     // it, which noteCutEntries() tells apart).
     std::vector<ZipOverlap::Extent> reach;
+    std::vector<quint64> compressedSizes;
     for (; !r.atEnd(); ++entries) {
         EntryRecord record;
         if (!readCentralHeader(r, record))
@@ -585,12 +584,29 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
         extents.push_back({record.localHeaderOffset,
                            record.localHeaderOffset + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize,
                            entries, record.diskStart});
+        compressedSizes.push_back(record.compressedSize);
         record.diskStart = 0;
         addRecord(entries, record);
     }
     if (!countAgrees(entries, end) || end.atOdds)
         noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
-    for (const quint64 index : ZipOverlap::overlapping(std::move(reach)))
+    std::vector<quint64> overlapping = ZipOverlap::overlapping(reach);
+    if (!overlapping.empty()) {
+        // Measured again, each entry from its own local header: one whose header holds
+        // a shorter name than its record is damaged (refused when read), and does not
+        // cost its neighbour.
+        for (size_t i = 0; i < reach.size(); ++i) {
+            char header[LocalHeaderSize];
+            whole.position = extents[i].start;
+            const bool sound = whole.read(header, LocalHeaderSize) == LocalHeaderSize
+                && qFromLittleEndian<quint32>(header) == LocalHeaderSignature;
+            reach[i].leastEnd = reach[i].start + LocalHeaderSize + compressedSizes[i]
+                + (sound ? quint64(qFromLittleEndian<quint16>(header + 26)) + qFromLittleEndian<quint16>(header + 28) : 0);
+        }
+        overlapping = ZipOverlap::overlapping(std::move(reach));
+    }
+    zip_error_fini(&whole.error);
+    for (const quint64 index : overlapping)
         m_overlapping.insert(index);
     noteCutEntries(std::move(extents));
     DirectoryPlace place;
