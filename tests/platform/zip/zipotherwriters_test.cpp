@@ -18,7 +18,6 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <optional>
 
 using namespace ZipTestTools;
 
@@ -78,52 +77,6 @@ QMap<QString, QByteArray> filesOf(const QString &root)
 bool have(const char *tool)
 {
     return !QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty();
-}
-
-// An archive of stored entries built byte by byte, for what no tool on this system
-// writes: each entry with the name of its record, the name of its local header, its
-// data and the extra fields of both (made on `system`: 0 MS-DOS, 3 Unix).
-struct Built
-{
-    QByteArray name;
-    QByteArray localName;
-    QByteArray data;
-    QByteArray extra;
-};
-
-QByteArray built(const QList<Built> &entries, quint8 system)
-{
-    QByteArray out;
-    QByteArray directory;
-    for (const Built &entry : entries) {
-        ZipFormat::EntryRecord record;
-        record.versionMadeBy = quint16(system << 8 | 20);
-        record.crc = crcOf(entry.data);
-        record.size = record.compressedSize = quint64(entry.data.size());
-        record.dosTime = ZipFormat::dosDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
-        record.localHeaderOffset = quint64(out.size());
-        record.extra = entry.extra;
-        record.name = entry.localName;
-        out += ZipFormat::localHeader(record, entry.extra, false) + entry.data;
-        record.name = entry.name;
-        directory += ZipFormat::centralHeader(record);
-    }
-    ZipFormat::DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = quint64(entries.size());
-    place.directoryOffset = quint64(out.size());
-    place.directorySize = quint64(directory.size());
-    out += directory;
-    out += ZipFormat::endRecords(place, {}, quint64(out.size()));
-    return out;
-}
-
-// Info-ZIP's Unicode path field (version 1): the CRC of the name field it stands for,
-// then the name in UTF-8.
-QByteArray unicodePath(const QByteArray &nameField, const QString &name, std::optional<quint32> crc = {})
-{
-    QByteArray data;
-    ZipFormat::Writer(data).u8(1).u32(crc.value_or(crcOf(nameField))).bytes(name.toUtf8());
-    return ZipFormat::extraField(ZipFormat::TagUnicodePath, data);
 }
 
 class ZipOtherWriters : public ::testing::Test
@@ -299,12 +252,12 @@ TEST_F(ZipOtherWriters, PiecesAreFoundWhateverTheCaseOfTheirNames)
 TEST_F(ZipOtherWriters, UnicodePathFieldsNameTheirEntriesWhileTheirCrcHolds)
 {
     const QString archive = path(QStringLiteral("unicode.zip"));
-    writeFile(archive, built({{"??.txt", "??.txt", "nihon\n", unicodePath("??.txt", QStringLiteral("日本.txt"))},
-                              {"??.txt", "??.txt", "zhongwen\n", unicodePath("??.txt", QStringLiteral("中文.txt"))},
-                              {"plain.txt", "plain.txt", "renamed\n", unicodePath("plain.txt", QStringLiteral("other-name.txt"))},
-                              {"stale.txt", "stale.txt", "stale\n", unicodePath("stale.txt", QStringLiteral("renamed.txt"), 1234)},
-                              {"dir/", "dir/", {}, unicodePath("dir/", QStringLiteral("Ordner/"))}},
-                             0));
+    writeFile(archive, builtArchive({{"??.txt", "nihon\n", unicodePathField(QStringLiteral("日本.txt"), crcOf("??.txt"))},
+                                     {"??.txt", "zhongwen\n", unicodePathField(QStringLiteral("中文.txt"), crcOf("??.txt"))},
+                                     {"plain.txt", "renamed\n", unicodePathField(QStringLiteral("other-name.txt"), crcOf("plain.txt"))},
+                                     {"stale.txt", "stale\n", unicodePathField(QStringLiteral("renamed.txt"), crcOf("stale.txt") ^ 1)},
+                                     {"dir/", {}, unicodePathField(QStringLiteral("Ordner/"), crcOf("dir/"))}},
+                                    0));
     const QMap<QString, QByteArray> expected{{QStringLiteral("日本.txt"), "nihon\n"},
                                              {QStringLiteral("中文.txt"), "zhongwen\n"},
                                              {QStringLiteral("other-name.txt"), "renamed\n"},
@@ -343,10 +296,10 @@ TEST_F(ZipOtherWriters, ADamagedEntryCostsOnlyItself)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damage);
-        QByteArray bytes = built({{"first-entry.txt", c.localName, sampleText(50, 1), {}},
-                                  {"second.txt", "second.txt", second, {}},
-                                  {"third.txt", "third.txt", third, {}}},
-                                 3);
+        QByteArray bytes = builtArchive({{"first-entry.txt", sampleText(50, 1), {}, c.localName},
+                                         {"second.txt", second},
+                                         {"third.txt", third}},
+                                        3);
         if (c.miscounted) {
             const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
             bytes[end + 8] = 4;
