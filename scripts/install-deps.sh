@@ -17,7 +17,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fonts-noto-core
   # tools used only as test oracles
   zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
-  shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace
+  shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace libarchive-tools
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <ctime>
@@ -209,6 +210,26 @@ bool decodeName(const QByteArray &bytes, quint8 system, QString &text, QByteArra
     return true;
 }
 
+// The name an Info-ZIP Unicode path field (version 1) in the central extra fields gives
+// an entry whose name field is `stored`: only while the field's CRC is that of the name
+// field (else the name was changed after the field was written, and the field is stale).
+bool unicodePathName(const QByteArray &stored, const QByteArray &extra, quint8 system, QString &text)
+{
+    const QByteArray field = extraView(extra, TagUnicodePath);
+    Reader r(field);
+    const quint8 version = r.u8();
+    const quint32 crc = r.u32();
+    if (!r.ok() || version != 1
+        || crc != quint32(::crc32(0, reinterpret_cast<const Bytef *>(stored.constData()), uInt(stored.size()))))
+        return false;
+    QString name;
+    const QByteArray utf8 = field.mid(5);
+    if (utf8.isEmpty() || utf8.contains('\0') || !decodeText(utf8, name))
+        return false;
+    text = withSlashes(std::move(name), system);
+    return true;
+}
+
 // The name as libzip reads it (its own copy of the directory), or from `stored`, the
 // bytes the archive holds where libzip reads them otherwise (a NUL as a blank).
 QString readName(zip_t *archive, quint64 index, QByteArray *native, const QByteArray &stored)
@@ -324,9 +345,10 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
         m_deferred = true;
         return ZipResult::Success;
     }
-    // A set with a piece missing or cut short fails that check as a whole: its entries
-    // are then checked one by one as they are read.
-    result = openSource(source, check == HeaderCheckAll && !m_checkHeaders && m_damages.isEmpty());
+    // A set's entries are checked one by one as they are read, by a test as by a restore:
+    // libzip's check of the whole refuses sound sets (zip64 ones of Info-ZIP), and a set
+    // with a piece missing or cut short.
+    result = openSource(source, check == HeaderCheckAll && !m_checkHeaders && !m_set && m_damages.isEmpty());
     if (result == ZipResult::Success && directory && directory->places.size() != entryCount()) {
         // libzip reads another directory: it alone reads the entries.
         directory.reset();
@@ -620,8 +642,12 @@ bool ZipArchiveReader::describe(quint64 index, ZipEntryInfo &info) const
         return false;
     const char *name = header + CentralHeaderSize;
     const QByteArray extra = QByteArray::fromRawData(name + place.nameLength, extraLength);
-    if (!decodeName(QByteArray::fromRawData(name, place.nameLength), quint8(madeBy >> 8), info.name, &info.nativeName)
-        || !decodeText(QByteArray::fromRawData(name + place.nameLength + extraLength, commentLength), info.comment))
+    const QByteArray stored = QByteArray::fromRawData(name, place.nameLength);
+    if (unicodePathName(stored, extra, quint8(madeBy >> 8), info.name))
+        info.nativeName.clear();
+    else if (!decodeName(stored, quint8(madeBy >> 8), info.name, &info.nativeName))
+        return false;
+    if (!decodeText(QByteArray::fromRawData(name + place.nameLength + extraLength, commentLength), info.comment))
         return false;
     if (!info.nativeName.isEmpty())
         info.nativeName.detach(); // the directory's bytes stay with it
@@ -642,7 +668,15 @@ bool ZipArchiveReader::directoryName(quint64 index, QString &name, QByteArray *n
         return false;
     const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
     const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
-    return decodeName(QByteArray(header + CentralHeaderSize, place.nameLength), quint8(header[5]), name, native);
+    const QByteArray stored = QByteArray::fromRawData(header + CentralHeaderSize, place.nameLength);
+    const QByteArray extra = QByteArray::fromRawData(header + CentralHeaderSize + place.nameLength,
+                                                     qFromLittleEndian<quint16>(header + 30));
+    if (unicodePathName(stored, extra, quint8(header[5]), name)) {
+        if (native)
+            native->clear();
+        return true;
+    }
+    return decodeName(QByteArray(stored), quint8(header[5]), name, native);
 }
 
 QString ZipArchiveReader::entryName(quint64 index) const
@@ -695,8 +729,8 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return ZipResult::WarnOverlapping;
     if (m_direct && m_direct->takes(index))
         return m_direct->read(index, sink);
-    if (m_set && !m_set->reachable(index))
-        return ZipResult::WarnDataError; // on a piece that is missing or cut short
+    if (m_set && !m_set->reachable(index)) // on a piece that is missing or cut short
+        return m_set->cutShort(index) ? ZipResult::WarnEntryCutShort : ZipResult::WarnDataError;
     if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderAgrees(index)))
         return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();

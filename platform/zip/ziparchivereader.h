@@ -70,8 +70,9 @@ public:
         // Each header as its entry is read (one that disagrees makes readEntry() warn of
         // damaged data), at little cost of its own (for a restore).
         HeaderCheckAsRead,
-        // That, and a set's headers all at the opening (one that disagrees makes the set
-        // unreadable; for a test).
+        // That, and where libzip alone reads an archive of one file, all its headers at
+        // the opening (one that disagrees makes it unreadable; for a test). A set's are
+        // checked as they are read, as a restore does.
         HeaderCheckAll,
     };
 

@@ -143,6 +143,13 @@ Found scan(QIODevice &file)
         found.end = at = end;
         entry = EntryRecord();
     }
+    const QByteArray header = localHeaderBytes(file, at);
+    Reader r(header);
+    EntryRecord cut;
+    if (readLocalHeader(r, cut) && !cut.name.isEmpty()) {
+        cut.localHeaderOffset = at;
+        found.cut = std::move(cut);
+    }
     return found;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QVector>
 
+#include <optional>
+
 class QIODevice;
 
 // The entries of an archive whose end is lost (a copy that stopped, a full medium),
@@ -17,6 +19,9 @@ struct Found
     // the directory keeps).
     QVector<ZipFormat::EntryRecord> entries;
     quint64 end = 0; // where the last whole entry ends
+    // The entry after it whose local header is whole, with its name, but not its data
+    // (the archive ends within them): named as cut short.
+    std::optional<ZipFormat::EntryRecord> cut;
 };
 
 // Whether the file starts as an archive does: a local header, after the mark of a set
@@ -24,7 +29,7 @@ struct Found
 bool startsWithEntry(QIODevice &file);
 // An entry whose data end is known only from a data descriptor is followed through its
 // deflate stream; the search stops at the first entry that is not whole, or whose end
-// cannot be found so.
+// cannot be found so (that entry is `cut` when its local header can be read).
 Found scan(QIODevice &file);
 
 } // namespace ZipCutArchive

@@ -71,18 +71,27 @@ quint64 recordsHeld(const QByteArray &directory)
 }
 
 // Marks the entries whose data overlap those of an entry before them: they are never read.
-void markOverlaps(std::span<ZipDirectReader::Place> places)
+void markOverlaps(int fd, std::span<ZipDirectReader::Place> places)
 {
-    const auto leastEnd = [](const ZipDirectReader::Place &place) {
+    // Nearly every archive lists its entries in the order of their data, one after the
+    // other: that is seen in one pass, without sorting (nor reading a local header).
+    const auto recordedEnd = [](const ZipDirectReader::Place &place) {
         return place.header + LocalHeaderSize + place.nameLength + place.compressedSize;
     };
-    // Nearly every archive lists its entries in the order of their data, one after the
-    // other: that is seen in one pass, without sorting.
     bool apart = true;
     for (size_t i = 1; i < places.size() && apart; ++i)
-        apart = places[i].header >= leastEnd(places[i - 1]);
+        apart = places[i].header >= recordedEnd(places[i - 1]);
     if (apart)
         return;
+    // Otherwise each entry reaches from its own local header as far as its name and
+    // extra fields there and its data go: a header that holds another name than the
+    // record (a damaged entry, refused when read) does not cost its neighbour.
+    const auto leastEnd = [fd](const ZipDirectReader::Place &place) {
+        char header[LocalHeaderSize];
+        if (!readAt(fd, header, LocalHeaderSize, place.header) || u32At(header) != LocalHeaderSignature)
+            return place.header + LocalHeaderSize + place.compressedSize; // never read: the least it can take
+        return place.header + LocalHeaderSize + u16At(header + 26) + u16At(header + 28) + place.compressedSize;
+    };
     std::vector<ZipOverlap::Extent> extents;
     extents.reserve(places.size());
     for (size_t i = 0; i < places.size(); ++i) {
@@ -151,13 +160,14 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
         place.crc = record.crc;
         place.dosTime = record.dosTime;
         place.method = record.method;
+        place.flags = record.flags;
         place.nameLength = record.nameLength;
         place.nameAt = at + CentralHeaderSize;
         place.direct = !(record.flags & FlagEncrypted) && (record.method == MethodStored || record.method == MethodDeflated)
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
     }
     directory->places = std::span<Place>(places, size_t(count));
-    markOverlaps(directory->places);
+    markOverlaps(directory->fd, directory->places);
     return directory;
 }
 
@@ -228,6 +238,7 @@ bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
         return false;
     DataPlace central;
     central.method = place.method;
+    central.flags = place.flags;
     central.dosTime = place.dosTime;
     central.crc = place.crc;
     central.compressedSize = place.compressedSize;

@@ -33,6 +33,7 @@ public:
         quint32 crc = 0;
         quint32 dosTime = 0;
         quint16 method = 0;
+        quint16 flags = 0;
         quint16 nameLength = 0;
         qsizetype nameAt = 0; // in the directory's bytes
         bool direct = false; // read here

@@ -357,8 +357,15 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
     // (Info-ZIP's -fz writes version 4.5 in the local header of a folder and 1.0 in the
     // directory.)
     if (!r.ok() || header.method != central.method || header.dosTime != central.dosTime
+        || (header.flags & FlagEncrypted) != (central.flags & FlagEncrypted)
         || QByteArrayView(localName, nameLength) != QByteArrayView(name))
         return false;
+    // Where a data descriptor follows, the header's CRC and sizes are what its writer put
+    // there before it knew them: zeros, or whatever it held then (Info-ZIP writing an
+    // encrypted entry to a pipe leaves a CRC of its own there). Every reader takes them
+    // from the record.
+    if (header.flags & FlagDataDescriptor)
+        return true;
     if (header.compressedSize == Max32 || header.size == Max32) {
         // A local header's field holds both sizes, the full size first.
         const QByteArray field = findExtra(r.bytes(extraLength), TagZip64);
@@ -371,13 +378,7 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
         if (!zip64.ok() || !r.ok())
             return false;
     }
-    if (header.crc == central.crc && header.compressedSize == central.compressedSize && header.size == central.size)
-        return true;
-    // Sizes and CRC may follow the data, then the header holds zeros in place of those
-    // its writer did not know yet (Info-ZIP writing to a pipe fills in the size alone).
-    return (header.flags & FlagDataDescriptor) && (header.crc == 0 || header.crc == central.crc)
-        && (header.compressedSize == 0 || header.compressedSize == central.compressedSize)
-        && (header.size == 0 || header.size == central.size);
+    return header.crc == central.crc && header.compressedSize == central.compressedSize && header.size == central.size;
 }
 
 bool readLocalHeader(Reader &r, EntryRecord &entry)

@@ -207,7 +207,8 @@ bool readCentralPlace(Reader &r, DataPlace &place);
 // Whether a local header agrees with the central record of its entry, whose data place
 // is `central` and name `name`: `local` holds the header with its name and extra fields.
 // As other readers allow, the version needed may differ, and where a data descriptor
-// follows, the header may hold zeros for what its writer did not know yet.
+// follows (the header's flag), its CRC and sizes are not compared: its writer did not
+// know them yet.
 bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name);
 
 // Where the central directory lies in an archive of one or more disks (pieces); offsets

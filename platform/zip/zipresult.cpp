@@ -28,6 +28,7 @@ bool isError(int warning)
     case WarnOverlapping:
     case WarnNameWithNul:
     case WarnDirectoryDamaged:
+    case WarnEntryCutShort:
         return true;
     default:
         return false;
@@ -138,6 +139,8 @@ QString warningText(int code)
     case WarnDirectoryDamaged:
         return QStringLiteral("The archive is damaged: its central directory cannot be read whole. "
                               "The entries it does not describe were read from their local headers.");
+    case WarnEntryCutShort:
+        return QStringLiteral("The file is cut short: the archive ends within its data.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -61,6 +61,7 @@ enum Warning : int {
     WarnOverlapping = 33,
     WarnNameWithNul = 34,
     WarnDirectoryDamaged = 35, // the entries it cannot describe are read from their local headers
+    WarnEntryCutShort = 36, // the archive (or its last piece) ends within the entry
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

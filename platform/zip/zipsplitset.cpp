@@ -159,25 +159,45 @@ void join(JoinedStream &whole, const QVector<ZipSplitSet::Piece> &pieces)
     }
 }
 
+// The file `path` names, or where it is not there one beside it whose name differs in
+// case alone (pieces copied from FAT or plain ISO 9660 media show in upper case: ZS.ZIP,
+// ZS.Z01); `path` itself when neither lies there.
+QString splitSetFileBeside(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return info.dir().filePath(name);
+    }
+    return path;
+}
+
 // The files `base` + a number of `width` digits, from 1 to the highest that lies there
-// (those missing between them too).
+// (those missing between them too), whatever the case of their names.
 QStringList numberedFiles(const QString &base, qsizetype width)
 {
     const QFileInfo info(base);
     const QString prefix = info.fileName();
+    QHash<int, QString> present;
     int highest = 0;
-    for (const QString &name : info.dir().entryList(QDir::Files)) {
-        if (!name.startsWith(prefix))
+    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
             continue; // (not a name filter: the name may hold a pattern's characters)
         const QString number = name.mid(prefix.size());
         bool ok = false;
         const int value = number.toInt(&ok);
-        if (ok && number.size() == width && value > highest && quint32(value) <= MaxDisks)
-            highest = value;
+        if (!ok || number.size() != width || value < 1 || quint32(value) > MaxDisks)
+            continue;
+        // The name as given wins over one that differs from it in case.
+        if (!present.contains(value) || name.startsWith(prefix))
+            present.insert(value, info.dir().filePath(name));
+        highest = std::max(highest, value);
     }
     QStringList files;
     for (int number = 1; number <= highest; ++number)
-        files.append(base + QStringLiteral("%1").arg(number, int(width), 10, QLatin1Char('0')));
+        files.append(present.value(number, base + QStringLiteral("%1").arg(number, int(width), 10, QLatin1Char('0'))));
     return files;
 }
 
@@ -209,12 +229,8 @@ QString ZipSplitSet::lastSplitPiece(const QString &piece)
     static const QRegularExpression pieceSuffix(QStringLiteral("^[zZ]\\d{2,}$"));
     if (!pieceSuffix.match(suffix).hasMatch())
         return {};
-    const QString base = piece.left(piece.size() - suffix.size());
-    for (const QString &last : {base + QStringLiteral("zip"), base + QStringLiteral("ZIP")}) {
-        if (QFileInfo(last).isFile())
-            return last;
-    }
-    return {};
+    const QString last = splitSetFileBeside(piece.left(piece.size() - suffix.size()) + QStringLiteral("zip"));
+    return QFileInfo(last).isFile() ? last : QString();
 }
 
 bool ZipSplitSet::isVolumeName(const QString &path)
@@ -303,13 +319,20 @@ int ZipSplitSet::gatherScanned()
         return ZipResult::ArchiveUnreadable;
     m_joinedStart = whole.starts;
     m_joinedLength = found.end;
-    for (const EntryRecord &record : found.entries) {
+    QVector<EntryRecord> entries = found.entries;
+    if (found.cut) {
+        // Listed under its name, and named as cut short when read.
+        m_cutShort.insert(quint64(entries.size()));
+        m_unreachable.insert(quint64(entries.size()));
+        entries.append(*found.cut);
+    }
+    for (const EntryRecord &record : entries) {
         addRecord(quint64(m_entryDisks.size()), record);
         const auto disk = std::upper_bound(m_joinedStart.cbegin(), m_joinedStart.cend(), record.localHeaderOffset) - m_joinedStart.cbegin() - 1;
         m_entryDisks.append(quint32(disk));
     }
     DirectoryPlace place;
-    place.entries = place.entriesOnLastDisk = quint64(found.entries.size());
+    place.entries = place.entriesOnLastDisk = quint64(entries.size());
     place.directoryOffset = m_joinedLength;
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, {}, m_joinedLength + quint64(m_tail.size()));
@@ -321,8 +344,12 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     if (end.disk >= MaxDisks || end.directoryDisk > end.disk)
         return ZipResult::ArchiveUnreadable;
     const qint32 disks = qint32(end.disk) + 1;
-    const PartName split = [&](int index) { return index + 1 < disks ? ZipSplitSink::splitPieceName(last, index + 1) : last; };
-    const PartName fixed = [&](int index) { return index + 1 < disks ? ZipSplitSink::fixedPartName(first, index + 1) : last; };
+    const PartName split = [&](int index) {
+        return index + 1 < disks ? splitSetFileBeside(ZipSplitSink::splitPieceName(last, index + 1)) : last;
+    };
+    const PartName fixed = [&](int index) {
+        return index + 1 < disks ? splitSetFileBeside(ZipSplitSink::fixedPartName(first, index + 1)) : last;
+    };
     const PartName same = [&](int) { return last; };
     const auto beside = [&](const PartName &name) {
         for (int index = 0; index + 1 < disks; ++index) {
@@ -526,9 +553,7 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
         return damaged(lastDisk, ZipResult::WarnArchiveDamaged);
     QByteArray directory(qsizetype(size), Qt::Uninitialized);
     whole.position = m_joinedLength;
-    const bool read = whole.read(directory.data(), size) == zip_int64_t(size);
-    zip_error_fini(&whole.error);
-    if (!read)
+    if (whole.read(directory.data(), size) != zip_int64_t(size))
         return ZipResult::ArchiveUnreadable;
 
     // Every entry of the directory's size, however many the end records count.
@@ -539,6 +564,7 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     // one block over and over (a piece cut short shifts the joined places of those after
     // it, which noteCutEntries() tells apart).
     std::vector<ZipOverlap::Extent> reach;
+    std::vector<quint64> compressedSizes;
     for (; !r.atEnd(); ++entries) {
         EntryRecord record;
         if (!readCentralHeader(r, record))
@@ -558,12 +584,29 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
         extents.push_back({record.localHeaderOffset,
                            record.localHeaderOffset + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize,
                            entries, record.diskStart});
+        compressedSizes.push_back(record.compressedSize);
         record.diskStart = 0;
         addRecord(entries, record);
     }
     if (!countAgrees(entries, end) || end.atOdds)
         noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
-    for (const quint64 index : ZipOverlap::overlapping(std::move(reach)))
+    std::vector<quint64> overlapping = ZipOverlap::overlapping(reach);
+    if (!overlapping.empty()) {
+        // Measured again, each entry from its own local header: one whose header holds
+        // a shorter name than its record is damaged (refused when read), and does not
+        // cost its neighbour.
+        for (size_t i = 0; i < reach.size(); ++i) {
+            char header[LocalHeaderSize];
+            whole.position = extents[i].start;
+            const bool sound = whole.read(header, LocalHeaderSize) == LocalHeaderSize
+                && qFromLittleEndian<quint32>(header) == LocalHeaderSignature;
+            reach[i].leastEnd = reach[i].start + LocalHeaderSize + compressedSizes[i]
+                + (sound ? quint64(qFromLittleEndian<quint16>(header + 26)) + qFromLittleEndian<quint16>(header + 28) : 0);
+        }
+        overlapping = ZipOverlap::overlapping(std::move(reach));
+    }
+    zip_error_fini(&whole.error);
+    for (const quint64 index : overlapping)
         m_overlapping.insert(index);
     noteCutEntries(std::move(extents));
     DirectoryPlace place;

@@ -90,6 +90,9 @@ public:
     const QVector<Damage> &damages() const { return m_damages; }
     // Whether the entry starts within the bytes of its piece.
     bool reachable(quint64 index) const { return !m_unreachable.contains(index); }
+    // Whether the entry is one whose data the end of the archive (or of its last piece)
+    // cut short: its local header alone is there.
+    bool cutShort(quint64 index) const { return m_cutShort.contains(index); }
     // Whether the entry's data overlap those of an entry before it (it is never read).
     bool overlaps(quint64 index) const { return m_overlapping.contains(index); }
     // The stored bytes of the entry's name where they hold a NUL (libzip reads a blank
@@ -136,6 +139,7 @@ private:
     QStringList m_names; // each piece's own name (its bytes may have been copied aside)
     QVector<Damage> m_damages;
     QSet<quint64> m_unreachable;
+    QSet<quint64> m_cutShort;
     QSet<quint64> m_overlapping;
     QHash<quint64, QByteArray> m_namesWithNul;
     bool m_volumes = false; // pieces that are byte ranges of one disk, not disks of a set

@@ -317,7 +317,7 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
 // A test compares each local header with the central directory (name, method, time,
 // CRC and sizes): an entry whose local header disagrees is damaged, and the rest of the
 // archive is tested on. A header that leaves the CRC and sizes to a data descriptor
-// agrees, also where it holds those it knew, and so does one that needs another version
+// agrees whatever it holds in their place, and so does one that needs another version
 // (as unzip and 7-Zip judge). A restore judges each header as the test does: it names the
 // entry whose header disagrees and writes nothing of it.
 TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
@@ -349,8 +349,13 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         {"CRC and sizes in a data descriptor", dataDescriptor, ZipResult::Success},
         {"data descriptor, the size known before", QByteArray(dataDescriptor).replace(22, 2, QByteArray(sound.mid(22, 2))),
          ZipResult::Success},
-        {"data descriptor, another size", QByteArray(dataDescriptor).replace(22, 1, "\x01"), ZipResult::CompletedWithErrors},
-        {"data descriptor, another CRC", QByteArray(dataDescriptor).replace(14, 1, "\x01"), ZipResult::CompletedWithErrors},
+        // What the writer put there before it knew (Info-ZIP encrypting to a pipe writes a
+        // CRC of its own): the record's values hold, as for unzip and 7-Zip.
+        {"data descriptor, another size", QByteArray(dataDescriptor).replace(22, 1, "\x01"), ZipResult::Success},
+        {"data descriptor, another CRC", QByteArray(dataDescriptor).replace(14, 1, "\x01"), ZipResult::Success},
+        {"data descriptor, other name", QByteArray(dataDescriptor).replace(30, 1, "b"), ZipResult::CompletedWithErrors},
+        {"data descriptor, encrypted in the header only", QByteArray(dataDescriptor).replace(6, 1, "\x09"),
+         ZipResult::CompletedWithErrors},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

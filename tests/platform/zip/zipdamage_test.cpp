@@ -293,7 +293,13 @@ TEST_F(ZipDamageTest, ArchiveCutShortKeepsItsWholeEntries)
             ASSERT_FALSE(test.warnings.isEmpty());
             EXPECT_EQ(test.warnedNames.first(), archive);
             EXPECT_EQ(test.warnings.first(), ZipResult::WarnArchiveCutShort);
-            EXPECT_EQ(test.warnings.size(), 1) << "only whole entries are tested";
+            // Only whole entries are tested; the one the cut ends in, whose local header is
+            // there, is named as cut short.
+            const bool inAnEntry = keep == bytes.size() / 2;
+            ASSERT_EQ(test.warnings.size(), inAnEntry ? 2 : 1);
+            if (inAnEntry) {
+                EXPECT_EQ(test.warnings.last(), ZipResult::WarnEntryCutShort);
+            }
             QDir(theirs).removeRecursively();
             QDir(ours).removeRecursively();
         }

@@ -1,5 +1,7 @@
 #include "ziptesttools.h"
 
+#include "platform/zip/zipformat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +123,39 @@ QByteArray rawDeflate(const QByteArray &data)
 quint32 crcOf(const QByteArray &data)
 {
     return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
+
+QByteArray builtArchive(const QList<BuiltEntry> &entries, quint8 system)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const BuiltEntry &entry : entries) {
+        ZipFormat::EntryRecord record;
+        record.versionMadeBy = quint16(system << 8 | 20);
+        record.crc = crcOf(entry.data);
+        record.size = record.compressedSize = quint64(entry.data.size());
+        record.dosTime = ZipFormat::dosDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+        record.localHeaderOffset = quint64(out.size());
+        record.extra = entry.extra;
+        record.name = entry.localName.isEmpty() ? entry.name : entry.localName;
+        out += ZipFormat::localHeader(record, entry.extra, false) + entry.data;
+        record.name = entry.name;
+        directory += ZipFormat::centralHeader(record);
+    }
+    ZipFormat::DirectoryPlace place;
+    place.entries = place.entriesOnLastDisk = quint64(entries.size());
+    place.directoryOffset = quint64(out.size());
+    place.directorySize = quint64(directory.size());
+    out += directory;
+    out += ZipFormat::endRecords(place, {}, quint64(out.size()));
+    return out;
+}
+
+QByteArray unicodePathField(const QString &name, quint32 crc)
+{
+    QByteArray data;
+    ZipFormat::Writer(data).u8(1).u32(crc).bytes(name.toUtf8());
+    return ZipFormat::extraField(ZipFormat::TagUnicodePath, data);
 }
 
 } // namespace ZipTestTools

@@ -34,4 +34,20 @@ QByteArray noise(qsizetype size, quint32 seed);
 QByteArray rawDeflate(const QByteArray &data);
 quint32 crcOf(const QByteArray &data);
 
+// An entry of an archive built byte by byte, for what no tool on this system writes:
+// the name of its record, its data (stored), its extra fields (in its record and its
+// local header), and the name of its local header where that differs.
+struct BuiltEntry
+{
+    QByteArray name;
+    QByteArray data;
+    QByteArray extra = {};
+    QByteArray localName = {};
+};
+// The archive of those entries, made on `system` (0 MS-DOS and Windows, 3 Unix).
+QByteArray builtArchive(const QList<BuiltEntry> &entries, quint8 system);
+// Info-ZIP's Unicode path field (version 1): `crc` (that of the name field it stands
+// for, where it holds), then the name in UTF-8.
+QByteArray unicodePathField(const QString &name, quint32 crc);
+
 } // namespace ZipTestTools

@@ -414,7 +414,8 @@ TEST_F(ViewerTest, StatusSaysWhyAndHowMuchWasRead)
         QString status;
         int rows;
     } cases[] = {
-        {cut, cut + " is damaged or cut short: only part of it is listed.", 3},
+        // Three whole entries, and f3.txt, whose local header the cut left (named when read).
+        {cut, cut + " is damaged or cut short: only part of it is listed.", 4},
         {counted, counted + " opened, but it is damaged: " + ZipEngine::CodeText(1, ZipResult::WarnArchiveDamaged), 6},
         {missing, "Could not read " + missing + ": the file does not exist.", 0},
         {notAFile, "Could not read " + notAFile + ": it is a folder, not a zip file.", 0},

@@ -1,0 +1,384 @@
+// Archives other zip writers make, sound and cut short, through zipbench as a user's
+// restore and test run the engine: every sound one restores and tests sound, every file
+// gets the name other readers give it, damage costs only the entry it is in, and every
+// file not restored is named.
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
+#include "tests/testmain/testenvironment.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+
+using namespace ZipTestTools;
+
+namespace {
+
+const QString Password = QStringLiteral("secret");
+
+// What zipbench said: its warnings ("name: text"), its result code, all it wrote.
+struct Benched
+{
+    QStringList warnings;
+    int result = -1;
+    QString output;
+
+    bool names(const QString &name, int warning) const
+    {
+        return warnings.contains(name + QStringLiteral(": ") + ZipEngine::CodeText(1, warning));
+    }
+};
+
+Benched bench(const QStringList &arguments)
+{
+    Benched benched;
+    benched.output = run(TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench"), arguments).output;
+    static const QRegularExpression result(QStringLiteral("^(extract|test|list): .* \\((\\d+)\\) in [0-9.]+ s$"));
+    for (const QString &line : benched.output.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("warning: ")))
+            benched.warnings << line.mid(9);
+        else if (const QRegularExpressionMatch m = result.match(line); m.hasMatch())
+            benched.result = m.captured(2).toInt();
+    }
+    return benched;
+}
+
+Benched extract(const QString &archive, const QString &folder)
+{
+    return bench({QStringLiteral("extract"), archive, folder, QStringLiteral("--password"), Password});
+}
+
+Benched test(const QString &archive)
+{
+    return bench({QStringLiteral("test"), archive, QStringLiteral("--password"), Password});
+}
+
+// The files below a folder: relative path -> bytes.
+QMap<QString, QByteArray> filesOf(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(QDir(root).relativeFilePath(file), readFile(file));
+    }
+    return files;
+}
+
+bool have(const char *tool)
+{
+    return !QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty();
+}
+
+class ZipOtherWriters : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"zip", "7z"}) {
+            if (!have(tool))
+                GTEST_SKIP() << tool << " is missing (scripts/install-deps.sh installs it)";
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        m_src = path(QStringLiteral("src"));
+        // About 370 KB: text that compresses and noise that does not.
+        for (int i = 0; i < 10; ++i) {
+            const QString folder = m_src + QStringLiteral("/d%1/").arg(i % 3);
+            if (i % 2)
+                writeFile(folder + QStringLiteral("b%1.bin").arg(i), noise(30000 + 1000 * i, quint32(i)));
+            else
+                writeFile(folder + QStringLiteral("t%1.txt").arg(i), sampleText(1500 + 100 * i, i));
+        }
+        m_tree = filesOf(m_src);
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs the shell command in the source tree: %1 is `file` in the test's folder.
+    QString made(const QString &command, const QString &file)
+    {
+        const QString archive = path(file);
+        QDir().mkpath(QFileInfo(archive).path());
+        const ZipTestTools::Run ran = run(QStringLiteral("sh"), {QStringLiteral("-c"), QString(command).replace(QStringLiteral("%1"), archive)}, m_src);
+        EXPECT_EQ(ran.exitCode, 0) << ran.output.toStdString();
+        return archive;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_src;
+    QMap<QString, QByteArray> m_tree;
+};
+
+} // namespace
+
+// Encrypted entries streamed to a pipe: the data-descriptor flag is set and the local
+// header holds a CRC its writer made up (Info-ZIP) or zeros (bsdtar). They restore and
+// test as unzip and 7-Zip restore and test them; a name the header contradicts is still
+// refused.
+TEST_F(ZipOtherWriters, EncryptedEntriesWrittenToAPipeRestoreAndTestSound)
+{
+    const struct
+    {
+        const char *tool;
+        const char *command;
+    } cases[] = {
+        {"zip", "zip -q -P secret -r - . | cat > %1"},
+        {"zip", "zip -q -0 -P secret -r - . | cat > %1"},
+        {"bsdtar", "bsdtar --format zip --options zip:encryption=traditional --passphrase secret -cf - . | cat > %1"},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        if (!have(c.tool))
+            GTEST_SKIP() << c.tool << " is missing (scripts/install-deps.sh installs it)";
+        const QString archive = made(QLatin1String(c.command), QStringLiteral("pipe%1.zip").arg(++number));
+        ASSERT_TRUE(sevenZipTests(archive, Password));
+        const QString out = archive + QStringLiteral("-out");
+        const Benched restored = extract(archive, out);
+        EXPECT_EQ(restored.result, ZipResult::Success) << restored.output.toStdString();
+        EXPECT_EQ(filesOf(out), m_tree);
+        const Benched tested = test(archive);
+        EXPECT_EQ(tested.result, ZipResult::Success) << tested.output.toStdString();
+
+        // The local header of the first file changed in its name: that entry alone is
+        // refused, named.
+        QByteArray bytes = readFile(archive);
+        QString first;
+        qsizetype nameAt = 0;
+        for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0 && !first.endsWith(QStringLiteral(".bin")); at = bytes.indexOf("PK\x03\x04", at + 1)) {
+            nameAt = at + ZipFormat::LocalHeaderSize;
+            first = QString::fromLatin1(bytes.mid(nameAt, qFromLittleEndian<quint16>(bytes.constData() + at + 26)));
+        }
+        ASSERT_TRUE(first.endsWith(QStringLiteral(".bin"))) << first.toStdString();
+        bytes[nameAt + first.size() - 1] = '_';
+        const QString damaged = archive + QStringLiteral("-name.zip");
+        writeFile(damaged, bytes);
+        const Benched refused = extract(damaged, damaged + QStringLiteral("-out"));
+        EXPECT_EQ(refused.result, ZipResult::CompletedWithErrors) << refused.output.toStdString();
+        EXPECT_EQ(refused.warnings, QStringList{first + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnDataError)})
+            << refused.output.toStdString();
+        EXPECT_EQ(filesOf(damaged + QStringLiteral("-out")).size(), m_tree.size() - 1);
+    }
+}
+
+// Test reads a set as Restore does: one verdict for each set, sound when 7-Zip finds it
+// sound (a zip64 set of Info-ZIP's was refused whole by Test alone).
+TEST_F(ZipOtherWriters, TestAndRestoreGiveOneVerdictOnEverySplitSet)
+{
+    const struct
+    {
+        const char *command;
+        const char *archive;
+    } cases[] = {
+        {"zip -q -fz -r -s 64k %1 .", "zip64/zs.zip"},
+        {"zip -q -r -s 64k %1 .", "zip32/zs.zip"},
+        {"7z a -tzip -bd -bso0 -v64k %1 .", "volumes/v.zip"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        QString archive = made(QLatin1String(c.command), QLatin1String(c.archive));
+        if (!QFileInfo::exists(archive))
+            archive += QStringLiteral(".001");
+        ASSERT_GE(QDir(QFileInfo(archive).path()).entryList(QDir::Files).size(), 3);
+        ASSERT_TRUE(sevenZipTests(archive));
+        const QString out = archive + QStringLiteral("-out");
+        const Benched restored = extract(archive, out);
+        EXPECT_EQ(restored.result, ZipResult::Success) << restored.output.toStdString();
+        EXPECT_EQ(filesOf(out), m_tree);
+        const Benched tested = test(archive);
+        EXPECT_EQ(tested.result, ZipResult::Success) << tested.output.toStdString();
+    }
+}
+
+// Pieces and volumes whose names show in upper case (FAT short names, plain ISO 9660
+// discs) are found beside the file opened; a piece that is missing is named as looked for.
+TEST_F(ZipOtherWriters, PiecesAreFoundWhateverTheCaseOfTheirNames)
+{
+    const struct
+    {
+        const char *command;
+        const char *archive;
+        const char *opened; // after every name was put in upper case
+    } cases[] = {
+        {"zip -q -r -s 64k %1 .", "split/zs.zip", "split/ZS.ZIP"},
+        {"zip -q -r -s 64k %1 .", "first/zs.zip", "first/ZS.Z01"},
+        {"7z a -tzip -bd -bso0 -v64k %1 .", "volumes/v.zip", "volumes/V.ZIP.001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened);
+        const QString folder = QFileInfo(made(QLatin1String(c.command), QLatin1String(c.archive))).path();
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::rename(folder + u'/' + name, folder + u'/' + name.toUpper()));
+        const QString archive = path(QLatin1String(c.opened));
+        ASSERT_TRUE(QFileInfo::exists(archive));
+        const QString out = archive + QStringLiteral("-out");
+        const Benched restored = extract(archive, out);
+        EXPECT_EQ(restored.result, ZipResult::Success) << restored.output.toStdString();
+        EXPECT_EQ(filesOf(out), m_tree);
+        const Benched tested = test(archive);
+        EXPECT_EQ(tested.result, ZipResult::Success) << tested.output.toStdString();
+    }
+
+    // The first piece missing: the set is read as far as it goes, the piece named.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("split/ZS.Z01"))));
+    const QString out = path(QStringLiteral("split-missing-out"));
+    const Benched restored = extract(path(QStringLiteral("split/ZS.ZIP")), out);
+    EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors) << restored.output.toStdString();
+    const QStringList missing = restored.warnings.filter(ZipEngine::CodeText(1, ZipResult::WarnPieceDamaged));
+    ASSERT_EQ(missing.size(), 1) << restored.output.toStdString();
+    EXPECT_TRUE(missing.first().startsWith(path(QStringLiteral("split/ZS.Z01")) + QStringLiteral(": "), Qt::CaseInsensitive))
+        << restored.output.toStdString();
+    // Every file not restored is named.
+    const QMap<QString, QByteArray> back = filesOf(out);
+    for (auto it = m_tree.cbegin(); it != m_tree.cend(); ++it) {
+        if (back.value(it.key()) == it.value())
+            continue;
+        EXPECT_FALSE(restored.warnings.filter(QRegularExpression(QStringLiteral("^(\\./)?") + QRegularExpression::escape(it.key()) + QStringLiteral(": "))).isEmpty())
+                << it.key().toStdString() << "\n" << restored.output.toStdString();
+    }
+}
+
+// Names in Info-ZIP's Unicode path field: the field names the entry while its CRC is
+// that of the name field; a field left from another name is ignored.
+TEST_F(ZipOtherWriters, UnicodePathFieldsNameTheirEntriesWhileTheirCrcHolds)
+{
+    const QString archive = path(QStringLiteral("unicode.zip"));
+    writeFile(archive, builtArchive({{"??.txt", "nihon\n", unicodePathField(QStringLiteral("日本.txt"), crcOf("??.txt"))},
+                                     {"??.txt", "zhongwen\n", unicodePathField(QStringLiteral("中文.txt"), crcOf("??.txt"))},
+                                     {"plain.txt", "renamed\n", unicodePathField(QStringLiteral("other-name.txt"), crcOf("plain.txt"))},
+                                     {"stale.txt", "stale\n", unicodePathField(QStringLiteral("renamed.txt"), crcOf("stale.txt") ^ 1)},
+                                     {"dir/", {}, unicodePathField(QStringLiteral("Ordner/"), crcOf("dir/"))}},
+                                    0));
+    const QMap<QString, QByteArray> expected{{QStringLiteral("日本.txt"), "nihon\n"},
+                                             {QStringLiteral("中文.txt"), "zhongwen\n"},
+                                             {QStringLiteral("other-name.txt"), "renamed\n"},
+                                             {QStringLiteral("stale.txt"), "stale\n"}};
+    const QString out = path(QStringLiteral("unicode-out"));
+    const Benched restored = extract(archive, out);
+    EXPECT_EQ(restored.result, ZipResult::Success) << restored.output.toStdString();
+    EXPECT_EQ(filesOf(out), expected);
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Ordner")).isDir());
+    const Benched listed = bench({QStringLiteral("list"), archive});
+    for (const QString &name : {QStringLiteral("日本.txt"), QStringLiteral("中文.txt"), QStringLiteral("other-name.txt"),
+                                QStringLiteral("stale.txt"), QStringLiteral("Ordner/")})
+        EXPECT_TRUE(listed.output.contains(QRegularExpression(u'^' + QRegularExpression::escape(name) + u'\t', QRegularExpression::MultilineOption)))
+            << name.toStdString() << "\n" << listed.output.toStdString();
+    const Benched tested = test(archive);
+    EXPECT_EQ(tested.result, ZipResult::Success) << tested.output.toStdString();
+}
+
+// An entry whose local header holds a shorter name than its record is refused; the
+// entries after it, measured from their own headers, are not taken for a zip bomb: in
+// an archive read from its directory, and in one read as a set of one piece (its end
+// record miscounts the entries).
+TEST_F(ZipOtherWriters, ADamagedEntryCostsOnlyItself)
+{
+    const QByteArray second = sampleText(40, 2);
+    const QByteArray third = sampleText(30, 3);
+    const struct
+    {
+        const char *damage;
+        QByteArray localName;
+        bool miscounted;
+    } cases[] = {
+        {"a shorter local name", "f.txt", false},
+        {"a shorter local name, entries miscounted", "f.txt", true},
+        {"a local name of other bytes", "first-entry.TXT", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        QByteArray bytes = builtArchive({{"first-entry.txt", sampleText(50, 1), {}, c.localName},
+                                         {"second.txt", second},
+                                         {"third.txt", third}},
+                                        3);
+        if (c.miscounted) {
+            const qsizetype end = bytes.lastIndexOf("PK\x05\x06");
+            bytes[end + 8] = 4;
+            bytes[end + 10] = 4;
+        }
+        const QString archive = path(QString::fromLatin1(c.damage).replace(u' ', u'-').remove(u',') + QStringLiteral(".zip"));
+        writeFile(archive, bytes);
+        const QString out = archive + QStringLiteral("-out");
+        const Benched restored = extract(archive, out);
+        EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors) << restored.output.toStdString();
+        EXPECT_TRUE(restored.names(QStringLiteral("first-entry.txt"), ZipResult::WarnDataError)) << restored.output.toStdString();
+        EXPECT_TRUE(restored.warnings.filter(ZipEngine::CodeText(1, ZipResult::WarnOverlapping)).isEmpty())
+            << restored.output.toStdString();
+        EXPECT_EQ(filesOf(out), (QMap<QString, QByteArray>{{QStringLiteral("second.txt"), second}, {QStringLiteral("third.txt"), third}}));
+        const Benched tested = test(archive);
+        EXPECT_EQ(tested.warnings, restored.warnings) << tested.output.toStdString();
+    }
+}
+
+// An archive cut short within an entry: the entries before it are restored, and the entry
+// whose local header survives is listed and named as cut short, in a file and in the last
+// of 7-Zip's volumes.
+TEST_F(ZipOtherWriters, TheEntryACutArchiveEndsInIsNamed)
+{
+    const QString single = made(QStringLiteral("zip -q -r %1 ."), QStringLiteral("cut/c.zip"));
+    QByteArray bytes = readFile(single);
+    // The fourth local header, and half its data.
+    qsizetype at = -1;
+    for (int i = 0; i < 4; ++i)
+        at = bytes.indexOf("PK\x03\x04", at + 1);
+    const QByteArray name = bytes.mid(at + 30, qFromLittleEndian<quint16>(bytes.constData() + at + 26));
+    writeFile(single, bytes.left(at + 30 + name.size() + qFromLittleEndian<quint32>(bytes.constData() + at + 18) / 2));
+
+    const QString volumes = made(QStringLiteral("7z a -tzip -bd -bso0 -v64k %1 ."), QStringLiteral("cutvolumes/v.zip"));
+    QStringList pieces = QDir(QFileInfo(volumes).path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(pieces.size(), 3);
+    // The last volume that holds a local header is cut 100 bytes past the last of them;
+    // the volumes after it (the directory) are gone.
+    QByteArray last;
+    qsizetype lastHeader = -1;
+    while (lastHeader < 0 && !pieces.isEmpty()) {
+        last = readFile(QFileInfo(volumes).path() + u'/' + pieces.last());
+        const qsizetype directory = last.indexOf("PK\x01\x02");
+        lastHeader = last.lastIndexOf("PK\x03\x04", directory >= 0 ? directory : last.size());
+        if (lastHeader < 0) {
+            ASSERT_TRUE(QFile::remove(QFileInfo(volumes).path() + u'/' + pieces.takeLast()));
+        }
+    }
+    ASSERT_GE(pieces.size(), 2);
+    const QByteArray lastName = last.mid(lastHeader + 30, qFromLittleEndian<quint16>(last.constData() + lastHeader + 26));
+    writeFile(QFileInfo(volumes).path() + u'/' + pieces.last(), last.left(lastHeader + 100));
+
+    const struct
+    {
+        QString archive;
+        QString cutEntry;
+    } cases[] = {
+        {single, QString::fromUtf8(name)},
+        {volumes + QStringLiteral(".001"), QString::fromUtf8(lastName)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        const QString out = c.archive + QStringLiteral("-out");
+        const Benched restored = extract(c.archive, out);
+        EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors);
+        EXPECT_TRUE(restored.names(c.cutEntry, ZipResult::WarnEntryCutShort)) << restored.output.toStdString();
+        const Benched tested = test(c.archive);
+        EXPECT_TRUE(tested.names(c.cutEntry, ZipResult::WarnEntryCutShort)) << tested.output.toStdString();
+        const Benched listed = bench({QStringLiteral("list"), c.archive});
+        EXPECT_TRUE(listed.output.contains(QRegularExpression(u'^' + QRegularExpression::escape(c.cutEntry) + u'\t', QRegularExpression::MultilineOption)))
+            << listed.output.toStdString();
+        // Every file not restored is named, by its entry or by the piece that took its record.
+        const QMap<QString, QByteArray> back = filesOf(out);
+        for (auto it = m_tree.cbegin(); it != m_tree.cend(); ++it) {
+            if (back.value(it.key()) == it.value())
+                continue;
+            const bool named = !restored.warnings.filter(QRegularExpression(QStringLiteral("^(\\./)?") + QRegularExpression::escape(it.key()) + QStringLiteral(": "))).isEmpty();
+            const bool pieceNamed = !restored.warnings.filter(QRegularExpression(u'^' + QRegularExpression::escape(QFileInfo(c.archive).path()))).isEmpty();
+            EXPECT_TRUE(named || pieceNamed) << it.key().toStdString() << "\n" << restored.output.toStdString();
+        }
+    }
+}
