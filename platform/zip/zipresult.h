@@ -27,6 +27,7 @@ enum Code : int {
     SelfExtractorUnreadable = 511,
     SplitSetUnchangeable = 512, // a removal from a split or spanned set
     ArchiveChanged = 513, // entries chosen by place in an archive replaced or changed since
+    ArchiveIsForeignLink = 514, // a link in a folder others can write, which is not followed
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
