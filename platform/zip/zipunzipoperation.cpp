@@ -47,6 +47,15 @@ int creationMask()
     return -1;
 }
 
+// The stored permissions a restored file or folder takes: without the write bits for its
+// group and others that the user's mask removes (022 when it is unknown), as the
+// user's own new files are made.
+mode_t restoredMode(mode_t stored, int mask)
+{
+    const mode_t removed = (mask >= 0 ? mode_t(mask) : mode_t(022)) & (S_IWGRP | S_IWOTH);
+    return stored & ~removed;
+}
+
 // The mode a new file is created with: the entry's permissions where it keeps them.
 mode_t creationMode(const ZipEntryInfo &entry)
 {
@@ -59,7 +68,7 @@ mode_t creationMode(const ZipEntryInfo &entry)
 void applyMetadata(int fd, const ZipEntryInfo &entry, mode_t created, int mask)
 {
     struct stat st;
-    const mode_t wanted = entry.unixMode & 0777;
+    const mode_t wanted = restoredMode(entry.unixMode & 0777, mask);
     if (wanted) {
         if (!(created == wanted && mask >= 0 && (wanted & ~mode_t(mask)) == wanted))
             ::fchmod(fd, wanted);
@@ -339,7 +348,7 @@ void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, cons
         // The mode the folder was stored with, where the archive keeps one; a folder that
         // was there before keeps its own.
         if (const mode_t mode = entry.unixMode & 0777; mode && made.contains(QByteArrayView(done.native)))
-            ::fchmod(fd, mode);
+            ::fchmod(fd, restoredMode(mode, m_creationMask));
     }
 }
 
