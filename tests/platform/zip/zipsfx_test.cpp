@@ -329,14 +329,16 @@ TEST_F(ZipSfxTest, TheDefaultFolderIsMadeNewWhateverSitsAtItsName)
             ? onTerminal(archive, path(QStringLiteral("out")), {{QStringLiteral("Folder to extract to ["), "\n"}})
             : runStub(archive, {}, detached(path(QStringLiteral("out"))));
         EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
-        if (c.terminal)
+        if (c.terminal) {
             EXPECT_TRUE(extracted.output.contains(QStringLiteral("Folder to extract to [") + taken + u']'))
                 << extracted.output.toStdString();
+        }
         EXPECT_TRUE(holdsTree(taken));
         EXPECT_TRUE(isEmptyFolder(victim));
         EXPECT_EQ(QFileInfo(planted).isSymLink(), c.link);
-        if (!c.link)
+        if (!c.link) {
             EXPECT_TRUE(isEmptyFolder(planted));
+        }
     }
 }
 
