@@ -41,11 +41,15 @@ Opened openForWriting(QFile &file, const QString &path, bool append)
     struct stat st;
     const bool shared = ::fstat(folder, &st) != 0 || sharedFolderWritableByOthers(st);
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC) | (shared ? O_NOFOLLOW : 0);
-    const int fd = ::openat(folder, QFile::encodeName(info.fileName()).constData(), flags, 0666);
-    const int error = errno;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const int fd = ::openat(folder, name.constData(), flags, 0666);
+    // Whatever the system answered (ELOOP, or EACCES where protected links apply), a link
+    // there is named as such.
+    const bool link = fd < 0 && shared && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(st.st_mode);
     ::close(folder);
     if (fd < 0)
-        return shared && error == ELOOP ? Opened::Link : Opened::Failed;
+        return link ? Opened::Link : Opened::Failed;
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::NotOpen);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

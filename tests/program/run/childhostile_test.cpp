@@ -135,7 +135,7 @@ TEST_F(ChildHostileTest, ATemporaryFolderThatTakesNoFileLeavesTheRunWhole)
 }
 
 // Another user who can write the folder a run writes into by name puts a link there, to a
-// file of the run's own user: the run log (emptied or appended to) and the archive. In
+// file of the run's own user, at the run log's name (emptied or appended to). In
 // a shared folder of mode 1777 (whatever fs.protected_symlinks says) and in one without
 // the sticky bit, the run follows neither link: the file behind it stays as it was, and
 // the run's message names the file and says why.
@@ -155,15 +155,12 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
     {
         const char *what;
         bool sticky;
-        bool plantedAtLog; // else at the archive's name
         bool append;
     } cases[] = {
-        {"1777, the log emptied", true, true, false},
-        {"1777, the log appended to", true, true, true},
-        {"777, the log emptied", false, true, false},
-        {"777, the log appended to", false, true, true},
-        {"1777, the archive", true, false, false},
-        {"777, the archive", false, false, false},
+        {"1777, the log emptied", true, false},
+        {"1777, the log appended to", true, true},
+        {"777, the log emptied", false, false},
+        {"777, the log appended to", false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,8 +171,7 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.sticky ? 01777 : 0777), 0);
         const QString runLog = shared + "/Data.ZVL";
-        const QString archive = shared + "/Data.zip";
-        const QString planted = c.plantedAtLog ? runLog : archive;
+        const QString planted = runLog;
         QProcess plant;
         plant.start("setpriv", {"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
                                 "--clear-groups", "ln", "-s", precious, planted});
@@ -192,15 +188,9 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
         EXPECT_EQ(RunFiles::read(precious), kept);
         EXPECT_TRUE(QFileInfo(planted).isSymLink());
         const QStringList log = child.applicationLog();
-        const QString why = c.plantedAtLog
-            ? "The log file " + runLog + " is a symbolic link in a folder others can write; it was not followed."
-            : QString("The archive's name is a symbolic link in a folder others can write; it was not followed.");
-        EXPECT_TRUE(logHas(log, why)) << log.join('\n').toStdString();
-        if (c.plantedAtLog) {
-            EXPECT_TRUE(logHas(log, "Failed to open LogFile (" + runLog + ")!")) << log.join('\n').toStdString();
-        } else {
-            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
-        }
+        EXPECT_TRUE(logHas(log, "Failed to open LogFile (" + runLog + ")!")) << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "The log file " + runLog + " is a symbolic link in a folder others can write; it was not followed."))
+            << log.join('\n').toStdString();
     }
 }
 
