@@ -21,12 +21,18 @@ public:
 };
 
 // The keyring of the user's session, reached through QtKeychain: entries under a service
-// name. Each call waits for its job in a local event loop. Never falls back to storing
-// secrets in a plain file.
+// name. Each call waits for its job in a local event loop that goes on serving the
+// windows, for a bounded time (then it fails). A locked keyring's unlock prompt is waited
+// on as long, and not raised at all where prompts are not allowed. Never falls back to
+// storing secrets in a plain file.
 class SystemKeyring : public Keyring
 {
 public:
     explicit SystemKeyring(const QString &service) : m_service(service) {}
+
+    // Whether a locked keyring may ask the user to unlock it (not in a process that runs
+    // unattended): without, reading from it fails at once.
+    static void allowPrompts(bool allowed);
 
     Result read(const QString &key, QString &secret) override;
     bool write(const QString &key, const QString &secret) override;

@@ -107,6 +107,9 @@ int result(QMessageBox::StandardButton button)
 
 void apply(QMessageBox &box, const QString &text, const QString &title, int style)
 {
+    // Texts join names and paths others chose: never read as markup, which could hide
+    // words of the text or make a link of them.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setWindowTitle(title);
     box.setIcon(icon(style));

@@ -2,6 +2,7 @@
 
 #include "platform/system/freedmemory.h"
 #include "platform/system/nativename.h"
+#include "platform/system/sharedfolderfile.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"
@@ -73,6 +74,8 @@ int ZipCreateOperation::zip()
     if (m_settings.archivePath.isEmpty())
         return finish(ZipResult::NoArchivePath);
     const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
+    if (SharedFolderFile::isForeignLink(archive))
+        return finish(ZipResult::ArchiveIsForeignLink);
     if (!readExisting(archive))
         return finish(ZipResult::ArchiveUnreadable);
     ZipFoundFiles taken;

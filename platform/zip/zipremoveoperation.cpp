@@ -1,5 +1,6 @@
 #include "platform/zip/zipremoveoperation.h"
 
+#include "platform/system/sharedfolderfile.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
@@ -49,6 +50,8 @@ int ZipRemoveOperation::run()
         return finish(ZipResult::NoArchivePath);
     if (!m_settings.choosesEntries())
         return finish(ZipResult::NothingChosen);
+    if (SharedFolderFile::isForeignLink(m_settings.archivePath))
+        return finish(ZipResult::ArchiveIsForeignLink);
     if (const int refused = refusal(); refused != ZipResult::Success)
         return finish(refused);
     ZipDirectory existing;

@@ -71,6 +71,9 @@ QString resultText(int code)
     case ArchiveChanged:
         return QStringLiteral("The archive has changed since it was listed; nothing was done. "
                               "Choose the files again in the new list.");
+    case ArchiveIsForeignLink:
+        return QStringLiteral("The archive's name is a symbolic link in a folder others can write; "
+                              "it was not followed.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:

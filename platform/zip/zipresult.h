@@ -28,6 +28,7 @@ enum Code : int {
     SplitSetUnchangeable = 512, // a removal from a split or spanned set
     ArchiveChanged = 513, // entries chosen by place in an archive replaced or changed since
     DamagedUnchangeable = 514, // a removal from an archive whose structure is damaged
+    ArchiveIsForeignLink = 515, // a link in a folder others can write, which is not followed
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,

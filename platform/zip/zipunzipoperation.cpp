@@ -47,12 +47,15 @@ int creationMask()
     return -1;
 }
 
-// The permission bits of the entry given back: set-user-ID and set-group-ID are not
-// (as unzip gives them back only when asked to: a restore makes no program that runs
-// with the rights of the one restoring it), the sticky bit is.
-mode_t restoredMode(const ZipEntryInfo &entry)
+// The permission bits a restored file or folder takes: the stored ones without
+// set-user-ID and set-group-ID (as unzip gives them back only when asked to: a restore
+// makes no program that runs with the rights of the one restoring it), and without the
+// write bits for its group and others that the user's mask removes (022 when it is
+// unknown), as the user's own new files are made. The sticky bit stays.
+mode_t restoredMode(const ZipEntryInfo &entry, int mask)
 {
-    return mode_t(entry.unixMode & 01777);
+    const mode_t removed = (mask >= 0 ? mode_t(mask) : mode_t(022)) & (S_IWGRP | S_IWOTH);
+    return mode_t(entry.unixMode & 01777) & ~removed;
 }
 
 // The mode a new file is created with: the entry's permissions where it keeps them.
@@ -67,7 +70,7 @@ mode_t creationMode(const ZipEntryInfo &entry)
 void applyMetadata(int fd, const ZipEntryInfo &entry, mode_t created, int mask)
 {
     struct stat st;
-    const mode_t wanted = restoredMode(entry);
+    const mode_t wanted = restoredMode(entry, mask);
     if (wanted & 0777) {
         if (!(created == wanted && mask >= 0 && (wanted & ~mode_t(mask)) == wanted))
             ::fchmod(fd, wanted);
@@ -348,7 +351,7 @@ void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, cons
         }
         // The mode the folder was stored with, where the archive keeps one; a folder that
         // was there before keeps its own.
-        if (const mode_t mode = restoredMode(entry); (mode & 0777) && made.contains(QByteArrayView(done.native)))
+        if (const mode_t mode = restoredMode(entry, m_creationMask); (mode & 0777) && made.contains(QByteArrayView(done.native)))
             ::fchmod(fd, mode);
     }
 }

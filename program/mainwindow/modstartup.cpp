@@ -1,5 +1,6 @@
 #include "program/mainwindow/modstartup.h"
 
+#include "platform/desktop/keyring.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/instancechannel.h"
 #include "program/disc/frmdiscinfo.h"
@@ -49,6 +50,9 @@ bool Main(const QStringList &arguments)
     // The window may live hidden in the notification area: closing another window must
     // not end the program, the main window's unloading does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Started with the session, its runs are unattended: a locked keyring is not asked
+    // to unlock (nobody may be there to answer), its password is unread at once.
+    SystemKeyring::allowPrompts(!autoStarted);
 
     if (!autoStarted) {
         (new frmSplash)->show();

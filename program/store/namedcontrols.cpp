@@ -112,10 +112,13 @@ void setText(QWidget &control, const QString &value)
         rich->setPlainText(value);
     else if (auto *combo = qobject_cast<QComboBox *>(&control); combo && combo->isEditable())
         combo->setEditText(value);
-    else if (auto *label = qobject_cast<QLabel *>(&control))
+    else if (auto *label = qobject_cast<QLabel *>(&control)) {
+        // The texts given here hold names and paths: shown as they are, never as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setText(value);
-    else
+    } else {
         raiseUnsupported(control);
+    }
 }
 
 int checkValue(const QWidget &control)

@@ -1,6 +1,8 @@
 #include "program/store/runlog.h"
 
 #include "platform/system/apppath.h"
+#include "platform/system/sharedfolderfile.h"
+#include "platform/system/shownname.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
@@ -60,13 +62,18 @@ void writeLine(QFile &file, const QString &text, bool error)
 bool openApplicationLog(QFile &file)
 {
     QDir().mkpath(AppPath::inProgramFolder(QStringLiteral("Log")));
-    file.setFileName(RunLog::applicationLogPath());
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    return SharedFolderFile::openForWriting(file, RunLog::applicationLogPath(), true) == SharedFolderFile::Opened::Yes;
 }
 
 QString openFailure(const QString &name)
 {
     return QStringLiteral("Failed to open LogFile (") + name + QStringLiteral(")!");
+}
+
+QString runLogLinkRefusal(const QString &name)
+{
+    return QStringLiteral("The log file ") + name
+        + QStringLiteral(" is a symbolic link in a folder others can write; it was not followed.");
 }
 
 } // namespace
@@ -87,6 +94,7 @@ QByteArray formatLine(const QString &text, bool error)
 {
     QString line = text;
     line.replace(u'\r', u' ').replace(u'\n', u' ');
+    line = ShownName::escaped(line);
     return (line + (error ? QStringLiteral("|True\r\n") : QStringLiteral("|False\r\n"))).toUtf8();
 }
 
@@ -112,21 +120,20 @@ void open()
     files.targets = TraceTargets::find();
 
     QString runLogName;
-    bool runLogFailed = false;
+    SharedFolderFile::Opened runLogOpened = SharedFolderFile::Opened::Yes;
     const RunLogOptions *options = files.targets.options();
     if (options && options->UseLog() == 1)
         runLogName = options->LogFileName();
-    if (!runLogName.isEmpty()) {
-        files.run.setFileName(runLogName);
-        const QIODevice::OpenMode mode = options->AppendLog() ? QIODevice::Append : QIODevice::Truncate;
-        runLogFailed = !files.run.open(QIODevice::WriteOnly | mode);
-    }
+    if (!runLogName.isEmpty())
+        runLogOpened = SharedFolderFile::openForWriting(files.run, runLogName, options->AppendLog());
 
     modCommon::Trace(separator(), false, true);
     if (!applicationOpened)
         modCommon::Trace(openFailure(applicationLogPath()), true, false);
-    if (runLogFailed)
+    if (runLogOpened != SharedFolderFile::Opened::Yes)
         modCommon::Trace(openFailure(runLogName), true, true);
+    if (runLogOpened == SharedFolderFile::Opened::Link)
+        modCommon::Trace(runLogLinkRefusal(runLogName), true, true);
     files.open = true;
 }
 
@@ -170,12 +177,14 @@ void Trace(const QString &sStatus, bool Error, bool AppLog)
 {
     LogFiles &files = logFiles();
     const TraceTargets targets = files.current();
+    // Lines hold names: shown with their control characters and direction marks escaped.
+    const QString shown = ShownName::escaped(sStatus);
     if (targets.trace && (Error || AppLog)) {
-        NamedControls::addItem(*targets.trace, sStatus, Error ? QColor(Qt::red) : QColor());
+        NamedControls::addItem(*targets.trace, shown, Error ? QColor(Qt::red) : QColor());
         NamedControls::scrollToItem(*targets.trace, NamedControls::itemCount(*targets.trace) - 1);
     }
     if (targets.minorStatus)
-        NamedControls::setText(*targets.minorStatus, sStatus);
+        NamedControls::setText(*targets.minorStatus, shown);
 
     const RunLogOptions *options = targets.options();
     if (options && options->UseLog() != 0) {

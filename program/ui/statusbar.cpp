@@ -10,6 +10,8 @@ StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
     setSizeGripEnabled(false);
     const auto addPanel = [this](int width) {
         auto *panel = new QLabel(this);
+        // Panels show names of archives and files as they are, never as markup.
+        panel->setTextFormat(Qt::PlainText);
         panel->setObjectName(QStringLiteral("Panel%1").arg(m_panels.size() + 1));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);

@@ -100,6 +100,8 @@ frmList::frmList(QWidget *parent)
 
     picStatus = placed(new QWidget(picMain), QStringLiteral("picStatus"), QRect(0, 0, 11000, ListStatusHeight));
     lblStatus = placed(new QLabel(picStatus), QStringLiteral("lblStatus"), QRect(30, 75, 7200, 240));
+    // The status names archives and entries: shown as they are, never as markup.
+    lblStatus->setTextFormat(Qt::PlainText);
     lblProgress = placed(new QLabel(QStringLiteral("Progress:"), picStatus), QStringLiteral("lblProgress"),
                          QRect(0, 75, 735, 240));
     lblProgress->resize(qMax(lblProgress->width(), lblProgress->sizeHint().width()), lblProgress->height());

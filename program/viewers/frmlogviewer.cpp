@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/olecolor.h"
+#include "platform/system/shownname.h"
 #include "program/run/runresults.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
@@ -261,7 +262,7 @@ void frmLogViewer::Form_Resize()
 
 void frmLogViewer::addRow(const QString &text, const QColor &colour, bool error)
 {
-    QTreeWidgetItem *row = lvLog->addItem(text);
+    QTreeWidgetItem *row = lvLog->addItem(ShownName::escaped(text));
     if (colour.isValid())
         row->setForeground(0, colour);
     if (error)

@@ -1,5 +1,6 @@
 #include "program/viewers/listedentriesmodel.h"
 
+#include "platform/system/shownname.h"
 #include "program/ui/listrows.h"
 #include "program/viewers/listedentries.h"
 #include "program/viewers/modzipmanager.h"
@@ -41,7 +42,8 @@ QVariant ListedEntriesModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return m_entries.text(entry(index.row()), index.column());
+        // Names as they are shown: their control characters and direction marks escaped.
+        return ShownName::escaped(m_entries.text(entry(index.row()), index.column()));
     case Qt::TextAlignmentRole:
         return headerData(index.column(), Qt::Horizontal, role);
     case modZipManager::EntryIndexRole:

@@ -12,6 +12,7 @@
 // It runs on machines without the program's libraries: plain C++ over zlib and
 // libcrypto, linked statically.
 
+#include "platform/system/shownname.h"
 #include "platform/zip/sfx/sfxarchive.h"
 #include "platform/zip/sfx/sfxconversation.h"
 #include "platform/zip/sfx/sfxextraction.h"
@@ -82,7 +83,7 @@ bool settlePassword(const SfxArchive &archive, const SfxEntry &encrypted, bool g
             if (probe.passwordOpens(encrypted))
                 return true;
             if (!probe.wrongPassword()) {
-                talk.finish(false, encrypted.name + ": " + probe.error());
+                talk.finish(false, ShownName::escaped(encrypted.name + ": " + probe.error()));
                 return false;
             }
         }
@@ -149,12 +150,16 @@ int main(int argc, char **argv)
     // Given a folder, it runs from a script or a command line: no desktop dialogs.
     SfxConversation talk(archive.texts(), !target);
     talk.introduce();
+    bool defaultFolder = false;
     if (!target) {
-        target = talk.askFolder(proposedFolder(self, archive.texts().defaultFolder), folderOf(self));
+        // Made new: a folder or link someone else put at its name is never used.
+        const std::string proposed = SfxExtraction::freeFolder(proposedFolder(self, archive.texts().defaultFolder));
+        target = talk.askFolder(proposed, folderOf(self));
         if (!target || target->empty()) {
             talk.finish(false, "Nothing was extracted.");
             return 1;
         }
+        defaultFolder = *target == proposed;
     }
 
     std::string key = password.value_or(std::string());
@@ -163,15 +168,19 @@ int main(int argc, char **argv)
             return 1;
     }
     SfxExtraction extraction(archive, *target, key);
+    if (defaultFolder)
+        extraction.makeFolderNew();
     if (!extraction.open()) {
-        talk.finish(false, extraction.error());
+        talk.finish(false, ShownName::escaped(extraction.error()));
         return 1;
     }
+    if (extraction.target() != *target)
+        std::printf("%s\n", ShownName::escaped("Extracting to " + extraction.target()).c_str());
     std::string failures;
     std::size_t failed = 0;
     for (const SfxEntry &entry : archive.entries()) {
         if (!extraction.extract(entry)) {
-            failures += entry.name + ": " + extraction.error() + '\n';
+            failures += ShownName::escaped(entry.name + ": " + extraction.error()) + '\n';
             ++failed;
         }
     }

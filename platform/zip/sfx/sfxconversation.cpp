@@ -1,5 +1,7 @@
 #include "platform/zip/sfx/sfxconversation.h"
 
+#include "platform/system/shownname.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -217,7 +219,7 @@ std::optional<std::string> SfxConversation::askFolder(const std::string &propose
     case Way::Silent:
         return proposed;
     case Way::Terminal:
-        answer = readLine("Folder to extract to [" + proposed + "]: ", false);
+        answer = readLine("Folder to extract to [" + ShownName::escaped(proposed) + "]: ", false);
         if (answer && trimmed(*answer).empty())
             return proposed;
         return answer ? std::optional(absolute(trimmed(*answer), currentFolder())) : std::nullopt;

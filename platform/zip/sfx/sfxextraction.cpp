@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t Block = 1 << 20;
 constexpr std::uint16_t MethodStored = 0;
 constexpr std::uint16_t MethodDeflated = 8;
+// How many numbered names are tried for a folder made new.
+constexpr int FolderNumbers = 1000;
 
 bool isDrivePrefix(const std::string &part)
 {
@@ -135,16 +137,35 @@ std::vector<std::string> SfxExtraction::safeParts(const SfxEntry &entry)
     return parts;
 }
 
+std::string SfxExtraction::freeFolder(const std::string &folder)
+{
+    struct stat st;
+    std::string name = folder;
+    for (int number = 2; ::lstat(name.c_str(), &st) == 0 && number < FolderNumbers; ++number)
+        name = folder + '-' + std::to_string(number);
+    return name;
+}
+
 bool SfxExtraction::open()
 {
-    // The folder and any folders above it that are missing.
-    for (std::size_t at = 1; at <= m_target.size(); ++at) {
-        if (at < m_target.size() && m_target[at] != '/')
+    // The folders above it that are missing, and the folder itself unless it is made new.
+    const std::size_t end = m_makeNew ? m_target.find_last_of('/') : m_target.size();
+    for (std::size_t at = 1; end != std::string::npos && at <= end; ++at) {
+        if (at < end && m_target[at] != '/')
             continue;
         if (::mkdir(m_target.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST)
-            return fail("cannot create the folder " + m_target + ": " + std::strerror(errno));
+            return fail("cannot create the folder " + m_target.substr(0, at) + ": " + std::strerror(errno));
     }
-    m_targetFd = ::open(m_target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_makeNew) {
+        // mkdir makes a folder only where nothing is: never one that was there, nor a link's target.
+        const std::string asked = m_target;
+        for (int number = 2; ::mkdir(m_target.c_str(), 0755) != 0; ++number) {
+            if (errno != EEXIST || number >= FolderNumbers)
+                return fail("cannot create the folder " + m_target + ": " + std::strerror(errno));
+            m_target = asked + '-' + std::to_string(number);
+        }
+    }
+    m_targetFd = ::open(m_target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_makeNew ? O_NOFOLLOW : 0));
     if (m_targetFd < 0)
         return fail("cannot open the folder " + m_target + ": " + std::strerror(errno));
     return true;

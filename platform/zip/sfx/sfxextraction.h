@@ -20,8 +20,15 @@ public:
     SfxExtraction(const SfxArchive &archive, const std::string &targetFolder, const std::string &password);
     ~SfxExtraction();
 
+    // The folder is to be made new (the default folder): nothing that already sits at its
+    // name is used, a folder someone else made or a link least of all. Taken meanwhile,
+    // the next free name is made instead (target() tells which).
+    void makeFolderNew() { m_makeNew = true; }
+    // The first of FOLDER, FOLDER-2, FOLDER-3, ... at which nothing sits.
+    static std::string freeFolder(const std::string &folder);
     // False when the folder cannot be created or opened (error() says why).
     bool open();
+    const std::string &target() const { return m_target; }
     // Whether the password opens the encrypted entry (judged from its header).
     bool passwordOpens(const SfxEntry &entry);
     // Extracts one entry; false and error() on failure.
@@ -58,6 +65,7 @@ private:
     std::string m_target;
     std::string m_password;
     int m_targetFd = -1;
+    bool m_makeNew = false;
     std::string m_error;
     bool m_wrongPassword = false;
     std::vector<Folder> m_folders;

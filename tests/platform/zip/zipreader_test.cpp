@@ -1458,6 +1458,49 @@ TEST_F(ZipReaderTest, PlacesMetFarApartKeepTheArchivesOrder)
     EXPECT_EQ(filesUnder(folder).size(), Between + 100 + 4) << "every file, the folders d0 to d99 and four more";
 }
 
+// Restored modes lose the write bits for group and others that the user's mask removes
+// (a folder stored as 0777 and files stored as 0666 do not become writable by all under
+// umask 022); the other bits stay as stored, whatever else the mask removes.
+TEST_F(ZipReaderTest, RestoredModesLoseTheWriteBitsTheMaskRemoves)
+{
+    const struct
+    {
+        mode_t mask;
+        QByteArray name;
+        quint32 stored;
+        mode_t restored;
+    } cases[] = {
+        {022, "open/", 040777, 0755},         {022, "open/all.txt", 0100666, 0644}, {022, "run.sh", 0100777, 0755},
+        {022, "private.txt", 0100640, 0640},  {002, "team/", 040777, 0775},         {002, "team/all.txt", 0100666, 0664},
+        {077, "readable.txt", 0100666, 0644},
+    };
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        QVector<Crafted> entries;
+        for (const auto &c : cases) {
+            if (c.mask == mask)
+                entries.append(Crafted{c.name, c.name.endsWith('/') ? QByteArray() : c.name, c.stored});
+        }
+        const QString archive = path(QStringLiteral("modes.zip"));
+        writeFile(archive, craftArchive(entries));
+        const QString folder = path(QStringLiteral("modes-%1").arg(mask, 0, 8));
+        const mode_t before = ::umask(mask);
+        ZipEngine extractor;
+        extractor.setArchivePath(archive);
+        extractor.setExtractFolder(folder);
+        const int result = extractor.StartUnzip();
+        ::umask(before);
+        EXPECT_EQ(result, ZipResult::Success);
+        for (const auto &c : cases) {
+            if (c.mask != mask)
+                continue;
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(folder + u'/' + QString::fromUtf8(c.name)).constData(), &st), 0) << c.name.data();
+            EXPECT_EQ(st.st_mode & 07777, c.restored) << c.name.data();
+        }
+    }
+}
+
 // A stop asked for while entries are worked on side by side ends the run at once: no
 // partial file stays behind, and every file that appeared is whole.
 TEST_F(ZipReaderTest, AbortStopsEveryThreadPromptly)

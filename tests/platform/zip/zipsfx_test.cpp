@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace ZipTestTools;
 
 namespace {
@@ -286,6 +288,80 @@ TEST_F(ZipSfxTest, WithoutTerminalNeverExtractsIntoTheCurrentFolder)
         EXPECT_TRUE(holdsTree(c.expected));
         EXPECT_TRUE(isEmptyFolder(current));
     }
+}
+
+// The default folder is made new. What another user put at its name beforehand, a link
+// to one of the user's folders or a folder of their own that all may write, is never
+// used: without a terminal the next free name takes the files, on a terminal that name
+// is the one proposed. Nothing reaches the folder behind the link or the other's folder.
+TEST_F(ZipSfxTest, TheDefaultFolderIsMadeNewWhateverSitsAtItsName)
+{
+    const QString archive = engineArchive();
+    const QString planted = path(QStringLiteral("out/setup"));
+    const QString victim = path(QStringLiteral("victim"));
+    const QString taken = path(QStringLiteral("out/setup-2"));
+    const struct
+    {
+        const char *what;
+        bool link;
+        bool terminal;
+    } cases[] = {
+        {"a link to the user's folder, no terminal", true, false},
+        {"another's folder of mode 777, no terminal", false, false},
+        {"a link to the user's folder, on a terminal", true, true},
+        {"another's folder of mode 777, on a terminal", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &folder : {planted, victim, taken}) {
+            QDir(folder).removeRecursively();
+            QFile::remove(folder);
+        }
+        QDir().mkpath(victim);
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(victim, planted));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(planted));
+            ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65533, 65533), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+        }
+        const ZipTestTools::Run extracted = c.terminal
+            ? onTerminal(archive, path(QStringLiteral("out")), {{QStringLiteral("Folder to extract to ["), "\n"}})
+            : runStub(archive, {}, detached(path(QStringLiteral("out"))));
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
+        if (c.terminal) {
+            EXPECT_TRUE(extracted.output.contains(QStringLiteral("Folder to extract to [") + taken + u']'))
+                << extracted.output.toStdString();
+        }
+        EXPECT_TRUE(holdsTree(taken));
+        EXPECT_TRUE(isEmptyFolder(victim));
+        EXPECT_EQ(QFileInfo(planted).isSymLink(), c.link);
+        if (!c.link) {
+            EXPECT_TRUE(isEmptyFolder(planted));
+        }
+    }
+}
+
+// Names reach the terminal as text: a name's escape sequences (which would set the
+// terminal's title and colours) and its direction override are shown escaped.
+TEST_F(ZipSfxTest, NamesAreShownEscapedOnTheTerminal)
+{
+    const QString escapes = QStringLiteral("title\x1b]0;owned\x07\x1b[31mred");
+    const QString override = QStringLiteral("invoice_\u202Efdp.exe");
+    QDir(tree()).removeRecursively();
+    QDir().mkpath(tree());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), tree(escapes)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), tree(override)));
+    const QString zip = path(QStringLiteral("out/names.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-qry"), zip, QStringLiteral(".")}, tree()).exitCode, 0);
+    const ZipTestTools::Run extracted = runStub(inFrontOf(zip), {QStringLiteral("--target"), path(QStringLiteral("names"))});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("title\\u001B]0;owned\\u0007\\u001B[31mred: the link points outside")))
+        << extracted.output.toStdString();
+    EXPECT_TRUE(extracted.output.contains(QStringLiteral("invoice_\\u202Efdp.exe: the link points outside")))
+        << extracted.output.toStdString();
+    for (const QChar raw : {QChar(0x1b), QChar(0x07), QChar(0x202e)})
+        EXPECT_FALSE(extracted.output.contains(raw)) << extracted.output.toStdString();
 }
 
 // Without a terminal but with a display, the desktop's dialog tool asks for the folder

@@ -153,6 +153,29 @@ TEST_F(ShowLogTest, ARunLogShowsRedErrorRowsStepsThroughThemAndClearsTheFile)
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr) << "released";
 }
 
+// A log whose lines hold names with a direction override or escape sequences (as an
+// older run wrote them, raw) shows them escaped: the override cannot run on into the
+// words after the name, and the viewer's caption names the file as it is.
+TEST_F(ShowLogTest, NamesThatLieAboutThemselvesAreShownEscaped)
+{
+    const QString log = QDir(TestEnvironment::root()).filePath("lying names.ZVL");
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QString("Adding invoice_" + QString(QChar(0x202E)) + "fdp.exe|False\r\n"
+                       "Cannot read title\x1b]0;owned\x07\x1b[31mred.txt|True\r\n")
+                   .toUtf8());
+    file.close();
+    QList<Row> shown;
+    useViewer = [&](frmLogViewer &viewer) {
+        shown = rows(viewer);
+        viewer.cmdClose->click();
+    };
+    window->ShowLog(log);
+    const QList<Row> expected{{"Adding invoice_\\u202Efdp.exe", false, false},
+                              {"Cannot read title\\u001B]0;owned\\u0007\\u001B[31mred.txt", true, true}};
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(ShowLogTest, ClosingWithoutClearingLeavesTheFileAndAMissingFileSaysSo)
 {
     const QString log = TestEnvironment::root() + QStringLiteral("/kept.ZVL");

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -51,6 +52,8 @@ protected:
     }
 
     ChildProgram child;
+    // Folders every user may write, outside the child's world.
+    QTemporaryDir m_sharedRoot;
 };
 
 // A stopped first instance still has its connections taken by the system, but never
@@ -128,6 +131,66 @@ TEST_F(ChildHostileTest, ATemporaryFolderThatTakesNoFileLeavesTheRunWhole)
         const QStringList log = child.applicationLog();
         EXPECT_TRUE(logHas(log, "Operation completed successfully")) << log.join('\n').toStdString();
         EXPECT_TRUE(logHas(log, "Testing Completed Successfully")) << log.join('\n').toStdString();
+    }
+}
+
+// Another user who can write the folder a run writes into by name puts a link there, to a
+// file of the run's own user, at the run log's name (emptied or appended to). In
+// a shared folder of mode 1777 (whatever fs.protected_symlinks says) and in one without
+// the sticky bit, the run follows neither link: the file behind it stays as it was, and
+// the run's message names the file and says why.
+TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the links: the tests must run as root";
+    constexpr unsigned OtherUser = 65533;
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString precious = child.folder("mine") + "/precious.txt";
+    const QByteArray kept = "the user's own file";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_sharedRoot.path()).constData(), 0755), 0);
+
+    const struct
+    {
+        const char *what;
+        bool sticky;
+        bool append;
+    } cases[] = {
+        {"1777, the log emptied", true, false},
+        {"1777, the log appended to", true, true},
+        {"777, the log emptied", false, false},
+        {"777, the log appended to", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFiles::write(precious, kept);
+        child.handOver(precious);
+        const QString shared = m_sharedRoot.path() + (c.sticky ? "/sticky" : "/open");
+        QDir(shared).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.sticky ? 01777 : 0777), 0);
+        const QString runLog = shared + "/Data.ZVL";
+        const QString planted = runLog;
+        QProcess plant;
+        plant.start("setpriv", {"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
+                                "--clear-groups", "ln", "-s", precious, planted});
+        ASSERT_TRUE(plant.waitForFinished(20000) && plant.exitCode() == 0) << plant.readAllStandardError().data();
+
+        child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "UseLog", "1");
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "LogFileName", runLog);
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "AppendLog", c.append ? "True" : "False");
+        child.handOver(child.configuration("Data"));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data", 60000));
+
+        EXPECT_EQ(RunFiles::read(precious), kept);
+        EXPECT_TRUE(QFileInfo(planted).isSymLink());
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(logHas(log, "Failed to open LogFile (" + runLog + ")!")) << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "The log file " + runLog + " is a symbolic link in a folder others can write; it was not followed."))
+            << log.join('\n').toStdString();
     }
 }
 

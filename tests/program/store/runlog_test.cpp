@@ -84,6 +84,36 @@ TEST_F(RunLogTest, TraceShowsLinesInTheRunTraceAndTheMinorStatus)
     EXPECT_EQ(host.lblMinorStatus->text(), "note");
 }
 
+// Names with a direction override or escape sequences reach the logs, the run trace
+// and the minor status escaped: neither a terminal that shows the log nor a reader of the
+// trace meets the raw characters; other scripts stay as they are.
+TEST_F(RunLogTest, NamesThatLieAboutThemselvesAreWrittenEscaped)
+{
+    host.general->logLevel = RunLog::Full;
+    const struct
+    {
+        QString line;
+        QByteArray written;
+    } cases[] = {
+        {"Adding invoice_" + QString(QChar(0x202E)) + "fdp.exe", "Adding invoice_\\u202Efdp.exe"},
+        {"Adding title\x1b]0;owned\x07\x1b[31mred.txt", "Adding title\\u001B]0;owned\\u0007\\u001B[31mred.txt"},
+        {"Adding tab\there", "Adding tab\\u0009here"},
+        {"Adding Stra\u00dfe \u05e9\u05dc\u05d5\u05dd", "Adding Stra\xc3\x9f" "e \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"},
+    };
+    QByteArray expected = separatorLine;
+    RunLog::open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        modCommon::Trace(c.line, true, true);
+        expected += c.written + "|True\r\n";
+        EXPECT_EQ(host.txTrace->topLevelItem(host.txTrace->topLevelItemCount() - 1)->text(0), QString::fromUtf8(c.written));
+        EXPECT_EQ(host.lblMinorStatus->text(), QString::fromUtf8(c.written));
+    }
+    RunLog::close();
+    EXPECT_EQ(readAll(runLog), expected);
+    EXPECT_EQ(readAll(RunLog::applicationLogPath()), expected);
+}
+
 TEST_F(RunLogTest, EachRunBeginsWithTheSeparatorAndOverwriteEmptiesTheRunLog)
 {
     host.general->logLevel = RunLog::Full;

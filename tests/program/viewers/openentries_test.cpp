@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -155,6 +158,102 @@ TEST_F(OpenEntries, ProgramsAndScriptsAskFirstAndCopiesHaveNoExecuteBits)
         }
     }
     script.answerNextBox({});
+}
+
+// What a label shows of its text, as the user reads it, and whether it holds a link.
+struct ShownLabel
+{
+    QString text;
+    bool link = false;
+};
+ShownLabel shownBy(const QLabel &label)
+{
+    const bool rich = label.textFormat() == Qt::RichText
+        || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (!rich)
+        return {label.text(), false};
+    QTextDocument document;
+    document.setHtml(label.text());
+    ShownLabel shown{document.toPlainText(), false};
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            shown.link = shown.link || fragment.fragment().charFormat().isAnchor();
+    }
+    return shown;
+}
+
+// Entry names that look like markup cannot hide the warning before a program or script
+// opens, nor make a link of it: the box shows the name and the warning as they are.
+TEST_F(OpenEntries, AnEntryNameNeverHidesTheWarningBeforeItRuns)
+{
+    const QString warning = " is a program or script. Opening it may run it.\n\nDo you want to open it?";
+    const QStringList names = {"notes.txt is a plain text note.<br><br>Do you want to open it?<!--.sh",
+                               "<a href=\"http:evil.example\">click me.sh"};
+    for (const QString &name : names) {
+        writeFile(src + '/' + name, "#!/bin/sh\necho hi\n");
+        QFile::setPermissions(src + '/' + name, QFile::permissions(src + '/' + name) | AnyExecute);
+    }
+    open();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        script.boxes.clear();
+        ShownLabel shown;
+        script.answerNextBox({QMessageBox::No, false, [&] {
+                                  for (QWidget *widget : QApplication::allWidgets()) {
+                                      if (widget->objectName() == "qt_msgbox_label")
+                                          shown = shownBy(*qobject_cast<QLabel *>(widget));
+                                  }
+                              }});
+        doubleClick(name);
+        ASSERT_EQ(script.boxes.size(), 1);
+        EXPECT_EQ(shown.text, name + warning);
+        EXPECT_FALSE(shown.link);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+// An archive whose name looks like markup is named as it is in the viewer's status.
+TEST_F(OpenEntries, AnArchiveNameIsShownAsItIsInTheStatus)
+{
+    writeFile(src + "/note.txt", "plain\n");
+    archive = dir.filePath("<b><font size=7 color=red>HUGE<img src=\"x\">.zip");
+    ASSERT_EQ(run("zip", {"-q", "-r", archive, "."}, src).exitCode, 0);
+    viewer->xZip->setArchivePath(archive);
+    viewer->UpdateZipContentsList();
+    const ShownLabel shown = shownBy(*viewer->lblStatus);
+    EXPECT_EQ(shown.text, archive + " opened.");
+}
+
+// Names with control characters or direction overrides are listed with those escaped:
+// an override cannot show "invoice_\u202Efdp.exe" as "invoice_exe.pdf", an escape
+// sequence cannot reach the screen, and the box before opening names it so too.
+TEST_F(OpenEntries, NamesThatLieAboutThemselvesAreListedEscaped)
+{
+    const struct
+    {
+        QString name;
+        QString listed;
+    } cases[] = {
+        {QString("invoice_") + QChar(0x202E) + "fdp.exe", "invoice_\\u202Efdp.exe"},
+        {QString("title") + QChar(0x1B) + "]0;owned" + QChar(0x07) + QChar(0x1B) + "[31mred.sh",
+         "title\\u001B]0;owned\\u0007\\u001B[31mred.sh"},
+        {QString("isolate") + QChar(0x2067) + "hs.txt" + QChar(0x2069) + ".sh", "isolate\\u2067hs.txt\\u2069.sh"},
+    };
+    for (const auto &c : cases) {
+        writeFile(src + '/' + c.name, "#!/bin/sh\n");
+        QFile::setPermissions(src + '/' + c.name, QFile::permissions(src + '/' + c.name) | AnyExecute);
+    }
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.listed.toStdString());
+        const int row = EntryRows::find(*viewer->lstMain, c.listed);
+        ASSERT_GE(row, 0);
+        script.boxes.clear();
+        script.answerNextBox({QMessageBox::No});
+        doubleClick(c.listed);
+        ASSERT_EQ(script.boxes.size(), 1);
+        EXPECT_TRUE(script.boxes[0].text.startsWith(c.listed + " is a program or script.")) << script.boxes[0].text.toStdString();
+    }
 }
 
 // Entries that hold symbolic links (zip -y) are never opened, wherever they point.
