@@ -61,7 +61,7 @@ mode_t restoredMode(const ZipEntryInfo &entry, int mask)
 // The mode a new file is created with: the entry's permissions where it keeps them.
 mode_t creationMode(const ZipEntryInfo &entry)
 {
-    return (entry.unixMode & 0777) ? restoredMode(entry) : mode_t(0666);
+    return (entry.unixMode & 0777) ? mode_t(entry.unixMode & 01777) : mode_t(0666);
 }
 
 // The entry's permissions and times on the extracted file, open as `fd`, which was
