@@ -324,6 +324,19 @@ bool CDRWOptions::IsCDRWDriveLetter(const QString &sDriveLetter) const
     return writerRow(sDriveLetter) >= 0;
 }
 
+qint16 CDRWOptions::SelectDestinationWriter()
+{
+    const int row = writerRow(destination());
+    if (row >= 0 && row != cboDevices->currentIndex())
+        cboDevices->setCurrentIndex(row);
+    return Device();
+}
+
+QString CDRWOptions::WriterName() const
+{
+    return Device() >= 0 ? cboDevices->itemText(Device()) : QString();
+}
+
 QString CDRWOptions::destination() const
 {
     const QWidget *dest = NamedControls::find(window(), QStringLiteral("txtDest"));
