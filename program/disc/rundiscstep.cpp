@@ -317,10 +317,12 @@ bool RunDiscStep::DoWriteCD()
     if (!added || !writer->StartWrite()) {
         // The reason, where the writer gave one (a disc too small names both sizes).
         QString notStarted = QStringLiteral("Disc Write could not be started.");
-        if (const QString reason = writer->DeviceErrorData(); !reason.isEmpty())
+        // A disc the writer refused (too small) cannot take this archive: its local copy
+        // goes with the run. A writer that was busy leaves it for another try.
+        if (const QString reason = writer->DeviceErrorData(); !reason.isEmpty()) {
             notStarted += LineBreak + reason;
-        // Nothing was written: the local copy goes with the run.
-        modFunctions::KillFile(Files[0]);
+            modFunctions::KillFile(Files[0]);
+        }
         if (!Attended())
             return failRun(notStarted);
         modCommon::Trace(notStarted, true, true);

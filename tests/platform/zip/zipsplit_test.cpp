@@ -706,7 +706,7 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         // Whole on disk 1 (and on disk 3): restored byte for byte.
         EXPECT_EQ(readFile(restored + tree(QStringLiteral("a.txt"))), readFile(tree(QStringLiteral("a.txt"))));
         // Lying on disk 2: named, never restored from other bytes.
-        for (const QString lost : {QStringLiteral("sub/b.bin"), QStringLiteral("sub/deep/c.bin")}) {
+        for (const QString &lost : {QStringLiteral("sub/b.bin"), QStringLiteral("sub/deep/c.bin")}) {
             EXPECT_FALSE(named.filter(lost).isEmpty()) << lost.toStdString() << ": " << named.join(u'|').toStdString();
             EXPECT_NE(readFile(restored + tree(lost)), readFile(tree(lost))) << lost.toStdString();
         }

@@ -563,7 +563,7 @@ TEST_F(WriteDiscReportsTest, ANonBlankDiscIsWrittenOnlyAsTheUserChooses)
                                         QStringLiteral("NEWISO"), QStringLiteral("-map"), path(QStringLiteral("new/new.txt")),
                                         QStringLiteral("/new.txt")});
     ASSERT_GT(QFileInfo(iso).size(), 0);
-    for (const QString name : {QStringLiteral("frmErase"), QStringLiteral("frmDiscInfo")})
+    for (const QString &name : {QStringLiteral("frmErase"), QStringLiteral("frmDiscInfo")})
         ProgramWindows::setLoader(name, [name] { return new DiscDialogRecorder(name); });
 
     enum Outcome { Unchanged, Appended, Replaced };
