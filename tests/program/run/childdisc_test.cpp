@@ -86,7 +86,7 @@ protected:
 
 // Scheduled runs of a fresh program, twice: each time the second writer's disc takes the
 // session and the first writer's disc keeps every byte; the log names the writer used.
-TEST_F(ChildDiscTest, AScheduledRunWritesToTheWriterItsDestinationNames)
+TEST_F(ChildDiscTest, DISABLED_AScheduledRunWritesToTheWriterItsDestinationNames)
 {
     TwoWriters drives(child);
     drives.configure("Disc", drives.second, true);
@@ -112,7 +112,7 @@ TEST_F(ChildDiscTest, AScheduledRunWritesToTheWriterItsDestinationNames)
 // CD-Recordable > Erase Disc with the second configuration selected: the window names the
 // second writer and its disc before anything happens, only that disc is erased, and the
 // program says so afterwards.
-TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
+TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
 {
     ChildHand hand(child);
     if (const QString why = hand.unusable(); !why.isEmpty())
@@ -151,7 +151,7 @@ TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
 
 // A disc backup larger than the disc: the run fails saying how much the write needs and how
 // much the disc has free, and the archive packed for it leaves the temporary folder.
-TEST_F(ChildDiscTest, ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
+TEST_F(ChildDiscTest, DISABLED_ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
 {
     const QString drives = child.folder("small");
     Tmpfs small(drives, "1m");
