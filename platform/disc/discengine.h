@@ -76,6 +76,8 @@ public:
     QString DeviceVendor(int index) const;
     QString DeviceProduct(int index) const;
     bool SelectDevice(int index);
+    // The selected writer's index; -1 before the first selection.
+    int SelectedDevice() const { return m_device; }
     int MaxWriteSpeed();
     void SetWriteSpeed(int speed) { m_writeSpeed = speed; }
     bool SupportsCapability(int code);
@@ -109,6 +111,8 @@ public:
 
     // The last session's tree joins the image; the next write appends a session.
     bool ImportPreviousSession();
+    // Whether the next write appends a session (the medium's last one was imported).
+    bool AppendsSession() const { return m_imported; }
     bool WriteDiscFromISO(const QString &fileName);
 
     // Write settings. TrackMode is the data-track mode (only mode 1 is written);

@@ -26,6 +26,17 @@ QString sourcePath(IsoNode *node)
                                   : QString();
 }
 
+// A refused write's reason when the disc cannot hold the image: both sizes.
+QString discEngineTooSmall(qint64 neededBlocks, qint64 freeBlocks)
+{
+    const auto megabytes = [](qint64 blocks) {
+        return QString::number(double(DiscEngine::BlocksToBytes(qMax<qint64>(blocks, 0))) / (1024.0 * 1024.0), 'f', 1) +
+               QStringLiteral(" MB");
+    };
+    return QStringLiteral("The disc is too small: the write needs ") + megabytes(neededBlocks) +
+           QStringLiteral(", the disc has ") + megabytes(freeBlocks) + QStringLiteral(" free.");
+}
+
 } // namespace
 
 const DiscDevice *DiscEngine::selectedDevice() const
@@ -215,6 +226,8 @@ std::unique_ptr<QIODevice> DiscEngine::OpenDiscFile(const QString &imagePath)
 
 bool DiscEngine::begin(Operation operation)
 {
+    // An operation refused from here on says its own reason, or none.
+    m_deviceErrorData.clear();
     const DiscDevice *device = selectedDevice();
     if (m_operation != Operation::None || m_busy || !device)
         return false;
@@ -378,9 +391,12 @@ bool DiscEngine::StartWrite()
         return false;
     const DiscMedium disc = m_drive->medium();
     const qint64 blocks = ImageSizeBlocks();
-    if (!disc.ready || (disc.status != 0 && disc.status != 1) || blocks <= 0
-        || (CheckFreeSpace && blocks > disc.freeBlocks)) {
+    if (!disc.ready || (disc.status != 0 && disc.status != 1) || blocks <= 0) {
         refuse();
+        return false;
+    }
+    if (CheckFreeSpace && blocks > disc.freeBlocks) {
+        refuse(discEngineTooSmall(blocks, disc.freeBlocks));
         return false;
     }
     m_progress.blocks = blocks;
@@ -429,9 +445,12 @@ bool DiscEngine::WriteDiscFromISO(const QString &fileName)
     // The image is made for its own first block: it goes on a blank medium, or from the
     // start of an overwriteable one.
     const qint64 blocks = file.size() / DiscIsoWriter::BlockBytes;
-    if (!disc.ready || (disc.status != 0 && !disc.overwriteable)
-        || (CheckFreeSpace && disc.status == 0 && blocks > disc.freeBlocks)) {
+    if (!disc.ready || (disc.status != 0 && !disc.overwriteable)) {
         refuse();
+        return false;
+    }
+    if (CheckFreeSpace && disc.status == 0 && blocks > disc.freeBlocks) {
+        refuse(discEngineTooSmall(blocks, disc.freeBlocks));
         return false;
     }
     m_progress.blocks = blocks;

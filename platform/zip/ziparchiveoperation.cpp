@@ -21,11 +21,14 @@ ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &s
 
 int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::HeaderCheck check)
 {
-    const int result = reader.open(m_settings.archivePath, m_settings.password, check, [this](qint32 disk) {
-        bool inserted = false;
-        emit m_engine.InsertDisk(disk, inserted);
-        return inserted && !m_abort;
-    });
+    const int result =
+        reader.open(m_settings.archivePath, m_settings.password, check, [this](qint32 disk, const QString &refusal) {
+            bool inserted = false;
+            m_engine.setDiskRefusal(refusal);
+            emit m_engine.InsertDisk(disk, inserted);
+            m_engine.setDiskRefusal({});
+            return inserted && !m_abort;
+        });
     for (const ZipSplitSet::Damage &damage : reader.damages())
         warn(damage.file, damage.warning);
     return result;

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "platform/system/driveinfo.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipcutarchive.h"
@@ -12,6 +13,7 @@
 #include "platform/zip/zipresult.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <zip.h>
@@ -122,6 +124,13 @@ int warningFor(int libzipError)
 }
 
 // The first piece of a spanned set starts with this signature and has no end records.
+// Whether the file lies on a removable disk, where a set may be spanned.
+bool zipReaderOnRemovableDisk(const QString &path)
+{
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(path).absolutePath());
+    return drive.kind == DriveInfo::Removable || drive.removable;
+}
+
 bool startsSpannedSet(QFile &file)
 {
     if (!file.isOpen() || !file.seek(0))
@@ -469,7 +478,9 @@ zip_source_t *ZipArchiveReader::fileSource(zip_error_t *error) const
 
 int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDisk, EndRecords &end, QString &last)
 {
-    for (;;) {
+    // Why a disk put in place at the request for the last one was not taken.
+    QString refusal;
+    for (;; refusal = QStringLiteral("This is not the last disk of this set.")) {
         last = path;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end)) {
@@ -496,14 +507,20 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
             return ZipResult::ArchiveUnreadable;
         }
-        if (!startsSpannedSet(file)) {
-            // An archive cut short is read as far as its entries are whole.
-            last = path;
-            m_cutShort = ZipCutArchive::startsWithEntry(file);
-            return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+        const bool firstDisk = startsSpannedSet(file);
+        // A later part of a set spanned over removable disks bears no mark of its own:
+        // on such a disk the last one is asked for before the file counts as cut short.
+        const bool laterDisk = !firstDisk && zipReaderOnRemovableDisk(path);
+        if (firstDisk || laterDisk) {
+            if (requestDisk && requestDisk(0, refusal))
+                continue;
+            if (firstDisk)
+                return ZipResult::DiskRefused;
         }
-        if (!requestDisk || !requestDisk(0))
-            return ZipResult::DiskRefused;
+        // An archive cut short is read as far as its entries are whole.
+        last = path;
+        m_cutShort = ZipCutArchive::startsWithEntry(file);
+        return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
     }
 }
 

@@ -56,8 +56,9 @@ struct ZipEntryInfo
 class ZipArchiveReader
 {
 public:
-    // Asks for a disk of a set (0: the last one); false ends the opening.
-    using DiskRequest = std::function<bool(qint32 disk)>;
+    // Asks for a disk of a set (0: the last one), telling why the disk in place was
+    // refused (empty when none was); false: the disk is not at hand.
+    using DiskRequest = ZipSplitSet::DiskRequest;
 
     ZipArchiveReader();
     ~ZipArchiveReader();

@@ -436,8 +436,18 @@ int ZipCreateOperation::diskNotEmpty()
 bool ZipCreateOperation::insertDisk(qint32 number)
 {
     bool inserted = false;
-    m_pump.call([&] { emit m_engine.InsertDisk(number, inserted); });
+    m_pump.call([&] {
+        m_engine.setDiskRefusal(m_diskRefusal);
+        emit m_engine.InsertDisk(number, inserted);
+        m_engine.setDiskRefusal({});
+    });
+    m_diskRefusal.clear();
     return inserted;
+}
+
+void ZipCreateOperation::diskRefused(const QString &reason)
+{
+    m_diskRefusal = reason;
 }
 
 void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed)

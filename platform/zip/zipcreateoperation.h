@@ -71,6 +71,7 @@ private:
     void fileWarning(const ZipSourceFile &file, int warning, bool dropped) override;
     int diskNotEmpty() override;
     bool insertDisk(qint32 number) override;
+    void diskRefused(const QString &reason) override;
 
     ZipEngine &m_engine;
     ZipSettings m_settings;
@@ -87,4 +88,7 @@ private:
     bool m_errors = false;
     // What the scan found but could not read.
     QVector<ZipEntrySource::Problem> m_unreadable;
+    // Why the disk in place was refused, told with the next request for a disk (the
+    // writer's thread only).
+    QString m_diskRefusal;
 };

@@ -142,6 +142,11 @@ public:
     void setSettings(const ZipSettings &settings) { m_settings = settings; }
 
     QString ArchivePath() const { return m_settings.archivePath; }
+    // While InsertDisk is raised: why the disk in place was refused ("This disk is
+    // full."); empty when no disk was refused before the request.
+    QString DiskRefusal() const { return m_diskRefusal; }
+    // Set by the operation that raises InsertDisk.
+    void setDiskRefusal(const QString &reason) { m_diskRefusal = reason; }
     // An archive at that path is written in pieces (split or spanned) with these settings;
     // a set of pieces carries no self-extractor.
     bool WritesPieces(const QString &archivePath) const;
@@ -375,6 +380,8 @@ signals:
 private:
     template<typename Run>
     int runOperation(Operation operation, Run run);
+
+    QString m_diskRefusal;
 
     // Which file a path names, and its state: device, inode, size and modification time.
     struct FileState

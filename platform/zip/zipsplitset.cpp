@@ -6,6 +6,7 @@
 #include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipresult.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -479,18 +480,47 @@ int ZipSplitSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRe
     if (!m_copies->open())
         return ZipResult::ArchiveUnreadable;
     m_pieces.resize(disks);
+    m_copiedDigests = QVector<QByteArray>(disks);
     // The last disk is in place: its part first, then the others in order.
     if (!copyPart(name(disks - 1), disks - 1))
         return ZipResult::ArchiveUnreadable;
     for (int index = 0; index + 1 < disks; ++index) {
-        do {
-            if (!requestDisk || !requestDisk(index + 1))
-                return ZipResult::DiskRefused;
-        } while (!QFile::exists(name(index))); // not a disk of this set: ask again
-        if (!copyPart(name(index), index))
-            return ZipResult::ArchiveUnreadable;
+        bool inPlace = false;
+        for (QString refusal; !inPlace && requestDisk && requestDisk(index + 1, refusal);) {
+            refusal = partRefusal(name(index), index);
+            inPlace = refusal.isEmpty();
+        }
+        if (inPlace) {
+            if (!copyPart(name(index), index))
+                return ZipResult::ArchiveUnreadable;
+            continue;
+        }
+        // Disk 1 refused ends the reading; a later disk not at hand costs only what lies on
+        // it: its piece stays missing (named).
+        if (index == 0)
+            return ZipResult::DiskRefused;
     }
     return m_copies->flush() ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+}
+
+QString ZipSplitSet::partRefusal(const QString &path, int index) const
+{
+    QFile part(path);
+    if (!part.open(QIODevice::ReadOnly))
+        return QStringLiteral("This disk holds no part of this set.");
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(&part);
+    const qsizetype copied = m_copiedDigests.indexOf(digest.result());
+    if (copied >= 0)
+        return QStringLiteral("This is disk %1 of this set.").arg(copied + 1);
+    part.seek(0);
+    const QByteArray head = part.read(4);
+    const bool marked = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
+    EndRecords end;
+    part.seek(0);
+    if (marked != (index == 0) || readEndRecords(part, end))
+        return QStringLiteral("This disk holds another backup, not disk %1 of this set.").arg(index + 1);
+    return {};
 }
 
 bool ZipSplitSet::copyPart(const QString &path, int index)
@@ -501,12 +531,15 @@ bool ZipSplitSet::copyPart(const QString &path, int index)
     Piece &piece = m_pieces[index];
     piece.file = m_copies->fileName();
     piece.offset = m_copies->pos();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     QByteArray block;
     while (!(block = part.read(CopyBlock)).isEmpty()) {
+        digest.addData(block);
         if (m_copies->write(block) != block.size())
             return false;
     }
     piece.length = m_copies->pos() - piece.offset;
+    m_copiedDigests[index] = digest.result();
     return part.error() == QFileDevice::NoError;
 }
 

@@ -26,8 +26,10 @@ struct zip_source;
 class ZipSplitSet
 {
 public:
-    // Asks for a disk (from 1) to be put in place; false ends the reading.
-    using DiskRequest = std::function<bool(qint32 disk)>;
+    // Asks for a disk (from 1; 0 the last one) to be put in place, telling why the disk
+    // in place was refused ("This is disk 3 of this set."; empty when none was). False:
+    // the disk is not at hand; its part is missing (the last one: the set cannot be read).
+    using DiskRequest = std::function<bool(qint32 disk, const QString &refusal)>;
 
     ZipSplitSet();
     ~ZipSplitSet();
@@ -118,6 +120,10 @@ private:
     // The pieces' entries found by their local headers, as far as they are whole.
     int gatherScanned();
     bool copyPart(const QString &path, int index);
+    // Why the file at `path` cannot be part `index` of the set being copied (the first
+    // part opens with the spanning mark, no other does nor ends with end records, and a
+    // part already copied is not taken twice); empty when it can be.
+    QString partRefusal(const QString &path, int index) const;
     int rewriteDirectory(const ZipFormat::EndRecords &end);
     // Where an entry lies in the joined stream: its local header, and the least end its
     // data can have (without the local extra fields and a data descriptor).
@@ -149,4 +155,6 @@ private:
     QVector<quint32> m_entryDisks;
     std::vector<quint32> m_recordAt; // where each entry's record starts in m_tail
     std::unique_ptr<QTemporaryFile> m_copies;
+    // The digest of each part copied from its disk (empty for one not copied).
+    QVector<QByteArray> m_copiedDigests;
 };

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +102,8 @@ bool ZipSplitSink::write(const char *data, qint64 size)
             m_failed = true;
             break;
         }
+        if (m_part)
+            m_partDigest.addData(QByteArrayView(data, n));
         m_used += n;
         m_written += quint64(n);
         data += n;
@@ -137,12 +138,27 @@ bool ZipSplitSink::startPiece()
         m_limit = m_pieceSize;
         return true;
     }
-    if (!diskReady(m_index + 1))
-        return !(m_failed = true);
+    for (bool ask = m_index > 0;; ask = true) {
+        if (!diskReady(m_index + 1, ask))
+            return !(m_failed = true);
+        if (openPart())
+            return true;
+        // A removable disk that takes no file (write-protected, read-only) can be exchanged.
+        if (m_layout != SpannedRemovable)
+            return !(m_failed = true);
+        m_changer.diskRefused(QStringLiteral("This disk cannot be written: it is write-protected or read-only."));
+    }
+}
+
+bool ZipSplitSink::openPart()
+{
     const QString path = partPath();
     m_part = std::make_unique<QSaveFile>(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !m_part->open(QIODevice::WriteOnly))
-        return !(m_failed = true);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !m_part->open(QIODevice::WriteOnly)) {
+        m_part.reset();
+        return false;
+    }
+    m_partDigest.reset();
     m_out = m_part.get();
     return true;
 }
@@ -156,26 +172,26 @@ bool ZipSplitSink::endPiece()
     } else {
         m_failed = !m_part->commit();
         m_part.reset();
-        struct stat st;
-        if (!m_failed && ::stat(QFile::encodeName(partPath()).constData(), &st) == 0)
-            m_finishedParts.emplace_back(quint64(st.st_dev), quint64(st.st_ino));
+        if (!m_failed)
+            m_finishedParts.push_back({m_used, m_partDigest.result()});
     }
     m_out = nullptr;
     return !m_failed;
 }
 
-bool ZipSplitSink::diskReady(qint32 number)
+bool ZipSplitSink::diskReady(qint32 number, bool ask)
 {
     const QString folder = QFileInfo(m_archive).absolutePath();
-    bool ask = number > 1;
-    for (;;) {
+    for (;; ask = true) {
         if (ask && !m_changer.insertDisk(number)) {
             m_stopped = DiskRefused;
             return false;
         }
-        ask = true;
-        if (holdsEarlierPart())
-            continue; // the disk was not exchanged: its part must stay
+        // The disk was not exchanged: its part must stay.
+        if (const int held = earlierPartHeld(); held > 0) {
+            m_changer.diskRefused(QStringLiteral("This is disk %1 of this set.").arg(held));
+            continue;
+        }
         const DriveInfo drive = DriveInfoProvider::instance().driveFor(folder);
         if (m_layout == SpannedRemovable && !drive.rootPath.isEmpty()) {
             QStringList held = QDir(drive.rootPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -189,6 +205,12 @@ bool ZipSplitSink::diskReady(qint32 number)
                     return false;
                 }
             }
+            // A file of another set under the part's name is never written over.
+            if (number > 1 && QFileInfo::exists(partPath())) {
+                m_changer.diskRefused(
+                    QStringLiteral("This disk holds another backup: erase it, or insert another."));
+                continue;
+            }
         }
         // The disk's free space, read again: it may just have been emptied.
         qint64 limit = DriveInfoProvider::instance().driveFor(folder).bytesAvailable - DiskReserve;
@@ -198,17 +220,24 @@ bool ZipSplitSink::diskReady(qint32 number)
             m_limit = limit;
             return true;
         }
-        // Too full for a part: another disk is needed.
+        m_changer.diskRefused(QStringLiteral("This disk is full."));
     }
 }
 
-bool ZipSplitSink::holdsEarlierPart() const
+int ZipSplitSink::earlierPartHeld() const
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(partPath()).constData(), &st) != 0)
-        return false;
-    const std::pair<quint64, quint64> part{quint64(st.st_dev), quint64(st.st_ino)};
-    return std::find(m_finishedParts.cbegin(), m_finishedParts.cend(), part) != m_finishedParts.cend();
+    const QFileInfo part(partPath());
+    if (!part.isFile())
+        return 0;
+    for (size_t i = 0; i < m_finishedParts.size(); ++i) {
+        if (m_finishedParts[i].size != part.size())
+            continue;
+        QFile file(part.absoluteFilePath());
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly) && digest.addData(&file) && digest.result() == m_finishedParts[i].digest)
+            return int(i) + 1;
+    }
+    return 0;
 }
 
 QString ZipSplitSink::partPath() const

@@ -2,6 +2,7 @@
 
 #include "platform/zip/zipoutput.h"
 
+#include <QCryptographicHash>
 #include <QString>
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     virtual int diskNotEmpty() = 0;
     // True when disk `number` (from 1) is in place.
     virtual bool insertDisk(qint32 number) = 0;
+    // The disk in place cannot take the part, for the reason given ("This disk is
+    // full."); the next insertDisk asks for another.
+    virtual void diskRefused(const QString &reason) { Q_UNUSED(reason); }
 };
 
 // Writes an archive in pieces of at most a given size, as the PKZIP format splits
@@ -105,9 +109,15 @@ private:
     bool full() const { return m_used >= m_limit; }
     bool startPiece();
     bool endPiece();
-    bool diskReady(qint32 number);
-    // Whether the disk in place holds a part this set has written (it was not exchanged).
-    bool holdsEarlierPart() const;
+    // The disk for part `number` is in place (asked for first when `ask`), with room
+    // for a part; each disk that cannot take it is refused with its reason.
+    bool diskReady(qint32 number, bool ask);
+    // Opens the part on the disk in place.
+    bool openPart();
+    // The number of the part this set has written that the disk in place holds (it was
+    // not exchanged); 0 when it holds none. Told by the part's size and bytes, never by
+    // file system numbers, which a fresh disk in the same drive repeats.
+    int earlierPartHeld() const;
     qint64 usableSpace() const;
     QString partPath() const;
 
@@ -123,6 +133,13 @@ private:
     Stop m_stopped = NotStopped;
     std::vector<std::unique_ptr<QTemporaryFile>> m_pieces; // split: every piece until committed
     std::unique_ptr<QSaveFile> m_part; // spanned: the part on the disk in place
-    std::vector<std::pair<quint64, quint64>> m_finishedParts; // spanned: device and inode of each
+    // Spanned: each finished part's size and digest, and the digest of the part being written.
+    struct FinishedPart
+    {
+        qint64 size;
+        QByteArray digest;
+    };
+    std::vector<FinishedPart> m_finishedParts;
+    QCryptographicHash m_partDigest{QCryptographicHash::Sha256};
     QFileDevice *m_out = nullptr;
 };

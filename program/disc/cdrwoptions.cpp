@@ -16,6 +16,8 @@
 #include "program/ui/mmanipulatemsgbox.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -312,9 +314,13 @@ int CDRWOptions::writerRow(const QString &text) const
 {
     if (text.isEmpty())
         return -1;
-    const int named = cboDevices->findData(text, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (named >= 0)
-        return named;
+    // A destination names a pseudo-drive's file as a folder ("…/disc.iso/"), and may
+    // reach a writer through a link.
+    for (const QString &name : {text, QFileInfo(text).canonicalFilePath()}) {
+        const int named = cboDevices->findData(QDir::cleanPath(name), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!name.isEmpty() && named >= 0)
+            return named;
+    }
     const QString device = DriveInfoProvider::instance().driveFor(text).device;
     return device.isEmpty() ? -1 : cboDevices->findData(device, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
@@ -322,6 +328,19 @@ int CDRWOptions::writerRow(const QString &text) const
 bool CDRWOptions::IsCDRWDriveLetter(const QString &sDriveLetter) const
 {
     return writerRow(sDriveLetter) >= 0;
+}
+
+qint16 CDRWOptions::SelectDestinationWriter()
+{
+    const int row = writerRow(destination());
+    if (row >= 0 && row != cboDevices->currentIndex())
+        cboDevices->setCurrentIndex(row);
+    return Device();
+}
+
+QString CDRWOptions::WriterName() const
+{
+    return Device() >= 0 ? cboDevices->itemText(Device()) : QString();
 }
 
 QString CDRWOptions::destination() const

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
+#include "program/disc/writerlists.h"
 #include "program/store/modfreespace.h"
 #include "program/store/programwindows.h"
 #include "program/ui/designplace.h"
@@ -131,6 +132,8 @@ void frmDiscInfo::ShowDiscInfo(DiscEngine *objCDR, QWidget *frmParent)
         unload();
         return;
     }
+    // The frame names the drive whose disc it describes.
+    fraInfo->setTitle(WriterLists::selectedRow(*objCDR));
     wEffects::ShowWindow(frmParent, this, 0, frmParent, true);
     SetStatus();
 }

@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
 #include "program/disc/cdrwglobals.h"
+#include "program/disc/writerlists.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
@@ -20,6 +21,8 @@ namespace {
 const QString EraseWindow = QStringLiteral("frmErase");
 // Re-writable discs, as the engine's capability codes name them.
 constexpr int RewritableDiscs = 7;
+// The height the lines naming the writer and its disc take above the dialog's controls.
+constexpr int DriveLinesHeight = 660;
 
 using DesignPlace::placed;
 
@@ -30,20 +33,25 @@ frmErase::frmErase(QWidget *parent)
 {
     setObjectName(EraseWindow);
     setWindowTitle(QStringLiteral("Erase Re-Writable CD"));
-    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5115), Twips::toPixels(1875)));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5115), Twips::toPixels(1875 + DriveLinesHeight)));
 
+    // The writer and the disc that an erase would act on.
+    lblDrive = placed(new QLabel(this), QStringLiteral("lblDrive"), QRect(285, 105, 3525, DriveLinesHeight));
+    lblDrive->setWordWrap(true);
+    lblDrive->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDrive->setTextFormat(Qt::PlainText);
     chkQuikErase = placed(new QCheckBox(QStringLiteral("Perform Quick Erase"), this), QStringLiteral("chkQuikErase"),
-                          QRect(300, 180, 2160, 225));
+                          QRect(300, 180 + DriveLinesHeight, 2160, 225));
     chkQuikErase->setChecked(true);
     lblEraseMsg = placed(new QLabel(QStringLiteral("NOTE: If not performing a quick erase, it could take several "
                                                    "minutes to completely erase the disc. This operation cannot be "
                                                    "cancelled. A quick erase will erase the table of contents, but not "
                                                    "the actual data."),
                                     this),
-                         QStringLiteral("lblEraseMsg"), QRect(285, 495, 3525, 1035));
+                         QStringLiteral("lblEraseMsg"), QRect(285, 495 + DriveLinesHeight, 3525, 1035));
     lblEraseMsg->setWordWrap(true);
     lblEraseMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblStatus = placed(new QLabel(this), QStringLiteral("lblStatus"), QRect(960, 1560, 3210, 240));
+    lblStatus = placed(new QLabel(this), QStringLiteral("lblStatus"), QRect(960, 1560 + DriveLinesHeight, 3210, 240));
     lblStatus->setAlignment(Qt::AlignCenter);
     lblStatus->setFont(DesignPlace::font(QStringLiteral("MS Sans Serif"), 8.25, true));
     cmdErase = placed(new QPushButton(QStringLiteral("&Erase  "), this), QStringLiteral("cmdErase"),
@@ -74,6 +82,9 @@ void frmErase::ShowErase(DiscEngine *objCDR, bool bSilent)
     cmdCancel->setEnabled(true);
     cmdErase->setEnabled(true);
     mblnErasing = false;
+    if (objCDR)
+        lblDrive->setText(QStringLiteral("Drive: ") + WriterLists::selectedRow(*objCDR) + u'\n' +
+                          QStringLiteral("Disc: ") + WriterLists::discContents(*objCDR));
     if (Silent) {
         cmdErase_Click();
         return;

@@ -29,6 +29,8 @@ public:
 
     bool Silent = false;
 
+    // The writer and the disc in it, named when the dialog opens.
+    QLabel *lblDrive;
     QCheckBox *chkQuikErase;
     QLabel *lblEraseMsg;
     QLabel *lblStatus;

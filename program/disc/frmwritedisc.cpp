@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -385,9 +386,15 @@ void frmWriteDisc::changeEvent(QEvent *event)
         Form_Resize();
 }
 
-void frmWriteDisc::message(const QString &text, int style)
+int frmWriteDisc::message(const QString &text, int style)
 {
-    SystemMessageBox::show(this, text, style);
+    return SystemMessageBox::show(this, text, style);
+}
+
+QString frmWriteDisc::withReason(const QString &text) const
+{
+    const QString reason = CDWriterXP1->DeviceErrorData();
+    return reason.isEmpty() ? text : text + u'\n' + reason;
 }
 
 // Writers, speeds and the busy state ---------------------------------------------------
@@ -401,6 +408,9 @@ void frmWriteDisc::LoadDriveCombo()
         for (int index = 0; index < CDWriterXP1->DeviceCount(); ++index)
             cboDevices->addItem(WriterLists::deviceRow(*CDWriterXP1, index));
     }
+    // The list shows each writer's row whole, however narrow the box.
+    cboDevices->view()->setMinimumWidth(cboDevices->view()->sizeHintForColumn(0) +
+                                        2 * cboDevices->view()->frameWidth());
     if (cboDevices->count() == 0) {
         message(QStringLiteral("There are no compatible CDR drives reported.\nSome older CDR drives are not currently "
                                "supported."),
@@ -534,6 +544,8 @@ void frmWriteDisc::cmdWriteDisc_Click()
     }
     if (chkMultiSession->isChecked())
         mnuCDRecorderImportPreviousSession_Click();
+    if (!discMayBeWritten(true))
+        return;
     CDWriterXP1->TrackMode = 1;
     CDWriterXP1->CloseDiscAfterWrite = chkFinalizeDisc->isChecked();
     CDWriterXP1->CheckFreeSpace = true;
@@ -543,7 +555,7 @@ void frmWriteDisc::cmdWriteDisc_Click()
     CDWriterXP1->CacheImage = chkCacheImage->isChecked();
     CDWriterXP1->UseBurnProof(chkUseBurnProof->isChecked());
     if (!CDWriterXP1->StartWrite())
-        message(QStringLiteral("Disc Write could not be started."), MsgBoxStyle::Critical);
+        message(withReason(QStringLiteral("Disc Write could not be started.")), MsgBoxStyle::Critical);
 }
 
 void frmWriteDisc::cmdCancel_Click()

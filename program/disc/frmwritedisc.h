@@ -179,7 +179,14 @@ private:
     int clientWidth() const;
     void connectEngine();
     void Form_Load();
-    void message(const QString &text, int style);
+    // The answer given.
+    int message(const QString &text, int style);
+    // A refused write's text, with the writer's reason when it gave one.
+    QString withReason(const QString &text) const;
+    // Before a write onto a disc that holds data: the user chooses to import its files
+    // and append (when `appendable`), to erase it first, or to write nothing. True when
+    // the write may go on.
+    bool discMayBeWritten(bool appendable);
     void connectWriteReports();
     QTreeWidgetItem *selectedNode() const;
     // The folder the adding commands put items into: empty for the root.

@@ -6,13 +6,16 @@
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/disc/discengine.h"
 #include "program/disc/cdrwglobals.h"
+#include "program/disc/writerlists.h"
 #include "program/store/programwindows.h"
+#include "program/store/runstate.h"
 #include "program/ui/cdlg.h"
 #include "program/ui/statusbar.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -160,10 +163,43 @@ void frmWriteDisc::mnuFileSaveImageAsISO_Click()
     RecalcImageSize();
 }
 
+bool frmWriteDisc::discMayBeWritten(bool appendable)
+{
+    // A test write leaves the disc as it is.
+    if (chkTestWrite->isChecked() || CDWriterXP1->DiscStatus() == 0 ||
+        (appendable && CDWriterXP1->AppendsSession()))
+        return true;
+    const QString holds = QStringLiteral("The disc in ") + WriterLists::selectedRow(*CDWriterXP1) +
+                          QStringLiteral(" is not blank: it holds ") + WriterLists::discContents(*CDWriterXP1) +
+                          QStringLiteral(".\n\n");
+    if (appendable) {
+        const int answer =
+            message(holds + QStringLiteral("Yes: import its files and add the new ones in a new session.\n"
+                                           "No: erase the disc first.\nCancel: write nothing."),
+                    MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question);
+        if (answer == MsgBoxStyle::Yes) {
+            mnuCDRecorderImportPreviousSession_Click();
+            return CDWriterXP1->AppendsSession();
+        }
+        if (answer != MsgBoxStyle::No)
+            return false;
+    } else if (message(holds + QStringLiteral("Writing the ISO file replaces what it holds. Do you wish to erase "
+                                              "the disc first?"),
+                       MsgBoxStyle::YesNo | MsgBoxStyle::Question) != MsgBoxStyle::Yes) {
+        return false;
+    }
+    RunState::EraseCancelled = false;
+    mnuCDRecorderEraseDisc_Click();
+    return !RunState::EraseCancelled;
+}
+
 void frmWriteDisc::mnuFileWriteDiscFromISO_Click()
 {
     const QString fileName = chooseIsoFile(QStringLiteral("Write ISO File"), false);
     if (fileName.isEmpty())
+        return;
+    // A file that is not there is refused by the write, before the disc is asked about.
+    if (QFileInfo(fileName).isFile() && !discMayBeWritten(false))
         return;
     EnableForm(false);
     CDWriterXP1->CloseDiscAfterWrite = chkFinalizeDisc->isChecked();
@@ -172,7 +208,7 @@ void frmWriteDisc::mnuFileWriteDiscFromISO_Click()
     CDWriterXP1->UseBurnProof(chkUseBurnProof->isChecked());
     if (!CDWriterXP1->WriteDiscFromISO(fileName)) {
         EnableForm(true);
-        message(QStringLiteral("Error Writing ISO File."), MsgBoxStyle::Critical);
+        message(withReason(QStringLiteral("Error Writing ISO File.")), MsgBoxStyle::Critical);
     }
 }
 

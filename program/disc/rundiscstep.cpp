@@ -86,8 +86,16 @@ CDRWOptions *RunDiscStep::Page()
 
 DiscEngine *RunDiscStep::Writer()
 {
-    QWidget *page = modFreeSpace::CDRWOptionsPage();
-    return page ? page->findChild<DiscEngine *>(QStringLiteral("m_CDWriterXP")) : nullptr;
+    CDRWOptions *page = Page();
+    DiscEngine *writer = page ? page->findChild<DiscEngine *>(QStringLiteral("m_CDWriterXP")) : nullptr;
+    // The writer the configuration's destination names, whatever the Drive list showed
+    // last (its choice is not stored, so after a restart it shows the first writer).
+    if (writer) {
+        const qint16 chosen = page->SelectDestinationWriter();
+        if (chosen >= 0)
+            writer->SelectDevice(chosen);
+    }
+    return writer;
 }
 
 bool RunDiscStep::EraseWithDialog(DiscEngine &writer)
@@ -250,6 +258,7 @@ bool RunDiscStep::DoWriteCD()
     writer->SelectDevice(page->Device());
     writer->UseBurnProof(writer->BurnProofSupported());
     if (RunState::CurDisk < 2) {
+        modCommon::Trace(QStringLiteral("CD Writer: ") + page->WriterName(), false, true);
         if (writer->BurnProofSupported())
             modCommon::Trace(QStringLiteral("Using BurnProof mode"), false, true);
         else
@@ -306,9 +315,17 @@ bool RunDiscStep::DoWriteCD()
     CDWritingError = false;
 
     if (!added || !writer->StartWrite()) {
-        const QString notStarted = QStringLiteral("Disc Write could not be started.");
+        // The reason, where the writer gave one (a disc too small names both sizes).
+        QString notStarted = QStringLiteral("Disc Write could not be started.");
+        // A disc the writer refused (too small) cannot take this archive: its local copy
+        // goes with the run. A writer that was busy leaves it for another try.
+        if (const QString reason = writer->DeviceErrorData(); !reason.isEmpty()) {
+            notStarted += LineBreak + reason;
+            modFunctions::KillFile(Files[0]);
+        }
         if (!Attended())
             return failRun(notStarted);
+        modCommon::Trace(notStarted, true, true);
         MManipulateMsgBox::MessageBox(&m_Main, notStarted, MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
         m_Main.DoCleanup(false);
         return false;

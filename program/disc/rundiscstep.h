@@ -43,7 +43,9 @@ public:
     RunDiscStep(const RunDiscStep &) = delete;
     RunDiscStep &operator=(const RunDiscStep &) = delete;
 
-    // The CD page of the main window and its engine; null when there is none.
+    // The CD page of the main window and its engine; null when there is none. The engine
+    // comes with the writer the configuration's destination names selected (else the
+    // page's Drive list's), for a run and for the main window's CD menu alike.
     static CDRWOptions *Page();
     static DiscEngine *Writer();
     // Shows the erase dialog on the writer, modally, and unloads it; false when it closed

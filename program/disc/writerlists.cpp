@@ -12,6 +12,25 @@ QString WriterLists::deviceRow(const DiscEngine &engine, int index)
            + engine.DeviceVendor(index);
 }
 
+QString WriterLists::selectedRow(const DiscEngine &engine)
+{
+    const int index = engine.SelectedDevice();
+    return index >= 0 && index < engine.DeviceCount() ? deviceRow(engine, index) : QString();
+}
+
+QString WriterLists::discContents(DiscEngine &engine)
+{
+    if (!engine.MediaReady())
+        return QStringLiteral("no disc");
+    if (engine.DiscStatus() == 0)
+        return QStringLiteral("a blank disc");
+    const int sessions = engine.SessionCount();
+    const QString count = QString::number(sessions) + (sessions == 1 ? QStringLiteral(" session")
+                                                                      : QStringLiteral(" sessions"));
+    const QString label = engine.DiscVolumeId();
+    return label.isEmpty() ? QStringLiteral("a disc of ") + count : u'"' + label + QStringLiteral("\", ") + count;
+}
+
 QList<int> WriterLists::writeSpeeds(int maxSpeed)
 {
     QList<int> speeds;

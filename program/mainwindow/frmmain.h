@@ -451,6 +451,8 @@ private:
     // The run's zip left out files it should have taken: the run does not count as a
     // success, whatever comes after.
     bool m_FilesLeftOut = false;
+    // The highest disk of a spanned set the zip has asked for in this run (0: none).
+    qint32 m_SpanDisk = 0;
     // The run's Cancel question is open: the archive test waits for its answer.
     bool m_CancelAsked = false;
     // Cancel was confirmed while the run could still be cancelled: the run ends as

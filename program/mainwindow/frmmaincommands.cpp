@@ -3,6 +3,7 @@
 #include "program/mainwindow/frmmain.h"
 
 #include "program/disc/rundiscstep.h"
+#include "program/disc/writerlists.h"
 #include "program/settings/sourcepanel.h"
 #include "program/ui/listview.h"
 
@@ -549,6 +550,10 @@ void frmMain::ShowDiscInfo()
 void frmMain::EraseDisc()
 {
     DiscEngine *writer = RunDiscStep::Writer();
-    if (writer && RunDiscStep::EraseWithDialog(*writer))
-        writer->EjectTray();
+    if (!writer || !RunDiscStep::EraseWithDialog(*writer))
+        return;
+    MManipulateMsgBox::MessageBox(this, QStringLiteral("The disc in ") + WriterLists::selectedRow(*writer) +
+                                            QStringLiteral(" was erased."),
+                                  MsgBoxStyle::Information);
+    writer->EjectTray();
 }

@@ -30,8 +30,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -125,12 +129,24 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
                            qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
                            const QString &roomLine)
 {
+    const qint32 spanDisk = std::exchange(m_SpanDisk, 0);
     if (!modCommon::SoundResult(xResult)) {
-        modCommon::Trace(LastErr, true, true);
+        QStringList lines{LastErr};
         if (!roomLine.isEmpty())
-            modCommon::Trace(roomLine, true, true);
-        CompletionNotice(roomLine.isEmpty() ? LastErr : LastErr + QStringLiteral("\r\n") + roomLine, 0, true,
-                         MsgBoxStyle::Critical);
+            lines << roomLine;
+        // Disk 1 left the drive with the first part of a set that has no end: the user
+        // must not take it for a backup, and must know where the previous one is.
+        // (With disk 1 back in the drive, the previous backup is put back in its place.)
+        const QString kept = PendingArchive::keptAs();
+        if (spanDisk > 1 && !WritesNatively() && !(!kept.isEmpty() && QFileInfo::exists(kept))) {
+            lines << QStringLiteral("Disk 1 holds an incomplete set: its ") + modCommon::ReturnFileName(XZip->ArchivePath()) +
+                         QStringLiteral(" is the first part of this failed backup and cannot be restored.");
+            if (!kept.isEmpty())
+                lines << QStringLiteral("The previous backup is kept on disk 1 as ") + modCommon::ReturnFileName(kept);
+        }
+        for (const QString &line : lines)
+            modCommon::Trace(line, true, true);
+        CompletionNotice(lines.join(QStringLiteral("\r\n")), 0, true, MsgBoxStyle::Critical);
         DoCleanup(false);
         return;
     }
@@ -382,17 +398,23 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     bDiskInserted = false;
     if (!m_RunOpen)
         return;
+    if (XZip->ActiveOperation() == ZipEngine::ZipOperation)
+        m_SpanDisk = std::max(m_SpanDisk, lDiskNumber);
     const bool native = WritesNatively();
-    if (native) {
+    // A disk refused for the part asks again: the finished part is on its disc already.
+    const QString refusal = XZip->DiskRefusal();
+    if (native && refusal.isEmpty()) {
         RunState::CurDisk = lDiskNumber - 1;
         RunState::InSpanning = true;
         if (!WriteDisc(false))
             return;
     }
-    const QString prompt =
+    QString prompt =
         lDiskNumber != 0
             ? QStringLiteral("Please insert disk #") + QString::number(lDiskNumber)
             : QStringLiteral("This zip file is part of a multidisk zip file. Please insert the last disk of the set.");
+    if (!refusal.isEmpty())
+        prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
     const bool inserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
                           MsgBoxStyle::OK;
     if (inserted && native) {

@@ -252,9 +252,12 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     // Also during a listing: a set of disks opens only so.
     if (!InArchiveOperation() && xZip->ActiveOperation() != ZipEngine::ListOperation)
         return;
-    const QString text = lDiskNumber == 0 ? QStringLiteral("This zip file is part of a multiple disks zip file. "
-                                                           "Please insert the last disk of the set.")
-                                          : QStringLiteral("Please insert disk #") + QString::number(lDiskNumber);
+    QString text = lDiskNumber == 0 ? QStringLiteral("This zip file is part of a multidisk zip file. "
+                                                     "Please insert the last disk of the set.")
+                                    : QStringLiteral("Please insert disk #") + QString::number(lDiskNumber);
+    // The disk in place was not the one asked for: why.
+    if (const QString refusal = xZip->DiskRefusal(); !refusal.isEmpty())
+        text = refusal + QStringLiteral("\r\n\r\n") + text;
     bDiskInserted = Ask(text, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) == MsgBoxStyle::OK;
 }
 

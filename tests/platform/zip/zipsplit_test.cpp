@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <unistd.h>
 
 using namespace ZipTestTools;
 using namespace ZipFormat;
@@ -629,6 +632,243 @@ TEST_F(ZipSplitTest, DiskLeftInPlaceIsAskedForAgain)
     QFile::copy(disks.disk(QStringLiteral("disk2")) + QStringLiteral("/set.zip"), ZipSplitSink::splitPieceName(gathered, 2));
     QFile::copy(archive, gathered);
     EXPECT_TRUE(sevenZipReproducesTree(gathered));
+}
+
+// Reading a set spanned over three removable disks, whichever disk is in the drive: the
+// last disk is asked for first, a disk that is not the one asked for is refused with its
+// reason and asked for again, and a disk not at hand costs only the files on it, each
+// named, while the others are restored whole.
+TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
+{
+    SwappedDisks disks(m_dir.path(), 110000);
+    ZipEngine writer;
+    writer.setSpanningMode(2);
+    QObject::connect(&writer, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        disks.put(QStringLiteral("disk%1").arg(number));
+        inserted = true;
+    });
+    const QString archive = disks.mount() + QStringLiteral("/set.zip");
+    ASSERT_EQ(zipTree(writer, archive), ZipResult::Success);
+    // Another backup, whole on one disk, under the same name.
+    disks.put(QStringLiteral("other"));
+    {
+        ZipEngine one;
+        one.AddFileSpec(tree(QStringLiteral("a.txt")));
+        one.setArchivePath(archive);
+        ASSERT_EQ(one.StartZip(), ZipResult::Success);
+    }
+
+    struct Case
+    {
+        const char *name;
+        const char *inDrive;
+        // The disk put in at each request, by its number (0: the last); "-" refuses.
+        QMap<QString, QStringList> offered;
+        QStringList asked; // each request with the reason given with it
+        bool missing;
+    };
+    const Case cases[] = {
+        {"started with disk 2 in the drive", "disk2", {}, {"0", "1", "2"}, false},
+        {"disk 3 offered for disk 1", "disk3", {{"1", {"disk3", "disk1"}}},
+         {"1", "1 This is disk 3 of this set.", "2"}, false},
+        {"another backup offered for disk 2", "disk1", {{"2", {"other", "disk2"}}},
+         {"0", "1", "2", "2 This disk holds another backup, not disk 2 of this set."}, false},
+        {"disk 2 not at hand", "disk3", {{"2", {"-"}}}, {"1", "2"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        disks.put(QString::fromLatin1(c.inDrive));
+        QMap<QString, QStringList> offered = c.offered;
+        QStringList asked;
+        ZipEngine reader;
+        reader.setArchivePath(archive);
+        const QString restored = path(QStringLiteral("restored-%1").arg(QString::fromLatin1(c.inDrive)) + c.name);
+        reader.setExtractFolder(restored);
+        QObject::connect(&reader, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+            asked << QStringLiteral("%1 %2").arg(number).arg(reader.DiskRefusal()).trimmed();
+            const QString key = QString::number(number);
+            const QString disk = offered.value(key).isEmpty() ? QStringLiteral("disk%1").arg(number == 0 ? 3 : number)
+                                                              : offered[key].takeFirst();
+            inserted = disk != u"-";
+            if (inserted)
+                disks.put(disk);
+        });
+        QStringList named;
+        QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int) { named << name; });
+        const int result = reader.StartUnzip();
+        EXPECT_EQ(asked, c.asked);
+        if (!c.missing) {
+            EXPECT_EQ(result, ZipResult::Success) << named.join(u'|').toStdString();
+            EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), restored + tree()}).exitCode, 0);
+            continue;
+        }
+        EXPECT_NE(result, ZipResult::Success);
+        // Whole on disk 1 (and on disk 3): restored byte for byte.
+        EXPECT_EQ(readFile(restored + tree(QStringLiteral("a.txt"))), readFile(tree(QStringLiteral("a.txt"))));
+        // Lying on disk 2: named, never restored from other bytes.
+        for (const QString &lost : {QStringLiteral("sub/b.bin"), QStringLiteral("sub/deep/c.bin")}) {
+            EXPECT_FALSE(named.filter(lost).isEmpty()) << lost.toStdString() << ": " << named.join(u'|').toStdString();
+            EXPECT_NE(readFile(restored + tree(lost)), readFile(tree(lost))) << lost.toStdString();
+        }
+    }
+}
+
+// Small ext2 disk images for a removable drive: each is loop-mounted at one mount point
+// when it is put in, so that, as with USB sticks in one port, a fresh disk repeats the
+// device and file numbers of the one before it. The drive is listed as removable with the
+// free space the test gives (a disk's own free space is larger). Root only.
+class LoopDisks
+{
+public:
+    LoopDisks(const QString &root, qint64 diskBytes)
+        : m_root(root)
+    {
+        QDir(root).mkpath(QStringLiteral("drive"));
+        auto fake = std::make_unique<FakeDrives>();
+        m_fake = fake.get();
+        DriveInfo drive;
+        drive.rootPath = mount();
+        drive.kind = DriveInfo::Removable;
+        drive.removable = true;
+        drive.bytesAvailable = diskBytes + ZipSplitSink::DiskReserve;
+        fake->list.append(drive);
+        DriveInfoProvider::setInstance(std::move(fake));
+        m_usable = ::geteuid() == 0 && put(QStringLiteral("probe"));
+        take();
+    }
+    ~LoopDisks() { take(); }
+    LoopDisks(const LoopDisks &) = delete;
+    LoopDisks &operator=(const LoopDisks &) = delete;
+
+    bool usable() const { return m_usable; }
+    QString mount() const { return m_root + QStringLiteral("/drive"); }
+    // Takes the disk in the drive out and puts disk `name` in (made blank when new);
+    // write-protected: mounted read-only. Whether it is in.
+    bool put(const QString &name, bool writeProtected = false)
+    {
+        take();
+        const QString image = m_root + u'/' + name + QStringLiteral(".img");
+        if (!QFile::exists(image)) {
+            QFile file(image);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(1 << 20))
+                return false;
+            file.close();
+            if (run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), image}).exitCode != 0)
+                return false;
+        }
+        const QString options = writeProtected ? QStringLiteral("loop,ro") : QStringLiteral("loop");
+        m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), options, image, mount()}).exitCode == 0;
+        return m_mounted;
+    }
+    // Takes the disk out.
+    void take()
+    {
+        if (m_mounted)
+            run(QStringLiteral("umount"), {mount()});
+        m_mounted = false;
+    }
+    // The drive's free space as the program sees it.
+    void setAvailable(qint64 bytes) { m_fake->list[0].bytesAvailable = bytes; }
+
+private:
+    QString m_root;
+    FakeDrives *m_fake = nullptr;
+    bool m_mounted = false;
+    bool m_usable = false;
+};
+
+// A disk that cannot take the next part is refused with its reason at the next request,
+// and the set goes on once another is put in: disk 1 left in the drive, a full disk, a
+// write-protected one, and a stick holding another backup under the archive's name (a
+// fresh file system repeating the device and file numbers of the part just written),
+// which is never written over.
+TEST_F(ZipSplitTest, ADiskThatCannotTakeThePartIsRefusedWithItsReason)
+{
+    struct Case
+    {
+        const char *name;
+        int disk; // the request at which the unfit disk is offered
+        enum { LeftInPlace, Full, WriteProtected, AnotherBackup } unfit;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"disk 1 left in the drive", 2, Case::LeftInPlace, "This is disk 1 of this set."},
+        {"a full disk", 2, Case::Full, "This disk is full."},
+        {"a write-protected disk", 2, Case::WriteProtected,
+         "This disk cannot be written: it is write-protected or read-only."},
+        {"another backup", 3, Case::AnotherBackup, "This disk holds another backup: erase it, or insert another."},
+    };
+    const qint64 diskBytes = 110000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        LoopDisks disks(root.path(), diskBytes);
+        if (!disks.usable())
+            GTEST_SKIP() << "disk images cannot be loop-mounted here (the tests must run as root)";
+        const QByteArray older = "an older backup of another set";
+        if (c.unfit == Case::AnotherBackup) {
+            ASSERT_TRUE(disks.put(QStringLiteral("stick")));
+            writeFile(disks.mount() + QStringLiteral("/set.zip"), older);
+        }
+        ASSERT_TRUE(disks.put(QStringLiteral("disk1")));
+        ZipEngine engine;
+        engine.setSpanningMode(2);
+        QStringList asked; // each request with the reason given with it
+        QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+            asked << QStringLiteral("%1 %2").arg(number).arg(engine.DiskRefusal()).trimmed();
+            const bool unfitNow = number == c.disk && engine.DiskRefusal().isEmpty();
+            disks.setAvailable(diskBytes + ZipSplitSink::DiskReserve);
+            if (!unfitNow) {
+                inserted = disks.put(QStringLiteral("disk%1").arg(number));
+                return;
+            }
+            switch (c.unfit) {
+            case Case::LeftInPlace:
+                inserted = true;
+                break;
+            case Case::Full:
+                inserted = disks.put(QStringLiteral("disk%1").arg(number));
+                disks.setAvailable(4096);
+                break;
+            case Case::WriteProtected:
+                inserted = disks.put(QStringLiteral("protected"), true);
+                break;
+            case Case::AnotherBackup:
+                inserted = disks.put(QStringLiteral("stick"));
+                break;
+            }
+        });
+        int notEmpty = 0;
+        QObject::connect(&engine, &ZipEngine::DiskNotEmpty, [&](int &action) {
+            ++notEmpty;
+            action = ZipDiskChanger::DiskAppend;
+        });
+        EXPECT_EQ(zipTree(engine, disks.mount() + QStringLiteral("/set.zip")), ZipResult::Success);
+        const QString refused = QStringLiteral("%1 %2").arg(c.disk).arg(QString::fromLatin1(c.reason));
+        EXPECT_TRUE(asked.contains(QStringLiteral("%1").arg(c.disk))) << asked.join(u'|').toStdString();
+        EXPECT_TRUE(asked.contains(refused)) << asked.join(u'|').toStdString();
+        EXPECT_EQ(asked.filter(QRegularExpression(QStringLiteral("^\\d+ \\S"))).size(), 1)
+            << asked.join(u'|').toStdString();
+        EXPECT_EQ(notEmpty, c.unfit == Case::AnotherBackup ? 1 : 0);
+        if (c.unfit == Case::AnotherBackup) {
+            ASSERT_TRUE(disks.put(QStringLiteral("stick")));
+            EXPECT_EQ(readFile(disks.mount() + QStringLiteral("/set.zip")), older);
+        }
+        // The parts gathered as a split set pass 7z.
+        QTemporaryDir gathered;
+        QStringList parts;
+        for (int n = 1; QFile::exists(root.filePath(QStringLiteral("disk%1.img").arg(n))); ++n) {
+            ASSERT_TRUE(disks.put(QStringLiteral("disk%1").arg(n)));
+            parts << gathered.filePath(QStringLiteral("part%1").arg(n));
+            ASSERT_TRUE(QFile::copy(disks.mount() + QStringLiteral("/set.zip"), parts.last()));
+        }
+        disks.take();
+        ASSERT_GE(parts.size(), 2);
+        const QString set = gathered.filePath(QStringLiteral("set.zip"));
+        for (int n = 0; n < parts.size(); ++n)
+            QFile::rename(parts[n], n + 1 < parts.size() ? ZipSplitSink::splitPieceName(set, n + 1) : set);
+        EXPECT_TRUE(sevenZipReproducesTree(set));
+    }
 }
 
 // Spanning on a disk that is never exchanged (a disc run packing into a temporary

@@ -2,6 +2,7 @@
 
 #include "program/disc/cdrwglobals.h"
 #include "program/store/programwindows.h"
+#include "program/store/runstate.h"
 #include "tests/platform/disc/scripteddrive.h"
 
 #include <QAction>
@@ -45,7 +46,12 @@ public:
     explicit DiscDialogRecorder(const QString &name) { setObjectName(name); }
 
     Q_INVOKABLE void ShowDiscInfo(DiscEngine *engine, QWidget *parent) { calls << Call{objectName(), engine, parent, false}; }
-    Q_INVOKABLE void ShowErase(DiscEngine *engine, bool silent) { calls << Call{objectName(), engine, nullptr, silent}; }
+    Q_INVOKABLE void ShowErase(DiscEngine *engine, bool silent)
+    {
+        calls << Call{objectName(), engine, nullptr, silent};
+        if (cancelsErase)
+            RunState::EraseCancelled = true;
+    }
 
     struct Call
     {
@@ -55,6 +61,8 @@ public:
         bool silent;
     };
     static inline QList<Call> calls;
+    // The erase dialog closes as cancelled.
+    static inline bool cancelsErase = false;
 };
 
 } // namespace
@@ -540,6 +548,96 @@ TEST_F(WriteDiscReportsTest, ImportShowsTheDiscAndWriteAddsASession)
     window->mnuFileClear->trigger();
     EXPECT_FALSE(window->chkMultiSession->isChecked());
     EXPECT_EQ(treeKeys(), QStringList{QStringLiteral("/")});
+}
+
+// A disc that holds a session is written only as the user chooses, asked before anything
+// is written with the writer and what the disc holds named: import and append, erase first
+// (the erase dialog on the window's engine), or nothing; an ISO file replaces the disc only
+// after an erase was chosen.
+TEST_F(WriteDiscReportsTest, ANonBlankDiscIsWrittenOnlyAsTheUserChooses)
+{
+    writeFile(path(QStringLiteral("old/old.txt")), "old\n");
+    writeFile(path(QStringLiteral("new/new.txt")), "new\n");
+    const QString iso = path(QStringLiteral("new.iso"));
+    runTool(QStringLiteral("xorriso"), {QStringLiteral("-outdev"), QStringLiteral("stdio:") + iso, QStringLiteral("-volid"),
+                                        QStringLiteral("NEWISO"), QStringLiteral("-map"), path(QStringLiteral("new/new.txt")),
+                                        QStringLiteral("/new.txt")});
+    ASSERT_GT(QFileInfo(iso).size(), 0);
+    for (const QString &name : {QStringLiteral("frmErase"), QStringLiteral("frmDiscInfo")})
+        ProgramWindows::setLoader(name, [name] { return new DiscDialogRecorder(name); });
+
+    enum Outcome { Unchanged, Appended, Replaced };
+    struct Case
+    {
+        const char *name;
+        bool fromIso;
+        int answer;
+        bool eraseCancelled;
+        bool erases;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"files: Yes imports and appends", false, QMessageBox::Yes, false, false, Appended},
+        {"files: No erases first", false, QMessageBox::No, false, true, Replaced},
+        {"files: the erase cancelled", false, QMessageBox::No, true, true, Unchanged},
+        {"files: Cancel", false, QMessageBox::Cancel, false, false, Unchanged},
+        {"ISO: Yes erases first", true, QMessageBox::Yes, false, true, Replaced},
+        {"ISO: No", true, QMessageBox::No, false, false, Unchanged},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        delete window;
+        QFile::remove(m_disc);
+        runTool(QStringLiteral("xorriso"), {QStringLiteral("-outdev"), QStringLiteral("stdio:") + m_disc,
+                                            QStringLiteral("-volid"), QStringLiteral("EARLIER"), QStringLiteral("-map"),
+                                            path(QStringLiteral("old/old.txt")), QStringLiteral("/old.txt")});
+        const QByteArray before = readFile(m_disc);
+        ASSERT_EQ(sessionLines(toc()), 1);
+        open();
+        boxes.clear();
+        DiscDialogRecorder::calls.clear();
+        DiscDialogRecorder::cancelsErase = test.eraseCancelled;
+        answers = {test.answer};
+        if (test.fromIso) {
+            other = [&](QDialog &dialog) {
+                auto *files = qobject_cast<QFileDialog *>(&dialog);
+                if (!files)
+                    return int(QDialog::Rejected);
+                files->selectFile(iso);
+                return int(QDialog::Accepted);
+            };
+            window->mnuFileWriteDiscFromISO->trigger();
+        } else {
+            std::unique_ptr<QMimeData> data(new QMimeData);
+            data->setUrls({QUrl::fromLocalFile(path(QStringLiteral("new/new.txt")))});
+            window->OLEDragDrop(data.get());
+            window->cmdWriteDisc_Click();
+        }
+        ASSERT_FALSE(boxes.isEmpty());
+        const QString question = boxes.first();
+        EXPECT_TRUE(question.contains(QStringLiteral("The disc in ") + QFileInfo(m_disc).canonicalFilePath() + u':'))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("\"EARLIER\", 1 session"))) << question.toStdString();
+        EXPECT_EQ(DiscDialogRecorder::calls.size(), test.erases ? 1 : 0);
+        if (test.outcome == Unchanged) {
+            EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+            EXPECT_EQ(readFile(m_disc), before);
+            continue;
+        }
+        ASSERT_TRUE(waitForBox(QStringLiteral("Writing is complete!"))) << boxes.join(u'\n').toStdString();
+        if (test.fromIso) {
+            int exitCode = -1;
+            runTool(QStringLiteral("cmp"), {QStringLiteral("-n"), QString::number(QFileInfo(iso).size()), iso, m_disc},
+                    &exitCode);
+            EXPECT_EQ(exitCode, 0);
+            continue;
+        }
+        const QString out = extract();
+        EXPECT_EQ(readFile(out + QStringLiteral("/new.txt")), "new\n");
+        EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("/old.txt")), test.outcome == Appended);
+    }
+    other = {};
+    DiscDialogRecorder::cancelsErase = false;
 }
 
 #include "frmwritediscwrite_test.moc"

@@ -28,7 +28,8 @@ public:
     bool press(const QString &keys);
     // Clicks the row showing the text in a list of the active window, likewise.
     bool clickRow(const QString &text);
-    // The visible top-level windows: {"name", "title", "text" (a message box's), "active"}.
+    // The visible top-level windows: {"name", "title", "text" (a message box's), "labels"
+    // (the texts of its visible labels, one a line), "active"}.
     QJsonArray windows();
     // The rows of the list of that object name, shown or not: the texts of each row's
     // columns.

@@ -5,6 +5,7 @@
 #include "platform/system/filelock.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/program/run/smalltmpfs.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <iostream>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,29 +45,6 @@ QMap<QString, QByteArray> contents(const QString &folder)
 
 using ChildOutput::archiveEntries;
 using ChildOutput::logHas;
-
-// A small tmpfs mounted over a folder of the child's world for the test's time, owned by
-// the child's user; not mounted where the tests may not mount (they do not run as root).
-struct Tmpfs
-{
-    Tmpfs(const QString &folder, const QByteArray &size)
-        : path(folder)
-    {
-        if (!ChildProgram::asOrdinaryUser())
-            return;
-        const QByteArray options = "size=" + size + ",mode=0755,uid=65534,gid=65534";
-        mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~Tmpfs()
-    {
-        if (mounted)
-            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
-    }
-    Tmpfs(const Tmpfs &) = delete;
-    Tmpfs &operator=(const Tmpfs &) = delete;
-    QString path;
-    bool mounted = false;
-};
 
 // Fills the file system that holds the folder, to its last byte.
 void fill(const QString &folder)

@@ -30,6 +30,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace {
 
 using RunFiles::noise;
@@ -402,6 +405,53 @@ TEST_F(RunFinishTest, SpannedOverTwoRemovableDisks)
     ASSERT_TRUE(QFile::copy(firstDisk + "/Data.zip", joined + "/Data.z01"));
     ASSERT_TRUE(QFile::copy(disk + "/Data.zip", joined + "/Data.zip"));
     EXPECT_EQ(tool("7z", {"t", joined + "/Data.zip"}), 0);
+}
+
+// Disk 2 of a spanned run is write-protected (a read-only file system in the drive): the
+// run says so and asks for another disk; cancelled there, the run fails, and its results
+// say that disk 1 holds an incomplete set and where the previous backup is.
+TEST_F(RunFinishTest, DISABLED_AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHolds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only file system is mounted for disk 2: the tests must run as root";
+    const QString disk = m_dir.filePath("disk");
+    const QString firstDisk = m_dir.filePath("first-disk");
+    write(disk + "/Data.zip", "the previous backup");
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 400 * 1024);
+    write(source + "/one.bin", noise(250 * 1024));
+    write(source + "/two.bin", noise(200 * 1024));
+    run.addSource(source);
+    run.setDestination(disk, "Data.zip");
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+
+    bool mounted = false;
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Ok, QMessageBox::Cancel};
+    recorder.onBox = [&](const QString &box) {
+        if (box != "Please insert disk #2")
+            return;
+        // The first disk comes out, a write-protected one goes in.
+        ASSERT_TRUE(QDir().rename(disk, firstDisk));
+        ASSERT_TRUE(QDir().mkpath(disk));
+        mounted = ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_RDONLY, "size=1m") == 0;
+    };
+    run.window->DoBackup();
+    if (mounted)
+        ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+    ASSERT_TRUE(mounted);
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "Error");
+    ASSERT_GE(recorder.boxes.size(), 2);
+    EXPECT_EQ(recorder.boxes[1], "This disk cannot be written: it is write-protected or read-only.\r\n\r\n"
+                                 "Please insert disk #2");
+    const QStringList trace = run.trace();
+    EXPECT_TRUE(trace.contains("Disk 1 holds an incomplete set: its Data.zip is the first part of this failed backup "
+                               "and cannot be restored."))
+        << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace.contains("The previous backup is kept on disk 1 as Data1.zip")) << trace.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
 }
 
 // The answers to a disk that holds files, while a run goes on and after it has ended.

@@ -6,7 +6,8 @@
 //                    an open menu, else the focused control, else the active window
 //   click <text>     clicks the row showing the text in a list of the active window
 //   windows          the visible top-level windows as a JSON array of {"name", "title",
-//                    "text", "active"} ("text": a message box's text)
+//                    "text", "labels", "active"} ("text": a message box's text;
+//                    "labels": the texts of the window's visible labels, one a line)
 //   rows <name>      the rows of the list of that object name, shown or not, as a JSON
 //                    array of arrays of the texts of their columns
 // Keys and clicks are real events through the program's event system, sent from the
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
@@ -48,9 +50,15 @@ QJsonArray visibleWindows()
         if (!window->isVisible())
             continue;
         const auto *box = qobject_cast<QMessageBox *>(window);
+        QStringList labels;
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                labels << label->text();
+        }
         windows.append(QJsonObject{{QStringLiteral("name"), window->objectName()},
                                    {QStringLiteral("title"), window->windowTitle()},
                                    {QStringLiteral("text"), box ? box->text() : QString()},
+                                   {QStringLiteral("labels"), labels.join(u'\n')},
                                    {QStringLiteral("active"), window->isActiveWindow()}});
     }
     return windows;

@@ -1,0 +1,185 @@
+// Disc backups of the built program with pseudo-drives (image files offered as writers).
+// With two, the configuration's destination names the second; the program starts afresh
+// each time, so its Drive list shows the first writer; whatever it shows, only the
+// destination's writer is written or erased, and the windows name it. A disc too small
+// for the backup is said to be so, with both sizes.
+#include "tests/platform/disc/discrun.h"
+#include "tests/program/run/childhand.h"
+#include "tests/program/run/childprogram.h"
+#include "tests/program/run/runwindow.h"
+#include "tests/program/run/smalltmpfs.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using ChildOutput::logHas;
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Two pseudo-drives in the child's world, each holding a session with a `Data.zip` of its
+// own (a disc that holds earlier backups), offered to the program in that order.
+struct TwoWriters
+{
+    explicit TwoWriters(ChildProgram &program) : child(program)
+    {
+        RunFiles::write(source + "/a.txt", "alpha\n");
+        RunFiles::write(source + "/b.bin", RunFiles::noise(70000));
+        child.handOver(source);
+        for (const QString &disc : {first, second}) {
+            const QString old = child.folder("old") + "/Data.zip";
+            RunFiles::write(old, "an earlier backup");
+            runTool("xorriso", {"-outdev", "stdio:" + disc, "-volid", "EARLIER", "-map", old, "/Data.zip"});
+            child.handOver(disc);
+        }
+        child.setEnvironment("PENDREL_DISC_FILES", first + ':' + second);
+    }
+
+    // A configuration that writes natively to the writer at `disc`; scheduled to fall due
+    // as the program starts, or run by hand only.
+    void configure(const QString &name, const QString &disc, bool scheduled) const
+    {
+        const QString cd = "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\nMultiSession=0\n"
+                           "VolIdentifier=NIGHTLY\n";
+        child.writeScheduled(name, {source}, disc, "Data.zip", 1, 0, cd);
+        if (!scheduled) {
+            const QString file = child.configuration(name);
+            RunFiles::write(file, RunFiles::read(file)
+                                      .replace("OptAlways=True", "OptAlways=False")
+                                      .replace("OptManual=False", "OptManual=True"));
+            child.handOver(file);
+        }
+    }
+
+    ChildProgram &child;
+    const QString source = child.folder("source");
+    const QString first = QFileInfo(child.folder("drives")).canonicalFilePath() + "/first.iso";
+    const QString second = QFileInfo(child.folder("drives")).canonicalFilePath() + "/second.iso";
+};
+
+class ChildDiscTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = child.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        if (runTool("xorriso", {"-version"}).isEmpty())
+            GTEST_SKIP() << "xorriso is not installed";
+    }
+
+    ChildProgram child;
+};
+
+// Scheduled runs of a fresh program, twice: each time the second writer's disc takes the
+// session and the first writer's disc keeps every byte; the log names the writer used.
+TEST_F(ChildDiscTest, DISABLED_AScheduledRunWritesToTheWriterItsDestinationNames)
+{
+    TwoWriters drives(child);
+    drives.configure("Disc", drives.second, true);
+    const QByteArray firstBefore = digest(drives.first);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Disc", 60000));
+        EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        EXPECT_TRUE(logHas(child.applicationLog(), "CD Writer: " + drives.second))
+            << child.applicationLog().join('\n').toStdString();
+        EXPECT_EQ(digest(drives.first), firstBefore) << "the first writer's disc was written";
+        const QString toc = discToc(drives.second);
+        EXPECT_TRUE(toc.contains("NIGHTLY")) << toc.toStdString();
+        const QString out = extractDisc(drives.second, child.folder(QString("out%1").arg(start)) + "/disc");
+        int exitCode = -1;
+        runTool("unzip", {"-t", out + "/Data.zip"}, &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        child.makeDue("Disc");
+    }
+}
+
+// CD-Recordable > Erase Disc with the second configuration selected: the window names the
+// second writer and its disc before anything happens, only that disc is erased, and the
+// program says so afterwards.
+TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TwoWriters drives(child);
+    drives.configure("First", drives.first, false);
+    drives.configure("Second", drives.second, false);
+    const QByteArray firstBefore = digest(drives.first);
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Second"); }, 30000));
+    ASSERT_TRUE(hand.press("Alt+C"));
+    ASSERT_TRUE(hand.press("E"));
+    QString labels;
+    const bool named = ChildProgram::waitFor(
+        [&] {
+            for (const QJsonValue &window : hand.windows()) {
+                if (window["title"].toString() == "Erase Re-Writable CD") {
+                    labels = window["labels"].toString();
+                    return labels.contains("Drive: " + drives.second) && labels.contains("\"EARLIER\", 1 session");
+                }
+            }
+            return false;
+        },
+        30000);
+    ASSERT_TRUE(named) << "the erase window shows: " << labels.toStdString();
+    EXPECT_FALSE(labels.contains(drives.first)) << labels.toStdString();
+    ASSERT_TRUE(hand.press("Alt+E"));
+    ASSERT_TRUE(hand.waitForText("The disc in " + drives.second)) << "nothing said the disc was erased";
+    EXPECT_TRUE(hand.waitForText(" was erased."));
+    ASSERT_TRUE(hand.press("Return"));
+    child.stop();
+    EXPECT_EQ(digest(drives.first), firstBefore) << "the first writer's disc was erased";
+    EXPECT_EQ(sessionLines(discToc(drives.second)), 0) << discToc(drives.second).toStdString();
+}
+
+// A disc backup larger than the disc: the run fails saying how much the write needs and how
+// much the disc has free, and the archive packed for it leaves the temporary folder.
+TEST_F(ChildDiscTest, DISABLED_ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
+{
+    const QString drives = child.folder("small");
+    Tmpfs small(drives, "1m");
+    if (!small.mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here (the tests must run as root)";
+    const QString disc = QFileInfo(drives).canonicalFilePath() + "/disc.iso";
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    child.setEnvironment("PENDREL_DISC_FILES", disc);
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(3 << 20));
+    child.handOver(source);
+    child.writeScheduled("Disc", {source}, disc, "Data.zip", 1, 0,
+                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Disc", 60000));
+    EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "Error");
+    const QStringList log = child.applicationLog();
+    const QRegularExpression sizes("The disc is too small: the write needs 3\\.\\d MB, the disc has [01]\\.\\d MB free\\.");
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &line) { return sizes.match(line).hasMatch(); }))
+        << log.join('\n').toStdString();
+    QStringList left;
+    for (QDirIterator it(child.folder("tmp"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if (QFileInfo(file).size() > (1 << 20))
+            left << file;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+}
+
+} // namespace
