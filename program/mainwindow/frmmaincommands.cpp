@@ -10,6 +10,7 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
+#include "program/run/destinationpaths.h"
 #include "program/run/modverify.h"
 #include "program/store/archiveviewerlink.h"
 #include "program/store/configurationclone.h"
@@ -489,22 +490,14 @@ void frmMain::ShowFiles()
             archive = join(text("txtFullPath"), text("txtFileName"));
         }
     } else {
-        const QString file = modFunctions::ConfigurationPath(selected.first()->text(0));
-        const auto stored = [&file](const char *key) {
-            return modProfile::GetProfileString(QStringLiteral("Destination"), QLatin1String(key), file);
-        };
-        const auto on = [](const QString &value) { return !value.isEmpty() && value != u"0"; };
-        if (on(stored("CustomDir"))) {
-            const QString folder = join(stored("Destination"), stored("CustomName"));
-            if (on(stored("DatedDirectories"))) {
-                archive = PickArchive(folder, stored("FileName"));
-                if (archive.isEmpty())
-                    return;
-            } else {
-                archive = join(folder, stored("FileName"));
-            }
+        const DestinationRule::Settings settings = DestinationRule::Settings::fromConfigurationFile(
+            modFunctions::ConfigurationPath(selected.first()->text(0)));
+        if (settings.custom && settings.dated) {
+            archive = PickArchive(join(settings.baseDir, settings.customName), settings.fileName);
+            if (archive.isEmpty())
+                return;
         } else {
-            archive = join(stored("Destination"), stored("FileName"));
+            archive = DestinationRule::archive(settings);
         }
     }
     if (auto *link = dynamic_cast<ArchiveViewerLink *>(viewer))

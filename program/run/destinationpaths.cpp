@@ -34,6 +34,7 @@ Settings Settings::fromWindow(const QWidget *window)
     settings.andChosen = NamedControls::require<QRadioButton>(window, QStringLiteral("optAnd")).isChecked();
     settings.orChosen = NamedControls::require<QRadioButton>(window, QStringLiteral("optOr")).isChecked();
     settings.separator = NamedControls::require<QComboBox>(window, QStringLiteral("cmbSep")).currentText();
+    settings.fileName = NamedControls::require<QLineEdit>(window, QStringLiteral("txtFileName")).text();
     return settings;
 }
 
@@ -51,6 +52,7 @@ Settings Settings::fromConfigurationFile(const QString &path)
     settings.andChosen = value("And") == QStringLiteral("True");
     settings.orChosen = value("Or") != QStringLiteral("False");
     settings.separator = value("DateSeperator");
+    settings.fileName = value("FileName");
     return settings;
 }
 
@@ -73,6 +75,11 @@ QString folder(const Settings &settings, Use use)
     if (settings.dated && dateInside)
         path += u'/' + dated();
     return path;
+}
+
+QString archive(const Settings &settings)
+{
+    return withTrailingSeparator(folder(settings, Use::Run)) + settings.fileName;
 }
 
 } // namespace DestinationRule
