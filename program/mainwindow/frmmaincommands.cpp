@@ -3,6 +3,7 @@
 #include "program/mainwindow/frmmain.h"
 
 #include "program/disc/rundiscstep.h"
+#include "program/mainwindow/mainwindowpictures.h"
 #include "program/settings/sourcepanel.h"
 #include "program/ui/listview.h"
 
@@ -174,13 +175,19 @@ void frmMain::buildCommands()
         {QStringLiteral("miCSmallIcons"), QStyle::SP_FileDialogInfoView},
         {QStringLiteral("miCList"), QStyle::SP_FileDialogListView},
         {QStringLiteral("miCDetails"), QStyle::SP_FileDialogDetailedView},
-        {QStringLiteral("miBRun"), QStyle::SP_MediaPlay},
-        {QStringLiteral("miBStop"), QStyle::SP_MediaStop},
         {QStringLiteral("miBViewLog"), QStyle::SP_FileDialogStart},
         {QStringLiteral("miHShowInfoTips"), QStyle::SP_MessageBoxQuestion},
     };
+    // Run and Stop in the palette's text colour: the style's media symbols are drawn in one
+    // fixed dark grey that a dark toolbar hides.
+    const QHash<QString, MainWindowPictures::CommandSymbol> symbols = {
+        {QStringLiteral("miBRun"), MainWindowPictures::CommandSymbol::Run},
+        {QStringLiteral("miBStop"), MainWindowPictures::CommandSymbol::Stop},
+    };
     const auto addTool = [&](QAction *command) {
-        command->setIcon(style()->standardIcon(pictures.value(command->objectName())));
+        const QString key = command->objectName();
+        command->setIcon(symbols.contains(key) ? MainWindowPictures::commandSymbol(symbols.value(key))
+                                               : style()->standardIcon(pictures.value(key)));
         toolBand->addAction(command);
     };
     for (const char *key : {"miNConfiguration", "miFSave", "miFProperties", "miFDelete"})
