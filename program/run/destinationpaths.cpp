@@ -45,7 +45,11 @@ Settings Settings::fromConfigurationFile(const QString &path)
         return ini.value(QStringLiteral("Destination"), QString::fromLatin1(key));
     };
     Settings settings;
+    // The folder is BaseDir; a file written by hand with only its twin Destination keeps
+    // being read by that.
     settings.baseDir = value("BaseDir");
+    if (settings.baseDir.isEmpty())
+        settings.baseDir = value("Destination");
     settings.custom = value("CustomDir") == QStringLiteral("1");
     settings.customName = value("CustomName");
     settings.dated = value("DatedDirectories") == QStringLiteral("1");

@@ -24,7 +24,8 @@ struct Settings
     // From the destination controls of a window (the main window or the wizard).
     static Settings fromWindow(const QWidget *window);
     // From the configuration file as the configuration list reads it: the switches on
-    // only for "1", And chosen only for "True", Or for every value but "False".
+    // only for "1", And chosen only for "True", Or for every value but "False"; the
+    // folder from BaseDir, else from Destination.
     static Settings fromConfigurationFile(const QString &path);
 };
 
