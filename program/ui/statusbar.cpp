@@ -95,8 +95,6 @@ void StatusBar::setPanelText(int panel, const QString &text, int keptEnd)
     if (panel > 1) {
         const int half = screen() ? screen()->availableGeometry().width() / 2 : label->wholeWidth();
         label->setMinimumWidth(qMax(m_widths.at(panel - 1), qMin(label->wholeWidth(), half)));
-    } else {
-        label->setMinimumWidth(label->wholeWidth());
     }
 }
 
