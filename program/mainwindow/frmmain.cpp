@@ -357,9 +357,9 @@ void frmMain::setStatusText(const QString &text)
     setStatusPanel(1, text);
 }
 
-void frmMain::setStatusPanel(int panel, const QString &text)
+void frmMain::setStatusPanel(int panel, const QString &text, int keptEnd)
 {
-    StatusBar1->setPanelText(panel, text);
+    StatusBar1->setPanelText(panel, text, keptEnd);
     // The window widens where the text needs it.
     if (!RunState::InCollapse && StatusBar1->neededWidth() > minimumWidth())
         UpdateMinimumSize();

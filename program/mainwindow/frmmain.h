@@ -86,8 +86,9 @@ public:
     int DiscWriterCount() const override;
     void setCDRecordableEnabled(bool enabled) override;
 
-    // Sets the text of status-bar panel n (from 1).
-    void setStatusPanel(int panel, const QString &text);
+    // Sets the text of status-bar panel n (from 1); its last keptEnd characters are
+    // never shortened in a panel too narrow for it.
+    void setStatusPanel(int panel, const QString &text, int keptEnd = 0);
 
     // Shows a notice in the one slide-in notice window, made at the first notice.
     void ShowAppTip(const QString &TipText, qint32 TipDelay, bool TipCountDown, bool TipButton,

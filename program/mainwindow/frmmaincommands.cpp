@@ -4,6 +4,7 @@
 
 #include "program/disc/rundiscstep.h"
 #include "program/disc/writerlists.h"
+#include "program/mainwindow/mainwindowpictures.h"
 #include "program/settings/sourcepanel.h"
 #include "program/ui/listview.h"
 
@@ -11,6 +12,7 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
+#include "program/run/destinationpaths.h"
 #include "program/run/modverify.h"
 #include "program/store/archiveviewerlink.h"
 #include "program/store/configurationclone.h"
@@ -174,13 +176,19 @@ void frmMain::buildCommands()
         {QStringLiteral("miCSmallIcons"), QStyle::SP_FileDialogInfoView},
         {QStringLiteral("miCList"), QStyle::SP_FileDialogListView},
         {QStringLiteral("miCDetails"), QStyle::SP_FileDialogDetailedView},
-        {QStringLiteral("miBRun"), QStyle::SP_MediaPlay},
-        {QStringLiteral("miBStop"), QStyle::SP_MediaStop},
         {QStringLiteral("miBViewLog"), QStyle::SP_FileDialogStart},
         {QStringLiteral("miHShowInfoTips"), QStyle::SP_MessageBoxQuestion},
     };
+    // Run and Stop in the palette's text colour: the style's media symbols are drawn in one
+    // fixed dark grey that a dark toolbar hides.
+    const QHash<QString, MainWindowPictures::CommandSymbol> symbols = {
+        {QStringLiteral("miBRun"), MainWindowPictures::CommandSymbol::Run},
+        {QStringLiteral("miBStop"), MainWindowPictures::CommandSymbol::Stop},
+    };
     const auto addTool = [&](QAction *command) {
-        command->setIcon(style()->standardIcon(pictures.value(command->objectName())));
+        const QString key = command->objectName();
+        command->setIcon(symbols.contains(key) ? MainWindowPictures::commandSymbol(symbols.value(key))
+                                               : style()->standardIcon(pictures.value(key)));
         toolBand->addAction(command);
     };
     for (const char *key : {"miNConfiguration", "miFSave", "miFProperties", "miFDelete"})
@@ -490,22 +498,14 @@ void frmMain::ShowFiles()
             archive = join(text("txtFullPath"), text("txtFileName"));
         }
     } else {
-        const QString file = modFunctions::ConfigurationPath(selected.first()->text(0));
-        const auto stored = [&file](const char *key) {
-            return modProfile::GetProfileString(QStringLiteral("Destination"), QLatin1String(key), file);
-        };
-        const auto on = [](const QString &value) { return !value.isEmpty() && value != u"0"; };
-        if (on(stored("CustomDir"))) {
-            const QString folder = join(stored("Destination"), stored("CustomName"));
-            if (on(stored("DatedDirectories"))) {
-                archive = PickArchive(folder, stored("FileName"));
-                if (archive.isEmpty())
-                    return;
-            } else {
-                archive = join(folder, stored("FileName"));
-            }
+        const DestinationRule::Settings settings = DestinationRule::Settings::fromConfigurationFile(
+            modFunctions::ConfigurationPath(selected.first()->text(0)));
+        if (settings.custom && settings.dated) {
+            archive = PickArchive(join(settings.baseDir, settings.customName), settings.fileName);
+            if (archive.isEmpty())
+                return;
         } else {
-            archive = join(stored("Destination"), stored("FileName"));
+            archive = DestinationRule::archive(settings);
         }
     }
     if (auto *link = dynamic_cast<ArchiveViewerLink *>(viewer))

@@ -6,9 +6,9 @@
 #include "platform/controls/folderview.h"
 #include "platform/desktop/trayicon.h"
 #include "platform/system/clock.h"
+#include "program/run/destinationpaths.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/generaloptions.h"
-#include "program/store/cstringbuilder.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/openbackup.h"
@@ -97,23 +97,10 @@ bool archiveExists(const frmMain &form)
     const QString file = selectedConfigurationFile(form);
     if (file.isEmpty())
         return false;
-    const QString section = QStringLiteral("Destination");
-    const auto value = [&](const char *key) {
-        return std::llround(modProfile::GetProfileValue(section, QLatin1String(key), file));
-    };
-    const auto text = [&](const char *key) { return modProfile::GetProfileString(section, QLatin1String(key), file); };
-    const long long custom = value("CustomDir");
-    if ((value("DatedDirectories") & custom) != 0)
+    const DestinationRule::Settings settings = DestinationRule::Settings::fromConfigurationFile(file);
+    if (settings.custom && settings.dated)
         return true;
-    CStringBuilder sb;
-    sb.Append(text("Destination"));
-    sb.Append(QStringLiteral("/"));
-    if (custom != 0) {
-        sb.Append(text("CustomName"));
-        sb.Append(QStringLiteral("/"));
-    }
-    sb.Append(text("FileName"));
-    return fileExists(sb.ToString());
+    return fileExists(DestinationRule::archive(settings));
 }
 
 } // namespace

@@ -265,7 +265,7 @@ bool Backup()
         const QString folder = DestinationRule::folder(settings, DestinationRule::Use::Run);
         makeLevel(folder);
         DestinDir = DestinationRule::withTrailingSeparator(folder);
-        OUTFILE = DestinDir + fileName;
+        OUTFILE = DestinationRule::archive(settings);
     }
 
     // A set of pieces cannot extract itself: the engine writes it as an ordinary zip file,

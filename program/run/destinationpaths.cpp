@@ -34,6 +34,7 @@ Settings Settings::fromWindow(const QWidget *window)
     settings.andChosen = NamedControls::require<QRadioButton>(window, QStringLiteral("optAnd")).isChecked();
     settings.orChosen = NamedControls::require<QRadioButton>(window, QStringLiteral("optOr")).isChecked();
     settings.separator = NamedControls::require<QComboBox>(window, QStringLiteral("cmbSep")).currentText();
+    settings.fileName = NamedControls::require<QLineEdit>(window, QStringLiteral("txtFileName")).text();
     return settings;
 }
 
@@ -44,13 +45,18 @@ Settings Settings::fromConfigurationFile(const QString &path)
         return ini.value(QStringLiteral("Destination"), QString::fromLatin1(key));
     };
     Settings settings;
+    // The folder is BaseDir; a file written by hand with only its twin Destination keeps
+    // being read by that.
     settings.baseDir = value("BaseDir");
+    if (settings.baseDir.isEmpty())
+        settings.baseDir = value("Destination");
     settings.custom = value("CustomDir") == QStringLiteral("1");
     settings.customName = value("CustomName");
     settings.dated = value("DatedDirectories") == QStringLiteral("1");
     settings.andChosen = value("And") == QStringLiteral("True");
     settings.orChosen = value("Or") != QStringLiteral("False");
     settings.separator = value("DateSeperator");
+    settings.fileName = value("FileName");
     return settings;
 }
 
@@ -73,6 +79,11 @@ QString folder(const Settings &settings, Use use)
     if (settings.dated && dateInside)
         path += u'/' + dated();
     return path;
+}
+
+QString archive(const Settings &settings)
+{
+    return withTrailingSeparator(folder(settings, Use::Run)) + settings.fileName;
 }
 
 } // namespace DestinationRule

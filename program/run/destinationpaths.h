@@ -19,11 +19,13 @@ struct Settings
     bool andChosen = false; // optAnd, And
     bool orChosen = false;  // optOr, Or
     QString separator;    // cmbSep, DateSeperator
+    QString fileName;     // txtFileName, FileName
 
     // From the destination controls of a window (the main window or the wizard).
     static Settings fromWindow(const QWidget *window);
     // From the configuration file as the configuration list reads it: the switches on
-    // only for "1", And chosen only for "True", Or for every value but "False".
+    // only for "1", And chosen only for "True", Or for every value but "False"; the
+    // folder from BaseDir, else from Destination.
     static Settings fromConfigurationFile(const QString &path);
 };
 
@@ -39,6 +41,11 @@ enum class Use {
 // folder name, or both one inside the other. The preview ends there; the other readers
 // add "/" and the file name. An empty base folder gives an empty text.
 QString folder(const Settings &settings, Use use);
+
+// The archive a run of these settings writes today: the run's folder, "/" and the file
+// name. The one answer to where a configuration's archive is, for the run and for every
+// command that opens or looks for it.
+QString archive(const Settings &settings);
 
 // The folder ending in "/" (one added only when missing).
 QString withTrailingSeparator(const QString &folder);

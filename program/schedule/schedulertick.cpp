@@ -151,8 +151,11 @@ void CheckTime()
     }
 
     if (earliest && !RunState::bBakNow && list.indexOfTopLevelItem(earliest) >= 0)
-        form->setStatusPanel(2, QStringLiteral("Next backup - ") + earliest->text(Name) + QStringLiteral(" (") +
-                                    earliest->text(NextRun) + u')');
+        // A long name is shortened in the panel, never the time after it.
+        form->setStatusPanel(2,
+                             QStringLiteral("Next backup - ") + earliest->text(Name) + QStringLiteral(" (") +
+                                 earliest->text(NextRun) + u')',
+                             int(earliest->text(NextRun).size()) + 2);
     if (ToRefresh) {
         list.viewport()->update();
         MListView::SetupListView(list, true, false);

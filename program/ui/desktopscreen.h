@@ -3,10 +3,11 @@
 #include <QRect>
 #include <functional>
 
+class QScreen;
 class QWidget;
 
-// The desktop the program's windows stand on: the primary screen, its work area (the
-// screen less the taskbar) and the notification area, in screen pixels. Tests replace it.
+// The desktop the program's windows stand on: a screen, its work area (the screen less the
+// taskbar) and the notification area, in screen pixels. Tests replace it.
 namespace DesktopScreen {
 
 struct Areas
@@ -17,13 +18,22 @@ struct Areas
     QRect notificationArea;
 };
 
+// The primary screen's areas.
 Areas areas();
 
-// The work area of the screen a widget stands on (the primary screen's for none); the
-// work area of the replaced source when one is installed.
+// The screen a window stands on, or will stand on once shown: a shown window's is the one
+// that holds the most of its frame; a hidden one placed already, the one that holds the
+// most of its place; else its owner's, else the main window's, else the primary screen.
+// A widget inside a window answers for its window.
+QScreen *screenOf(const QWidget *widget);
+
+// The areas of that screen (the replaced source's when one is installed).
+Areas areasOf(const QWidget *widget);
+
+// The work area of that screen (the replaced source's when one is installed).
 QRect workAreaOf(const QWidget *widget);
 
-// Replaces the source of the areas; an empty function restores the primary screen's.
+// Replaces the source of the areas; an empty function restores the screens'.
 void setSource(std::function<Areas()> source);
 
 } // namespace DesktopScreen

@@ -3,11 +3,12 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
+#include "program/store/windowplace.h"
+#include "program/ui/desktopscreen.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -22,10 +23,8 @@ constexpr int MaxAutoCloseSeconds = 2147483;
 
 QRect screenRect(const QWidget &widget)
 {
-    if (const QScreen *screen = widget.screen())
-        return screen->geometry();
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry() : QRect();
+    const QScreen *screen = DesktopScreen::screenOf(&widget);
+    return screen ? screen->geometry() : QRect();
 }
 
 QRect ownerRect(const QWidget &owner)
@@ -57,9 +56,14 @@ private:
     bool m_centred;
 };
 
+// The owner's window shown to hold the box: one that nobody placed yet stands in the
+// middle of the screen it belongs to (its owner's or the main window's), not where the
+// pointer happens to be.
 void restore(QWidget &owner)
 {
     QWidget *window = owner.window();
+    if (window->isHidden() && !window->testAttribute(Qt::WA_Moved))
+        WindowPlace::centre(*window);
     window->showNormal();
     window->activateWindow();
 }

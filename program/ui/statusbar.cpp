@@ -2,14 +2,71 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QTextDocument>
+
+// One panel: its whole text, shown as far as the panel's width lets it.
+class StatusPanel : public QLabel
+{
+public:
+    explicit StatusPanel(QWidget *parent)
+        : QLabel(parent)
+    {
+    }
+
+    QString wholeText() const { return m_whole; }
+
+    void setWholeText(const QString &text, int keptEnd)
+    {
+        m_whole = text;
+        m_keptEnd = qBound(0, keptEnd, int(text.size()));
+        showWhatFits();
+    }
+
+    // The width the label needs for its whole text, whatever part of it is shown.
+    int wholeWidth() const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return QLabel::sizeHint().width() - metrics.horizontalAdvance(text()) + metrics.horizontalAdvance(m_whole);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        showWhatFits();
+    }
+
+private:
+    // The whole text where it fits; else the part before the kept end shortened in its
+    // middle, and the whole text as the tool tip.
+    void showWhatFits()
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int room = contentsRect().width() - 2 * margin();
+        QString shown = m_whole;
+        if (metrics.horizontalAdvance(m_whole) > room) {
+            const QString end = m_whole.right(m_keptEnd);
+            const QString start = m_whole.left(m_whole.size() - m_keptEnd);
+            shown = metrics.elidedText(start, Qt::ElideMiddle, qMax(0, room - metrics.horizontalAdvance(end))) + end;
+        }
+        // The tool tip shows the name as it is, never as markup.
+        setToolTip(shown == m_whole ? QString() : Qt::convertFromPlainText(m_whole, Qt::WhiteSpaceNoWrap));
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_whole;
+    int m_keptEnd = 0;
+};
 
 StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
     : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
     const auto addPanel = [this](int width) {
-        auto *panel = new QLabel(this);
+        auto *panel = new StatusPanel(this);
         // Panels show names of archives and files as they are, never as markup.
         panel->setTextFormat(Qt::PlainText);
         panel->setObjectName(QStringLiteral("Panel%1").arg(m_panels.size() + 1));
@@ -27,20 +84,21 @@ StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
 
 QString StatusBar::panelText(int panel) const
 {
-    return panel >= 1 && panel <= panelCount() ? m_panels.at(panel - 1)->text() : QString();
+    return panel >= 1 && panel <= panelCount() ? m_panels.at(panel - 1)->wholeText() : QString();
 }
 
-void StatusBar::setPanelText(int panel, const QString &text)
+void StatusBar::setPanelText(int panel, const QString &text, int keptEnd)
 {
     if (panel < 1 || panel > panelCount())
         return;
-    QLabel *label = m_panels.at(panel - 1);
-    label->setText(text);
+    StatusPanel *label = m_panels.at(panel - 1);
+    label->setWholeText(text, keptEnd);
     // As wide as its text, never narrower than its design: the window widens where it must.
-    // A text longer than half the screen is cut rather than widen the window off the screen.
+    // A text longer than half the screen is shortened rather than widen the window off the
+    // screen.
     if (panel > 1) {
-        const int half = screen() ? screen()->availableGeometry().width() / 2 : label->sizeHint().width();
-        label->setMinimumWidth(qMax(m_widths.at(panel - 1), qMin(label->sizeHint().width(), half)));
+        const int half = screen() ? screen()->availableGeometry().width() / 2 : label->wholeWidth();
+        label->setMinimumWidth(qMax(m_widths.at(panel - 1), qMin(label->wholeWidth(), half)));
     }
 }
 

@@ -5,11 +5,13 @@
 #include <QStatusBar>
 #include <QString>
 
-class QLabel;
+class StatusPanel;
 
 // A status bar of text panels, numbered from 1: the others are as wide as their text (up
 // to half the screen) and never narrower than their design widths; the first takes the
-// room they leave, and no less than its own text.
+// room they leave, and no less than its own text. A panel narrower than its text shows it
+// shortened in the middle of the part before its kept end (a date after a name stays
+// whole), and holds the whole text in its tool tip.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -19,15 +21,17 @@ public:
     StatusBar(const QList<int> &panelWidths, QWidget *parent = nullptr);
 
     int panelCount() const { return int(m_panels.size()); }
+    // The whole text of panel n, shortened or not.
     QString panelText(int panel) const;
-    // Sets the text of panel n; a number no panel has does nothing.
-    void setPanelText(int panel, const QString &text);
+    // Sets the text of panel n; a number no panel has does nothing. The last keptEnd
+    // characters are never shortened.
+    void setPanelText(int panel, const QString &text, int keptEnd = 0);
     // Where panel n stands in the status bar; empty for a number no panel has.
     QRect panelRect(int panel) const;
     // The width the panels need for their texts, and their design widths.
     int neededWidth();
 
 private:
-    QList<QLabel *> m_panels;
+    QList<StatusPanel *> m_panels;
     QList<int> m_widths;
 };

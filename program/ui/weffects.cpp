@@ -76,18 +76,18 @@ void load(QWidget &window, QWidget *owner)
         window.adjustSize();
 }
 
-// Moves a window whose right edge is past the screen's or whose top is above it.
+// Moves a window whose right edge is past its screen's or whose top is above it.
 void keepOnScreen(QWidget &window)
 {
     const QRect toRect = windowRect(&window);
-    const int screenWidth = DesktopScreen::areas().screen.width();
-    const bool pastRight = rightOf(toRect) > screenWidth;
-    const bool aboveTop = toRect.top() < 0;
+    const QRect screen = DesktopScreen::areasOf(&window).screen;
+    const bool pastRight = rightOf(toRect) > rightOf(screen);
+    const bool aboveTop = toRect.top() < screen.top();
     if (!pastRight && !aboveTop)
         return;
     // The window's Width in twips, in pixels again, is the width of its rectangle.
-    const int x = pastRight ? screenWidth - toRect.width() : toRect.left();
-    const int y = aboveTop ? 0 : toRect.top();
+    const int x = pastRight ? rightOf(screen) - toRect.width() : toRect.left();
+    const int y = aboveTop ? screen.top() : toRect.top();
     window.move(x, y);
 }
 
@@ -129,7 +129,8 @@ void ShowWindow(QWidget *From_Object_hWnd, QWidget *ToWindow, int ShowModal,
     if (!ToWindow)
         return;
     load(*ToWindow, OwnerOfNewWindow);
-    if (CenterWindow)
+    // A window nobody placed opens over its owner, as a dialog does, on the owner's screen.
+    if (CenterWindow || (!ToWindow->isVisible() && !ToWindow->testAttribute(Qt::WA_Moved)))
         CenterChild(OwnerOfNewWindow, ToWindow);
     AnimatedRects::draw(ToWindow, windowRect(From_Object_hWnd), windowRect(ToWindow));
     keepOnScreen(*ToWindow);

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -212,6 +213,15 @@ void frmLogViewer::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     LogViewerWindow::closeEvent(event);
+}
+
+void frmLogViewer::hideEvent(QHideEvent *event)
+{
+    // Every way of closing the window hides it (Escape and the Close button without a
+    // close event): its place is stored then. A window minimised keeps it as it was.
+    if (!event->spontaneous())
+        WindowPlace::store(*this, LogPlaceValue);
+    LogViewerWindow::hideEvent(event);
 }
 
 void frmLogViewer::resizeEvent(QResizeEvent *event)

@@ -107,6 +107,21 @@ void frmAppOptions::Form_Load()
     TabOptions->setCurrentIndex(0);
     TabOptions_TabClick(1);
     wEffects::ThinBorder(lstMain, true);
+    fitViewerPage();
+}
+
+void frmAppOptions::fitViewerPage()
+{
+    // The instructions as tall as their lines in the desktop's font, the list below them
+    // down to its design bottom; no column narrower than its caption.
+    auto *label = fraViewer->findChild<QLabel *>(QStringLiteral("lblViewer"));
+    label->resize(label->width(), qMax(label->height(), label->heightForWidth(label->width())));
+    const int bottom = lstMain->geometry().bottom();
+    const int top = label->geometry().bottom() + 1 + Twips::toPixels(60);
+    lstMain->setGeometry(lstMain->x(), top, lstMain->width(), qMax(bottom + 1 - top, lstMain->height() / 2));
+    fraViewer->resize(fraViewer->width(), qMax(fraViewer->height(), lstMain->geometry().bottom() + 1));
+    for (int column = 0; column < lstMain->columnCount(); ++column)
+        lstMain->setColumnWidth(column, qMax(lstMain->columnWidth(column), lstMain->header()->sectionSizeHint(column)));
 }
 
 QList<QWidget *> frmAppOptions::pages() const

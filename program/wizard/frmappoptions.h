@@ -58,6 +58,8 @@ protected:
 
 private:
     void Form_Load();
+    // The Viewer page in the desktop's font: its instructions whole, its list below them.
+    void fitViewerPage();
     cLVHeaderSortIcons *hdrIcons();
     // What the tabs show: the two pages and the viewer's frame.
     QList<QWidget *> pages() const;

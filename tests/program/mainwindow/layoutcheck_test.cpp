@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,7 +98,15 @@ TEST(LayoutCheckCut, TextsCutByTheirControlsSizeAreNamed)
         const char *fault;
     };
     const Case cases[] = {
-        {"a panel narrower than its text", [&] { panel->setFixedWidth(40); }, "StatusBar1/Panel2 cuts its caption"},
+        // (The status bar shortens its own panels' texts: the label is given its whole
+        // text again once narrowed.)
+        {"a panel narrower than its text",
+         [&] {
+             panel->setFixedWidth(40);
+             QApplication::processEvents();
+             panel->setText(bar->panelText(2));
+         },
+         "StatusBar1/Panel2 cuts its caption"},
         {"a status bar lower than its text", [&] { bar->setGeometry(0, 300, 600, line - 2); },
          "StatusBar1/Panel2 cuts its caption"},
         {"lines below the picture box's border", [&] { stats->setGeometry(0, 0, 300, lines.height() - line); },

@@ -14,23 +14,37 @@ bool isChild()
 
 Result run(const QString &filter, const QProcessEnvironment &more, const QSize &screen, int dpi)
 {
+    if (!screen.isValid())
+        return run(filter, QList<Screen>{}, more);
+    return run(filter, {Screen{QRect(QPoint(), screen), dpi}}, more);
+}
+
+Result run(const QString &filter, const QList<Screen> &screens, const QProcessEnvironment &more)
+{
     Result result;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(Marker), QStringLiteral("1"));
     environment.insert(more);
     QTemporaryDir folder;
-    if (screen.isValid()) {
+    if (!screens.isEmpty()) {
         QFile file(folder.filePath(QStringLiteral("screens.json")));
         if (!folder.isValid() || !file.open(QIODevice::WriteOnly)) {
             result.output = QStringLiteral("no screens file could be written in ") + folder.path();
             return result;
         }
-        file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2, )"
-                                  R"("logicalDpi": %3}]})")
-                       .arg(screen.width())
-                       .arg(screen.height())
-                       .arg(dpi)
-                       .toUtf8());
+        QStringList entries;
+        for (qsizetype k = 0; k < screens.size(); ++k) {
+            const Screen &screen = screens[k];
+            entries << QStringLiteral(R"({"name": "screen%1", "x": %2, "y": %3, "width": %4, "height": %5, )"
+                                      R"("logicalDpi": %6})")
+                           .arg(k)
+                           .arg(screen.place.x())
+                           .arg(screen.place.y())
+                           .arg(screen.place.width())
+                           .arg(screen.place.height())
+                           .arg(screen.dpi);
+        }
+        file.write(QStringLiteral(R"({"screens": [%1]})").arg(entries.join(QStringLiteral(", "))).toUtf8());
         file.close();
         environment.insert(QStringLiteral("PENDREL_TEST_PLATFORM"), "offscreen:configfile=" + file.fileName());
     }

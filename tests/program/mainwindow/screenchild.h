@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,5 +24,15 @@ struct Result
 };
 
 Result run(const QString &filter, const QProcessEnvironment &more = {}, const QSize &screen = {}, int dpi = 0);
+
+// One offscreen screen: its place on the desktop and its resolution. The first is primary.
+struct Screen
+{
+    QRect place;
+    int dpi = 96;
+};
+
+// The same on offscreen screens side by side (a desk of several monitors).
+Result run(const QString &filter, const QList<Screen> &screens, const QProcessEnvironment &more = {});
 
 } // namespace ScreenChild

@@ -956,4 +956,41 @@ TEST_F(UserPathsTest, SharedMenuLettersCycleAndEnterActsOnTheItemShown)
     EXPECT_TRUE(clashing.contains("miFNew C") && clashing.contains("mnuBackup R")) << clashing.join(',').toStdString();
 }
 
+// A configuration that names its folder only as BaseDir (as scripts and older tools write
+// them): Run writes its archive there, and Show Files offers and opens that same archive,
+// with or without a custom folder.
+TEST_F(UserPathsTest, ShowFilesOpensTheArchiveTheRunWroteForAFolderNamedOnlyAsBaseDir)
+{
+    ViewerStandIn::opened.clear();
+    ProgramWindows::setLoader(ArchiveViewerLink::WindowName, [] { return new ViewerStandIn; });
+    struct Case
+    {
+        const char *name;
+        QString destination; // the [Destination] keys beside FileName
+        QString archive;     // below the destination folder
+    };
+    const Case cases[] = {
+        {"Plain", "BaseDir=" + dest + "\nCustomDir=0\n", "/Plain.zip"},
+        {"Custom", "BaseDir=" + dest + "\nCustomDir=1\nCustomName=Mine\n", "/Mine/Custom.zip"},
+    };
+    for (const Case &c : cases)
+        writeFile(configurations() + "/" + c.name + ".ZVB",
+                  ("[Backup]\nStatus=OK\n[When]\nOptManual=True\n[Destination]\n" + c.destination + "FileName=" +
+                   c.name + ".zip\n[GeneralOptions]\nProcessSubFolders=1\nPreservePaths=1\nUseLog=0\n[Entries]\n1=" +
+                   source + "\n")
+                      .toUtf8());
+    start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerStandIn::opened.clear();
+        clickRow(c.name);
+        clickTool("miBRun");
+        ASSERT_TRUE(QFile::exists(dest + c.archive)) << "the run wrote no archive";
+        clickRow(c.name);
+        EXPECT_TRUE(command("miRShowFiles")->isEnabled());
+        command("miRShowFiles")->trigger();
+        EXPECT_EQ(ViewerStandIn::opened, QStringList{dest + c.archive});
+    }
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include "program/viewers/frmresults.h"
 #include "program/viewers/frmunzip.h"
 #include "program/wizard/frmabout.h"
+#include "program/ui/listview.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtemplate.h"
 #include "program/wizard/frmtemplatelist.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -272,6 +274,25 @@ TEST_F(WindowLayoutTest, OptionsTabsShowTheirCaptions)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
+// Every page of the Options dialog shows its texts whole, below the row of tabs and clear
+// of its controls, and the Viewer page's list shows each column's whole caption.
+TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
+{
+    frmAppOptions options;
+    QList<View> pages;
+    for (int tab = 0; tab < options.TabOptions->count(); ++tab)
+        pages << View{options.TabOptions->tabText(tab), [&options, tab] { options.TabOptions->setCurrentIndex(tab); }};
+    look(options, pages);
+    const QHeaderView &header = *options.lstMain->header();
+    for (int column = 0; column < header.count(); ++column)
+        if (header.sectionSize(column) < header.sectionSizeHint(column))
+            faults << QStringLiteral("lstMain cuts the caption of column \"%1\": %2 in %3")
+                          .arg(options.lstMain->headerItem()->text(column))
+                          .arg(header.sectionSizeHint(column))
+                          .arg(header.sectionSize(column));
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
 // The same checks in processes of their own (the resolution is fixed when the
 // application starts): a larger screen with text half as large again and twice as large,
 // and a small screen with text a quarter larger. Every window and its frame stay within
@@ -291,8 +312,8 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     }
 }
 
-// The status bar, the statistics of Backup Results and the Options dialog's tabs (what
-// the three tests above look at) at the large desktop fonts people set for reading (this
+// The status bar, the statistics of Backup Results, the Options dialog's tabs and its
+// pages (what the four tests above look at) at the large desktop fonts people set for reading (this
 // process has 9 points), on a common screen with room for the wider window they need.
 TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
 {
@@ -304,8 +325,9 @@ TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
         larger.insert("PENDREL_LAYOUT_POINTS", points);
         expectPassesInChild(
             larger, QSize(1400, 1000), 96,
-            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.OptionsTabs*"),
-            3);
+            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.OptionsTabs*:"
+                           "WindowLayoutTest.OptionsEveryPage*"),
+            4);
     }
 }
 

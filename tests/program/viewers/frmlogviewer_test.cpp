@@ -342,6 +342,51 @@ TEST_F(LogViewerTest, ReopenedFiveTimesItKeepsItsPlaceAndSize)
     }
 }
 
+// Moved, resized and closed in any way a user closes it (its Close button, Escape, the
+// title bar's close), the window opens again at its new place and size.
+TEST_F(LogViewerTest, EveryWayOfClosingKeepsTheNewPlace)
+{
+    const std::pair<const char *, std::function<void(frmLogViewer &)>> ways[] = {
+        {"Close", [](frmLogViewer &viewer) { QTest::mouseClick(viewer.cmdClose, Qt::LeftButton); }},
+        {"Escape", [](frmLogViewer &viewer) { QTest::keyClick(&viewer, Qt::Key_Escape); }},
+        {"title bar", [](frmLogViewer &viewer) { viewer.close(); }},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    int step = 0;
+    for (const auto &[way, closeIt] : ways) {
+        SCOPED_TRACE(way);
+        ++step;
+        const QRect moved(area.left() + 30 * step, area.top() + 20 * step, 640 + 10 * step, 420 + 10 * step);
+        DialogRunner::setHandler([&](QDialog &dialog) {
+            auto &viewer = static_cast<frmLogViewer &>(dialog);
+            viewer.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+            viewer.setGeometry(moved);
+            QApplication::processEvents();
+            viewer.activateWindow();
+            viewer.setFocus();
+            closeIt(viewer);
+            EXPECT_FALSE(viewer.isVisible());
+            return int(QDialog::Rejected);
+        });
+        load()->showModal(nullptr, false);
+        LogViewerWindow::release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QRect reopened;
+        DialogRunner::setHandler([&](QDialog &dialog) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            reopened = dialog.geometry();
+            dialog.close();
+            return int(QDialog::Rejected);
+        });
+        load()->showModal(nullptr, false);
+        LogViewerWindow::release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(reopened, moved);
+    }
+}
+
 // Enter on the message box that ends an operation closes the box and nothing else: its
 // repeats and its release reach no button of the results window that shows next. Enter
 // pressed afresh there closes the window, not Print.

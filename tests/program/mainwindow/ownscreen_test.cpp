@@ -1,0 +1,159 @@
+// Windows on a desk of two monitors: every dialog a command of the main window opens stands
+// on the main window's monitor, inside its work area, and stays there after the questions
+// it asks while it loads. A child process runs the checks on two offscreen screens of
+// different sizes, the primary one on the left and the main window on the right one.
+#include "platform/controls/commandframe.h"
+#include "program/mainwindow/frmmain.h"
+#include "program/store/programwindows.h"
+#include "program/wizard/frmabout.h"
+#include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmwizard.h"
+#include "platform/system/apppath.h"
+#include "tests/program/mainwindow/screenchild.h"
+#include "tests/program/mainwindow/windowstest.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QRect LeftScreen(0, 0, 1280, 1024);
+const QRect RightScreen(1280, 0, 1600, 900);
+
+// Where a shown window stands: the screen whose work area holds its whole frame.
+QString standing(const QWidget &window)
+{
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(window.frameGeometry()))
+            return screen->name();
+    const QRect frame = window.frameGeometry();
+    return QStringLiteral("no screen whole (%1,%2 %3x%4)").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+class OwnScreenTest : public WindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowsTest::SetUp();
+        frmAbout::install();
+        frmWizard::install();
+        // Each modal window is shown where the program put it, looked at and closed; each
+        // question is answered No, its owner looked at while it asks.
+        DialogRunner::setHandler([this](QDialog &dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+                QWidget *owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+                seen << QStringLiteral("asking \"%1\", %2 on %3")
+                            .arg(box->text().left(18), owner ? owner->objectName() : QStringLiteral("no owner"),
+                                 owner ? standing(*owner) : QString());
+                if (owner)
+                    asked = owner->frameGeometry();
+                return int(QMessageBox::No);
+            }
+            dialog.show();
+            QApplication::processEvents();
+            seen << QStringLiteral("%1 on %2").arg(dialog.objectName(), standing(dialog));
+            shown = dialog.frameGeometry();
+            dialog.hide();
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"frmAbout", "frmWizard"}) {
+            ProgramWindows::unload(ProgramWindows::find(QLatin1String(name)));
+            ProgramWindows::setLoader(QLatin1String(name), {});
+        }
+        WindowsTest::TearDown();
+    }
+
+    QStringList seen;
+    QRect asked;
+    QRect shown;
+};
+
+TEST_F(OwnScreenTest, DialogsOpenOnTheMainWindowsScreen)
+{
+    if (!ScreenChild::isChild())
+        GTEST_SKIP() << "run on two screens by OnTwoScreens";
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QString right = QGuiApplication::screens().at(1)->name();
+    frmMain main;
+    main.Form_Load(QString());
+    main.tmrSchedule->stop();
+    main.showNormal();
+    main.setGeometry(RightScreen.x() + 100, RightScreen.y() + 80, 900, 640);
+    QApplication::processEvents();
+    ASSERT_EQ(standing(main), right);
+
+    const QString templates = AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"));
+    QDir().mkpath(templates);
+    QFile one(templates + QStringLiteral("/Office.ZVT"));
+    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
+    one.write("[Template]\r\nDescription=Office\r\n");
+    one.close();
+    // The quick backup the wizard starts from, as installed.
+    ASSERT_TRUE(QFile::copy(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB",
+                            templates + QStringLiteral("/QuickBackup.ZVB")));
+    const auto command = [&main](const char *key) {
+        QAction *action = main.DSXP->Commands(QLatin1String(key));
+        action->setEnabled(true);
+        action->trigger();
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> open;
+        QString window;
+        QString question; // the first question it asks while it loads; none: empty
+    };
+    const Case cases[] = {
+        {"Options", [&] { command("miVOptions"); }, "frmAppOptions", {}},
+        {"About", [&] { command("miHAbout"); }, "frmAbout", {}},
+        {"the wizard with templates", [&] { command("miNConfiguration"); }, "frmWizard", {}},
+        {"the wizard asking for a first template",
+         [&] {
+             QFile::remove(templates + QStringLiteral("/Office.ZVT"));
+             command("miNConfiguration");
+         },
+         "frmWizard", "No Templates Found"},
+    };
+    for (const Case &c : cases) {
+        seen.clear();
+        asked = QRect();
+        c.open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The window and each question it asks on the main window's screen, the window
+        // shown last.
+        const std::string all = seen.join(" | ").toStdString();
+        const QString shownThere = c.window + " on " + right;
+        EXPECT_EQ(seen.value(0), c.question.isEmpty() ? shownThere : "asking \"" + c.question + "\", " + shownThere)
+            << all;
+        EXPECT_EQ(seen.filter(QRegularExpression(" on " + right + '$')), seen) << all;
+        EXPECT_EQ(seen.value(seen.size() - 1), shownThere) << all;
+        // It stays where it stood while it asked.
+        if (asked.isValid()) {
+            EXPECT_EQ(shown, asked) << c.what;
+        }
+    }
+}
+
+TEST_F(OwnScreenTest, OnTwoScreens)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    const ScreenChild::Result child =
+        ScreenChild::run("OwnScreenTest.DialogsOpenOnTheMainWindowsScreen", {{LeftScreen, 96}, {RightScreen, 96}});
+    ASSERT_TRUE(child.finished) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+}
+
+} // namespace

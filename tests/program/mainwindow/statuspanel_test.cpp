@@ -1,0 +1,83 @@
+// The status bar of the main window on a 1024-pixel screen: a panel too narrow for its text
+// shortens the configuration's name in its middle and keeps the time after it whole, and
+// its tool tip holds the whole text. A child process runs the check on that screen.
+#include "program/mainwindow/frmmain.h"
+#include "program/ui/statusbar.h"
+#include "tests/program/mainwindow/layoutcheck.h"
+#include "tests/program/mainwindow/screenchild.h"
+#include "tests/program/mainwindow/windowstest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using StatusPanelTest = WindowsTest;
+
+TEST_F(StatusPanelTest, ALongNameIsShortenedAndTheTimeAfterItStaysWhole)
+{
+    if (!ScreenChild::isChild())
+        GTEST_SKIP() << "run on a 1024-pixel screen by OnA1024PixelScreen";
+    frmMain main;
+    main.Form_Load(QString());
+    main.tmrSchedule->stop();
+    main.showNormal();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(area.left() + 10, area.top() + 40, area.width() - 20, main.height());
+    QApplication::processEvents();
+
+    const QString time = QStringLiteral("12/16/2026 02:30:00");
+    struct Case
+    {
+        const char *what;
+        QString name;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"a short name", QStringLiteral("Office"), false},
+        {"120 characters", QStringLiteral("Quarterly accounts of the northern branch offices, ").repeated(3).left(120), true},
+        {"120 characters without a blank", QString(120, u'W'), true},
+        {"120 characters of markup", QStringLiteral("<b>Quarterly</b> accounts & <i>branch</i> offices, ").repeated(3).left(120), true},
+    };
+    const auto *panel = main.StatusBar1->findChild<const QLabel *>(QStringLiteral("Panel2"));
+    ASSERT_NE(panel, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString whole = QStringLiteral("Next backup - ") + c.name + QStringLiteral(" (") + time + u')';
+        main.setStatusPanel(2, whole, int(time.size()) + 2);
+        QApplication::processEvents();
+        const QString shown = panel->text();
+        EXPECT_EQ(main.StatusBar1->panelText(2), whole);
+        EXPECT_TRUE(shown.endsWith(u'(' + time + u')')) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Next backup - "))) << shown.toStdString();
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width()) << shown.toStdString();
+        EXPECT_EQ(shown != whole, c.shortened) << shown.toStdString();
+        // The tool tip reads as the whole text, markup in the name included.
+        QTextDocument tip;
+        tip.setHtml(panel->toolTip());
+        EXPECT_EQ(c.shortened ? tip.toPlainText() : panel->toolTip(), c.shortened ? whole : QString());
+        // The window stays on the screen.
+        const QRect frame = main.frameGeometry();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        const QStringList faults =
+            LayoutCheck::faults(main).filter(QStringLiteral("Panel")) + LayoutCheck::screenFaults(main);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+}
+
+TEST_F(StatusPanelTest, OnA1024PixelScreen)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    const ScreenChild::Result child =
+        ScreenChild::run("StatusPanelTest.ALongName*", {}, QSize(1024, 768), 96);
+    ASSERT_TRUE(child.finished) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+}
+
+} // namespace
