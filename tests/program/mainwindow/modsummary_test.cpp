@@ -465,7 +465,13 @@ TEST_F(SummaryTest, TheSummaryAndTheListReadUnderADarkPalette)
 {
     const DarkPalette dark;
     // The next run three days after the last, more than an hour ahead: no signal colour.
+    // The clock stays at that instant until the cells are drawn: a tick of the schedule
+    // timer on the system's clock in between would find the run overdue.
     Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    struct SummaryClockRestorer
+    {
+        ~SummaryClockRestorer() { Clock::setSource({}); }
+    } restoreClock;
     addConfiguration("Weekly", {{"Entries", "1", "/a"}, {"Destination", "BaseDir", "/tmp"},
                                 {"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"},
                                 {"When", "LastSuccessful", "1-Mar-2026 10:00:00"}});
@@ -473,7 +479,6 @@ TEST_F(SummaryTest, TheSummaryAndTheListReadUnderADarkPalette)
     window->ZVBFileList(false);
     ASSERT_EQ(window->lvConfig->rowCount(), 1);
     modSchedule::CheckTime();
-    Clock::setSource({});
     window->show();
     window->SSTab1->setCurrentIndex(frmMain::TabSummary);
     modSummary::BuildSummary(window, modFunctions::ConfigurationPath("Weekly"));
