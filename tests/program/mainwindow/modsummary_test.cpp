@@ -25,6 +25,7 @@
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/listrows.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QAction>
 #include <QDialog>
@@ -266,9 +267,11 @@ TEST_F(SummaryTest, WindowModeMatchesFileMode)
 TEST_F(SummaryTest, ClickingRowsShowsSummariesAndSetsCommands)
 {
     addConfiguration("One", {{"When", "OptManual", "True"}, {"GeneralOptions", "LogFileName", "/nonexistent/log"}});
-    const QString archive = QDir::temp().filePath("pendrel-summary-archive.zip");
+    // In this binary's own folder: another run of the tests beside this one (another
+    // worktree, another order) makes and removes the same name in the shared one.
+    const QString archive = TestEnvironment::root() + "/pendrel-summary-archive.zip";
     QFile(archive).open(QIODevice::WriteOnly);
-    const QByteArray temp = QDir::tempPath().toUtf8();
+    const QByteArray temp = TestEnvironment::root().toUtf8();
     addConfiguration("Two", {{"When", "OptManual", "True"},
                              {"Destination", "Destination", temp.constData()},
                              {"Destination", "FileName", "pendrel-summary-archive.zip"}});
