@@ -1,6 +1,7 @@
 #include "listboxfixture.h"
 
 #include "platform/ole/olecolor.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -147,10 +148,10 @@ TEST_F(Events, ScrollFollowsScrollBarActionsAfterTheListHasMoved)
     QObject::connect(&lst, &MLListBox::Scroll, [&] { valueSeen = bar->value(); });
     QSignalSpy spy(&lst, &MLListBox::Scroll);
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QTRY_COMPARE(spy.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, TestEnvironment::HangGuardMilliseconds);
     EXPECT_EQ(valueSeen, 1);
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QTRY_COMPARE(spy.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, TestEnvironment::HangGuardMilliseconds);
     lst.setListIndex(0);
     QTest::keyClick(inner().viewport(), Qt::Key_End);
     QCoreApplication::processEvents();

@@ -114,7 +114,7 @@ QMap<QString, QStringList> crudini(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral("crudini"), {QStringLiteral("--get"), QStringLiteral("--format=lines"), path});
-    process.waitForFinished();
+    process.waitForFinished(HangGuardMilliseconds);
     QMap<QString, QStringList> sections;
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     for (const QString &line : lines) {
@@ -137,7 +137,7 @@ QString desktopEntryErrors(const QString &path)
 {
     QProcess validate;
     validate.start(QStringLiteral("desktop-file-validate"), {path});
-    if (!validate.waitForFinished())
+    if (!validate.waitForFinished(HangGuardMilliseconds))
         return QStringLiteral("desktop-file-validate did not run");
     const QString output = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
     return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;

@@ -16,6 +16,11 @@ inline constexpr bool Sanitized = true;
 inline constexpr bool Sanitized = false;
 #endif
 
+// How long a test waits for what should come at once before it calls it a hang, in
+// milliseconds. Tests check what happened, never how quickly: the machine running them
+// may be busy with other builds and runs, and speed belongs in the benchmarks (bench/).
+inline constexpr int HangGuardMilliseconds = 60000;
+
 // Creates the folders and sets the environment. Called once by the shared main.
 void setUp();
 

@@ -2,6 +2,7 @@
 
 #include "tooltip/tipwindow.h"
 #include "tooltip/tooltip.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -20,6 +21,6 @@ inline TipWindow &hoverForTip(QWidget *control)
     QTest::qWait(tips.delayTime(TipWindow::ReShow) + 20);
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(control, &help);
-    EXPECT_TRUE(QTest::qWaitFor([&tips] { return tips.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&tips] { return tips.isVisible(); }, TestEnvironment::HangGuardMilliseconds));
     return tips;
 }

@@ -1,4 +1,5 @@
 #include "tests/tooltip/tooltipfixture.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QListWidget>
 #include <QStyle>
@@ -140,7 +141,7 @@ TEST_F(TooltipTest, RectangularTipsUnrollAndBalloonsNever)
     ASSERT_TRUE(hover(cmdOK));
     EXPECT_TRUE(window().isAnimating());
     EXPECT_LT(window().mask().boundingRect().width(), window().width());
-    QTRY_VERIFY_WITH_TIMEOUT(!window().isAnimating(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().isAnimating(), TestEnvironment::HangGuardMilliseconds);
     EXPECT_TRUE(window().mask().isEmpty());
 
     send(cmdOK, QEvent::Leave);
@@ -177,7 +178,7 @@ TEST_F(TooltipTest, TipsGoWhenThePointerLeavesOrPressesOrTheirTimeIsUp)
     EXPECT_EQ(pops, 3);
 
     ASSERT_TRUE(hover(cmdOK));
-    QTRY_VERIFY_WITH_TIMEOUT(!window().isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().isVisible(), TestEnvironment::HangGuardMilliseconds);
     EXPECT_EQ(pops, 4);
 }
 
@@ -220,7 +221,7 @@ TEST_F(TooltipTest, AnInitialDelayLongerThanTheRestHoldsTheTipBack)
     ASSERT_TRUE(tips->AddTool(cmdOK, QStringLiteral("later")));
     EXPECT_TRUE(hover(cmdOK));
     EXPECT_FALSE(window().isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(window().isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(window().isVisible(), TestEnvironment::HangGuardMilliseconds);
     EXPECT_EQ(window().tipText(), QStringLiteral("later"));
 
     // Leaving before the delay has passed cancels the tip.

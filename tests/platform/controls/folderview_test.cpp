@@ -230,7 +230,7 @@ TEST_F(FolderViewTest, AnUnreadableFolderShowsWithoutChildren)
     PENDREL_AS_ORDINARY_USER(); // every folder is readable for root
     writeFile(path("locked/inside.txt"));
     ASSERT_EQ(::chmod(path("locked").toLocal8Bit().constData(), 0), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("locked"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("locked"); }, TestEnvironment::HangGuardMilliseconds));
     view.TreeView()->expand(node("locked"));
     QTest::qWait(200);
     EXPECT_EQ(view.TreeView()->model()->rowCount(node("locked")), 0);

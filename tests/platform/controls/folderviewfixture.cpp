@@ -1,5 +1,7 @@
 #include "tests/platform/controls/folderviewfixture.h"
 
+#include "tests/testmain/testenvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +61,7 @@ void FolderViewTest::open(const QString &relative)
                 return true;
         }
         return false;
-    }, 5000);
+    }, TestEnvironment::HangGuardMilliseconds);
     ASSERT_TRUE(done) << "not loaded: " << folder.toStdString();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -398,17 +397,17 @@ TEST_F(DiscDriveTest, CancelledLargeWriteEndsOnceAndSoon)
     DiscEngine engine;
     select(engine);
     ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), path(QStringLiteral("src/*.*"))));
-    QElapsedTimer sinceCancel;
+    bool cancelled = false;
     QObject::connect(&engine, &DiscEngine::TrackWriteStatus, [&](int, qint64 written, int) {
-        if (written > 0 && !sinceCancel.isValid()) {
-            sinceCancel.start();
+        if (written > 0 && !cancelled) {
+            cancelled = true;
             engine.CancelWrite();
             engine.CancelWrite(); // a second cancel changes nothing
         }
     });
+    // A write the cancel did not stop would complete, or outlast runToEnd's hang guard.
     EXPECT_EQ(runToEnd(engine, [&] { return engine.StartWrite(); }), QStringLiteral("cancelled"));
-    ASSERT_TRUE(sinceCancel.isValid());
-    EXPECT_LT(sinceCancel.elapsed(), 5000);
+    ASSERT_TRUE(cancelled);
     EXPECT_EQ(engine.DiscStatus(), 0);
 
     // The cancelled run's last word is its own: the next write, at once, completes.

@@ -2,6 +2,7 @@
 
 #include "platform/disc/discdrive.h"
 #include "platform/disc/discengine.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,8 +16,9 @@
 #include <functional>
 #include <utility>
 
-// Waits with events flowing until `done` or the limit.
-inline bool waitUntil(const std::function<bool()> &done, int limitMilliseconds = 10000)
+// Waits with events flowing until `done` or the limit (by default a hang guard).
+inline bool waitUntil(const std::function<bool()> &done,
+                      int limitMilliseconds = TestEnvironment::HangGuardMilliseconds)
 {
     QElapsedTimer timer;
     timer.start();
@@ -58,9 +60,10 @@ inline QString extractDisc(const QString &disc, const QString &out)
 
 // Starts an operation with `start` and waits for its end: "complete", "cancelled",
 // "erased", "error CODE: DEVICE ERROR DATA", "refused: …" when it did not start, or
-// "ends: N" when it did not end in exactly one event.
+// "ends: N" when it did not end in exactly one event (none within the limit, by default a
+// hang guard).
 inline QString runToEnd(DiscEngine &engine, const std::function<bool()> &start,
-                        int limitMilliseconds = 30000)
+                        int limitMilliseconds = TestEnvironment::HangGuardMilliseconds)
 {
     QSignalSpy complete(&engine, &DiscEngine::WritingComplete);
     QSignalSpy cancelled(&engine, &DiscEngine::WritingCancelled);

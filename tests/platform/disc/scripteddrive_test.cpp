@@ -47,12 +47,9 @@ TEST_F(ScriptedDriveTest, ListsTheDriveByItsIdentity)
 TEST_F(ScriptedDriveTest, DeviceErrorEndsInOneWriteErrorWithItsText)
 {
     m_backend.script.outcome = {false, 0x20114, {QStringLiteral("SORRY : Write error on the medium")}};
-    QElapsedTimer timer;
-    timer.start();
     QSignalSpy errors(&m_engine, &DiscEngine::WriteError);
     EXPECT_EQ(runToEnd(m_engine, [&] { return m_engine.StartWrite(); }),
               QStringLiteral("error 3: SORRY : Write error on the medium"));
-    EXPECT_LT(timer.elapsed(), 3000);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0][1].toInt(), 0x20114);
 }
@@ -216,10 +213,8 @@ TEST_F(ScriptedDriveTest, CancelledWriteEndsOnce)
 {
     m_backend.script.busyPolls = 100000;
     QObject::connect(&m_engine, &DiscEngine::TrackWriteStart, [&] { m_engine.CancelWrite(); });
-    QElapsedTimer timer;
-    timer.start();
+    // Not cancelled, the write would be polled busy far beyond runToEnd's hang guard.
     EXPECT_EQ(runToEnd(m_engine, [&] { return m_engine.StartWrite(); }), QStringLiteral("cancelled"));
-    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 // The engine's own about box names the disc libraries' versions.

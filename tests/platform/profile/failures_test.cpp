@@ -1,5 +1,6 @@
 #include "platform/profile/inifile.h"
 #include "tests/testmain/filesizelimit.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +186,9 @@ TEST_F(ProfileFailures, OnlyRegularFilesAreRead)
         EXPECT_TRUE(IniFile::load(path, &result).sections().isEmpty());
         EXPECT_EQ(result, IniFile::LoadResult::Unreadable);
         EXPECT_EQ(Profile::readString(path, "A", "x"), "");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // Guards a read without end.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(TestEnvironment::HangGuardMilliseconds));
     }
     for (const QString &path : {fifo, dir.path()})
         EXPECT_FALSE(Profile::writeString(path, "A", "x", "1"));

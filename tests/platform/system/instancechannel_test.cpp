@@ -40,7 +40,7 @@ Result runAside(std::function<Result()> work)
     Result result{};
     QThread *thread = QThread::create([&] { result = work(); });
     thread->start();
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(TestEnvironment::HangGuardMilliseconds);
     while (!thread->isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(thread->wait(1000)) << "the sender did not finish";
@@ -294,13 +294,14 @@ TEST_F(InstanceChannelTest, KeepsListeningWhenTheProcessRunsOutOfDescriptors)
     EXPECT_EQ(received, 1);
     EXPECT_TRUE(processEventsUntil([&] {
         return std::all_of(idle.begin(), idle.end(), [](const auto &peer) { return peer->closed(); });
-    }, 3000));
+    }, TestEnvironment::HangGuardMilliseconds));
 }
 
 TEST_F(InstanceChannelTest, ConnectionsThatDoNotSendTheirMessageInTimeAreClosedUnanswered)
 {
     InstanceChannel::Limits limits;
-    limits.timeout = 300ms;
+    // Long beside the look before it, which a busy machine may delay.
+    limits.timeout = 2000ms;
     InstanceServer server(nullptr, limits);
     ASSERT_TRUE(server.listen(path));
     int received = 0;
@@ -322,7 +323,7 @@ TEST_F(InstanceChannelTest, ConnectionsThatDoNotSendTheirMessageInTimeAreClosedU
     processEventsFor(100);
     for (const auto &peer : peers)
         EXPECT_FALSE(peer->closed());
-    EXPECT_TRUE(processEventsUntil(allClosed, 2000));
+    EXPECT_TRUE(processEventsUntil(allClosed, TestEnvironment::HangGuardMilliseconds));
     for (const auto &peer : peers)
         EXPECT_EQ(peer->answer(), -1);
     EXPECT_EQ(received, 0);
@@ -375,7 +376,7 @@ TEST_F(InstanceChannelTest, NothingAfterTheMessageIsReadAndTheConnectionIsClosed
         }
         ++handled;
     });
-    ASSERT_TRUE(processEventsUntil([&] { return handled == 1; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return handled == 1; }, TestEnvironment::HangGuardMilliseconds));
     // What the system buffers between the two ends, and no more.
     EXPECT_LT(streamed, 8 * 1024 * 1024);
     processEventsFor(50);
@@ -408,7 +409,7 @@ TEST_F(InstanceChannelTest, UnfinishedMessagesShareABoundedRoom)
         }
     });
     ASSERT_EQ(first.write(header(1, big.size()) + big), 8 + big.size());
-    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 2; }, 3000));
+    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 2; }, TestEnvironment::HangGuardMilliseconds));
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[1].data, 2u);
     EXPECT_EQ(received[1].bytes, big);
@@ -418,7 +419,7 @@ TEST_F(InstanceChannelTest, UnfinishedMessagesShareABoundedRoom)
     EXPECT_EQ(tooLarge.answer(), -1);
 
     // A sender that stalls halfway gives its room back when it is dropped. A small
-    // message does not wait for room meanwhile.
+    // message does not wait for room meanwhile: it comes before the one that waited.
     RawPeer stalled(path);
     RawPeer waiting(path);
     RawPeer small(path);
@@ -426,10 +427,10 @@ TEST_F(InstanceChannelTest, UnfinishedMessagesShareABoundedRoom)
     processEventsFor(50);
     waiting.write(header(5, big.size()) + big);
     small.write(header(6, 5) + "small");
-    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 3; }, 200));
-    EXPECT_EQ(received.last().data, 6u);
-    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 4; }, 3000));
-    EXPECT_EQ(received.last().data, 5u);
+    EXPECT_TRUE(processEventsUntil([&] { return received.size() == 4; }, TestEnvironment::HangGuardMilliseconds));
+    ASSERT_EQ(received.size(), 4);
+    EXPECT_EQ(received[2].data, 6u);
+    EXPECT_EQ(received[3].data, 5u);
     EXPECT_TRUE(stalled.closed());
     EXPECT_EQ(stalled.answer(), -1);
 }

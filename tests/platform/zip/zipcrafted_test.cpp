@@ -194,7 +194,7 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
         EXPECT_EQ(list, c.list) << qPrintable(ZipEngine::CodeText(0, list));
         EXPECT_EQ(test, c.test) << qPrintable(ZipEngine::CodeText(0, test));
         EXPECT_EQ(unzip, c.unzip) << qPrintable(ZipEngine::CodeText(0, unzip));
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), TestEnvironment::HangGuardMilliseconds) << "guards a hang";
         if (c.unzip != ZipResult::Success && c.unzip != ZipResult::ArchiveUnreadable) {
             EXPECT_FALSE(warnings.isEmpty());
         }

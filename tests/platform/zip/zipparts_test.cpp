@@ -7,6 +7,7 @@
 #include "platform/zip/zipfoundfiles.h"
 #include "platform/zip/zipmask.h"
 #include "platform/zip/zipresult.h"
+#include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
 
 #include <QElapsedTimer>
@@ -322,7 +323,7 @@ TEST(ZipParallelCompressor, FileReplacedAfterTheWalkIsNeverRead)
                 changed = changed || piece.changedWhileRead;
             } while (!piece.last);
             EXPECT_FALSE(compressor.next(piece));
-            EXPECT_LT(timer.elapsed(), 5000);
+            EXPECT_LT(timer.elapsed(), TestEnvironment::HangGuardMilliseconds) << "guards a hang";
             if (c.kind == Grown) {
                 EXPECT_FALSE(piece.readFailed);
                 EXPECT_EQ(read, size);

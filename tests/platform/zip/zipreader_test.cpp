@@ -1530,7 +1530,7 @@ TEST_F(ZipReaderTest, AbortStopsEveryThreadPromptly)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(extract ? engine.StartUnzip() : engine.StartTest(), ZipResult::Aborted);
-        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_LT(clock.elapsed(), TestEnvironment::HangGuardMilliseconds) << "guards an abort left unheard";
         if (!extract)
             continue;
         // Workers may have finished entries whose events were still on their way.

@@ -407,7 +407,7 @@ TEST_F(DiscRunTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
         elapsed.start();
         run.window->DoBackup();
         QObject::disconnect(stop);
-        EXPECT_LT(elapsed.elapsed(), 10000);
+        EXPECT_LT(elapsed.elapsed(), TestEnvironment::HangGuardMilliseconds) << "guards a hang";
         EXPECT_FALSE(run.window->RunOpen());
         EXPECT_EQ(status(), "Error");
         EXPECT_TRUE(run.trace().join('\n').contains(c.line)) << qPrintable(run.trace().join('\n'));

@@ -177,7 +177,7 @@ TEST_F(FrmEraseScriptedTest, EveryOtherWayOutLeavesEraseCancelled)
             erase.chkQuikErase->setChecked(false); // a reused dialog would show it clear
             QPointer<QDialog> alive(&dialog);
             test.act(erase);
-            EXPECT_TRUE(waitUntil([&] { return !alive || !alive->isVisible(); }, 2000));
+            EXPECT_TRUE(waitUntil([&] { return !alive || !alive->isVisible(); }));
         };
         showErase(m_engine, false);
         EXPECT_TRUE(ticked);

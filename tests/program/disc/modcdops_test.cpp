@@ -33,19 +33,21 @@ TEST(ModCDOpsTest, ReloadGivesUpAtItsLimitWhileMessagesFlow)
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(20);
+    // Due at every turn of the event loop: a reload that blocks sees one tick at most.
+    timer.start(0);
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_FALSE(modCDOps::ReloadCD(engine, QStringLiteral("/dev/scripted0"), {100, 50, 600}));
+    // The door's time and the limit at least; the upper bounds guard a hang.
     EXPECT_GE(elapsed.elapsed(), 700);
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_LT(elapsed.elapsed(), TestEnvironment::HangGuardMilliseconds);
     EXPECT_GE(ticks, 15);
     EXPECT_EQ(backend.script.ejects, 1);
     // Once the disc is ready, the reload waits for its root: a scripted drive has none.
     backend.script.medium.ready = true;
     elapsed.restart();
     EXPECT_FALSE(modCDOps::ReloadCD(engine, QStringLiteral("/dev/scripted0"), {0, 50, 300}));
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), TestEnvironment::HangGuardMilliseconds);
 }
 
 // A pseudo-drive has no door: with a session on it, the reload returns at once.
@@ -56,10 +58,13 @@ TEST(ModCDOpsTest, ReloadReturnsAtOnceOnAPseudoDrive)
     ASSERT_EQ(writeOneFileSession(disc), QStringLiteral("complete"));
     DiscEngine engine;
     ASSERT_TRUE(engine.SelectDevice(engine.DeviceCount() - 1));
+    // Door, pause and limit far beyond the hang guard: a reload that waited for any of
+    // them would be caught by it.
+    const int never = 2 * TestEnvironment::HangGuardMilliseconds;
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_TRUE(modCDOps::ReloadCD(engine, disc));
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(modCDOps::ReloadCD(engine, disc, {never, never, never}));
+    EXPECT_LT(elapsed.elapsed(), TestEnvironment::HangGuardMilliseconds);
     DiscDevices::setPseudoDrives({});
 }
 

@@ -1,7 +1,9 @@
 #include "program/mainwindow/frmsplash.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -39,12 +41,14 @@ TEST(Splash, GoesAtTheFirstTickThreeSecondsAfterLoading)
     splash->show();
     EXPECT_EQ(splash->Timer1->interval(), 3000);
     EXPECT_TRUE(splash->Timer1->isActive());
-    QTest::qWait(2500);
-    flushDeletes();
-    ASSERT_FALSE(splash.isNull());
-    QTest::qWait(700);
+    // Shown by the order of events, not by the clock: nothing but the tick ends it.
+    QSignalSpy ticks(splash->Timer1, &QTimer::timeout);
+    bool goneBeforeTheTick = false;
+    QObject::connect(splash, &QObject::destroyed, [&] { goneBeforeTheTick = ticks.isEmpty(); });
+    ASSERT_TRUE(ticks.wait(TestEnvironment::HangGuardMilliseconds));
     flushDeletes();
     EXPECT_TRUE(splash.isNull());
+    EXPECT_FALSE(goneBeforeTheTick);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/listrows.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QAction>
 #include <QDialog>
@@ -266,9 +267,11 @@ TEST_F(SummaryTest, WindowModeMatchesFileMode)
 TEST_F(SummaryTest, ClickingRowsShowsSummariesAndSetsCommands)
 {
     addConfiguration("One", {{"When", "OptManual", "True"}, {"GeneralOptions", "LogFileName", "/nonexistent/log"}});
-    const QString archive = QDir::temp().filePath("pendrel-summary-archive.zip");
+    // In this binary's own folder: another run of the tests beside this one (another
+    // worktree, another order) makes and removes the same name in the shared one.
+    const QString archive = TestEnvironment::root() + "/pendrel-summary-archive.zip";
     QFile(archive).open(QIODevice::WriteOnly);
-    const QByteArray temp = QDir::tempPath().toUtf8();
+    const QByteArray temp = TestEnvironment::root().toUtf8();
     addConfiguration("Two", {{"When", "OptManual", "True"},
                              {"Destination", "Destination", temp.constData()},
                              {"Destination", "FileName", "pendrel-summary-archive.zip"}});
@@ -465,7 +468,13 @@ TEST_F(SummaryTest, TheSummaryAndTheListReadUnderADarkPalette)
 {
     const DarkPalette dark;
     // The next run three days after the last, more than an hour ahead: no signal colour.
+    // The clock stays at that instant until the cells are drawn: a tick of the schedule
+    // timer on the system's clock in between would find the run overdue.
     Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    struct SummaryClockRestorer
+    {
+        ~SummaryClockRestorer() { Clock::setSource({}); }
+    } restoreClock;
     addConfiguration("Weekly", {{"Entries", "1", "/a"}, {"Destination", "BaseDir", "/tmp"},
                                 {"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"},
                                 {"When", "LastSuccessful", "1-Mar-2026 10:00:00"}});
@@ -473,7 +482,6 @@ TEST_F(SummaryTest, TheSummaryAndTheListReadUnderADarkPalette)
     window->ZVBFileList(false);
     ASSERT_EQ(window->lvConfig->rowCount(), 1);
     modSchedule::CheckTime();
-    Clock::setSource({});
     window->show();
     window->SSTab1->setCurrentIndex(frmMain::TabSummary);
     modSummary::BuildSummary(window, modFunctions::ConfigurationPath("Weekly"));

@@ -330,7 +330,7 @@ TEST_F(ShellInputTest, NoWizardOpensInsideTheViewersAnimation)
     });
     modFunctions::ProcessCommandString(window, archive);
     modFunctions::ProcessCommandString(window, "\"" + folder + "\"");
-    const bool opened = QTest::qWaitFor([this] { return !wizardSources.isEmpty(); }, 5000);
+    const bool opened = QTest::qWaitFor([this] { return !wizardSources.isEmpty(); }, TestEnvironment::HangGuardMilliseconds);
     AnimatedRects::setHandler({});
     EXPECT_TRUE(opened);
     EXPECT_EQ(FakeArchiveViewer::listed, QStringList{archive + " shown"});
@@ -355,7 +355,7 @@ TEST_F(ShellInputTest, AHandOverBringsTheWindowBackAndActsOnItsText)
     emit channel->received(0, alpha);
     // The text is acted on once the second start has its answer.
     EXPECT_TRUE(window->lvConfig->selectedItems().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->lvConfig->selectedItems().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->lvConfig->selectedItems().isEmpty(); }, TestEnvironment::HangGuardMilliseconds));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_FALSE(window->Tray1->Minimized());

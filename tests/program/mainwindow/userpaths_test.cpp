@@ -35,7 +35,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,7 +54,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 
 namespace {
 
@@ -499,10 +497,7 @@ TEST_F(UserPathsTest, AHandOverWaitsForTheOpenWizardAndThenOpensItsOwn)
     command("miNConfiguration")->trigger();
 
     // The hand-over's own wizard comes once the user's has gone.
-    QElapsedTimer waited;
-    waited.start();
-    while (wizards.size() < 2 && waited.elapsed() < 20000)
-        QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizards.size() >= 2; }, TestEnvironment::HangGuardMilliseconds));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(userWizardStayed);
@@ -614,11 +609,11 @@ TEST_F(UserPathsTest, ADropOpensTheWizardAfterItHasReturnedAndTheWizardTakesItsO
     EXPECT_EQ(warnings.filter("Recursive"), QStringList());
 }
 
-// Two second starts within milliseconds of each other while the user's wizard is open:
-// an archive and a folder. Both end at once. Once the user's wizard has gone, the archive
-// goes to the viewer and the folder to a wizard of its own, each with its own name only,
-// in the order they arrived; no wizard opens inside the viewer's animation, whose band
-// has gone by then.
+// Two second starts while the user's wizard is open: an archive, and a folder started
+// while the archive's hand-over is held (its start has ended). Both end at once. Once the
+// user's wizard has gone, the archive goes to the viewer and the folder to a wizard of its
+// own, each with its own name only, in the order they arrived; no wizard opens inside the
+// viewer's animation, whose band has gone by then.
 TEST_F(UserPathsTest, HandOversCloseTogetherEachOpenTheirOwnInOrder)
 {
     QFile defaults(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
@@ -634,30 +629,35 @@ TEST_F(UserPathsTest, HandOversCloseTogetherEachOpenTheirOwnInOrder)
     start();
 
     QProcess first, second;
-    qint64 apart = -1;
+    bool firstHeldWhenTheSecondStarted = false;
     bool bothEndedWhileTheWizardWasOpen = false;
     struct Shown
     {
         QStringList sources;
         bool animating;
         bool band;
+        QStringList viewed; // the archives the viewer had opened by then
     };
     QList<Shown> wizards;
     otherDialog = [&](QDialog &dialog) {
         auto *wizard = qobject_cast<frmWizard *>(&dialog);
         if (!wizard)
             return int(QDialog::Rejected);
-        wizards << Shown{wizardSources(wizard), AnimatedRects::running(), bandOnScreen()};
+        wizards << Shown{wizardSources(wizard), AnimatedRects::running(), bandOnScreen(), ViewerStandIn::opened};
         if (wizards.size() == 1) {
             QTimer::singleShot(0, wizard, [&, wizard] {
-                QElapsedTimer between;
+                // The first start ends once its hand-over is taken; the program holds it
+                // while the wizard is open, and the second comes on top of it.
                 first.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {archive});
-                between.start();
+                firstHeldWhenTheSecondStarted =
+                    QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; },
+                                    TestEnvironment::HangGuardMilliseconds)
+                    && ViewerStandIn::opened.isEmpty();
                 second.start(TestEnvironment::binaryDir() + "/bin/Pendrel", {folder});
-                apart = between.elapsed();
-                bothEndedWhileTheWizardWasOpen = QTest::qWaitFor(
-                    [&] { return first.state() == QProcess::NotRunning && second.state() == QProcess::NotRunning; },
-                    15000);
+                bothEndedWhileTheWizardWasOpen =
+                    QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; },
+                                    TestEnvironment::HangGuardMilliseconds)
+                    && wizard->isVisible();
                 answers = {QMessageBox::Yes};
                 QTest::keyClick(wizard, Qt::Key_Escape);
             });
@@ -668,9 +668,9 @@ TEST_F(UserPathsTest, HandOversCloseTogetherEachOpenTheirOwnInOrder)
     };
     command("miNConfiguration")->trigger();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return wizards.size() == 2 && !ViewerStandIn::opened.isEmpty(); }, 20000));
-    std::cout << "[ the second start came " << apart << " ms after the first ]\n";
-    EXPECT_LT(apart, 20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizards.size() == 2 && !ViewerStandIn::opened.isEmpty(); },
+                                TestEnvironment::HangGuardMilliseconds));
+    EXPECT_TRUE(firstHeldWhenTheSecondStarted) << "the first start waited for the user's wizard, or was acted on";
     EXPECT_TRUE(bothEndedWhileTheWizardWasOpen) << "a second start waited for the user's wizard";
     for (QProcess *process : {&first, &second}) {
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
@@ -678,6 +678,7 @@ TEST_F(UserPathsTest, HandOversCloseTogetherEachOpenTheirOwnInOrder)
     }
     ASSERT_EQ(wizards.size(), 2);
     EXPECT_EQ(wizards[1].sources, QStringList{folder});
+    EXPECT_EQ(wizards[1].viewed, QStringList{archive}) << "the hand-overs were not taken in the order they came";
     EXPECT_FALSE(wizards[1].animating) << "the wizard opened inside the viewer's animation";
     EXPECT_FALSE(wizards[1].band);
     EXPECT_EQ(ViewerStandIn::opened, QStringList{archive});
@@ -835,7 +836,7 @@ TEST_F(UserPathsTest, TheViewerTakesTheKeyboardAndItsResultsGiveItBack)
     ArchiveViewerLink::Open(window, m_dir.filePath("a.zip"), true);
     auto *viewer = qobject_cast<frmList *>(ProgramWindows::find("frmList"));
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, TestEnvironment::HangGuardMilliseconds));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->window(), viewer);
@@ -860,7 +861,7 @@ TEST_F(UserPathsTest, TheViewerTakesTheKeyboardAndItsResultsGiveItBack)
     QTimer::singleShot(5000, results, [results] { results->hide(); });
     results->ShowResult();
     EXPECT_FALSE(results->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, TestEnvironment::HangGuardMilliseconds))
         << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
     viewer->close();
 }

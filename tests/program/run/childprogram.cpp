@@ -193,7 +193,31 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
         command = QStringList{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                               QStringLiteral("/dev/null")} +
                   m_faults + QStringList{QStringLiteral("--")} + command;
+    if (m_holdStarts)
+        command = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("kill -STOP $$ && exec \"$@\""),
+                              QStringLiteral("sh")} +
+                  command;
     return command;
+}
+
+bool ChildProgram::letGo(const QList<QProcess *> &others)
+{
+    QList<qint64> held{m_process.processId()};
+    for (const QProcess *process : others)
+        held << process->processId();
+    // The third field of /proc/PID/stat, after the command's name in parentheses.
+    const auto stopped = [](qint64 id) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+    };
+    const bool allStopped = waitFor([&] { return std::all_of(held.cbegin(), held.cend(), stopped); },
+                                    TestEnvironment::HangGuardMilliseconds);
+    for (const qint64 id : held)
+        ::kill(pid_t(id), SIGCONT);
+    return allStopped;
 }
 
 bool ChildProgram::start()

@@ -60,6 +60,12 @@ public:
     // Starts another Pendrel with the arguments in this world, beside the one start()
     // made, into process; false when it did not start.
     bool startAnother(QProcess &process, const QStringList &arguments) const;
+    // The programs started next stop before they begin (as by SIGSTOP), each until
+    // letGo() lets them all go on at one moment: starts that come together.
+    void holdStarts() { m_holdStarts = true; }
+    // Waits until the program start() made and the other processes stand stopped at their
+    // start, then lets them all go on; false when one did not stop.
+    bool letGo(const QList<QProcess *> &others);
     // Whether the program start() made still runs.
     bool running();
     // Sends the program start() made a signal (SIGSTOP holds it, SIGCONT lets it go on).
@@ -108,6 +114,7 @@ private:
     QProcessEnvironment m_environment;
     qint64 m_fileSizeLimit = 0;
     QStringList m_faults;
+    bool m_holdStarts = false;
     // Under strace: the program, once seen (strace starts it a moment after itself).
     mutable qint64 m_program = 0;
     // What the program said has been shown with a failure already.

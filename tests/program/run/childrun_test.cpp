@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -192,10 +191,11 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
             const QStringList log = child.applicationLog();
             return logHas(log, didNotFinish) || logHas(log, cutAfterCommit);
         },
-        5000));
+        TestEnvironment::HangGuardMilliseconds));
     const bool afterCommit = logHas(child.applicationLog(), cutAfterCommit);
     EXPECT_TRUE(ChildProgram::waitFor(
-        [&] { return child.stored("Kill", "Backup", "Status") == (afterCommit ? "OK" : "Error"); }, 5000));
+        [&] { return child.stored("Kill", "Backup", "Status") == (afterCommit ? "OK" : "Error"); },
+        TestEnvironment::HangGuardMilliseconds));
     child.stop();
     // Nothing of the old set is left under hidden names either way.
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
@@ -545,7 +545,8 @@ TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenDoesNotStart)
                             QString::fromLocal8Bit(strerror(ENOSPC)) + ")";
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), refused); }, 20000))
         << child.applicationLog().join('\n').toStdString();
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), "Backup Process Failed!"); }, 5000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), "Backup Process Failed!"); },
+                                        TestEnvironment::HangGuardMilliseconds));
     child.stop();
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(child.configuration("Tight") + ".run"));
@@ -569,7 +570,7 @@ int endOf(QProcess &process, int milliseconds)
 
 } // namespace
 
-// Three starts of the program within milliseconds, a backup due as they start: one of
+// Three starts of the program let go at one moment, a backup due as they start: one of
 // them stays, the others hand their command lines over and end, and the backup runs once
 // (a second instance would write a second archive, or fail the run "in another instance").
 TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce)
@@ -583,16 +584,11 @@ TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce
 
     QProcess second;
     QProcess third;
-    QElapsedTimer apart;
-    apart.start();
+    child.holdStarts();
     ASSERT_TRUE(child.start());
-    const qint64 firstStarted = apart.elapsed();
     ASSERT_TRUE(child.startAnother(second, {"/autostart"}));
-    const qint64 secondStarted = apart.elapsed();
     ASSERT_TRUE(child.startAnother(third, {}));
-    std::cout << "[ the three starts " << firstStarted << ", " << secondStarted << " and " << apart.elapsed()
-              << " ms after the first was asked for ]\n";
-    EXPECT_LT(apart.elapsed() - firstStarted, 100) << "the starts were meant to come within milliseconds";
+    ASSERT_TRUE(child.letGo({&second, &third})) << "the starts were not held together";
 
     // Whichever became the instance stays; the two others end once they have handed over.
     QList<QProcess *> ended;

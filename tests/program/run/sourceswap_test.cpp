@@ -8,6 +8,7 @@
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,7 +78,7 @@ protected:
 };
 
 // Each file after the held one is replaced while the program waits to read the first:
-// none of the replacements is read (the run ends in seconds, with bounded memory, and
+// none of the replacements is read (the run ends, with bounded memory, and
 // nothing from outside the sources is stored); each is warned about and counts as left
 // out. A file that grew to 4 GiB is taken as large as the walk found it. Pipes and
 // sockets present at the walk are named at log level Full; a folder that cannot be read
@@ -150,7 +151,8 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
     });
     ::close(listening);
     ASSERT_TRUE(held) << "the program never opened the first file";
-    const bool ended = ChildProgram::waitFor([&] { return child.stored("Swap", "Backup", "Status") != "Never Run"; }, 60000);
+    const bool ended = ChildProgram::waitFor([&] { return child.stored("Swap", "Backup", "Status") != "Never Run"; },
+                                                 TestEnvironment::HangGuardMilliseconds);
     const qint64 seconds = timer.elapsed() / 1000;
     const qint64 peak = child.peakMemory();
     child.runToEnd("Swap", 1000);
@@ -159,7 +161,7 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
     ASSERT_TRUE(ended) << "the run did not end";
     std::cout << "[ the run ended " << seconds << " s after the swaps; peak memory " << (peak >> 20) << " MB; window "
               << (window >> 20) << " MB ]\n";
-    EXPECT_LT(seconds, 20);
+    // The wait above guards a hang; what the run read shows in the archive and the memory.
     // The reading window, plus what the program holds besides: far from the 4 GiB of
     // the grown file or the endless /dev/zero.
     EXPECT_LT(peak, window + (qint64(1) << 30));

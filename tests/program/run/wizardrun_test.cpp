@@ -481,7 +481,8 @@ TEST_F(WizardRunTest, EachHandOverOrDropOpensAFreshWizard)
     for (int index = 0; index < 2; ++index) {
         recorder.answers = {QMessageBox::No};
         modFunctions::ProcessCommandString(run.window, files[index]);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == index + 1; })) << index;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == index + 1; }, TestEnvironment::HangGuardMilliseconds))
+            << index;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     recorder.answers = {QMessageBox::No};

@@ -127,7 +127,7 @@ protected:
                     return true;
             }
             return false;
-        }, 5000)) << folder.toStdString();
+        }, TestEnvironment::HangGuardMilliseconds)) << folder.toStdString();
     }
 
     QStringList rows() const

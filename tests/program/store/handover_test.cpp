@@ -7,7 +7,6 @@
 #include "tests/testmain/testenvironment.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -87,13 +86,19 @@ int finished(QProcess &process)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// Runs a second start to its end; its exit code.
-int secondStart(const QStringList &arguments, const QString &folder = TestEnvironment::root())
+// Runs a second start to its end; its exit code. *running points to it while it runs.
+int secondStart(const QStringList &arguments, const QString &folder = TestEnvironment::root(),
+                const QProcess **running = nullptr)
 {
     QProcess second;
     second.setWorkingDirectory(folder);
+    if (running)
+        *running = &second;
     second.start(program(), arguments);
-    return finished(second);
+    const int exitCode = finished(second);
+    if (running)
+        *running = nullptr;
+    return exitCode;
 }
 
 // A hand-over as the instance sees it: the message's number, a blank and its bytes in
@@ -104,7 +109,8 @@ QString line(const QByteArray &bytes)
 }
 
 // The test as the running instance: what each hand-over carried. Each answer is held
-// back a while, so a second start that ends before it shows.
+// back a while, so a second start that ends before it shows: whether the sender still
+// ran as its answer went.
 struct ListeningTest
 {
     ListeningTest()
@@ -113,12 +119,15 @@ struct ListeningTest
         QObject::connect(&server, &InstanceServer::received, [this](quint32 data, const QByteArray &bytes) {
             received << QString::number(data) + " " + QString::fromLatin1(bytes.toHex());
             QTest::qWait(300);
+            senderRanAtTheAnswer << (sender && sender->state() != QProcess::NotRunning);
         });
     }
 
     InstanceServer server;
     bool listening = false;
     QStringList received;
+    const QProcess *sender = nullptr;
+    QList<bool> senderRanAtTheAnswer;
 };
 
 TEST(HandOver, TextEndsAtTheFirstZeroByte)
@@ -161,11 +170,10 @@ TEST(HandOver, SecondStartHandsItsCommandLineToTheFirstAndEnds)
     QStringList expected;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join('|').toStdString());
-        QElapsedTimer waited;
-        waited.start();
-        EXPECT_EQ(secondStart(c.arguments), 0);
+        first.senderRanAtTheAnswer.clear();
+        EXPECT_EQ(secondStart(c.arguments, TestEnvironment::root(), &first.sender), 0);
         // The second start ended only after the hand-over had been handled.
-        EXPECT_GE(waited.elapsed(), 300);
+        EXPECT_EQ(first.senderRanAtTheAnswer, QList<bool>{true});
         expected << line(c.bytes);
         EXPECT_EQ(first.received, expected);
     }

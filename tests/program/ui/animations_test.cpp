@@ -96,7 +96,7 @@ TEST_F(Animations, WhileAClipPlaysItsOneAniFileExistsAndUnloadRemovesIt)
     EXPECT_TRUE(player.IsPlaying());
     EXPECT_EQ(player.FrameCount(), 6);
     EXPECT_EQ(player.FrameInterval(), 200);
-    QTRY_VERIFY_WITH_TIMEOUT(player.CurrentFrame() > 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.CurrentFrame() > 0, TestEnvironment::HangGuardMilliseconds);
 
     modCommon::UnLoadVideo(&player);
     EXPECT_TRUE(aniFiles().isEmpty());

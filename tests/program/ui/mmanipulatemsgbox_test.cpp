@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/componenterror.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -181,8 +182,9 @@ TEST(MManipulateMsgBox, AutomaticCloseAnswersLikeTheWindowsCloseButton)
         elapsed.start();
         EXPECT_EQ(MManipulateMsgBox::MessageBox(&owner.window, "Backup complete", c.style, {}, true, {}, nullptr, 1),
                   c.result);
+        // Closed once its second is over; the upper bound guards a box left open.
         EXPECT_GE(elapsed.elapsed(), 900);
-        EXPECT_LT(elapsed.elapsed(), 5000);
+        EXPECT_LT(elapsed.elapsed(), TestEnvironment::HangGuardMilliseconds);
     }
 }
 

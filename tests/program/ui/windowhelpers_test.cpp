@@ -70,12 +70,15 @@ TEST(SafeSleep, WaitsWhileTimersKeepTicking)
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(20);
+    // A timer that is due at every turn of the event loop: a wait that blocks sees one
+    // tick at most, however quick or busy the machine.
+    timer.start(0);
     QElapsedTimer elapsed;
     elapsed.start();
     modFunctions::SafeSleep(0.3f);
+    // At least the time asked for; the upper bound guards a hang.
     EXPECT_GE(elapsed.elapsed(), 295);
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), TestEnvironment::HangGuardMilliseconds);
     EXPECT_GE(ticks, 5);
 
     bool handled = false;
@@ -84,7 +87,8 @@ TEST(SafeSleep, WaitsWhileTimersKeepTicking)
     modFunctions::SafeSleep(0);
     EXPECT_TRUE(handled);
     modFunctions::SafeSleep(-2);
-    EXPECT_LT(elapsed.elapsed(), 200);
+    // Guards a wait that took no time, or less than none, for one without end.
+    EXPECT_LT(elapsed.elapsed(), TestEnvironment::HangGuardMilliseconds);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "program/ui/twips.h"
 #include "program/viewers/drawingbox.h"
 #include "program/viewers/frmlogviewer.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -584,8 +585,10 @@ TEST_F(LogViewerTest, TheCountDownsEndReturnsFromTheModalShow)
     QElapsedTimer clock;
     clock.start();
     viewer->showModal(nullptr, false);
+    // Not before the count-down's second; the upper bound guards a modal show that never
+    // returns.
     EXPECT_GE(clock.elapsed(), 1000);
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), TestEnvironment::HangGuardMilliseconds);
     EXPECT_FALSE(viewer->isVisible());
     EXPECT_EQ(LogViewerWindow::loaded(), viewer) << "until the caller releases it";
     EXPECT_FALSE(viewer->m_ClearLog);

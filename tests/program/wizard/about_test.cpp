@@ -10,7 +10,6 @@
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -122,7 +121,8 @@ TEST_F(AboutTest, EveryWayOfClosingRunsTheClosingAnimation)
                 animated << from;
         });
         about->show();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !about->InDrawLogo && about->cmdOK->isEnabled(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !about->InDrawLogo && about->cmdOK->isEnabled(); },
+                                    TestEnvironment::HangGuardMilliseconds));
         const QRect shown = about->frameGeometry();
         if (QByteArray(way) == "close box")
             about->windowHandle()->close();
@@ -148,19 +148,23 @@ TEST_F(AboutTest, SystemInfoStartsAProgramFoundOnThePathWithoutWaiting)
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     };
-    stub("pendrel-sysinfo-stub", "#!/bin/sh\nsleep 0.5\necho \"$#\" > '" + marker.toUtf8() + "'\n");
+    // The stub marks its end only once the test lets it go (after at most a minute on its
+    // own): a click that waited for it would come back with the mark there.
+    const QString release = TestEnvironment::root() + "/sysinfo-release";
+    QFile::remove(release);
+    stub("pendrel-sysinfo-stub", "#!/bin/sh\ni=0\nwhile [ ! -e '" + release.toUtf8()
+                                     + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\necho \"$#\" > '"
+                                     + marker.toUtf8() + "'\n");
     stub("pendrel-sysinfo-broken", "#!/nonexistent/interpreter\n");
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(folder) + ':' + path);
 
     // The first name the path holds is started, with no arguments, and not waited for.
     SystemInformation::setProgramNames({"pendrel-sysinfo-absent", "pendrel-sysinfo-stub", "pendrel-sysinfo-broken"});
-    QElapsedTimer started;
-    started.start();
     about->cmdSysInfo->click();
-    EXPECT_LT(started.elapsed(), 400);
-    EXPECT_FALSE(QFile::exists(marker));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+    EXPECT_FALSE(QFile::exists(marker)) << "the click waited for the program";
+    ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, TestEnvironment::HangGuardMilliseconds));
     QFile written(marker);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "0\n");

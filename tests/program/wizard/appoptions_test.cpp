@@ -183,7 +183,7 @@ TEST_F(AppOptionsTest, TheSendToScriptHandsOddNamesOverUnchanged)
     const QStringList names = {"a b", "it's", "\"quoted\"", "$HOME", "-rf", "`x`"};
     QProcess script;
     script.start(ShellIntegration::sendToScriptPath(), names);
-    ASSERT_TRUE(script.waitForFinished(5000));
+    ASSERT_TRUE(script.waitForFinished(TestEnvironment::HangGuardMilliseconds));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(result.readAll()).split('\n', Qt::SkipEmptyParts), names);

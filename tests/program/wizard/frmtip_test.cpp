@@ -1,5 +1,6 @@
 #include "program/ui/desktopscreen.h"
 #include "program/wizard/frmtip.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -178,7 +179,7 @@ TEST_F(NoticeTest, AShortCountDownStillEnds)
 {
     QSignalSpy closing(tip.get(), &NoticeWindow::TipClosing);
     announce(400, true, true);
-    EXPECT_TRUE(closing.wait(5000));
+    EXPECT_TRUE(closing.wait(TestEnvironment::HangGuardMilliseconds));
     EXPECT_EQ(closing.count(), 1);
     EXPECT_EQ(tip->TipCaption->text(), QStringLiteral("Pendrel")) << "unloaded";
 }

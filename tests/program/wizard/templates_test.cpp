@@ -59,7 +59,7 @@ QString crudini(const QString &path, const QString &section = {}, const QString 
     if (!section.isEmpty())
         arguments << section << key;
     process.start(QStringLiteral("crudini"), arguments);
-    if (!process.waitForFinished(10000))
+    if (!process.waitForFinished(TestEnvironment::HangGuardMilliseconds))
         return QStringLiteral("<crudini failed>");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }

@@ -1,6 +1,7 @@
 #include "tests/shortcutbar/control/barhost.h"
 
 #include "shortcutbar/control/cbuttons.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>
@@ -135,7 +136,7 @@ TEST(Tooltips, TipsShowWhileTheBarsWindowIsNotActive)
     QTest::mouseMove(&f.bar, f.bar.centreOf(f.item(1)));
     QTest::mouseMove(&f.bar, f.bar.centreOf(f.item(2)));
     EXPECT_FALSE(QToolTip::isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, TestEnvironment::HangGuardMilliseconds));
     EXPECT_EQ(QToolTip::text(), BarTooltip::markup("Second tip"));
     QToolTip::hideText();
 
