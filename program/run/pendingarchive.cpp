@@ -132,7 +132,12 @@ enum class Order { PiecesFirst, ArchiveFirst };
 // Moves an archive and its split pieces to another archive name that is free; on a
 // failure what was moved goes back (`restored` tells whether all of it did). 0 when
 // moved; EEXIST when a file has a name the set would take; else the system's error.
-int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr)
+// The names of a visible copy are taken only while free (another program may take one
+// meanwhile); the run's hidden names and the set's own are its alone.
+enum class Taking { Hidden, OnlyIfFree };
+
+int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr,
+            Taking taking = Taking::Hidden)
 {
     QList<QPair<QString, QString>> steps;
     const QMap<int, QString> pieces = ArchiveName::setPieces(from);
@@ -151,7 +156,8 @@ int moveSet(const QString &from, const QString &to, Order order, bool *restored 
             return EEXIST;
     }
     for (qsizetype done = 0; done < steps.size(); ++done) {
-        if (FileMove::withoutReplacing(steps[done].first, steps[done].second))
+        if (taking == Taking::OnlyIfFree ? FileMove::withoutReplacing(steps[done].first, steps[done].second)
+                                         : replaceWith(steps[done].first, steps[done].second))
             continue;
         const int error = errno;
         // Back in the opposite order: the archive, moved first, goes back last.
@@ -308,7 +314,7 @@ QStringList settle(const Settling &s, QStringList &deleted)
     if (s.setAside && !s.keep) {
         ArchiveName::removeSet(previous);
     } else if (s.setAside && exists(previous)) {
-        if (const int error = moveSet(previous, s.copy, Order::PiecesFirst))
+        if (const int error = moveSet(previous, s.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree))
             lines << keepFailure(s.copy, error) << QStringLiteral("The previous archive waits as ") + previous;
     }
     QList<int> own = s.own;
@@ -557,7 +563,7 @@ QString begin(const Plan &plan, QString &failure)
         return {};
     }
     if (moveAside) {
-        if (moveSet(plan.archive, plan.copy, Order::PiecesFirst) != 0) {
+        if (moveSet(plan.archive, plan.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree) != 0) {
             failure = QStringLiteral("Could not keep the old archive as ") + plan.copy;
             finish();
             return {};
