@@ -152,6 +152,8 @@ bool ZipCreateOperation::scan(ZipFoundFiles &found, const QString &archive)
     ZipEntrySource source(m_settings, m_abort, m_threads);
     if (!archive.isEmpty())
         source.leaveOut(archive);
+    for (const QString &path : m_settings.leftOutFiles)
+        source.leaveOut(path);
     m_pump.run([&] { found = source.scan(); });
     for (const ZipEntrySource::Problem &problem : source.problems()) {
         warn(NativeName::readable(problem.path), problem.warning);

@@ -151,6 +151,8 @@ public:
     // a set of pieces carries no self-extractor.
     bool WritesPieces(const QString &archivePath) const;
     void setArchivePath(const QString &v) { m_settings.archivePath = v; }
+    QStringList LeftOutFiles() const { return m_settings.leftOutFiles; }
+    void setLeftOutFiles(const QStringList &v) { m_settings.leftOutFiles = v; }
     qint64 SplitPieceSize() const { return m_settings.splitPieceSize; }
     void setSplitPieceSize(qint64 v) { m_settings.splitPieceSize = v; }
     int SpanningMode() const { return m_settings.spanningMode; }

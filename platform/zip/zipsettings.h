@@ -22,6 +22,9 @@ struct ZipSettings
     };
 
     QString archivePath;
+    // Files a zip never takes in besides its own archive (the run's other archives: their
+    // pieces and copies), by path.
+    QStringList leftOutFiles;
     QStringList fileSpecs; // AddFileSpec, in order
     QList<quint64> entryIndexes; // AddEntryIndex: entries chosen by their places, in place of fileSpecs
     QString includeFileMasks; // joined by "|"

@@ -1,5 +1,6 @@
 #include "program/run/archivename.h"
 
+#include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitsink.h"
 
 #include <QDir>
@@ -104,6 +105,38 @@ QMap<int, QString> existingPieces(const QString &archivePath)
             pieces.insert(n, first.dir().filePath(name));
     }
     return pieces;
+}
+
+int pieceCount(const QString &archivePath)
+{
+    QFile file(archivePath);
+    ZipFormat::EndRecords end;
+    if (!file.open(QIODevice::ReadOnly) || !ZipFormat::readEndRecords(file, end))
+        return 0;
+    return int(qMin<quint32>(end.disk, HighestPiece));
+}
+
+QMap<int, QString> setPieces(const QString &archivePath)
+{
+    const int count = pieceCount(archivePath);
+    QMap<int, QString> pieces;
+    for (int n = 1; n <= count; ++n) {
+        const QString piece = ZipSplitSink::splitPieceName(archivePath, n);
+        if (exists(piece))
+            pieces.insert(n, piece);
+    }
+    return pieces;
+}
+
+bool removeArchive(const QString &archivePath, int pieces)
+{
+    bool removed = !exists(archivePath) || QFile::remove(archivePath);
+    for (int n = 1; n <= pieces; ++n) {
+        const QString piece = ZipSplitSink::splitPieceName(archivePath, n);
+        if (exists(piece) && !QFile::remove(piece))
+            removed = false;
+    }
+    return removed;
 }
 
 bool removeSet(const QString &archivePath)

@@ -43,6 +43,18 @@ int copyNumber(const QString &fileName, const QString &candidate);
 // number.
 QMap<int, QString> existingPieces(const QString &archivePath);
 
+// The pieces that belong to the archive at that path, by number: those its end records
+// count (a set's last piece tells how many come before it) that exist. None when the
+// archive is missing or its end records cannot be read: a file named like a piece is
+// then no part of it.
+QMap<int, QString> setPieces(const QString &archivePath);
+// How many pieces the archive's end records count before it; 0 as for setPieces.
+int pieceCount(const QString &archivePath);
+
+// Deletes an archive with the pieces numbered up to `pieces`, the archive first (see
+// removeSet). True when none of them is left.
+bool removeArchive(const QString &archivePath, int pieces);
+
 // Deletes an archive with its pieces and the temporary files the engine writes pieces
 // into ("name.XXXXXX"), the archive first: a set cut short while it is deleted leaves no
 // file under the archive's name that a reader would take for the whole set. True when

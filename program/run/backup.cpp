@@ -4,9 +4,11 @@
 #include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
+#include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/systemerror.h"
@@ -153,10 +155,61 @@ QString startLine()
     return QStringLiteral("Starting Manual backup ") + modProfile::ZVBFile + when;
 }
 
+// The entry names the sources' folders are stored under.
+QStringList sourceEntries(QWidget *main, const ZipEngine &engine)
+{
+    QStringList entries;
+    QWidget &sources = NamedControls::require(main, QStringLiteral("lstSource"));
+    for (int row = 0; row < NamedControls::itemCount(sources); ++row) {
+        const QString spec = NamedControls::itemText(sources, row);
+        const QFileInfo info(spec);
+        const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+        entries << ZipEntrySource::entryNameFor(folder, true, engine.StorePaths());
+    }
+    return entries;
+}
+
+// The numbered copies of the archive this configuration made that are there: those it
+// recorded for this archive; before it kept a record, those its earlier archives became.
+QList<int> ownCopies(const QString &fileName, const QMap<int, QString> &copies, const QStringList &entries)
+{
+    const ArchiveRecord::Copies record = ArchiveRecord::read(modProfile::ZVBFile);
+    if (!record.recorded) {
+        QMap<int, QString> paths;
+        for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy)
+            paths.insert(copy.key(), DestinDir + copy.value());
+        return ArchiveRecord::earlierCopies(DestinDir + fileName, paths, entries);
+    }
+    QList<int> own;
+    if (record.archive != DestinDir + fileName)
+        return own;
+    for (const int number : record.numbers) {
+        if (copies.contains(number))
+            own << number;
+    }
+    return own;
+}
+
+// The files of this configuration's archive besides the one being written, which no
+// backup takes in: the archive with its pieces, and its own copies with theirs.
+QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
+{
+    QStringList files;
+    QStringList archives{OUTFILE};
+    for (const int number : own)
+        archives << DestinDir + ArchiveName::copyName(fileName, number);
+    for (const QString &archive : std::as_const(archives)) {
+        files << archive << ArchiveName::setPieces(archive).values();
+        files << ArchiveName::previousName(archive) << ArchiveName::setPieces(ArchiveName::previousName(archive)).values();
+    }
+    return files;
+}
+
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
 // false when the run is not to go on; else `plan` says what becomes of the old archive
 // once the new one is in place.
-bool applyExistingFileAction(QWidget *main, const QString &fileName, PendingArchive::Plan &plan)
+bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStringList &entries,
+                             PendingArchive::Plan &plan)
 {
     QMap<int, QString> copies;
     for (const QString &name : QDir(DestinDir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -165,8 +218,10 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, PendingArch
             copies.insert(number, name);
     }
     const bool archiveExists = QFileInfo::exists(OUTFILE);
-    plan.lastCopy = copies.isEmpty() ? 0 : copies.lastKey();
-    plan.copy = DestinDir + ArchiveName::copyName(fileName, plan.lastCopy + 1);
+    // Numbered past every name that looks like a copy, the configuration's or not.
+    const int lastCopy = copies.isEmpty() ? 0 : copies.lastKey();
+    plan.copy = DestinDir + ArchiveName::copyName(fileName, lastCopy + 1);
+    plan.ownCopies = ownCopies(fileName, copies, entries);
     if (!archiveExists && copies.isEmpty())
         return true;
     switch (NamedControls::listIndex(NamedControls::require(main, QStringLiteral("cmbIfExist")))) {
@@ -174,7 +229,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, PendingArch
         // The old archive becomes the next numbered copy, and only the newest KeepLast
         // copies are kept; an emptied box keeps every copy, as 0 does.
         plan.keepOld = true;
-        plan.totalFiles = int(copies.size()) + (archiveExists ? 1 : 0);
+        plan.totalFiles = int(plan.ownCopies.size()) + (archiveExists ? 1 : 0);
         plan.keepLast = NamedControls::text(NamedControls::require(main, QStringLiteral("KeepLast"))).toInt();
         return true;
     case 1:
@@ -294,13 +349,15 @@ bool Backup()
         return false;
     }
     QString writeTo = OUTFILE;
+    engine->setLeftOutFiles({});
     if (nativeWrite) {
         // The archive and the pieces of an earlier split archive; errors are passed over.
         ArchiveName::removeSet(OUTFILE);
     } else {
         PendingArchive::Plan plan;
-        if (!applyExistingFileAction(main, archiveName, plan))
+        if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), plan))
             return false;
+        engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies));
         plan.configuration = modProfile::ZVBFile;
         plan.archive = OUTFILE;
         // The pieces of a spanned archive may be on disks taken out by the end.

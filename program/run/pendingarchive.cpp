@@ -3,8 +3,10 @@
 #include "platform/profile/inifile.h"
 #include "platform/system/clock.h"
 #include "platform/system/filelock.h"
+#include "platform/system/filemove.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
+#include "program/run/archiverecord.h"
 #include "program/run/systemerror.h"
 #include "program/schedule/datetext.h"
 #include "program/store/runlog.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -35,12 +38,32 @@ const QString BackupSection = QStringLiteral("Backup");
 // files out again replaces it instead of keeping it as one more copy.
 const QString IncompleteKey = QStringLiteral("Incomplete");
 
+// Which file a name leads to: another file put under the name has another identity.
+struct FileIdentity
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 struct Run
 {
     enum Stage { Idle, Writing, Committed };
     Plan plan;
     QString writePath;
     Stage stage = Idle;
+    // The archive the run found under its name when it began: the one its commit sets
+    // aside or keeps. Any other put there meanwhile is not this run's to move.
+    FileIdentity found;
     // Written in place: the old archive was moved to its copy before the zip.
     bool asideMoved = false;
     // The journal, held locked for the whole run so that no other instance of the
@@ -109,10 +132,15 @@ enum class Order { PiecesFirst, ArchiveFirst };
 // Moves an archive and its split pieces to another archive name that is free; on a
 // failure what was moved goes back (`restored` tells whether all of it did). 0 when
 // moved; EEXIST when a file has a name the set would take; else the system's error.
-int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr)
+// The names of a visible copy are taken only while free (another program may take one
+// meanwhile); the run's hidden names and the set's own are its alone.
+enum class Taking { Hidden, OnlyIfFree };
+
+int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr,
+            Taking taking = Taking::Hidden)
 {
     QList<QPair<QString, QString>> steps;
-    const QMap<int, QString> pieces = ArchiveName::existingPieces(from);
+    const QMap<int, QString> pieces = ArchiveName::setPieces(from);
     for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece)
         steps.append({piece.value(), ZipSplitSink::splitPieceName(to, piece.key())});
     if (exists(from)) {
@@ -128,7 +156,8 @@ int moveSet(const QString &from, const QString &to, Order order, bool *restored 
             return EEXIST;
     }
     for (qsizetype done = 0; done < steps.size(); ++done) {
-        if (replaceWith(steps[done].first, steps[done].second))
+        if (taking == Taking::OnlyIfFree ? FileMove::withoutReplacing(steps[done].first, steps[done].second)
+                                         : replaceWith(steps[done].first, steps[done].second))
             continue;
         const int error = errno;
         // Back in the opposite order: the archive, moved first, goes back last.
@@ -141,6 +170,20 @@ int moveSet(const QString &from, const QString &to, Order order, bool *restored 
     return 0;
 }
 
+bool isFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+// Why a run's archive does not take its place.
+QString foreignArchiveText(const QString &archive)
+{
+    return QStringLiteral("Another program put an archive under the name ") + archive +
+           QStringLiteral(" while this backup ran: that archive is kept as it is, and this backup's archive is not put "
+                          "in its place");
+}
+
 // Why the old archive could not be moved to its numbered copy.
 QString keepFailure(const QString &copy, int error)
 {
@@ -149,35 +192,45 @@ QString keepFailure(const QString &copy, int error)
                             : systemError(error));
 }
 
-// Puts the set `from` (`pieces` pieces before the archive itself) in place of the set
-// `to`: each piece over its namesake, pieces of the old set beyond the new one's deleted,
-// the archive itself last. Every step may be repeated, so that a later attempt can finish
-// it. 0 when done, else the system's error.
-int installSet(const QString &from, const QString &to, int pieces)
+// Puts the set `from` in place of the set `to`, whose own pieces have gone aside: each
+// piece over its namesake, the archive itself last. A file under a piece's name that was
+// no part of the old set (the user's Data.z42) is left alone. Every step may be
+// repeated, so that a later attempt can finish it. 0 when done, else the system's error.
+// Nothing is replaced: a name another program took meanwhile fails the step (EEXIST);
+// only a journal of an earlier version, which left a single old archive where it was,
+// has it replaced (`replaceArchive`).
+int installSet(const QString &from, const QString &to, bool replaceArchive = false)
 {
+    // A folder in the way is named as such.
+    const auto moved = [](const QString &file, const QString &name) {
+        if (FileMove::withoutReplacing(file, name))
+            return 0;
+        return errno == EEXIST && QFileInfo(name).isDir() && !QFileInfo(name).isSymLink() ? EISDIR : errno;
+    };
     const QMap<int, QString> newPieces = ArchiveName::existingPieces(from);
     for (auto piece = newPieces.cbegin(); piece != newPieces.cend(); ++piece) {
-        if (!replaceWith(piece.value(), ZipSplitSink::splitPieceName(to, piece.key())))
-            return errno;
-    }
-    const QMap<int, QString> oldPieces = ArchiveName::existingPieces(to);
-    for (auto piece = oldPieces.cbegin(); piece != oldPieces.cend(); ++piece) {
-        if (piece.key() > pieces)
-            QFile::remove(piece.value());
+        if (const int error = moved(piece.value(), ZipSplitSink::splitPieceName(to, piece.key())))
+            return error;
     }
     if (!exists(from))
         return exists(to) ? 0 : ENOENT;
-    return replaceWith(from, to) ? 0 : errno;
+    if (replaceArchive)
+        return replaceWith(from, to) ? 0 : errno;
+    return moved(from, to);
 }
 
-// Takes back the pieces an interrupted installSet gave the archive's names (every piece
-// under them is the new set's once the old set is aside). Whether all went back.
-bool uninstallPieces(const QString &installed, const QString &pending)
+// Takes back the pieces an interrupted installSet gave the archive's names (the new
+// set's `pieces` pieces, those of its numbers that are no longer under the pending
+// name). Whether all went back.
+bool uninstallPieces(const QString &installed, const QString &pending, int pieces)
 {
     bool back = true;
-    const QMap<int, QString> pieces = ArchiveName::existingPieces(installed);
-    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece)
-        back = replaceWith(piece.value(), ZipSplitSink::splitPieceName(pending, piece.key())) && back;
+    for (int n = 1; n <= pieces; ++n) {
+        const QString from = ZipSplitSink::splitPieceName(installed, n);
+        const QString to = ZipSplitSink::splitPieceName(pending, n);
+        if (exists(from) && !exists(to))
+            back = replaceWith(from, to) && back;
+    }
     return back;
 }
 
@@ -197,19 +250,34 @@ QString copyPath(const QString &archive, int number)
     return info.absolutePath() + u'/' + ArchiveName::copyName(info.fileName(), number);
 }
 
-// The numbered copies beyond "Keep last": from the highest number the run found
-// downwards, until a number is missing.
+// The configuration's own copies beyond "Keep last", oldest first, each as its number
+// and the count of its pieces ("3:2"): all but the newest keepLast - 1.
 QStringList copiesToPrune(const Plan &plan)
 {
-    QStringList numbers;
+    QStringList prune;
     if (plan.keepLast <= 0 || plan.keepLast >= plan.totalFiles)
-        return numbers;
-    for (int n = plan.lastCopy - plan.keepLast + 1, left = plan.lastCopy; n >= 0; n = left - plan.keepLast + 1) {
-        if (!exists(copyPath(plan.archive, n)))
-            break;
-        numbers << QString::number(n);
-        --left;
-    }
+        return prune;
+    QList<int> own = plan.ownCopies;
+    std::sort(own.begin(), own.end());
+    for (qsizetype i = 0; i < own.size() - (plan.keepLast - 1); ++i)
+        prune << QString::number(own[i]) + u':' +
+                     QString::number(ArchiveName::pieceCount(copyPath(plan.archive, own[i])));
+    return prune;
+}
+
+QString joinedNumbers(const QList<int> &numbers)
+{
+    QStringList texts;
+    for (const int n : numbers)
+        texts << QString::number(n);
+    return texts.join(u',');
+}
+
+QList<int> splitNumbers(const QString &text)
+{
+    QList<int> numbers;
+    for (const QString &number : text.split(u',', Qt::SkipEmptyParts))
+        numbers << number.toInt();
     return numbers;
 }
 
@@ -222,8 +290,13 @@ struct Settling
     // The old archive was set aside under its hidden name, and is kept as the copy.
     bool setAside = false;
     bool keep = false;
-    // Numbers of the copies beyond "Keep last", to delete.
+    // The copies beyond "Keep last", to delete ("number:pieces").
     QStringList prune;
+    // The configuration's own copies there before the run.
+    QList<int> own;
+    bool ownKnown = false;
+    // Written in place: the old archive went to the copy before the zip, and stays there.
+    bool keptInPlace = false;
     // The new archive holds every file (no file was left out), when that is known.
     bool sound = true;
     bool soundKnown = true;
@@ -231,8 +304,9 @@ struct Settling
 };
 
 // The old archive set aside becomes the copy or goes, the copies beyond "Keep last" go,
-// and the configuration remembers whether its archive is incomplete. The lines to log.
-QStringList settle(const Settling &s)
+// and the configuration remembers whether its archive is incomplete. The lines to log
+// (failures); `deleted` names each copy deleted.
+QStringList settle(const Settling &s, QStringList &deleted)
 {
     QStringList lines;
     const QString previous = ArchiveName::previousName(s.archive);
@@ -240,14 +314,35 @@ QStringList settle(const Settling &s)
     if (s.setAside && !s.keep) {
         ArchiveName::removeSet(previous);
     } else if (s.setAside && exists(previous)) {
-        if (const int error = moveSet(previous, s.copy, Order::PiecesFirst))
+        if (const int error = moveSet(previous, s.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree))
             lines << keepFailure(s.copy, error) << QStringLiteral("The previous archive waits as ") + previous;
     }
-    for (const QString &number : s.prune) {
-        const QString copy = copyPath(s.archive, number.toInt());
-        if (!ArchiveName::removeSet(copy))
+    QList<int> own = s.own;
+    const int keptNumber = ArchiveName::copyNumber(QFileInfo(s.archive).fileName(), QFileInfo(s.copy).fileName());
+    if (keptNumber >= 0 && ((s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace))
+        own << keptNumber;
+    for (const QString &entry : s.prune) {
+        const int number = entry.section(u':', 0, 0).toInt();
+        const int pieces = entry.section(u':', 1, 1).toInt();
+        const QString copy = copyPath(s.archive, number);
+        // Named before they go: what is left of a copy an earlier attempt began to delete too.
+        QStringList files;
+        for (int n = 0; n <= pieces; ++n) {
+            const QString file = n == 0 ? copy : ZipSplitSink::splitPieceName(copy, n);
+            if (exists(file))
+                files << QFileInfo(file).fileName();
+        }
+        if (!ArchiveName::removeArchive(copy, pieces)) {
             lines << QStringLiteral("Could not delete the old copy ") + copy;
+            continue;
+        }
+        own.removeAll(number);
+        if (!files.isEmpty())
+            deleted << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
+                         files.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
     }
+    if (s.ownKnown && QFileInfo::exists(s.configuration))
+        ArchiveRecord::write(s.configuration, s.archive, own);
     if (s.soundKnown && QFileInfo::exists(s.configuration)) {
         if (s.sound)
             Profile::deleteKey(s.configuration, BackupSection, IncompleteKey);
@@ -287,22 +382,21 @@ struct RunEnd
 
 // Finishes a commit a run began: what is left of the old set goes aside (the archive
 // first), then the new set takes the archive's names. 0 when done, else the system's error.
-int finishCommit(const QString &archive, const QString &temporary, bool setAside, int oldPieces, int pieces)
+int finishCommit(const QString &archive, const QString &temporary, bool setAside, int oldPieces)
 {
     const QString previous = ArchiveName::previousName(archive);
     if (setAside) {
         if (exists(archive) && !replaceWith(archive, previous))
             return errno;
         // Pieces under the archive's names are the old set's until all of it is aside.
-        if (ArchiveName::existingPieces(previous).size() < oldPieces) {
-            const QMap<int, QString> left = ArchiveName::existingPieces(archive);
-            for (auto piece = left.cbegin(); piece != left.cend(); ++piece) {
-                if (!replaceWith(piece.value(), ZipSplitSink::splitPieceName(previous, piece.key())))
-                    return errno;
-            }
+        for (int n = 1; n <= oldPieces; ++n) {
+            const QString piece = ZipSplitSink::splitPieceName(archive, n);
+            const QString aside = ZipSplitSink::splitPieceName(previous, n);
+            if (exists(piece) && !exists(aside) && !replaceWith(piece, aside))
+                return errno;
         }
     }
-    return installSet(temporary, archive, pieces);
+    return installSet(temporary, archive, !setAside);
 }
 
 // Puts right one run that never ended, from its journal. False when that cannot be done
@@ -341,12 +435,15 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         const int oldPieces = asideKnown ? read("OldPieces").toInt()
                                          : int(ArchiveName::existingPieces(archive).size());
         settling.prune = read("Prune").split(u',', Qt::SkipEmptyParts);
+        settling.own = splitNumbers(read("Own"));
+        settling.ownKnown = values.contains(JournalSection, QStringLiteral("Own"));
+        settling.keptInPlace = aside && settling.keep;
         settling.sound = read("Sound") == u"1";
         settling.soundKnown = values.contains(JournalSection, QStringLiteral("Sound"));
         settling.refresh = read("Refresh") == u"1";
         if (!committed && !temporary.isEmpty() && exists(temporary)) {
             // The new archive was complete (and tested when asked): its commit is finished.
-            if (const int error = finishCommit(archive, temporary, settling.setAside, oldPieces, read("Pieces").toInt())) {
+            if (const int error = finishCommit(archive, temporary, settling.setAside, oldPieces)) {
                 lines << QStringLiteral("The finished archive ") + temporary +
                              QStringLiteral(" could not be put in place of ") + archive + QStringLiteral(": ") +
                              systemError(error);
@@ -357,7 +454,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
             lines << QStringLiteral("The archive ") + archive +
                          QStringLiteral(" is the new one: the run had put it in place before the program ended.");
         }
-        lines << settle(settling);
+        lines << settle(settling, lines);
         end.committed = true;
         end.sound = settling.sound;
         end.ended = read("Ended");
@@ -449,6 +546,7 @@ QString begin(const Plan &plan, QString &failure)
         return {};
     }
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive);
+    run.found = identityOf(plan.archive);
     const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
     // Recorded before anything is changed: a run cut short without its journal could not
     // be put right. A journal of an earlier run that could not be put right is replaced:
@@ -465,7 +563,7 @@ QString begin(const Plan &plan, QString &failure)
         return {};
     }
     if (moveAside) {
-        if (moveSet(plan.archive, plan.copy, Order::PiecesFirst) != 0) {
+        if (moveSet(plan.archive, plan.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree) != 0) {
             failure = QStringLiteral("Could not keep the old archive as ") + plan.copy;
             finish();
             return {};
@@ -522,15 +620,27 @@ Outcome commit(bool filesLeftOut)
     settling.keep = keep;
     settling.sound = !filesLeftOut;
     settling.refresh = plan.refresh;
+    settling.own = plan.ownCopies;
+    settling.ownKnown = true;
+    settling.keptInPlace = plan.inPlace && run.asideMoved && keep;
     if (plan.keepOld && !filesLeftOut)
         settling.prune = copiesToPrune(plan);
     const QString previous = ArchiveName::previousName(plan.archive);
     const int pieces = int(ArchiveName::existingPieces(run.writePath).size());
-    const int oldPieces = plan.inPlace ? 0 : int(ArchiveName::existingPieces(plan.archive).size());
+    // Only the pieces the old archive counts are its own.
+    const QMap<int, QString> oldSet = plan.inPlace ? QMap<int, QString>() : ArchiveName::setPieces(plan.archive);
+    const int oldPieces = oldSet.isEmpty() ? 0 : oldSet.lastKey();
+    // An archive another program put under the archive's name while this run wrote its
+    // own is kept as it is, and this run's archive does not take its place.
+    if (!plan.inPlace && !plan.refresh && exists(plan.archive) && identityOf(plan.archive) != run.found) {
+        outcome.lines << foreignArchiveText(plan.archive);
+        discard();
+        return outcome;
+    }
     // The old set moves aside under a hidden name before the new one takes its names, so
-    // that no mixture of the two is ever found under them; a single old archive that is
-    // not kept is simply replaced.
-    settling.setAside = !plan.inPlace && exists(plan.archive) && (keep || oldPieces > 0);
+    // that no mixture of the two is ever found under them, and the new one never
+    // replaces a file.
+    settling.setAside = !plan.inPlace && exists(plan.archive) && !isFolder(plan.archive);
     if (settling.setAside) {
         // Left by a run that was put right already: nothing of it is needed.
         ArchiveName::removeSet(previous);
@@ -551,6 +661,7 @@ Outcome commit(bool filesLeftOut)
                  {"Pieces", QString::number(pieces)},
                  {"OldPieces", QString::number(oldPieces)},
                  {"Prune", settling.prune.join(u',')},
+                 {"Own", joinedNumbers(settling.own)},
                  {"Sound", flag(settling.sound)},
                  {"Ended", DateText::runTime(Clock::now())},
                  {"Committing", flag(true)}})) {
@@ -561,11 +672,24 @@ Outcome commit(bool filesLeftOut)
     if (!plan.inPlace) {
         bool restored = true;
         int error = settling.setAside ? moveSet(plan.archive, previous, Order::ArchiveFirst, &restored) : 0;
+        if (error == 0 && settling.setAside && identityOf(previous) != run.found) {
+            // Put there just before it was moved: it goes back, and this run gives way.
+            restored = moveSet(previous, plan.archive, Order::PiecesFirst) == 0;
+            outcome.lines << foreignArchiveText(plan.archive);
+            if (restored) {
+                record({{"Committing", flag(false)}});
+                discard();
+            } else {
+                outcome.lines << QStringLiteral("It waits as ") + previous;
+                run = Run();
+            }
+            return outcome;
+        }
         if (error == 0) {
-            error = installSet(run.writePath, plan.archive, pieces);
+            error = installSet(run.writePath, plan.archive);
             if (error != 0) {
                 // Back as it was: the new pieces to their hidden names, the old set to its own.
-                restored = uninstallPieces(plan.archive, run.writePath);
+                restored = uninstallPieces(plan.archive, run.writePath, pieces);
                 restored = restored && (!settling.setAside || moveSet(previous, plan.archive, Order::PiecesFirst) == 0);
             }
         }
@@ -594,7 +718,7 @@ Outcome commit(bool filesLeftOut)
     record({{"Committed", flag(true)}});
     if (plan.inPlace && run.asideMoved && !keep)
         ArchiveName::removeSet(plan.copy);
-    outcome.lines << settle(settling);
+    outcome.lines << settle(settling, outcome.deleted);
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
     outcome.done = true;

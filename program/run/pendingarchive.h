@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,11 +31,14 @@ struct Plan
     QString copy;
     // Keep the old archive as the numbered copy (else the new archive replaces it).
     bool keepOld = false;
-    // "Keep last": when keepLast is above 0 and below totalFiles, the copies from
-    // lastCopy - keepLast + 1 downwards are deleted until one is missing.
+    // The numbered copies of the archive this configuration made that are there, by
+    // number: the only ones it ever deletes.
+    QList<int> ownCopies;
+    // "Keep last": when keepLast is above 0 and below totalFiles (the archive with the
+    // configuration's own copies), its oldest own copies are deleted until keepLast - 1
+    // are left, besides the one the old archive becomes.
     int keepLast = 0;
     int totalFiles = 0;
-    int lastCopy = 0;
     // The engine writes the archive under its own name: it spans disks, whose pieces
     // cannot be renamed afterwards. The old archive, when it is to be kept or replaced, is
     // moved to the numbered copy before the zip and put back when the zip does not succeed.
@@ -65,6 +69,8 @@ struct Outcome
     bool done = false;
     // The lines to log: where the old archive was kept, or why the commit failed.
     QStringList lines;
+    // The lines that name each old copy deleted ("Keep last").
+    QStringList deleted;
 };
 
 // Puts the new archive in place. `filesLeftOut`: the new archive lacks files it should

@@ -515,7 +515,7 @@ void frmMain::XZip_FileStatus64(const QString &sFilename, quint32, quint32, quin
     // Window messages are handled between the engine's batches of events, not here: a
     // run of many small files would repaint the window once a file.
     if (operation == ZipEngine::ZipOperation && bFileCompleted)
-        modCommon::Trace(sFilename + QStringLiteral("Compressed (") + QString::number(nCompressionRatio) +
+        modCommon::Trace(sFilename + QStringLiteral(" Compressed (") + QString::number(nCompressionRatio) +
                          QStringLiteral("%)"));
 }
 

@@ -179,10 +179,12 @@ void FilterOptions::setPicker(DTPicker *picker, const QString &text)
         picker->setValue(QString());
 }
 
-QDateTime FilterOptions::pickerValue(const DTPicker *picker, const QDate &none)
+QDateTime FilterOptions::pickerValue(const DTPicker *picker, const QDate &none, QTime time)
 {
     const QVariant value = picker->Value();
-    return RegionalFormat::localInstant(value.isNull() ? none : value.toDate(), QTime(0, 0));
+    if (value.isNull())
+        return RegionalFormat::localInstant(none, QTime(0, 0));
+    return RegionalFormat::localInstant(value.toDate(), time);
 }
 
 QString FilterOptions::MinDateToProcess() const
@@ -343,7 +345,8 @@ void FilterOptions::SetXZip(ZipEngine &engine)
     engine.setMaxFileBytes(sizeBytes(MaxSizeToProcess()));
     if (dateRange()) {
         engine.setFromFileDate(pickerValue(txMinDateToProcess, EarliestDate));
-        engine.setToFileDate(pickerValue(txMaxDateToProcess, LatestDate));
+        // The To date takes in its whole day.
+        engine.setToFileDate(pickerValue(txMaxDateToProcess, LatestDate, QTime(23, 59, 59, 999)));
     } else {
         // The engine keeps an earlier run's window, so both ends are always written:
         // no upper bound, and no lower bound either when no window is set.

@@ -80,7 +80,8 @@ private:
     std::optional<qint64> count(bool *valid = nullptr) const;
     static QString pickerText(const DTPicker *picker);
     static void setPicker(DTPicker *picker, const QString &text);
-    static QDateTime pickerValue(const DTPicker *picker, const QDate &none);
+    // The picker's day at the time given; the day `none` at midnight when it holds none.
+    static QDateTime pickerValue(const DTPicker *picker, const QDate &none, QTime time = QTime(0, 0));
     static void setTicks(QTreeWidget *list, const IniFile &file, const QString &keyBase);
     static void writeTicks(const QTreeWidget *list, IniFile &document, const QString &keyBase);
 

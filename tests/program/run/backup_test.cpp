@@ -1,5 +1,6 @@
 #include "program/run/backup.h"
 
+#include "platform/profile/inifile.h"
 #include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
@@ -72,6 +73,7 @@ protected:
 
 // KeepLast: copies numbered, kept and pruned, and names that only look like copies,
 // over the whole run, which makes the copy and prunes once the new archive is in place.
+// Only the copies the configuration recorded as its own are ever pruned.
 TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
 {
     struct Case
@@ -79,25 +81,34 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         const char *name;
         QStringList before;
         QString keepLast;
+        // The copies the configuration made, by number ("1,3"); null: no record yet.
+        QString recorded;
         QStringList after;
         QString oldArchiveBecomes; // the copy that holds the old Data.zip
+        QString recordedAfter;
     };
     const std::vector<Case> cases = {
-        {"only Data.zip", {"Data.zip"}, "3", {"Data.zip", "Data1.zip"}, "Data1.zip"},
-        {"KeepLast 1 with Data5.zip", {"Data.zip", "Data5.zip"}, "1", {"Data.zip", "Data6.zip"}, "Data6.zip"},
-        {"a gap stops the pruning", {"Data.zip", "Data1.zip", "Data3.zip"}, "1",
-         {"Data.zip", "Data1.zip", "Data4.zip"}, "Data4.zip"},
-        {"KeepLast 2 of four", {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "2",
-         {"Data.zip", "Data3.zip", "Data4.zip"}, "Data4.zip"},
-        {"KeepLast 0 keeps all", {"Data.zip", "Data1.zip", "Data2.zip"}, "0",
-         {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "Data3.zip"},
-        {"only copies: no copy made", {"Data1.zip", "Data2.zip"}, "0", {"Data.zip", "Data1.zip", "Data2.zip"}, ""},
+        {"only Data.zip", {"Data.zip"}, "3", "", {"Data.zip", "Data1.zip"}, "Data1.zip", "1"},
+        {"KeepLast 1 with Data5.zip", {"Data.zip", "Data5.zip"}, "1", "5", {"Data.zip", "Data6.zip"}, "Data6.zip", "6"},
+        {"recorded copies beyond KeepLast go, gaps or not", {"Data.zip", "Data1.zip", "Data3.zip"}, "1", "1,3",
+         {"Data.zip", "Data4.zip"}, "Data4.zip", "4"},
+        {"KeepLast 2 of four", {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "2", "1,2,3",
+         {"Data.zip", "Data3.zip", "Data4.zip"}, "Data4.zip", "3,4"},
+        {"KeepLast 0 keeps all", {"Data.zip", "Data1.zip", "Data2.zip"}, "0", "1,2",
+         {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "Data3.zip", "1,2,3"},
+        {"only copies: no copy made", {"Data1.zip", "Data2.zip"}, "0", "1,2", {"Data.zip", "Data1.zip", "Data2.zip"}, "",
+         "1,2"},
+        {"copies it did not make are numbered past but never pruned", {"Data.zip", "Data1.zip", "Data7.zip"}, "1", "1",
+         {"Data.zip", "Data7.zip", "Data8.zip"}, "Data8.zip", "8"},
+        {"without a record, files that are no archive of its sources are the user's", {"Data.zip", "Data1.zip"}, "1",
+         QString(), {"Data.zip", "Data1.zip", "Data2.zip"}, "Data2.zip", "2"},
         {"look-alikes are never counted or touched",
-         {"Data.zip", "Data2.zip", "Database.zip", "1.zip", "Data-old.zip", "Data99999.zip", "Data2.zip.bak"}, "1",
+         {"Data.zip", "Data2.zip", "Database.zip", "1.zip", "Data-old.zip", "Data99999.zip", "Data2.zip.bak"}, "1", "2",
          {"1.zip", "Data-old.zip", "Data.zip", "Data2.zip.bak", "Data3.zip", "Data99999.zip", "Database.zip"},
-         "Data3.zip"},
-        {"a split archive's pieces move with it", {"Data.zip", "Data.z01", "Data.z02", "Data1.zip", "Data1.z01"}, "1",
-         {"Data.zip", "Data2.z01", "Data2.z02", "Data2.zip"}, "Data2.zip"},
+         "Data3.zip", "3"},
+        {"files named like pieces of an archive that does not count them stay",
+         {"Data.zip", "Data.z01", "Data.z02", "Data1.zip", "Data1.z01"}, "1", "1",
+         {"Data.z01", "Data.z02", "Data.zip", "Data1.z01", "Data2.zip"}, "Data2.zip", "2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +117,10 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         for (const QString &name : c.before)
             write(dest + "/" + name, name.toUtf8());
         run.setDestination(dest, "Data.zip", 0, c.keepLast);
+        if (c.recorded.isNull())
+            Profile::deleteKey(modProfile::ZVBFile, "Backup", "Copies");
+        else
+            Profile::writeString(modProfile::ZVBFile, "Backup", "Copies", dest + "/Data.zip|" + c.recorded);
         MessageRecorder recorder;
         run.window->DoBackup();
         modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB"); // the end of the run forgets it
@@ -120,9 +135,7 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
                 EXPECT_EQ(read(dest + "/" + name), name.toUtf8()) << name.toStdString();
             }
         }
-        if (c.before.contains("Data.z01")) {
-            EXPECT_EQ(read(dest + "/Data2.z01"), "Data.z01");
-        }
+        EXPECT_EQ(RunFiles::stored(modProfile::ZVBFile, "Backup", "Copies"), dest + "/Data.zip|" + c.recordedAfter);
         EXPECT_EQ(tool("unzip", {"-tq", dest + "/Data.zip"}), 0);
         EXPECT_EQ(modCommon::OUTFILE, dest + "/Data.zip");
         EXPECT_EQ(modCommon::DestinDir, dest + "/");

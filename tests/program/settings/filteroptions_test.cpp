@@ -28,6 +28,12 @@ QDateTime midnight(const QDate &date)
     return QDateTime(date, QTime(0, 0));
 }
 
+// The last instant of the day: a To date takes in its whole day.
+QDateTime dayEnd(const QDate &date)
+{
+    return QDateTime(date, QTime(23, 59, 59, 999));
+}
+
 QString general(const QDate &date)
 {
     return RegionalFormat::generalDate(midnight(date));
@@ -141,7 +147,7 @@ TEST(FilterOptions, HandWrittenSectionLoadsAndSavesInItsOrder)
     ZipEngine engine;
     page.SetXZip(engine);
     EXPECT_EQ(engine.FromFileDate(), midnight({2024, 3, 5}));
-    EXPECT_EQ(engine.ToFileDate(), midnight({2025, 11, 30}));
+    EXPECT_EQ(engine.ToFileDate(), dayEnd({2025, 11, 30}));
     EXPECT_EQ(engine.MinFileBytes(), 10240);
     EXPECT_EQ(engine.MaxFileBytes(), 4294967296LL);
 }
@@ -220,7 +226,7 @@ TEST(FilterOptions, ChangedInLastAlwaysWritesBothEnds)
     page.setMinDateToProcess(general({2019, 1, 1}));
     page.setMaxDateToProcess(general({2020, 12, 31}));
     page.SetXZip(engine);
-    EXPECT_EQ(engine.ToFileDate(), midnight({2020, 12, 31}));
+    EXPECT_EQ(engine.ToFileDate(), dayEnd({2020, 12, 31}));
 
     selectChangedInLast(page, "2", FilterOptions::Weeks);
     page.SetXZip(engine);

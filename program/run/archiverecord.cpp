@@ -1,0 +1,78 @@
+#include "program/run/archiverecord.h"
+
+#include "platform/profile/inifile.h"
+#include "platform/zip/ziparchivereader.h"
+#include "platform/zip/zipresult.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace ArchiveRecord {
+
+namespace {
+const QString RecordSection = QStringLiteral("Backup");
+
+// Whether every entry of the archive lies below one of the folders' entry names.
+bool archiveRecordHoldsOnly(const QString &path, const QStringList &sourceEntries)
+{
+    ZipArchiveReader reader;
+    if (reader.open(path, QString(), ZipArchiveReader::NoHeaderCheck) != ZipResult::Success)
+        return false;
+    const QSet<QString> names = reader.entryNames();
+    if (names.isEmpty())
+        return false;
+    return std::all_of(names.cbegin(), names.cend(), [&sourceEntries](const QString &name) {
+        return std::any_of(sourceEntries.cbegin(), sourceEntries.cend(), [&name](const QString &source) {
+            return !source.isEmpty() && (name == source || name.startsWith(source.endsWith(u'/') ? source : source + u'/'));
+        });
+    });
+}
+} // namespace
+
+Copies read(const QString &configuration)
+{
+    Copies copies;
+    const QString value = Profile::readString(configuration, RecordSection, QLatin1String(CopiesKey));
+    const qsizetype bar = value.lastIndexOf(u'|');
+    if (bar < 0)
+        return copies;
+    copies.recorded = true;
+    copies.archive = value.left(bar);
+    for (const QString &number : value.mid(bar + 1).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = number.toInt(&ok);
+        if (ok && n >= 0 && !copies.numbers.contains(n))
+            copies.numbers << n;
+    }
+    std::sort(copies.numbers.begin(), copies.numbers.end());
+    return copies;
+}
+
+bool write(const QString &configuration, const QString &archive, const QList<int> &numbers)
+{
+    QList<int> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QStringList texts;
+    for (const int n : std::as_const(sorted))
+        texts << QString::number(n);
+    return Profile::writeString(configuration, RecordSection, QLatin1String(CopiesKey), archive + u'|' + texts.join(u','));
+}
+
+QList<int> earlierCopies(const QString &archive, const QMap<int, QString> &candidates, const QStringList &sourceEntries)
+{
+    QList<int> numbers;
+    const QFileInfo current(archive);
+    if (!current.isFile())
+        return numbers;
+    for (auto copy = candidates.cbegin(); copy != candidates.cend(); ++copy) {
+        const QFileInfo info(copy.value());
+        if (info.isFile() && !info.isSymLink() && info.lastModified() <= current.lastModified() &&
+            archiveRecordHoldsOnly(copy.value(), sourceEntries))
+            numbers << copy.key();
+    }
+    return numbers;
+}
+
+} // namespace ArchiveRecord
