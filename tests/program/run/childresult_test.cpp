@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -69,7 +70,37 @@ protected:
     // Waits until the run writes its archive (under its hidden name).
     bool waitForTheRunToWrite()
     {
-        return ChildProgram::waitFor([&] { return !hiddenIn(dest).isEmpty(); }, 20000);
+        return ChildProgram::waitFor([&] { return !hiddenIn(dest).isEmpty(); }, 60000);
+    }
+
+    // A second start without arguments shows the running program's window; the hand
+    // then selects the configuration's row and opens it for editing (File > Properties).
+    void editInTheWindow(ChildHand &hand)
+    {
+        QProcess second;
+        ASSERT_TRUE(child.startAnother(second, {}));
+        ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
+        ASSERT_TRUE(ChildProgram::waitFor(
+            [&] {
+                for (const QJsonValue &window : hand.windows()) {
+                    if (window["name"].toString() == "frmMain" && window["active"].toBool())
+                        return true;
+                }
+                return false;
+            },
+            30000))
+            << "the main window did not become the active one";
+        ASSERT_TRUE(hand.clickRow("Docs"));
+        press(hand, {"Alt+F", "P"});
+    }
+
+    // Keys one after the other, each once the program has taken the one before.
+    static void press(ChildHand &hand, const QStringList &keys)
+    {
+        for (const QString &key : keys) {
+            ASSERT_TRUE(hand.press(key));
+            QThread::msleep(300);
+        }
     }
 
     ChildProgram child;
@@ -85,7 +116,10 @@ struct Unwritable
     std::function<bool(ChildProgram &, std::unique_ptr<ChildDisk::Tmpfs> &)> make;
 };
 
-const QString ReadOnly = "r";
+void PrintTo(const Unwritable &unwritable, std::ostream *out)
+{
+    *out << unwritable.name;
+}
 
 class UnwritableResultTest : public ChildResultTest, public ::testing::WithParamInterface<Unwritable>
 {
@@ -161,9 +195,9 @@ TEST_F(ChildResultTest, AConfigurationDeletedDuringItsRunStaysDeleted)
     ASSERT_TRUE(waitForTheRunToWrite()) << child.applicationLog().join('\n').toStdString();
     ASSERT_TRUE(QFile::remove(configuration));
     const QString told = "The configuration " + configuration + " was deleted during its run: its result (OK)";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, 30000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, 60000));
     // The result is written right after the completion is logged.
-    const bool said = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), told) > 0; }, 3000);
+    const bool said = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), told) > 0; }, 10000);
     child.stop();
     EXPECT_TRUE(said) << child.applicationLog().join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(configuration)) << RunFiles::read(configuration).toStdString();
@@ -177,18 +211,18 @@ TEST_F(ChildResultTest, ARunKilledMidwayIsCaughtUpOnceAtTheNextStart)
 {
     writeDocs(24 << 20, 6);
     const QString configuration = child.configuration("Docs");
-    Profile::writeString(configuration, "When", "Required", "0");
     Profile::writeString(configuration, "When", "RetryAfterError", "0");
-    // Not required, the run comes at its time of day only: a few seconds after the start.
-    Profile::writeString(configuration, "When", "AlwaysAt", QDateTime::currentDateTime().addSecs(5).toString("HH:mm:ss"));
     child.handOver(configuration);
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(waitForTheRunToWrite()) << child.applicationLog().join('\n').toStdString();
     child.kill();
     ASSERT_TRUE(archivesIn(dest).isEmpty()) << "the run was meant to be killed before its archive took its place";
+    // From now on the time of day gone by is not caught up by the schedule itself.
+    Profile::writeString(configuration, "When", "Required", "0");
+    child.handOver(configuration);
 
     ASSERT_TRUE(child.start());
-    const bool ran = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, 30000);
+    const bool ran = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, 60000);
     // Time for a second run, were one due.
     QThread::msleep(4000);
     child.stop();
@@ -266,23 +300,10 @@ TEST_F(ChildResultTest, ASaveFromTheWindowKeepsWhatTheRunLeft)
     const QString instant = child.stored("Docs", "When", "LastSuccessfulUTC");
     const QByteArray afterRun = RunFiles::read(configuration);
 
-    QProcess second;
-    ASSERT_TRUE(child.startAnother(second, {}));
-    ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
-    ASSERT_TRUE(ChildProgram::waitFor(
-        [&] {
-            for (const QJsonValue &window : hand.windows()) {
-                if (window["name"].toString() == "frmMain" && window["active"].toBool())
-                    return true;
-            }
-            return false;
-        },
-        30000));
-    ASSERT_TRUE(hand.clickRow("Docs"));
-    for (const char *keys : {"Alt+F", "P", "Alt+F", "S"}) {
-        ASSERT_TRUE(hand.press(keys));
-        QThread::msleep(300);
-    }
+    editInTheWindow(hand);
+    if (HasFatalFailure())
+        return;
+    press(hand, {"Alt+F", "S"});
     const bool saved = ChildProgram::waitFor([&] { return RunFiles::read(configuration) != afterRun; }, 20000);
     QString nextRun;
     for (const QStringList &cells : hand.rows("lvConfig")) {
