@@ -60,6 +60,12 @@ void TrayIcon::setToolTip(const QString &text)
         m_trayIcon->setToolTip(text);
 }
 
+void TrayIcon::showMessage(const QString &title, const QString &text)
+{
+    if (m_trayIcon && m_added)
+        m_trayIcon->showMessage(title, text, QSystemTrayIcon::Warning);
+}
+
 void TrayIcon::setIconFrame(int frame)
 {
     m_iconFrame = frame;

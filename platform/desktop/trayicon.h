@@ -30,6 +30,9 @@ public:
     QString ToolTip() const { return m_toolTip; }
     void setToolTip(const QString &text);
 
+    // Shows a warning in a balloon of the icon, where the icon is shown.
+    void showMessage(const QString &title, const QString &text);
+
     // 1 cycles the animation frames, 0 shows the plain icon.
     int IconFrame() const { return m_iconFrame; }
     void setIconFrame(int frame);

@@ -497,6 +497,7 @@ int frmMain::ApplicationOption(const char *name) const
 
 void frmMain::Form_Load(const QString &commandLine)
 {
+    m_AutoStarted = modCommon::AutoStarted(commandLine);
     // The options dialog's loading reads the application settings and applies them.
     ProgramWindows::load(QStringLiteral("frmAppOptions"));
     SetupSSTab();

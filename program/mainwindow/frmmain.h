@@ -420,8 +420,13 @@ private:
     void OpenRun();
     // Records the run's end in its configuration file: "Error" after a failure, "OK" and
     // the time of the last successful run after a success (not a preview). A file that
-    // cannot take it is named in the log, and the list shows the status all the same.
+    // cannot take it is named once (SayUnrecorded), and the list and the schedule go by
+    // the result all the same. A file deleted during the run is not made again: the
+    // result goes to the log.
     void RecordRunEnd(bool bSuccess);
+    // Says that a run's result could not be recorded: in the logs, in the notification
+    // icon's message and, started at log-on, on standard error.
+    void SayUnrecorded(const QString &line);
     // The completion of each operation, after the common first steps.
     void PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
                           const QString &LastErr);
@@ -468,6 +473,8 @@ private:
     // The configuration file the run stands on, taken when it opens: its result goes
     // there whatever the window shows, opens or closes meanwhile.
     QString m_RunFile;
+    // Started at log-on (/autostart): nobody may see the window or the logs.
+    bool m_AutoStarted = false;
     // The caption the window had when the run opened: the end of the run sets it back
     // when no configuration of the list is current to name one.
     QString m_CaptionBeforeRun;

@@ -61,10 +61,10 @@ bool writeStatus(const QString &file, const QString &status)
 
 // A deferral or a reset of its status takes the current row's configuration out of the
 // queue before the row is read again.
-void leaveQueue(const ListView &list)
+void currentLeavesQueue(const ListView &list)
 {
-    if (QTreeWidgetItem *row = list.currentItem(); row && row->text(Status) == Queued)
-        row->setText(Status, QString());
+    if (QTreeWidgetItem *row = list.currentItem())
+        leaveQueue(*row);
 }
 
 } // namespace
@@ -191,7 +191,7 @@ void frmMain::DoDefer()
     // The announcement is over before the list shows the status: the selected row's
     // summary follows it.
     RunState::InScheduled = false;
-    leaveQueue(*lvConfig);
+    currentLeavesQueue(*lvConfig);
     ZVBFileList(true);
 }
 
@@ -200,7 +200,7 @@ void frmMain::DoResetStatus()
     const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
     if (!selected.isEmpty())
         writeStatus(rowFile(*selected.first()), OK);
-    leaveQueue(*lvConfig);
+    currentLeavesQueue(*lvConfig);
     ZVBFileList(true);
 }
 

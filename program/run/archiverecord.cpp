@@ -57,7 +57,10 @@ bool write(const QString &configuration, const QString &archive, const QList<int
     QStringList texts;
     for (const int n : std::as_const(sorted))
         texts << QString::number(n);
-    return Profile::writeString(configuration, RecordSection, QLatin1String(CopiesKey), archive + u'|' + texts.join(u','));
+    // A configuration deleted while it ran stays deleted: the record makes no file.
+    const QString value = archive + u'|' + texts.join(u',');
+    return Profile::rewrite(configuration, Profile::Missing::Leave,
+                            [&](IniFile &ini) { return ini.setValue(RecordSection, QLatin1String(CopiesKey), value); });
 }
 
 QList<int> earlierCopies(const QString &archive, const QMap<int, QString> &candidates, const QStringList &sourceEntries)

@@ -368,6 +368,8 @@ bool Backup()
             reportCritical(main, failure + QStringLiteral(", Backup Aborted!"));
             return false;
         }
+        if (const QString unjournaled = PendingArchive::unjournaled(); !unjournaled.isEmpty())
+            Trace(unjournaled, true, true);
     }
 
     engine->setArchivePath(writeTo);

@@ -9,6 +9,7 @@
 #include "program/run/archiverecord.h"
 #include "program/run/systemerror.h"
 #include "program/schedule/datetext.h"
+#include "program/store/programkeys.h"
 #include "program/store/runlog.h"
 
 #include <QDir>
@@ -70,6 +71,8 @@ struct Run
     // program takes the run for one that never ended.
     IniFile journal;
     std::unique_ptr<FileLock> journalLock;
+    // Why the run goes on without a journal; empty while it keeps one.
+    QString unjournaled;
 };
 
 Run &current()
@@ -111,6 +114,13 @@ QString lockFailure(const FileLock &lock, const QString &configuration)
         return QStringLiteral("The folder of the configuration ") + configuration +
                QStringLiteral(" cannot be written (") + systemError(error) + u')';
     return journalFailure(configuration, error);
+}
+
+// A journal the configuration's folder does not take (it cannot be written, its disk is
+// full): the run goes on without one, as the folder cannot take the run's result either.
+bool journalRefusedByFolder(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
 QString flag(bool on)
@@ -239,6 +249,8 @@ bool uninstallPieces(const QString &installed, const QString &pending, int piece
 bool record(std::initializer_list<std::pair<const char *, QString>> values)
 {
     Run &run = current();
+    if (!run.unjournaled.isEmpty())
+        return true;
     for (const auto &[key, value] : values)
         run.journal.setValue(JournalSection, QLatin1String(key), value);
     return run.journalLock && run.journalLock->replaceContents(run.journal.toBytes());
@@ -347,7 +359,9 @@ QStringList settle(const Settling &s, QStringList &deleted)
         if (s.sound)
             Profile::deleteKey(s.configuration, BackupSection, IncompleteKey);
         else if (!s.refresh)
-            Profile::writeString(s.configuration, BackupSection, IncompleteKey, s.archive);
+            Profile::rewrite(s.configuration, Profile::Missing::Leave, [&s](IniFile &configuration) {
+                return configuration.setValue(BackupSection, IncompleteKey, s.archive);
+            });
     }
     return lines;
 }
@@ -356,7 +370,8 @@ QStringList settle(const Settling &s, QStringList &deleted)
 void finish()
 {
     Run &run = current();
-    QFile::remove(journalPath(run.plan.configuration));
+    if (run.unjournaled.isEmpty())
+        QFile::remove(journalPath(run.plan.configuration));
     run = Run();
 }
 
@@ -473,12 +488,21 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
 }
 
 // Records the end of a run put right: a run whose new archive is in place and complete
-// ended as a success at the time it put it there; any other failed.
+// ended as a success at the time it put it there, one whose archive is in place but
+// incomplete failed; one that never put its archive in place is no failure of the
+// configuration: it is recorded as unfinished (its status stays), to be caught up.
 void recordEnd(const QString &configuration, const RunEnd &end)
 {
     if (!QFileInfo::exists(configuration))
         return;
-    const bool succeeded = end.committed && end.sound;
+    if (!end.committed) {
+        Profile::rewrite(configuration, Profile::Missing::Leave, [](IniFile &file) {
+            return file.setValue(BackupSection, ProgramKeys::Unfinished,
+                                 Clock::now().toUTC().toString(Qt::ISODate));
+        });
+        return;
+    }
+    const bool succeeded = end.sound;
     Profile::writeString(configuration, BackupSection, QStringLiteral("Status"),
                          succeeded ? QStringLiteral("OK") : QStringLiteral("Error"));
     if (succeeded && !end.ended.isEmpty())
@@ -541,9 +565,13 @@ QString begin(const Plan &plan, QString &failure)
     run.plan = plan;
     run.journalLock = std::make_unique<FileLock>();
     if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
-        failure = lockFailure(*run.journalLock, plan.configuration);
-        run = Run();
-        return {};
+        if (!journalRefusedByFolder(run.journalLock->error())) {
+            failure = lockFailure(*run.journalLock, plan.configuration);
+            run = Run();
+            return {};
+        }
+        run.unjournaled = lockFailure(*run.journalLock, plan.configuration);
+        run.journalLock.reset();
     }
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive);
     run.found = identityOf(plan.archive);
@@ -558,9 +586,15 @@ QString begin(const Plan &plan, QString &failure)
                  {"Refresh", flag(plan.refresh)},
                  {"Aside", flag(moveAside)},
                  {"Committing", flag(false)}})) {
-        failure = journalFailure(plan.configuration, errno);
-        finish();
-        return {};
+        const int error = errno;
+        if (!journalRefusedByFolder(error)) {
+            failure = journalFailure(plan.configuration, error);
+            finish();
+            return {};
+        }
+        run.journalLock.reset();
+        QFile::remove(journalPath(plan.configuration));
+        run.unjournaled = journalFailure(plan.configuration, error);
     }
     if (moveAside) {
         if (moveSet(plan.archive, plan.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree) != 0) {
@@ -587,6 +621,11 @@ QString begin(const Plan &plan, QString &failure)
     }
     run.stage = Run::Writing;
     return run.writePath;
+}
+
+QString unjournaled()
+{
+    return current().unjournaled;
 }
 
 bool pending()

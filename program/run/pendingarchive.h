@@ -59,7 +59,13 @@ bool finishEarlierRun(const QString &configuration, QStringList &lines);
 // write; empty, with the reason in `failure`, when the journal is in use by another
 // instance or cannot be written, or the old archive cannot be moved or given a second
 // name for its update (nothing is changed then).
+// A configuration folder that cannot take the journal (it cannot be written, its disk is
+// full) does not stop the run: it goes on without one (see unjournaled()).
 QString begin(const Plan &plan, QString &failure);
+
+// Why the run begun last keeps no journal (a run cut short then cannot be put right at
+// the next start); empty when it keeps one.
+QString unjournaled();
 
 // Whether a run's archive is pending (begun and neither committed nor discarded).
 bool pending();

@@ -31,6 +31,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/openbackup.h"
 #include "program/store/optionpage.h"
+#include "program/store/programkeys.h"
 #include "program/store/programwindows.h"
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
@@ -54,6 +55,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <iostream>
 
 namespace {
 
@@ -451,19 +454,43 @@ void frmMain::RecordRunEnd(bool bSuccess)
     const QDateTime finished = Clock::now();
     if (auto *lastSuccessful = findChild<QLineEdit *>(QStringLiteral("LastSuccessful")); lastSuccessful && bSuccess)
         lastSuccessful->setText(DateText::runTime(finished));
-    // A damaged file is left as it is, and listed as damaged.
+    ConfigurationList::noteRunEnd(m_RunFile, !bSuccess);
+    // Deleted during the run, the configuration stays deleted.
+    if (!QFileInfo::exists(m_RunFile)) {
+        ConfigurationList::setUnsavedResult(m_RunFile, {});
+        modCommon::Trace(QStringLiteral("The configuration ") + m_RunFile +
+                             QStringLiteral(" was deleted during its run: its result (") + status +
+                             QStringLiteral(") is not recorded."),
+                         !bSuccess, true);
+        return;
+    }
+    // A damaged file is left as it is, and listed as damaged. A file deleted meanwhile is
+    // not made again.
     bool recorded = true;
     if (!ConfigurationList::isDamaged(m_RunFile)) {
-        recorded = Profile::writeString(m_RunFile, QStringLiteral("Backup"), QStringLiteral("Status"), status);
+        recorded = Profile::rewrite(m_RunFile, Profile::Missing::Leave, [&status](IniFile &configuration) {
+            // The run the program did not finish, if this was its catch-up, is over.
+            configuration.removeKey(QStringLiteral("Backup"), ProgramKeys::Unfinished);
+            return configuration.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), status);
+        });
         if (bSuccess)
             recorded = modSchedule::RecordLastSuccessful(m_RunFile, finished) && recorded;
     }
-    // A file that cannot take the result must not go on showing the one before.
+    // A file that cannot take the result must not go on showing the one before, nor have
+    // the schedule start the backup again before its time.
+    ConfigurationList::setUnsavedResult(m_RunFile, recorded ? QString() : status,
+                                        bSuccess ? finished : QDateTime());
     if (!recorded)
-        modCommon::Trace(QStringLiteral("The status of the backup could not be written to ") + m_RunFile, true,
-                         true);
-    ConfigurationList::setUnsavedStatus(m_RunFile, recorded ? QString() : status);
-    ConfigurationList::noteRunEnd(m_RunFile, !bSuccess);
+        SayUnrecorded(QStringLiteral("The status of the backup could not be written to ") + m_RunFile +
+                      QStringLiteral(": its result was not recorded, and is kept only while the program runs."));
+}
+
+void frmMain::SayUnrecorded(const QString &line)
+{
+    modCommon::Trace(line, true, true);
+    Tray1->showMessage(windowTitle(), line);
+    if (m_AutoStarted)
+        std::cerr << line.toLocal8Bit().constData() << std::endl;
 }
 
 void frmMain::tmrVerify_Timer()

@@ -70,6 +70,12 @@ clsScheduleInfo::NextRun clsScheduleInfo::CalcNextBackup(const QString &required
     return {DateText::runTime(*next), *next};
 }
 
+clsScheduleInfo::NextRun clsScheduleInfo::CatchUpRun(const QString &requiredDelay)
+{
+    const QDateTime catchUp = currentSecond().addSecs(60 * delayMinutes(requiredDelay));
+    return {DateText::runTime(catchUp), catchUp};
+}
+
 std::optional<QDateTime> clsScheduleInfo::lastRun(const QDateTime &now) const
 {
     // The text keeps the wall-clock time only: a run in the second showing of a time the

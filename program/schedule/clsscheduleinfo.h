@@ -35,6 +35,8 @@ public:
     // The next run. requiredDelay is the start-up delay for required runs as the
     // application options hold it: a text giving whole minutes.
     NextRun CalcNextBackup(const QString &requiredDelay) const;
+    // The run that catches up a missed required run: now plus the start-up delay.
+    static NextRun CatchUpRun(const QString &requiredDelay);
 
     // A missed run at a time of day is caught up.
     void setRequired(bool value) { mvarRequired = value; }

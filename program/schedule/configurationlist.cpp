@@ -11,6 +11,7 @@
 #include "program/store/mainwindowlink.h"
 #include "program/store/modprofile.h"
 #include "program/store/openbackup.h"
+#include "program/store/programkeys.h"
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
 
@@ -34,10 +35,23 @@ QString stored(const IniFile &file, const QString &section, const QString &key)
     return modProfile::GetProfileString(file, section, key);
 }
 
-QHash<QString, QString> &unsavedStatuses()
+// The results of runs that their configuration files could not take, by absolute path.
+struct UnsavedResult
 {
-    static QHash<QString, QString> statuses;
-    return statuses;
+    QString status;
+    // The end of the run when it succeeded.
+    QDateTime lastSuccess;
+};
+
+QHash<QString, UnsavedResult> &unsavedResults()
+{
+    static QHash<QString, UnsavedResult> results;
+    return results;
+}
+
+UnsavedResult unsavedResult(const QString &path)
+{
+    return unsavedResults().value(QFileInfo(path).absoluteFilePath());
 }
 
 // When each configuration's last run failed, by its absolute path (this session only).
@@ -47,13 +61,19 @@ QHash<QString, QDateTime> &failedRuns()
     return failures;
 }
 
-// The status the list shows: the one a run could not store, else the file's.
+// The status the list shows: the one a run could not store, else the file's. "Queued",
+// which earlier versions saved from the list, is no status of the configuration: it
+// reads as the last run's result that the file still shows.
 QString statusOf(const IniFile &file, const QString &path)
 {
-    const QString saved = file.contains(BackupSection, QStringLiteral("Status"))
-                              ? stored(file, BackupSection, QStringLiteral("Status"))
-                              : NeverRun;
-    return unsavedStatuses().value(QFileInfo(path).absoluteFilePath(), saved);
+    if (const UnsavedResult unsaved = unsavedResult(path); !unsaved.status.isEmpty())
+        return unsaved.status;
+    if (!file.contains(BackupSection, QStringLiteral("Status")))
+        return NeverRun;
+    const QString saved = stored(file, BackupSection, QStringLiteral("Status"));
+    if (saved != Queued)
+        return saved;
+    return stored(file, WhenSection, QStringLiteral("LastSuccessful")).isEmpty() ? NeverRun : OK;
 }
 
 // A retry after an error waits out the pause from the failure.
@@ -74,8 +94,11 @@ clsScheduleInfo::NextRun nextRun(const IniFile &file, const QString &path, const
         return {Manual, {}};
     if (status == Deferred)
         return {};
-    const clsScheduleInfo::NextRun next =
-        modSchedule::CalcNextBackup(path, modFunctions::BackupOption(QStringLiteral("RequiredDelay")));
+    const QString delay = modFunctions::BackupOption(QStringLiteral("RequiredDelay"));
+    clsScheduleInfo::NextRun next = modSchedule::CalcNextBackup(path, delay, unsavedResult(path).lastSuccess);
+    // A run the program did not finish is caught up once, as a missed required run is.
+    if (next.at.isValid() && file.contains(BackupSection, ProgramKeys::Unfinished))
+        next = clsScheduleInfo::CatchUpRun(delay);
     return status == Error ? pacedRetry(next, path) : next;
 }
 
@@ -134,8 +157,11 @@ void readRow(QTreeWidgetItem &row, bool queued)
     row.setText(Status, queued ? Queued : status);
     const auto [large, small] = iconsOf(status);
     ListView::setItemIcons(&row, large, small);
+    const QDateTime unsavedSuccess = unsavedResult(path).lastSuccess;
     const QString lastSuccessful = stored(file, WhenSection, QStringLiteral("LastSuccessful"));
-    if (!lastSuccessful.isEmpty())
+    if (unsavedSuccess.isValid())
+        row.setText(LastSuccessful, DateText::runTime(unsavedSuccess));
+    else if (!lastSuccessful.isEmpty())
         row.setText(LastSuccessful, DateText::shown(lastSuccessful));
     else if (isRunning(row))
         // A run that ended without a success leaves no text of its own: its "Running"
@@ -206,13 +232,27 @@ std::optional<QDateTime> nextRunAt(const QTreeWidgetItem &row)
     return RegionalFormat::toDateTime(text);
 }
 
-void setUnsavedStatus(const QString &path, const QString &status)
+void setUnsavedResult(const QString &path, const QString &status, const QDateTime &lastSuccess)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
-    if (status.isEmpty())
-        unsavedStatuses().remove(key);
-    else
-        unsavedStatuses().insert(key, status);
+    if (status.isEmpty()) {
+        unsavedResults().remove(key);
+        return;
+    }
+    // A failure keeps the last success that was not stored.
+    const QDateTime kept = lastSuccess.isValid() ? lastSuccess : unsavedResults().value(key).lastSuccess;
+    unsavedResults().insert(key, {status, kept});
+}
+
+QString ownStatus(const QString &path)
+{
+    return statusOf(IniFile::load(path), path);
+}
+
+void leaveQueue(QTreeWidgetItem &row)
+{
+    if (row.text(Status) == Queued)
+        row.setText(Status, QString());
 }
 
 bool isDamaged(const QString &path)

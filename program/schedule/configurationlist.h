@@ -54,10 +54,17 @@ QString damagedText(const QString &path);
 // True while the row's configuration is being run or previewed.
 bool isRunning(const QTreeWidgetItem &row);
 
-// The status of a run that the configuration file could not take (its folder cannot be
-// written): the list shows it in place of the stored one, and the scheduler acts on it,
-// until the file takes a status again (an empty status forgets it).
-void setUnsavedStatus(const QString &path, const QString &status);
+// The result of a run that the configuration file could not take (read-only, its folder
+// cannot be written, its disk is full): its status and, after a success, the end of the
+// run. The list shows them in place of the stored ones and the schedule counts from them,
+// until the file takes a result again (an empty status forgets them).
+void setUnsavedResult(const QString &path, const QString &status, const QDateTime &lastSuccess = {});
+
+// The configuration's own status, as the list shows it when it is not queued.
+QString ownStatus(const QString &path);
+
+// Takes a queued row out of the queue; reading the row again shows its own status.
+void leaveQueue(QTreeWidgetItem &row);
 
 // A configuration whose run failed is retried by the schedule (when it asks for retries)
 // no sooner than this after the failure: a run that cannot succeed until something is

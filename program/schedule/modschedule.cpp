@@ -272,18 +272,23 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm)
 
 bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished)
 {
-    return Profile::rewrite(sZVBFile, Profile::Missing::Create, [&finished](IniFile &configuration) {
+    return Profile::rewrite(sZVBFile, Profile::Missing::Leave, [&finished](IniFile &configuration) {
         return configuration.setValue(When, QStringLiteral("LastSuccessful"), RegionalFormat::storedForm(finished))
             && configuration.setValue(When, LastSuccessfulInstant, finished.toUTC().toString(Qt::ISODate));
     });
 }
 
-clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay)
+clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay,
+                                        const QDateTime &lastSuccess)
 {
     // The quick backup is only ever run by hand.
     if (isQuickBackupFile(sZVBFile))
         return {QStringLiteral("Manual"), {}};
     LoadSchedule(sZVBFile, false);
+    if (lastSuccess.isValid()) {
+        record()->setLastSuccessful(RegionalFormat::storedForm(lastSuccess));
+        record()->setLastSuccessfulAt(lastSuccess.toUTC());
+    }
     reportUnreadableDates(sZVBFile, *record());
     return record()->CalcNextBackup(requiredDelay);
 }

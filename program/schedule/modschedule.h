@@ -33,12 +33,15 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm);
 // Records a successful run that finished at the instant in the configuration file: its
 // time as the text the schedule shows (LastSuccessful), and the instant itself
 // (LastSuccessfulUTC), which settles which of two showings a time the clocks show twice
-// was. False when the file was not written.
+// was. False when the file was not written; a missing file is not made.
 bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished);
 
 // Loads the file into a new record and returns its next run ("Manual" for the quick
-// backup's file). requiredDelay: the start-up delay of the application options.
-clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay);
+// backup's file). requiredDelay: the start-up delay of the application options;
+// lastSuccess, when valid, the end of a successful run the file could not take, which
+// stands for the one it holds.
+clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay,
+                                        const QDateTime &lastSuccess = {});
 
 // The record of the last load that was not for display; nullptr before the first one.
 const clsScheduleInfo *SI();

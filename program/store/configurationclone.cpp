@@ -2,6 +2,7 @@
 
 #include "platform/profile/inifile.h"
 #include "program/schedule/configurationlist.h"
+#include "program/store/programkeys.h"
 
 #include <QFileInfo>
 
@@ -28,9 +29,11 @@ QString remade(const QString &path, const QString &configuration)
 
 QStringList Settle(const QString &cloneFile, const QString &originalName, const QString &cloneName)
 {
-    Profile::writeString(cloneFile, QStringLiteral("Backup"), QStringLiteral("Status"), ConfigurationList::NeverRun);
-    Profile::deleteKey(cloneFile, QStringLiteral("When"), QStringLiteral("LastSuccessful"));
-    Profile::deleteKey(cloneFile, QStringLiteral("When"), QStringLiteral("LastSuccessfulUTC"));
+    // A copy has no runs of its own.
+    Profile::rewrite(cloneFile, Profile::Missing::Create, [](IniFile &clone) {
+        ProgramKeys::drop(clone);
+        return clone.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), ConfigurationList::NeverRun);
+    });
 
     struct Name
     {

@@ -6,10 +6,12 @@
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/nativename.h"
+#include "program/schedule/configurationlist.h"
 #include "program/schedule/modschedule.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
+#include "program/store/programkeys.h"
 #include "program/store/programwindows.h"
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace modProfile {
@@ -149,11 +152,11 @@ void loadEntries(QWidget &form, const IniFile &file)
     }
 }
 
-// The status the saved configuration carries (and the archive its runs left incomplete,
-// kept from the old file): from the main window, the status shown in
-// the configuration list for this configuration (kept from the old file when the list
-// does not show it); from the wizard, a configuration that never ran.
-void writeStatus(IniFile &document, const QWidget &form, const QString &path, const IniFile &old)
+// The status the saved configuration carries: from the main window, the status shown in
+// the configuration list for this configuration, its own one where the row shows it
+// queued (the queue is the program's, not the configuration's), kept from the old file
+// when the list does not show it; from the wizard, a configuration that never ran.
+void writeStatus(IniFile &document, const QWidget &form, const QString &path)
 {
     if (form.objectName() == u"frmWizard") {
         document.setValue(Backup, Status, NeverRun);
@@ -162,14 +165,10 @@ void writeStatus(IniFile &document, const QWidget &form, const QString &path, co
     if (form.objectName() != u"frmMain")
         return;
     QWidget &list = control(form, "lvConfig");
-    if (const int row = NamedControls::findItem(list, configurationName(path)); row >= 0)
-        document.setValue(Backup, Status, NamedControls::itemText(list, row, 1));
-    else if (old.contains(Backup, Status))
-        document.setValue(Backup, Status, old.value(Backup, Status));
-    // Which archive a run left incomplete belongs to the runs, not to the settings.
-    const QString incomplete = QStringLiteral("Incomplete");
-    if (old.contains(Backup, incomplete))
-        document.setValue(Backup, incomplete, old.value(Backup, incomplete));
+    if (const int row = NamedControls::findItem(list, configurationName(path)); row >= 0) {
+        const QString shown = NamedControls::itemText(list, row, 1);
+        document.setValue(Backup, Status, shown == ConfigurationList::Queued ? ConfigurationList::ownStatus(path) : shown);
+    }
 }
 
 void writeDestination(IniFile &document, const QWidget &form)
@@ -217,8 +216,12 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
     if (isTemplate) {
         document.setValue(Template, Description, NamedControls::text(control(form, "txtDescription")));
     } else {
-        writeStatus(document, form, path, exists ? IniFile::load(path) : IniFile());
+        writeStatus(document, form, path);
         schedule().SaveSchedule(document, &form);
+        // What the configuration's runs left stays from the main window; the wizard
+        // starts a configuration afresh.
+        if (exists && form.objectName() == u"frmMain")
+            ProgramKeys::carryOver(IniFile::load(path), document);
         writeDestination(document, form);
         QString refused;
         if (!writeEntries(document, form, &refused))
@@ -232,6 +235,17 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
     for (OptionPage *page : pages)
         page->SettingsSaved(path);
     return {};
+}
+
+// A queued configuration whose next run the save changed (made Manual, deferred, moved
+// to another time) is no longer due: it leaves the queue, and its new schedule decides.
+void requeue(const QString &name, const clsScheduleInfo::NextRun &before, const clsScheduleInfo::NextRun &after)
+{
+    auto *list = qobject_cast<QTreeWidget *>(NamedControls::find(ProgramWindows::mainWindow(), QStringLiteral("lvConfig")));
+    if (!list || before.text == after.text)
+        return;
+    for (QTreeWidgetItem *row : list->findItems(name, Qt::MatchExactly, ConfigurationList::Name))
+        ConfigurationList::leaveQueue(*row);
 }
 
 void selectConfiguration(const QString &name)
@@ -325,6 +339,8 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
         QDir().mkpath(QFileInfo(pZVBFile).path());
     }
 
+    const bool scheduled = !pTemplate && pForm->objectName() == u"frmMain";
+    const clsScheduleInfo::NextRun before = scheduled ? ConfigurationList::NextRunOf(pZVBFile) : clsScheduleInfo::NextRun{};
     QString failure;
     {
         CWaitCursor wait;
@@ -341,6 +357,8 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
     RunState::ConfigChanged = false;
     // The saved configuration's row is selected before the list refreshes the selected
     // row, so that the row refreshed is the one just saved.
+    if (scheduled)
+        requeue(configurationName(pZVBFile), before, ConfigurationList::NextRunOf(pZVBFile));
     if (!pTemplate)
         selectConfiguration(configurationName(pZVBFile));
     if (MainWindowLink *link = MainWindowLink::find())

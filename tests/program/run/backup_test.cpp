@@ -58,6 +58,8 @@ protected:
         write(source + "/a.txt", "alpha");
         write(source + "/docs/b.txt", "beta");
         modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
+        // A run records its result in its configuration file, which it never makes.
+        write(modProfile::ZVBFile, "[Backup]\nStatus=Never Run \n");
         run.addSource(source);
     }
     void TearDown() override

@@ -7,7 +7,6 @@
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
-#include "tests/program/run/smalltmpfs.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -154,7 +153,7 @@ TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
 TEST_F(ChildDiscTest, DISABLED_ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
 {
     const QString drives = child.folder("small");
-    Tmpfs small(drives, "1m");
+    ChildDisk::Tmpfs small(drives, "1m");
     if (!small.mounted)
         GTEST_SKIP() << "a small file system cannot be mounted here (the tests must run as root)";
     const QString disc = QFileInfo(drives).canonicalFilePath() + "/disc.iso";

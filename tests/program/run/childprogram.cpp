@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,6 +412,31 @@ QString ChildProgram::stored(const QString &name, const QString &section, const 
     const QString file = configuration(name);
     const IniFile document = IniFile::load(file);
     return document.contains(section, key) ? document.value(section, key) : QStringLiteral("(none)");
+}
+
+ChildDisk::Tmpfs::Tmpfs(const QString &folder, const QByteArray &size)
+    : path(folder)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        return;
+    const QByteArray options = "size=" + size + ",mode=0755,uid=65534,gid=65534";
+    mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+ChildDisk::Tmpfs::~Tmpfs()
+{
+    if (mounted)
+        ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+}
+
+void ChildDisk::fill(const QString &folder)
+{
+    QFile filler(folder + "/filler");
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
 }
 
 qsizetype ChildOutput::linesWith(const QStringList &log, const QString &text)

@@ -133,6 +133,26 @@ bool ChildProgram::waitFor(Predicate predicate, int milliseconds)
     return true;
 }
 
+// Small and full disks for the child's folders.
+namespace ChildDisk {
+
+// A small tmpfs mounted over a folder of the child's world for the test's time, owned by
+// the child's user; not mounted where the tests may not mount (they do not run as root).
+struct Tmpfs
+{
+    Tmpfs(const QString &folder, const QByteArray &size);
+    ~Tmpfs();
+    Tmpfs(const Tmpfs &) = delete;
+    Tmpfs &operator=(const Tmpfs &) = delete;
+    QString path;
+    bool mounted = false;
+};
+
+// Fills the file system that holds the folder, to its last byte.
+void fill(const QString &folder);
+
+} // namespace ChildDisk
+
 // What the tests read back from the program's outputs.
 namespace ChildOutput {
 // How many lines of a log hold the text.

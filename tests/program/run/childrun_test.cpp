@@ -5,7 +5,6 @@
 #include "platform/system/filelock.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
-#include "tests/program/run/smalltmpfs.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDateTime>
@@ -44,17 +43,6 @@ QMap<QString, QByteArray> contents(const QString &folder)
 
 using ChildOutput::archiveEntries;
 using ChildOutput::logHas;
-
-// Fills the file system that holds the folder, to its last byte.
-void fill(const QString &folder)
-{
-    QFile filler(folder + "/filler");
-    if (!filler.open(QIODevice::WriteOnly))
-        return;
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-}
 
 // A set's files (the archive and its pieces) under their names, with their bytes.
 QMap<QString, QByteArray> setFiles(const QString &folder, const QString &base)
@@ -178,8 +166,10 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
         }
     }
 
-    // The next start puts it right. A kill before the commit leaves the run failed; one
-    // landing after the new set took its place (a quick machine) leaves it done.
+    // The next start puts it right. A kill before the commit leaves the run unfinished, to
+    // be caught up (an hour after the start here: this test looks at what the start did);
+    // one landing after the new set took its place (a quick machine) leaves it done.
+    child.setOption("RequiredDelay", "60");
     ASSERT_TRUE(child.start());
     const QString backup = "The backup " + child.configuration("Kill");
     const QString cutAfterCommit = backup + " was cut short after its new archive took its place.|True";
@@ -194,8 +184,13 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
         TestEnvironment::HangGuardMilliseconds));
     const bool afterCommit = logHas(child.applicationLog(), cutAfterCommit);
     EXPECT_TRUE(ChildProgram::waitFor(
-        [&] { return child.stored("Kill", "Backup", "Status") == (afterCommit ? "OK" : "Error"); },
+        [&] {
+            return afterCommit ? child.stored("Kill", "Backup", "Status") == "OK"
+                               : child.stored("Kill", "Backup", "Unfinished") != "(none)";
+        },
         TestEnvironment::HangGuardMilliseconds));
+    // A run the program did not finish is no failure of the configuration.
+    EXPECT_NE(child.stored("Kill", "Backup", "Status"), "Error");
     child.stop();
     // Nothing of the old set is left under hidden names either way.
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
@@ -218,7 +213,7 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
 TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
 {
     const QString dest = child.folder("small");
-    const Tmpfs small(dest, "30m");
+    const ChildDisk::Tmpfs small(dest, "30m");
     // Where nothing may be mounted, no file of the child may grow beyond 16 MB instead.
     if (!small.mounted)
         child.limitFileSize(16 << 20);
@@ -517,12 +512,13 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
     EXPECT_NE(child.stored("Prune", "When", "LastSuccessful"), lastSuccess);
 }
 
-// A run whose journal cannot be written (the configuration folder's disk is full) does
-// not start: it says why, and the old archive and the destination stay as they were.
-TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenDoesNotStart)
+// A run whose journal cannot be written (the configuration folder's disk is full) still
+// runs, without a journal: it says why, its new split set takes the old one's place
+// whole, and it says that its result was not recorded.
+TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenRunsWithoutIt)
 {
     const QString configurations = QFileInfo(child.configuration("Tight")).absolutePath();
-    const Tmpfs tight(configurations, "64k");
+    const ChildDisk::Tmpfs tight(configurations, "64k");
     if (!tight.mounted)
         GTEST_SKIP() << "the configuration folder must be a full file system: the tests must run as root to mount one";
     const QString source = child.folder("source");
@@ -539,16 +535,22 @@ TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenDoesNotStart)
     RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
     child.handOver(source);
     child.makeDue("Tight");
-    fill(configurations);
+    ChildDisk::fill(configurations);
     ASSERT_TRUE(child.start());
     const QString refused = "The run's journal " + child.configuration("Tight") + ".run cannot be written (" +
                             QString::fromLocal8Bit(strerror(ENOSPC)) + ")";
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), refused); }, 20000))
         << child.applicationLog().join('\n').toStdString();
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), "Backup Process Failed!"); },
-                                        TestEnvironment::HangGuardMilliseconds));
+    const QString notRecorded = "The status of the backup could not be written to " + child.configuration("Tight");
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), notRecorded); }, TestEnvironment::HangGuardMilliseconds));
     child.stop();
-    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_FALSE(logHas(child.applicationLog(), "Backup Process Failed!")) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(child.errorOutput().contains(notRecorded)) << child.errorOutput().toStdString();
+    // The new set, whole, in place of the old one: no piece of either left under a hidden name.
+    EXPECT_NE(contents(dest), before);
+    const QStringList taken = archiveEntries(dest + "/Tight.zip", source);
+    EXPECT_TRUE(taken.contains("a.bin") && taken.contains("b.bin")) << taken.join(' ').toStdString();
+    EXPECT_TRUE(listing(dest).filter(QRegularExpression("^\\.")).isEmpty()) << listing(dest).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(child.configuration("Tight") + ".run"));
 }
 

@@ -70,8 +70,9 @@ TEST_F(ChildScheduleTest, FailedChecksAreLoggedWithTheirOwnMessages)
     EXPECT_EQ(linesWith(log, "unable to run as scheduled due to errors!"), 1);
 }
 
-// A configuration folder the user cannot write: the run says so (not that another
-// instance runs it), and the due run is not tried again and again.
+// A configuration folder the user cannot write: the run goes on without its journal and
+// says why (not that another instance runs it), says that its result was not recorded,
+// and the due run is not tried again and again.
 TEST_F(ChildScheduleTest, AConfigurationFolderThatCannotBeWritten)
 {
     const QString source = child.folder("source");
@@ -86,7 +87,8 @@ TEST_F(ChildScheduleTest, AConfigurationFolderThatCannotBeWritten)
 
     ASSERT_TRUE(child.start());
     const bool told = ChildProgram::waitFor(
-        [&] { return linesWith(child.applicationLog(), "Backup Process Failed!") > 0; }, 20000);
+        [&] { return linesWith(child.applicationLog(), "The status of the backup could not be written to") > 0; },
+        20000);
     // Long enough for several tries of a run retried every few seconds.
     QThread::msleep(4000);
     child.stop();
@@ -97,7 +99,8 @@ TEST_F(ChildScheduleTest, AConfigurationFolderThatCannotBeWritten)
               1)
         << log.join('\n').toStdString();
     EXPECT_EQ(linesWith(log, "running in another instance"), 0);
-    EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 1);
+    EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 0);
+    EXPECT_EQ(linesWith(log, "Operation completed successfully."), 1);
 }
 
 } // namespace

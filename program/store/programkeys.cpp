@@ -1,0 +1,36 @@
+#include "program/store/programkeys.h"
+
+#include "platform/profile/inifile.h"
+#include "program/run/archiverecord.h"
+
+namespace ProgramKeys {
+
+const QList<Key> &all()
+{
+    static const QList<Key> keys{
+        {QStringLiteral("Backup"), QStringLiteral("Status")},
+        // The archive a run left incomplete.
+        {QStringLiteral("Backup"), QStringLiteral("Incomplete")},
+        {QStringLiteral("Backup"), Unfinished},
+        {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::CopiesKey)},
+        {QStringLiteral("When"), QStringLiteral("LastSuccessful")},
+        {QStringLiteral("When"), QStringLiteral("LastSuccessfulUTC")},
+    };
+    return keys;
+}
+
+void carryOver(const IniFile &from, IniFile &to)
+{
+    for (const Key &kept : all()) {
+        if (from.contains(kept.section, kept.key) && !to.contains(kept.section, kept.key))
+            to.setValue(kept.section, kept.key, from.value(kept.section, kept.key));
+    }
+}
+
+void drop(IniFile &file)
+{
+    for (const Key &kept : all())
+        file.removeKey(kept.section, kept.key);
+}
+
+} // namespace ProgramKeys
