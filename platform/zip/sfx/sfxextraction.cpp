@@ -25,14 +25,26 @@ bool isDrivePrefix(const std::string &part)
     return part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0]));
 }
 
+// The write bits for group and others that the user's mask removes.
+mode_t maskedWriteBits()
+{
+    static const mode_t masked = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask & (S_IWGRP | S_IWOTH);
+    }();
+    return masked;
+}
+
 // The permission bits an entry made on a Unix system carries, or the usual ones. The
 // sticky bit is kept; set-user-ID and set-group-ID are not (as unzip and the program's
-// own restore give them back).
+// own restore give them back), nor the write bits for group and others that the user's
+// mask removes from the user's own new files.
 mode_t modeOf(const SfxEntry &entry, bool directory)
 {
     const mode_t stored = mode_t(entry.unixMode()) & 01777;
     if (stored & 0777)
-        return stored;
+        return stored & ~maskedWriteBits();
     return directory ? 0755 : 0644;
 }
 

@@ -208,10 +208,16 @@ TEST_F(ZipRestoreKeepsTest, TimesSurviveAChangeOfZone)
 // Set-user-ID, set-group-ID and sticky bits are stored; a restore (ours and the
 // self-extractor) gives back the sticky bit and read-only modes, and drops set-user-ID
 // and set-group-ID as unzip does by default (which drops a folder's sticky bit too).
-// Folders keep their stored times.
+// Folders keep their stored times. Under the usual mask 022 the write bits for group and
+// others go, as from the user's own new files.
 TEST_F(ZipRestoreKeepsTest, FullModesAreStoredAndGivenBack)
 {
     PENDREL_AS_ORDINARY_USER();
+    struct UsualMask
+    {
+        const mode_t before = ::umask(022);
+        ~UsualMask() { ::umask(before); }
+    } usualMask;
     struct Case
     {
         const char *name;
@@ -223,7 +229,7 @@ TEST_F(ZipRestoreKeepsTest, FullModesAreStoredAndGivenBack)
     const QList<Case> cases{
         {"tool.sh", false, 04755, 0755, 0755},
         {"shared", true, 02750, 0750, 0750},
-        {"drop", true, 01777, 01777, 0777},
+        {"drop", true, 01777, 01755, 0777},
         {"readonly.txt", false, 0444, 0444, 0444},
     };
     const QString root = path(QStringLiteral("src"));

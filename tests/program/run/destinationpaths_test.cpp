@@ -39,6 +39,7 @@ public:
         cmbSep = add<QComboBox>("cmbSep");
         cmbSep->addItems({"None", "-", "Space"});
         txtFullPath = add<QLineEdit>("txtFullPath");
+        add<QLineEdit>("txtFileName");
     }
 
     template <class Control>
