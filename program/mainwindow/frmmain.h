@@ -380,6 +380,10 @@ private:
     // The archive the user picks in the open dialog; empty when cancelled.
     QString PickArchive(const QString &folder, const QString &fileName);
     void SwitchInfoTips(QAction *Command);
+    // The writer the CD menu acts on: the one the destination of the configuration being
+    // edited names, else the selected configuration's stored one (without one stored,
+    // the main window's, as its run would use); null without the CD page.
+    DiscEngine *MenuWriter() const;
     void ShowDiscInfo();
     void EraseDisc();
     // The information-tips flag, which the check mark of "miHShowInfoTips" shows.

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST_F(ChildDiscTest, DISABLED_AScheduledRunWritesToTheWriterItsDestinationNames
 // CD-Recordable > Erase Disc with the second configuration selected: the window names the
 // second writer and its disc before anything happens, only that disc is erased, and the
 // program says so afterwards.
-TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
+TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
 {
     ChildHand hand(child);
     if (const QString why = hand.unusable(); !why.isEmpty())
@@ -124,8 +125,11 @@ TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached());
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Second"); }, 30000));
+    // "&Eject" and "&Erase Disc" share their key, and E takes Eject: Erase Disc is the
+    // menu's last command, one up from its first.
     ASSERT_TRUE(hand.press("Alt+C"));
-    ASSERT_TRUE(hand.press("E"));
+    ASSERT_TRUE(hand.press("Up"));
+    ASSERT_TRUE(hand.press("Return"));
     QString labels;
     const bool named = ChildProgram::waitFor(
         [&] {
@@ -138,7 +142,8 @@ TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
             return false;
         },
         30000);
-    ASSERT_TRUE(named) << "the erase window shows: " << labels.toStdString();
+    ASSERT_TRUE(named) << "the erase window shows: " << labels.toStdString() << "\nwindows: "
+                       << QJsonDocument(hand.windows()).toJson().toStdString();
     EXPECT_FALSE(labels.contains(drives.first)) << labels.toStdString();
     ASSERT_TRUE(hand.press("Alt+E"));
     ASSERT_TRUE(hand.waitForText("The disc in " + drives.second)) << "nothing said the disc was erased";
