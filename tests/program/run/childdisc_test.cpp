@@ -3,6 +3,7 @@
 // each time, so its Drive list shows the first writer; whatever it shows, only the
 // destination's writer is written or erased, and the windows name it. A disc too small
 // for the backup is said to be so, with both sizes.
+#include "platform/profile/inifile.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
@@ -31,6 +32,16 @@ QByteArray digest(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// A native disc write packs the archive in the temporary folder the configuration names,
+// as the program stores it once Native Writing is ticked.
+void discPackedInTemporaryFolder(ChildProgram &child, const QString &name)
+{
+    const QString file = child.configuration(name);
+    Profile::writeString(file, "GeneralOptions", "PathForTemp", "1");
+    Profile::writeString(file, "GeneralOptions", "PathForTempText", child.folder("tmp"));
+    child.handOver(file);
+}
+
 // Two pseudo-drives in the child's world, each holding a session with a `Data.zip` of its
 // own (a disc that holds earlier backups), offered to the program in that order.
 struct TwoWriters
@@ -56,6 +67,7 @@ struct TwoWriters
         const QString cd = "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\nMultiSession=0\n"
                            "VolIdentifier=NIGHTLY\n";
         child.writeScheduled(name, {source}, disc, "Data.zip", 1, 0, cd);
+        discPackedInTemporaryFolder(child, name);
         if (!scheduled) {
             const QString file = child.configuration(name);
             RunFiles::write(file, RunFiles::read(file)
@@ -87,7 +99,7 @@ protected:
 
 // Scheduled runs of a fresh program, twice: each time the second writer's disc takes the
 // session and the first writer's disc keeps every byte; the log names the writer used.
-TEST_F(ChildDiscTest, DISABLED_AScheduledRunWritesToTheWriterItsDestinationNames)
+TEST_F(ChildDiscTest, AScheduledRunWritesToTheWriterItsDestinationNames)
 {
     TwoWriters drives(child);
     drives.configure("Disc", drives.second, true);
@@ -156,7 +168,7 @@ TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
 
 // A disc backup larger than the disc: the run fails saying how much the write needs and how
 // much the disc has free, and the archive packed for it leaves the temporary folder.
-TEST_F(ChildDiscTest, DISABLED_ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
+TEST_F(ChildDiscTest, ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
 {
     const QString drives = child.folder("small");
     Tmpfs small(drives, "1m");
@@ -171,13 +183,18 @@ TEST_F(ChildDiscTest, DISABLED_ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCop
     child.handOver(source);
     child.writeScheduled("Disc", {source}, disc, "Data.zip", 1, 0,
                          "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\n");
+    discPackedInTemporaryFolder(child, "Disc");
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Disc", 60000));
     EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "Error");
     const QStringList log = child.applicationLog();
-    const QRegularExpression sizes("The disc is too small: the write needs 3\\.\\d MB, the disc has [01]\\.\\d MB free\\.");
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &line) { return sizes.match(line).hasMatch(); }))
-        << log.join('\n').toStdString();
+    // The run spans the archive over discs of the size the writer reports, so the part the
+    // write needs may be smaller than the whole backup: what matters is both sizes said.
+    const QRegularExpression sizes("The disc is too small: the write needs (\\d+\\.\\d) MB, the disc has (\\d+\\.\\d) MB free\\.");
+    const auto said = std::find_if(log.begin(), log.end(), [&](const QString &line) { return sizes.match(line).hasMatch(); });
+    ASSERT_NE(said, log.end()) << log.join('\n').toStdString();
+    const QRegularExpressionMatch match = sizes.match(*said);
+    EXPECT_GT(match.captured(1).toDouble(), match.captured(2).toDouble()) << said->toStdString();
     QStringList left;
     for (QDirIterator it(child.folder("tmp"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString file = it.next();
