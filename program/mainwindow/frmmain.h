@@ -428,10 +428,11 @@ private:
     // The completion of each operation, after the common first steps.
     void PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
                           const QString &LastErr);
-    // `roomLine`: why a new archive written beside the old one did not fit, or empty.
+    // `roomLine`: why a new archive written beside the old one did not fit, or empty;
+    // `keptAside`: where the previous backup was set aside, or empty.
     void ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
                       qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
-                      const QString &roomLine);
+                      const QString &roomLine, const QString &keptAside);
     void TestCompleted(int xResult, const QString &LastErr);
     // The completion notice: the slide-in notice in an unattended run, else a message box
     // that closes after seconds (0: it stays); one subject to the message option is shown
