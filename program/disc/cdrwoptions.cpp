@@ -330,9 +330,9 @@ bool CDRWOptions::IsCDRWDriveLetter(const QString &sDriveLetter) const
     return writerRow(sDriveLetter) >= 0;
 }
 
-qint16 CDRWOptions::SelectDestinationWriter()
+qint16 CDRWOptions::SelectDestinationWriter(const QString &destination)
 {
-    const int row = writerRow(destination());
+    const int row = writerRow(destination.isEmpty() ? this->destination() : destination);
     if (row >= 0 && row != cboDevices->currentIndex())
         cboDevices->setCurrentIndex(row);
     return Device();

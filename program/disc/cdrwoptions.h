@@ -99,10 +99,10 @@ public:
     // pseudo-drive's file), or a folder on a file system mounted from one. Compared
     // exactly; never a drive letter.
     bool IsCDRWDriveLetter(const QString &sDriveLetter) const override;
-    // Chooses the writer the host's destination names, where it names a listed one: the
-    // destination wins over the Drive list, whose choice is never stored. The chosen
-    // writer's index afterwards, as Device gives it.
-    qint16 SelectDestinationWriter();
+    // Chooses the writer a destination names (empty: the host's destination), where it
+    // names a listed one: the destination wins over the Drive list, whose choice is never
+    // stored. The chosen writer's index afterwards, as Device gives it.
+    qint16 SelectDestinationWriter(const QString &destination = {});
     // The chosen writer's row in the Drive list ("/dev/sr1: product vendor"); empty
     // when none is chosen.
     QString WriterName() const;

@@ -84,14 +84,14 @@ CDRWOptions *RunDiscStep::Page()
     return qobject_cast<CDRWOptions *>(modFreeSpace::CDRWOptionsPage());
 }
 
-DiscEngine *RunDiscStep::Writer()
+DiscEngine *RunDiscStep::Writer(const QString &destination)
 {
     CDRWOptions *page = Page();
     DiscEngine *writer = page ? page->findChild<DiscEngine *>(QStringLiteral("m_CDWriterXP")) : nullptr;
     // The writer the configuration's destination names, whatever the Drive list showed
     // last (its choice is not stored, so after a restart it shows the first writer).
     if (writer) {
-        const qint16 chosen = page->SelectDestinationWriter();
+        const qint16 chosen = page->SelectDestinationWriter(destination);
         if (chosen >= 0)
             writer->SelectDevice(chosen);
     }

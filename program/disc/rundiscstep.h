@@ -44,10 +44,10 @@ public:
     RunDiscStep &operator=(const RunDiscStep &) = delete;
 
     // The CD page of the main window and its engine; null when there is none. The engine
-    // comes with the writer the configuration's destination names selected (else the
-    // page's Drive list's), for a run and for the main window's CD menu alike.
+    // comes with the writer a destination names selected (empty: the main window's
+    // destination; else the page's Drive list's), for a run and for the CD menu alike.
     static CDRWOptions *Page();
-    static DiscEngine *Writer();
+    static DiscEngine *Writer(const QString &destination = {});
     // Shows the erase dialog on the writer, modally, and unloads it; false when it closed
     // without a completed erase or cannot be shown.
     static bool EraseWithDialog(DiscEngine &writer);

@@ -381,6 +381,10 @@ private:
     // The archive the user picks in the open dialog; empty when cancelled.
     QString PickArchive(const QString &folder, const QString &fileName);
     void SwitchInfoTips(QAction *Command);
+    // The writer the CD menu acts on: the one the destination of the configuration being
+    // edited names, else the selected configuration's stored one (without one stored,
+    // the main window's, as its run would use); null without the CD page.
+    DiscEngine *MenuWriter() const;
     void ShowDiscInfo();
     void EraseDisc();
     // The information-tips flag, which the check mark of "miHShowInfoTips" shows.
@@ -430,10 +434,11 @@ private:
     // The completion of each operation, after the common first steps.
     void PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
                           const QString &LastErr);
-    // `roomLine`: why a new archive written beside the old one did not fit, or empty.
+    // `roomLine`: why a new archive written beside the old one did not fit, or empty;
+    // `keptAside`: where the previous backup was set aside, or empty.
     void ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
                       qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
-                      const QString &roomLine);
+                      const QString &roomLine, const QString &keptAside);
     void TestCompleted(int xResult, const QString &LastErr);
     // The completion notice: the slide-in notice in an unattended run, else a message box
     // that closes after seconds (0: it stays); one subject to the message option is shown

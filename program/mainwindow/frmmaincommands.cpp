@@ -242,13 +242,13 @@ void frmMain::DSXP_CommandClick(QAction *Command)
         {QStringLiteral("miBResetStatus"), &frmMain::miBResetStatus_Click},
         {QStringLiteral("miRShowFiles"), &frmMain::ShowFiles},
         {QStringLiteral("miCDEject"),
-         [](frmMain &) {
-             if (DiscEngine *writer = RunDiscStep::Writer())
+         [](frmMain &form) {
+             if (DiscEngine *writer = form.MenuWriter())
                  writer->EjectTray();
          }},
         {QStringLiteral("miCDCloseTray"),
-         [](frmMain &) {
-             if (DiscEngine *writer = RunDiscStep::Writer())
+         [](frmMain &form) {
+             if (DiscEngine *writer = form.MenuWriter())
                  writer->CloseTray();
          }},
         {QStringLiteral("miCDDiscInformation"), &frmMain::ShowDiscInfo},
@@ -539,9 +539,18 @@ void frmMain::SwitchInfoTips(QAction *Command)
     RunState::InSetchkInfo = false;
 }
 
+DiscEngine *frmMain::MenuWriter() const
+{
+    const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
+    if (RunState::EditingBackup || selected.isEmpty())
+        return RunDiscStep::Writer();
+    const QString file = modFunctions::ConfigurationPath(selected.first()->text(0));
+    return RunDiscStep::Writer(modProfile::GetProfileString(QStringLiteral("Destination"), QStringLiteral("BaseDir"), file));
+}
+
 void frmMain::ShowDiscInfo()
 {
-    DiscEngine *writer = RunDiscStep::Writer();
+    DiscEngine *writer = MenuWriter();
     QWidget *window = writer ? ProgramWindows::load(QStringLiteral("frmDiscInfo")) : nullptr;
     if (window)
         QMetaObject::invokeMethod(window, "ShowDiscInfo", Q_ARG(DiscEngine *, writer), Q_ARG(QWidget *, this));
@@ -549,7 +558,7 @@ void frmMain::ShowDiscInfo()
 
 void frmMain::EraseDisc()
 {
-    DiscEngine *writer = RunDiscStep::Writer();
+    DiscEngine *writer = MenuWriter();
     if (!writer || !RunDiscStep::EraseWithDialog(*writer))
         return;
     MManipulateMsgBox::MessageBox(this, QStringLiteral("The disc in ") + WriterLists::selectedRow(*writer) +

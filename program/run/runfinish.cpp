@@ -79,6 +79,9 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
                                  : QString();
     // A zip that did not run to its end, or whose run has already ended, leaves no new
     // archive: the old one stays as it is.
+    // Where the previous backup was set aside, asked before the discard: with its disk
+    // out of the drive it cannot be put back, and the run's record of it goes.
+    const QString keptAside = operation == ZipEngine::ZipOperation ? PendingArchive::keptAs() : QString();
     if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen))
         PendingArchive::discard();
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
@@ -91,7 +94,8 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
         break;
     case ZipEngine::ZipOperation:
         ZipCompleted(lFilesTotal, lFilesProcessed, lFilesSkipped, Joined(lBytesProcessedLow, lBytesProcessedHigh),
-                     Joined(lBytesOutputLow, lBytesOutputHigh), nCompressionRatio, xResult, LastErr, roomLine);
+                     Joined(lBytesOutputLow, lBytesOutputHigh), nCompressionRatio, xResult, LastErr, roomLine,
+                     keptAside);
         break;
     case ZipEngine::TestOperation:
         TestCompleted(xResult, LastErr);
@@ -127,7 +131,7 @@ void frmMain::PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lB
 
 void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
                            qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
-                           const QString &roomLine)
+                           const QString &roomLine, const QString &keptAside)
 {
     const qint32 spanDisk = std::exchange(m_SpanDisk, 0);
     if (!modCommon::SoundResult(xResult)) {
@@ -137,7 +141,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
         // Disk 1 left the drive with the first part of a set that has no end: the user
         // must not take it for a backup, and must know where the previous one is.
         // (With disk 1 back in the drive, the previous backup is put back in its place.)
-        const QString kept = PendingArchive::keptAs();
+        const QString &kept = keptAside;
         if (spanDisk > 1 && !WritesNatively() && !(!kept.isEmpty() && QFileInfo::exists(kept))) {
             lines << QStringLiteral("Disk 1 holds an incomplete set: its ") + modCommon::ReturnFileName(XZip->ArchivePath()) +
                          QStringLiteral(" is the first part of this failed backup and cannot be restored.");

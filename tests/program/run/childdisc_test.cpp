@@ -3,6 +3,7 @@
 // each time, so its Drive list shows the first writer; whatever it shows, only the
 // destination's writer is written or erased, and the windows name it. A disc too small
 // for the backup is said to be so, with both sizes.
+#include "platform/profile/inifile.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -27,6 +29,16 @@ QByteArray digest(const QString &path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A native disc write packs the archive in the temporary folder the configuration names,
+// as the program stores it once Native Writing is ticked.
+void discPackedInTemporaryFolder(ChildProgram &child, const QString &name)
+{
+    const QString file = child.configuration(name);
+    Profile::writeString(file, "GeneralOptions", "PathForTemp", "1");
+    Profile::writeString(file, "GeneralOptions", "PathForTempText", child.folder("tmp"));
+    child.handOver(file);
 }
 
 // Two pseudo-drives in the child's world, each holding a session with a `Data.zip` of its
@@ -54,6 +66,7 @@ struct TwoWriters
         const QString cd = "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\nMultiSession=0\n"
                            "VolIdentifier=NIGHTLY\n";
         child.writeScheduled(name, {source}, disc, "Data.zip", 1, 0, cd);
+        discPackedInTemporaryFolder(child, name);
         if (!scheduled) {
             const QString file = child.configuration(name);
             RunFiles::write(file, RunFiles::read(file)
@@ -85,7 +98,7 @@ protected:
 
 // Scheduled runs of a fresh program, twice: each time the second writer's disc takes the
 // session and the first writer's disc keeps every byte; the log names the writer used.
-TEST_F(ChildDiscTest, DISABLED_AScheduledRunWritesToTheWriterItsDestinationNames)
+TEST_F(ChildDiscTest, AScheduledRunWritesToTheWriterItsDestinationNames)
 {
     TwoWriters drives(child);
     drives.configure("Disc", drives.second, true);
@@ -111,7 +124,7 @@ TEST_F(ChildDiscTest, DISABLED_AScheduledRunWritesToTheWriterItsDestinationNames
 // CD-Recordable > Erase Disc with the second configuration selected: the window names the
 // second writer and its disc before anything happens, only that disc is erased, and the
 // program says so afterwards.
-TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
+TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
 {
     ChildHand hand(child);
     if (const QString why = hand.unusable(); !why.isEmpty())
@@ -123,8 +136,11 @@ TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached());
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Second"); }, 30000));
+    // "&Eject" and "&Erase Disc" share their key, and E takes Eject: Erase Disc is the
+    // menu's last command, one up from its first.
     ASSERT_TRUE(hand.press("Alt+C"));
-    ASSERT_TRUE(hand.press("E"));
+    ASSERT_TRUE(hand.press("Up"));
+    ASSERT_TRUE(hand.press("Return"));
     QString labels;
     const bool named = ChildProgram::waitFor(
         [&] {
@@ -137,7 +153,8 @@ TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
             return false;
         },
         30000);
-    ASSERT_TRUE(named) << "the erase window shows: " << labels.toStdString();
+    ASSERT_TRUE(named) << "the erase window shows: " << labels.toStdString() << "\nwindows: "
+                       << QJsonDocument(hand.windows()).toJson().toStdString();
     EXPECT_FALSE(labels.contains(drives.first)) << labels.toStdString();
     ASSERT_TRUE(hand.press("Alt+E"));
     ASSERT_TRUE(hand.waitForText("The disc in " + drives.second)) << "nothing said the disc was erased";
@@ -150,7 +167,7 @@ TEST_F(ChildDiscTest, DISABLED_EraseDiscActsOnTheSelectedConfigurationsWriter)
 
 // A disc backup larger than the disc: the run fails saying how much the write needs and how
 // much the disc has free, and the archive packed for it leaves the temporary folder.
-TEST_F(ChildDiscTest, DISABLED_ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
+TEST_F(ChildDiscTest, ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
 {
     const QString drives = child.folder("small");
     ChildDisk::Tmpfs small(drives, "1m");
@@ -165,13 +182,18 @@ TEST_F(ChildDiscTest, DISABLED_ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCop
     child.handOver(source);
     child.writeScheduled("Disc", {source}, disc, "Data.zip", 1, 0,
                          "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\n");
+    discPackedInTemporaryFolder(child, "Disc");
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Disc", 60000));
     EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "Error");
     const QStringList log = child.applicationLog();
-    const QRegularExpression sizes("The disc is too small: the write needs 3\\.\\d MB, the disc has [01]\\.\\d MB free\\.");
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &line) { return sizes.match(line).hasMatch(); }))
-        << log.join('\n').toStdString();
+    // The run spans the archive over discs of the size the writer reports, so the part the
+    // write needs may be smaller than the whole backup: what matters is both sizes said.
+    const QRegularExpression sizes("The disc is too small: the write needs (\\d+\\.\\d) MB, the disc has (\\d+\\.\\d) MB free\\.");
+    const auto said = std::find_if(log.begin(), log.end(), [&](const QString &line) { return sizes.match(line).hasMatch(); });
+    ASSERT_NE(said, log.end()) << log.join('\n').toStdString();
+    const QRegularExpressionMatch match = sizes.match(*said);
+    EXPECT_GT(match.captured(1).toDouble(), match.captured(2).toDouble()) << said->toStdString();
     QStringList left;
     for (QDirIterator it(child.folder("tmp"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString file = it.next();

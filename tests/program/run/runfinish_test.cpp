@@ -410,7 +410,7 @@ TEST_F(RunFinishTest, SpannedOverTwoRemovableDisks)
 // Disk 2 of a spanned run is write-protected (a read-only file system in the drive): the
 // run says so and asks for another disk; cancelled there, the run fails, and its results
 // say that disk 1 holds an incomplete set and where the previous backup is.
-TEST_F(RunFinishTest, DISABLED_AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHolds)
+TEST_F(RunFinishTest, AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHolds)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a read-only file system is mounted for disk 2: the tests must run as root";
