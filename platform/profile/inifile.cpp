@@ -1,6 +1,7 @@
 #include "platform/profile/inifile.h"
 
 #include "platform/profile/checkedsave.h"
+#include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
 #include <QLocale>
@@ -238,11 +239,21 @@ QByteArray IniFile::toBytes() const
     return text.startsWith(QChar(0xFEFF)) ? Utf8Mark + text.toUtf8() : text.toUtf8();
 }
 
+// QSaveFile writes beside the file a link at the name points to and puts its text in
+// that file's place. A link in a folder others can write is refused instead, looked at
+// before the temporary file is made and again once it is: a link put there after that
+// is replaced by the new file itself, never written through.
 bool IniFile::save(const QString &path) const
 {
+    if (SharedFolderFile::isForeignLink(path))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (SharedFolderFile::isForeignLink(path)) {
+        file.cancelWriting();
+        return false;
+    }
     const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -37,6 +37,7 @@ public:
 
     // Writes the whole document to path through a temporary file that replaces the
     // old one only when everything reached the file. The old file is untouched on failure.
+    // A link at path in a folder others can write is not followed: the save fails.
     bool save(const QString &path) const;
 
     QString value(const QString &section, const QString &key) const;

@@ -2,7 +2,7 @@
 
 #include "platform/system/freedmemory.h"
 #include "platform/system/nativename.h"
-#include "platform/system/sharedfolderfile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"

@@ -1,6 +1,6 @@
 #include "platform/zip/zipremoveoperation.h"
 
-#include "platform/system/sharedfolderfile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"

@@ -1,9 +1,11 @@
 #include "program/run/pendingarchive.h"
 
 #include "platform/profile/inifile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/clock.h"
 #include "platform/system/filelock.h"
 #include "platform/system/filemove.h"
+#include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
@@ -126,6 +128,14 @@ bool journalRefusedByFolder(int error)
 QString flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A link at the archive's name in a folder others can write may have been put there by
+// another user: the run neither writes through it nor puts its archive in its place.
+QString archiveLinkFailure(const QString &archive)
+{
+    return QStringLiteral("Could not write the archive ") + archive + QStringLiteral(" (") +
+           ZipResult::text(ZipResult::KindResult, ZipResult::ArchiveIsForeignLink).chopped(1) + u')';
 }
 
 // Renames, replacing what has the new name; false with errno set when it fails.
@@ -560,6 +570,10 @@ bool finishEarlierRun(const QString &configuration, QStringList &lines)
 
 QString begin(const Plan &plan, QString &failure)
 {
+    if (SharedFolderFile::isForeignLink(plan.archive)) {
+        failure = archiveLinkFailure(plan.archive);
+        return {};
+    }
     Run &run = current();
     run = Run();
     run.plan = plan;
@@ -650,6 +664,11 @@ Outcome commit(bool filesLeftOut)
         return outcome;
     }
     const Plan &plan = run.plan;
+    if (!plan.inPlace && SharedFolderFile::isForeignLink(plan.archive)) {
+        outcome.lines << archiveLinkFailure(plan.archive);
+        discard();
+        return outcome;
+    }
     const bool keep = keepsOld(plan, filesLeftOut);
     const QString kept = keptAs();
     Settling settling;

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -145,7 +146,7 @@ void SourcePanel::lstSource_Click()
     const int row = lstSource->selectedRow();
     cmdExclude->setEnabled(row >= 0);
     if (row >= 0)
-        lstSource->setToolTip(lstSource->cellText(row, 0));
+        lstSource->setToolTip(Qt::convertFromPlainText(lstSource->cellText(row, 0), Qt::WhiteSpaceNoWrap));
     dirSource->ShowSelectedItemNode();
 }
 

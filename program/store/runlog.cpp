@@ -1,7 +1,7 @@
 #include "program/store/runlog.h"
 
 #include "platform/system/apppath.h"
-#include "platform/system/sharedfolderfile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/shownname.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"

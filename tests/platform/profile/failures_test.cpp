@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,53 @@ TEST_F(ProfileFailures, WriteOnlyFileIsNotOverwritten)
     struct stat info {};
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0200u);
+}
+
+// Another user who can write the folder a configuration is saved into puts a link at its
+// name, to a file of the saving user. In a folder of mode 1777 and in one of mode 777 the
+// save fails and the file behind the link stays as it was; the link stays too. A link in
+// the user's own folder is the user's and is saved through.
+TEST_F(ProfileFailures, ALinkAnotherUserPlantedIsNeverSavedThrough)
+{
+    const QString precious = file("precious.ZVB");
+    const QByteArray kept = "[Mine]\nkept=1\n";
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const struct
+    {
+        const char *what;
+        mode_t mode;
+        bool followed;
+    } cases[] = {
+        {"1777", 01777, false},
+        {"777", 0777, false},
+        {"the user's own folder", 0700, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(precious, kept);
+        const QString folder = dir.filePath(QString::number(c.mode, 8));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        const QString name = folder + "/Data.ZVB";
+        // Run as root, the link is planted by a second user where that user may write.
+        const bool byOtherUser = geteuid() == 0 && c.mode != 0700;
+        const QStringList link = {"ln", "-s", precious, name};
+        QProcess planter;
+        if (byOtherUser)
+            planter.start("setpriv", QStringList{"--reuid=65533", "--regid=65533", "--clear-groups"} + link);
+        else
+            planter.start(link.first(), link.mid(1));
+        ASSERT_TRUE(planter.waitForFinished(20000) && planter.exitCode() == 0)
+            << planter.readAllStandardError().constData();
+
+        IniFile ini;
+        ASSERT_TRUE(ini.setValue("Theirs", "taken", "1"));
+        EXPECT_EQ(ini.save(name), c.followed);
+        EXPECT_EQ(Profile::writeString(name, "Theirs", "taken", "2"), c.followed);
+        EXPECT_EQ(readBytes(precious) == kept, !c.followed) << readBytes(precious).constData();
+        EXPECT_TRUE(QFileInfo(name).isSymLink());
+        EXPECT_EQ(filesIn(folder), QStringList{"Data.ZVB"});
+    }
 }
 
 // Only regular files are read: a FIFO does not block and a device is not read without

@@ -194,4 +194,50 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
     }
 }
 
+// The same other user puts the link at the name of the run's archive. In a folder of mode
+// 1777 and in one of mode 777 the run neither writes through the link nor puts its new
+// archive in the link's place, and its message says why.
+TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorReplaced)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the links: the tests must run as root";
+    constexpr unsigned OtherUser = 65533;
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString precious = child.folder("mine") + "/precious.zip";
+    const QByteArray kept = "the user's own file";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_sharedRoot.path()).constData(), 0755), 0);
+
+    for (const bool sticky : {true, false}) {
+        SCOPED_TRACE(sticky ? "1777" : "777");
+        RunFiles::write(precious, kept);
+        child.handOver(precious);
+        const QString shared = m_sharedRoot.path() + (sticky ? "/sticky" : "/open");
+        QDir(shared).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), sticky ? 01777 : 0777), 0);
+        const QString planted = shared + "/Data.zip";
+        QProcess plant;
+        plant.start("setpriv", {"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
+                                "--clear-groups", "ln", "-s", precious, planted});
+        ASSERT_TRUE(plant.waitForFinished(20000) && plant.exitCode() == 0) << plant.readAllStandardError().data();
+
+        child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
+        child.handOver(child.configuration("Data"));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data", 60000));
+
+        EXPECT_EQ(RunFiles::read(precious), kept);
+        EXPECT_TRUE(QFileInfo(planted).isSymLink());
+        EXPECT_EQ(QFileInfo(planted).symLinkTarget(), precious);
+        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"Data.zip"});
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(logHas(log, "The archive's name is a symbolic link in a folder others can write; it was not followed"))
+            << log.join('\n').toStdString();
+        EXPECT_FALSE(logHas(log, "Operation not permitted")) << log.join('\n').toStdString();
+    }
+}
+
 } // namespace

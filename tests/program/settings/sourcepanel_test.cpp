@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -376,8 +377,20 @@ TEST_F(PanelTest, ClickingTheListFollowsItsSelection)
     const QRect first = list->visualItemRect(list->topLevelItem(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_TRUE(exclude->isEnabled());
-    EXPECT_EQ(list->toolTip(), path("docs/a.txt"));
+    EXPECT_EQ(list->toolTip(), Qt::convertFromPlainText(path("docs/a.txt"), Qt::WhiteSpaceNoWrap));
     EXPECT_EQ(tree->nodePath(tree->TreeView()->currentIndex()), path("docs/a.txt"));
+}
+
+// A source's name that looks like markup is shown in the list's tool tip as it is: no
+// words are hidden and nothing becomes a link.
+TEST_F(PanelTest, TheListsToolTipShowsASourcesNameAsPlainText)
+{
+    const QString name = path("<b>bold</b> &amp; <a href=\"x\">link</a>");
+    setSources({name});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QTextDocument shown;
+    shown.setHtml(list->toolTip());
+    EXPECT_EQ(shown.toPlainText(), name);
 }
 
 TEST_F(PanelTest, NodeClickExpandsUnlessTheOptionsSayOtherwise)

@@ -1,4 +1,4 @@
-#include "platform/system/sharedfolderfile.h"
+#include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
 #include <QFileInfo>
