@@ -18,6 +18,10 @@ namespace {
 constexpr size_t RowsWorthAThread = 65536;
 constexpr size_t MostThreads = 8;
 
+// A text longer than this is measured by its start: its cell is wider than any window
+// either way, and the text system's measures of a text of megabytes overflow.
+constexpr qsizetype ListRowsLongestMeasured = 32768;
+
 // Whether every figure of the font has one advance (tabular figures, which fonts do not
 // kern): texts that differ only in their figures are then equally wide.
 bool tabularFigures(const QFontMetrics &metrics)
@@ -241,7 +245,7 @@ int widestText(const QFont &font, size_t count, const std::function<QString(size
     size_t widest = count;
     QSet<QString> measured;
     const auto measure = [&](size_t k) {
-        const QString cell = text(k);
+        const QString cell = text(k).left(ListRowsLongestMeasured);
         const QString pattern = figuresAlike ? figuresAsZeros(cell) : cell;
         if (measured.contains(pattern))
             return;
@@ -279,7 +283,7 @@ int widestText(const QFont &font, size_t count, const std::function<QString(size
         }
     }
     if (widest < count)
-        width = std::max(width, cellWidth(widest));
+        width = std::max(width, text(widest).size() > ListRowsLongestMeasured ? widestAdvance : cellWidth(widest));
     return width;
 }
 

@@ -6,6 +6,23 @@
 #include "program/viewers/listedentriesmodel.h"
 #include "program/viewers/viewercolumns.h"
 
+#include <QFontMetrics>
+#include <QStyle>
+
+namespace {
+
+// Eight of the widest hexadecimal figure in the font: as wide as any CRC can be.
+QString listedEntriesWidestCrc(const QFontMetrics &metrics)
+{
+    QChar widest = u'0';
+    for (const QChar figure : QStringLiteral("0123456789ABCDEF"))
+        if (metrics.horizontalAdvance(figure) > metrics.horizontalAdvance(widest))
+            widest = figure;
+    return QString(8, widest);
+}
+
+} // namespace
+
 ListedEntriesView::ListedEntriesView(const ListedEntries &entries, QWidget *parent)
     : QTreeView(parent)
     , m_entries(entries)
@@ -117,8 +134,21 @@ void ListedEntriesView::fitColumns()
                 return itemDelegateForIndex(index)->sizeHint(option, index).width();
             },
             ListRows::ModelReads::AnyThread);
-        setColumnWidth(column, std::max({cells, header()->sectionSizeHint(column), header()->minimumSectionSize()}));
+        setColumnWidth(column, std::max({cells, fixedCellWidth(column, option), header()->sectionSizeHint(column),
+                                         header()->minimumSectionSize()}));
     }
+}
+
+int ListedEntriesView::fixedCellWidth(int column, const QStyleOptionViewItem &option) const
+{
+    // A CRC has eight figures at most, whichever CRCs this archive holds: its column
+    // shows any of them whole, in the list's font.
+    if (column != ListedEntries::CrcColumn)
+        return 0;
+    QStyleOptionViewItem cell = option;
+    cell.features |= QStyleOptionViewItem::HasDisplay;
+    cell.text = listedEntriesWidestCrc(QFontMetrics(cell.font));
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), this).width();
 }
 
 void ListedEntriesView::setUnsorted(ListView::SortOrder order)

@@ -64,6 +64,8 @@ public:
 
 private:
     void sorted(int column, ListView::SortOrder order);
+    // The width a column of values of one width needs for any of them (0 for others).
+    int fixedCellWidth(int column, const QStyleOptionViewItem &option) const;
 
     const ListedEntries &m_entries;
     ListedEntriesModel *m_model;

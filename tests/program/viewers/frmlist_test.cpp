@@ -15,6 +15,7 @@
 #include "program/wizard/frmappoptions.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -606,6 +607,37 @@ TEST_F(ViewerTest, CrcsShowWithoutLeadingZerosAndSortByTheirValue)
     EXPECT_EQ(columnTexts(list, Crc), ascending);
     viewer->lstMain_ColumnClick(Crc + 1);
     EXPECT_EQ(columnTexts(list, Crc), QStringList(ascending.rbegin(), ascending.rend()));
+}
+
+// The CRC column holds any CRC whole, whichever the archive lists: here only short ones
+// ("0" of empty files), at the application's font and at a larger one.
+TEST_F(ViewerTest, TheCrcColumnHoldsEightFiguresOfAnyKind)
+{
+    const QString tree = path(QStringLiteral("short"));
+    writeFile(tree + QStringLiteral("/e1"), {});
+    writeFile(tree + QStringLiteral("/e2"), {});
+    const QString archive = path(QStringLiteral("short.zip"));
+    ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-qX0"), archive, QStringLiteral("e1"), QStringLiteral("e2")}, tree)
+                  .exitCode,
+              0);
+    const QFont before = QApplication::font();
+    for (const int points : {0, 14}) {
+        QFont font = before;
+        if (points > 0)
+            font.setPointSize(points);
+        QApplication::setFont(font);
+        frmList *viewer = open(archive);
+        ListedEntriesView &list = *viewer->lstMain;
+        ASSERT_EQ(list.rowCount(), 2);
+        ASSERT_EQ(list.cellText(0, Crc), QStringLiteral("0"));
+        const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+        for (const QChar figure : QStringLiteral("0123456789ABCDEF"))
+            EXPECT_GE(list.columnWidth(Crc), list.fontMetrics().horizontalAdvance(QString(8, figure)) + margins)
+                << points << " pt, " << figure.toLatin1();
+        ProgramWindows::unload(viewer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::setFont(before);
 }
 
 TEST_F(ViewerTest, TheSortArrowLeavesEveryCaptionWhole)

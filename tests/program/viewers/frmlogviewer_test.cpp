@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -140,6 +141,27 @@ TEST_F(LogViewerTest, ErrorStepsForwardThroughErrorRowsAndStopsAtTheLast)
         }
         EXPECT_EQ(visited, c.steps) << c.rows << " from " << c.selected;
         LogViewerWindow::release();
+    }
+}
+
+// The Details column fitted to its lines is as wide as the widest, whichever its length:
+// a line of a megabyte makes it wide, never narrower than its caption or a short line.
+TEST_F(LogViewerTest, DetailsFitAHugeLineWithoutShrinking)
+{
+    for (const qsizetype length : {qsizetype(20000), qsizetype(1) << 20}) {
+        frmLogViewer *viewer = load();
+        viewer->addRow(QStringLiteral("Backup started"), QColor(Qt::black), false);
+        viewer->addRow(QString(length, u'x'), QColor(Qt::black), false);
+        viewer->show();
+        viewer->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        QCoreApplication::processEvents();
+        ListView &list = *viewer->lvLog;
+        const QFontMetrics metrics(list.font());
+        EXPECT_GE(list.columnWidth(0), list.header()->sectionSizeHint(0)) << length;
+        EXPECT_GE(list.columnWidth(0), metrics.horizontalAdvance(QString(2000, u'x'))) << length;
+        LogViewerWindow::release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -311,7 +311,11 @@ TEST(ListedEntriesTest, ColumnsFitTheWidestOfEveryRowsCells)
         list.showEntries();
         list.sortRowsBy(ListedEntries::SizeColumn, ListView::lvwDescending);
         list.fitColumns();
+        // The CRC column holds any CRC, shown or not: at least its widest cell.
         for (int column = 0; column < ListedEntries::ColumnCount; ++column)
-            EXPECT_EQ(list.columnWidth(column), list.widestShownCell(column)) << "column " << column;
+            if (column == ListedEntries::CrcColumn)
+                EXPECT_GE(list.columnWidth(column), list.widestShownCell(column));
+            else
+                EXPECT_EQ(list.columnWidth(column), list.widestShownCell(column)) << "column " << column;
     }
 }
