@@ -638,6 +638,11 @@ TEST_F(WriteDiscReportsTest, ANonBlankDiscIsWrittenOnlyAsTheUserChooses)
     }
     other = {};
     DiscDialogRecorder::cancelsErase = false;
+    for (const QString &name : {QStringLiteral("frmErase"), QStringLiteral("frmDiscInfo")}) {
+        ProgramWindows::unload(ProgramWindows::find(name));
+        ProgramWindows::setLoader(name, {});
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 #include "frmwritediscwrite_test.moc"
