@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -202,10 +203,10 @@ void FolderView::markRow(int row)
     const bool missing = !pathExists(path);
     rows->setData(index, missing ? QVariant(m_list->palette().brush(QPalette::Disabled, QPalette::Text)) : QVariant(),
                   Qt::ForegroundRole);
-    rows->setData(index,
-                  missing ? QVariant(path + QStringLiteral("\nThis file or folder cannot be found: it was deleted, "
-                                                           "or its drive is not connected."))
-                          : QVariant(),
+    // The name is whatever its maker chose: the tip is never read as markup.
+    const QString tip = path + QStringLiteral("\nThis file or folder cannot be found: it was deleted, "
+                                              "or its drive is not connected.");
+    rows->setData(index, missing ? QVariant(Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap)) : QVariant(),
                   Qt::ToolTipRole);
 }
 
