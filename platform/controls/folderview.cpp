@@ -2,11 +2,11 @@
 
 #include "platform/controls/foldermodel.h"
 #include "platform/controls/itemviewrows.h"
+#include "platform/controls/plaintip.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -206,7 +206,7 @@ void FolderView::markRow(int row)
     // The name is whatever its maker chose: the tip is never read as markup.
     const QString tip = path + QStringLiteral("\nThis file or folder cannot be found: it was deleted, "
                                               "or its drive is not connected.");
-    rows->setData(index, missing ? QVariant(Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap)) : QVariant(),
+    rows->setData(index, missing ? QVariant(PlainTip::of(tip)) : QVariant(),
                   Qt::ToolTipRole);
 }
 

@@ -1,5 +1,6 @@
 #include "program/viewers/frmfileinfo.h"
 
+#include "platform/controls/plaintip.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipengine.h"
@@ -16,7 +17,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextDocument>
 
 namespace {
 
@@ -132,8 +132,7 @@ void frmFileInfo::updatestats()
     setWindowTitle(QStringLiteral("File Information (") + m_FileName + u')');
     const FindData found = Findfile(m_FileName);
     lblFilename->setText(m_FileName);
-    lblFilename->setToolTip(
-        Qt::convertFromPlainText(QStringLiteral("Full Filename: ") + m_FileName, Qt::WhiteSpaceNoWrap));
+    lblFilename->setToolTip(PlainTip::of(QStringLiteral("Full Filename: ") + m_FileName));
 
     // Local times; a time the file system does not keep leaves the placeholder.
     const QString fullForm = QStringLiteral("dd/MM/yyyy HH:mm:ss");

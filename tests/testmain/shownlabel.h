@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QSize>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
@@ -13,6 +14,8 @@ struct ShownLabel
 {
     QString text;
     bool link = false;
+    // The label's size on the screen.
+    QSize size;
 };
 
 inline ShownLabel shownBy(const QLabel &label)
@@ -20,10 +23,10 @@ inline ShownLabel shownBy(const QLabel &label)
     const bool rich = label.textFormat() == Qt::RichText
         || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
     if (!rich)
-        return {label.text(), false};
+        return {label.text(), false, label.size()};
     QTextDocument document;
     document.setHtml(label.text());
-    ShownLabel shown{document.toPlainText(), false};
+    ShownLabel shown{document.toPlainText(), false, label.size()};
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
             shown.link = shown.link || fragment.fragment().charFormat().isAnchor();
@@ -31,17 +34,22 @@ inline ShownLabel shownBy(const QLabel &label)
     return shown;
 }
 
-// The tool tip the widget shows when the pointer rests at `at` (in the widget's own
-// coordinates; an item view's viewport for its rows), read from the tip window itself.
-// Nothing shown gives an empty text.
-inline ShownLabel shownToolTip(QWidget &widget, QPoint at)
+// The tool tip shown now, read from the tip window itself; an empty text when none is.
+inline ShownLabel shownToolTip()
 {
-    QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
-    QApplication::sendEvent(&widget, &help);
     for (QWidget *shown : QApplication::topLevelWidgets()) {
         auto *tip = qobject_cast<QLabel *>(shown);
         if (tip && tip->objectName() == QLatin1String("qtooltip_label") && tip->isVisible())
             return shownBy(*tip);
     }
     return {};
+}
+
+// The tool tip the widget shows when the pointer rests at `at` (in the widget's own
+// coordinates; an item view's viewport for its rows).
+inline ShownLabel shownToolTip(QWidget &widget, QPoint at)
+{
+    QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &help);
+    return shownToolTip();
 }

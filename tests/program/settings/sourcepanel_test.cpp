@@ -378,7 +378,9 @@ TEST_F(PanelTest, ClickingTheListFollowsItsSelection)
     const QRect first = list->visualItemRect(list->topLevelItem(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_TRUE(exclude->isEnabled());
-    EXPECT_EQ(list->toolTip(), Qt::convertFromPlainText(path("docs/a.txt"), Qt::WhiteSpaceNoWrap));
+    QTextDocument tip;
+    tip.setHtml(list->toolTip());
+    EXPECT_EQ(tip.toPlainText(), path("docs/a.txt"));
     EXPECT_EQ(tree->nodePath(tree->TreeView()->currentIndex()), path("docs/a.txt"));
 }
 

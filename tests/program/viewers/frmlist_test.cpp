@@ -47,6 +47,7 @@
 #include <QStyle>
 #include <QUrl>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -1260,14 +1261,17 @@ TEST_F(ViewerTest, FileInformationShowsTheArchivesNameAsItIs)
         const QString archive = path(QString::fromUtf8(name));
         ASSERT_EQ(runTool("zip", {"-q", archive, "a.txt"}, path("named")).exitCode, 0);
         frmList *viewer = open(archive);
-        ShownLabel label, tip;
+        ShownLabel label, tip, oneLine;
         onDialog = [&](QDialog &dialog) {
             auto *info = qobject_cast<frmFileInfo *>(&dialog);
             if (!info)
                 return 0;
             dialog.show();
             label = shownBy(*info->lblFilename);
-            tip = shownToolTip(*info->lblFilename, info->lblFilename->rect().center());
+            const QPoint at = info->lblFilename->rect().center();
+            tip = shownToolTip(*info->lblFilename, at);
+            QToolTip::showText(info->lblFilename->mapToGlobal(at), "Full Filename", info->lblFilename);
+            oneLine = shownToolTip();
             dialog.hide();
             return 0;
         };
@@ -1276,6 +1280,7 @@ TEST_F(ViewerTest, FileInformationShowsTheArchivesNameAsItIs)
         EXPECT_EQ(label.text, archive);
         EXPECT_EQ(tip.text, "Full Filename: " + archive);
         EXPECT_FALSE(label.link || tip.link);
+        EXPECT_EQ(tip.size.height(), oneLine.size.height()) << "the path is never wrapped at its separators";
     }
 }
 
