@@ -2,6 +2,7 @@
 
 #include "platform/controls/foldermodel.h"
 #include "platform/controls/itemviewrows.h"
+#include "platform/controls/plaintip.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -202,10 +203,10 @@ void FolderView::markRow(int row)
     const bool missing = !pathExists(path);
     rows->setData(index, missing ? QVariant(m_list->palette().brush(QPalette::Disabled, QPalette::Text)) : QVariant(),
                   Qt::ForegroundRole);
-    rows->setData(index,
-                  missing ? QVariant(path + QStringLiteral("\nThis file or folder cannot be found: it was deleted, "
-                                                           "or its drive is not connected."))
-                          : QVariant(),
+    // The name is whatever its maker chose: the tip is never read as markup.
+    const QString tip = path + QStringLiteral("\nThis file or folder cannot be found: it was deleted, "
+                                              "or its drive is not connected.");
+    rows->setData(index, missing ? QVariant(PlainTip::of(tip)) : QVariant(),
                   Qt::ToolTipRole);
 }
 

@@ -253,6 +253,8 @@ void frmMain::buildControls()
     cmbPostRun->addItems({QStringLiteral("No Action"), QStringLiteral("Shutdown"), QStringLiteral("Force Shutdown")});
     cmbPostRun->setGeometry(twipsRect(1140, 1500, 1455, 315));
     lblMinorStatus = named(new QLabel(picStatus), "lblMinorStatus");
+    // It names the files a run takes: never read as markup.
+    lblMinorStatus->setTextFormat(Qt::PlainText);
     lblMinorStatus->setGeometry(twipsRect(1785, 540, 6000, 225));
     lblReadBuffer = named(new QLabel(picStatus), "lblReadBuffer");
     lblReadBuffer->setGeometry(twipsRect(1785, 1305, 1365, 225));

@@ -1,6 +1,7 @@
 #include "program/mainwindow/frmmain.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/shownname.h"
 #include "program/store/logviewerwindow.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
@@ -35,7 +36,8 @@ void frmMain::ShowLog(const QString &sLogFileName)
         // An ordinary line keeps the list's own text colour; errors are red.
         viewer->addRow(parsed.text, parsed.error ? QColor(Qt::red) : QColor(), parsed.error);
     }
-    viewer->setWindowTitle(QStringLiteral("Logviewer - ") + sLogFileName);
+    // The file's name as it is, on one line, whoever chose it.
+    viewer->setWindowTitle(QStringLiteral("Logviewer - ") + ShownName::escaped(sLogFileName));
     viewer->showModal(this, false);
     if (viewer->m_ClearLog) {
         QFile emptied(sLogFileName);

@@ -6,6 +6,7 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/inifile.h"
+#include "platform/system/shownname.h"
 #include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
@@ -536,7 +537,7 @@ void frmMain::XZip_FileStatus64(const QString &sFilename, quint32, quint32, quin
     if (RunState::IsCollapsed) {
         AltMinorStatus->setValue(nBytesPercent);
     } else {
-        lblMinorStatus->setText(sFilename);
+        lblMinorStatus->setText(ShownName::escaped(sFilename));
         MinorStatus->setValue(nBytesPercent);
     }
     // Window messages are handled between the engine's batches of events, not here: a
@@ -616,7 +617,7 @@ void frmMain::XZip_ZipPreprocessingFile64(QString &sFilename, QString &, const Q
         m_ArchiveMarks->note(sSourceFilename, dtLastModified);
     if (!RunState::IsCollapsed) {
         const double size = modCommon::GetDoubleFromTwoLongs(qint32(lSizeHigh), qint32(lSizeLow));
-        lblMinorStatus->setText(QStringLiteral("Adding ") + sFilename + QStringLiteral(", ") +
+        lblMinorStatus->setText(QStringLiteral("Adding ") + ShownName::escaped(sFilename) + QStringLiteral(", ") +
                                 QLocale().toString(size / 1024, 'f', 2) + QStringLiteral(" kb..."));
     }
     if (file && file->IncludeVolumeName() != 0)

@@ -1,6 +1,7 @@
 #include "program/settings/sourcepanel.h"
 
 #include "platform/controls/folderview.h"
+#include "platform/controls/plaintip.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/runlog.h"
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -146,7 +146,7 @@ void SourcePanel::lstSource_Click()
     const int row = lstSource->selectedRow();
     cmdExclude->setEnabled(row >= 0);
     if (row >= 0)
-        lstSource->setToolTip(Qt::convertFromPlainText(lstSource->cellText(row, 0), Qt::WhiteSpaceNoWrap));
+        lstSource->setToolTip(PlainTip::of(lstSource->cellText(row, 0)));
     dirSource->ShowSelectedItemNode();
 }
 

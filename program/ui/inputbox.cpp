@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogrunner.h"
 
 #include <QInputDialog>
+#include <QLabel>
 
 namespace InputBox {
 
@@ -14,6 +15,9 @@ QString askFor(QWidget *owner, const QString &Prompt, const QString &Title, cons
     box.setInputMode(QInputDialog::TextInput);
     box.setTextEchoMode(echo);
     box.setLabelText(Prompt);
+    // Prompts name files others may have named: never read as markup.
+    if (auto *label = box.findChild<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     box.setWindowTitle(Title);
     box.setTextValue(Default);
     if (DialogRunner::exec(box) != QDialog::Accepted)

@@ -1,10 +1,11 @@
 #include "program/ui/statusbar.h"
 
+#include "platform/controls/plaintip.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTextDocument>
 
 // One panel: its whole text, shown as far as the panel's width lets it.
 class StatusPanel : public QLabel
@@ -52,7 +53,7 @@ private:
             shown = metrics.elidedText(start, Qt::ElideMiddle, qMax(0, room - metrics.horizontalAdvance(end))) + end;
         }
         // The tool tip shows the name as it is, never as markup.
-        setToolTip(shown == m_whole ? QString() : Qt::convertFromPlainText(m_whole, Qt::WhiteSpaceNoWrap));
+        setToolTip(shown == m_whole ? QString() : PlainTip::of(m_whole));
         if (shown != text())
             setText(shown);
     }

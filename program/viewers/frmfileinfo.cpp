@@ -1,5 +1,6 @@
 #include "program/viewers/frmfileinfo.h"
 
+#include "platform/controls/plaintip.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipengine.h"
@@ -58,6 +59,8 @@ frmFileInfo::frmFileInfo(QWidget *owner, ZipEngine &engine, const QString &comme
                          QRect(75, 60, 5175, 495));
     lblFilename->setFont(DesignPlace::font(QStringLiteral("MS Sans Serif"), 8.25, true));
     lblFilename->setWordWrap(true);
+    // The archive's name is whatever its maker chose: never read as markup.
+    lblFilename->setTextFormat(Qt::PlainText);
 
     fraStatistics = placed(new QGroupBox(QStringLiteral("Zip Statistics:"), this), QStringLiteral("fraStatistics"),
                            QRect(45, 585, 5175, 1785));
@@ -129,7 +132,7 @@ void frmFileInfo::updatestats()
     setWindowTitle(QStringLiteral("File Information (") + m_FileName + u')');
     const FindData found = Findfile(m_FileName);
     lblFilename->setText(m_FileName);
-    lblFilename->setToolTip(QStringLiteral("Full Filename: ") + m_FileName);
+    lblFilename->setToolTip(PlainTip::of(QStringLiteral("Full Filename: ") + m_FileName));
 
     // Local times; a time the file system does not keep leaves the placeholder.
     const QString fullForm = QStringLiteral("dd/MM/yyyy HH:mm:ss");

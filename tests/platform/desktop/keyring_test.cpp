@@ -5,114 +5,35 @@
 // on taking the user's keys while it is open; a dismissed prompt fails the read.
 #include "platform/desktop/keyring.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
+#include "tests/platform/desktop/lockedkeyring.h"
+
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 namespace {
-
-const QString ServiceName = "org.freedesktop.secrets";
-const QString PromptPath = "/org/freedesktop/secrets/prompt/1";
-
-// The service: every item searched for is locked; an unlock needs the prompt, which is
-// answered (dismissed) only when the test says so, or at once when `dismissAtOnce`.
-class LockedSecretService : public QDBusVirtualObject
-{
-public:
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        const QString member = message.member();
-        QDBusMessage reply = message.createReply();
-        if (member == "SearchItems") {
-            ++searches;
-            reply << QVariant::fromValue(QList<QDBusObjectPath>())
-                  << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login/1")});
-        } else if (member == "Unlock") {
-            reply << QVariant::fromValue(QList<QDBusObjectPath>()) << QVariant::fromValue(QDBusObjectPath(PromptPath));
-        } else if (member == "Prompt") {
-            ++prompts;
-            if (dismissAtOnce)
-                complete(connection);
-        } else if (member == "Dismiss") {
-            complete(connection);
-        } else {
-            reply = message.createErrorReply(QDBusError::UnknownMethod, member);
-        }
-        connection.send(reply);
-        return true;
-    }
-    QString introspect(const QString &) const override { return {}; }
-
-    // Dismisses the open prompt (from the service's own thread).
-    void dismissLater()
-    {
-        QMetaObject::invokeMethod(this, [this] { complete(QDBusConnection(m_connection)); });
-    }
-
-    QString m_connection = "locked-secret-service";
-    std::atomic_int searches = 0;
-    std::atomic_int prompts = 0;
-    std::atomic_bool dismissAtOnce = false;
-
-private:
-    static void complete(const QDBusConnection &connection)
-    {
-        QDBusMessage completed = QDBusMessage::createSignal(PromptPath, "org.freedesktop.Secret.Prompt", "Completed");
-        completed << true << QVariant::fromValue(QDBusVariant(QString()));
-        QDBusConnection(connection).send(completed);
-    }
-};
 
 class LockedKeyringTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-            GTEST_SKIP() << "no dbus-daemon";
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(m_daemon.waitForReadyRead(20000));
-        const QByteArray address = m_daemon.readLine().trimmed();
+        if (!m_bus.unusable().isEmpty())
+            GTEST_SKIP() << m_bus.unusable().toStdString();
         // The program's own bus is the private one.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
         if (QDBusConnection::sessionBus().isConnected())
             ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.DBus"));
         else
             GTEST_SKIP() << "the session bus was reached before this test";
-        // The service answers on a thread of its own: the program's calls block this one.
-        m_service = std::make_unique<LockedSecretService>();
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), m_service->m_connection);
-        ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/secrets", m_service.get(), QDBusConnection::SubPath));
-        ASSERT_TRUE(bus.registerService(ServiceName));
-        m_thread.start();
-        m_service->moveToThread(&m_thread);
+        m_service = &m_bus.service();
     }
 
-    void TearDown() override
-    {
-        SystemKeyring::allowPrompts(true);
-        QDBusConnection::disconnectFromBus(m_service ? m_service->m_connection : QString());
-        m_thread.quit();
-        m_thread.wait();
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
+    void TearDown() override { SystemKeyring::allowPrompts(true); }
 
-    QProcess m_daemon;
-    QThread m_thread;
-    std::unique_ptr<LockedSecretService> m_service;
+    LockedKeyring::Bus m_bus;
+    LockedKeyring::LockedSecretService *m_service = nullptr;
 };
 
 TEST_F(LockedKeyringTest, ALockedKeyringFailsTheReadWithoutWaitingOnItsPrompt)

@@ -176,6 +176,37 @@ TEST_F(ShowLogTest, NamesThatLieAboutThemselvesAreShownEscaped)
     EXPECT_EQ(shown, expected);
 }
 
+// A log's file name is chosen by whoever made the file: the caption shows it as it is, a
+// name of markup literally, a name with line breaks on one line.
+TEST_F(ShowLogTest, TheCaptionShowsTheFilesNameAsItIs)
+{
+    const struct
+    {
+        QString name;
+        QString shown;
+    } cases[]{
+        {"<b>X<img src=x>.ZVL", "<b>X<img src=x>.ZVL"},
+        {"a.txt<!--.ZVL", "a.txt<!--.ZVL"},
+        {"first\nsecond\r\nthird.ZVL", "first\\u000Asecond\\u000D\\u000Athird.ZVL"},
+    };
+    for (const auto &c : cases) {
+        const QString log = QDir(TestEnvironment::root()).filePath(c.name);
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.name.toStdString();
+        file.write("Backup started|False\r\n");
+        file.close();
+        QString caption;
+        useViewer = [&](frmLogViewer &viewer) {
+            caption = viewer.windowTitle();
+            viewer.cmdClose->click();
+        };
+        window->ShowLog(log);
+        EXPECT_EQ(caption, QStringLiteral("Logviewer - ") + QDir(TestEnvironment::root()).filePath(c.shown))
+            << c.name.toStdString();
+        QFile::remove(log);
+    }
+}
+
 TEST_F(ShowLogTest, ClosingWithoutClearingLeavesTheFileAndAMissingFileSaysSo)
 {
     const QString log = TestEnvironment::root() + QStringLiteral("/kept.ZVL");

@@ -26,6 +26,7 @@
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/darkpalette.h"
+#include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -329,6 +330,50 @@ TEST_F(RunCoreTest, SuccessRecordsTheRunAndShutsDown)
     EXPECT_EQ(ProcessPriority::currentClass(), 32);
     EXPECT_EQ(powerRequests.size(), 1);
     EXPECT_EQ(failedLines(), 0);
+}
+
+// The files a run adds are named by whoever made them: the status line above the bars
+// shows each name as it is, markup literally and direction marks escaped, as the trace does.
+TEST_F(RunCoreTest, TheStatusLineShowsTheNamesOfTheFilesAsTheyAre)
+{
+    const struct
+    {
+        QString name;
+        QString shown;
+    } cases[]{
+        {"<b>X<img src=x>", "<b>X<img src=x>"},
+        {"a.txt<!--", "a.txt<!--"},
+        {"<a href=\"http:evil.example\">link", "<a href=\"http:evil.example\">link"},
+        {QString("invoice_") + QChar(0x202E) + "fdp.exe", "invoice_\\u202Efdp.exe"},
+    };
+    for (const auto &c : cases)
+        write(source + '/' + c.name, "alpha");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip");
+    // The line as each event of the engine finds it: what the events before it left there.
+    QList<ShownLabel> seen;
+    const auto look = [&] { seen << shownBy(*run.window->lblMinorStatus); };
+    QObject::connect(run.window->XZip, &ZipEngine::ZipPreprocessingFile64, run.window, look, Qt::DirectConnection);
+    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, look, Qt::DirectConnection);
+    // The window stands expanded, where the line is shown.
+    const bool collapsed = std::exchange(RunState::IsCollapsed, false);
+    run.window->DoBackup();
+    RunState::IsCollapsed = collapsed;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const auto shows = [&](const std::function<bool(const QString &)> &form) {
+            return std::any_of(seen.cbegin(), seen.cend(),
+                               [&](const ShownLabel &label) { return !label.link && form(label.text); });
+        };
+        // The engine names the files by their stored paths.
+        const QString stored = QDir(source).filePath(c.shown).mid(1);
+        EXPECT_TRUE(shows([&](const QString &text) { return text.startsWith("Adding " + stored + ", "); }))
+            << "as it is added";
+        EXPECT_TRUE(shows([&](const QString &text) { return text.startsWith(stored + " Compressed ("); }))
+            << "as it is compressed";
+    }
+    for (const ShownLabel &label : seen)
+        EXPECT_FALSE(label.text.contains(QChar(0x202E))) << label.text.toStdString();
 }
 
 // A Cancel answered after the run has ended (its question stayed open meanwhile) says how

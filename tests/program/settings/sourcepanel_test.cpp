@@ -10,6 +10,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/setnodes.h"
 #include "tests/program/store/confighost.h"
+#include "tests/testmain/shownlabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -377,7 +378,9 @@ TEST_F(PanelTest, ClickingTheListFollowsItsSelection)
     const QRect first = list->visualItemRect(list->topLevelItem(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_TRUE(exclude->isEnabled());
-    EXPECT_EQ(list->toolTip(), Qt::convertFromPlainText(path("docs/a.txt"), Qt::WhiteSpaceNoWrap));
+    QTextDocument tip;
+    tip.setHtml(list->toolTip());
+    EXPECT_EQ(tip.toPlainText(), path("docs/a.txt"));
     EXPECT_EQ(tree->nodePath(tree->TreeView()->currentIndex()), path("docs/a.txt"));
 }
 
@@ -391,6 +394,20 @@ TEST_F(PanelTest, TheListsToolTipShowsASourcesNameAsPlainText)
     QTextDocument shown;
     shown.setHtml(list->toolTip());
     EXPECT_EQ(shown.toPlainText(), name);
+}
+
+// A source that is gone names itself in its row's tip: as it is, whatever its name.
+TEST_F(PanelTest, AMissingSourcesTipShowsItsNameAsPlainText)
+{
+    for (const char *name : {"<b>X<img src=x>", "a.txt<!--", "<a href=\"http:evil.example\">link"}) {
+        SCOPED_TRACE(name);
+        const QString gone = path(QString::fromUtf8(name));
+        setSources({gone});
+        list->show();
+        const ShownLabel tip = shownToolTip(*list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+        EXPECT_EQ(tip.text, gone + "\nThis file or folder cannot be found: it was deleted, or its drive is not connected.");
+        EXPECT_FALSE(tip.link);
+    }
 }
 
 TEST_F(PanelTest, NodeClickExpandsUnlessTheOptionsSayOtherwise)

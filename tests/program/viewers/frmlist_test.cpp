@@ -13,6 +13,7 @@
 #include "program/viewers/frmresults.h"
 #include "program/viewers/modzipmanager.h"
 #include "program/wizard/frmappoptions.h"
+#include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@
 #include <QStyle>
 #include <QUrl>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -1247,6 +1249,38 @@ TEST_F(ViewerTest, FileInformationFollowsTheNextListing)
         EXPECT_EQ(shown, 1);
         onDialog = {};
         messages.clear();
+    }
+}
+
+// An archive's name is chosen by its maker: File Info shows it, and its tool tip, as it is.
+TEST_F(ViewerTest, FileInformationShowsTheArchivesNameAsItIs)
+{
+    writeFile(path("named/a.txt"), "a");
+    for (const char *name : {"<b>X<img src=x>.zip", "a.txt<!--.zip", "<a href=\"http:evil.example\">link.zip"}) {
+        SCOPED_TRACE(name);
+        const QString archive = path(QString::fromUtf8(name));
+        ASSERT_EQ(runTool("zip", {"-q", archive, "a.txt"}, path("named")).exitCode, 0);
+        frmList *viewer = open(archive);
+        ShownLabel label, tip, oneLine;
+        onDialog = [&](QDialog &dialog) {
+            auto *info = qobject_cast<frmFileInfo *>(&dialog);
+            if (!info)
+                return 0;
+            dialog.show();
+            label = shownBy(*info->lblFilename);
+            const QPoint at = info->lblFilename->rect().center();
+            tip = shownToolTip(*info->lblFilename, at);
+            QToolTip::showText(info->lblFilename->mapToGlobal(at), "Full Filename", info->lblFilename);
+            oneLine = shownToolTip();
+            dialog.hide();
+            return 0;
+        };
+        viewer->DSXP_CommandClick("miVFileInfo");
+        onDialog = {};
+        EXPECT_EQ(label.text, archive);
+        EXPECT_EQ(tip.text, "Full Filename: " + archive);
+        EXPECT_FALSE(label.link || tip.link);
+        EXPECT_EQ(tip.size.height(), oneLine.size.height()) << "the path is never wrapped at its separators";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/zip/zipengine.h"
 #include "program/ui/listview.h"
 #include "program/viewers/frmlist.h"
+#include "tests/testmain/shownlabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QApplication>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -158,28 +157,6 @@ TEST_F(OpenEntries, ProgramsAndScriptsAskFirstAndCopiesHaveNoExecuteBits)
         }
     }
     script.answerNextBox({});
-}
-
-// What a label shows of its text, as the user reads it, and whether it holds a link.
-struct ShownLabel
-{
-    QString text;
-    bool link = false;
-};
-ShownLabel shownBy(const QLabel &label)
-{
-    const bool rich = label.textFormat() == Qt::RichText
-        || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
-    if (!rich)
-        return {label.text(), false};
-    QTextDocument document;
-    document.setHtml(label.text());
-    ShownLabel shown{document.toPlainText(), false};
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-            shown.link = shown.link || fragment.fragment().charFormat().isAnchor();
-    }
-    return shown;
 }
 
 // Entry names that look like markup cannot hide the warning before a program or script

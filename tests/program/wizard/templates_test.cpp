@@ -17,6 +17,7 @@
 #include "program/wizard/frmtemplatelist.h"
 #include "program/wizard/templateeditor.h"
 #include "shortcutbar/control/ctxbrenlow.h"
+#include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
@@ -127,6 +128,7 @@ protected:
             }
             if (auto *input = qobject_cast<QInputDialog *>(&dialog)) {
                 prompts << input->labelText() + u'|' + input->windowTitle();
+                shownPrompts << shownBy(*input->findChild<QLabel *>());
                 if (typed.isEmpty())
                     return int(QDialog::Rejected);
                 input->setTextValue(typed.takeFirst());
@@ -198,6 +200,7 @@ protected:
     QList<QMessageBox::StandardButton> answers;
     QStringList typed;
     QStringList prompts;
+    QList<ShownLabel> shownPrompts;
     QStringList editors;
     QList<QWidget *> editorOwners;
     QStringList opened;
@@ -278,6 +281,23 @@ TEST_F(TemplatesTest, NewSavesTheDescriptionAndPagesEditShowsThemAndDeleteRemove
     list().cmdDelete_Click();
     EXPECT_FALSE(QFileInfo::exists(weekly));
     EXPECT_EQ(boxes.last(), "No Templates Found.  Do you wish to create a new one?");
+}
+
+// A template handed over keeps the name its maker chose: the clone's question shows it as it is.
+TEST_F(TemplatesTest, TheCloneQuestionNamesTheTemplateAsItIs)
+{
+    const char *names[]{"<b>X<img src=x>.ZVT", "a.txt<!--.ZVT", "<a href=\"http:evil.example\">link.ZVT"};
+    for (const char *name : names)
+        writeTemplate(name, "Handed over");
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        selectRow(name);
+        shownPrompts.clear();
+        list().cmdClone_Click();
+        ASSERT_EQ(shownPrompts.size(), 1);
+        EXPECT_EQ(shownPrompts[0].text, QStringLiteral("Please enter the name for the clone of ") + name);
+        EXPECT_FALSE(shownPrompts[0].link);
+    }
 }
 
 TEST_F(TemplatesTest, CloneCopiesTheTemplateWithItsDescriptionAndPassword)
