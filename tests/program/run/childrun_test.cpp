@@ -3,6 +3,7 @@
 // too small for the next archive. The old archive must survive each of them.
 #include "platform/profile/inifile.h"
 #include "platform/system/filelock.h"
+#include "program/run/archivename.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
@@ -246,7 +247,7 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     EXPECT_TRUE(logHas(log, "The archive could not be written.|True")) << log.join('\n').toStdString();
     // The archive is named as the user knows it, never by its temporary name; a full disk
     // says that the new archive is written beside the old one.
-    EXPECT_FALSE(logHas(log, ".Full.pending")) << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, ArchiveName::runMark(child.configuration("Full")))) << log.join('\n').toStdString();
     if (small.mounted) {
         EXPECT_TRUE(logHas(log, "The new archive is written beside the old one (" + dest + "/Full.zip, "))
             << log.join('\n').toStdString();
@@ -288,14 +289,15 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     child.handOver(source);
     child.makeDue("Busy");
     const QString rename = "rename,renameat,renameat2";
-    child.injectFaults({"-P", dest + "/.Busy.pending.z02", "-P", dest + "/.Busy.previous.z01", "-e",
+    const QString busyMark = ArchiveName::runMark(child.configuration("Busy"));
+    child.injectFaults({"-P", dest + "/.Busy." + busyMark + ".z02", "-P", dest + "/.Busy." + busyMark + ".old.z01", "-e",
                         "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Busy", 60000));
     child.injectFaults({});
     ASSERT_TRUE(QFileInfo::exists(journal));
     const QMap<QString, QByteArray> left = contents(dest);
-    ASSERT_TRUE(left.contains(".Busy.pending.zip")) << listing(dest).join(' ').toStdString();
+    ASSERT_TRUE(left.contains(".Busy." + busyMark + ".zip")) << listing(dest).join(' ').toStdString();
 
     // This process holds the journal, as another instance with the run under way would.
     // A start that runs another configuration has passed its recovery by the end of that run.
@@ -408,9 +410,10 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         // (strace matches a rename by the name it moves.) The third new piece cannot take
         // its name; where the folder stays read-only, the old set's first piece cannot
         // go back either.
-        QStringList faults{"-P", dest + "/.Flaky.pending.z03"};
+        const QString mark = ArchiveName::runMark(child.configuration("Flaky"));
+        QStringList faults{"-P", dest + "/.Flaky." + mark + ".z03"};
         if (!c.backInPlace)
-            faults << "-P" << dest + "/.Flaky.previous.z01";
+            faults << "-P" << dest + "/.Flaky." + mark + ".old.z01";
         const QString rename = "rename,renameat,renameat2";
         child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
         ASSERT_TRUE(child.start());
