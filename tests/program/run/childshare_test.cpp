@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -274,6 +275,55 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
     EXPECT_EQ(after.keys(), QStringList({"Data.zip", "Data1.zip"})) << shown(dest).toStdString();
     EXPECT_EQ(after.value("Data1.zip"), old);
     EXPECT_EQ(filesIn(archive, source), QStringList({"a.txt", "b.txt"}));
+}
+
+// A run ended while it reads its sources is caught up once at the next start; when that
+// catch-up fails (the destination refuses it), the usual rule holds: with "Retry After
+// Error" off it is not started again, and the configuration says "Error" with nothing
+// left of the run it caught up.
+TEST_F(ChildShareTest, AFailingCatchUpRunIsNotRetriedWithoutRetryAfterError)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "permissions hold for an ordinary user: the tests must run as root";
+    const QString source = first.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    first.handOver(source);
+    const QString dest = first.folder("dest");
+    first.writeScheduled("Docs", {source}, dest, "Data.zip", 0, 0);
+    const QString configuration = first.configuration("Docs");
+    Profile::writeString(configuration, "When", "RetryAfterError", "0");
+    first.handOver(configuration);
+    first.makeDue("Docs");
+
+    // Ended as it opens its source, the journal of its run written.
+    first.injectFaults({"-P", source + "/a.txt", "-e", "trace=open,openat", "-e", "inject=open,openat:signal=KILL:when=1"});
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, 60000)) << "the run was not ended";
+    first.kill();
+    first.injectFaults({});
+    ASSERT_TRUE(QFileInfo::exists(configuration + ".run"));
+    // From now on the time of day gone by is not caught up by the schedule itself, and
+    // the destination takes no file.
+    Profile::writeString(configuration, "When", "Required", "0");
+    first.handOver(configuration);
+    ASSERT_TRUE(QFile::setPermissions(dest, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::ExeOther));
+
+    ASSERT_TRUE(first.start());
+    const bool failed = ChildProgram::waitFor([&] { return first.stored("Docs", "Backup", "Status") == "Error"; }, 60000);
+    // Time for a second run, were one due.
+    QThread::msleep(4000);
+    first.stop();
+    QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList log = first.applicationLog();
+    ASSERT_TRUE(failed) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, " did not finish: the program ended during its run."), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "Starting Scheduled backup " + configuration), 2) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, Completed), 0);
+    EXPECT_EQ(first.stored("Docs", "Backup", "Unfinished"), "(none)");
+    EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
+    EXPECT_TRUE(QDir(dest).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << shown(dest).toStdString();
 }
 
 } // namespace
