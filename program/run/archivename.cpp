@@ -13,7 +13,6 @@ namespace ArchiveName {
 
 namespace {
 constexpr int ExtensionLength = 4;
-constexpr int HighestCopy = 32767;
 // A set's end record counts its disks in 16 bits, the last of them the archive itself.
 constexpr int HighestPiece = 0xfffe;
 

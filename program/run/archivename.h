@@ -47,8 +47,10 @@ QString extension(const QString &fileName);
 // (Data.zip, 3 gives Data3.zip).
 QString copyName(const QString &fileName, int number);
 
+// The highest number a copy's name may carry: what a 16-bit count holds.
+inline constexpr int HighestCopy = 32767;
 // The copy number of a name that is exactly base name, decimal digits and the archive's
-// extension, with a number a 16-bit count holds (0 to 32767); -1 for every other name.
+// extension, with a number from 0 to HighestCopy; -1 for every other name.
 int copyNumber(const QString &fileName, const QString &candidate);
 
 // The pieces of a split archive at that path that exist (.z01, .z02, … .z100, …), by

@@ -40,8 +40,6 @@ const QString BackupSection = QStringLiteral("Backup");
 // The archive that a run which left files out put in place: a later run that leaves
 // files out again replaces it instead of keeping it as one more copy.
 const QString IncompleteKey = QStringLiteral("Incomplete");
-// The highest number a copy's name may carry.
-constexpr int HighestCopyNumber = 32767;
 
 // Which file a name leads to: another file put under the name has another identity.
 struct FileIdentity
@@ -322,7 +320,7 @@ QString keepUnderFreeCopy(const QString &set, const QString &archive)
     int highest = 0;
     for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
         highest = qMax(highest, ArchiveName::copyNumber(info.fileName(), name));
-    for (int n = highest + 1; n <= HighestCopyNumber; ++n) {
+    for (int n = highest + 1; n <= ArchiveName::HighestCopy; ++n) {
         const QString copy = copyPath(archive, n);
         const int error = moveSet(set, copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
         if (error == 0)

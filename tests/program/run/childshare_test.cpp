@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -84,6 +85,19 @@ protected:
         child.injectFaults({});
         child.makeDue(name);
         return child.start() && child.runToEnd(name, 60000);
+    }
+
+    // The configuration Docs of the first program: its source holds a.txt, its archive is
+    // Data.zip, an archive found there is kept as a numbered copy. The source and the
+    // destination folders.
+    std::pair<QString, QString> writeDocs()
+    {
+        const QString source = first.folder("source");
+        RunFiles::write(source + "/a.txt", "alpha");
+        first.handOver(source);
+        const QString dest = first.folder("dest");
+        first.writeScheduled("Docs", {source}, dest, "Data.zip", 0, 0);
+        return {source, dest};
     }
 
     ChildProgram first;
@@ -228,12 +242,8 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "permissions hold for an ordinary user: the tests must run as root";
-    const QString source = first.folder("source");
-    RunFiles::write(source + "/a.txt", "alpha");
-    first.handOver(source);
-    const QString dest = first.folder("dest");
+    const auto [source, dest] = writeDocs();
     const QString archive = dest + "/Data.zip";
-    first.writeScheduled("Docs", {source}, dest, "Data.zip", 0, 0);
     ASSERT_TRUE(runWhole(first, "Docs"));
     ASSERT_EQ(first.stored("Docs", "Backup", "Status"), "OK");
     const QByteArray old = RunFiles::read(archive);
@@ -285,11 +295,7 @@ TEST_F(ChildShareTest, AFailingCatchUpRunIsNotRetriedWithoutRetryAfterError)
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "permissions hold for an ordinary user: the tests must run as root";
-    const QString source = first.folder("source");
-    RunFiles::write(source + "/a.txt", "alpha");
-    first.handOver(source);
-    const QString dest = first.folder("dest");
-    first.writeScheduled("Docs", {source}, dest, "Data.zip", 0, 0);
+    const auto [source, dest] = writeDocs();
     const QString configuration = first.configuration("Docs");
     Profile::writeString(configuration, "When", "RetryAfterError", "0");
     first.handOver(configuration);
