@@ -5,6 +5,7 @@
 #include "platform/profile/inifile.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
 
 #include <QDateTime>
@@ -67,10 +68,15 @@ protected:
                              "[ZipOptions]\nCompLevel=" + QString::number(strength) + "\n");
     }
 
-    // Waits until the run writes its archive (under its hidden name).
-    bool waitForTheRunToWrite()
+    // Starts the program and, once its run opens the source's file, does what is given
+    // while that read is held.
+    void startAndMeanwhile(const std::function<void()> &meanwhile)
     {
-        return ChildProgram::waitFor([&] { return !hiddenIn(dest).isEmpty(); }, 60000);
+        OpenGate gate(source + "/a.bin");
+        if (!gate.unusable().isEmpty())
+            GTEST_SKIP() << gate.unusable().toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(gate.holdFirstOpen(60000, meanwhile)) << child.applicationLog().join('\n').toStdString();
     }
 
     // A second start without arguments shows the running program's window; the hand
@@ -191,9 +197,11 @@ TEST_F(ChildResultTest, AConfigurationDeletedDuringItsRunStaysDeleted)
 {
     writeDocs(24 << 20, 6);
     const QString configuration = child.configuration("Docs");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(waitForTheRunToWrite()) << child.applicationLog().join('\n').toStdString();
-    ASSERT_TRUE(QFile::remove(configuration));
+    bool removed = false;
+    ASSERT_NO_FATAL_FAILURE(startAndMeanwhile([&] { removed = QFile::remove(configuration); }));
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(removed);
     const QString told = "The configuration " + configuration + " was deleted during its run: its result (OK)";
     EXPECT_TRUE(ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, 60000));
     // The result is written right after the completion is logged.
@@ -213,9 +221,10 @@ TEST_F(ChildResultTest, ARunKilledMidwayIsCaughtUpOnceAtTheNextStart)
     const QString configuration = child.configuration("Docs");
     Profile::writeString(configuration, "When", "RetryAfterError", "0");
     child.handOver(configuration);
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(waitForTheRunToWrite()) << child.applicationLog().join('\n').toStdString();
-    child.kill();
+    // Killed while it reads its source.
+    ASSERT_NO_FATAL_FAILURE(startAndMeanwhile([&] { child.kill(); }));
+    if (IsSkipped())
+        return;
     ASSERT_TRUE(archivesIn(dest).isEmpty()) << "the run was meant to be killed before its archive took its place";
     // From now on the time of day gone by is not caught up by the schedule itself.
     Profile::writeString(configuration, "When", "Required", "0");

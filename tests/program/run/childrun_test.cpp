@@ -5,6 +5,7 @@
 #include "platform/system/filelock.h"
 #include "program/run/archivename.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -134,10 +135,29 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
     EXPECT_FALSE(logHas(log, "Backup Completed - With Warnings"));
 }
 
-// A split archive replaced by a run that is killed half-way keeps every piece under its
-// own name; the next start removes what the run left and says so in the application log.
-TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
+// Where a run replacing a split archive is killed (strace stops it at a call on a file
+// of the destination), and what the next start makes of it.
+struct KillPoint
 {
+    const char *name;
+    QStringList faults;     // relative to the destination's folder
+    QStringList hiddenLeft; // files the killed run left under hidden names
+    bool finished;          // the new set was whole and the next start puts it in place
+};
+
+class ChildKilledRun : public ChildRunTest, public ::testing::WithParamInterface<KillPoint>
+{
+};
+
+// A split archive replaced by a run that is killed half-way keeps every piece under its
+// own name; the next start either puts the whole new set in place or puts the previous
+// one back, and says which in the application log.
+TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
+{
+    const QString why = ChildProgram::cannotInjectFaults();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const KillPoint &point = GetParam();
     const QString source = child.folder("source");
     for (int n = 0; n < 3; ++n)
         RunFiles::write(source + QString("/data%1.bin").arg(n), RunFiles::noise((8 << 20) + n));
@@ -153,61 +173,68 @@ TEST_F(ChildRunTest, KilledRunLeavesThePreviousArchiveInPlace)
     ASSERT_TRUE(before.contains("Kill.zip") && before.contains("Kill.z01")) << listing(dest).join(' ').toStdString();
 
     child.makeDue("Kill");
+    QStringList faults = point.faults;
+    faults.replaceInStrings(QRegularExpression("^Kill"), dest + "/Kill");
+    child.injectFaults(faults);
     ASSERT_TRUE(child.start());
-    // Killed while it writes the new pieces.
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return !listing(dest).filter(QRegularExpression("^\\.Kill")).isEmpty(); },
-                                      20000))
-        << listing(dest).join(' ').toStdString();
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, TestEnvironment::HangGuardMilliseconds));
     child.kill();
-    // Every old file still there is as it was. (A kill in the commit may find part of the
-    // old set moved aside; the new set, of the same sources, has the same bytes.)
+    child.injectFaults({});
+    const QStringList left = listing(dest);
+    for (const QString &hidden : point.hiddenLeft)
+        ASSERT_TRUE(left.contains(hidden)) << hidden.toStdString() << ": " << left.join(' ').toStdString();
+    // Every old file still there is as it was.
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (QFileInfo::exists(dest + '/' + it.key())) {
             EXPECT_EQ(RunFiles::read(dest + '/' + it.key()), it.value()) << it.key().toStdString();
         }
     }
 
-    // The next start puts it right. A kill before the commit leaves the run unfinished, to
-    // be caught up (an hour after the start here: this test looks at what the start did);
-    // one landing after the new set took its place (a quick machine) leaves it done.
+    // The next start puts it right (an hour's delay for catching up: this test looks at
+    // what the start did).
     child.setOption("RequiredDelay", "60");
     ASSERT_TRUE(child.start());
     const QString backup = "The backup " + child.configuration("Kill");
-    const QString cutAfterCommit = backup + " was cut short after its new archive took its place.|True";
-    const QString didNotFinish = backup + " did not finish: the program ended during its run.|True";
+    const QString told = point.finished ? backup + " was cut short after its new archive took its place.|True"
+                                        : backup + " did not finish: the program ended during its run.|True";
     EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, 20000));
     // The log is written once every journal has been seen to.
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), told); },
+                                      TestEnvironment::HangGuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    // A run the program did not finish is no failure of the configuration: it is caught up.
     EXPECT_TRUE(ChildProgram::waitFor(
         [&] {
-            const QStringList log = child.applicationLog();
-            return logHas(log, didNotFinish) || logHas(log, cutAfterCommit);
+            return point.finished ? child.stored("Kill", "Backup", "Status") == "OK"
+                                  : child.stored("Kill", "Backup", "Unfinished") != "(none)";
         },
         TestEnvironment::HangGuardMilliseconds));
-    const bool afterCommit = logHas(child.applicationLog(), cutAfterCommit);
-    EXPECT_TRUE(ChildProgram::waitFor(
-        [&] {
-            return afterCommit ? child.stored("Kill", "Backup", "Status") == "OK"
-                               : child.stored("Kill", "Backup", "Unfinished") != "(none)";
-        },
-        TestEnvironment::HangGuardMilliseconds));
-    // A run the program did not finish is no failure of the configuration.
     EXPECT_NE(child.stored("Kill", "Backup", "Status"), "Error");
     child.stop();
-    // Nothing of the old set is left under hidden names either way.
+    // Nothing is left under hidden names; the sources are unchanged, so the new set is
+    // the old one byte for byte.
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
-    // Killed after the new set took its place, or after the zip while it was taking it (the
-    // next start finishes that commit; the sources are unchanged, so the new set is the old
-    // one byte for byte); before that, the previous set is kept.
-    const QStringList log = child.applicationLog();
     const QString archive = "The archive " + dest + "/Kill.zip";
-    if (afterCommit) {
-        EXPECT_TRUE(logHas(log, archive + " is the new one: the run had put it in place before the program ended.|True") ||
-                    logHas(log, archive + " was put in place from the finished run.|True"))
-            << log.join('\n').toStdString();
-    } else {
-        EXPECT_TRUE(logHas(log, archive + " is as it was before the run.|True")) << log.join('\n').toStdString();
-    }
+    EXPECT_TRUE(logHas(child.applicationLog(), archive + (point.finished
+                                                              ? " was put in place from the finished run.|True"
+                                                              : " is as it was before the run.|True")))
+        << child.applicationLog().join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ChildKilledRun,
+    ::testing::Values(
+        // The new set is written; the run opens the old archive again to move it aside.
+        KillPoint{"BeforeTheOldSetMoves",
+                  {"-P", "Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=2"},
+                  {".Kill.pending.zip", ".Kill.pending.z06"},
+                  false},
+        // Two pieces of the old set moved aside, as the third goes.
+        KillPoint{"WhileTheOldSetMoves",
+                  {"-P", "Kill.z03", "-e", "trace=rename", "-e", "inject=rename:signal=KILL"},
+                  {".Kill.pending.zip", ".Kill.previous.z02"},
+                  true}),
+    [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
 
 // Keep last 1 with numbered copies: two generations fit on the disk, the third does not.
 // Its failure deletes and renames nothing: both generations stay as they were.
@@ -275,10 +302,15 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
                          "[ZipOptions]\nCompLevel=9\nSplitting=1\nSplitSize=1024\n");
     const QString journal = child.configuration("Busy") + ".run";
 
+    OpenGate gate(source + "/many/0.bin");
+    if (!gate.unusable().isEmpty())
+        GTEST_SKIP() << gate.unusable().toStdString();
     ASSERT_TRUE(child.start());
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(journal); }, 20000));
     FileLock lock;
-    EXPECT_FALSE(lock.tryLock(journal, false)) << "the running program holds its journal";
+    ASSERT_TRUE(gate.holdFirstOpen(60000, [&] {
+        EXPECT_TRUE(QFileInfo::exists(journal));
+        EXPECT_FALSE(lock.tryLock(journal, false)) << "the running program holds its journal";
+    }));
     ASSERT_TRUE(child.runToEnd("Busy"));
     ASSERT_EQ(child.stored("Busy", "Backup", "Status"), "OK");
     const int pieces = int(listing(dest).size());
