@@ -141,7 +141,7 @@ struct KillPoint
 {
     const char *name;
     QStringList faults;     // relative to the destination's folder
-    QStringList hiddenLeft; // files the killed run left under hidden names
+    QStringList hiddenLeft; // files the killed run left under hidden names (MARK: the run's mark)
     bool finished;          // the new set was whole and the next start puts it in place
 };
 
@@ -181,7 +181,9 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     child.kill();
     child.injectFaults({});
     const QStringList left = listing(dest);
-    for (const QString &hidden : point.hiddenLeft)
+    QStringList hiddenLeft = point.hiddenLeft;
+    hiddenLeft.replaceInStrings("MARK", ArchiveName::runMark(child.configuration("Kill")));
+    for (const QString &hidden : std::as_const(hiddenLeft))
         ASSERT_TRUE(left.contains(hidden)) << hidden.toStdString() << ": " << left.join(' ').toStdString();
     // Every old file still there is as it was.
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -227,12 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The new set is written; the run opens the old archive again to move it aside.
         KillPoint{"BeforeTheOldSetMoves",
                   {"-P", "Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=2"},
-                  {".Kill.pending.zip", ".Kill.pending.z06"},
+                  {".Kill.MARK.zip", ".Kill.MARK.z06"},
                   false},
         // Two pieces of the old set moved aside, as the third goes.
         KillPoint{"WhileTheOldSetMoves",
                   {"-P", "Kill.z03", "-e", "trace=rename", "-e", "inject=rename:signal=KILL"},
-                  {".Kill.pending.zip", ".Kill.previous.z02"},
+                  {".Kill.MARK.zip", ".Kill.MARK.old.z02"},
                   true}),
     [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
 
