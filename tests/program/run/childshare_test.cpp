@@ -7,6 +7,7 @@
 #include "program/run/archivename.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -330,6 +331,42 @@ TEST_F(ChildShareTest, AFailingCatchUpRunIsNotRetriedWithoutRetryAfterError)
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_TRUE(QDir(dest).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         << shown(dest).toStdString();
+}
+
+// A journal the earlier version wrote, whose run was cut short in its commit: the old
+// archive had gone aside under the name every run then used, and the finished new archive
+// waited under the other. The next start still finishes that commit: the new archive takes
+// the name, the old one becomes the numbered copy, and nothing is left hidden.
+TEST_F(ChildShareTest, AJournalOfTheEarlierVersionIsStillPutRight)
+{
+    const auto [source, dest] = writeDocs();
+    const QString configuration = first.configuration("Docs");
+    Profile::writeString(configuration, "When", "OptAlways", "False");
+    Profile::writeString(configuration, "When", "OptManual", "True");
+    first.handOver(configuration);
+    const QString archive = dest + "/Data.zip";
+    RunFiles::write(dest + "/.Data.previous.zip", "the old archive");
+    RunFiles::write(dest + "/.Data.pending.zip", "the new archive");
+    first.handOver(dest);
+    const QString journal = configuration + ".run";
+    RunFiles::write(journal, ("[Run]\nArchive=" + archive + "\nTemporary=" + dest + "/.Data.pending.zip\nCopy=" + dest +
+                              "/Data1.zip\nRefresh=0\nAside=0\nCommitting=1\nKeepOld=1\nSetAside=1\nPieces=0\n"
+                              "OldPieces=0\nPrune=\nOwn=\nSound=1\n")
+                                 .toUtf8());
+    first.handOver(journal);
+
+    ASSERT_TRUE(first.start());
+    const QString told = "The archive " + archive + " was put in place from the finished run.";
+    const bool recovered = ChildProgram::waitFor([&] { return logHas(first.applicationLog(), told); },
+                                                 TestEnvironment::HangGuardMilliseconds);
+    first.stop();
+    ASSERT_TRUE(recovered) << first.applicationLog().join('\n').toStdString();
+    const QMap<QString, QByteArray> after = contents(dest);
+    EXPECT_EQ(after.keys(), QStringList({"Data.zip", "Data1.zip"})) << shown(dest).toStdString();
+    EXPECT_EQ(after.value("Data.zip"), "the new archive");
+    EXPECT_EQ(after.value("Data1.zip"), "the old archive");
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(first.stored("Docs", "Backup", "Status"), "OK");
 }
 
 } // namespace
