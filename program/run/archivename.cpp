@@ -3,15 +3,16 @@
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitsink.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 namespace ArchiveName {
 
 namespace {
 constexpr int ExtensionLength = 4;
-constexpr int HighestCopy = 32767;
 // A set's end record counts its disks in 16 bits, the last of them the archive itself.
 constexpr int HighestPiece = 0xfffe;
 
@@ -45,12 +46,30 @@ bool isTooLong(const QString &fileName)
     return QFile::encodeName(fileName).size() > LongestName;
 }
 
-QString pendingName(const QString &fileName)
+QString runMark(const QString &configuration)
 {
-    return besideHidden(fileName, QStringLiteral(".pending"));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QSysInfo::machineUniqueId());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QSysInfo::machineHostName().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    const QFileInfo file(configuration);
+    const QString path = file.canonicalFilePath();
+    hash.addData(QFile::encodeName(path.isEmpty() ? file.absoluteFilePath() : path));
+    return QString::fromLatin1(hash.result().toHex().left(MarkLength));
 }
 
-QString previousName(const QString &fileName)
+QString pendingName(const QString &fileName, const QString &mark)
+{
+    return besideHidden(fileName, u'.' + mark);
+}
+
+QString previousName(const QString &fileName, const QString &mark)
+{
+    return besideHidden(fileName, u'.' + mark + QStringLiteral(".old"));
+}
+
+QString earlierPreviousName(const QString &fileName)
 {
     return besideHidden(fileName, QStringLiteral(".previous"));
 }

@@ -12,18 +12,30 @@ namespace ArchiveName {
 // "[", "]", not "." or "..") with text before its four-character extension (".zip").
 bool isPlain(const QString &fileName);
 
+// The mark a configuration's runs on this machine give their hidden files beside the
+// archive: seven hexadecimal figures drawn from the machine's identity, its name and the
+// configuration file's path. Another configuration, or another machine writing into the
+// same folder, marks its files otherwise, so that no run ever takes another's hidden
+// files for its own; and as one configuration runs once at a time (its journal is
+// locked), what a run of it left behind is known again by its next run.
+QString runMark(const QString &configuration);
+
 // The name a run writes its new archive under until it takes the archive's name: hidden,
-// beside the archive, ".pending" before the extension (so that its pieces are named as
-// the archive's are).
-QString pendingName(const QString &fileName);
+// beside the archive, the run's mark before the extension (so that its pieces are named
+// as the archive's are).
+QString pendingName(const QString &fileName, const QString &mark);
 // The name the old archive is moved to while a new set of pieces takes its names: hidden,
-// beside the archive, ".previous" before the extension.
-QString previousName(const QString &fileName);
+// beside the archive, the run's mark and ".old" before the extension.
+QString previousName(const QString &fileName, const QString &mark);
+// That name as earlier versions gave it to every run alike (".previous" before the
+// extension), found again from their journals.
+QString earlierPreviousName(const QString &fileName);
 
 // The longest archive name in bytes on disk: the file system's longest name (255 bytes)
 // less room for the longest name derived from it, a file the engine writes under the
 // pending name with its temporary ending (".XXXXXX"). Numbered copies and pieces add less.
-inline constexpr int LongestName = 255 - int(sizeof(".") - 1) - int(sizeof(".pending") - 1) - int(sizeof(".XXXXXX") - 1);
+inline constexpr int MarkLength = 7;
+inline constexpr int LongestName = 255 - int(sizeof(".") - 1) - int(sizeof(".") - 1) - MarkLength - int(sizeof(".XXXXXX") - 1);
 // The name takes more bytes on disk than LongestName.
 bool isTooLong(const QString &fileName);
 
@@ -35,8 +47,10 @@ QString extension(const QString &fileName);
 // (Data.zip, 3 gives Data3.zip).
 QString copyName(const QString &fileName, int number);
 
+// The highest number a copy's name may carry: what a 16-bit count holds.
+inline constexpr int HighestCopy = 32767;
 // The copy number of a name that is exactly base name, decimal digits and the archive's
-// extension, with a number a 16-bit count holds (0 to 32767); -1 for every other name.
+// extension, with a number from 0 to HighestCopy; -1 for every other name.
 int copyNumber(const QString &fileName, const QString &candidate);
 
 // The pieces of a split archive at that path that exist (.z01, .z02, … .z100, …), by

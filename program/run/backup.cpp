@@ -198,9 +198,10 @@ QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
     QStringList archives{OUTFILE};
     for (const int number : own)
         archives << DestinDir + ArchiveName::copyName(fileName, number);
+    const QString mark = ArchiveName::runMark(modProfile::ZVBFile);
     for (const QString &archive : std::as_const(archives)) {
-        files << archive << ArchiveName::setPieces(archive).values();
-        files << ArchiveName::previousName(archive) << ArchiveName::setPieces(ArchiveName::previousName(archive)).values();
+        for (const QString &set : {archive, ArchiveName::previousName(archive, mark), ArchiveName::earlierPreviousName(archive)})
+            files << set << ArchiveName::setPieces(set).values();
     }
     return files;
 }
@@ -340,7 +341,7 @@ bool Backup()
     if (!probeDestination(main))
         return false;
     QStringList earlier;
-    const bool earlierFinished = PendingArchive::finishEarlierRun(modProfile::ZVBFile, earlier);
+    const bool earlierFinished = PendingArchive::finishEarlierRun(modProfile::ZVBFile, OUTFILE, earlier);
     const QString refusal = earlierFinished ? QString() : earlier.takeLast();
     for (const QString &line : std::as_const(earlier))
         Trace(line, true, true);

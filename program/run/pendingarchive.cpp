@@ -63,6 +63,9 @@ struct Run
     enum Stage { Idle, Writing, Committed };
     Plan plan;
     QString writePath;
+    // Where the old archive goes aside while the new one takes its names: hidden, marked
+    // as this configuration's own.
+    QString previous;
     Stage stage = Idle;
     // The archive the run found under its name when it began: the one its commit sets
     // aside or keeps. Any other put there meanwhile is not this run's to move.
@@ -303,12 +306,88 @@ QList<int> splitNumbers(const QString &text)
     return numbers;
 }
 
+int copyNumberOf(const QString &archive, const QString &copy)
+{
+    return ArchiveName::copyNumber(QFileInfo(archive).fileName(), QFileInfo(copy).fileName());
+}
+
+// Keeps a set that cannot have the archive's name (another program's archive has it now)
+// under the next free numbered copy, past every name there that looks like a copy, each
+// name taken only while free. The copy; empty when none could be taken.
+QString keepUnderFreeCopy(const QString &set, const QString &archive)
+{
+    const QFileInfo info(archive);
+    int highest = 0;
+    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+        highest = qMax(highest, ArchiveName::copyNumber(info.fileName(), name));
+    for (int n = highest + 1; n <= ArchiveName::HighestCopy; ++n) {
+        const QString copy = copyPath(archive, n);
+        const int error = moveSet(set, copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+        if (error == 0)
+            return copy;
+        if (error != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+// The names the user knew the files of a set by, under the archive's name, that now lie
+// at `from`: the archive and its pieces.
+QStringList namesBefore(const QString &archive, const QString &from)
+{
+    QStringList names;
+    if (exists(from))
+        names << QFileInfo(archive).fileName();
+    const QList<int> pieces = ArchiveName::existingPieces(from).keys();
+    for (const int n : pieces)
+        names << QFileInfo(ZipSplitSink::splitPieceName(archive, n)).fileName();
+    return names;
+}
+
+QString oldArchiveDeletedText(const QString &archive, const QStringList &files)
+{
+    return QStringLiteral("Deleted the old archive ") + archive + QStringLiteral(" (") +
+           files.join(QStringLiteral(", ")) + QStringLiteral("), which the new archive replaces.");
+}
+
+// Puts a set moved aside back under the archive's name; where another program's archive
+// has taken that meanwhile, under the next free numbered copy, which `keptAs` then names.
+// Whether it has either name.
+bool putBack(const QString &aside, const QString &archive, QString &keptAs)
+{
+    const int error = moveSet(aside, archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+    if (error != EEXIST)
+        return error == 0;
+    keptAs = keepUnderFreeCopy(aside, archive);
+    return !keptAs.isEmpty();
+}
+
+// An old archive a run of this configuration set aside and never settled (it kept no
+// journal, or could not move it on) gets its name back, or where another archive has that
+// now, the next free numbered copy. It is never deleted: whether that run put its own
+// archive in place is not known. The lines that say what was done.
+QStringList rescueSetAside(const QString &configuration, const QString &archive)
+{
+    const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(configuration));
+    if (!exists(previous))
+        return {};
+    QString keptAs;
+    if (!putBack(previous, archive, keptAs))
+        return {QStringLiteral("The previous archive waits as ") + previous};
+    if (!keptAs.isEmpty())
+        return {keptText(keptAs)};
+    return {QStringLiteral("The archive ") + archive +
+            QStringLiteral(", set aside by a run that did not finish, has its name again.")};
+}
+
 // What follows once the new archive has the archive's name; every step may be repeated.
 struct Settling
 {
     QString configuration;
     QString archive;
     QString copy;
+    // The hidden name the old archive was set aside under.
+    QString previous;
     // The old archive was set aside under its hidden name, and is kept as the copy.
     bool setAside = false;
     bool keep = false;
@@ -331,17 +410,32 @@ struct Settling
 QStringList settle(const Settling &s, QStringList &deleted)
 {
     QStringList lines;
-    const QString previous = ArchiveName::previousName(s.archive);
+    const QString &previous = s.previous;
+    QString kept = s.copy;
+    bool keptNow = false;
     // A set being removed loses its archive file first: what is left of it goes too.
     if (s.setAside && !s.keep) {
-        ArchiveName::removeSet(previous);
+        const QStringList files = namesBefore(s.archive, previous);
+        if (ArchiveName::removeSet(previous) && !files.isEmpty())
+            deleted << oldArchiveDeletedText(s.archive, files);
     } else if (s.setAside && exists(previous)) {
-        if (const int error = moveSet(previous, s.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree))
+        int error = moveSet(previous, s.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+        if (error == EEXIST) {
+            // Another program took the copy's name meanwhile: the next free number.
+            const QString free = keepUnderFreeCopy(previous, s.archive);
+            error = free.isEmpty() ? EEXIST : 0;
+            if (!free.isEmpty()) {
+                kept = free;
+                lines << keptText(free);
+            }
+        }
+        keptNow = error == 0;
+        if (error != 0)
             lines << keepFailure(s.copy, error) << QStringLiteral("The previous archive waits as ") + previous;
     }
     QList<int> own = s.own;
-    const int keptNumber = ArchiveName::copyNumber(QFileInfo(s.archive).fileName(), QFileInfo(s.copy).fileName());
-    if (keptNumber >= 0 && ((s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace))
+    const int keptNumber = copyNumberOf(s.archive, kept);
+    if (keptNumber >= 0 && (keptNow || (s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace))
         own << keptNumber;
     for (const QString &entry : s.prune) {
         const int number = entry.section(u':', 0, 0).toInt();
@@ -407,11 +501,13 @@ struct RunEnd
 
 // Finishes a commit a run began: what is left of the old set goes aside (the archive
 // first), then the new set takes the archive's names. 0 when done, else the system's error.
-int finishCommit(const QString &archive, const QString &temporary, bool setAside, int oldPieces)
+// An old archive already aside stays there: what has the archive's name then is no part
+// of the old set, and is never moved nor replaced.
+int finishCommit(const QString &archive, const QString &temporary, const QString &previous, bool setAside,
+                 int oldPieces)
 {
-    const QString previous = ArchiveName::previousName(archive);
     if (setAside) {
-        if (exists(archive) && !replaceWith(archive, previous))
+        if (!exists(previous) && exists(archive) && !FileMove::withoutReplacing(archive, previous))
             return errno;
         // Pieces under the archive's names are the old set's until all of it is aside.
         for (int n = 1; n <= oldPieces; ++n) {
@@ -451,6 +547,10 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         settling.configuration = configuration;
         settling.archive = archive;
         settling.copy = copy;
+        // Earlier versions set every run's old archive aside under one name.
+        settling.previous = values.contains(JournalSection, QStringLiteral("Previous"))
+                                ? read("Previous")
+                                : ArchiveName::earlierPreviousName(archive);
         settling.keep = read("KeepOld") == u"1";
         // A journal without these values was written by a version that moved a kept
         // archive to its copy first and kept no record of the old pieces.
@@ -468,7 +568,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         settling.refresh = read("Refresh") == u"1";
         if (!committed && !temporary.isEmpty() && exists(temporary)) {
             // The new archive was complete (and tested when asked): its commit is finished.
-            if (const int error = finishCommit(archive, temporary, settling.setAside, oldPieces)) {
+            if (const int error = finishCommit(archive, temporary, settling.previous, settling.setAside, oldPieces)) {
                 lines << QStringLiteral("The finished archive ") + temporary +
                              QStringLiteral(" could not be put in place of ") + archive + QStringLiteral(": ") +
                              systemError(error);
@@ -540,11 +640,13 @@ QString keptText(const QString &copy)
     return QStringLiteral("The previous archive is kept as ") + copy;
 }
 
-bool finishEarlierRun(const QString &configuration, QStringList &lines)
+bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines)
 {
     const QString journal = journalPath(configuration);
-    if (!exists(journal))
+    if (!exists(journal)) {
+        lines << rescueSetAside(configuration, archive);
         return true;
+    }
     FileLock lock;
     if (!lock.tryLock(journal, false)) {
         lines << lockFailure(lock, configuration);
@@ -557,6 +659,7 @@ bool finishEarlierRun(const QString &configuration, QStringList &lines)
         if (end.committed)
             recordEnd(configuration, end);
         QFile::remove(journal);
+        lines << rescueSetAside(configuration, archive);
         return true;
     }
     // A run whose folder cannot be reached is forgotten, as the journal is replaced: what
@@ -587,7 +690,9 @@ QString begin(const Plan &plan, QString &failure)
         run.unjournaled = lockFailure(*run.journalLock, plan.configuration);
         run.journalLock.reset();
     }
-    run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive);
+    const QString mark = ArchiveName::runMark(plan.configuration);
+    run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, mark);
+    run.previous = ArchiveName::previousName(plan.archive, mark);
     run.found = identityOf(plan.archive);
     const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
     // Recorded before anything is changed: a run cut short without its journal could not
@@ -597,6 +702,7 @@ QString begin(const Plan &plan, QString &failure)
     if (!record({{"Archive", plan.archive},
                  {"Temporary", plan.inPlace ? QString() : run.writePath},
                  {"Copy", plan.copy},
+                 {"Previous", run.previous},
                  {"Refresh", flag(plan.refresh)},
                  {"Aside", flag(moveAside)},
                  {"Committing", flag(false)}})) {
@@ -618,7 +724,8 @@ QString begin(const Plan &plan, QString &failure)
         }
         run.asideMoved = true;
     } else if (!plan.inPlace) {
-        // Left by a run that was never put right: it is no backup of anything.
+        // Left by a run of this configuration that was never put right (it kept no
+        // journal): it is no backup of anything.
         ArchiveName::removeSet(run.writePath);
         // An update starts from the old archive, which keeps its name until the updated
         // one has taken its place: a second name for it, or where the disk has none, a copy.
@@ -675,6 +782,7 @@ Outcome commit(bool filesLeftOut)
     settling.configuration = plan.configuration;
     settling.archive = plan.archive;
     settling.copy = plan.copy;
+    settling.previous = run.previous;
     settling.keep = keep;
     settling.sound = !filesLeftOut;
     settling.refresh = plan.refresh;
@@ -683,7 +791,7 @@ Outcome commit(bool filesLeftOut)
     settling.keptInPlace = plan.inPlace && run.asideMoved && keep;
     if (plan.keepOld && !filesLeftOut)
         settling.prune = copiesToPrune(plan);
-    const QString previous = ArchiveName::previousName(plan.archive);
+    const QString &previous = run.previous;
     const int pieces = int(ArchiveName::existingPieces(run.writePath).size());
     // Only the pieces the old archive counts are its own.
     const QMap<int, QString> oldSet = plan.inPlace ? QMap<int, QString>() : ArchiveName::setPieces(plan.archive);
@@ -700,8 +808,6 @@ Outcome commit(bool filesLeftOut)
     // replaces a file.
     settling.setAside = !plan.inPlace && exists(plan.archive) && !isFolder(plan.archive);
     if (settling.setAside) {
-        // Left by a run that was put right already: nothing of it is needed.
-        ArchiveName::removeSet(previous);
         if (keep) {
             // The copy's names must be free before anything moves.
             QStringList names{plan.copy};
@@ -732,31 +838,42 @@ Outcome commit(bool filesLeftOut)
         int error = settling.setAside ? moveSet(plan.archive, previous, Order::ArchiveFirst, &restored) : 0;
         if (error == 0 && settling.setAside && identityOf(previous) != run.found) {
             // Put there just before it was moved: it goes back, and this run gives way.
-            restored = moveSet(previous, plan.archive, Order::PiecesFirst) == 0;
-            outcome.lines << foreignArchiveText(plan.archive);
-            if (restored) {
-                record({{"Committing", flag(false)}});
-                discard();
-            } else {
+            QString keptAs;
+            if (!putBack(previous, plan.archive, keptAs))
                 outcome.lines << QStringLiteral("It waits as ") + previous;
-                run = Run();
-            }
+            outcome.lines << foreignArchiveText(plan.archive);
+            if (!keptAs.isEmpty())
+                outcome.lines << QStringLiteral("That archive is kept as ") + keptAs;
+            // What waits aside is no archive of this configuration's: its next run puts it
+            // back or keeps it as a copy.
+            record({{"Committing", flag(false)}});
+            discard();
             return outcome;
         }
+        // Another program's archive took the name after the old one went aside, or where
+        // there was none.
+        bool taken = false;
+        QString keptAs;
         if (error == 0) {
             error = installSet(run.writePath, plan.archive);
             if (error != 0) {
-                // Back as it was: the new pieces to their hidden names, the old set to its own.
+                taken = error == EEXIST && exists(plan.archive) && identityOf(plan.archive) != run.found;
+                // Back as it was: the new pieces to their hidden names, the old set to its
+                // own, or where another archive has that, to the next free copy.
                 restored = uninstallPieces(plan.archive, run.writePath, pieces);
-                restored = restored && (!settling.setAside || moveSet(previous, plan.archive, Order::PiecesFirst) == 0);
+                restored = restored && (!settling.setAside || putBack(previous, plan.archive, keptAs));
             }
         }
         if (error != 0) {
-            outcome.lines << QStringLiteral("The new archive could not be put in place of ") + plan.archive +
-                                 QStringLiteral(": ") + systemError(error);
+            outcome.lines << (taken ? foreignArchiveText(plan.archive)
+                                    : QStringLiteral("The new archive could not be put in place of ") + plan.archive +
+                                          QStringLiteral(": ") + systemError(error));
             if (restored) {
-                outcome.lines << QStringLiteral("The archive ") + plan.archive +
-                                     QStringLiteral(" is as it was before the run.");
+                if (!keptAs.isEmpty())
+                    outcome.lines << keptText(keptAs);
+                else if (!taken)
+                    outcome.lines << QStringLiteral("The archive ") + plan.archive +
+                                         QStringLiteral(" is as it was before the run.");
                 record({{"Committing", flag(false)}});
                 discard();
                 return outcome;
@@ -774,8 +891,11 @@ Outcome commit(bool filesLeftOut)
     }
     run.stage = Run::Committed;
     record({{"Committed", flag(true)}});
-    if (plan.inPlace && run.asideMoved && !keep)
-        ArchiveName::removeSet(plan.copy);
+    if (plan.inPlace && run.asideMoved && !keep) {
+        const QStringList files = namesBefore(plan.archive, plan.copy);
+        if (ArchiveName::removeSet(plan.copy) && !files.isEmpty())
+            outcome.deleted << oldArchiveDeletedText(plan.archive, files);
+    }
     outcome.lines << settle(settling, outcome.deleted);
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);

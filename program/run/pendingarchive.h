@@ -48,11 +48,12 @@ struct Plan
 };
 
 // Before a run of the configuration: puts right what its previous run left unfinished
-// (a commit a failure or the end of the program cut short is finished now). False when
+// (a commit a failure or the end of the program cut short is finished now; an old archive
+// it set aside without a journal gets its name back, or a numbered copy's). False when
 // the run must not start: that run is under way in another instance of the program, or
 // its new archive is half in place and cannot be finished now. `lines` tells what was
 // found; when the run must not start, its last line says why.
-bool finishEarlierRun(const QString &configuration, QStringList &lines);
+bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines);
 
 // Starts a run's archive: records the journal, which the run holds locked until it ends,
 // and, writing in place, moves the old archive to its copy. The path the engine is to

@@ -104,7 +104,7 @@ protected:
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
         EXPECT_EQ(child.stored("Data", "When", "LastSuccessful"), lastSuccessful);
         EXPECT_TRUE(RunFiles::read(archive) == previous) << "the archive of the run before was replaced";
-        EXPECT_FALSE(QFileInfo::exists(ArchiveName::pendingName(archive)));
+        EXPECT_FALSE(QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data")))));
         const QStringList run = QString::fromUtf8(RunFiles::read(runLog)).split("\r\n");
         for (const QStringList &log : {child.applicationLog(), run}) {
             EXPECT_TRUE(logHas(log, Cancelled)) << log.join('\n').toStdString();
@@ -158,7 +158,7 @@ TEST_P(ChildCancelAfterTheEngine, YesOnceTheEngineHasFinishedItsArchiveCancelsTh
         GTEST_SKIP() << gate.unusable().toStdString();
     runByHand();
     ASSERT_TRUE(gate.holdFirstOpen(60000, [&] { askToCancel(); })) << "the program never read the last file";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive)); }, 60000))
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data")))); }, 60000))
         << "the engine did not finish its archive";
     answerYes();
     waitForTheEnd();

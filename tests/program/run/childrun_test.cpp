@@ -3,6 +3,7 @@
 // too small for the next archive. The old archive must survive each of them.
 #include "platform/profile/inifile.h"
 #include "platform/system/filelock.h"
+#include "program/run/archivename.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
@@ -140,7 +141,7 @@ struct KillPoint
 {
     const char *name;
     QStringList faults;     // relative to the destination's folder
-    QStringList hiddenLeft; // files the killed run left under hidden names
+    QStringList hiddenLeft; // files the killed run left under hidden names (MARK: the run's mark)
     bool finished;          // the new set was whole and the next start puts it in place
 };
 
@@ -180,7 +181,9 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     child.kill();
     child.injectFaults({});
     const QStringList left = listing(dest);
-    for (const QString &hidden : point.hiddenLeft)
+    QStringList hiddenLeft = point.hiddenLeft;
+    hiddenLeft.replaceInStrings("MARK", ArchiveName::runMark(child.configuration("Kill")));
+    for (const QString &hidden : std::as_const(hiddenLeft))
         ASSERT_TRUE(left.contains(hidden)) << hidden.toStdString() << ": " << left.join(' ').toStdString();
     // Every old file still there is as it was.
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -226,12 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The new set is written; the run opens the old archive again to move it aside.
         KillPoint{"BeforeTheOldSetMoves",
                   {"-P", "Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=2"},
-                  {".Kill.pending.zip", ".Kill.pending.z06"},
+                  {".Kill.MARK.zip", ".Kill.MARK.z06"},
                   false},
         // Two pieces of the old set moved aside, as the third goes.
         KillPoint{"WhileTheOldSetMoves",
                   {"-P", "Kill.z03", "-e", "trace=rename", "-e", "inject=rename:signal=KILL"},
-                  {".Kill.pending.zip", ".Kill.previous.z02"},
+                  {".Kill.MARK.zip", ".Kill.MARK.old.z02"},
                   true}),
     [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
 
@@ -273,7 +276,7 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     EXPECT_TRUE(logHas(log, "The archive could not be written.|True")) << log.join('\n').toStdString();
     // The archive is named as the user knows it, never by its temporary name; a full disk
     // says that the new archive is written beside the old one.
-    EXPECT_FALSE(logHas(log, ".Full.pending")) << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, ArchiveName::runMark(child.configuration("Full")))) << log.join('\n').toStdString();
     if (small.mounted) {
         EXPECT_TRUE(logHas(log, "The new archive is written beside the old one (" + dest + "/Full.zip, "))
             << log.join('\n').toStdString();
@@ -320,14 +323,15 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     child.handOver(source);
     child.makeDue("Busy");
     const QString rename = "rename,renameat,renameat2";
-    child.injectFaults({"-P", dest + "/.Busy.pending.z02", "-P", dest + "/.Busy.previous.z01", "-e",
+    const QString busyMark = ArchiveName::runMark(child.configuration("Busy"));
+    child.injectFaults({"-P", dest + "/.Busy." + busyMark + ".z02", "-P", dest + "/.Busy." + busyMark + ".old.z01", "-e",
                         "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Busy", 60000));
     child.injectFaults({});
     ASSERT_TRUE(QFileInfo::exists(journal));
     const QMap<QString, QByteArray> left = contents(dest);
-    ASSERT_TRUE(left.contains(".Busy.pending.zip")) << listing(dest).join(' ').toStdString();
+    ASSERT_TRUE(left.contains(".Busy." + busyMark + ".zip")) << listing(dest).join(' ').toStdString();
 
     // This process holds the journal, as another instance with the run under way would.
     // A start that runs another configuration has passed its recovery by the end of that run.
@@ -440,9 +444,10 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         // (strace matches a rename by the name it moves.) The third new piece cannot take
         // its name; where the folder stays read-only, the old set's first piece cannot
         // go back either.
-        QStringList faults{"-P", dest + "/.Flaky.pending.z03"};
+        const QString mark = ArchiveName::runMark(child.configuration("Flaky"));
+        QStringList faults{"-P", dest + "/.Flaky." + mark + ".z03"};
         if (!c.backInPlace)
-            faults << "-P" << dest + "/.Flaky.previous.z01";
+            faults << "-P" << dest + "/.Flaky." + mark + ".old.z01";
         const QString rename = "rename,renameat,renameat2";
         child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
         ASSERT_TRUE(child.start());

@@ -287,7 +287,7 @@ TEST_F(RunCoreTest, CancelOnceTheEngineHasFinishedItsArchiveCancelsTheRun)
             if (!completed || !name.endsWith("z-last.txt"))
                 return;
             finishedWhenAsked =
-                ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive)); }, 30000);
+                ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(modProfile::ZVBFile))); }, 30000);
             run.window->cmdCancel_Click();
         },
         Qt::DirectConnection);

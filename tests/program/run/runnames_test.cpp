@@ -396,7 +396,8 @@ TEST_F(RunNamesTest, TheIntervalStaysInTheRangeTheScheduleCounts)
 }
 
 // The longest name a run takes leaves room for the longest name made from it: a piece
-// the engine writes under the temporary name (".name.pending.zip.XXXXXX", 255 bytes).
+// the engine writes under the temporary name (".name.MARK.zip.XXXXXX", the run's mark
+// being seven figures: 255 bytes).
 TEST_F(RunNamesTest, TheLongestNameLeavesRoomForEveryTemporaryName)
 {
     RunFiles::write(source + "/big.bin", RunFiles::noise(200 * 1024));
