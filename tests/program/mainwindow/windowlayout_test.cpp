@@ -312,8 +312,8 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     }
 }
 
-// The status bar, the statistics of Backup Results and the Options dialog's tabs (what
-// three of the tests above look at) at the large desktop fonts people set for reading (this
+// The status bar, the statistics of Backup Results and the Options dialog's tabs and pages
+// (what four of the tests above look at) at the large desktop fonts people set for reading (this
 // process has 9 points), on a common screen with room for the wider window they need.
 TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
 {
@@ -325,8 +325,8 @@ TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
         larger.insert("PENDREL_LAYOUT_POINTS", points);
         expectPassesInChild(
             larger, QSize(1400, 1000), 96,
-            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.OptionsTabs*"),
-            3);
+            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.Options*"),
+            4);
     }
 }
 
