@@ -119,11 +119,11 @@ QString joined(const QStringList &lines)
     return lines.join('\n');
 }
 
-// The three checks of the windows (or the tests the filter names, so many of them) again in
+// The checks of the windows (or the tests the filter names, so many of them) again in
 // a child process of this binary, with more in its environment and on another screen where
 // one is given; each must pass there.
 void expectPassesInChild(const QProcessEnvironment &more, const QSize &screen = {}, int dpi = 0,
-                         const QString &filter = QStringLiteral("WindowLayoutTest.The*"), int tests = 3)
+                         const QString &filter = QStringLiteral("WindowLayoutTest.The*"), int tests = 4)
 {
     const ScreenChild::Result child = ScreenChild::run(filter, more, screen, dpi);
     ASSERT_TRUE(child.finished) << child.output.toStdString();
@@ -274,6 +274,49 @@ TEST_F(WindowLayoutTest, OptionsTabsShowTheirCaptions)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
+// The Options dialog made as large as its screen, as some window managers make a dialog
+// (full screen): each page stays together with the OK button, as designed, its controls
+// clear of one another, and the OK button in sight and within reach.
+TEST_F(WindowLayoutTest, TheOptionsDialogAtItsScreensSize)
+{
+    frmAppOptions options;
+    // Each page's shown controls (but what screen fitting adds), placed from the OK
+    // button's top left corner.
+    const auto pages = [&options] {
+        QStringList places;
+        for (int tab = 0; tab < options.TabOptions->count(); ++tab) {
+            options.TabOptions->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QPoint ok = options.cmdOK->mapTo(&options, QPoint());
+            for (const QWidget *control : options.findChildren<QWidget *>())
+                if (control->isVisibleTo(&options) && !control->objectName().isEmpty() &&
+                    !control->objectName().startsWith(QStringLiteral("ScreenFit")))
+                    places << QStringLiteral("%1 %2 at %3,%4")
+                                  .arg(options.TabOptions->tabText(tab), control->objectName())
+                                  .arg(control->mapTo(&options, QPoint()).x() - ok.x())
+                                  .arg(control->mapTo(&options, QPoint()).y() - ok.y());
+        }
+        places.sort();
+        return places;
+    };
+    options.show();
+    QApplication::processEvents();
+    const QStringList designed = pages();
+    options.setWindowState(Qt::WindowFullScreen);
+    QApplication::processEvents();
+    ASSERT_GT(options.height(), options.minimumHeight()) << "the dialog is not larger than its design";
+    EXPECT_EQ(pages().join('\n').toStdString(), designed.join('\n').toStdString());
+    for (int tab = 0; tab < options.TabOptions->count(); ++tab) {
+        options.TabOptions->setCurrentIndex(tab);
+        QApplication::processEvents();
+        const QString page = QStringLiteral("full screen ") + options.TabOptions->tabText(tab);
+        for (const QString &fault : LayoutCheck::faults(options) + LayoutCheck::buttonFaults(options, {"cmdOK"}))
+            faults << page + ": " + fault;
+        shot(options, page);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
 // Every page of the Options dialog shows its texts whole, below the row of tabs and clear
 // of its controls, and the Viewer page's list shows each column's whole caption.
 TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
@@ -295,8 +338,8 @@ TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
 
 // The same checks in processes of their own (the resolution is fixed when the
 // application starts): a larger screen with text half as large again and twice as large,
-// and a small screen with text a quarter larger. Every window and its frame stay within
-// the screen's work area.
+// and a small screen with text a quarter and half as large again. Every window and its
+// frame stay within the screen's work area.
 TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
 {
     if (ScreenChild::isChild())
@@ -305,7 +348,8 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     {
         int width, height, dpi;
     };
-    for (const Screen &screen : {Screen{1400, 1000, 144}, Screen{1400, 1000, 192}, Screen{1024, 768, 120}}) {
+    for (const Screen &screen : {Screen{1400, 1000, 144}, Screen{1400, 1000, 192}, Screen{1024, 768, 120},
+                               Screen{1024, 768, 144}}) {
         const QString name = QStringLiteral("%1x%2 at %3 dpi").arg(screen.width).arg(screen.height).arg(screen.dpi);
         SCOPED_TRACE(name.toStdString());
         expectPassesInChild({}, QSize(screen.width, screen.height), screen.dpi);
