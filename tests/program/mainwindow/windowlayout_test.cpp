@@ -23,6 +23,8 @@
 #include "program/viewers/frmunzip.h"
 #include "program/wizard/frmabout.h"
 #include "program/ui/listview.h"
+#include "program/wizard/applicationoptions.h"
+#include "program/wizard/backupoptions.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtemplate.h"
 #include "program/wizard/frmtemplatelist.h"
@@ -318,7 +320,7 @@ TEST_F(WindowLayoutTest, TheOptionsDialogAtItsScreensSize)
 }
 
 // Every page of the Options dialog shows its texts whole, below the row of tabs and clear
-// of its controls, and the Viewer page's list shows each column's whole caption.
+// of its controls, no control reaching into another, and the Viewer page's list shows each column's whole caption.
 TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
 {
     frmAppOptions options;
@@ -326,6 +328,16 @@ TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
     for (int tab = 0; tab < options.TabOptions->count(); ++tab)
         pages << View{options.TabOptions->tabText(tab), [&options, tab] { options.TabOptions->setCurrentIndex(tab); }};
     look(options, pages);
+    // A page's controls stand apart: no caption's box reaches into its neighbour's column.
+    for (QWidget *page : QList<QWidget *>{options.applicationOptions, options.backupOptions, options.fraViewer}) {
+        const QList<QWidget *> controls = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (qsizetype k = 0; k < controls.size(); ++k)
+            for (qsizetype j = k + 1; j < controls.size(); ++j)
+                if (!controls[k]->isHidden() && !controls[j]->isHidden() &&
+                    controls[k]->geometry().intersects(controls[j]->geometry()))
+                    faults << QStringLiteral("%1 overlaps %2 on %3")
+                                  .arg(controls[k]->objectName(), controls[j]->objectName(), page->objectName());
+    }
     const QHeaderView &header = *options.lstMain->header();
     for (int column = 0; column < header.count(); ++column)
         if (header.sectionSize(column) < header.sectionSizeHint(column))
