@@ -16,6 +16,8 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/screenfit.h"
+#include "program/ui/statusbar.h"
+#include "program/viewers/drawingbox.h"
 #include "program/viewers/frmfilters.h"
 #include "program/viewers/frmlist.h"
 #include "program/viewers/frmlogviewer.h"
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QHeaderView>
 #include <QSettings>
 #include <QTabWidget>
@@ -87,9 +90,15 @@ protected:
         window.hide();
     }
 
-    // Backup Results: the run's lines with the chart and the statistics beside them, as
-    // designed and as short as the user may make it.
+    // Backup Results (filled below) as it opens and as short as the user may make it.
     void lookAtBackupResults(frmLogViewer &results)
+    {
+        look(results, {{"Backup Results", [] {}},
+                       {"Backup Results short", [&results] { results.resize(results.minimumSize()); }}});
+    }
+
+    // The run's lines with the chart and the statistics beside them.
+    static void fillBackupResults(frmLogViewer &results)
     {
         results.setWindowTitle("Backup Results");
         for (int line = 0; line < 40; ++line)
@@ -99,8 +108,6 @@ protected:
              {"Backup Duration: 1 Minute 5 Seconds ", "1200 Files Processed", "3 Files Skipped", "1203 Files Total"})
             results.PrintStats(QString::fromLatin1(line) + "\r\n");
         results.setShowStats(1, true);
-        look(results, {{"Backup Results", [] {}},
-                       {"Backup Results short", [&results] { results.resize(results.minimumSize()); }}});
     }
 
     // With PENDREL_SHOTS naming a folder, a picture of the window for a person to look at.
@@ -225,6 +232,7 @@ TEST_F(WindowLayoutTest, TheOtherWindows)
         delete window;
     }
     frmLogViewer results;
+    fillBackupResults(results);
     lookAtBackupResults(results);
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
 }
@@ -258,10 +266,20 @@ TEST_F(WindowLayoutTest, StatusBarPanelsShowTheirWholeText)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
-// Backup Results shows every line of its statistics.
+// Backup Results shows every line of its statistics, without scrolling where its screen
+// has room for them.
 TEST_F(WindowLayoutTest, BackupResultsShowAllItsStatistics)
 {
     frmLogViewer results;
+    fillBackupResults(results);
+    results.show();
+    QApplication::processEvents();
+    const QRect stats(results.picStats->mapTo(results.ChartColumn->viewport(), QPoint()), results.picStats->size());
+    if (results.ChartColumn->widget()->height() <= ScreenFit::room(results).height() - results.StatusBar1->height())
+        EXPECT_TRUE(results.ChartColumn->viewport()->rect().contains(stats))
+            << "the statistics at " << stats.y() << " to " << stats.bottom() << " in a column of "
+            << results.ChartColumn->viewport()->height();
+    results.hide();
     lookAtBackupResults(results);
     const QStringList found = faults.filter(QRegularExpression(QStringLiteral("picStats|StatusBar1")));
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
