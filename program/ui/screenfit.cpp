@@ -2,6 +2,7 @@
 
 #include "program/store/programwindows.h"
 #include "program/ui/desktopscreen.h"
+#include "program/ui/optiongroups.h"
 #include "program/ui/textheights.h"
 
 #include <QEvent>
@@ -176,9 +177,12 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (watched == m_window) {
-            // Its controls grow with their text before the sizes are fitted.
-            if (type == QEvent::Polish)
+            // Its controls grow with their text before the sizes are fitted, and its option
+            // buttons take Tab to the checked one.
+            if (type == QEvent::Polish) {
                 TextHeights::keepWhole(*m_window);
+                OptionGroups::tabToChecked(*m_window);
+            }
             if (type == QEvent::Polish || type == QEvent::Show)
                 apply();
             // A window manager that frames the window where it stands moves nothing of

@@ -13,7 +13,7 @@ class QWidget;
 // area of the room it has. A window placed or sized here before its frame is known is
 // fitted again, by its frame, as soon as the window manager has framed it. A window given
 // a size here also keeps its controls as tall as their text when it is polished
-// (TextHeights).
+// (TextHeights), and its option buttons taking Tab to the checked one (OptionGroups).
 namespace ScreenFit {
 
 // The frame around a window: its own once it is shown, else the main window's (the best
