@@ -177,10 +177,13 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (watched == m_window) {
-            // Its controls grow with their text before the sizes are fitted, and its option
-            // buttons take Tab to the checked one.
-            if (type == QEvent::Polish) {
+            // Its controls grow with their text before the sizes are fitted (also those
+            // made since it was last shown), and its option buttons take Tab to the
+            // checked one.
+            if (type == QEvent::Polish || type == QEvent::Show)
                 TextHeights::keepWhole(*m_window);
+            if ((type == QEvent::Polish || type == QEvent::Show) && !m_grouped) {
+                m_grouped = true;
                 OptionGroups::tabToChecked(*m_window);
             }
             if (type == QEvent::Polish || type == QEvent::Show)
@@ -313,6 +316,7 @@ private:
     QPointer<QWidget> m_centred;
     std::optional<ButtonStrip> m_strip;
     bool m_framed = false;
+    bool m_grouped = false;
 };
 
 } // namespace
