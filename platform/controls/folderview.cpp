@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,6 +33,10 @@ FolderView::FolderView(QWidget *parent)
     setFocusProxy(m_tree);
 
     m_tree->setHeaderHidden(true);
+    // As wide as the widest row shown: a folder far down keeps its whole name and the tree
+    // scrolls sideways to it.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->setUniformRowHeights(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -2,6 +2,8 @@
 
 #include "program/store/programwindows.h"
 #include "program/ui/desktopscreen.h"
+#include "program/ui/optiongroups.h"
+#include "program/ui/textheights.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -175,6 +177,15 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (watched == m_window) {
+            // Its controls grow with their text before the sizes are fitted (also those
+            // made since it was last shown), and its option buttons take Tab to the
+            // checked one.
+            if (type == QEvent::Polish || type == QEvent::Show)
+                TextHeights::keepWhole(*m_window);
+            if ((type == QEvent::Polish || type == QEvent::Show) && !m_grouped) {
+                m_grouped = true;
+                OptionGroups::tabToChecked(*m_window);
+            }
             if (type == QEvent::Polish || type == QEvent::Show)
                 apply();
             // A window manager that frames the window where it stands moves nothing of
@@ -182,8 +193,10 @@ protected:
             // placed in the frame, and the events of that have been handled.
             if (type == QEvent::Show && m_window->windowHandle())
                 m_window->windowHandle()->installEventFilter(this);
-            if (type == QEvent::Resize)
+            if (type == QEvent::Resize) {
                 placeScroller();
+                centreDesign();
+            }
             if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
                 fitFramed();
         } else if (!m_framed && (type == QEvent::Expose || type == QEvent::Move)) {
@@ -214,9 +227,22 @@ private:
                 kept.append(button);
         if (!kept.isEmpty())
             m_strip.emplace(kept, fixed);
+        m_scroller->setWidget(gatherContent(m_strip ? m_strip->scrolled() : fixed, kept));
+        m_scroller->setAlignment(Qt::AlignCenter);
+        m_scroller->setParent(&window);
+        // Beneath the buttons it leaves out.
+        m_scroller->lower();
+        m_scroller->show();
+    }
+
+    // Every control of the window (and its layout) but those kept, moved into a new
+    // widget of the given size.
+    QWidget *gatherContent(const QSize &size, const QList<QWidget *> &kept)
+    {
+        QWidget &window = *m_window;
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("ScreenFitContent"));
-        content->setFixedSize(m_strip ? m_strip->scrolled() : fixed);
+        content->setFixedSize(size);
         if (QLayout *layout = window.layout())
             content->setLayout(layout);
         // A copy: the window's list of children changes as they move.
@@ -229,11 +255,26 @@ private:
             control->setParent(content);
             control->setVisible(shown);
         }
-        m_scroller->setWidget(content);
-        m_scroller->setParent(&window);
-        // Beneath the buttons it leaves out.
-        m_scroller->lower();
-        m_scroller->show();
+        return content;
+    }
+
+    // A window of one size that the window manager makes larger (full screen, or its
+    // whole work area) shows its design whole in the middle, its buttons with the rest,
+    // rather than leaving its controls at their design places in a larger window.
+    void centreDesign()
+    {
+        QWidget &window = *m_window;
+        if (!fixed.isValid() || m_scroller || qobject_cast<QMainWindow *>(&window))
+            return;
+        const QSize size = window.size();
+        if (!m_centred) {
+            if (size.width() <= fixed.width() && size.height() <= fixed.height())
+                return;
+            m_centred = gatherContent(fixed, {});
+            m_centred->setParent(&window);
+            m_centred->show();
+        }
+        m_centred->move(qMax(0, (size.width() - fixed.width()) / 2), qMax(0, (size.height() - fixed.height()) / 2));
     }
 
     // The scrolling area of a window other than a main window fills what the buttons kept
@@ -272,8 +313,10 @@ private:
 
     QWidget *m_window;
     QScrollArea *m_scroller = nullptr;
+    QPointer<QWidget> m_centred;
     std::optional<ButtonStrip> m_strip;
     bool m_framed = false;
+    bool m_grouped = false;
 };
 
 } // namespace

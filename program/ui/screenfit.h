@@ -11,7 +11,9 @@ class QWidget;
 // room the work area of its screen leaves it (the frame the window manager draws
 // included), and a window whose design asks for more shows its content in a scrolling
 // area of the room it has. A window placed or sized here before its frame is known is
-// fitted again, by its frame, as soon as the window manager has framed it.
+// fitted again, by its frame, as soon as the window manager has framed it. A window given
+// a size here also keeps its controls as tall as their text when it is polished
+// (TextHeights), and its option buttons taking Tab to the checked one (OptionGroups).
 namespace ScreenFit {
 
 // The frame around a window: its own once it is shown, else the main window's (the best

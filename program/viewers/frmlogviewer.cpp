@@ -301,6 +301,17 @@ void frmLogViewer::chkShowStats_Click()
 {
     CancelAutoShutdown();
     Form_Resize();
+    showWholeStatistics();
+}
+
+void frmLogViewer::showWholeStatistics()
+{
+    // A column of statistics taller than the list makes the window taller, as far as its
+    // screen has room: every line shows without scrolling.
+    if (!chkShowStats->isChecked())
+        return;
+    if (const int hidden = ChartColumn->widget()->height() - ChartColumn->height(); hidden > 0)
+        resize(width(), qMax(height(), qMin(height() + hidden, ScreenFit::room(*this).height())));
 }
 
 void frmLogViewer::tmrShutdown_Timer()
@@ -463,7 +474,7 @@ void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
 void frmLogViewer::PrintStats(const QString &sText)
 {
     // The box grows to hold every line, its shadow and the column with it; a column taller
-    // than the list scrolls.
+    // than the list scrolls where the window cannot grow.
     const int needed = Twips::toPixels(picStats->CurrentY + picStats->printedHeight(sText)) + 2 * picStats->frameWidth();
     if (const int grow = needed - picStats->height(); grow > 0) {
         picStats->resize(picStats->width(), needed);
@@ -471,6 +482,7 @@ void frmLogViewer::PrintStats(const QString &sText)
         QWidget *column = ChartColumn->widget();
         column->resize(column->width(), qMax(column->height(), ShadowBox[1]->geometry().bottom() + 1));
         Form_Resize();
+        showWholeStatistics();
     }
     picStats->CurrentX = 75;
     picStats->print(sText);

@@ -71,6 +71,7 @@ private:
     void Form_Resize();
     void Form_Unload();
     void chkShowStats_Click();
+    void showWholeStatistics();
     void CancelAutoShutdown();
 
     qint32 m_lAutoShutdown = 0;

@@ -41,7 +41,7 @@ const ApplicationOptions::FileType ApplicationOptions::FileTypes[3] = {
 };
 
 ApplicationOptions::ApplicationOptions(QWidget *parent)
-    : OptionPageShell(QStringLiteral("ApplicationOptions"), QSize(4395, 2580), parent)
+    : OptionPageShell(QStringLiteral("ApplicationOptions"), QSize(4545, 2580), parent)
 {
     placeHeading(QStringLiteral("Application Options"), 1, QRect(105, 90, 480, 480), QRect(720, 165, 3000, 255),
                  MainWindowPictures::applicationPicture(32));
@@ -54,10 +54,12 @@ ApplicationOptions::ApplicationOptions(QWidget *parent)
     chkAssociateck = place(new WrappingCheckBox(QStringLiteral("Associate ZVB, ZVT and ZVL Files with Pendrel"), this),
                            QStringLiteral("chkAssociateck"), QRect(120, 1620, 2160, 510), KeepNone);
     chkIntegrateCK = box(this, "chkIntegrateCK", "Integrate with O/S", QRect(120, 2160, 2100, 255));
-    chkAutoExpandCK = box(this, "chkAutoExpandCK", "AutoExpand Tree Nodes", QRect(2190, 660, 2160, 255));
-    chkShowInfoTipsCK = box(this, "chkShowInfoTipsCK", "ShowInfoTips", QRect(2190, 990, 2160, 255));
+    // The second column stands clear of the first's widest caption, the two lines of the
+    // file types' box.
+    chkAutoExpandCK = box(this, "chkAutoExpandCK", "AutoExpand Tree Nodes", QRect(2340, 660, 2160, 255));
+    chkShowInfoTipsCK = box(this, "chkShowInfoTipsCK", "ShowInfoTips", QRect(2340, 990, 2160, 255));
     auto *frCloseTo = place(new QGroupBox(QStringLiteral("Close To:"), this), QStringLiteral("frCloseTo"),
-                            QRect(2190, 1380, 2130, 1035), KeepNone);
+                            QRect(2340, 1380, 2130, 1035), KeepNone);
     const char *closeCaptions[2] = {"System Tray", "Exit Application"};
     for (int k = 0; k < 2; ++k)
         OptClose[k] = place(new QRadioButton(QString::fromLatin1(closeCaptions[k]), frCloseTo),

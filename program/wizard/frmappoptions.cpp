@@ -24,6 +24,9 @@
 namespace {
 
 const QString AppOptionsWindow = QStringLiteral("frmAppOptions");
+// The dialog's client area as designed, in twips.
+constexpr int AppOptionsWidth = 5610;
+constexpr int AppOptionsHeight = 4380;
 
 template<class Control>
 Control *placed(Control *control, const char *name, const QRect &twips)
@@ -39,7 +42,7 @@ frmAppOptions::frmAppOptions(QWidget *parent)
     // Named before loading: the settings find the dialog by its name.
     setObjectName(AppOptionsWindow);
     setWindowTitle(QStringLiteral("Pendrel Options"));
-    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(5610), Twips::toPixels(4380)));
+    ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(AppOptionsWidth), Twips::toPixels(AppOptionsHeight)));
 
     TabOptions = placed(new QTabBar(this), "TabOptions", QRect(120, 90, 5370, 360));
     TabOptions->setDocumentMode(true);
@@ -147,10 +150,13 @@ void frmAppOptions::TabOptions_TabClick(int lTab)
 {
     for (QWidget *page : pages())
         page->hide();
-    // Measured in twips on the dialog's outer size.
-    const QSize outer = frameGeometry().size();
+    // Measured in twips on the dialog's outer size as designed, with the classic frame
+    // (4-pixel borders and a 22-pixel caption): the frames of window managers differ, and
+    // one that makes the dialog larger moves the design as a whole.
+    const double outerWidth = AppOptionsWidth + 120;
+    const double outerHeight = AppOptionsHeight + 450;
     const auto centredLeft = [&](const QWidget *page) {
-        return Twips::toPixels(Twips::fromPixels(outer.width()) / 2.0 - Twips::fromPixels(page->width()) / 2.0);
+        return Twips::toPixels(outerWidth / 2.0 - Twips::fromPixels(page->width()) / 2.0);
     };
     switch (lTab) {
     case 1:
@@ -159,7 +165,7 @@ void frmAppOptions::TabOptions_TabClick(int lTab)
         break;
     case 2:
         backupOptions->move(centredLeft(backupOptions),
-                            Twips::toPixels(Twips::fromPixels(outer.height()) / 2.0 -
+                            Twips::toPixels(outerHeight / 2.0 -
                                             Twips::fromPixels(backupOptions->height()) / 2.0 - 240));
         backupOptions->show();
         break;

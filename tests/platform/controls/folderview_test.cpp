@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include <QTest>
@@ -235,4 +237,35 @@ TEST_F(FolderViewTest, AnUnreadableFolderShowsWithoutChildren)
     QTest::qWait(200);
     EXPECT_EQ(view.TreeView()->model()->rowCount(node("locked")), 0);
     ::chmod(path("locked").toLocal8Bit().constData(), 0700);
+}
+
+// Folders far down with long names scroll into view sideways: the tree is as wide as its
+// widest row, each row's name whole, and a horizontal scroll bar reaches the end of it.
+TEST_F(FolderViewTest, DeepFoldersWithLongNamesScrollSideways)
+{
+    const QString name = QStringLiteral("a folder name long enough to need room of its own");
+    QString relative = QStringLiteral("a");
+    for (int level = 0; level < 5; ++level) {
+        relative += '/' + name;
+        ASSERT_TRUE(QDir().mkpath(path(relative)));
+    }
+    view.resize(200, 300);
+    view.show();
+    open("a");
+    QString opened = QStringLiteral("a");
+    for (int level = 0; level < 5; ++level) {
+        opened += '/' + name;
+        open(opened);
+    }
+    QTreeView &tree = *view.TreeView();
+    const QModelIndex deepest = node(opened);
+    tree.scrollTo(deepest);
+    QApplication::processEvents();
+    const QRect row = tree.visualRect(deepest);
+    const int needed = tree.fontMetrics().horizontalAdvance(name);
+    EXPECT_GE(row.width(), needed) << "the row of the deepest folder is cut";
+    EXPECT_TRUE(tree.horizontalScrollBar()->isVisible());
+    tree.horizontalScrollBar()->setValue(tree.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_LE(tree.visualRect(deepest).right(), tree.viewport()->width() + tree.fontMetrics().averageCharWidth());
 }

@@ -16,6 +16,8 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/screenfit.h"
+#include "program/ui/statusbar.h"
+#include "program/viewers/drawingbox.h"
 #include "program/viewers/frmfilters.h"
 #include "program/viewers/frmlist.h"
 #include "program/viewers/frmlogviewer.h"
@@ -23,6 +25,8 @@
 #include "program/viewers/frmunzip.h"
 #include "program/wizard/frmabout.h"
 #include "program/ui/listview.h"
+#include "program/wizard/applicationoptions.h"
+#include "program/wizard/backupoptions.h"
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtemplate.h"
 #include "program/wizard/frmtemplatelist.h"
@@ -38,6 +42,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QHeaderView>
 #include <QSettings>
 #include <QTabWidget>
@@ -85,9 +90,15 @@ protected:
         window.hide();
     }
 
-    // Backup Results: the run's lines with the chart and the statistics beside them, as
-    // designed and as short as the user may make it.
+    // Backup Results (filled below) as it opens and as short as the user may make it.
     void lookAtBackupResults(frmLogViewer &results)
+    {
+        look(results, {{"Backup Results", [] {}},
+                       {"Backup Results short", [&results] { results.resize(results.minimumSize()); }}});
+    }
+
+    // The run's lines with the chart and the statistics beside them.
+    static void fillBackupResults(frmLogViewer &results)
     {
         results.setWindowTitle("Backup Results");
         for (int line = 0; line < 40; ++line)
@@ -97,8 +108,6 @@ protected:
              {"Backup Duration: 1 Minute 5 Seconds ", "1200 Files Processed", "3 Files Skipped", "1203 Files Total"})
             results.PrintStats(QString::fromLatin1(line) + "\r\n");
         results.setShowStats(1, true);
-        look(results, {{"Backup Results", [] {}},
-                       {"Backup Results short", [&results] { results.resize(results.minimumSize()); }}});
     }
 
     // With PENDREL_SHOTS naming a folder, a picture of the window for a person to look at.
@@ -119,11 +128,11 @@ QString joined(const QStringList &lines)
     return lines.join('\n');
 }
 
-// The three checks of the windows (or the tests the filter names, so many of them) again in
+// The checks of the windows (or the tests the filter names, so many of them) again in
 // a child process of this binary, with more in its environment and on another screen where
 // one is given; each must pass there.
 void expectPassesInChild(const QProcessEnvironment &more, const QSize &screen = {}, int dpi = 0,
-                         const QString &filter = QStringLiteral("WindowLayoutTest.The*"), int tests = 3)
+                         const QString &filter = QStringLiteral("WindowLayoutTest.The*"), int tests = 4)
 {
     const ScreenChild::Result child = ScreenChild::run(filter, more, screen, dpi);
     ASSERT_TRUE(child.finished) << child.output.toStdString();
@@ -223,6 +232,7 @@ TEST_F(WindowLayoutTest, TheOtherWindows)
         delete window;
     }
     frmLogViewer results;
+    fillBackupResults(results);
     lookAtBackupResults(results);
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
 }
@@ -256,10 +266,20 @@ TEST_F(WindowLayoutTest, StatusBarPanelsShowTheirWholeText)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
-// Backup Results shows every line of its statistics.
+// Backup Results shows every line of its statistics, without scrolling where its screen
+// has room for them.
 TEST_F(WindowLayoutTest, BackupResultsShowAllItsStatistics)
 {
     frmLogViewer results;
+    fillBackupResults(results);
+    results.show();
+    QApplication::processEvents();
+    const QRect stats(results.picStats->mapTo(results.ChartColumn->viewport(), QPoint()), results.picStats->size());
+    if (results.ChartColumn->widget()->height() <= ScreenFit::room(results).height() - results.StatusBar1->height())
+        EXPECT_TRUE(results.ChartColumn->viewport()->rect().contains(stats))
+            << "the statistics at " << stats.y() << " to " << stats.bottom() << " in a column of "
+            << results.ChartColumn->viewport()->height();
+    results.hide();
     lookAtBackupResults(results);
     const QStringList found = faults.filter(QRegularExpression(QStringLiteral("picStats|StatusBar1")));
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
@@ -274,8 +294,51 @@ TEST_F(WindowLayoutTest, OptionsTabsShowTheirCaptions)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
+// The Options dialog made as large as its screen, as some window managers make a dialog
+// (full screen): each page stays together with the OK button, as designed, its controls
+// clear of one another, and the OK button in sight and within reach.
+TEST_F(WindowLayoutTest, TheOptionsDialogAtItsScreensSize)
+{
+    frmAppOptions options;
+    // Each page's shown controls (but what screen fitting adds), placed from the OK
+    // button's top left corner.
+    const auto pages = [&options] {
+        QStringList places;
+        for (int tab = 0; tab < options.TabOptions->count(); ++tab) {
+            options.TabOptions->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QPoint ok = options.cmdOK->mapTo(&options, QPoint());
+            for (const QWidget *control : options.findChildren<QWidget *>())
+                if (control->isVisibleTo(&options) && !control->objectName().isEmpty() &&
+                    !control->objectName().startsWith(QStringLiteral("ScreenFit")))
+                    places << QStringLiteral("%1 %2 at %3,%4")
+                                  .arg(options.TabOptions->tabText(tab), control->objectName())
+                                  .arg(control->mapTo(&options, QPoint()).x() - ok.x())
+                                  .arg(control->mapTo(&options, QPoint()).y() - ok.y());
+        }
+        places.sort();
+        return places;
+    };
+    options.show();
+    QApplication::processEvents();
+    const QStringList designed = pages();
+    options.setWindowState(Qt::WindowFullScreen);
+    QApplication::processEvents();
+    ASSERT_GT(options.height(), options.minimumHeight()) << "the dialog is not larger than its design";
+    EXPECT_EQ(pages().join('\n').toStdString(), designed.join('\n').toStdString());
+    for (int tab = 0; tab < options.TabOptions->count(); ++tab) {
+        options.TabOptions->setCurrentIndex(tab);
+        QApplication::processEvents();
+        const QString page = QStringLiteral("full screen ") + options.TabOptions->tabText(tab);
+        for (const QString &fault : LayoutCheck::faults(options) + LayoutCheck::buttonFaults(options, {"cmdOK"}))
+            faults << page + ": " + fault;
+        shot(options, page);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
 // Every page of the Options dialog shows its texts whole, below the row of tabs and clear
-// of its controls, and the Viewer page's list shows each column's whole caption.
+// of its controls, no control reaching into another, and the Viewer page's list shows each column's whole caption.
 TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
 {
     frmAppOptions options;
@@ -283,6 +346,16 @@ TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
     for (int tab = 0; tab < options.TabOptions->count(); ++tab)
         pages << View{options.TabOptions->tabText(tab), [&options, tab] { options.TabOptions->setCurrentIndex(tab); }};
     look(options, pages);
+    // A page's controls stand apart: no caption's box reaches into its neighbour's column.
+    for (QWidget *page : QList<QWidget *>{options.applicationOptions, options.backupOptions, options.fraViewer}) {
+        const QList<QWidget *> controls = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (qsizetype k = 0; k < controls.size(); ++k)
+            for (qsizetype j = k + 1; j < controls.size(); ++j)
+                if (!controls[k]->isHidden() && !controls[j]->isHidden() &&
+                    controls[k]->geometry().intersects(controls[j]->geometry()))
+                    faults << QStringLiteral("%1 overlaps %2 on %3")
+                                  .arg(controls[k]->objectName(), controls[j]->objectName(), page->objectName());
+    }
     const QHeaderView &header = *options.lstMain->header();
     for (int column = 0; column < header.count(); ++column)
         if (header.sectionSize(column) < header.sectionSizeHint(column))
@@ -295,8 +368,8 @@ TEST_F(WindowLayoutTest, OptionsEveryPageWhole)
 
 // The same checks in processes of their own (the resolution is fixed when the
 // application starts): a larger screen with text half as large again and twice as large,
-// and a small screen with text a quarter larger. Every window and its frame stay within
-// the screen's work area.
+// and a small screen with text a quarter and half as large again. Every window and its
+// frame stay within the screen's work area.
 TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
 {
     if (ScreenChild::isChild())
@@ -305,15 +378,16 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     {
         int width, height, dpi;
     };
-    for (const Screen &screen : {Screen{1400, 1000, 144}, Screen{1400, 1000, 192}, Screen{1024, 768, 120}}) {
+    for (const Screen &screen : {Screen{1400, 1000, 144}, Screen{1400, 1000, 192}, Screen{1024, 768, 120},
+                               Screen{1024, 768, 144}}) {
         const QString name = QStringLiteral("%1x%2 at %3 dpi").arg(screen.width).arg(screen.height).arg(screen.dpi);
         SCOPED_TRACE(name.toStdString());
         expectPassesInChild({}, QSize(screen.width, screen.height), screen.dpi);
     }
 }
 
-// The status bar, the statistics of Backup Results and the Options dialog's tabs (what
-// three of the tests above look at) at the large desktop fonts people set for reading (this
+// The status bar, the statistics of Backup Results and the Options dialog's tabs and pages
+// (what four of the tests above look at) at the large desktop fonts people set for reading (this
 // process has 9 points), on a common screen with room for the wider window they need.
 TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
 {
@@ -325,8 +399,8 @@ TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
         larger.insert("PENDREL_LAYOUT_POINTS", points);
         expectPassesInChild(
             larger, QSize(1400, 1000), 96,
-            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.OptionsTabs*"),
-            3);
+            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.Options*"),
+            4);
     }
 }
 

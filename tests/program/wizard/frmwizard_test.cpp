@@ -202,6 +202,39 @@ TEST_F(WizardTest, ButtonsWalkEachTypesStepsBothWays)
 // Enter moves on from the fields of every step (the default button is Next, and on the
 // last step Finish or, for a quick backup, Run); Enter on a button the user has moved to
 // presses that button.
+// The first step's backup types by keyboard: Tab and Shift+Tab into the group land on the
+// checked type, whichever it is, and the arrow keys choose as they move.
+TEST_F(WizardTest, TabTakesTheBackupTypesToTheCheckedOneAndArrowsChoose)
+{
+    open();
+    wizard->show();
+    QApplication::setActiveWindow(wizard.get());
+    QApplication::processEvents();
+    // The name of the first focus among the types that Tab (or Shift+Tab) reaches from the
+    // Next button.
+    const auto tabInto = [this](bool forward) {
+        wizard->cmdNav[3]->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 40; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && wizard->fraWizardType->isAncestorOf(focus))
+                return focus->objectName();
+        }
+        return QStringLiteral("none");
+    };
+    for (const frmWizard::WizardType type : {frmWizard::Quick, frmWizard::Custom}) {
+        SCOPED_TRACE(int(type));
+        wizard->optWizardType[type]->setChecked(true);
+        EXPECT_EQ(tabInto(true), wizard->optWizardType[type]->objectName());
+        EXPECT_EQ(tabInto(false), wizard->optWizardType[type]->objectName());
+    }
+    wizard->optWizardType[frmWizard::Quick]->setChecked(true);
+    ASSERT_EQ(tabInto(true), wizard->optWizardType[frmWizard::Quick]->objectName());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), wizard->optWizardType[frmWizard::Express]);
+    EXPECT_TRUE(wizard->optWizardType[frmWizard::Express]->isChecked());
+}
+
 TEST_F(WizardTest, EnterMovesOnAndPressesTheFocusedButton)
 {
     struct Case
