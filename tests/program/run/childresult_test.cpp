@@ -377,7 +377,17 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
         return;
     for (const QString &name : {"Docs", "Later"}) {
         const QString queued = "The backup " + name + " has been queued pending the end of the current editing session";
-        ASSERT_TRUE(hand.waitForText(queued, 120000)) << child.applicationLog().join('\n').toStdString();
+        // The box has the keyboard before Return is pressed.
+        ASSERT_TRUE(ChildProgram::waitFor(
+            [&] {
+                for (const QJsonValue &window : hand.windows()) {
+                    if (window["text"].toString() == queued && window["active"].toBool())
+                        return true;
+                }
+                return false;
+            },
+            120000))
+            << child.applicationLog().join('\n').toStdString();
         EXPECT_EQ(statusShown(name), "Queued");
         press(hand, {"Return"});
     }
