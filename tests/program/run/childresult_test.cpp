@@ -355,7 +355,7 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     writeDocs(1 << 10, 0);
     const QString laterDest = child.folder("later");
     child.writeScheduled("Later", {source}, laterDest, "Later.zip", 0, 0);
-    for (const QString &name : {"Docs", "Later"}) {
+    for (const QString name : {"Docs", "Later"}) {
         const QString configuration = child.configuration(name);
         Profile::writeString(configuration, "Backup", "Status", "OK");
         Profile::writeString(configuration, "When", "AlwaysAt", due.toString("HH:mm:ss"));
@@ -375,7 +375,7 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     editInTheWindow(hand);
     if (HasFatalFailure())
         return;
-    for (const QString &name : {"Docs", "Later"}) {
+    for (const QString name : {"Docs", "Later"}) {
         const QString queued = "The backup " + name + " has been queued pending the end of the current editing session";
         // The box has the keyboard before Return is pressed.
         ASSERT_TRUE(ChildProgram::waitFor(
