@@ -615,8 +615,10 @@ void frmMain::Form_Activate()
         }
     }
     // A run announced or under way keeps its configuration open and its commands as they
-    // are: its end shows the list as it is then.
-    if (!RunState::bBakNow && !RunState::InScheduled)
+    // are: its end shows the list as it is then. A configuration opened for editing before
+    // this first activation (a window shown from the notification area may be given the
+    // keyboard only when a box it owns closes) stays open with its edits and its Save.
+    if (!RunState::bBakNow && !RunState::InScheduled && !RunState::EditingBackup)
         modMainDisplayFunctions::SetNoIni();
     m_Activated = true;
 }

@@ -80,7 +80,7 @@ FilterOptions::FilterOptions(QWidget *parent)
     lstExcludedAttributes->topLevelItem(FolderItem)->setCheckState(0, Qt::Checked);
 
     QGroupBox *fraSize = frame("fraSize", QStringLiteral("File Size:"), QRect(3945, 525, 2235, 1320));
-    place(label(QStringLiteral("Minimum:"), fraSize), QStringLiteral("lblMinSizeToProcess"), QRect(120, 435, 735, 195),
+    place(label(QStringLiteral("Minimum:"), fraSize), QStringLiteral("lblMinSizeToProcess"), QRect(120, 435, 735, 210),
           KeepNone);
     txtMinSizeToProcess = place(new QLineEdit(fraSize), QStringLiteral("txtMinSizeToProcess"),
                                 QRect(915, 390, 960, 285), KeepHeight);

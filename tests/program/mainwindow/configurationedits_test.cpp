@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -240,3 +241,42 @@ TEST_F(ConfigurationEditsTest, AMinimumSizeAboveTheMaximumIsNotSaved)
 }
 
 } // namespace
+
+// A configuration opened before the window's first activation (a window shown from the
+// notification area may be given the keyboard only when a box it owns closes) stays open
+// through that activation: its edits are kept and Save writes them.
+TEST_F(ConfigurationEditsTest, AConfigurationOpenedBeforeTheFirstActivationIsSavedAfterIt)
+{
+    delete window;
+    window = new frmMain;
+    window->Form_Load(QString());
+    window->tmrSchedule->stop();
+    window->setGeometry(100, 100, 700, 560);
+    // A minimised window's activations are not the user's: the first one comes later.
+    window->setWindowState(Qt::WindowMinimized);
+    window->show();
+    QApplication::processEvents();
+    addConfiguration("Docs", "[Backup]\r\nStatus=OK\r\n[Destination]\r\nBaseDir=" + QDir::tempPath().toUtf8() +
+                                 "\r\nFileName=Docs.zip\r\n[Entries]\r\n1=" + QDir::tempPath().toUtf8() +
+                                 "/\r\n[When]\r\nOptManual=False\r\nOptAlways=True\r\nAlwaysAt=21:45:00\r\n");
+    click("Docs");
+    trigger("miFProperties");
+    ASSERT_TRUE(RunState::EditingBackup);
+    auto *manual = control<QRadioButton>("OptManual_0");
+    ASSERT_TRUE(manual);
+    manual->click();
+
+    window->setWindowState(Qt::WindowNoState);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window, &activate);
+    EXPECT_TRUE(RunState::EditingBackup);
+    EXPECT_TRUE(RunState::ConfigChanged);
+    EXPECT_EQ(modProfile::ZVBFile, configurationFile("Docs"));
+    EXPECT_TRUE(window->DSXP->Commands("miFSave")->isEnabled());
+    EXPECT_TRUE(manual->isChecked());
+
+    trigger("miFSave");
+    EXPECT_FALSE(RunState::EditingBackup) << boxes.join('\n').toStdString();
+    const QByteArray saved = contents(configurationFile("Docs"));
+    EXPECT_TRUE(saved.contains("OptManual=True")) << saved.constData();
+}

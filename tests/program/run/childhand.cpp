@@ -72,6 +72,11 @@ bool ChildHand::clickRow(const QString &text)
     return ask(QStringLiteral("click ") + text) == u"ok";
 }
 
+bool ChildHand::clickButton(const QString &text)
+{
+    return ask(QStringLiteral("button ") + text) == u"ok";
+}
+
 QJsonArray ChildHand::windows()
 {
     return QJsonDocument::fromJson(ask(QStringLiteral("windows")).toUtf8()).array();

@@ -28,6 +28,9 @@ public:
     bool press(const QString &keys);
     // Clicks the row showing the text in a list of the active window, likewise.
     bool clickRow(const QString &text);
+    // Clicks the button or tab of the active window that shows the text ("Manual"; a
+    // mnemonic's "&" and the blanks around it left out), likewise.
+    bool clickButton(const QString &text);
     // The visible top-level windows: {"name", "title", "text" (a message box's), "labels"
     // (the texts of its visible labels, one a line), "active"}.
     QJsonArray windows();

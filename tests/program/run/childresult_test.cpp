@@ -328,4 +328,116 @@ TEST_F(ChildResultTest, ASaveFromTheWindowKeepsWhatTheRunLeft)
     EXPECT_EQ(nextRun, QLocale::c().toString(next, "d-MMM-yyyy HH:mm:ss"));
 }
 
+// How an editing session that holds a queued backup ends: switched to Manual and saved,
+// or saved with its schedule as it was.
+struct QueuedEdit
+{
+    const char *name;
+    bool toManual;
+};
+
+void PrintTo(const QueuedEdit &edit, std::ostream *out)
+{
+    *out << edit.name;
+}
+
+class QueuedEditTest : public ChildResultTest, public ::testing::WithParamInterface<QueuedEdit>
+{
+};
+
+// A backup that falls due while its configuration is being edited waits in the queue (and
+// says so in a box). Set to Manual and saved there, it leaves the queue: it does not run
+// once the session ends, and its file holds Manual and its own status, never "Queued".
+// Saved with its schedule unchanged, it runs once when the session ends. A second
+// configuration, Later, falls due with it and waits behind the session too: the queue is
+// taken in the list's order, so Later's run shows that the queue has been passed.
+TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
+{
+    ChildHand hand{child};
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    // Their time of day comes once the editing session holds the queue: the session opens
+    // within seconds, the time is a minute away.
+    const QDateTime due = QDateTime::currentDateTime().addSecs(60);
+    if (due.date() != QDate::currentDate())
+        GTEST_SKIP() << "the time of day would pass midnight";
+    writeDocs(1 << 10, 0);
+    const QString laterDest = child.folder("later");
+    child.writeScheduled("Later", {source}, laterDest, "Later.zip", 0, 0);
+    for (const QString name : {"Docs", "Later"}) {
+        const QString configuration = child.configuration(name);
+        Profile::writeString(configuration, "Backup", "Status", "OK");
+        Profile::writeString(configuration, "When", "AlwaysAt", due.toString("HH:mm:ss"));
+        Profile::writeString(configuration, "When", "Required", "0");
+        child.handOver(configuration);
+    }
+    const auto statusShown = [&](const QString &name) {
+        for (const QStringList &cells : hand.rows("lvConfig")) {
+            if (cells.value(0) == name)
+                return cells.value(1);
+        }
+        return QString();
+    };
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    editInTheWindow(hand);
+    if (HasFatalFailure())
+        return;
+    for (const QString name : {"Docs", "Later"}) {
+        const QString queued = "The backup " + name + " has been queued pending the end of the current editing session";
+        // The box has the keyboard before Return is pressed.
+        ASSERT_TRUE(ChildProgram::waitFor(
+            [&] {
+                for (const QJsonValue &window : hand.windows()) {
+                    if (window["text"].toString() == queued && window["active"].toBool())
+                        return true;
+                }
+                return false;
+            },
+            120000))
+            << child.applicationLog().join('\n').toStdString();
+        EXPECT_EQ(statusShown(name), "Queued");
+        press(hand, {"Return"});
+    }
+    // A button is clicked once the window shows it (the main window has the keyboard
+    // again, the When tab is up).
+    const auto click = [&](const QString &text) {
+        return ChildProgram::waitFor([&] { return hand.clickButton(text); }, 30000);
+    };
+    if (GetParam().toManual) {
+        ASSERT_TRUE(click("When"));
+        ASSERT_TRUE(click("Manual"));
+    }
+    ASSERT_TRUE(click("Save"));
+    const bool laterRan =
+        ChildProgram::waitFor([&] { return child.stored("Later", "When", "LastSuccessfulUTC") != "(none)"; }, 60000);
+    const QString docsShown = statusShown("Docs");
+    child.stop();
+    const QByteArray stored = RunFiles::read(child.configuration("Docs"));
+    ASSERT_TRUE(laterRan) << "the queue was not taken once the editing session ended\n"
+                          << stored.toStdString() << child.applicationLog().join('\n').toStdString();
+
+    EXPECT_FALSE(stored.contains("Status=Queued")) << stored.toStdString();
+    EXPECT_EQ(child.stored("Docs", "Backup", "Status"), "OK");
+    EXPECT_NE(docsShown, "Queued");
+    EXPECT_EQ(archivesIn(laterDest), QStringList{"Later.zip"});
+    EXPECT_TRUE(hiddenIn(dest).isEmpty()) << hiddenIn(dest).join(' ').toStdString();
+    const QStringList log = child.applicationLog();
+    if (GetParam().toManual) {
+        EXPECT_EQ(child.stored("Docs", "When", "OptManual"), "True");
+        EXPECT_TRUE(archivesIn(dest).isEmpty()) << archivesIn(dest).join(' ').toStdString();
+        EXPECT_EQ(linesWith(log, Completed), 1) << log.join('\n').toStdString();
+    } else {
+        EXPECT_EQ(child.stored("Docs", "When", "OptManual"), "False");
+        EXPECT_EQ(archivesIn(dest), QStringList{"Data.zip"});
+        EXPECT_EQ(linesWith(log, Completed), 2) << log.join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(QueuedEdit, QueuedEditTest,
+                         ::testing::Values(QueuedEdit{"SwitchedToManual", true},
+                                           QueuedEdit{"ScheduleUnchanged", false}),
+                         [](const ::testing::TestParamInfo<QueuedEdit> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -5,6 +5,8 @@
 //   key <sequence>   presses and releases the keys ("Alt+C") where the keyboard goes now:
 //                    an open menu, else the focused control, else the active window
 //   click <text>     clicks the row showing the text in a list of the active window
+//   button <text>    clicks the visible button or tab of the active window that shows the
+//                    text (its mnemonic's "&" and the blanks around it left out)
 //   windows          the visible top-level windows as a JSON array of {"name", "title",
 //                    "text", "labels", "active"} ("text": a message box's text;
 //                    "labels": the texts of the window's visible labels, one a line)
@@ -13,6 +15,7 @@
 // Keys and clicks are real events through the program's event system, sent from the
 // program's own event loop after the answer "ok": what they start (a run, a modal box)
 // may hold that loop for a long while, and later commands are still answered meanwhile.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGenericPlugin>
@@ -24,6 +27,8 @@
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -103,6 +108,36 @@ QAbstractItemView *listShowing(const QString &text, QModelIndex &row)
     return nullptr;
 }
 
+// A text as read, its mnemonic's "&" and the blanks around it left out.
+QString shownText(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
+}
+
+// The visible button or tab of the active window that shows the text: the widget to click
+// and where; no widget when none shows it.
+QPointer<QWidget> controlShowing(const QString &text, QPoint &where)
+{
+    QWidget *window = QApplication::activeWindow();
+    if (!window)
+        return nullptr;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && shownText(button->text()) == text) {
+            where = button->rect().center();
+            return button;
+        }
+    }
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        for (int tab = 0; bar->isVisible() && tab < bar->count(); ++tab) {
+            if (shownText(bar->tabText(tab)) == text) {
+                where = bar->tabRect(tab).center();
+                return bar;
+            }
+        }
+    }
+    return nullptr;
+}
+
 class TestHand : public QObject
 {
 public:
@@ -128,6 +163,8 @@ private:
                 answer = pressKeys(argument);
             else if (line.startsWith(u"click "))
                 answer = clickRow(argument);
+            else if (line.startsWith(u"button "))
+                answer = clickControl(argument);
             else
                 answer = "unknown command";
             m_socket.write(answer + '\n');
@@ -160,6 +197,19 @@ private:
         later([viewport, centre] {
             if (viewport)
                 QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+        });
+        return "ok";
+    }
+
+    static QByteArray clickControl(const QString &text)
+    {
+        QPoint where;
+        QPointer<QWidget> control = controlShowing(text, where);
+        if (!control)
+            return "no button shows it";
+        later([control, where] {
+            if (control)
+                QTest::mouseClick(control, Qt::LeftButton, {}, where);
         });
         return "ok";
     }
