@@ -275,10 +275,11 @@ TEST_F(WindowLayoutTest, BackupResultsShowAllItsStatistics)
     results.show();
     QApplication::processEvents();
     const QRect stats(results.picStats->mapTo(results.ChartColumn->viewport(), QPoint()), results.picStats->size());
-    if (results.ChartColumn->widget()->height() <= ScreenFit::room(results).height() - results.StatusBar1->height())
+    if (results.ChartColumn->widget()->height() <= ScreenFit::room(results).height() - results.StatusBar1->height()) {
         EXPECT_TRUE(results.ChartColumn->viewport()->rect().contains(stats))
             << "the statistics at " << stats.y() << " to " << stats.bottom() << " in a column of "
             << results.ChartColumn->viewport()->height();
+    }
     results.hide();
     lookAtBackupResults(results);
     const QStringList found = faults.filter(QRegularExpression(QStringLiteral("picStats|StatusBar1")));
