@@ -132,6 +132,7 @@ void frmMain::OpenRun()
 {
     m_RunOpen = true;
     m_FilesLeftOut = false;
+    m_ZipCounts.reset();
     m_CancelAsked = false;
     m_CancelRequested = false;
     m_ArchiveInPlace = false;
@@ -340,6 +341,22 @@ void frmMain::cmdCancel_Click()
         cd->CancelWrite();
 }
 
+void frmMain::PrintStatistics()
+{
+    const std::optional<RunResults::FileCounts> counts = std::exchange(m_ZipCounts, std::nullopt);
+    if (!counts)
+        return;
+    // The duration runs to the run's end, past the disc write and the archive test; the
+    // log says it in the words the results window shows.
+    const QStringList statistics = RunResults::Statistics(RunState::TimeBak.time(), Clock::now().time(), *counts);
+    modCommon::Trace(statistics.first().trimmed(), false, true);
+    if (LogViewerWindow *viewer = LogViewerWindow::load()) {
+        for (const QString &line : statistics)
+            viewer->PrintStats(line);
+        viewer->setShowStats(1, true);
+    }
+}
+
 void frmMain::DoCleanup(bool bSuccess)
 {
     if (!m_RunOpen)
@@ -388,6 +405,7 @@ void frmMain::DoCleanup(bool bSuccess)
     // running gives its archive up when it completes.
     if (!RunState::InPreview && XZip->ActiveOperation() != ZipEngine::ZipOperation)
         PendingArchive::discard();
+    PrintStatistics();
     if (!bSuccess)
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
     else if (!RunState::InPreview)

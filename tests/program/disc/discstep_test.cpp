@@ -5,6 +5,7 @@
 #include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
 #include "program/disc/cdrwoptions.h"
+#include "program/settings/filteroptions.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
@@ -13,6 +14,8 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/store/logviewerwindow.h"
+#include "program/viewers/frmlogviewer.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "program/disc/rundiscstep.h"
 #include "program/mainwindow/frmmain.h"
@@ -33,6 +36,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -545,6 +549,65 @@ TEST_F(DiscRunTest, ManualEraseAsksAndUsesTheEraseDialog)
                   c.root);
     }
     ProgramWindows::setLoader("frmErase", {});
+}
+
+// The results window as the run leaves it: what its statistics box was given to print.
+class StatisticsViewer : public frmLogViewer
+{
+public:
+    static QStringList &printed()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    void PrintStats(const QString &sText) override
+    {
+        printed() << sText;
+        frmLogViewer::PrintStats(sText);
+    }
+};
+
+// A tree with folders (one empty), links to a file and to a folder, written to a disc
+// that takes a minute and five seconds after the zip: the counts are of files and links,
+// the log's first result line and the results window agree, and the duration runs to the
+// run's end (the run's clock moves on as the write starts).
+TEST_F(DiscRunTest, ResultsCountFilesAndTheDurationRunsToTheRunsEnd)
+{
+    write(source + "/sub/c.txt", "gamma\n");
+    write(source + "/sub/deeper/d.txt", "delta\n");
+    QDir().mkpath(source + "/empty");
+    QFile::link(source + "/a.bin", source + "/link-to-a");
+    QFile::link(source + "/sub", source + "/link-to-sub");
+    const int files = 6; // a.bin, b.txt, c.txt, d.txt and the two links
+    // Folders go into the archive as entries of their own.
+    auto *filter = run.window->findChild<FilterOptions *>();
+    ASSERT_TRUE(filter);
+    filter->ExcludedAttributes()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    QDateTime now(QDate(2026, 3, 7), QTime(22, 0, 5));
+    Clock::setSource([&now] { return now; });
+    QObject::connect(cd->m_CDWriterXP, &DiscEngine::PreparingToWrite, run.window,
+                     [&now] { now = now.addSecs(65); });
+    StatisticsViewer::printed().clear();
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, [] { return new StatisticsViewer; });
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    expectArchiveOnDisc("/data.zip");
+    EXPECT_TRUE(output("unzip", {"-l", extractDisc(disc, m_dir.filePath("listed")) + "/data.zip"}).contains("empty/"));
+
+    const QString counted = QString(" Processed  %1 of  %1 files ( 0 files skipped)").arg(files);
+    const QStringList processed = run.trace().filter(" Processed ");
+    ASSERT_EQ(processed.size(), 1) << qPrintable(run.trace().join('\n'));
+    EXPECT_TRUE(processed.first().endsWith(counted)) << qPrintable(processed.first());
+    const QString duration = "Backup Duration: 1 Minute 5 Seconds ";
+    const QStringList statistics = {duration + "\r\n", QString("%1 Files Processed\r\n").arg(files),
+                                    "0 Files Skipped\r\n", QString("%1 Files Total\r\n").arg(files)};
+    EXPECT_EQ(StatisticsViewer::printed().join('|').toStdString(), statistics.join('|').toStdString());
+    // The log says the duration in the window's words, after the disc was written.
+    const QStringList log = runLog().split("\r\n");
+    const qsizetype said = log.indexOf(duration.trimmed() + "|False");
+    EXPECT_GT(said, log.indexOf("CD Writing Complete|False")) << qPrintable(runLog());
 }
 
 } // namespace
