@@ -10,6 +10,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
+#include "program/disc/rundiscstep.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/run/archivemarks.h"
 #include "program/run/backup.h"
@@ -219,6 +220,10 @@ void frmMain::DoBackup()
             qint64 splitKb = qint64(cd->DiscFreeBytes() / 1024);
             if (splitKb > MediumReserveKb)
                 splitKb -= MediumReserveKb;
+            // Each part lies on its disc inside an image of its own: no larger than the
+            // room the image leaves it, also on a nearly full disc.
+            if (const qint64 room = m_DiscStep->PartRoomBytes(); room >= 0)
+                splitKb = qMin(splitKb, room / 1024);
             // Below the engine's smallest piece the disc cannot take the archive.
             if (splitKb * 1024 < ZipSplitSink::MinimumPieceSize) {
                 modCommon::Trace(QStringLiteral("The disc has too little free space for the backup (%1 Kb).")

@@ -610,6 +610,69 @@ TEST_F(DiscRunTest, ResultsCountFilesAndTheDurationRunsToTheRunsEnd)
     EXPECT_GT(said, log.indexOf("CD Writing Complete|False")) << qPrintable(runLog());
 }
 
+// Discs whose free space lies just at and just below what the image of the whole archive
+// needs (the writer refuses an image larger than the disc's free space): at it, one disc
+// takes the archive; a block below, the archive is spanned and each disc's image fits. A
+// disc written in sequence and left open for more sessions keeps room for the session's
+// lead-out and the next lead-in; one written anywhere, or closed, needs none.
+TEST_F(DiscRunTest, EachDiscTakesItsPartInsideItsImage)
+{
+    struct Case
+    {
+        const char *name;
+        bool overwriteable;
+        int finalize;
+        qint64 beyondWhole; // blocks beyond the whole archive's image
+        int discs;
+    };
+    const qint64 openSession = 6750 + 4500;
+    const Case cases[] = {
+        {"written anywhere, room for the whole", true, 0, 0, 1},
+        {"written anywhere, a block short", true, 0, -1, 2},
+        {"in sequence and closed, room for the whole", false, 1, 0, 1},
+        {"in sequence and closed, a block short", false, 1, -1, 2},
+        {"in sequence and left open, room for the whole and its session", false, 0, openSession, 1},
+        {"in sequence and left open, a block short", false, 0, openSession - 1, 2},
+    };
+    // The image of the whole archive, from a run to a roomy disc.
+    qint64 whole = 0;
+    {
+        ScriptedWriter roomy(0, {true, 0, {}}, 1);
+        roomy.script.medium.freeBlocks = 1 << 20;
+        placePage(ScriptedWriter::identity());
+        cd->setTestWrite(1);
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+        whole = cd->m_CDWriterXP->ImageSizeBlocks();
+        ASSERT_GT(whole, 0);
+        for (const QString &file : QDir(temp).entryList(QDir::Files))
+            QFile::remove(temp + "/" + file);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        ScriptedWriter scripted(0, {true, 0, {}}, 1);
+        scripted.script.medium.overwriteable = c.overwriteable;
+        scripted.script.medium.freeBlocks = whole + c.beyondWhole;
+        placePage(ScriptedWriter::identity());
+        cd->setTestWrite(1);
+        cd->setFinalizeDisc(c.finalize);
+        // As the configuration reads when it is opened for the run: the split size
+        // comes from the disc.
+        zip()->setSplitting(0);
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes, QMessageBox::Ok}; // go on despite the warnings; disc 2 inserted
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+        EXPECT_EQ(scripted.script.writes, c.discs) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_EQ(run.trace().filter("too small").join('\n').toStdString(), "");
+        for (const QString &file : QDir(temp).entryList(QDir::Files))
+            QFile::remove(temp + "/" + file);
+    }
+}
+
 } // namespace
 
 #include "discstep_test.moc"
