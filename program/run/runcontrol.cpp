@@ -358,7 +358,6 @@ void frmMain::PrintStatistics()
     if (LogViewerWindow *viewer = LogViewerWindow::load()) {
         for (const QString &line : statistics)
             viewer->PrintStats(line);
-        viewer->setShowStats(1, true);
     }
 }
 

@@ -166,9 +166,11 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
     // The chart waits in the log viewer for the results window at the end of the run; the
     // statistics are printed there, once the run's duration is known (a disc write or the
     // archive test may follow the zip).
-    if (LogViewerWindow *viewer = LogViewerWindow::load())
+    if (LogViewerWindow *viewer = LogViewerWindow::load()) {
         viewer->DoChart(RunResults::WholeKilobytes(lBytesProcessed), RunResults::WholeKilobytes(lBytesOutput),
                         nCompressionRatio);
+        viewer->setShowStats(1, true);
+    }
     m_ZipCounts = RunResults::FileCounts{lFilesProcessed, lFilesSkipped, lFilesTotal};
 
     const GeneralOptions *general = General(this);
