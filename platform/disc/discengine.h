@@ -91,6 +91,9 @@ public:
     int DiscStatus();
     int DiscType();
     bool DiscIsRewritable();
+    // Written anywhere (a pseudo-drive, DVD+RW, BD-RE): sessions are emulated and cost
+    // nothing beyond their own blocks.
+    bool DiscIsOverwriteable();
     int SessionCount();
     int LastSessionState();
     qint64 FreeBlocks(int mode = 1);

@@ -174,6 +174,11 @@ bool DiscEngine::DiscIsRewritable()
     return medium().rewritable;
 }
 
+bool DiscEngine::DiscIsOverwriteable()
+{
+    return medium().overwriteable;
+}
+
 int DiscEngine::SessionCount()
 {
     return medium().sessions;

@@ -113,13 +113,13 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
             return finish(ZipResult::Aborted);
         if (file.reason != ZipResult::SkipNone)
             continue;
-        ++m_counts.filesTotal;
-        m_counts.bytesTotal += quint64(file.size);
+        countConsidered(file);
         if (reason != ZipResult::SkipNone) {
             countSkipped(file);
             continue;
         }
-        ++m_counts.filesProcessed;
+        if (!file.directory)
+            ++m_counts.filesProcessed;
         m_counts.bytesProcessed += quint64(file.size);
         taken.append(file);
     }
@@ -179,7 +179,7 @@ void ZipCreateOperation::countUnreadable()
         file.entryName = NativeName::readable(ZipEntrySource::entryNameFor(problem.path, file.directory, m_settings.storePaths));
         skipping(file, ZipResult::SkipUnreadable);
         ++m_counts.filesTotal;
-        countSkipped(file);
+        ++m_counts.filesSkipped;
     }
 }
 
@@ -204,8 +204,7 @@ void ZipCreateOperation::preprocess(ZipFoundFiles &files)
             skipping(file, file.reason);
             continue;
         }
-        ++m_counts.filesTotal;
-        m_counts.bytesTotal += quint64(file.size);
+        countConsidered(file);
         if (excluded) {
             countSkipped(file);
             continue;
@@ -401,9 +400,18 @@ void ZipCreateOperation::skipping(const ZipSourceFile &file, int reason)
         ZipEvents::skipping(m_engine, file.entryName, file.sourcePath(), quint64(file.size), file.attributes, reason);
 }
 
+void ZipCreateOperation::countConsidered(const ZipSourceFile &file)
+{
+    // Folders are entries of the archive, not files: the file counts leave them out.
+    if (!file.directory)
+        ++m_counts.filesTotal;
+    m_counts.bytesTotal += quint64(file.size);
+}
+
 void ZipCreateOperation::countSkipped(const ZipSourceFile &file)
 {
-    ++m_counts.filesSkipped;
+    if (!file.directory)
+        ++m_counts.filesSkipped;
     m_counts.bytesSkipped += quint64(file.size);
 }
 
@@ -460,8 +468,9 @@ void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 process
     }
     // Each file is told once written, in order; only what the event tells: many of these
     // may wait for the user-interface thread.
-    m_pump.post([this, name = file.entryName, size = file.size, processed, written] {
-        ++m_counts.filesProcessed;
+    m_pump.post([this, name = file.entryName, size = file.size, folder = file.directory, processed, written] {
+        if (!folder)
+            ++m_counts.filesProcessed;
         m_counts.bytesProcessed += processed;
         m_counts.bytesOutput += written;
         if (m_perFileEvents)

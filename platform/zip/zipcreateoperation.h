@@ -36,7 +36,8 @@ public:
 private:
     bool readExisting(const QString &archive);
     bool scan(ZipFoundFiles &found, const QString &archive);
-    // Files and folders the scan could not read count as skipped files of the zip.
+    // Files and folders the scan could not read count as skipped files of the zip (a
+    // folder stands for the files it holds, which nobody could list).
     void countUnreadable();
     // Leaves in `files` only those to be written.
     void preprocess(ZipFoundFiles &files);
@@ -49,6 +50,9 @@ private:
     // compressor reaches it: the list must stay as it is while the compressor works.
     ZipTaskSource compressionTasks(const ZipFoundFiles &files, bool encrypt) const;
     void skipping(const ZipSourceFile &file, int reason);
+    // An entry considered, and one left out: the file counts count files and links,
+    // never folders; the bytes count every entry.
+    void countConsidered(const ZipSourceFile &file);
     void countSkipped(const ZipSourceFile &file);
     void warn(const QString &path, int warning);
     int finish(int failure);

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 namespace {
 
@@ -58,6 +60,25 @@ void showCode(QLabel *label, const Texts &texts, int code)
     const auto text = texts.constFind(code);
     if (text != texts.cend())
         label->setText(*text);
+}
+
+// Names the drive in the frame's title: whole where it fits, else shortened in its
+// middle with the whole name as the tool tip. Both as plain text: a pseudo-drive's path
+// may hold "&" or markup.
+void DiscInfoFrameTitle(QGroupBox &frame, const QString &name)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(&frame);
+    option.text = name;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label = frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &frame);
+    const QFontMetrics metrics = frame.fontMetrics();
+    // The title keeps the style's indent at both ends, and its padding.
+    const int padding = qMax(0, label.width() - metrics.horizontalAdvance(name));
+    const int room = frame.width() - 2 * qMax(0, label.left()) - padding;
+    const QString shown = metrics.elidedText(name, Qt::ElideMiddle, qMax(0, room));
+    frame.setTitle(QString(shown).replace(u'&', QStringLiteral("&&")));
+    frame.setToolTip(shown == name ? QString() : Qt::convertFromPlainText(name, Qt::WhiteSpaceNoWrap));
 }
 
 } // namespace
@@ -133,7 +154,7 @@ void frmDiscInfo::ShowDiscInfo(DiscEngine *objCDR, QWidget *frmParent)
         return;
     }
     // The frame names the drive whose disc it describes.
-    fraInfo->setTitle(WriterLists::selectedRow(*objCDR));
+    DiscInfoFrameTitle(*fraInfo, WriterLists::selectedRow(*objCDR));
     wEffects::ShowWindow(frmParent, this, 0, frmParent, true);
     SetStatus();
 }

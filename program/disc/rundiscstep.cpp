@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QLineEdit>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -37,6 +38,13 @@ constexpr int EraseVideo = 103;
 constexpr int WriteVideo = 106;
 
 const QString LineBreak = QStringLiteral("\r\n");
+
+// What a session left open for another costs on a disc written in sequence, in blocks:
+// its lead-out (as long as a disc's first session has it) and the next session's lead-in.
+constexpr qint64 OpenSessionBlocks = 6750 + 4500;
+// A file of 4 GiB or more lies in extents of up to this many bytes, each with a record of
+// its own in both directory trees: a block each at most.
+constexpr qint64 ExtentBytes = 0xFFFFF800;
 
 QWidget *MainWindow()
 {
@@ -227,6 +235,31 @@ bool RunDiscStep::DoEraseCD()
     if (!EraseWithDialog(*writer))
         return failRun(QStringLiteral("Erase operation Cancelled"));
     return true;
+}
+
+qint64 RunDiscStep::PartRoomBytes()
+{
+    CDRWOptions *page = Page();
+    DiscEngine *writer = Writer();
+    QTemporaryFile emptyPart;
+    if (!page || !writer || !emptyPart.open())
+        return -1;
+    // The image of the first disc around a part of no bytes: all it needs besides the part.
+    writer->ClearImage();
+    writer->setJolietNames(page->UseJoliet() != 0);
+    writer->setVolumeLabel(page->VolIdentifier());
+    writer->AddFile(ImagePath(), emptyPart.fileName());
+    qint64 image = 0;
+    if (page->Autorun() == 1) {
+        writer->AddFile(QStringLiteral("/Autorun.inf"), emptyPart.fileName());
+        ++image; // the autorun file's one block
+    }
+    image += writer->ImageSizeBlocks();
+    writer->ClearImage();
+    const qint64 session = writer->DiscIsOverwriteable() || page->FinalizeDisc() != 0 ? 0 : OpenSessionBlocks;
+    qint64 room = qMax<qint64>(0, writer->FreeBlocks(1) - image - session);
+    room -= 2 * (DiscEngine::BlocksToBytes(room) / ExtentBytes);
+    return DiscEngine::BlocksToBytes(room);
 }
 
 QString RunDiscStep::ImagePath() const

@@ -59,6 +59,12 @@ public:
     // its verification failed and was not retried (the run goes on: the caller offers a
     // retry); false when it succeeded, and when the step has ended the run itself.
     bool DoWriteCD() override;
+    // The largest part of a spanned archive the disc in the writer takes, in bytes: its
+    // free space less what the disc's image needs around the part (file system, the
+    // destination's folders, the autorun file; the part itself rounds up to whole blocks)
+    // and, on a disc written in sequence and left open for more sessions, the session's
+    // lead-out and the next one's lead-in. -1 without a writer.
+    qint64 PartRoomBytes();
     // The writer and the disc before a disc is written (modFunctions::CheckCDRW).
     bool CheckCDRW() override;
     // The page's completion events: a write, an erase has ended.

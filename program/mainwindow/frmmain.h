@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "program/run/runresults.h"
 #include "program/store/mainwindowlink.h"
 
 #include <QMainWindow>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class AnimationControl;
 class ArchiveMarks;
@@ -440,6 +442,9 @@ private:
                       qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
                       const QString &roomLine, const QString &keptAside);
     void TestCompleted(int xResult, const QString &LastErr);
+    // At the end of a run whose zip completed: logs the run's duration and prints it and
+    // the zip's file counts in the results window's statistics.
+    void PrintStatistics();
     // The completion notice: the slide-in notice in an unattended run, else a message box
     // that closes after seconds (0: it stays); one subject to the message option is shown
     // only when the option is on and the CD page does not write natively.
@@ -462,6 +467,9 @@ private:
     // The run's zip left out files it should have taken: the run does not count as a
     // success, whatever comes after.
     bool m_FilesLeftOut = false;
+    // The file counts of the run's zip, once it completed soundly: the results window's
+    // statistics are printed from them at the run's end.
+    std::optional<RunResults::FileCounts> m_ZipCounts;
     // The highest disk of a spanned set the zip has asked for in this run (0: none).
     qint32 m_SpanDisk = 0;
     // The run's Cancel question is open: the archive test waits for its answer.

@@ -11,6 +11,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
+#include "program/disc/rundiscstep.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/run/archivemarks.h"
 #include "program/run/backup.h"
@@ -133,6 +134,7 @@ void frmMain::OpenRun()
 {
     m_RunOpen = true;
     m_FilesLeftOut = false;
+    m_ZipCounts.reset();
     m_CancelAsked = false;
     m_CancelRequested = false;
     m_ArchiveInPlace = false;
@@ -219,6 +221,10 @@ void frmMain::DoBackup()
             qint64 splitKb = qint64(cd->DiscFreeBytes() / 1024);
             if (splitKb > MediumReserveKb)
                 splitKb -= MediumReserveKb;
+            // Each part lies on its disc inside an image of its own: no larger than the
+            // room the image leaves it, also on a nearly full disc.
+            if (const qint64 room = m_DiscStep->PartRoomBytes(); room >= 0)
+                splitKb = qMin(splitKb, room / 1024);
             // Below the engine's smallest piece the disc cannot take the archive.
             if (splitKb * 1024 < ZipSplitSink::MinimumPieceSize) {
                 modCommon::Trace(QStringLiteral("The disc has too little free space for the backup (%1 Kb).")
@@ -341,6 +347,21 @@ void frmMain::cmdCancel_Click()
         cd->CancelWrite();
 }
 
+void frmMain::PrintStatistics()
+{
+    const std::optional<RunResults::FileCounts> counts = std::exchange(m_ZipCounts, std::nullopt);
+    if (!counts)
+        return;
+    // The duration runs to the run's end, past the disc write and the archive test; the
+    // log says it in the words the results window shows.
+    const QStringList statistics = RunResults::Statistics(RunState::TimeBak.time(), Clock::now().time(), *counts);
+    modCommon::Trace(statistics.first().trimmed(), false, true);
+    if (LogViewerWindow *viewer = LogViewerWindow::load()) {
+        for (const QString &line : statistics)
+            viewer->PrintStats(line);
+    }
+}
+
 void frmMain::DoCleanup(bool bSuccess)
 {
     if (!m_RunOpen)
@@ -389,6 +410,7 @@ void frmMain::DoCleanup(bool bSuccess)
     // running gives its archive up when it completes.
     if (!RunState::InPreview && XZip->ActiveOperation() != ZipEngine::ZipOperation)
         PendingArchive::discard();
+    PrintStatistics();
     if (!bSuccess)
         modCommon::Trace(QStringLiteral("Backup Process Failed!"), true, true);
     else if (!RunState::InPreview)

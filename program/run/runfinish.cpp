@@ -163,17 +163,15 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
                                                 RunState::DateBak),
                      false, true);
 
-    // The statistics wait in the log viewer for the results window at the end of the run.
+    // The chart waits in the log viewer for the results window at the end of the run; the
+    // statistics are printed there, once the run's duration is known (a disc write or the
+    // archive test may follow the zip).
     if (LogViewerWindow *viewer = LogViewerWindow::load()) {
         viewer->DoChart(RunResults::WholeKilobytes(lBytesProcessed), RunResults::WholeKilobytes(lBytesOutput),
                         nCompressionRatio);
-        const QString lineBreak = QStringLiteral("\r\n");
-        viewer->PrintStats(RunResults::DurationText(started, EndTime) + lineBreak);
-        viewer->PrintStats(QString::number(lFilesProcessed) + QStringLiteral(" Files Processed") + lineBreak);
-        viewer->PrintStats(QString::number(lFilesSkipped) + QStringLiteral(" Files Skipped") + lineBreak);
-        viewer->PrintStats(QString::number(lFilesTotal) + QStringLiteral(" Files Total") + lineBreak);
         viewer->setShowStats(1, true);
     }
+    m_ZipCounts = RunResults::FileCounts{lFilesProcessed, lFilesSkipped, lFilesTotal};
 
     const GeneralOptions *general = General(this);
     const bool autoVerify = general && general->AutoVerify() != 0;

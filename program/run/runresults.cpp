@@ -130,4 +130,13 @@ QString DurationText(const QTime &start, const QTime &end)
     return text;
 }
 
+QStringList Statistics(const QTime &start, const QTime &end, const FileCounts &counts)
+{
+    const QString lineBreak = QStringLiteral("\r\n");
+    return {DurationText(start, end) + lineBreak,
+            QString::number(counts.processed) + QStringLiteral(" Files Processed") + lineBreak,
+            QString::number(counts.skipped) + QStringLiteral(" Files Skipped") + lineBreak,
+            QString::number(counts.total) + QStringLiteral(" Files Total") + lineBreak};
+}
+
 } // namespace RunResults

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QDate>
 #include <QTime>
@@ -58,6 +59,18 @@ QString ProcessedLine(const QString &archive, qint32 processed, qint32 total, qi
 // The zip's second result line: sizes, ratio, start and end times and the start date.
 QString CompressedLine(qint64 bytesProcessed, qint64 bytesOutput, int ratio, const QTime &start, const QTime &end,
                        const QDate &date);
+
+// The files a zip took, left out and considered (folders are not counted).
+struct FileCounts
+{
+    qint32 processed = 0;
+    qint32 skipped = 0;
+    qint32 total = 0;
+};
+
+// The results window's statistics, in order: the duration from start to end, then the
+// files processed, skipped and in total, each ending with a line break.
+QStringList Statistics(const QTime &start, const QTime &end, const FileCounts &counts);
 
 // "Backup Duration: " and the hours, minutes and seconds from start to end that are not
 // 0 ("0 Seconds" for a run under a second); a run past midnight counts on into the next

@@ -5,6 +5,7 @@
 #include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
 #include "program/disc/cdrwoptions.h"
+#include "program/settings/filteroptions.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
@@ -13,6 +14,8 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/store/logviewerwindow.h"
+#include "program/viewers/frmlogviewer.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "program/disc/rundiscstep.h"
 #include "program/mainwindow/frmmain.h"
@@ -33,6 +36,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -545,6 +549,128 @@ TEST_F(DiscRunTest, ManualEraseAsksAndUsesTheEraseDialog)
                   c.root);
     }
     ProgramWindows::setLoader("frmErase", {});
+}
+
+// The results window as the run leaves it: what its statistics box was given to print.
+class StatisticsViewer : public frmLogViewer
+{
+public:
+    static QStringList &printed()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    void PrintStats(const QString &sText) override
+    {
+        printed() << sText;
+        frmLogViewer::PrintStats(sText);
+    }
+};
+
+// A tree with folders (one empty), links to a file and to a folder, written to a disc
+// that takes a minute and five seconds after the zip: the counts are of files and links,
+// the log's first result line and the results window agree, and the duration runs to the
+// run's end (the run's clock moves on as the write starts).
+TEST_F(DiscRunTest, ResultsCountFilesAndTheDurationRunsToTheRunsEnd)
+{
+    write(source + "/sub/c.txt", "gamma\n");
+    write(source + "/sub/deeper/d.txt", "delta\n");
+    QDir().mkpath(source + "/empty");
+    QFile::link(source + "/a.bin", source + "/link-to-a");
+    QFile::link(source + "/sub", source + "/link-to-sub");
+    const int files = 6; // a.bin, b.txt, c.txt, d.txt and the two links
+    // Folders go into the archive as entries of their own.
+    auto *filter = run.window->findChild<FilterOptions *>();
+    ASSERT_TRUE(filter);
+    filter->ExcludedAttributes()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    QDateTime now(QDate(2026, 3, 7), QTime(22, 0, 5));
+    Clock::setSource([&now] { return now; });
+    QObject::connect(cd->m_CDWriterXP, &DiscEngine::PreparingToWrite, run.window,
+                     [&now] { now = now.addSecs(65); });
+    StatisticsViewer::printed().clear();
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, [] { return new StatisticsViewer; });
+    MessageRecorder recorder;
+    run.window->DoBackup();
+    ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
+    EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+    expectArchiveOnDisc("/data.zip");
+    EXPECT_TRUE(output("unzip", {"-l", extractDisc(disc, m_dir.filePath("listed")) + "/data.zip"}).contains("empty/"));
+
+    const QString counted = QString(" Processed  %1 of  %1 files ( 0 files skipped)").arg(files);
+    const QStringList processed = run.trace().filter(" Processed ");
+    ASSERT_EQ(processed.size(), 1) << qPrintable(run.trace().join('\n'));
+    EXPECT_TRUE(processed.first().endsWith(counted)) << qPrintable(processed.first());
+    const QString duration = "Backup Duration: 1 Minute 5 Seconds ";
+    const QStringList statistics = {duration + "\r\n", QString("%1 Files Processed\r\n").arg(files),
+                                    "0 Files Skipped\r\n", QString("%1 Files Total\r\n").arg(files)};
+    EXPECT_EQ(StatisticsViewer::printed().join('|').toStdString(), statistics.join('|').toStdString());
+    // The log says the duration in the window's words, after the disc was written.
+    const QStringList log = runLog().split("\r\n");
+    const qsizetype said = log.indexOf(duration.trimmed() + "|False");
+    EXPECT_GT(said, log.indexOf("CD Writing Complete|False")) << qPrintable(runLog());
+}
+
+// Discs whose free space lies just at and just below what the image of the whole archive
+// needs (the writer refuses an image larger than the disc's free space): at it, one disc
+// takes the archive; a block below, the archive is spanned and each disc's image fits. A
+// disc written in sequence and left open for more sessions keeps room for the session's
+// lead-out and the next lead-in; one written anywhere, or closed, needs none.
+TEST_F(DiscRunTest, EachDiscTakesItsPartInsideItsImage)
+{
+    struct Case
+    {
+        const char *name;
+        bool overwriteable;
+        int finalize;
+        qint64 beyondWhole; // blocks beyond the whole archive's image
+        int discs;
+    };
+    const qint64 openSession = 6750 + 4500;
+    const Case cases[] = {
+        {"written anywhere, room for the whole", true, 0, 0, 1},
+        {"written anywhere, a block short", true, 0, -1, 2},
+        {"in sequence and closed, room for the whole", false, 1, 0, 1},
+        {"in sequence and closed, a block short", false, 1, -1, 2},
+        {"in sequence and left open, room for the whole and its session", false, 0, openSession, 1},
+        {"in sequence and left open, a block short", false, 0, openSession - 1, 2},
+    };
+    // The image of the whole archive, from a run to a roomy disc.
+    qint64 whole = 0;
+    {
+        ScriptedWriter roomy(0, {true, 0, {}}, 1);
+        roomy.script.medium.freeBlocks = 1 << 20;
+        placePage(ScriptedWriter::identity());
+        cd->setTestWrite(1);
+        MessageRecorder recorder;
+        run.window->DoBackup();
+        ASSERT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+        whole = cd->m_CDWriterXP->ImageSizeBlocks();
+        ASSERT_GT(whole, 0);
+        for (const QString &file : QDir(temp).entryList(QDir::Files))
+            QFile::remove(temp + "/" + file);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        ScriptedWriter scripted(0, {true, 0, {}}, 1);
+        scripted.script.medium.overwriteable = c.overwriteable;
+        scripted.script.medium.freeBlocks = whole + c.beyondWhole;
+        placePage(ScriptedWriter::identity());
+        cd->setTestWrite(1);
+        cd->setFinalizeDisc(c.finalize);
+        // As the configuration reads when it is opened for the run: the split size
+        // comes from the disc.
+        zip()->setSplitting(0);
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Yes, QMessageBox::Ok}; // go on despite the warnings; disc 2 inserted
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+        EXPECT_EQ(scripted.script.writes, c.discs) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_EQ(run.trace().filter("too small").join('\n').toStdString(), "");
+        for (const QString &file : QDir(temp).entryList(QDir::Files))
+            QFile::remove(temp + "/" + file);
+    }
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include "platform/disc/discburndrive.h"
 #include "program/disc/frmdiscinfo.h"
+#include "program/disc/writerlists.h"
 #include "program/store/modfreespace.h"
 #include "program/store/programwindows.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "tests/program/disc/discdialoghost.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -284,6 +288,60 @@ TEST_F(FrmDiscInfoScriptedTest, CodesOutsideTheTablesKeepTheLabel)
     EXPECT_EQ(runToEnd(m_engine, [&] { return m_engine.StartWrite(); }), QStringLiteral("complete"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(info->lblStatus->text(), QString());
+}
+
+// A pseudo-drive deep in folders with "&" and markup in their names, at 9, 12 and 14 pt:
+// the frame's title fits the frame, keeps both ends of the name and shortens its middle;
+// the tool tip holds the whole name as plain text. A short name stands whole, untipped.
+TEST_F(FrmDiscInfoTest, TheFrameNamesALongDriveWholeOrShortenedInItsMiddle)
+{
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    for (const char *name : {"Backups & <b>Archives</b>", "a folder with a rather long name", "and yet another one"})
+        folder += QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString disc = folder + QStringLiteral("/disc.iso");
+    QFile(disc).open(QIODevice::WriteOnly);
+    FixedFreeSpaceBackend backend(LargeFreeBlocks);
+    DiscDevices::setBackend(&backend);
+    DiscDevices::setPseudoDrives({disc});
+    const QFont before = QApplication::font();
+    for (const int points : {9, 12, 14}) {
+        SCOPED_TRACE(points);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        DiscEngine engine;
+        ASSERT_TRUE(engine.SelectDevice(engine.DeviceCount() - 1));
+        DialogScript dialogs;
+        frmDiscInfo *info = showDiscInfo(engine);
+        ASSERT_TRUE(info);
+        const QString whole = WriterLists::selectedRow(engine);
+        ASSERT_TRUE(whole.contains(disc));
+        const QString shown = info->fraInfo->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        EXPECT_LT(info->fraInfo->fontMetrics().horizontalAdvance(shown), info->fraInfo->width());
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << qPrintable(shown);
+        const QStringList ends = shown.split(QChar(0x2026));
+        ASSERT_EQ(ends.size(), 2);
+        EXPECT_TRUE(whole.startsWith(ends[0]) && whole.endsWith(ends[1])) << qPrintable(shown);
+        EXPECT_FALSE(ends[1].isEmpty());
+        QTextDocument tip;
+        tip.setHtml(info->fraInfo->toolTip());
+        EXPECT_EQ(tip.toPlainText(), whole);
+        delete info;
+    }
+    QApplication::setFont(before);
+    DiscDevices::setPseudoDrives({});
+    DiscDevices::setBackend(nullptr);
+}
+
+TEST_F(FrmDiscInfoScriptedTest, AShortDriveNameStandsWhole)
+{
+    DialogScript dialogs;
+    frmDiscInfo *info = showDiscInfo(m_engine);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fraInfo->title(), WriterLists::selectedRow(m_engine));
+    EXPECT_TRUE(info->fraInfo->toolTip().isEmpty());
 }
 
 } // namespace

@@ -165,8 +165,9 @@ TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
     EXPECT_EQ(sessionLines(discToc(drives.second)), 0) << discToc(drives.second).toStdString();
 }
 
-// A disc backup larger than the disc: the run fails saying how much the write needs and how
-// much the disc has free, and the archive packed for it leaves the temporary folder.
+// A disc backup larger than the disc, never spanned: the run fails saying how much the write
+// needs and how much the disc has free, and the archive packed for it leaves the temporary
+// folder. (A spanned backup splits its parts to what each disc takes.)
 TEST_F(ChildDiscTest, ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
 {
     const QString drives = child.folder("small");
@@ -181,14 +182,13 @@ TEST_F(ChildDiscTest, ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
     RunFiles::write(source + "/big.bin", RunFiles::noise(3 << 20));
     child.handOver(source);
     child.writeScheduled("Disc", {source}, disc, "Data.zip", 1, 0,
-                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\n");
+                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\n"
+                         "[SpanningOptions]\nSpanNever=True\nSpanAlways=False\nSpanRemovable=False\n");
     discPackedInTemporaryFolder(child, "Disc");
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Disc", 60000));
     EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "Error");
     const QStringList log = child.applicationLog();
-    // The run spans the archive over discs of the size the writer reports, so the part the
-    // write needs may be smaller than the whole backup: what matters is both sizes said.
     const QRegularExpression sizes("The disc is too small: the write needs (\\d+\\.\\d) MB, the disc has (\\d+\\.\\d) MB free\\.");
     const auto said = std::find_if(log.begin(), log.end(), [&](const QString &line) { return sizes.match(line).hasMatch(); });
     ASSERT_NE(said, log.end()) << log.join('\n').toStdString();

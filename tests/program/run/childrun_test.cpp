@@ -129,7 +129,9 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
         << taken.join(' ').toStdString();
 
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "/Kept.zip Processed  5 of  9 files ( 4 files skipped)")) << log.join('\n').toStdString();
+    // Files only: a.txt and docs/b.txt taken; x.txt, y.txt, noread.txt and the folder
+    // nobody could list (for the files it holds) left out. The folders taken are no files.
+    EXPECT_TRUE(logHas(log, "/Kept.zip Processed  2 of  6 files ( 4 files skipped)")) << log.join('\n').toStdString();
     EXPECT_TRUE(logHas(log, "The previous archive is kept as " + dest + "/Kept1.zip|True"));
     EXPECT_TRUE(logHas(log, "Operation completed, but some files could not be processed.|True"));
     EXPECT_FALSE(logHas(log, "Backup Completed - With Warnings"));

@@ -218,7 +218,10 @@ TEST_F(RunFinishTest, ArchiveTestEndsTheRun)
             EXPECT_EQ(recorder.boxes, QStringList{Succeeded + "\r\n" + failure});
             EXPECT_EQ(status(), "Error");
         } else {
-            EXPECT_EQ(trace.last(), "Testing Completed Successfully");
+            // The run's duration, to its end, closes the trace.
+            ASSERT_GE(trace.size(), 2);
+            EXPECT_EQ(trace[trace.size() - 2], "Testing Completed Successfully");
+            EXPECT_TRUE(trace.last().startsWith("Backup Duration: ")) << trace.last().toStdString();
             EXPECT_EQ(recorder.boxes, QStringList{Succeeded + "\r\nTesting Completed Successfully"});
             EXPECT_EQ(status(), "OK");
             EXPECT_EQ(tool("cmp", {reference, archive}), 0);
