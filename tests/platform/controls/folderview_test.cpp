@@ -258,7 +258,8 @@ TEST_F(FolderViewTest, DeepFoldersWithLongNamesScrollSideways)
         open(opened);
     }
     QTreeView &tree = *view.TreeView();
-    const QModelIndex deepest = node(opened);
+    // The model may still sort or add rows as events are handled: the index must follow.
+    const QPersistentModelIndex deepest = node(opened);
     tree.scrollTo(deepest);
     QApplication::processEvents();
     const QRect row = tree.visualRect(deepest);
