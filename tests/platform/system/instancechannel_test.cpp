@@ -250,7 +250,7 @@ TEST_F(InstanceChannelTest, OversizedMessageIsDroppedUnanswered)
     const bool answered = runAside<bool>([&] {
         QLocalSocket socket;
         socket.connectToServer(path);
-        if (!socket.waitForConnected(5000))
+        if (!socket.waitForConnected(TestEnvironment::HangGuardMilliseconds))
             return true;
         QByteArray header(8, '\0');
         qToLittleEndian<quint32>(InstanceChannel::MaximumSize + 1, header.data() + 4);

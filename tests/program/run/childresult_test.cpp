@@ -7,6 +7,7 @@
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -305,7 +306,8 @@ TEST_F(ChildResultTest, ASaveFromTheWindowKeepsWhatTheRunLeft)
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("Docs", "Backup", "Status") == "OK"; }, 30000))
         << child.applicationLog().join('\n').toStdString();
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("Docs", "When", "LastSuccessfulUTC") != "(none)"; }, 5000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("Docs", "When", "LastSuccessfulUTC") != "(none)"; },
+                                          TestEnvironment::HangGuardMilliseconds));
     const QString instant = child.stored("Docs", "When", "LastSuccessfulUTC");
     const QByteArray afterRun = RunFiles::read(configuration);
 

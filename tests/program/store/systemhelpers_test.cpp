@@ -4,10 +4,13 @@
 #include "platform/system/powermanager.h"
 #include "platform/system/processpriority.h"
 #include "platform/system/shellopen.h"
+#include "tests/testmain/testenvironment.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -97,13 +100,21 @@ TEST(modShell, OpenFileResults)
     EXPECT_EQ(opened, QStringList({file + "@" + dir.path()}));
 }
 
+// The watch counts from its start, and again from a reset: never more than a clock started
+// just before it sees, however long the machine takes.
 TEST(CStopWatch, CountsFromReset)
 {
+    QElapsedTimer beforeStart;
+    beforeStart.start();
     CStopWatch watch;
-    EXPECT_LT(watch.Elapsed(), 1000u);
+    EXPECT_LE(watch.Elapsed(), quint64(beforeStart.elapsed()));
     EXPECT_EQ(watch.MinimumResolution(), 1);
+    // Time the watch has counted, then a reset: it counts from the reset, not its start.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Elapsed() >= 20; }, TestEnvironment::HangGuardMilliseconds));
+    QElapsedTimer beforeReset;
+    beforeReset.start();
     watch.Reset();
-    EXPECT_LT(watch.Elapsed(), 1000u);
+    EXPECT_LE(watch.Elapsed(), quint64(beforeReset.elapsed()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "program/ui/benchmark.h"
 #include "tests/program/ui/columnpauseseam.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -17,11 +18,16 @@ TEST(modCredits, PauseIsHalfTheBenchmarkHalvesToEven)
         EXPECT_EQ(modCredits::ColumnPause(benchmark), pause) << benchmark;
 }
 
-TEST(modCredits, BenchmarkIsAShortMeasure)
+// The benchmark is the loop's own time: never negative, and never more than the call took
+// as a clock around it sees it (however busy the machine).
+TEST(modCredits, BenchmarkMeasuresOnlyItsOwnLoop)
 {
+    QElapsedTimer around;
+    around.start();
     const int ms = modFunctions::GetBenchmark();
+    const qint64 whole = around.elapsed();
     EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LE(ms, whole);
 }
 
 // The about box: its logo picture box, and the image it paints.
