@@ -21,6 +21,12 @@ std::unique_ptr<QTemporaryDir> &tempDir()
     return dir;
 }
 
+std::unique_ptr<QTemporaryDir> &runtimeDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
 void setFolder(const char *variable, const QString &path)
 {
     QDir().mkpath(path);
@@ -60,9 +66,14 @@ void setUp()
     setFolder("XDG_CONFIG_HOME", base + QStringLiteral("/home/.config"));
     setFolder("XDG_DATA_HOME", base + QStringLiteral("/home/.local/share"));
     setFolder("XDG_CACHE_HOME", base + QStringLiteral("/home/.cache"));
-    setFolder("XDG_RUNTIME_DIR", base + QStringLiteral("/runtime"));
-    QFile::setPermissions(base + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The program's sockets live in the runtime folder, and a socket's path may not pass
+    // 107 bytes: the folder lies in /tmp with a short name, however long TMPDIR is (the
+    // session's own runtime folder, /run/user/<id>, is as short).
+    runtimeDir() = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/pendrel-run-XXXXXX"));
+    if (!runtimeDir()->isValid())
+        qFatal("cannot make a runtime folder in /tmp");
+    setFolder("XDG_RUNTIME_DIR", runtimeFolder());
+    QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setSansSerif(sansSerif(), base + QStringLiteral("/fonts.conf"));
     // Offscreen always; a test may start a child of itself on other offscreen screens
     // (a screens file of the offscreen platform) through PENDREL_TEST_PLATFORM.
@@ -74,7 +85,7 @@ void setUp()
     // No test may reach the machine's services (logind would really shut it down):
     // the system bus points at a socket that does not exist.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS",
-            "unix:path=" + QFile::encodeName(base + QStringLiteral("/runtime/no-system-bus")));
+            "unix:path=" + QFile::encodeName(runtimeFolder() + QStringLiteral("/no-system-bus")));
 }
 
 QString sansSerif()
@@ -86,6 +97,11 @@ QString sansSerif()
 QString root()
 {
     return tempDir()->path();
+}
+
+QString runtimeFolder()
+{
+    return runtimeDir()->path();
 }
 
 QString programFolder()

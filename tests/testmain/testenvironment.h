@@ -33,6 +33,8 @@ QString sansSerif();
 // The temporary root folder and the program folder inside it.
 QString root();
 QString programFolder();
+// The runtime folder (XDG_RUNTIME_DIR), outside the root: its sockets' paths stay short.
+QString runtimeFolder();
 
 // The source and build trees (for fixtures and built helper programs).
 QString sourceDir();

@@ -142,7 +142,7 @@ protected:
     void SetUp() override
     {
         path = InstanceChannel::socketPath(QStringLiteral("ChannelTest"));
-        ASSERT_EQ(path, TestEnvironment::root() + "/runtime/ChannelTest");
+        ASSERT_EQ(path, TestEnvironment::runtimeFolder() + "/ChannelTest");
         QFile::remove(path);
     }
 

@@ -12,6 +12,7 @@
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
 #include "program/wizard/frmappoptions.h"
+#include "tests/testmain/rowclick.h"
 #include "tests/testmain/scopedtimezone.h"
 
 #include <QAction>
@@ -109,7 +110,7 @@ protected:
         for (int row = 0; row < list->topLevelItemCount(); ++row) {
             QTreeWidgetItem *item = list->topLevelItem(row);
             if (item->text(0) == name) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+                clickShownRow(*list, item);
                 QApplication::processEvents();
                 return;
             }

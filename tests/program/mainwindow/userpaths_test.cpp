@@ -28,6 +28,7 @@
 #include "listbox/mllistbox.h"
 #include "tests/platform/desktop/trayiconseam.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/rowclick.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAbstractButton>
@@ -184,14 +185,9 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
-    QPoint rowCentre(const QString &name) const
-    {
-        return window->lvConfig->visualItemRect(row(name)).center();
-    }
-
     void clickRow(const QString &name, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(window->lvConfig->viewport(), button, {}, rowCentre(name));
+        clickShownRow(*window->lvConfig, row(name), button);
         QCoreApplication::processEvents();
     }
 

@@ -3,6 +3,7 @@
 // window's own unsaved edits kept across the wizard.
 #include "tests/program/run/namedfolders.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/rowclick.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "listbox/mllistbox.h"
@@ -400,8 +401,7 @@ TEST_F(WizardRunTest, AQuickBackupCancelledAtTheSaveQuestionRunsNothing)
     QTreeWidgetItem *row = run.window->lvConfig->itemByKey("Open.");
     ASSERT_TRUE(row);
     RunState::LastConfig = 0;
-    QTest::mouseClick(run.window->lvConfig->viewport(), Qt::LeftButton, {},
-                      run.window->lvConfig->visualItemRect(row).center());
+    clickShownRow(*run.window->lvConfig, row);
     run.window->DSXP->Commands(QStringLiteral("miFProperties"))->trigger();
     ASSERT_TRUE(RunState::EditingBackup);
     auto &fileName = NamedControls::require<QLineEdit>(run.window, "txtFileName");

@@ -255,17 +255,18 @@ TEST(HandOver, AnotherUserCannotDeliverAHandOver)
     // Closed again afterwards: Qt refuses a runtime folder others may enter and falls back
     // to one that every process of the user shares, where the tests that follow would meet
     // other programs' instances.
+    const QString runtime = TestEnvironment::runtimeFolder();
     struct Reclose
     {
-        QString root;
+        QString root, runtime;
         ~Reclose()
         {
             ::chmod(QFile::encodeName(root).constData(), 0700);
-            ::chmod(QFile::encodeName(root + "/runtime").constData(), 0700);
+            ::chmod(QFile::encodeName(runtime).constData(), 0700);
         }
-    } reclose{root};
+    } reclose{root, runtime};
     ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(root + "/runtime").constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0711), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
     const QString other = root + "/other";
     ASSERT_TRUE(QDir().mkdir(other));
