@@ -63,8 +63,12 @@ endfunction()
 # pendrel_add_font_runs(FILTER filter): the tests of the current tests folder's binary that
 # FILTER selects (a GoogleTest filter) run again with each other sans serif that
 # scripts/install-deps.sh installs as the desktop's font; the binary's own runs have
-# DejaVu Sans (tests/testmain/testenvironment.h).
+# DejaVu Sans (tests/testmain/testenvironment.h). The sanitizer build leaves them out: a
+# face changes measures, not what the program reads, and the binary's own run covers that.
 function(pendrel_add_font_runs)
+  if(PENDREL_SANITIZE)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "test_${rel}")

@@ -21,6 +21,7 @@ QString pluginFolder()
 } // namespace
 
 ChildHand::ChildHand(ChildProgram &child)
+    : m_child(child)
 {
     if (!QFileInfo(pluginFolder() + QStringLiteral("/generic/libpendrel_test_hand.so")).isReadable()) {
         m_why = QStringLiteral("the test hand is not built in ") + pluginFolder();
@@ -40,6 +41,12 @@ ChildHand::ChildHand(ChildProgram &child)
 QString ChildHand::unusable() const
 {
     return m_why;
+}
+
+void ChildHand::shortenLimit(const QString &property, int milliseconds)
+{
+    m_properties << property + u'=' + QString::number(milliseconds);
+    m_child.setEnvironment(QStringLiteral("PENDREL_HAND_PROPERTIES"), m_properties.join(u';'));
 }
 
 bool ChildHand::reached(int milliseconds)

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class ChildProgram;
 
@@ -20,6 +21,10 @@ public:
 
     // Why no hand can be put into the program here; empty when one can.
     QString unusable() const;
+    // Shortens a real-time limit of the program started next (the application property
+    // the program reads it from, as "keyringAnswerMilliseconds"): the test need not wait
+    // the user's limit out.
+    void shortenLimit(const QString &property, int milliseconds);
     // Waits until the started program's hand has reached back; whether it did.
     bool reached(int milliseconds = 30000);
 
@@ -50,6 +55,8 @@ private:
     // Sends one command and waits for its answer line.
     QString ask(const QString &command);
 
+    ChildProgram &m_child;
+    QStringList m_properties;
     QString m_why;
     QLocalServer m_server;
     QPointer<QLocalSocket> m_socket;

@@ -2,8 +2,9 @@
 // Service of the test's own, on a private bus the child is given, holds every item locked
 // and never answers its unlock prompt. Started at log-on the run fails at once, no prompt
 // raised; started by hand the prompt is raised, the windows answer while it is open, and
-// the run gives up on it after the program's limit. Either way the log names the keyring,
-// not a missing password.
+// the run gives up on it after the program's limit (shortened from the user's minute to
+// ten seconds, long enough for the windows' answer on a busy machine). Either way the log
+// names the keyring, not a missing password.
 #include "platform/profile/inifile.h"
 #include "tests/platform/desktop/lockedkeyring.h"
 #include "tests/program/run/childhand.h"
@@ -47,6 +48,7 @@ TEST(ChildKeyringTest, ALockedKeyringEndsTheRunWithItsReasonAfterABoundedWait)
         child.makeDue("Secret");
 
         ChildHand hand(child);
+        hand.shortenLimit("keyringAnswerMilliseconds", 10000);
         ASSERT_TRUE(c.atLogOn ? child.start() : child.startByHand());
         if (!c.atLogOn && hand.unusable().isEmpty()) {
             // While the prompt is open the program's windows answer.

@@ -15,6 +15,9 @@
 // Keys and clicks are real events through the program's event system, sent from the
 // program's own event loop after the answer "ok": what they start (a run, a modal box)
 // may hold that loop for a long while, and later commands are still answered meanwhile.
+// At its start the hand sets the application properties PENDREL_HAND_PROPERTIES names
+// ("name=value" pairs separated by ';'): the real-time limits the program lets a test
+// shorten ("keyringAnswerMilliseconds").
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -220,6 +223,13 @@ private:
     QLocalSocket m_socket;
 };
 
+void setApplicationProperties()
+{
+    const QString properties = qEnvironmentVariable("PENDREL_HAND_PROPERTIES");
+    for (const QString &pair : properties.split(u';', Qt::SkipEmptyParts))
+        qApp->setProperty(pair.section(u'=', 0, 0).toUtf8().constData(), pair.section(u'=', 1));
+}
+
 } // namespace
 
 class TestHandPlugin : public QGenericPlugin
@@ -232,6 +242,7 @@ public:
     {
         if (key.compare(QLatin1String("pendreltesthand"), Qt::CaseInsensitive) != 0 || socketName.isEmpty())
             return nullptr;
+        setApplicationProperties();
         return new TestHand(socketName);
     }
 };
