@@ -321,6 +321,8 @@ int ZipSplitSet::gatherScanned()
     m_joinedStart = whole.starts;
     m_joinedLength = found.end;
     QVector<EntryRecord> entries = found.entries;
+    for (const qsizetype endless : found.endless)
+        m_placeWarnings.insert(quint64(endless), ZipResult::WarnEntryEndUnknown);
     if (found.cut) {
         // Listed under its name, and named as cut short when read.
         m_cutShort.insert(quint64(entries.size()));
@@ -418,6 +420,9 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
         }
     }
     ZipCutArchive::Found found = ZipCutArchive::scan(file);
+    QSet<quint64> endless;
+    for (const qsizetype index : found.endless)
+        endless.insert(found.entries[index].localHeaderOffset);
     for (EntryRecord &local : found.entries)
         entries.emplace(local.localHeaderOffset, std::move(local));
     if (entries.empty())
@@ -429,6 +434,8 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     std::vector<ZipOverlap::Extent> reach;
     quint64 index = 0;
     for (const auto &[at, record] : entries) {
+        if (endless.contains(at))
+            m_placeWarnings.insert(index, ZipResult::WarnEntryEndUnknown);
         reach.push_back({at, at + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize, index});
         addRecord(index++, record);
         m_entryDisks.append(0);

@@ -96,7 +96,8 @@ public:
     // Whether the entry is one whose data the end of the archive (or of its last piece)
     // cut short: its local header alone is there.
     bool cutShort(quint64 index) const { return m_cutShort.contains(index); }
-    // Why the entry is never read for where it lies, as ZipArchiveReader::placeWarning().
+    // Why the entry is never read for where it lies, as ZipArchiveReader::placeWarning(),
+    // or for the end of its data that cannot be found (WarnEntryEndUnknown).
     int placeWarning(quint64 index) const { return m_placeWarnings.value(index); }
     // The stored bytes of the entry's name where they hold a NUL (libzip reads a blank
     // there); else empty.

@@ -508,3 +508,78 @@ TEST_F(ZipOtherWriters, ADamagedSizeInALargeArchiveCostsOneEntry)
         EXPECT_EQ(files.value(QStringLiteral("f/2999.txt")), QByteArray("entry 2999\n").repeated(2999 % 7 + 1));
     }
 }
+
+// An archive Python streamed to a pipe (every entry's sizes in a data descriptor after
+// its data) that lost its central directory: deflated, BZip2, LZMA and stored entries
+// are each followed to their descriptor and restored, also with zip64 descriptors; an
+// entry whose descriptor is damaged is named as one whose end cannot be found, not as
+// cut short, and the entries after it are restored. Test says what Restore says.
+TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
+{
+    const QStringList names{QStringLiteral("deflated.txt"), QStringLiteral("bzip2.txt"), QStringLiteral("lzma.txt"),
+                            QStringLiteral("stored.bin")};
+    const auto contentOf = [](const QString &name) { return name == QStringLiteral("stored.bin") ? noise(20000, 5) : sampleText(300, int(name.size())); };
+    const struct
+    {
+        const char *form;
+        bool zip64;
+        const char *lostDescriptor; // the entry whose descriptor's signature is damaged
+    } cases[] = {
+        {"descriptors", false, nullptr},
+        {"zip64 descriptors", true, nullptr},
+        {"the BZip2 entry's descriptor damaged", false, "bzip2.txt"},
+        {"the LZMA entry's descriptor damaged", false, "lzma.txt"},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        const QString source = path(QStringLiteral("stream%1").arg(++number));
+        for (const QString &name : names)
+            writeFile(source + u'/' + name, contentOf(name));
+        const QString whole = path(QStringLiteral("stream%1.zip").arg(number));
+        // Written through an object that cannot seek or tell, as to a pipe.
+        const ZipTestTools::Run streamed = run(
+            TestEnvironment::python(),
+            QStringList{QStringLiteral("-c"),
+             QStringLiteral("import sys, zipfile\n"
+                            "class Pipe:\n"
+                            "    def __init__(self, f): self.f = f\n"
+                            "    def write(self, b): return self.f.write(b)\n"
+                            "    def flush(self): pass\n"
+                            "methods = [zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA, zipfile.ZIP_STORED]\n"
+                            "with open(sys.argv[3], 'wb') as out, zipfile.ZipFile(Pipe(out), 'w') as z:\n"
+                            "    for name, method in zip(sys.argv[4:], methods):\n"
+                            "        info = zipfile.ZipInfo(name, (2020, 5, 6, 7, 8, 10))\n"
+                            "        info.compress_type = method\n"
+                            "        with z.open(info, 'w', force_zip64=sys.argv[2] == '1') as f:\n"
+                            "            f.write(open(sys.argv[1] + '/' + name, 'rb').read())\n"),
+             source, c.zip64 ? QStringLiteral("1") : QStringLiteral("0"), whole} + names);
+        ASSERT_EQ(streamed.exitCode, 0) << streamed.output.toStdString();
+        QByteArray bytes = readFile(whole);
+        ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+        bytes.truncate(bytes.indexOf("PK\x01\x02"));
+        QMap<QString, QByteArray> expected;
+        const QString cut = path(QStringLiteral("stream%1-cut.zip").arg(number));
+        QStringList warnings{cut + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnArchiveCutShort)};
+        for (const QString &name : names) {
+            if (name == QLatin1String(c.lostDescriptor)) {
+                const qsizetype header = headerOf(bytes, name.toLatin1(), false);
+                const qsizetype next = bytes.indexOf("PK\x03\x04", header + 4);
+                const qsizetype descriptor = bytes.lastIndexOf("PK\x07\x08", next < 0 ? bytes.size() : next);
+                ASSERT_GT(descriptor, header);
+                bytes[descriptor + 3] = 9;
+                warnings << name + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnEntryEndUnknown);
+            } else {
+                expected.insert(name, contentOf(name));
+            }
+        }
+        writeFile(cut, bytes);
+        const QString out = cut + QStringLiteral("-out");
+        const Benched restored = extract(cut, out);
+        EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors) << restored.output.toStdString();
+        EXPECT_EQ(restored.warnings, warnings) << restored.output.toStdString();
+        EXPECT_EQ(filesOf(out), expected);
+        const Benched tested = test(cut);
+        EXPECT_EQ(tested.warnings, restored.warnings) << tested.output.toStdString();
+    }
+}
