@@ -386,8 +386,13 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     if (destination.size() >= PATH_MAX)
         return ZipResult::WarnNameTooLong; // a path the system cannot name
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
-    if (entry.isDirectory())
+    if (entry.isDirectory()) {
+        // Read as a test reads it (its local header checked, any data it holds): a folder
+        // entry the test calls damaged makes no folder.
+        if (const int warning = reader.readEntry(chosen.index, [](const char *, qint64) { return true; }))
+            return warning;
         return walk.open(destination, outcome) < 0 ? refusal(outcome) : 0;
+    }
     const qsizetype cut = destination.lastIndexOf('/');
     const QByteArray parent = cut > 0 ? destination.left(cut) : QByteArray("/");
     const int folder = walk.open(parent, outcome);

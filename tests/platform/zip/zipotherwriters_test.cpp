@@ -583,3 +583,48 @@ TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
         EXPECT_EQ(tested.warnings, restored.warnings) << tested.output.toStdString();
     }
 }
+
+// Every byte of a folder entry's local header and central record damaged in turn: Test
+// and Restore reach the same verdict on every entry, and Restore makes no folder under a
+// name its local header does not hold.
+TEST_F(ZipOtherWriters, ADamagedFolderEntryIsReportedByTestAndRestoreAlike)
+{
+    const QString tree = path(QStringLiteral("folder"));
+    writeFile(tree + QStringLiteral("/a.txt"), sampleText(20, 1));
+    writeFile(tree + QStringLiteral("/sub/b.txt"), sampleText(20, 2));
+    const QString archive = path(QStringLiteral("folder.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral("a.txt"), QStringLiteral("sub")}, tree).exitCode, 0);
+    const QByteArray sound = readFile(archive);
+    const qsizetype local = headerOf(sound, "sub/", false);
+    const qsizetype central = headerOf(sound, "sub/", true);
+    ASSERT_GT(local, 0);
+    ASSERT_GT(central, local);
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < 34; ++i)
+        places << local + i << central + i;
+    for (qsizetype i = 34; i < 50; ++i)
+        places << central + i;
+    int damagedFolders = 0;
+    for (const qsizetype at : places) {
+        SCOPED_TRACE(at);
+        QByteArray bytes = sound;
+        bytes[at] = char(bytes[at] ^ 0x55);
+        const QString damaged = path(QStringLiteral("folder%1.zip").arg(at));
+        writeFile(damaged, bytes);
+        const QString out = damaged + QStringLiteral("-out");
+        const Benched restored = extract(damaged, out);
+        const Benched tested = test(damaged);
+        QStringList restoredWarnings = restored.warnings;
+        QStringList testedWarnings = tested.warnings;
+        restoredWarnings.sort();
+        testedWarnings.sort();
+        EXPECT_EQ(restoredWarnings, testedWarnings) << restored.output.toStdString() << tested.output.toStdString();
+        EXPECT_EQ(restored.result, tested.result) << restored.output.toStdString() << tested.output.toStdString();
+        // A folder is made only under the name the archive holds for it.
+        for (const QString &made : QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            EXPECT_EQ(made, QStringLiteral("sub"));
+        if (!restored.warnings.filter(QStringLiteral("sub")).isEmpty())
+            ++damagedFolders;
+    }
+    EXPECT_GT(damagedFolders, 0);
+}
