@@ -167,7 +167,7 @@ bool holdsItsEntries(QFile &file, const EndRecords &one)
 bool readsThroughLibzip(const ZipDirectReader::Directory &directory)
 {
     return std::any_of(directory.places.begin(), directory.places.end(),
-                       [](const ZipDirectReader::Place &place) { return !place.direct && !place.overlaps; });
+                       [](const ZipDirectReader::Place &place) { return !place.direct && !place.overlaps && !place.damaged; });
 }
 
 // Text that is ASCII or UTF-8; false for other bytes.
@@ -733,17 +733,20 @@ QSet<QString> ZipArchiveReader::entryNames() const
     return names;
 }
 
-bool ZipArchiveReader::overlaps(quint64 index) const
+int ZipArchiveReader::placeWarning(quint64 index) const
 {
     if (m_set)
-        return m_set->overlaps(index);
-    return m_directory && index < m_directory->places.size() && m_directory->places[size_t(index)].overlaps;
+        return m_set->placeWarning(index);
+    if (!m_directory || index >= m_directory->places.size())
+        return 0;
+    const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+    return place.overlaps ? int(ZipResult::WarnOverlapping) : place.damaged ? int(ZipResult::WarnDataError) : 0;
 }
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
-    if (overlaps(index))
-        return ZipResult::WarnOverlapping;
+    if (const int warning = placeWarning(index))
+        return warning;
     if (m_direct && m_direct->takes(index))
         return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index)) // on a piece that is missing or cut short

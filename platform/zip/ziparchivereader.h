@@ -112,9 +112,12 @@ public:
     // reading by returning false); a ZipResult warning, or 0 when the data and their
     // CRC are sound (or the sink stopped).
     int readEntry(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
-    // Whether the entry's data overlap an earlier entry's (a zip bomb): readEntry()
-    // refuses it.
-    bool overlaps(quint64 index) const;
+    // Why the entry is refused for where it lies, as readEntry() refuses it: its data
+    // overlap an earlier entry's (a zip bomb: WarnOverlapping), or its recorded size
+    // runs over the whole header of another entry (WarnDataError), or (an archive read
+    // from its local headers) the end of its data cannot be found (WarnEntryEndUnknown);
+    // 0 when it is not.
+    int placeWarning(quint64 index) const;
     // Gives back the memory the shared central directory holds for the entries before
     // `index`, which none of the archive's readers reads again (a listing that has
     // passed them).

@@ -70,6 +70,31 @@ qint64 deflateLength(QIODevice &file, qint64 from)
     return length;
 }
 
+// The length of the data that start at `from` and end at a data descriptor (with its
+// signature) that gives that length: where the method's own stream tells no end (stored,
+// encrypted, or a method inflate does not read); -1 when none is found.
+qint64 lengthToDescriptor(QIODevice &file, qint64 from, bool zip64, bool stored)
+{
+    const QByteArray signature("PK\x07\x08", 4);
+    const qsizetype descriptorSize = zip64 ? 24 : 16;
+    for (qint64 block = from;; block += InflateBlock) {
+        if (!file.seek(block))
+            return -1;
+        // Past the block by a descriptor, to find one that straddles its end.
+        const QByteArray bytes = file.read(InflateBlock + descriptorSize);
+        for (qsizetype at = bytes.indexOf(signature); at >= 0 && at < InflateBlock; at = bytes.indexOf(signature, at + 1)) {
+            Reader d(bytes.constData() + at + 8, bytes.size() - at - 8);
+            const quint64 compressedSize = zip64 ? d.u64() : d.u32();
+            const quint64 size = zip64 ? d.u64() : d.u32();
+            const quint64 length = quint64(block - from + at);
+            if (d.ok() && compressedSize == length && (!stored || size == length))
+                return qint64(length);
+        }
+        if (bytes.size() < InflateBlock + descriptorSize)
+            return -1;
+    }
+}
+
 // The entry whose local header starts at `at`, and where it ends; false when it is
 // not whole.
 bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
@@ -82,9 +107,10 @@ bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
     const quint64 dataStart = at + quint64(header.size());
     const bool descriptor = entry.flags & FlagDataDescriptor;
     if (descriptor && entry.compressedSize == 0) {
-        if (entry.method != MethodDeflated || (entry.flags & FlagEncrypted))
-            return false; // its end is known only to the lost directory
-        const qint64 length = deflateLength(file, qint64(dataStart));
+        const bool inflated = entry.method == MethodDeflated && !(entry.flags & FlagEncrypted);
+        const qint64 length = inflated ? deflateLength(file, qint64(dataStart))
+                                       : lengthToDescriptor(file, qint64(dataStart), entry.zip64Sizes,
+                                                            entry.method == MethodStored && !(entry.flags & FlagEncrypted));
         if (length < 0)
             return false;
         entry.compressedSize = quint64(length);
@@ -120,6 +146,26 @@ bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
     return true;
 }
 
+// The place of the first local header at or after `from` that starts a whole entry; 0
+// when there is none.
+quint64 nextWholeEntry(QIODevice &file, quint64 from)
+{
+    const QByteArray signature("PK\x03\x04", 4);
+    for (quint64 block = from;; block += InflateBlock) {
+        if (!file.seek(qint64(block)))
+            return 0;
+        const QByteArray bytes = file.read(InflateBlock + 3);
+        for (qsizetype at = bytes.indexOf(signature); at >= 0 && at < InflateBlock; at = bytes.indexOf(signature, at + 1)) {
+            EntryRecord entry;
+            quint64 end = 0;
+            if (readEntry(file, block + quint64(at), entry, end))
+                return block + quint64(at);
+        }
+        if (bytes.size() < InflateBlock + 3)
+            return 0;
+    }
+}
+
 } // namespace
 
 namespace ZipCutArchive {
@@ -136,19 +182,29 @@ Found scan(QIODevice &file)
     if (first < 0)
         return found;
     quint64 at = quint64(first);
-    EntryRecord entry;
-    quint64 end = 0;
-    while (readEntry(file, at, entry, end)) {
-        found.entries.append(entry);
-        found.end = at = end;
-        entry = EntryRecord();
-    }
-    const QByteArray header = localHeaderBytes(file, at);
-    Reader r(header);
-    EntryRecord cut;
-    if (readLocalHeader(r, cut) && !cut.name.isEmpty()) {
-        cut.localHeaderOffset = at;
-        found.cut = std::move(cut);
+    for (;;) {
+        EntryRecord entry;
+        quint64 end = 0;
+        if (readEntry(file, at, entry, end)) {
+            found.entries.append(entry);
+            found.end = at = end;
+            continue;
+        }
+        const QByteArray header = localHeaderBytes(file, at);
+        Reader r(header);
+        EntryRecord lost;
+        if (!readLocalHeader(r, lost) || lost.name.isEmpty())
+            break;
+        lost.localHeaderOffset = at;
+        // A whole entry after it: this one's end is what cannot be found.
+        const quint64 next = nextWholeEntry(file, at + 4);
+        if (next == 0) {
+            found.cut = std::move(lost);
+            break;
+        }
+        found.endless.append(found.entries.size());
+        found.entries.append(lost);
+        at = next;
     }
     return found;
 }

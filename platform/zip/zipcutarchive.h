@@ -18,6 +18,9 @@ struct Found
     // As a central directory would describe them (without the attributes that only
     // the directory keeps).
     QVector<ZipFormat::EntryRecord> entries;
+    // Those of `entries` whose data end nowhere to be found (no descriptor gives their
+    // length), with a whole entry after them: listed, named when read.
+    QVector<qsizetype> endless;
     quint64 end = 0; // where the last whole entry ends
     // The entry after it whose local header is whole, with its name, but not its data
     // (the archive ends within them): named as cut short.
@@ -28,8 +31,10 @@ struct Found
 // that took one piece.
 bool startsWithEntry(QIODevice &file);
 // An entry whose data end is known only from a data descriptor is followed through its
-// deflate stream; the search stops at the first entry that is not whole, or whose end
-// cannot be found so (that entry is `cut` when its local header can be read).
+// deflate stream, or to the descriptor that gives its length; an entry whose end cannot
+// be found so is passed over to the next whole entry. The search stops at the first
+// entry that is not whole with none whole after it (that entry is `cut` when its local
+// header can be read).
 Found scan(QIODevice &file);
 
 } // namespace ZipCutArchive

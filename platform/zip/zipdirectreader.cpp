@@ -70,8 +70,22 @@ quint64 recordsHeld(const QByteArray &directory)
     return count;
 }
 
-// Marks the entries whose data overlap those of an entry before them: they are never read.
-void markOverlaps(int fd, std::span<ZipDirectReader::Place> places)
+// The record's figures that its local header repeats.
+DataPlace recordedPlace(const ZipDirectReader::Place &place)
+{
+    DataPlace recorded;
+    recorded.method = place.method;
+    recorded.flags = place.flags;
+    recorded.dosTime = place.dosTime;
+    recorded.crc = place.crc;
+    recorded.compressedSize = place.compressedSize;
+    recorded.size = place.size;
+    return recorded;
+}
+
+// Marks the entries whose data overlap those of an entry before them, and those whose
+// place shows them damaged: they are never read.
+void markOverlaps(int fd, const QByteArray &records, std::span<ZipDirectReader::Place> places)
 {
     // Nearly every archive lists its entries in the order of their data, one after the
     // other: that is seen in one pass, without sorting (nor reading a local header).
@@ -85,21 +99,31 @@ void markOverlaps(int fd, std::span<ZipDirectReader::Place> places)
         return;
     // Otherwise each entry reaches from its own local header as far as its name and
     // extra fields there and its data go: a header that holds another name than the
-    // record (a damaged entry, refused when read) does not cost its neighbour.
-    const auto leastEnd = [fd](const ZipDirectReader::Place &place) {
-        char header[LocalHeaderSize];
-        if (!readAt(fd, header, LocalHeaderSize, place.header) || u32At(header) != LocalHeaderSignature)
-            return place.header + LocalHeaderSize + place.compressedSize; // never read: the least it can take
-        return place.header + LocalHeaderSize + u16At(header + 26) + u16At(header + 28) + place.compressedSize;
-    };
+    // record (a damaged entry, refused when read) does not cost its neighbour, and a
+    // whole header that agrees with its record is not lost to a size that runs over it.
     std::vector<ZipOverlap::Extent> extents;
     extents.reserve(places.size());
+    QByteArray header;
     for (size_t i = 0; i < places.size(); ++i) {
         const ZipDirectReader::Place &place = places[i];
-        extents.push_back({place.header, leastEnd(place), i});
+        ZipOverlap::Extent extent{place.header, place.header + LocalHeaderSize + place.compressedSize, i};
+        header.resize(LocalHeaderSize);
+        if (readAt(fd, header.data(), LocalHeaderSize, place.header) && u32At(header.constData()) == LocalHeaderSignature) {
+            const quint64 fields = quint64(u16At(header.constData() + 26)) + u16At(header.constData() + 28);
+            extent.leastEnd += fields;
+            header.resize(qsizetype(LocalHeaderSize + fields));
+            extent.whole = readAt(fd, header.data() + LocalHeaderSize, fields, place.header + LocalHeaderSize)
+                && localHeaderAgrees(header, recordedPlace(place), QByteArray::fromRawData(records.constData() + place.nameAt, place.nameLength));
+        }
+        extents.push_back(extent);
     }
-    for (const quint64 index : ZipOverlap::overlapping(std::move(extents))) {
+    const ZipOverlap::Verdict verdict = ZipOverlap::judge(std::move(extents));
+    for (const quint64 index : verdict.overlapping) {
         places[index].overlaps = true;
+        places[index].direct = false;
+    }
+    for (const quint64 index : verdict.damaged) {
+        places[index].damaged = true;
         places[index].direct = false;
     }
 }
@@ -167,7 +191,7 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
     }
     directory->places = std::span<Place>(places, size_t(count));
-    markOverlaps(directory->fd, directory->places);
+    markOverlaps(directory->fd, directory->bytes, directory->places);
     return directory;
 }
 
@@ -236,14 +260,7 @@ bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
     const char *local = bytes(place.header, length);
     if (!local)
         return false;
-    DataPlace central;
-    central.method = place.method;
-    central.flags = place.flags;
-    central.dosTime = place.dosTime;
-    central.crc = place.crc;
-    central.compressedSize = place.compressedSize;
-    central.size = place.size;
-    return localHeaderAgrees(QByteArray::fromRawData(local, qsizetype(length)), central,
+    return localHeaderAgrees(QByteArray::fromRawData(local, qsizetype(length)), recordedPlace(place),
                              QByteArray::fromRawData(m_directory->bytes.constData() + place.nameAt, place.nameLength));
 }
 

@@ -38,6 +38,7 @@ public:
         qsizetype nameAt = 0; // in the directory's bytes
         bool direct = false; // read here
         bool overlaps = false; // its data overlap an earlier entry's: it is never read
+        bool damaged = false; // its place shows it damaged: it is never read
     };
     // The central directory with the archive it was read from, open for reading.
     struct Directory

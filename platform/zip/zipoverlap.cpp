@@ -4,21 +4,30 @@
 
 namespace ZipOverlap {
 
-std::vector<quint64> overlapping(std::vector<Extent> extents)
+Verdict judge(std::vector<Extent> extents)
 {
     std::stable_sort(extents.begin(), extents.end(), [](const Extent &a, const Extent &b) { return a.start < b.start; });
-    std::vector<quint64> found;
-    quint64 reached = 0; // where the data of the entries taken so far end
-    bool first = true;
+    Verdict verdict;
+    const Extent *last = nullptr; // the entry taken last: those taken lie apart
     for (const Extent &extent : extents) {
-        if (!first && extent.start < reached) {
-            found.push_back(extent.index);
+        if (!last || extent.start >= last->leastEnd) {
+            last = &extent;
             continue;
         }
-        reached = std::max(reached, extent.leastEnd);
-        first = false;
+        // The entry starts within the data of the one taken last. Data that really are
+        // shared (one header for two records, or one end for both) make a zip bomb. A
+        // record that points into data where no header of its own lies is damaged; a
+        // whole header there shows that the size of the one taken last is wrong.
+        if (extent.start == last->start || extent.leastEnd == last->leastEnd) {
+            verdict.overlapping.push_back(extent.index);
+        } else if (!extent.whole) {
+            verdict.damaged.push_back(extent.index);
+        } else {
+            verdict.damaged.push_back(last->index);
+            last = &extent;
+        }
     }
-    return found;
+    return verdict;
 }
 
 } // namespace ZipOverlap

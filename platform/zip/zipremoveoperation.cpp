@@ -116,7 +116,7 @@ int ZipRemoveOperation::refusal() const
     if (!reader.damages().isEmpty())
         return ZipResult::DamagedUnchangeable;
     for (quint64 i = 0, count = reader.entryCount(); i < count; ++i) {
-        if (reader.overlaps(i))
+        if (reader.placeWarning(i) != 0)
             return ZipResult::DamagedUnchangeable;
     }
     return ZipResult::Success;

@@ -29,6 +29,7 @@ bool isError(int warning)
     case WarnNameWithNul:
     case WarnDirectoryDamaged:
     case WarnEntryCutShort:
+    case WarnEntryEndUnknown:
         return true;
     default:
         return false;
@@ -144,6 +145,9 @@ QString warningText(int code)
                               "The entries it does not describe were read from their local headers.");
     case WarnEntryCutShort:
         return QStringLiteral("The file is cut short: the archive ends within its data.");
+    case WarnEntryEndUnknown:
+        return QStringLiteral("The end of the file's data cannot be found (the archive has lost its central directory); "
+                              "the entry was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

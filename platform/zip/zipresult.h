@@ -63,6 +63,7 @@ enum Warning : int {
     WarnNameWithNul = 34,
     WarnDirectoryDamaged = 35, // the entries it cannot describe are read from their local headers
     WarnEntryCutShort = 36, // the archive (or its last piece) ends within the entry
+    WarnEntryEndUnknown = 37, // read from its local header, the end of its data is nowhere told
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

@@ -321,6 +321,8 @@ int ZipSplitSet::gatherScanned()
     m_joinedStart = whole.starts;
     m_joinedLength = found.end;
     QVector<EntryRecord> entries = found.entries;
+    for (const qsizetype endless : found.endless)
+        m_placeWarnings.insert(quint64(endless), ZipResult::WarnEntryEndUnknown);
     if (found.cut) {
         // Listed under its name, and named as cut short when read.
         m_cutShort.insert(quint64(entries.size()));
@@ -418,6 +420,9 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
         }
     }
     ZipCutArchive::Found found = ZipCutArchive::scan(file);
+    QSet<quint64> endless;
+    for (const qsizetype index : found.endless)
+        endless.insert(found.entries[index].localHeaderOffset);
     for (EntryRecord &local : found.entries)
         entries.emplace(local.localHeaderOffset, std::move(local));
     if (entries.empty())
@@ -429,18 +434,35 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     std::vector<ZipOverlap::Extent> reach;
     quint64 index = 0;
     for (const auto &[at, record] : entries) {
+        if (endless.contains(at))
+            m_placeWarnings.insert(index, ZipResult::WarnEntryEndUnknown);
         reach.push_back({at, at + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize, index});
         addRecord(index++, record);
         m_entryDisks.append(0);
     }
-    for (const quint64 overlapping : ZipOverlap::overlapping(std::move(reach)))
-        m_overlapping.insert(overlapping);
+    for (ZipOverlap::Extent &extent : reach)
+        extent.whole = true; // each one's header was read and agrees with its record
+    noteVerdict(ZipOverlap::judge(std::move(reach)));
     DirectoryPlace place;
     place.entries = place.entriesOnLastDisk = quint64(entries.size());
     place.directoryOffset = m_joinedLength;
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, end ? end->comment : QByteArray(), m_joinedLength + quint64(m_tail.size()));
     return ZipResult::Success;
+}
+
+void ZipSplitSet::noteVerdict(const ZipOverlap::Verdict &verdict)
+{
+    for (const quint64 index : verdict.overlapping)
+        m_placeWarnings.insert(index, ZipResult::WarnOverlapping);
+    for (const quint64 index : verdict.damaged)
+        m_placeWarnings.insert(index, ZipResult::WarnDataError);
+}
+
+QByteArray ZipSplitSet::recordName(quint64 index) const
+{
+    const char *record = m_tail.constData() + m_recordAt[size_t(index)];
+    return QByteArray(record + CentralHeaderSize, qFromLittleEndian<quint16>(record + 28));
 }
 
 void ZipSplitSet::addRecord(quint64 index, const EntryRecord &record)
@@ -623,24 +645,26 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     }
     if (!countAgrees(entries, end) || end.atOdds)
         noteDamage(lastDisk, ZipResult::WarnArchiveDamaged);
-    std::vector<quint64> overlapping = ZipOverlap::overlapping(reach);
-    if (!overlapping.empty()) {
+    ZipOverlap::Verdict verdict = ZipOverlap::judge(reach);
+    if (!verdict.overlapping.empty() || !verdict.damaged.empty()) {
         // Measured again, each entry from its own local header: one whose header holds
         // a shorter name than its record is damaged (refused when read), and does not
-        // cost its neighbour.
+        // cost its neighbour; nor does a size that runs over a header of its record's name.
         for (size_t i = 0; i < reach.size(); ++i) {
-            char header[LocalHeaderSize];
+            QByteArray header(LocalHeaderSize, Qt::Uninitialized);
             whole.position = extents[i].start;
-            const bool sound = whole.read(header, LocalHeaderSize) == LocalHeaderSize
-                && qFromLittleEndian<quint32>(header) == LocalHeaderSignature;
+            const bool sound = whole.read(header.data(), LocalHeaderSize) == LocalHeaderSize
+                && qFromLittleEndian<quint32>(header.constData()) == LocalHeaderSignature;
+            const quint16 nameLength = sound ? qFromLittleEndian<quint16>(header.constData() + 26) : 0;
             reach[i].leastEnd = reach[i].start + LocalHeaderSize + compressedSizes[i]
-                + (sound ? quint64(qFromLittleEndian<quint16>(header + 26)) + qFromLittleEndian<quint16>(header + 28) : 0);
+                + (sound ? quint64(nameLength) + qFromLittleEndian<quint16>(header.constData() + 28) : 0);
+            header.resize(nameLength);
+            reach[i].whole = sound && whole.read(header.data(), nameLength) == nameLength && header == recordName(i);
         }
-        overlapping = ZipOverlap::overlapping(std::move(reach));
+        verdict = ZipOverlap::judge(std::move(reach));
     }
     zip_error_fini(&whole.error);
-    for (const quint64 index : overlapping)
-        m_overlapping.insert(index);
+    noteVerdict(verdict);
     noteCutEntries(std::move(extents));
     DirectoryPlace place;
     place.entries = place.entriesOnLastDisk = entries;

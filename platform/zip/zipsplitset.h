@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/zip/zipformat.h"
+#include "platform/zip/zipoverlap.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -95,8 +96,9 @@ public:
     // Whether the entry is one whose data the end of the archive (or of its last piece)
     // cut short: its local header alone is there.
     bool cutShort(quint64 index) const { return m_cutShort.contains(index); }
-    // Whether the entry's data overlap those of an entry before it (it is never read).
-    bool overlaps(quint64 index) const { return m_overlapping.contains(index); }
+    // Why the entry is never read for where it lies, as ZipArchiveReader::placeWarning(),
+    // or for the end of its data that cannot be found (WarnEntryEndUnknown).
+    int placeWarning(quint64 index) const { return m_placeWarnings.value(index); }
     // The stored bytes of the entry's name where they hold a NUL (libzip reads a blank
     // there); else empty.
     QByteArray nameWithNul(quint64 index) const { return m_namesWithNul.value(index); }
@@ -137,6 +139,9 @@ private:
     // Entries whose data run into the record after them: a piece they span is cut short.
     void noteCutEntries(std::vector<Extent> extents);
     void noteDamage(int piece, int warning);
+    void noteVerdict(const ZipOverlap::Verdict &verdict);
+    // The name bytes of the entry's record in the directory that follows the pieces.
+    QByteArray recordName(quint64 index) const;
     // Adds the entry's record to the directory that follows the pieces.
     void addRecord(quint64 index, const ZipFormat::EntryRecord &record);
     int damaged(int piece, int warning);
@@ -146,7 +151,7 @@ private:
     QVector<Damage> m_damages;
     QSet<quint64> m_unreachable;
     QSet<quint64> m_cutShort;
-    QSet<quint64> m_overlapping;
+    QHash<quint64, int> m_placeWarnings;
     QHash<quint64, QByteArray> m_namesWithNul;
     bool m_volumes = false; // pieces that are byte ranges of one disk, not disks of a set
     QVector<quint64> m_joinedStart; // where each piece starts in the joined stream

@@ -236,6 +236,12 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         return;
     }
     workers.waitForSlotsUpTo(planned.after);
+    // A link this restore made is not a file of the user's to overwrite: nothing is
+    // written through it, and nobody is asked.
+    if (madeLink(planned.native)) {
+        workers.post(slot, [this, entry] { entryDone(entry, ZipResult::WarnThroughLink, entry.size); });
+        return;
+    }
     const bool asks = m_perFileEvents && m_askBeforeEach;
     bool exists = false;
     QDateTime existingModified;
@@ -356,6 +362,12 @@ void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, cons
     }
 }
 
+bool ZipUnzipOperation::madeLink(const QByteArray &native)
+{
+    const std::lock_guard lock(m_linksMutex);
+    return m_links.contains(native);
+}
+
 void ZipUnzipOperation::removeLeftPartials(const QByteArray &path, int folder)
 {
     {
@@ -386,8 +398,13 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     if (destination.size() >= PATH_MAX)
         return ZipResult::WarnNameTooLong; // a path the system cannot name
     ZipFolderWalk::Outcome outcome = ZipFolderWalk::Failed;
-    if (entry.isDirectory())
+    if (entry.isDirectory()) {
+        // Read as a test reads it (its local header checked, any data it holds): a folder
+        // entry the test calls damaged makes no folder.
+        if (const int warning = reader.readEntry(chosen.index, [](const char *, qint64) { return true; }))
+            return warning;
         return walk.open(destination, outcome) < 0 ? refusal(outcome) : 0;
+    }
     const qsizetype cut = destination.lastIndexOf('/');
     const QByteArray parent = cut > 0 ? destination.left(cut) : QByteArray("/");
     const int folder = walk.open(parent, outcome);
@@ -396,8 +413,14 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     // Files a restore into this folder left half written when it was killed go.
     removeLeftPartials(parent, folder);
     const QByteArray name = destination.mid(cut + 1);
-    if (entry.isSymLink())
-        return extractLink(reader, chosen.index, folder, name);
+    if (entry.isSymLink()) {
+        const int warning = extractLink(reader, chosen.index, folder, name);
+        if (!warning) {
+            const std::lock_guard lock(m_linksMutex);
+            m_links.insert(destination);
+        }
+        return warning;
+    }
     Chosen timed = chosen; // the file takes the access time too
     reader.readLocalTimes(timed.index, timed.entry);
     return extractFile(reader, workers, slot, timed, folder, name, walk.inside(destination));

@@ -66,6 +66,8 @@ private:
     int extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name);
     // The partial files left in the folder `path`, open as `folder`, removed once per folder.
     void removeLeftPartials(const QByteArray &path, int folder);
+    // Whether this restore made a link at that path.
+    bool madeLink(const QByteArray &native);
 
     // The folders made take their stored times and modes once everything inside them is
     // written: those of folder entries extracted, and those made on the way to other
@@ -85,6 +87,9 @@ private:
     // The folders whose left partial files were removed.
     std::mutex m_sweptMutex;
     QSet<QByteArray> m_swept;
+    // The links this restore made, by their paths.
+    std::mutex m_linksMutex;
+    QSet<QByteArray> m_links;
     // Waiting for a handler's answer costs a round trip per entry: only when there is one.
     const bool m_askBeforeEach;
     const int m_threads;

@@ -294,8 +294,9 @@ void frmList::xZip_ProcessCompleted(int xResult)
         Results()->AddMessage(QString::number(m_filteredOut)
                               + (m_filteredOut == 1 ? QStringLiteral(" file was") : QStringLiteral(" files were"))
                               + QStringLiteral(" left out by the filters."));
-    // A removal that was refused removed nothing: it is not said to have completed.
-    const bool refused = xZip->ActiveOperation() == ZipEngine::RemoveOperation && xResult != ZipResult::Success
+    // A restore or removal that was refused did nothing: it is not said to have completed.
+    const bool changes = xZip->ActiveOperation() == ZipEngine::UnzipOperation || xZip->ActiveOperation() == ZipEngine::RemoveOperation;
+    const bool refused = changes && xResult != ZipResult::Success
         && xResult != ZipResult::Aborted && xResult != ZipResult::CompletedWithWarnings
         && xResult != ZipResult::CompletedWithErrors;
     const QString ending = refused ? QStringLiteral(" failed") : QStringLiteral(" completed");

@@ -382,3 +382,249 @@ TEST_F(ZipOtherWriters, TheEntryACutArchiveEndsInIsNamed)
         }
     }
 }
+
+namespace {
+
+// The place of the record (`central`) or local header of `name` in the archive's bytes.
+qsizetype headerOf(const QByteArray &bytes, const QByteArray &name, bool central)
+{
+    const QByteArray signature = central ? QByteArray("PK\x01\x02", 4) : QByteArray("PK\x03\x04", 4);
+    const int nameAt = central ? 46 : 30;
+    for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+        if (bytes.mid(at + nameAt, name.size()) == name && bytes.mid(at + nameAt - (central ? 18 : 4), 2) == QByteArray(1, char(name.size())) + '\0')
+            return at;
+    }
+    return -1;
+}
+
+// The bit of the entry's compressed size in its record, or in its local header too.
+QByteArray withSizeFlipped(QByteArray bytes, const QByteArray &name, int bit, bool local)
+{
+    const qsizetype central = headerOf(bytes, name, true);
+    EXPECT_GE(central, 0) << name.constData();
+    bytes[central + 20 + bit / 8] = char(bytes[central + 20 + bit / 8] ^ (1 << (bit % 8)));
+    if (local) {
+        const qsizetype header = headerOf(bytes, name, false);
+        EXPECT_GE(header, 0) << name.constData();
+        bytes[header + 18 + bit / 8] = char(bytes[header + 18 + bit / 8] ^ (1 << (bit % 8)));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A compressed size raised by one flipped bit, in the record alone or in the local header
+// too, runs over the whole local headers of the entries after it: that entry alone is
+// damaged, its neighbours restore byte for byte (as unzip and 7-Zip restore them), none is
+// called a zip bomb, and Test says what Restore says. In zip's, Python's and our own
+// archives.
+TEST_F(ZipOtherWriters, ADamagedSizeCostsOnlyItsEntry)
+{
+    const QString tree = path(QStringLiteral("small"));
+    writeFile(tree + QStringLiteral("/a.txt"), sampleText(40, 7));
+    writeFile(tree + QStringLiteral("/sub/b.txt"), sampleText(30, 8));
+    writeFile(tree + QStringLiteral("/sub/c.bin"), noise(3000, 9));
+    const QMap<QString, QByteArray> files = filesOf(tree);
+    const QString byZip = path(QStringLiteral("zip.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), byZip, QStringLiteral("a.txt"), QStringLiteral("sub")}, tree).exitCode, 0);
+    const QString byPython = path(QStringLiteral("python.zip"));
+    ASSERT_EQ(run(TestEnvironment::python(),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    for name in ('a.txt', 'sub/', 'sub/b.txt', 'sub/c.bin'):\n"
+                                  "        z.write(sys.argv[2] + '/' + name, name)\n"),
+                   byPython, tree})
+                  .exitCode,
+              0);
+    const QString ours = path(QStringLiteral("ours.zip"));
+    ASSERT_EQ(run(TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench"), {QStringLiteral("zip"), tree, ours}).exitCode, 0);
+    // Our archives keep the folder's path.
+    const QString ourPrefix = tree.mid(1) + u'/';
+    const struct
+    {
+        const char *damage;
+        QString archive;
+        QString prefix;
+        QString entry;
+        int bit;
+        bool local;
+    } cases[] = {
+        {"zip, record, +256", byZip, {}, "a.txt", 8, false},
+        {"zip, record, +2^30", byZip, {}, "a.txt", 30, false},
+        {"zip, record and header, +1024", byZip, {}, "a.txt", 10, true},
+        {"python, record, +2^16", byPython, {}, "a.txt", 16, false},
+        {"python, record and header, +512", byPython, {}, "a.txt", 9, true},
+        {"ours, record, +2048", ours, ourPrefix, "a.txt", 11, false},
+        {"ours, the second file, +128", ours, ourPrefix, "sub/b.txt", 7, false},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        const QString damaged = path(QStringLiteral("damaged%1.zip").arg(++number));
+        writeFile(damaged, withSizeFlipped(readFile(c.archive), (c.prefix + c.entry).toUtf8(), c.bit, c.local));
+        const QString out = damaged + QStringLiteral("-out");
+        const Benched restored = extract(damaged, out);
+        EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors) << restored.output.toStdString();
+        EXPECT_EQ(restored.warnings, QStringList(c.prefix + c.entry + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnDataError)))
+            << restored.output.toStdString();
+        QMap<QString, QByteArray> others;
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            if (file.key() != c.entry)
+                others.insert(c.prefix + file.key(), file.value());
+        }
+        EXPECT_EQ(filesOf(out), others);
+        EXPECT_TRUE(QFileInfo(out + u'/' + c.prefix + QStringLiteral("sub")).isDir());
+        const Benched tested = test(damaged);
+        EXPECT_EQ(tested.warnings, restored.warnings) << tested.output.toStdString();
+    }
+}
+
+// In an archive of thousands of entries, one compressed size raised far (over most of
+// the entries after it) or a little costs that entry alone.
+TEST_F(ZipOtherWriters, ADamagedSizeInALargeArchiveCostsOneEntry)
+{
+    const QString archive = path(QStringLiteral("many.zip"));
+    ASSERT_EQ(run(TestEnvironment::python(),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                  "    for i in range(3000):\n"
+                                  "        z.writestr('f/%04d.txt' % i, ('entry %d\\n' % i) * (i % 7 + 1))\n"),
+                   archive})
+                  .exitCode,
+              0);
+    for (const int bit : {12, 20}) {
+        SCOPED_TRACE(bit);
+        const QString damaged = path(QStringLiteral("many%1.zip").arg(bit));
+        writeFile(damaged, withSizeFlipped(readFile(archive), "f/0100.txt", bit, false));
+        const QString out = damaged + QStringLiteral("-out");
+        const Benched restored = extract(damaged, out);
+        EXPECT_EQ(restored.warnings, QStringList(QStringLiteral("f/0100.txt: ") + ZipEngine::CodeText(1, ZipResult::WarnDataError)))
+            << restored.output.left(2000).toStdString();
+        const QMap<QString, QByteArray> files = filesOf(out);
+        EXPECT_EQ(files.size(), 2999);
+        EXPECT_EQ(files.value(QStringLiteral("f/0101.txt")), QByteArray("entry 101\n").repeated(101 % 7 + 1));
+        EXPECT_EQ(files.value(QStringLiteral("f/2999.txt")), QByteArray("entry 2999\n").repeated(2999 % 7 + 1));
+    }
+}
+
+// An archive Python streamed to a pipe (every entry's sizes in a data descriptor after
+// its data) that lost its central directory: deflated, BZip2, LZMA and stored entries
+// are each followed to their descriptor and restored, also with zip64 descriptors; an
+// entry whose descriptor is damaged is named as one whose end cannot be found, not as
+// cut short, and the entries after it are restored. Test says what Restore says.
+TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
+{
+    const QStringList names{QStringLiteral("deflated.txt"), QStringLiteral("bzip2.txt"), QStringLiteral("lzma.txt"),
+                            QStringLiteral("stored.bin")};
+    const auto contentOf = [](const QString &name) { return name == QStringLiteral("stored.bin") ? noise(20000, 5) : sampleText(300, int(name.size())); };
+    const struct
+    {
+        const char *form;
+        bool zip64;
+        const char *lostDescriptor; // the entry whose descriptor's signature is damaged
+    } cases[] = {
+        {"descriptors", false, nullptr},
+        {"zip64 descriptors", true, nullptr},
+        {"the BZip2 entry's descriptor damaged", false, "bzip2.txt"},
+        {"the LZMA entry's descriptor damaged", false, "lzma.txt"},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        const QString source = path(QStringLiteral("stream%1").arg(++number));
+        for (const QString &name : names)
+            writeFile(source + u'/' + name, contentOf(name));
+        const QString whole = path(QStringLiteral("stream%1.zip").arg(number));
+        // Written through an object that cannot seek or tell, as to a pipe.
+        const ZipTestTools::Run streamed = run(
+            TestEnvironment::python(),
+            QStringList{QStringLiteral("-c"),
+             QStringLiteral("import sys, zipfile\n"
+                            "class Pipe:\n"
+                            "    def __init__(self, f): self.f = f\n"
+                            "    def write(self, b): return self.f.write(b)\n"
+                            "    def flush(self): pass\n"
+                            "methods = [zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA, zipfile.ZIP_STORED]\n"
+                            "with open(sys.argv[3], 'wb') as out, zipfile.ZipFile(Pipe(out), 'w') as z:\n"
+                            "    for name, method in zip(sys.argv[4:], methods):\n"
+                            "        info = zipfile.ZipInfo(name, (2020, 5, 6, 7, 8, 10))\n"
+                            "        info.compress_type = method\n"
+                            "        with z.open(info, 'w', force_zip64=sys.argv[2] == '1') as f:\n"
+                            "            f.write(open(sys.argv[1] + '/' + name, 'rb').read())\n"),
+             source, c.zip64 ? QStringLiteral("1") : QStringLiteral("0"), whole} + names);
+        ASSERT_EQ(streamed.exitCode, 0) << streamed.output.toStdString();
+        QByteArray bytes = readFile(whole);
+        ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+        bytes.truncate(bytes.indexOf("PK\x01\x02"));
+        QMap<QString, QByteArray> expected;
+        const QString cut = path(QStringLiteral("stream%1-cut.zip").arg(number));
+        QStringList warnings{cut + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnArchiveCutShort)};
+        for (const QString &name : names) {
+            if (name == QLatin1String(c.lostDescriptor)) {
+                const qsizetype header = headerOf(bytes, name.toLatin1(), false);
+                const qsizetype next = bytes.indexOf("PK\x03\x04", header + 4);
+                const qsizetype descriptor = bytes.lastIndexOf("PK\x07\x08", next < 0 ? bytes.size() : next);
+                ASSERT_GT(descriptor, header);
+                bytes[descriptor + 3] = 9;
+                warnings << name + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnEntryEndUnknown);
+            } else {
+                expected.insert(name, contentOf(name));
+            }
+        }
+        writeFile(cut, bytes);
+        const QString out = cut + QStringLiteral("-out");
+        const Benched restored = extract(cut, out);
+        EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors) << restored.output.toStdString();
+        EXPECT_EQ(restored.warnings, warnings) << restored.output.toStdString();
+        EXPECT_EQ(filesOf(out), expected);
+        const Benched tested = test(cut);
+        EXPECT_EQ(tested.warnings, restored.warnings) << tested.output.toStdString();
+    }
+}
+
+// Every byte of a folder entry's local header and central record damaged in turn: Test
+// and Restore reach the same verdict on every entry, and Restore makes no folder under a
+// name its local header does not hold.
+TEST_F(ZipOtherWriters, ADamagedFolderEntryIsReportedByTestAndRestoreAlike)
+{
+    const QString tree = path(QStringLiteral("folder"));
+    writeFile(tree + QStringLiteral("/a.txt"), sampleText(20, 1));
+    writeFile(tree + QStringLiteral("/sub/b.txt"), sampleText(20, 2));
+    const QString archive = path(QStringLiteral("folder.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral("a.txt"), QStringLiteral("sub")}, tree).exitCode, 0);
+    const QByteArray sound = readFile(archive);
+    const qsizetype local = headerOf(sound, "sub/", false);
+    const qsizetype central = headerOf(sound, "sub/", true);
+    ASSERT_GT(local, 0);
+    ASSERT_GT(central, local);
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < 34; ++i)
+        places << local + i << central + i;
+    for (qsizetype i = 34; i < 50; ++i)
+        places << central + i;
+    int damagedFolders = 0;
+    for (const qsizetype at : places) {
+        SCOPED_TRACE(at);
+        QByteArray bytes = sound;
+        bytes[at] = char(bytes[at] ^ 0x55);
+        const QString damaged = path(QStringLiteral("folder%1.zip").arg(at));
+        writeFile(damaged, bytes);
+        const QString out = damaged + QStringLiteral("-out");
+        const Benched restored = extract(damaged, out);
+        const Benched tested = test(damaged);
+        QStringList restoredWarnings = restored.warnings;
+        QStringList testedWarnings = tested.warnings;
+        restoredWarnings.sort();
+        testedWarnings.sort();
+        EXPECT_EQ(restoredWarnings, testedWarnings) << restored.output.toStdString() << tested.output.toStdString();
+        EXPECT_EQ(restored.result, tested.result) << restored.output.toStdString() << tested.output.toStdString();
+        // A folder is made only under the name the archive holds for it.
+        for (const QString &made : QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            EXPECT_EQ(made, QStringLiteral("sub"));
+        if (!restored.warnings.filter(QStringLiteral("sub")).isEmpty())
+            ++damagedFolders;
+    }
+    EXPECT_GT(damagedFolders, 0);
+}

@@ -264,8 +264,8 @@ TEST_F(ViewerOperations, AFolderThatCannotBeMadeGivesTheEnginesText)
     open(archive);
     // Below a file: no folder can be made there.
     restore(src + "/a.txt/restored");
-    EXPECT_EQ(results, QStringList{"Unzipping completed: " + ZipEngine::CodeText(0, 508)});
-    EXPECT_EQ(viewer->lblStatus->text(), "Unzipping completed.");
+    EXPECT_EQ(results, QStringList{"Unzipping failed: " + ZipEngine::CodeText(0, 508)});
+    EXPECT_EQ(viewer->lblStatus->text(), "Unzipping failed.");
     // A missing folder is made.
     restore(dir.filePath("new/deeper"));
     EXPECT_EQ(readFile(dir.filePath("new/deeper/a.txt")), "a");
@@ -591,4 +591,36 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
     }
     EXPECT_EQ(viewer->lblStatus->text(),
               "Could not read " + dir.filePath("set.zip") + ": " + ZipEngine::CodeText(0, ZipResult::DiskRefused));
+}
+
+// Without paths, a file whose name a link of the same restore took a moment before is
+// not the subject of an overwrite question: it is named as not written through a link,
+// and the link stays as it was made.
+TEST_F(ViewerOperations, TheRestoresOwnLinkIsNotOfferedForOverwriting)
+{
+    const QString archive = dir.filePath("link.zip");
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                       {"-c",
+                                        "import sys, zipfile\n"
+                                        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                        "link = zipfile.ZipInfo('a/f.txt')\n"
+                                        "link.create_system = 3\n"
+                                        "link.external_attr = 0o120777 << 16\n"
+                                        "z.writestr(link, 'target.txt')\n"
+                                        "z.writestr('b/f.txt', 'the file\\n')\n"
+                                        "z.writestr('c/other.txt', 'other\\n')\n"
+                                        "z.close()\n",
+                                        archive});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    open(archive);
+    const QString out = dir.filePath("flat");
+    script.boxes.clear();
+    restore(out, [](frmUnzip &dialog) { dialog.chkPreservePaths->setChecked(false); });
+    EXPECT_TRUE(script.boxes.isEmpty()) << (script.boxes.isEmpty() ? "" : script.boxes.first().text.toStdString());
+    EXPECT_EQ(QFileInfo(out + "/f.txt").symLinkTarget(), out + "/target.txt");
+    EXPECT_EQ(readFile(out + "/other.txt"), "other\n");
+    EXPECT_FALSE(QFileInfo::exists(out + "/target.txt"));
+    EXPECT_EQ(results.filter(QRegularExpression("^Warning: ")),
+              QStringList{"Warning: b/f.txt: " + ZipEngine::CodeText(1, ZipResult::WarnThroughLink)})
+        << results.join('\n').toStdString();
 }

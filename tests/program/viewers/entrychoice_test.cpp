@@ -297,7 +297,7 @@ TEST_F(EntryChoice, MasksThatTakeNothingAreNoSuccess)
         dialog.optSelected[2]->setChecked(true);
         dialog.txtFilesToProcess->setPlainText("*.doc");
     });
-    EXPECT_EQ(results.last(), "Unzipping completed: No files were found to process.");
+    EXPECT_EQ(results.last(), "Unzipping failed: No files were found to process.");
     EXPECT_TRUE(filesBelow(out).isEmpty());
 
     // Blanks name no file: the dialog says so and stays open.
@@ -345,7 +345,7 @@ TEST_F(EntryChoice, RowsActOnlyOnTheArchiveTheyWereListedFrom)
     restore(out);
     EXPECT_TRUE(filesBelow(out).isEmpty());
     ASSERT_FALSE(results.isEmpty());
-    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
+    EXPECT_EQ(results.last(), "Unzipping failed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
     QCoreApplication::processEvents();
     expectShown(archive);
     EXPECT_EQ(viewer->lstMain->cellText(0, 0), "b.txt");

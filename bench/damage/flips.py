@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Every byte of two small archives damaged in turn: the entries a restore gets back,
+ours against unzip's and 7-Zip's, as a table.
+
+Usage: flips.py ZIPBENCH [--before ZIPBENCH] [--work DIR] [--keep] [--step N]
+       (stdlib only; needs zip, unzip and 7z on PATH)
+
+Two archives of one small tree (a.txt, sub/, sub/b.txt, sub/c.bin) are written, one by
+Info-ZIP zip and one by Python's zipfile. Each byte of each is damaged in three ways:
+
+  xor01   its lowest bit flipped
+  xorff   all its bits flipped
+  zero    set to 0 (a byte already 0 is set to 0xFF)
+
+and each damaged archive is restored by `unzip`, `7z x` and `zipbench extract` (and the
+zipbench given with --before, where given). A file counts as got back when its bytes are
+those of the tree; a file written with other bytes counts as wrong. Per archive and
+pattern the table gives the damages, the sound files each reader got back in all, the
+files we wrote wrong, and the damages where we got back fewer sound files than unzip or
+than 7-Zip. Exits 1 when any damage leaves us with fewer sound files than unzip.
+--step N damages every Nth byte only (a quicker look).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PATTERNS = {
+    'xor01': lambda b: b ^ 0x01,
+    'xorff': lambda b: b ^ 0xFF,
+    'zero': lambda b: 0xFF if b == 0 else 0,
+}
+LIMIT = 60  # seconds for one restore; a reader that takes longer counts nothing
+
+
+def make_tree(root):
+    files = {
+        'a.txt': b''.join(b'line %03d of a\n' % i for i in range(40)),
+        'sub/b.txt': b''.join(b'b says %d\n' % (i * i) for i in range(30)),
+        'sub/c.bin': bytes((i * 7919 + 13) % 251 for i in range(1500)),
+    }
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as f:
+            f.write(data)
+    return files
+
+
+def make_archives(tree, work):
+    made = {}
+    infozip = os.path.join(work, 'infozip.zip')
+    subprocess.run(['zip', '-q', '-r', '-X', infozip, 'a.txt', 'sub'], cwd=tree, check=True)
+    made['zip'] = infozip
+    python = os.path.join(work, 'python.zip')
+    subprocess.run([sys.executable, '-c',
+                    'import sys, zipfile\n'
+                    'with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:\n'
+                    '    for name in ("a.txt", "sub/", "sub/b.txt", "sub/c.bin"):\n'
+                    '        z.write(sys.argv[2] + "/" + name, name)\n',
+                    python, tree], check=True)
+    made['python'] = python
+    return made
+
+
+def restore(reader, archive, out):
+    """The files the reader wrote: relative path -> bytes."""
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    if reader == 'unzip':
+        command = ['unzip', '-o', '-qq', archive, '-d', out]
+    elif reader == '7z':
+        command = ['7z', 'x', '-y', '-o' + out, archive]
+    else:
+        command = [reader, 'extract', archive, out]
+    try:
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        return {}
+    found = {}
+    for folder, _, names in os.walk(out):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            with open(path, 'rb') as f:
+                found[os.path.relpath(path, out)] = f.read()
+    return found
+
+
+def score(found, files):
+    sound = sum(1 for name, data in files.items() if found.get(name) == data)
+    wrong = sum(1 for name, data in found.items() if files.get(name) != data)
+    return sound, wrong
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('zipbench')
+    parser.add_argument('--before', help='the zipbench of the code before the change')
+    parser.add_argument('--work')
+    parser.add_argument('--keep', action='store_true')
+    parser.add_argument('--step', type=int, default=1)
+    args = parser.parse_args()
+    for tool in ('zip', 'unzip', '7z'):
+        if not shutil.which(tool):
+            sys.exit('%s is missing' % tool)
+    work = args.work or tempfile.mkdtemp(prefix='flips-')
+    os.makedirs(work, exist_ok=True)
+    tree = os.path.join(work, 'tree')
+    files = make_tree(tree)
+    readers = [('unzip', 'unzip'), ('7z', '7z')]
+    if args.before:
+        readers.append(('before', os.path.abspath(args.before)))
+    readers.append(('ours', os.path.abspath(args.zipbench)))
+
+    rows = []
+    failed = False
+    for maker, archive in make_archives(tree, work).items():
+        with open(archive, 'rb') as f:
+            sound_bytes = f.read()
+        for pattern, change in PATTERNS.items():
+            totals = {name: 0 for name, _ in readers}
+            wrong = 0
+            below_unzip = below_7z = 0
+            damages = 0
+            for at in range(0, len(sound_bytes), args.step):
+                damaged = bytearray(sound_bytes)
+                damaged[at] = change(damaged[at])
+                path = os.path.join(work, 'damaged.zip')
+                with open(path, 'wb') as f:
+                    f.write(damaged)
+                got = {}
+                for name, reader in readers:
+                    got[name] = score(restore(reader, path, os.path.join(work, 'out-' + name)), files)
+                    totals[name] += got[name][0]
+                damages += 1
+                wrong += got['ours'][1]
+                if got['ours'][0] < got['unzip'][0]:
+                    below_unzip += 1
+                    failed = True
+                    print('fewer than unzip: %s %s byte %d: ours %d, unzip %d'
+                          % (maker, pattern, at, got['ours'][0], got['unzip'][0]), file=sys.stderr)
+                if got['ours'][0] < got['7z'][0]:
+                    below_7z += 1
+            rows.append((maker, len(sound_bytes), pattern, damages, totals, wrong, below_unzip, below_7z))
+
+    names = [name for name, _ in readers]
+    header = ['archive', 'bytes', 'pattern', 'damages'] + ['sound: ' + n for n in names] + ['ours wrong', 'ours < unzip', 'ours < 7z']
+    print('| ' + ' | '.join(header) + ' |')
+    print('|' + '---|' * len(header))
+    for maker, size, pattern, damages, totals, wrong, below_unzip, below_7z in rows:
+        cells = [maker, str(size), pattern, str(damages)] + [str(totals[n]) for n in names] + [str(wrong), str(below_unzip), str(below_7z)]
+        print('| ' + ' | '.join(cells) + ' |')
+    print('(%d files in each archive: %d sound files at most per damage)' % (len(files), len(files)))
+    if not args.keep and not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
