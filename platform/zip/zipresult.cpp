@@ -29,6 +29,8 @@ bool isError(int warning)
     case WarnNameWithNul:
     case WarnDirectoryDamaged:
     case WarnEntryCutShort:
+    case WarnDiskNotInserted:
+    case WarnEntryOnMissingDisk:
         return true;
     default:
         return false;
@@ -144,6 +146,10 @@ QString warningText(int code)
                               "The entries it does not describe were read from their local headers.");
     case WarnEntryCutShort:
         return QStringLiteral("The file is cut short: the archive ends within its data.");
+    case WarnDiskNotInserted:
+        return QStringLiteral("This disk of the set was not inserted; the files that lie on it were not read.");
+    case WarnEntryOnMissingDisk:
+        return QStringLiteral("The file lies on a disk of the set that was not inserted; it was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }
