@@ -22,13 +22,19 @@ ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &s
 int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::HeaderCheck check)
 {
     const int result =
-        reader.open(m_settings.archivePath, m_settings.password, check, [this](qint32 disk, const QString &refusal) {
-            bool inserted = false;
-            m_engine.setDiskRefusal(refusal);
-            emit m_engine.InsertDisk(disk, inserted);
-            m_engine.setDiskRefusal({});
-            return inserted && !m_abort;
-        });
+        reader.open(m_settings.archivePath, m_settings.password, check,
+                    [this](qint32 disk, const QString &refusal, const QStringList &missing) {
+                        // Once stopped, no other disk is asked for.
+                        if (m_abort)
+                            return false;
+                        bool inserted = false;
+                        m_engine.setDiskRefusal(refusal);
+                        m_engine.setMissingParts(missing);
+                        emit m_engine.InsertDisk(disk, inserted);
+                        m_engine.setDiskRefusal({});
+                        m_engine.setMissingParts({});
+                        return inserted && !m_abort;
+                    });
     for (const ZipSplitSet::Damage &damage : reader.damages())
         warn(damage.file, damage.warning);
     return result;

@@ -2,7 +2,6 @@
 
 #include <QStringDecoder>
 
-#include "platform/system/driveinfo.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipcutarchive.h"
@@ -124,13 +123,6 @@ int warningFor(int libzipError)
 }
 
 // The first piece of a spanned set starts with this signature and has no end records.
-// Whether the file lies on a removable disk, where a set may be spanned.
-bool zipReaderOnRemovableDisk(const QString &path)
-{
-    const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(path).absolutePath());
-    return drive.kind == DriveInfo::Removable || drive.removable;
-}
-
 bool startsSpannedSet(QFile &file)
 {
     if (!file.isOpen() || !file.seek(0))
@@ -481,45 +473,52 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
     // Why a disk put in place at the request for the last one was not taken.
     QString refusal;
     for (;; refusal = QStringLiteral("This is not the last disk of this set.")) {
-        last = path;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end)) {
-            // End records of a later disk in a file that holds its entries itself.
-            EndRecords one;
-            if (end.disk != 0 && readEndRecords(file, one, true) && holdsItsEntries(file, one))
-                end = one;
-            return ZipResult::Success;
-        }
-        const EndRecords own = end;
-        last = ZipSplitSet::lastPartBeside(path);
-        QFile lastPart(last);
-        if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
-            return ZipResult::Success;
-        // End records whose directory is not where they say: what is sound is read.
-        if (own.damaged && ZipCutArchive::startsWithEntry(file)) {
+        bool firstDisk = false;
+        bool startsWithEntry = false;
+        {
+            // Every file is closed again before a disk is asked for: the disk in the
+            // drive must be free to leave it.
             last = path;
-            end = own;
-            m_salvaged = true;
-            return ZipResult::Success;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end)) {
+                // End records of a later disk in a file that holds its entries itself.
+                EndRecords one;
+                if (end.disk != 0 && readEndRecords(file, one, true) && holdsItsEntries(file, one))
+                    end = one;
+                return ZipResult::Success;
+            }
+            const EndRecords own = end;
+            last = ZipSplitSet::lastPartBeside(path);
+            QFile lastPart(last);
+            if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
+                return ZipResult::Success;
+            startsWithEntry = ZipCutArchive::startsWithEntry(file);
+            // End records whose directory is not where they say: what is sound is read.
+            if (own.damaged && startsWithEntry) {
+                last = path;
+                end = own;
+                m_salvaged = true;
+                return ZipResult::Success;
+            }
+            const bool damaged = own.damaged;
+            if (damaged || end.damaged) {
+                m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
+                return ZipResult::ArchiveUnreadable;
+            }
+            firstDisk = startsSpannedSet(file);
         }
-        const bool damaged = own.damaged;
-        if (damaged || end.damaged) {
-            m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
-            return ZipResult::ArchiveUnreadable;
-        }
-        const bool firstDisk = startsSpannedSet(file);
         // A later part of a set spanned over removable disks bears no mark of its own:
         // on such a disk the last one is asked for before the file counts as cut short.
-        const bool laterDisk = !firstDisk && zipReaderOnRemovableDisk(path);
+        const bool laterDisk = !firstDisk && ZipSplitSet::onRemovableDisk(path);
         if (firstDisk || laterDisk) {
-            if (requestDisk && requestDisk(0, refusal))
+            if (requestDisk && requestDisk(0, refusal, {}))
                 continue;
             if (firstDisk)
                 return ZipResult::DiskRefused;
         }
         // An archive cut short is read as far as its entries are whole.
         last = path;
-        m_cutShort = ZipCutArchive::startsWithEntry(file);
+        m_cutShort = startsWithEntry;
         return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
     }
 }
@@ -750,7 +749,9 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     if (m_direct && m_direct->takes(index))
         return m_direct->read(index, sink);
     if (m_set && !m_set->reachable(index)) // on a piece that is missing or cut short
-        return m_set->cutShort(index) ? ZipResult::WarnEntryCutShort : ZipResult::WarnDataError;
+        return m_set->cutShort(index)        ? ZipResult::WarnEntryCutShort
+               : m_set->onMissingDisk(index) ? ZipResult::WarnEntryOnMissingDisk
+                                             : ZipResult::WarnDataError;
     if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderAgrees(index)))
         return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();

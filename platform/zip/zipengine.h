@@ -147,6 +147,11 @@ public:
     QString DiskRefusal() const { return m_diskRefusal; }
     // Set by the operation that raises InsertDisk.
     void setDiskRefusal(const QString &reason) { m_diskRefusal = reason; }
+    // While InsertDisk is raised for a set that lies on a disk that is never exchanged:
+    // the file names of its parts missing beside it, to be put there (no disk is asked
+    // for); else empty.
+    QStringList MissingParts() const { return m_missingParts; }
+    void setMissingParts(const QStringList &names) { m_missingParts = names; }
     // An archive at that path is written in pieces (split or spanned) with these settings;
     // a set of pieces carries no self-extractor.
     bool WritesPieces(const QString &archivePath) const;
@@ -384,6 +389,7 @@ private:
     int runOperation(Operation operation, Run run);
 
     QString m_diskRefusal;
+    QStringList m_missingParts;
 
     // Which file a path names, and its state: device, inode, size and modification time.
     struct FileState

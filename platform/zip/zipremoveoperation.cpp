@@ -108,7 +108,8 @@ int ZipRemoveOperation::refusal() const
     // The archive is read as a test reads it: what a test calls damaged is not rewritten,
     // which would keep the damage under a new directory (or lose what it holds).
     ZipArchiveReader reader;
-    const int opened = reader.open(m_settings.archivePath, {}, ZipArchiveReader::HeaderCheckAll, [](qint32, const QString &) { return false; });
+    const int opened = reader.open(m_settings.archivePath, {}, ZipArchiveReader::HeaderCheckAll,
+                                   [](qint32, const QString &, const QStringList &) { return false; });
     if (opened == ZipResult::DiskRefused || reader.diskCount() > 1)
         return ZipResult::SplitSetUnchangeable;
     if (opened != ZipResult::Success)

@@ -30,6 +30,8 @@ bool isError(int warning)
     case WarnDirectoryDamaged:
     case WarnEntryCutShort:
     case WarnEntryEndUnknown:
+    case WarnDiskNotInserted:
+    case WarnEntryOnMissingDisk:
         return true;
     default:
         return false;
@@ -148,6 +150,10 @@ QString warningText(int code)
     case WarnEntryEndUnknown:
         return QStringLiteral("The end of the file's data cannot be found (the archive has lost its central directory); "
                               "the entry was not read.");
+    case WarnDiskNotInserted:
+        return QStringLiteral("This disk of the set was not inserted; the files that lie on it were not read.");
+    case WarnEntryOnMissingDisk:
+        return QStringLiteral("The file lies on a disk of the set that was not inserted; it was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

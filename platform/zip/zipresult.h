@@ -64,6 +64,8 @@ enum Warning : int {
     WarnDirectoryDamaged = 35, // the entries it cannot describe are read from their local headers
     WarnEntryCutShort = 36, // the archive (or its last piece) ends within the entry
     WarnEntryEndUnknown = 37, // read from its local header, the end of its data is nowhere told
+    WarnDiskNotInserted = 40, // a disk of a set was asked for and not inserted
+    WarnEntryOnMissingDisk = 41, // the entry lies on such a disk
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

@@ -1,5 +1,6 @@
 #include "platform/zip/zipsplitset.h"
 
+#include "platform/system/driveinfo.h"
 #include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipcutarchive.h"
 #include "platform/zip/zipoverlap.h"
@@ -17,6 +18,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 using namespace ZipFormat;
@@ -234,6 +236,12 @@ QString ZipSplitSet::lastSplitPiece(const QString &piece)
     return QFileInfo(last).isFile() ? last : QString();
 }
 
+bool ZipSplitSet::onRemovableDisk(const QString &path)
+{
+    const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(path).absolutePath());
+    return drive.kind == DriveInfo::Removable || drive.removable;
+}
+
 bool ZipSplitSet::isVolumeName(const QString &path)
 {
     return volumeName().match(QFileInfo(path).fileName()).hasMatch();
@@ -363,23 +371,30 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     };
     // Split pieces lie beside the last one when any of them does (unless the set was
     // opened by the first of its parts on one disk): one that is missing is then lost
-    // (read as an empty piece), not on another disk.
+    // (read as an empty piece), not on another disk. So are the parts of a set on a disk
+    // that is never exchanged, once those missing were asked for by their names.
     const bool spannedOnOneDisk = last != first;
-    bool splitBeside = beside(split);
+    const bool exchanged = onRemovableDisk(last);
+    bool splitBeside = beside(split) || (!exchanged && !spannedOnOneDisk);
     for (int index = 0; index + 1 < disks && !spannedOnOneDisk; ++index)
         splitBeside = splitBeside || QFile::exists(split(index));
     const PartName &name = splitBeside ? split : spannedOnOneDisk ? fixed : same;
-    for (int index = 0; index < disks; ++index)
-        m_names.append(name(index));
-    if (disks == 1 || splitBeside || (spannedOnOneDisk && beside(fixed))) {
+    if (!exchanged)
+        askForMissingParts(name, disks, requestDisk);
+    // The parts of a set spanned over removable disks share one name: each is told by its disk.
+    for (int index = 0; index < disks; ++index) {
+        m_names.append(&name == &same && disks > 1 ? QStringLiteral("%1 (disk %2)").arg(last).arg(index + 1)
+                                                   : name(index));
+    }
+    if (disks == 1 || splitBeside || (spannedOnOneDisk && (beside(fixed) || !exchanged))) {
         for (int index = 0; index < disks; ++index)
             m_pieces.append({name(index), 0, QFileInfo(name(index)).size()});
-    } else if (const int result = copyDiskByDisk(name, disks, requestDisk)) {
+    } else if (const int result = copyDiskByDisk(name, end, requestDisk)) {
         return result;
     }
     for (int index = 0; index + 1 < disks; ++index) {
         if (m_pieces[index].length == 0)
-            noteDamage(index, ZipResult::WarnPieceDamaged);
+            noteAbsent(index);
     }
     return rewriteDirectory(end);
 }
@@ -496,8 +511,25 @@ int ZipSplitSet::damaged(int piece, int warning)
     return ZipResult::ArchiveUnreadable;
 }
 
-int ZipSplitSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
+void ZipSplitSet::askForMissingParts(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
 {
+    while (requestDisk) {
+        QStringList missing;
+        qint32 first = 0;
+        for (int index = disks - 2; index >= 0; --index) {
+            if (!QFileInfo(name(index)).isFile()) {
+                missing.prepend(QFileInfo(name(index)).fileName());
+                first = index + 1;
+            }
+        }
+        if (missing.isEmpty() || !requestDisk(first, {}, missing))
+            return;
+    }
+}
+
+int ZipSplitSet::copyDiskByDisk(const PartName &name, const EndRecords &end, const DiskRequest &requestDisk)
+{
+    const qint32 disks = qint32(end.disk) + 1;
     m_copies = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("pendrel-set-XXXXXX")));
     if (!m_copies->open())
         return ZipResult::ArchiveUnreadable;
@@ -506,23 +538,48 @@ int ZipSplitSet::copyDiskByDisk(const PartName &name, qint32 disks, const DiskRe
     // The last disk is in place: its part first, then the others in order.
     if (!copyPart(name(disks - 1), disks - 1))
         return ZipResult::ArchiveUnreadable;
+    noteDiskStarts(end);
     for (int index = 0; index + 1 < disks; ++index) {
         bool inPlace = false;
-        for (QString refusal; !inPlace && requestDisk && requestDisk(index + 1, refusal);) {
+        for (QString refusal; !inPlace && requestDisk && requestDisk(index + 1, refusal, {});) {
             refusal = partRefusal(name(index), index);
             inPlace = refusal.isEmpty();
         }
-        if (inPlace) {
-            if (!copyPart(name(index), index))
-                return ZipResult::ArchiveUnreadable;
-            continue;
-        }
-        // Disk 1 refused ends the reading; a later disk not at hand costs only what lies on
-        // it: its piece stays missing (named).
-        if (index == 0)
+        // A disk not at hand, the first one too, costs only what lies on it: its part
+        // stays missing (named), and the directory on the last disk tells the rest.
+        // Where no disk can be asked for, a set without its first disk is not read.
+        if (inPlace && !copyPart(name(index), index))
+            return ZipResult::ArchiveUnreadable;
+        if (!inPlace && !requestDisk && index == 0)
             return ZipResult::DiskRefused;
+        if (!inPlace)
+            m_notInserted.insert(index);
     }
     return m_copies->flush() ? ZipResult::Success : ZipResult::ArchiveUnreadable;
+}
+
+void ZipSplitSet::noteDiskStarts(const EndRecords &end)
+{
+    const Piece &last = m_pieces.last();
+    if (end.directoryDisk != end.disk || end.directorySize > 0x7fffffffu || end.directoryOffset > quint64(last.length)
+        || end.directorySize > quint64(last.length) - end.directoryOffset)
+        return;
+    const qint64 writing = m_copies->pos();
+    if (!m_copies->seek(last.offset + qint64(end.directoryOffset)))
+        return;
+    const QByteArray directory = m_copies->read(qint64(end.directorySize));
+    m_copies->seek(writing);
+    Reader r(directory);
+    while (!r.atEnd()) {
+        const char *const at = r.here();
+        DataPlace place;
+        if (!readCentralPlace(r, place))
+            return;
+        place.localHeaderOffset += end.shift;
+        const auto noted = m_diskStarts.constFind(place.diskStart);
+        if (noted == m_diskStarts.cend() || noted->place.localHeaderOffset > place.localHeaderOffset)
+            m_diskStarts.insert(place.diskStart, {place, QByteArray(at + CentralHeaderSize, place.nameLength)});
+    }
 }
 
 QString ZipSplitSet::partRefusal(const QString &path, int index) const
@@ -540,9 +597,35 @@ QString ZipSplitSet::partRefusal(const QString &path, int index) const
     const bool marked = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
     EndRecords end;
     part.seek(0);
-    if (marked != (index == 0) || readEndRecords(part, end))
+    const bool ends = readEndRecords(part, end);
+    const int held = diskHeld(part, marked, index);
+    if (held == index && !ends)
+        return {};
+    if (held >= 0 && held != index)
+        return QStringLiteral("This is disk %1 of this set.").arg(held + 1);
+    // End records, or the mark of a first disk that is not this set's: another set's.
+    if (ends || marked)
         return QStringLiteral("This disk holds another backup, not disk %1 of this set.").arg(index + 1);
-    return {};
+    return QStringLiteral("This is not disk %1 of this set.").arg(index + 1);
+}
+
+int ZipSplitSet::diskHeld(QFile &part, bool marked, int index) const
+{
+    const auto holds = [&](int disk) {
+        if (marked != (disk == 0))
+            return false;
+        const auto start = m_diskStarts.constFind(quint32(disk));
+        if (start == m_diskStarts.cend())
+            return disk == index; // no entry starts on it to tell it by
+        return localHeaderAgrees(localHeaderBytes(part, start->place.localHeaderOffset), start->place, start->name);
+    };
+    if (holds(index))
+        return index;
+    for (int disk = 0; disk + 1 < m_pieces.size(); ++disk) {
+        if (disk != index && m_copiedDigests[disk].isEmpty() && m_diskStarts.contains(quint32(disk)) && holds(disk))
+            return disk;
+    }
+    return -1;
 }
 
 bool ZipSplitSet::copyPart(const QString &path, int index)
@@ -627,10 +710,13 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
         if (record.diskStart >= quint32(m_pieces.size()))
             return ZipResult::ArchiveUnreadable;
         // An entry starts within its piece, or its piece is cut short.
-        if (!m_volumes && record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length)) {
-            noteDamage(int(record.diskStart), ZipResult::WarnPieceDamaged);
-            m_unreachable.insert(entries);
-        }
+        if (!m_volumes && record.localHeaderOffset >= quint64(m_pieces[record.diskStart].length))
+            noteUnreachable(entries, int(record.diskStart));
+        else if (const int missing = missingDiskReached(
+                     record.diskStart, record.localHeaderOffset,
+                     LocalHeaderSize + quint64(record.name.size()) + record.compressedSize);
+                 missing >= 0)
+            noteUnreachable(entries, missing);
         const quint64 withinPiece = (quint64(record.diskStart) << 48) + record.localHeaderOffset + end.shift;
         reach.push_back({withinPiece, withinPiece + LocalHeaderSize + quint64(record.name.size()) + record.compressedSize, entries});
         m_entryDisks.append(record.diskStart);
@@ -692,9 +778,37 @@ void ZipSplitSet::noteCutEntries(std::vector<Extent> extents)
             if (m_pieces[disk].length < m_pieces[cut].length)
                 cut = disk;
         }
-        noteDamage(int(cut), ZipResult::WarnPieceDamaged);
-        m_unreachable.insert(entry.index);
+        noteUnreachable(entry.index, int(cut));
     }
+}
+
+int ZipSplitSet::missingDiskReached(quint32 disk, quint64 at, quint64 length) const
+{
+    if (m_notInserted.isEmpty())
+        return -1;
+    quint64 end = length > std::numeric_limits<quint64>::max() - at ? std::numeric_limits<quint64>::max() : at + length;
+    for (int piece = int(disk); piece < m_pieces.size(); ++piece) {
+        if (m_notInserted.contains(piece))
+            return piece;
+        const auto pieceLength = quint64(m_pieces[piece].length);
+        if (end <= pieceLength)
+            return -1;
+        end -= pieceLength;
+    }
+    return -1;
+}
+
+void ZipSplitSet::noteAbsent(int piece)
+{
+    noteDamage(piece, m_notInserted.contains(piece) ? ZipResult::WarnDiskNotInserted : ZipResult::WarnPieceDamaged);
+}
+
+void ZipSplitSet::noteUnreachable(quint64 index, int piece)
+{
+    noteAbsent(piece);
+    m_unreachable.insert(index);
+    if (m_notInserted.contains(piece))
+        m_onMissingDisk.insert(index);
 }
 
 bool ZipSplitSet::headerAgrees(quint64 index, zip_source *joined) const

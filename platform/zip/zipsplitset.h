@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QTemporaryFile;
 struct zip_error;
 struct zip_source;
@@ -30,7 +31,9 @@ public:
     // Asks for a disk (from 1; 0 the last one) to be put in place, telling why the disk
     // in place was refused ("This is disk 3 of this set."; empty when none was). False:
     // the disk is not at hand; its part is missing (the last one: the set cannot be read).
-    using DiskRequest = std::function<bool(qint32 disk, const QString &refusal)>;
+    // Where the set lies on a disk that is never exchanged, `missing` names the files of
+    // its parts that are not beside it (`disk` is the first of them), to be put there.
+    using DiskRequest = std::function<bool(qint32 disk, const QString &refusal, const QStringList &missing)>;
 
     ZipSplitSet();
     ~ZipSplitSet();
@@ -53,6 +56,8 @@ public:
     static QStringList piecesBefore(const QString &piece);
     // Whether `path` is named as such a volume.
     static bool isVolumeName(const QString &path);
+    // Whether `path` lies on a removable disk, where a set may be spanned disk by disk.
+    static bool onRemovableDisk(const QString &path);
 
     // Reads `volumes` (from volumesOf) as one archive: a volume that is missing is named
     // and its entries cannot be read; without the end records (the last volume cut
@@ -93,6 +98,8 @@ public:
     const QVector<Damage> &damages() const { return m_damages; }
     // Whether the entry starts within the bytes of its piece.
     bool reachable(quint64 index) const { return !m_unreachable.contains(index); }
+    // Whether the entry lies (in part) on a disk that was asked for and not inserted.
+    bool onMissingDisk(quint64 index) const { return m_onMissingDisk.contains(index); }
     // Whether the entry is one whose data the end of the archive (or of its last piece)
     // cut short: its local header alone is there.
     bool cutShort(quint64 index) const { return m_cutShort.contains(index); }
@@ -116,16 +123,25 @@ public:
 
 private:
     using PartName = std::function<QString(int index)>;
-    int copyDiskByDisk(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
+    // On a disk that is never exchanged: the parts not beside the others are asked for by
+    // their names, and looked for again, until all are there or the user does without.
+    static void askForMissingParts(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
+    int copyDiskByDisk(const PartName &name, const ZipFormat::EndRecords &end, const DiskRequest &requestDisk);
+    // Where the directory (on the last part, copied) says each disk's entries start.
+    void noteDiskStarts(const ZipFormat::EndRecords &end);
     // Takes the pieces named by a number, those missing as gaps of a piece's size (named).
     void takeNumberedPieces(const QStringList &files);
     // The pieces' entries found by their local headers, as far as they are whole.
     int gatherScanned();
     bool copyPart(const QString &path, int index);
     // Why the file at `path` cannot be part `index` of the set being copied (the first
-    // part opens with the spanning mark, no other does nor ends with end records, and a
-    // part already copied is not taken twice); empty when it can be.
+    // part opens with the spanning mark, no other does nor ends with end records, a part
+    // already copied is not taken twice, and where the directory says the disk's entries
+    // start lies a local header that agrees with its record); empty when it can be.
     QString partRefusal(const QString &path, int index) const;
+    // The disk of this set, not yet copied, whose part `part` is as far as its mark and
+    // the local header where that disk's entries start tell (`index` first); -1 for none.
+    int diskHeld(QFile &part, bool marked, int index) const;
     int rewriteDirectory(const ZipFormat::EndRecords &end);
     // Where an entry lies in the joined stream: its local header, and the least end its
     // data can have (without the local extra fields and a data descriptor).
@@ -142,6 +158,13 @@ private:
     void noteVerdict(const ZipOverlap::Verdict &verdict);
     // The name bytes of the entry's record in the directory that follows the pieces.
     QByteArray recordName(quint64 index) const;
+    // A piece whose bytes are not there, or not all: not inserted, or missing or cut short.
+    void noteAbsent(int piece);
+    // The entry cannot be read for the piece `piece`, which is not there or not whole.
+    void noteUnreachable(quint64 index, int piece);
+    // The first disk not inserted that `length` bytes from `at` within the part of `disk`
+    // reach (those of the disk itself first); -1 for none.
+    int missingDiskReached(quint32 disk, quint64 at, quint64 length) const;
     // Adds the entry's record to the directory that follows the pieces.
     void addRecord(quint64 index, const ZipFormat::EntryRecord &record);
     int damaged(int piece, int warning);
@@ -152,6 +175,8 @@ private:
     QSet<quint64> m_unreachable;
     QSet<quint64> m_cutShort;
     QHash<quint64, int> m_placeWarnings;
+    QSet<int> m_notInserted; // the disks asked for and not inserted
+    QSet<quint64> m_onMissingDisk;
     QHash<quint64, QByteArray> m_namesWithNul;
     bool m_volumes = false; // pieces that are byte ranges of one disk, not disks of a set
     QVector<quint64> m_joinedStart; // where each piece starts in the joined stream
@@ -162,4 +187,11 @@ private:
     std::unique_ptr<QTemporaryFile> m_copies;
     // The digest of each part copied from its disk (empty for one not copied).
     QVector<QByteArray> m_copiedDigests;
+    // The record of the first entry that starts on each disk, with its name.
+    struct DiskStart
+    {
+        ZipFormat::DataPlace place;
+        QByteArray name;
+    };
+    QHash<quint32, DiskStart> m_diskStarts;
 };

@@ -1,6 +1,7 @@
 #include "program/viewers/frmlist.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
@@ -255,6 +256,12 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     QString text = lDiskNumber == 0 ? QStringLiteral("This zip file is part of a multidisk zip file. "
                                                      "Please insert the last disk of the set.")
                                     : QStringLiteral("Please insert disk #") + QString::number(lDiskNumber);
+    // A set on a disk that is never exchanged: its missing parts by their names.
+    if (const QStringList missing = xZip->MissingParts(); !missing.isEmpty())
+        text = QStringLiteral("These parts of the archive are not in its folder: ")
+            + ShownName::escaped(missing.join(QStringLiteral(", "))) + QStringLiteral(".\r\n\r\nCopy them into ")
+            + ShownName::escaped(QFileInfo(xZip->ArchivePath()).absolutePath())
+            + QStringLiteral(" and press OK; Cancel reads what the other parts hold.");
     // The disk in place was not the one asked for: why.
     if (const QString refusal = xZip->DiskRefusal(); !refusal.isEmpty())
         text = refusal + QStringLiteral("\r\n\r\n") + text;

@@ -5,9 +5,11 @@
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipselfextractor.h"
 #include "tests/testmain/fakedrives.h"
+#include "tests/testmain/qtprinters.h"
 #include "ziptesttools.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -105,6 +107,48 @@ protected:
             found.append(ZipSplitSink::splitPieceName(archive, n));
         found.append(archive);
         return found;
+    }
+
+    // The test's folder lies on a fixed disk.
+    void onFixedDisk() const
+    {
+        DriveInfo fixed = mountedDrive(m_dir.path(), QStringLiteral("/dev/sda1"), DriveInfo::Fixed);
+        fixed.bytesAvailable = qint64(1) << 40;
+        DriveInfoProvider::setInstance(std::make_unique<FakeDrives>(QList<DriveInfo>{fixed}));
+    }
+    // The files of the tree, by their paths within it.
+    QStringList treeFiles() const
+    {
+        QStringList files;
+        for (QDirIterator found(tree(), QDir::Files, QDirIterator::Subdirectories); found.hasNext();)
+            files << QDir(tree()).relativeFilePath(found.next());
+        files.sort();
+        return files;
+    }
+    // The files of the tree whose entries `listing` (from listedDisks) places on one of `disks`.
+    QStringList filesOnDisks(const QMap<QString, qint32> &listing, const QList<qint32> &disks) const
+    {
+        QStringList files;
+        for (const QString &file : treeFiles()) {
+            if (disks.contains(listing.value(tree(file).mid(1), -1)))
+                files << file;
+        }
+        return files;
+    }
+    // The files of the tree restored into `restored` byte for byte; each of the others is
+    // named (in `named`) and not made from other bytes.
+    QStringList restoredFiles(const QString &restored, const QStringList &named) const
+    {
+        QStringList whole;
+        for (const QString &file : treeFiles()) {
+            const QString made = restored + tree(file);
+            if (QFileInfo(made).isFile() && readFile(made) == readFile(tree(file)))
+                whole << file;
+            else
+                EXPECT_FALSE(named.filter(file).isEmpty())
+                    << file.toStdString() << ": " << named.join(u'|').toStdString();
+        }
+        return whole;
     }
 
     QTemporaryDir m_dir;
@@ -489,6 +533,18 @@ private:
     QString m_inDrive = QStringLiteral("disk1");
 };
 
+// Answers each disk request of a writing engine with the disk of that number (named
+// `prefix` and the number), noting the requests in `asked`.
+void putDisksAskedFor(ZipEngine &engine, SwappedDisks &disks, QList<int> &asked,
+                      const QString &prefix = QStringLiteral("disk"))
+{
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&disks, &asked, prefix](qint32 number, bool &inserted) {
+        asked.append(number);
+        disks.put(prefix + QString::number(number));
+        inserted = true;
+    });
+}
+
 // A backup spanned over three removable disks: each takes the next part under the
 // archive's name; the engine asks for disks 2 and 3 and about the disk that holds a
 // file, and goes on beside that file when told to. Our reader, opened on the first disk,
@@ -545,7 +601,8 @@ TEST_F(ZipSplitTest, SpannedOverThreeRemovableDisksAndReadBack)
     EXPECT_EQ(asked, (QList<int>{0, 1, 2}));
     EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), path(QStringLiteral("restored")) + tree()}).exitCode, 0);
 
-    // Refusing a disk ends the reading.
+    // Refusing a disk costs what lies on it: each of the others is asked for in turn,
+    // and the test names the disks that were not there.
     disks.put(QStringLiteral("disk3"));
     asked.clear();
     ZipEngine refused;
@@ -554,8 +611,16 @@ TEST_F(ZipSplitTest, SpannedOverThreeRemovableDisksAndReadBack)
         asked.append(number);
         inserted = false;
     });
+    QStringList named;
+    QObject::connect(&refused, &ZipEngine::Warning, [&](const QString &name, int) { named << name; });
+    EXPECT_EQ(refused.StartTest(), ZipResult::CompletedWithErrors);
+    EXPECT_EQ(asked, (QList<int>{1, 2}));
+    EXPECT_FALSE(named.isEmpty());
+    // Refusing the last disk ends the reading: without it nothing tells what the set holds.
+    disks.put(QStringLiteral("disk1"));
+    asked.clear();
     EXPECT_EQ(refused.StartTest(), ZipResult::DiskRefused);
-    EXPECT_EQ(asked, QList<int>{1});
+    EXPECT_EQ(asked, QList<int>{0});
 }
 
 // The answers about a disk that holds files: exchange asks for the same disk again,
@@ -657,6 +722,18 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         one.setArchivePath(archive);
         ASSERT_EQ(one.StartZip(), ZipResult::Success);
     }
+    // And another set spanned under the same name, of fewer files.
+    disks.put(QStringLiteral("odisk1"));
+    {
+        ZipEngine another;
+        another.setSpanningMode(2);
+        QList<int> written;
+        putDisksAskedFor(another, disks, written, QStringLiteral("odisk"));
+        another.AddFileSpec(tree(QStringLiteral("sub")));
+        another.setArchivePath(archive);
+        ASSERT_EQ(another.StartZip(), ZipResult::Success);
+        ASSERT_TRUE(QFile::exists(disks.disk(QStringLiteral("odisk2")) + QStringLiteral("/set.zip")));
+    }
 
     struct Case
     {
@@ -673,6 +750,8 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
          {"1", "1 This is disk 3 of this set.", "2"}, false},
         {"another backup offered for disk 2", "disk1", {{"2", {"other", "disk2"}}},
          {"0", "1", "2", "2 This disk holds another backup, not disk 2 of this set."}, false},
+        {"a middle disk of another set offered for disk 2", "disk1", {{"2", {"odisk2", "disk2"}}},
+         {"0", "1", "2", "2 This is not disk 2 of this set."}, false},
         {"disk 2 not at hand", "disk3", {{"2", {"-"}}}, {"1", "2"}, true},
     };
     for (const Case &c : cases) {
@@ -694,7 +773,11 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
                 disks.put(disk);
         });
         QStringList named;
-        QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int) { named << name; });
+        QSet<int> warnings;
+        QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int warning) {
+            named << name;
+            warnings << warning;
+        });
         const int result = reader.StartUnzip();
         EXPECT_EQ(asked, c.asked);
         if (!c.missing) {
@@ -709,6 +792,113 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         for (const QString &lost : {QStringLiteral("sub/b.bin"), QStringLiteral("sub/deep/c.bin")}) {
             EXPECT_FALSE(named.filter(lost).isEmpty()) << lost.toStdString() << ": " << named.join(u'|').toStdString();
             EXPECT_NE(readFile(restored + tree(lost)), readFile(tree(lost))) << lost.toStdString();
+        }
+        // As on a disk that was not inserted, the disk named by its number, not as damaged.
+        EXPECT_TRUE(named.contains(archive + QStringLiteral(" (disk 2)"))) << named.join(u'|').toStdString();
+        EXPECT_EQ(warnings, (QSet<int>{ZipResult::WarnDiskNotInserted, ZipResult::WarnEntryOnMissingDisk}))
+            << named.join(u'|').toStdString();
+    }
+}
+
+// The disk each entry starts on (from 1), as a listing of the set gives it; `result` the
+// listing's.
+QMap<QString, qint32> listedDisks(ZipEngine &engine, int &result)
+{
+    QMap<QString, qint32> listed;
+    QObject::connect(&engine, &ZipEngine::ListingFile,
+                     [&](const QString &name, const QString &, qint64, qint64, short, int, quint32, const QDateTime &,
+                         const QDateTime &, const QDateTime &, int, bool, qint32 disk) { listed.insert(name, disk); });
+    result = engine.ListArchive();
+    return listed;
+}
+
+// Without its first disk, a set spanned over four removable disks is read from the
+// directory on its last one: every entry is listed with its disk, the files that start
+// on another disk are restored byte for byte, and each file that starts on disk 1 is
+// named and never made from other bytes. A later disk offered for disk 1 is told by
+// what it holds.
+TEST_F(ZipSplitTest, ASpannedSetIsReadWithoutItsFirstDisk)
+{
+    SwappedDisks disks(m_dir.path(), 70000);
+    ZipEngine writer;
+    writer.setSpanningMode(2);
+    QList<int> written;
+    putDisksAskedFor(writer, disks, written);
+    const QString archive = disks.mount() + QStringLiteral("/set.zip");
+    ASSERT_EQ(zipTree(writer, archive), ZipResult::Success);
+    ASSERT_EQ(written, (QList<int>{2, 3, 4}));
+
+    // Answers the reader's requests with the disk `offered` names for each (by default the
+    // one asked for; "-" refuses), noting each request with the reason given with it.
+    const auto offer = [&](ZipEngine &reader, QMap<QString, QStringList> offered, QStringList &asked) {
+        const auto answer = [&reader, &disks, &asked, offered](qint32 number, bool &inserted) mutable {
+            asked << QStringLiteral("%1 %2").arg(number).arg(reader.DiskRefusal()).trimmed();
+            const QString key = QString::number(number);
+            const QString disk = offered.value(key).isEmpty() ? QStringLiteral("disk%1").arg(number == 0 ? 4 : number)
+                                                              : offered[key].takeFirst();
+            inserted = disk != u"-";
+            if (inserted)
+                disks.put(disk);
+        };
+        QObject::connect(&reader, &ZipEngine::InsertDisk, answer);
+    };
+    // The whole set's listing: where each entry starts.
+    disks.put(QStringLiteral("disk4"));
+    ZipEngine whole;
+    whole.setArchivePath(archive);
+    QStringList asked;
+    offer(whole, {}, asked);
+    int listed = 0;
+    const QMap<QString, qint32> wholeListing = listedDisks(whole, listed);
+    ASSERT_EQ(listed, ZipResult::Success);
+    const QStringList onOthers = filesOnDisks(wholeListing, {2, 3, 4});
+    ASSERT_FALSE(onOthers.isEmpty()) << QStringList(wholeListing.keys()).join(u'|').toStdString();
+    ASSERT_FALSE(filesOnDisks(wholeListing, {1}).isEmpty());
+
+    struct Case
+    {
+        const char *name;
+        QMap<QString, QStringList> offered; // the disk put in at each request; "-" refuses
+        QStringList asked;
+        bool firstMissing;
+    };
+    const Case cases[] = {
+        {"disk 1 not at hand", {{"1", {"-"}}}, {"1", "2", "3"}, true},
+        {"disk 3 offered for disk 1", {{"1", {"disk3", "disk1"}}},
+         {"1", "1 This is disk 3 of this set.", "2", "3"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        disks.put(QStringLiteral("disk4"));
+        ZipEngine lister;
+        lister.setArchivePath(archive);
+        asked.clear();
+        offer(lister, c.offered, asked);
+        EXPECT_EQ(listedDisks(lister, listed), wholeListing);
+        EXPECT_EQ(listed == ZipResult::Success, !c.firstMissing) << listed;
+        EXPECT_EQ(asked, c.asked);
+
+        disks.put(QStringLiteral("disk4"));
+        ZipEngine reader;
+        reader.setArchivePath(archive);
+        const QString restored = path(QStringLiteral("restored ") + QString::fromLatin1(c.name));
+        reader.setExtractFolder(restored);
+        asked.clear();
+        offer(reader, c.offered, asked);
+        QStringList named;
+        QSet<int> warnings;
+        QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int warning) {
+            named << name;
+            warnings << warning;
+        });
+        const int result = reader.StartUnzip();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(result == ZipResult::Success, !c.firstMissing) << result;
+        EXPECT_EQ(restoredFiles(restored, named), c.firstMissing ? onOthers : treeFiles());
+        // The files of disk 1 are named as lying on a disk that was not inserted, not as damaged.
+        if (c.firstMissing) {
+            EXPECT_TRUE(named.contains(archive + QStringLiteral(" (disk 1)"))) << named.join(u'|').toStdString();
+            EXPECT_EQ(warnings, (QSet<int>{ZipResult::WarnDiskNotInserted, ZipResult::WarnEntryOnMissingDisk}));
         }
     }
 }
@@ -746,7 +936,8 @@ public:
     // write-protected: mounted read-only. Whether it is in.
     bool put(const QString &name, bool writeProtected = false)
     {
-        take();
+        if (!take())
+            return false;
         const QString image = m_root + u'/' + name + QStringLiteral(".img");
         if (!QFile::exists(image)) {
             QFile file(image);
@@ -760,12 +951,13 @@ public:
         m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), options, image, mount()}).exitCode == 0;
         return m_mounted;
     }
-    // Takes the disk out.
-    void take()
+    // Takes the disk out; false when it cannot leave the drive (a file on it is open).
+    bool take()
     {
-        if (m_mounted)
-            run(QStringLiteral("umount"), {mount()});
+        if (m_mounted && run(QStringLiteral("umount"), {mount()}).exitCode != 0)
+            return false;
         m_mounted = false;
+        return true;
     }
     // The drive's free space as the program sees it.
     void setAvailable(qint64 bytes) { m_fake->list[0].bytesAvailable = bytes; }
@@ -871,18 +1063,61 @@ TEST_F(ZipSplitTest, ADiskThatCannotTakeThePartIsRefusedWithItsReason)
     }
 }
 
+// The files below `folder` that this process holds open.
+QStringList openFilesBelow(const QString &folder)
+{
+    QStringList open;
+    const QString below = QFileInfo(folder).canonicalFilePath() + u'/';
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (target.startsWith(below))
+            open << target;
+    }
+    return open;
+}
+
+// While a disk of a set is asked for, no file on the disk in the drive is open, so that
+// it leaves the drive before the next comes in: the last disk asked for first, then the
+// others in turn.
+TEST_F(ZipSplitTest, NoFileOnTheDiskIsOpenWhileAnotherIsAskedFor)
+{
+    QTemporaryDir root;
+    LoopDisks disks(root.path(), 110000);
+    if (!disks.usable())
+        GTEST_SKIP() << "disk images cannot be loop-mounted here (the tests must run as root)";
+    ASSERT_TRUE(disks.put(QStringLiteral("disk1")));
+    const QString archive = disks.mount() + QStringLiteral("/set.zip");
+    ZipEngine writer;
+    writer.setSpanningMode(2);
+    QObject::connect(&writer, &ZipEngine::InsertDisk,
+                     [&](qint32 number, bool &inserted) { inserted = disks.put(QStringLiteral("disk%1").arg(number)); });
+    ASSERT_EQ(zipTree(writer, archive), ZipResult::Success);
+
+    ASSERT_TRUE(disks.put(QStringLiteral("disk1")));
+    ZipEngine reader;
+    reader.setArchivePath(archive);
+    reader.setExtractFolder(path(QStringLiteral("restored")));
+    QList<int> asked;
+    QStringList held;
+    QObject::connect(&reader, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+        asked.append(number);
+        held << openFilesBelow(disks.mount());
+        inserted = disks.put(QStringLiteral("disk%1").arg(number == 0 ? 3 : number));
+    });
+    EXPECT_EQ(reader.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(asked, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(held, QStringList());
+    disks.take();
+    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), path(QStringLiteral("restored")) + tree()}).exitCode, 0);
+}
+
 // Spanning on a disk that is never exchanged (a disc run packing into a temporary
 // folder): each part is finished under its own name before the next disk is asked for.
 // The parts read back side by side, and from one disc each.
 TEST_F(ZipSplitTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
 {
-    auto fake = std::make_unique<FakeDrives>();
-    DriveInfo fixed;
-    fixed.rootPath = m_dir.path();
-    fixed.kind = DriveInfo::Fixed;
-    fixed.bytesAvailable = qint64(1) << 40;
-    fake->list.append(fixed);
-    DriveInfoProvider::setInstance(std::move(fake));
+    onFixedDisk();
 
     const QString archive = path(QStringLiteral("out/data.zip"));
     ZipEngine engine;
@@ -931,6 +1166,71 @@ TEST_F(ZipSplitTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
     });
     EXPECT_EQ(fromDiscs.StartTest(), ZipResult::Success);
     EXPECT_EQ(discsAsked, (QList<int>{0, 1, 2}));
+}
+
+// A split set whose last piece lies alone on a fixed disk: the missing pieces are asked
+// for by their names (no disk is asked to be inserted) and looked for again at each OK;
+// copied beside it, they are read. Without them the last piece's files are restored and
+// each missing piece is named.
+TEST_F(ZipSplitTest, MissingPiecesOnAFixedDiskAreAskedForByName)
+{
+    onFixedDisk();
+    // A file whose entry lies wholly in the last piece.
+    writeFile(tree(QStringLiteral("sub/deep/d.txt")), sampleText(2000, 5));
+    const QString archive = path(QStringLiteral("out/split.zip"));
+    {
+        ZipEngine writer;
+        writer.setSplitPieceSize(110000);
+        ASSERT_EQ(zipTree(writer, archive), ZipResult::Success);
+    }
+    const QStringList earlier{QStringLiteral("split.z01"), QStringLiteral("split.z02")};
+    ASSERT_EQ(pieces(archive).size(), 3);
+    ZipEngine lister;
+    lister.setArchivePath(archive);
+    int listed = 0;
+    const QStringList onLast = filesOnDisks(listedDisks(lister, listed), {3});
+    ASSERT_EQ(listed, ZipResult::Success);
+    ASSERT_FALSE(onLast.isEmpty());
+    QDir().mkpath(path(QStringLiteral("aside")));
+    for (const QString &piece : earlier)
+        ASSERT_TRUE(QFile::rename(path(QStringLiteral("out/") + piece), path(QStringLiteral("aside/") + piece)));
+
+    struct Case
+    {
+        const char *name;
+        QList<int> answers; // at each request: 1 copies the pieces back, then OK; 0 OK; -1 Cancel
+        int result;
+    };
+    const Case cases[] = {
+        {"OK without the pieces, then Cancel", {0, -1}, ZipResult::CompletedWithErrors},
+        {"the pieces copied beside it, then OK", {1}, ZipResult::Success},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipEngine reader;
+        reader.setArchivePath(archive);
+        const QString restored = path(QStringLiteral("restored ") + QString::fromLatin1(c.name));
+        reader.setExtractFolder(restored);
+        QList<int> answers = c.answers;
+        QStringList asked;
+        QObject::connect(&reader, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
+            asked << QStringLiteral("%1 %2").arg(number).arg(reader.MissingParts().join(u','));
+            const int answer = answers.isEmpty() ? -1 : answers.takeFirst();
+            for (const QString &piece : earlier) {
+                if (answer == 1)
+                    QFile::copy(path(QStringLiteral("aside/") + piece), path(QStringLiteral("out/") + piece));
+            }
+            inserted = answer >= 0;
+        });
+        QStringList named;
+        QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int) { named << name; });
+        EXPECT_EQ(reader.StartUnzip(), c.result) << named.join(u'|').toStdString();
+        EXPECT_EQ(asked, QStringList(c.answers.size(), QStringLiteral("1 split.z01,split.z02")));
+        EXPECT_EQ(restoredFiles(restored, named), c.result == ZipResult::Success ? treeFiles() : onLast);
+        for (const QString &piece : earlier)
+            EXPECT_EQ(named.contains(path(QStringLiteral("out/") + piece)), c.result != ZipResult::Success)
+                << named.join(u'|').toStdString();
+    }
 }
 
 // The self-extractor of the build tree.

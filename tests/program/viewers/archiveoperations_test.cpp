@@ -1,5 +1,6 @@
 #include "vieweroperations.h"
 #include "tests/platform/zip/ziptesttools.h"
+#include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -576,21 +578,37 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
     EXPECT_TRUE(script.boxes.isEmpty());
     EXPECT_EQ(viewer->lblStatus->text(), dir.filePath("set.z01") + " opened.");
     EXPECT_EQ(viewer->lstMain->rowCount(), 1);
-    // The last piece alone (a set spanned over disks): the first disk is asked for.
-    for (const QString &piece : QDir(dir.path()).entryList({"set.z0?"}))
-        ASSERT_TRUE(QFile::remove(dir.filePath(piece)));
+    // The last piece alone on a fixed disk: the missing pieces are asked for by their
+    // names, not as disks. Cancel lists what the last piece's directory holds; OK, with
+    // the pieces copied back while asked, reads the set whole.
+    DriveInfoProvider::setInstance(
+        std::make_unique<FakeDrives>(QList<DriveInfo>{mountedDrive(dir.path(), "/dev/sda1", DriveInfo::Fixed)}));
+    const auto systemDrives = qScopeGuard([] { DriveInfoProvider::setInstance(nullptr); });
+    const QStringList earlier = QDir(dir.path()).entryList({"set.z0?"}, QDir::Files, QDir::Name);
+    ASSERT_GE(earlier.size(), 2);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("aside"));
+    for (const QString &piece : earlier)
+        ASSERT_TRUE(QFile::rename(dir.filePath(piece), dir.filePath("aside/" + piece)));
     viewer->xZip->setArchivePath(dir.filePath("set.zip"));
     viewer->UpdateZipContentsList();
+    EXPECT_EQ(viewer->lstMain->rowCount(), 1);
+    script.answerNextBox({QMessageBox::Ok, false, [&] {
+                              for (const QString &piece : earlier)
+                                  QFile::copy(dir.filePath("aside/" + piece), dir.filePath(piece));
+                          }});
+    viewer->UpdateZipContentsList();
+    EXPECT_EQ(viewer->lblStatus->text(), dir.filePath("set.zip") + " opened.");
+    EXPECT_EQ(viewer->lstMain->rowCount(), 1);
 
-    ASSERT_EQ(script.boxes.size(), 1);
-    EXPECT_EQ(script.boxes[0].text, "Please insert disk #1");
+    ASSERT_EQ(script.boxes.size(), 2);
     for (const auto &box : script.boxes) {
+        EXPECT_TRUE(box.text.startsWith("These parts of the archive are not in its folder: " + earlier.join(", ") + "."))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains("Copy them into " + dir.path() + " and press OK")) << box.text.toStdString();
         EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.owner, "frmList");
     }
-    EXPECT_EQ(viewer->lblStatus->text(),
-              "Could not read " + dir.filePath("set.zip") + ": " + ZipEngine::CodeText(0, ZipResult::DiskRefused));
 }
 
 // Without paths, a file whose name a link of the same restore took a moment before is
