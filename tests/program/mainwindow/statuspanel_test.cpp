@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,40 @@ TEST_F(StatusPanelTest, ALongNameIsShortenedAndTheTimeAfterItStaysWhole)
         const QStringList faults =
             LayoutCheck::faults(main).filter(QStringLiteral("Panel")) + LayoutCheck::screenFaults(main);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+}
+
+// A command's hint shown over the first panel while the pointer is on its menu item or
+// button: whole where it fits, else cut at the end with an ellipsis, never cut mid-word
+// without one.
+TEST_F(StatusPanelTest, ACommandsHintTooLongForItsRoomEndsInAnEllipsis)
+{
+    frmMain main;
+    main.Form_Load(QString());
+    main.tmrSchedule->stop();
+    main.showNormal();
+    QApplication::processEvents();
+    const auto *next = main.StatusBar1->findChild<const QLabel *>(QStringLiteral("Panel2"));
+    ASSERT_NE(next, nullptr);
+    const QString hint = QStringLiteral("Preview configuration");
+    // The room the first panel leaves before the next one, as wide as the hint and narrower.
+    const int hintWidth = main.StatusBar1->fontMetrics().horizontalAdvance(hint);
+    for (const int room : {hintWidth + 40, hintWidth / 2, 30}) {
+        SCOPED_TRACE(room);
+        main.resize(main.width() - next->x() + room + 8, main.height());
+        QApplication::processEvents();
+        const int available = next->x() - 2 - 6;
+        QStatusTipEvent tip(hint);
+        QApplication::sendEvent(&main, &tip);
+        const QString shown = main.StatusBar1->currentMessage();
+        EXPECT_LE(main.StatusBar1->fontMetrics().horizontalAdvance(shown), available) << shown.toStdString();
+        if (hintWidth <= available)
+            EXPECT_EQ(shown, hint);
+        else
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && hint.startsWith(shown.chopped(1))) << shown.toStdString();
+        QStatusTipEvent gone{QString()};
+        QApplication::sendEvent(&main, &gone);
+        EXPECT_TRUE(main.StatusBar1->currentMessage().isEmpty());
     }
 }
 
