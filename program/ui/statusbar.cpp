@@ -78,7 +78,11 @@ StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
         m_widths.append(width);
         return panel;
     };
-    addWidget(addPanel(0), 1);
+    // The first panel's passing texts ("Loading Configuration...") never widen the window:
+    // it takes the room the others leave and shortens what is longer.
+    StatusPanel *first = addPanel(0);
+    first->setSizePolicy(QSizePolicy::Ignored, first->sizePolicy().verticalPolicy());
+    addWidget(first, 1);
     for (const int width : panelWidths)
         addPermanentWidget(addPanel(width));
     connect(this, &QStatusBar::messageChanged, this, &StatusBar::shortenMessage);

@@ -9,7 +9,7 @@ class StatusPanel;
 
 // A status bar of text panels, numbered from 1: the others are as wide as their text (up
 // to half the screen) and never narrower than their design widths; the first takes the
-// room they leave, and no less than its own text. A panel narrower than its text shows it
+// room they leave (its passing texts never widen the window). A panel narrower than its text shows it
 // shortened in the middle of the part before its kept end (a date after a name stays
 // whole), and holds the whole text in its tool tip. A message shown over the first panel
 // (a command's hint) that is longer than its room ends in an ellipsis.
