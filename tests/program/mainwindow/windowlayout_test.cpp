@@ -165,8 +165,9 @@ TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
         views << View{at + "expanded", [&] {
                           modMainDisplayFunctions::m_ExpSize = 9000;
                           modMainDisplayFunctions::DoCollapse();
+                          // Made that size as a user makes it, within the work area.
                           if (size.isValid())
-                              window.resize(size);
+                              window.setGeometry(ScreenFit::fitted(window, QRect(window.geometry().topLeft(), size)));
                       }};
         for (int tab : {frmMain::TabSummary, frmMain::TabFrom, frmMain::TabTo, frmMain::TabWhen})
             views << View{at + QStringLiteral("tab %1").arg(tab), [&window, tab] { window.SSTab1->setCurrentIndex(tab); }};
@@ -390,9 +391,9 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     }
 }
 
-// The status bar, the statistics of Backup Results and the Options dialog's tabs and pages
-// (what four of the tests above look at) at the large desktop fonts people set for reading (this
-// process has 9 points), on a common screen with room for the wider window they need.
+// Every window, the status bar, the statistics of Backup Results and the Options dialog's
+// tabs and pages at the large desktop fonts people set for reading (this process has 9
+// points), on a common screen with room for the wider window they need.
 TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
 {
     if (ScreenChild::isChild())
@@ -403,8 +404,9 @@ TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
         larger.insert("PENDREL_LAYOUT_POINTS", points);
         expectPassesInChild(
             larger, QSize(1400, 1000), 96,
-            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.Options*"),
-            4);
+            QStringLiteral("WindowLayoutTest.The*:WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:"
+                           "WindowLayoutTest.Options*"),
+            8);
     }
 }
 
