@@ -83,21 +83,25 @@ TEST_F(StatusPanelTest, ACommandsHintTooLongForItsRoomEndsInAnEllipsis)
     const auto *next = main.StatusBar1->findChild<const QLabel *>(QStringLiteral("Panel2"));
     ASSERT_NE(next, nullptr);
     const QString hint = QStringLiteral("Preview configuration");
-    // The room the first panel leaves before the next one, as wide as the hint and narrower.
     const int hintWidth = main.StatusBar1->fontMetrics().horizontalAdvance(hint);
-    for (const int room : {hintWidth + 40, hintWidth / 2, 30}) {
-        SCOPED_TRACE(room);
-        main.resize(main.width() - next->x() + room + 8, main.height());
+    // The next backup's long name leaves the first panel all the room the window has, or
+    // little of it in the window at its smallest.
+    main.setStatusPanel(2, QStringLiteral("Next backup - ") + QString(60, u'W') + QStringLiteral(" (12/16/2026 02:30:00)"));
+    for (const bool smallest : {false, true}) {
+        SCOPED_TRACE(smallest);
+        main.resize(smallest ? main.minimumSize() : QSize(main.minimumWidth() + hintWidth + 40, main.height()));
         QApplication::processEvents();
         const int available = next->x() - 2 - 6;
         QStatusTipEvent tip(hint);
         QApplication::sendEvent(&main, &tip);
         const QString shown = main.StatusBar1->currentMessage();
         EXPECT_LE(main.StatusBar1->fontMetrics().horizontalAdvance(shown), available) << shown.toStdString();
-        if (hintWidth <= available)
+        if (hintWidth <= available) {
             EXPECT_EQ(shown, hint);
-        else
+        } else {
             EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && hint.startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+        EXPECT_EQ(!smallest, shown == hint) << shown.toStdString();
         QStatusTipEvent gone{QString()};
         QApplication::sendEvent(&main, &gone);
         EXPECT_TRUE(main.StatusBar1->currentMessage().isEmpty());
