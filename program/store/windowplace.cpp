@@ -36,6 +36,22 @@ const QScreen *screenOf(const QRect &frame)
     return best;
 }
 
+// The design's place (twips) moved from the screen it lies on (the primary one's when none)
+// to the same spot of the work area of the screen the window belongs to.
+QRect onOwnersScreen(const QWidget &form, const QRect &twips)
+{
+    const QRect client(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
+                       Twips::toPixels(twips.height()));
+    const QScreen *from = screenOf(client.marginsAdded(ScreenFit::frameMargins(form)));
+    if (!from)
+        from = QGuiApplication::primaryScreen();
+    const QScreen *to = DesktopScreen::ownerScreenOf(&form);
+    if (!from || !to || from == to)
+        return twips;
+    const QPoint shift = to->availableGeometry().topLeft() - from->availableGeometry().topLeft();
+    return twips.translated(Twips::fromPixels(shift.x()), Twips::fromPixels(shift.y()));
+}
+
 } // namespace
 
 QRect placeTwips(const QWidget &form)
@@ -52,7 +68,7 @@ void place(QWidget &form, const QRect &twips)
     const QMargins margins = ScreenFit::frameMargins(form);
     const QScreen *screen = screenOf(client.marginsAdded(margins));
     if (!screen) {
-        screen = QGuiApplication::primaryScreen();
+        screen = DesktopScreen::ownerScreenOf(&form);
         if (screen)
             client.moveTopLeft(screen->availableGeometry().topLeft() + QPoint(margins.left(), margins.top()));
     }
@@ -87,7 +103,7 @@ bool restore(QWidget &form, const QString &valueName)
         modRegistry::GetSettingString(modRegistry::HKEY_CURRENT_USER, SettingsKey, valueName, QString());
     const QRect now = placeTwips(form);
     if (stored.isEmpty()) {
-        place(form, now);
+        place(form, onOwnersScreen(form, now));
         return false;
     }
     const QStringList parts = stored.split(u',');

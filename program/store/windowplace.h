@@ -17,7 +17,8 @@ namespace WindowPlace {
 QRect placeTwips(const QWidget &form);
 // Gives the window the client area place (twips), fitted into the work area of the
 // screen it lies on: no larger than that area, frame included, and wholly inside it. A
-// place that lies on no screen moves to the primary screen's top left corner. A window
+// place that lies on no screen moves to the top left corner of the screen the window
+// belongs to (DesktopScreen::ownerScreenOf). A window
 // not shown yet, whose frame is not known, is fitted again by its frame once framed.
 void place(QWidget &form, const QRect &twips);
 
@@ -25,7 +26,8 @@ void place(QWidget &form, const QRect &twips);
 void centre(QWidget &form);
 
 // Restores the stored place; false when none is stored. An empty or missing value keeps
-// the window where it is, fitted into the work area as place() fits it.
+// the window at its place on the screen it belongs to (the design places are the primary
+// screen's), fitted into the work area as place() fits it.
 // A value of fewer than four parts, or whose first four parts are not all numbers, shows
 // the invalid-position message (centred over the window) and moves the window to 0,0
 // with its size unchanged. Otherwise a left or top more negative than minus the window's

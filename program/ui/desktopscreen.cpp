@@ -62,6 +62,14 @@ QScreen *screenOf(const QWidget *widget)
     if (window->testAttribute(Qt::WA_Moved))
         if (QScreen *screen = screenHoldingMostOf(window->geometry()))
             return screen;
+    return ownerScreenOf(window);
+}
+
+QScreen *ownerScreenOf(const QWidget *widget)
+{
+    if (!widget)
+        return QGuiApplication::primaryScreen();
+    const QWidget *window = widget->window();
     if (const QWidget *owner = window->parentWidget())
         return screenOf(owner);
     const QWidget *main = ProgramWindows::mainWindow();

@@ -27,6 +27,10 @@ Areas areas();
 // A widget inside a window answers for its window.
 QScreen *screenOf(const QWidget *widget);
 
+// The screen of the window a window belongs to, wherever the window itself was placed:
+// its owner's, else the shown main window's, else the primary screen.
+QScreen *ownerScreenOf(const QWidget *widget);
+
 // The areas of that screen (the replaced source's when one is installed).
 Areas areasOf(const QWidget *widget);
 

@@ -78,9 +78,32 @@ StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
         m_widths.append(width);
         return panel;
     };
-    addWidget(addPanel(0), 1);
+    // The first panel's passing texts ("Loading Configuration...") never widen the window:
+    // it takes the room the others leave and shortens what is longer.
+    StatusPanel *first = addPanel(0);
+    first->setSizePolicy(QSizePolicy::Ignored, first->sizePolicy().verticalPolicy());
+    addWidget(first, 1);
     for (const int width : panelWidths)
         addPermanentWidget(addPanel(width));
+    connect(this, &QStatusBar::messageChanged, this, &StatusBar::shortenMessage);
+}
+
+void StatusBar::shortenMessage(const QString &message)
+{
+    // The room the status bar draws a message in: from its left margin to the first shown
+    // panel after the first.
+    int right = width() - MessageMargin * 2;
+    for (qsizetype panel = 1; panel < m_panels.size(); ++panel)
+        if (m_panels.at(panel)->isVisible()) {
+            right = qMin(right, m_panels.at(panel)->x() - 2);
+            break;
+        }
+    const int room = right - MessageMargin;
+    const QFontMetrics metrics = fontMetrics();
+    if (message.isEmpty() || room <= 0 || metrics.horizontalAdvance(message) <= room)
+        return;
+    // Shown again shortened, which fits: no further round.
+    showMessage(metrics.elidedText(message, Qt::ElideRight, room));
 }
 
 QString StatusBar::panelText(int panel) const

@@ -9,9 +9,10 @@ class StatusPanel;
 
 // A status bar of text panels, numbered from 1: the others are as wide as their text (up
 // to half the screen) and never narrower than their design widths; the first takes the
-// room they leave, and no less than its own text. A panel narrower than its text shows it
+// room they leave (its passing texts never widen the window). A panel narrower than its text shows it
 // shortened in the middle of the part before its kept end (a date after a name stays
-// whole), and holds the whole text in its tool tip.
+// whole), and holds the whole text in its tool tip. A message shown over the first panel
+// (a command's hint) that is longer than its room ends in an ellipsis.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -32,6 +33,12 @@ public:
     int neededWidth();
 
 private:
+    // A message (a command's hint) too long for its room is shown shortened at its end.
+    void shortenMessage(const QString &message);
+
+    // The gap the status bar leaves on each side of a message, in pixels.
+    static constexpr int MessageMargin = 6;
+
     QList<StatusPanel *> m_panels;
     QList<int> m_widths;
 };

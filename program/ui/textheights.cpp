@@ -1,9 +1,11 @@
 #include "program/ui/textheights.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
@@ -29,24 +31,43 @@ int textHeightNeeded(const QWidget &control)
     return line + 2 * control.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &control);
 }
 
+// A bar or panel of the design (a plain widget or frame, placed without a layout) that
+// holds controls: it grows with them.
+bool growsWithItsControls(const QWidget &container)
+{
+    const QMetaObject *type = container.metaObject();
+    return !container.isWindow() && !container.layout() &&
+           (type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject) &&
+           !qobject_cast<const QAbstractScrollArea *>(container.parentWidget());
+}
+
 void keepTextHeights(QWidget &container)
 {
+    // The lowest edge a grown control now needs, with the room the design left below it.
+    int needed = 0;
     for (QObject *object : container.children()) {
         auto *control = qobject_cast<QWidget *>(object);
         if (!control || control->isWindow())
             continue;
+        const int designBottom = control->y() + control->height();
         // A layout gives its controls the heights their texts ask for already.
         if (!container.layout()) {
             // A height set in code (a fixed one) was measured there.
-            if (const int needed = textHeightNeeded(*control);
-                control->height() < needed && control->maximumHeight() >= needed) {
-                control->setMinimumHeight(needed);
-                control->resize(control->width(), needed);
+            if (const int text = textHeightNeeded(*control);
+                control->height() < text && control->maximumHeight() >= text) {
+                control->setMinimumHeight(text);
+                control->resize(control->width(), text);
             }
         }
         // The parts of a composite control (a spin box's field) are its own.
         if (!qobject_cast<QAbstractSpinBox *>(control) && !qobject_cast<QComboBox *>(control))
             keepTextHeights(*control);
+        if (const int bottom = control->y() + control->height(); bottom > designBottom && !control->isHidden())
+            needed = qMax(needed, bottom + qMax(0, container.height() - designBottom));
+    }
+    if (needed > container.height() && growsWithItsControls(container) && container.maximumHeight() >= needed) {
+        container.setMinimumHeight(needed);
+        container.resize(container.width(), needed);
     }
 }
 

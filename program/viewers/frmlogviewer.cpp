@@ -229,7 +229,8 @@ void frmLogViewer::resizeEvent(QResizeEvent *event)
     LogViewerWindow::resizeEvent(event);
     // The button bar and below it the status bar are docked to the bottom.
     const int statusHeight = statusBarHeight(*StatusBar1);
-    const int barHeight = Twips::toPixels(BarHeight);
+    // As high as its buttons need in large text.
+    const int barHeight = qMax(Twips::toPixels(BarHeight), Picture1->minimumHeight());
     StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
     Picture1->setGeometry(0, height() - statusHeight - barHeight, width(), barHeight);
     Form_Resize();

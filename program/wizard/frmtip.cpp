@@ -1,6 +1,7 @@
 #include "program/wizard/frmtip.h"
 
 #include "platform/ole/olecolor.h"
+#include "program/store/programwindows.h"
 #include "program/ui/designplace.h"
 #include "program/ui/desktopscreen.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 
@@ -26,6 +28,27 @@ constexpr int FirstTick = 500;
 constexpr int SlideTick = 10;
 
 using DesignPlace::placed;
+
+// The width of the label's widest word: wrapping never breaks one.
+int longestWordWidth(const QLabel &label)
+{
+    const QFontMetrics metrics = label.fontMetrics();
+    int widest = 0;
+    for (const QString &word : label.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = qMax(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+// The width a push button needs for its caption and picture inside its frame (the style's
+// smallest width for any button aside).
+int captionWidth(const QPushButton &button)
+{
+    const QStyle *style = button.style();
+    const int picture = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+    return button.fontMetrics().horizontalAdvance(QString(button.text()).remove(u'&')) + picture +
+           style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+           2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+}
 
 } // namespace
 
@@ -82,25 +105,36 @@ void frmTip::ShowTip()
     ++m_shown;
 
     cmdTipbutton->setVisible(TipButton);
-    // The text grows downward to fit at its design width.
-    const int textHeight = Twips::fromPixels(TipText->heightForWidth(TipText->width()));
-    TipText->resize(TipText->width(), Twips::toPixels(textHeight));
     if (TipButton) {
         if (!TipButtonPicture.isNull())
             cmdTipbutton->setIcon(QPixmap::fromImage(TipButtonPicture.image()));
         if (!TipButtonCaption.isEmpty())
             cmdTipbutton->setText(TipButtonCaption);
-        cmdTipbutton->move(Twips::toPixels(TextLeft + TextWidth + 60),
-                           Twips::toPixels(TextTop + textHeight - ButtonHeight));
+        // No narrower than its caption needs (large text).
+        cmdTipbutton->resize(qMax(Twips::toPixels(ButtonWidth), captionWidth(*cmdTipbutton)),
+                             qMax(Twips::toPixels(ButtonHeight), cmdTipbutton->sizeHint().height()));
     }
+    // In the corner of the main window's screen, where the user is.
+    const QRect work = DesktopScreen::areasOf(ProgramWindows::mainWindow()).workArea;
+    const int buttonRoom = TipButton ? cmdTipbutton->width() : 0;
+    // The text wraps at its design width, wider where one word needs more (a long name), as
+    // far as the work area leaves room beside the button.
+    const int widest = qMax(Twips::toPixels(TextWidth), longestWordWidth(*TipText));
+    const int textWidth =
+        qMax(Twips::toPixels(TextWidth),
+             qMin(widest, work.width() - Twips::toPixels(TextLeft + 120) - buttonRoom - 2));
+    // The text grows downward to fit at that width.
+    const int textHeight = TipText->heightForWidth(textWidth);
+    TipText->resize(textWidth, textHeight);
+    const int textRight = TipText->x() + textWidth;
+    if (TipButton)
+        cmdTipbutton->move(textRight + Twips::toPixels(60),
+                           qMax(Twips::toPixels(30), TipText->y() + textHeight - cmdTipbutton->height()));
     TipCaption->setText(Title);
     TipCaption->adjustSize();
 
-    const int width = TextLeft + TextWidth + 120 + (TipButton ? ButtonWidth : 0);
-    const int height = TextTop + textHeight + 120;
-    resize(Twips::toPixels(width), Twips::toPixels(height));
+    resize(textRight + Twips::toPixels(120) + buttonRoom, TipText->y() + textHeight + Twips::toPixels(120));
 
-    const QRect work = DesktopScreen::areas().workArea;
     const int workBottom = work.y() + work.height();
     const int workRight = work.x() + work.width();
     TopLine = workBottom - this->height();

@@ -9,7 +9,7 @@ class QPushButton;
 class QTimer;
 
 // The slide-in notice: a frameless tool window that rises out of the bottom of the work
-// area at its right-hand corner, dwells (perhaps counting the seconds down in its title)
+// area of the main window's screen at its right-hand corner, dwells (perhaps counting the seconds down in its title)
 // and sinks out of sight again. It never takes the focus. Unloading hides it and puts
 // its controls back as designed; the object and its public settings live on, so the
 // main window shows every notice through one instance. The property "Tag" is the

@@ -6,8 +6,12 @@
 #include "program/mainwindow/frmmain.h"
 #include "program/store/programwindows.h"
 #include "program/wizard/frmabout.h"
+#include "program/viewers/frmlist.h"
 #include "program/wizard/frmappoptions.h"
+#include "program/wizard/frmtemplate.h"
+#include "program/wizard/frmtip.h"
 #include "program/wizard/frmwizard.h"
+#include "program/wizard/templateeditor.h"
 #include "platform/system/apppath.h"
 #include "tests/program/mainwindow/screenchild.h"
 #include "tests/program/mainwindow/windowstest.h"
@@ -20,6 +24,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +80,17 @@ protected:
         WindowsTest::TearDown();
     }
 
+    // The main window shown on the right-hand screen, the primary one on the left.
+    void showOnTheRight(frmMain &main)
+    {
+        main.Form_Load(QString());
+        main.tmrSchedule->stop();
+        main.showNormal();
+        main.setGeometry(RightScreen.x() + 100, RightScreen.y() + 80, 900, 640);
+        QApplication::processEvents();
+        ASSERT_EQ(standing(main), QGuiApplication::screens().at(1)->name());
+    }
+
     QStringList seen;
     QRect asked;
     QRect shown;
@@ -86,12 +103,7 @@ TEST_F(OwnScreenTest, DialogsOpenOnTheMainWindowsScreen)
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
     const QString right = QGuiApplication::screens().at(1)->name();
     frmMain main;
-    main.Form_Load(QString());
-    main.tmrSchedule->stop();
-    main.showNormal();
-    main.setGeometry(RightScreen.x() + 100, RightScreen.y() + 80, 900, 640);
-    QApplication::processEvents();
-    ASSERT_EQ(standing(main), right);
+    showOnTheRight(main);
 
     const QString templates = AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"));
     QDir().mkpath(templates);
@@ -145,15 +157,79 @@ TEST_F(OwnScreenTest, DialogsOpenOnTheMainWindowsScreen)
     }
 }
 
+// The windows with a place of their own, opened for the first time (no place stored yet),
+// and the slide-in notice before a scheduled run: all where the user works.
+TEST_F(OwnScreenTest, ViewerEditorAndNoticeOpenOnTheMainWindowsScreen)
+{
+    if (!ScreenChild::isChild())
+        GTEST_SKIP() << "run on two screens by OnTwoScreens";
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QString right = QGuiApplication::screens().at(1)->name();
+    frmMain main;
+    showOnTheRight(main);
+
+    // The archive viewer from the Tools menu, looked at while it runs and closed.
+    frmList::install();
+    QAction *viewerCommand = main.DSXP->Commands(QStringLiteral("miTZipViewer"));
+    viewerCommand->setEnabled(true);
+    QTimer looker;
+    QObject::connect(&looker, &QTimer::timeout, [this] {
+        QWidget *viewer = ProgramWindows::find(QStringLiteral("frmList"));
+        if (viewer && viewer->isVisible()) {
+            seen << QStringLiteral("frmList on %1").arg(standing(*viewer));
+            viewer->hide();
+        }
+    });
+    looker.start(0);
+    viewerCommand->trigger();
+    looker.stop();
+    ProgramWindows::unload(ProgramWindows::find(QStringLiteral("frmList")));
+    ProgramWindows::setLoader(QStringLiteral("frmList"), {});
+
+    // The template editor on a template.
+    const QString templates = AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"));
+    QDir().mkpath(templates);
+    QFile office(templates + QStringLiteral("/Office.ZVT"));
+    ASSERT_TRUE(office.open(QIODevice::WriteOnly));
+    office.write("[Template]\r\nDescription=Office\r\n");
+    office.close();
+    frmTemplate::install();
+    TemplateEditor::ShowTemplate(office.fileName(), false);
+    TemplateEditor::setEditor({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The notice before a scheduled run, with its Defer button, risen to where it dwells.
+    frmTip::install();
+    main.ShowAppTip(QStringLiteral("Preparing to backup using configuration Office"), 60000, true, true,
+                    QStringLiteral("&Defer"), OlePicture());
+    frmTip *notice = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *tip = qobject_cast<frmTip *>(window))
+            notice = tip;
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([notice] { return notice->tmrTipDelay->isActive(); },
+                                TestEnvironment::HangGuardMilliseconds));
+    seen << QStringLiteral("frmTip on %1").arg(standing(*notice));
+    const QRect work = QGuiApplication::screens().at(1)->availableGeometry();
+    // In the work area's bottom right-hand corner.
+    EXPECT_EQ(notice->frameGeometry().bottom(), work.bottom()) << seen.join(" | ").toStdString();
+    EXPECT_GE(notice->frameGeometry().right(), work.right() - 2) << seen.join(" | ").toStdString();
+    notice->HideTip();
+    NoticeWindow::setFactory({});
+
+    const QStringList expected{"frmList on " + right, "frmTemplate on " + right, "frmTip on " + right};
+    EXPECT_EQ(seen.join(" | ").toStdString(), expected.join(" | ").toStdString());
+}
+
 TEST_F(OwnScreenTest, OnTwoScreens)
 {
     if (ScreenChild::isChild())
         GTEST_SKIP() << "this is the child";
     const ScreenChild::Result child =
-        ScreenChild::run("OwnScreenTest.DialogsOpenOnTheMainWindowsScreen", {{LeftScreen, 96}, {RightScreen, 96}});
+        ScreenChild::run("OwnScreenTest.*OnTheMainWindowsScreen", {{LeftScreen, 96}, {RightScreen, 96}});
     ASSERT_TRUE(child.finished) << child.output.toStdString();
     EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << child.output.toStdString();
 }
 
 } // namespace

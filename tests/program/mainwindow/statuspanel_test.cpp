@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,44 @@ TEST_F(StatusPanelTest, ALongNameIsShortenedAndTheTimeAfterItStaysWhole)
         const QStringList faults =
             LayoutCheck::faults(main).filter(QStringLiteral("Panel")) + LayoutCheck::screenFaults(main);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+}
+
+// A command's hint shown over the first panel while the pointer is on its menu item or
+// button: whole where it fits, else cut at the end with an ellipsis, never cut mid-word
+// without one.
+TEST_F(StatusPanelTest, ACommandsHintTooLongForItsRoomEndsInAnEllipsis)
+{
+    frmMain main;
+    main.Form_Load(QString());
+    main.tmrSchedule->stop();
+    main.showNormal();
+    QApplication::processEvents();
+    const auto *next = main.StatusBar1->findChild<const QLabel *>(QStringLiteral("Panel2"));
+    ASSERT_NE(next, nullptr);
+    const QString hint = QStringLiteral("Preview configuration");
+    const int hintWidth = main.StatusBar1->fontMetrics().horizontalAdvance(hint);
+    // The next backup's long name leaves the first panel all the room the window has, or
+    // little of it in the window at its smallest.
+    main.setStatusPanel(2, QStringLiteral("Next backup - ") + QString(60, u'W') + QStringLiteral(" (12/16/2026 02:30:00)"));
+    for (const bool smallest : {false, true}) {
+        SCOPED_TRACE(smallest);
+        main.resize(smallest ? main.minimumSize() : QSize(main.minimumWidth() + hintWidth + 40, main.height()));
+        QApplication::processEvents();
+        const int available = next->x() - 2 - 6;
+        QStatusTipEvent tip(hint);
+        QApplication::sendEvent(&main, &tip);
+        const QString shown = main.StatusBar1->currentMessage();
+        EXPECT_LE(main.StatusBar1->fontMetrics().horizontalAdvance(shown), available) << shown.toStdString();
+        if (hintWidth <= available) {
+            EXPECT_EQ(shown, hint);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && hint.startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+        EXPECT_EQ(!smallest, shown == hint) << shown.toStdString();
+        QStatusTipEvent gone{QString()};
+        QApplication::sendEvent(&main, &gone);
+        EXPECT_TRUE(main.StatusBar1->currentMessage().isEmpty());
     }
 }
 

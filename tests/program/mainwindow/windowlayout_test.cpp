@@ -3,11 +3,13 @@
 // it, no control lower than its text. The checks run at this process's resolution, and
 // again in child processes with other screens and larger text, and with a larger desktop
 // font.
+#include "platform/controls/commandframe.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
 #include "program/disc/frmdiscinfo.h"
 #include "program/disc/frmerase.h"
 #include "program/disc/frmwritedisc.h"
+#include "program/schedule/configurationlist.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -46,6 +48,7 @@
 #include <QHeaderView>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -137,7 +140,7 @@ void expectPassesInChild(const QProcessEnvironment &more, const QSize &screen = 
     const ScreenChild::Result child = ScreenChild::run(filter, more, screen, dpi);
     ASSERT_TRUE(child.finished) << child.output.toStdString();
     EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] %1 tests").arg(tests)))
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] %1 test").arg(tests)))
         << child.output.toStdString();
 }
 
@@ -162,8 +165,9 @@ TEST_F(WindowLayoutTest, TheMainWindowInEveryTabAndPage)
         views << View{at + "expanded", [&] {
                           modMainDisplayFunctions::m_ExpSize = 9000;
                           modMainDisplayFunctions::DoCollapse();
+                          // Made that size as a user makes it, within the work area.
                           if (size.isValid())
-                              window.resize(size);
+                              window.setGeometry(ScreenFit::fitted(window, QRect(window.geometry().topLeft(), size)));
                       }};
         for (int tab : {frmMain::TabSummary, frmMain::TabFrom, frmMain::TabTo, frmMain::TabWhen})
             views << View{at + QStringLiteral("tab %1").arg(tab), [&window, tab] { window.SSTab1->setCurrentIndex(tab); }};
@@ -387,9 +391,9 @@ TEST_F(WindowLayoutTest, LargerTextOnOtherScreens)
     }
 }
 
-// The status bar, the statistics of Backup Results and the Options dialog's tabs and pages
-// (what four of the tests above look at) at the large desktop fonts people set for reading (this
-// process has 9 points), on a common screen with room for the wider window they need.
+// Every window, the status bar, the statistics of Backup Results and the Options dialog's
+// tabs and pages at the large desktop fonts people set for reading (this process has 9
+// points), on a common screen with room for the wider window they need.
 TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
 {
     if (ScreenChild::isChild())
@@ -400,8 +404,66 @@ TEST_F(WindowLayoutTest, TextsAtTwelveAndFourteenPoints)
         larger.insert("PENDREL_LAYOUT_POINTS", points);
         expectPassesInChild(
             larger, QSize(1400, 1000), 96,
-            QStringLiteral("WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:WindowLayoutTest.Options*"),
-            4);
+            QStringLiteral("WindowLayoutTest.The*:WindowLayoutTest.StatusBar*:WindowLayoutTest.BackupResults*:"
+                           "WindowLayoutTest.Options*"),
+            8);
+    }
+}
+
+// Opening a scheduled configuration of a long name and discarding its edits, again and
+// again, leaves the main window as wide as it was and inside its screen's work area (in a
+// child at 14 points, by ALongScheduledNameAtFourteenPoints).
+TEST_F(WindowLayoutTest, PropertiesAndDiscardKeepTheMainWindowsWidth)
+{
+    if (!ScreenChild::isChild())
+        GTEST_SKIP() << "run at 14 points by ALongScheduledNameAtFourteenPoints";
+    const QString name = QStringLiteral("Weekly documents of the accounts department and the archive of letters");
+    QDir().mkpath(ConfigurationList::folder());
+    QFile configuration(ConfigurationList::folder() + '/' + name + ".ZVB");
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write("[Backup]\r\nStatus=OK\r\n[When]\r\nOptManual=False\r\nOptAlways=True\r\n"
+                        "AlwaysAt=10:00:00\r\nDaily=1\r\nDays=0\r\n[Destination]\r\nBaseDir=/backup\r\n"
+                        "FileName=a.zip\r\n");
+    configuration.close();
+    frmMain window;
+    window.Form_Load(QString());
+    window.tmrSchedule->stop();
+    window.showNormal();
+    window.ZVBFileList(false);
+    window.tmrSchedule_Timer();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.StatusBar1->panelText(2).contains(name)) << window.StatusBar1->panelText(2).toStdString();
+    QTreeWidgetItem *row = window.lvConfig->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    QList<int> widths{window.width()};
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        window.lvConfig->setCurrentItem(row);
+        row->setSelected(true);
+        window.DSXP->Commands(QStringLiteral("miFProperties"))->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(RunState::EditingBackup);
+        QTest::mouseClick(window.cmdDiscard, Qt::LeftButton);
+        window.tmrSchedule_Timer();
+        QApplication::processEvents();
+        ASSERT_FALSE(RunState::EditingBackup);
+        widths << window.width();
+        for (const QString &fault : LayoutCheck::screenFaults(window))
+            faults << QStringLiteral("cycle %1: %2").arg(cycle + 1).arg(fault);
+    }
+    const QList<int> same(widths.size(), widths.first());
+    EXPECT_EQ(widths, same);
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+TEST_F(WindowLayoutTest, ALongScheduledNameAtFourteenPoints)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    QProcessEnvironment larger;
+    larger.insert("PENDREL_LAYOUT_POINTS", "14");
+    for (const QSize screen : {QSize(1400, 1000), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        expectPassesInChild(larger, screen, 96, QStringLiteral("WindowLayoutTest.PropertiesAndDiscard*"), 1);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "program/wizard/frmtip.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -96,6 +97,37 @@ TEST_F(NoticeTest, RisesToTheWorkAreasCornerCountsDownAndSinksOnce)
     EXPECT_FALSE(tip->isVisible());
     EXPECT_FALSE(tip->isLoaded());
     EXPECT_FALSE(tick(tip->tmrTipDelay));
+}
+
+// A configuration's name of one long word (40 Greek letters) shows whole, clear of the
+// action button, at the desktop's font and at 14 points, the notice inside the work area.
+TEST_F(NoticeTest, ALongWordShowsWholeBesideTheButton)
+{
+    const QString word = QStringLiteral("\u03b1\u03c1\u03c7\u03b5\u03b9\u03bf\u03b8\u03b5\u03c4\u03b7").repeated(4);
+    ASSERT_EQ(word.size(), 40);
+    const QFont desktop = QApplication::font();
+    for (const double points : {desktop.pointSizeF(), 14.0}) {
+        SCOPED_TRACE(points);
+        QFont larger = desktop;
+        larger.setPointSizeF(points);
+        QApplication::setFont(larger);
+        tip = std::make_unique<frmTip>();
+        tip->setTipText(QStringLiteral("Preparing to backup using configuration ") + word);
+        tip->TipDelay = 5000;
+        tip->TipButton = true;
+        tip->ShowTip();
+        slide();
+        const QRect text = tip->TipText->geometry();
+        const QRect button = tip->cmdTipbutton->geometry();
+        EXPECT_GE(text.width(), tip->TipText->fontMetrics().horizontalAdvance(word));
+        EXPECT_GE(text.height(), tip->TipText->heightForWidth(text.width()));
+        EXPECT_FALSE(text.intersects(button)) << "text " << text.right() << ", button from " << button.left();
+        EXPECT_GE(button.width(), tip->cmdTipbutton->fontMetrics().horizontalAdvance("Defer"));
+        EXPECT_TRUE(tip->rect().contains(text.united(button)));
+        EXPECT_TRUE(WorkArea.contains(tip->geometry()));
+        tip->HideTip();
+    }
+    QApplication::setFont(desktop);
 }
 
 TEST_F(NoticeTest, APressWhileRisingRaisesOnlyButtonClickedAndTheSettingsLiveOn)
