@@ -709,7 +709,7 @@ QByteArray ZipArchiveReader::storedName(quint64 index) const
     return m_set ? m_set->nameWithNul(index) : QByteArray();
 }
 
-bool ZipArchiveReader::setHeaderAgrees(quint64 index) const
+bool ZipArchiveReader::setHeaderHoldsName(quint64 index) const
 {
     if (!m_headerSource) {
         zip_error_t error;
@@ -721,7 +721,7 @@ bool ZipArchiveReader::setHeaderAgrees(quint64 index) const
             m_headerSource = nullptr;
         }
     }
-    return m_headerSource && m_set->headerAgrees(index, m_headerSource);
+    return m_headerSource && m_set->headerHoldsName(index, m_headerSource);
 }
 
 QSet<QString> ZipArchiveReader::entryNames() const
@@ -752,7 +752,7 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return m_set->cutShort(index)        ? ZipResult::WarnEntryCutShort
                : m_set->onMissingDisk(index) ? ZipResult::WarnEntryOnMissingDisk
                                              : ZipResult::WarnDataError;
-    if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderAgrees(index)))
+    if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderHoldsName(index)))
         return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();
     if (!archive)

@@ -68,8 +68,9 @@ public:
     // How far open() checks the local headers against the central directory.
     enum HeaderCheck {
         NoHeaderCheck,
-        // Each header as its entry is read (one that disagrees makes readEntry() warn of
-        // damaged data), at little cost of its own (for a restore).
+        // Each header as its entry is read (one that holds another name than the record
+        // makes readEntry() warn of damaged data; the entry is read by its record, whose
+        // CRC its data must match), at little cost of its own (for a restore).
         HeaderCheckAsRead,
         // That, and where libzip alone reads an archive of one file, all its headers at
         // the opening (one that disagrees makes it unreadable; for a test). A set's are
@@ -156,8 +157,8 @@ private:
     bool directoryName(quint64 index, QString &name, QByteArray *native) const;
     // The bytes of the entry's name where libzip does not read them as stored; else empty.
     QByteArray storedName(quint64 index) const;
-    // Whether the local header of an entry of the set agrees with its central record.
-    bool setHeaderAgrees(quint64 index) const;
+    // Whether the local header of an entry of the set holds the name its central record holds.
+    bool setHeaderHoldsName(quint64 index) const;
 
     // Outlives the archive read through it; shared by the readers opened from this one.
     std::shared_ptr<const ZipSplitSet> m_set;

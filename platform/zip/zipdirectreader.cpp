@@ -250,18 +250,18 @@ bool ZipDirectReader::loadHeader(quint64 index)
     m_extraStart = place.header + LocalHeaderSize + nameLength;
     m_dataStart = m_extraStart + m_extraLength;
     m_headerSound = m_dataStart <= m_dataEnd && place.compressedSize <= m_dataEnd - m_dataStart
-        && (!m_checkHeaders || headerAgrees(place, header));
+        && (!m_checkHeaders || headerHoldsName(place, header));
     return m_headerSound;
 }
 
-bool ZipDirectReader::headerAgrees(const Place &place, const char *header)
+bool ZipDirectReader::headerHoldsName(const Place &place, const char *header)
 {
     const quint64 length = LocalHeaderSize + quint64(u16At(header + 26)) + u16At(header + 28);
     const char *local = bytes(place.header, length);
     if (!local)
         return false;
-    return localHeaderAgrees(QByteArray::fromRawData(local, qsizetype(length)), recordedPlace(place),
-                             QByteArray::fromRawData(m_directory->bytes.constData() + place.nameAt, place.nameLength));
+    return localHeaderHoldsName(QByteArray::fromRawData(local, qsizetype(length)),
+                                QByteArray::fromRawData(m_directory->bytes.constData() + place.nameAt, place.nameLength));
 }
 
 bool ZipDirectReader::headerSound(quint64 index)

@@ -94,8 +94,8 @@ private:
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);
 
-    // Whether the local header agrees with the central directory.
-    bool headerAgrees(const Place &place, const char *header);
+    // Whether the whole local header holds the name its central record holds.
+    bool headerHoldsName(const Place &place, const char *header);
 
     std::shared_ptr<const Directory> m_directory;
     const quint64 m_dataEnd; // where the entries' data end (the central directory starts)

@@ -381,6 +381,19 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
     return header.crc == central.crc && header.compressedSize == central.compressedSize && header.size == central.size;
 }
 
+bool localHeaderHoldsName(const QByteArray &local, const QByteArray &name)
+{
+    Reader r(local);
+    if (r.u32() != LocalHeaderSignature)
+        return false;
+    r.skip(LocalHeaderSize - 8); // as far as the lengths of its name and extra fields
+    const quint16 nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    const char *localName = r.here();
+    r.skip(qsizetype(nameLength) + extraLength);
+    return r.ok() && QByteArrayView(localName, nameLength) == QByteArrayView(name);
+}
+
 bool readLocalHeader(Reader &r, EntryRecord &entry)
 {
     if (r.u32() != LocalHeaderSignature)

@@ -210,6 +210,11 @@ bool readCentralPlace(Reader &r, DataPlace &place);
 // follows (the header's flag), its CRC and sizes are not compared: its writer did not
 // know them yet.
 bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name);
+// Whether a whole local header holds the name `name` of its entry's central record:
+// `local` holds the header with its name and extra fields. What else it holds copies the
+// record, which an entry is read by (as other readers read it): its data's CRC tells
+// whether the entry is sound, whichever copy of a field was damaged.
+bool localHeaderHoldsName(const QByteArray &local, const QByteArray &name);
 
 // Where the central directory lies in an archive of one or more disks (pieces); offsets
 // count from the start of their own disk.

@@ -811,7 +811,7 @@ void ZipSplitSet::noteUnreachable(quint64 index, int piece)
         m_onMissingDisk.insert(index);
 }
 
-bool ZipSplitSet::headerAgrees(quint64 index, zip_source *joined) const
+bool ZipSplitSet::headerHoldsName(quint64 index, zip_source *joined) const
 {
     if (index >= m_recordAt.size())
         return false;
@@ -833,7 +833,7 @@ bool ZipSplitSet::headerAgrees(quint64 index, zip_source *joined) const
         + qFromLittleEndian<quint16>(local.constData() + 28);
     local.resize(LocalHeaderSize + rest);
     return readAt(local.data() + LocalHeaderSize, central.localHeaderOffset + LocalHeaderSize, rest)
-        && localHeaderAgrees(local, central, name);
+        && localHeaderHoldsName(local, name);
 }
 
 zip_source *ZipSplitSet::source(zip_error *error) const

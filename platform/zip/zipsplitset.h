@@ -110,8 +110,8 @@ public:
     // there); else empty.
     QByteArray nameWithNul(quint64 index) const { return m_namesWithNul.value(index); }
     // Whether the entry's local header, read through `joined` (a source() of this set,
-    // open), agrees with its central record; false also where it cannot be read.
-    bool headerAgrees(quint64 index, zip_source *joined) const;
+    // open), holds the name its central record holds; false also where it cannot be read.
+    bool headerHoldsName(quint64 index, zip_source *joined) const;
 
     // Where each piece's bytes are.
     struct Piece

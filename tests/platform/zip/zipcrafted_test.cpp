@@ -314,12 +314,12 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
     }
 }
 
-// A test compares each local header with the central directory (name, method, time,
-// CRC and sizes): an entry whose local header disagrees is damaged, and the rest of the
-// archive is tested on. A header that leaves the CRC and sizes to a data descriptor
-// agrees whatever it holds in their place, and so does one that needs another version
-// (as unzip and 7-Zip judge). A restore judges each header as the test does: it names the
-// entry whose header disagrees and writes nothing of it.
+// A local header holds copies of its central record's fields. An entry whose header
+// holds another name is damaged (nothing is made from a name its header contradicts),
+// and the rest of the archive is read on. Where another copied field differs (method,
+// time, flags, CRC, sizes), the entry is read by its record, as unzip and 7-Zip read it,
+// and its data's CRC decides: sound data are restored, data that do not match the
+// record's CRC are damaged. Test and Restore reach the same verdict.
 TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
 {
     QTemporaryDir dir;
@@ -331,6 +331,8 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         archive.replace(at, bytes.size(), bytes);
         return archive;
     };
+    // The central record's copy of a field: after the local header, its name and data.
+    const qsizetype record = 30 + 5 + text.size();
     const QByteArray dataDescriptor = changed(6, QByteArray("\x08\x08", 2)) // flags: descriptor and UTF-8
                                           .replace(14, 12, QByteArray(12, '\0'));
     const struct
@@ -341,11 +343,17 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
     } cases[] = {
         {"agreeing", sound, ZipResult::Success},
         {"other name", changed(30, "b"), ZipResult::CompletedWithErrors},
-        {"other method", changed(8, QByteArray("\x08\x00", 2)), ZipResult::CompletedWithErrors},
-        {"other time", changed(10, "\x21"), ZipResult::CompletedWithErrors},
-        {"other CRC", changed(14, "\x01"), ZipResult::CompletedWithErrors},
-        {"other size", changed(22, "\x01"), ZipResult::CompletedWithErrors},
+        {"other method", changed(8, QByteArray("\x08\x00", 2)), ZipResult::Success},
+        {"other time", changed(10, "\x21"), ZipResult::Success},
+        {"other CRC", changed(14, "\x01"), ZipResult::Success},
+        {"other size", changed(22, "\x01"), ZipResult::Success},
+        {"other compressed size", changed(18, "\x01"), ZipResult::Success},
+        {"encrypted in the header only", changed(6, "\x09"), ZipResult::Success},
         {"another version needed", changed(4, "\x3f"), ZipResult::Success},
+        // The record's copy damaged: its method or CRC does not fit the data.
+        {"other method in the record", changed(record + 10, QByteArray("\x08\x00", 2)), ZipResult::CompletedWithErrors},
+        {"other CRC in the record", changed(record + 16, "\x01"), ZipResult::CompletedWithErrors},
+        {"other CRC in both", changed(14, "\x01").replace(record + 16, 1, "\x01"), ZipResult::CompletedWithErrors},
         {"CRC and sizes in a data descriptor", dataDescriptor, ZipResult::Success},
         {"data descriptor, the size known before", QByteArray(dataDescriptor).replace(22, 2, QByteArray(sound.mid(22, 2))),
          ZipResult::Success},
@@ -355,7 +363,7 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         {"data descriptor, another CRC", QByteArray(dataDescriptor).replace(14, 1, "\x01"), ZipResult::Success},
         {"data descriptor, other name", QByteArray(dataDescriptor).replace(30, 1, "b"), ZipResult::CompletedWithErrors},
         {"data descriptor, encrypted in the header only", QByteArray(dataDescriptor).replace(6, 1, "\x09"),
-         ZipResult::CompletedWithErrors},
+         ZipResult::Success},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
