@@ -521,6 +521,11 @@ QList<DiscDevice> DiscBurnBackend::scan()
     return devices;
 }
 
+bool DiscBurnBackend::connected(const DiscDevice &device) const
+{
+    return QFileInfo::exists(device.identity);
+}
+
 std::unique_ptr<DiscDrive> DiscBurnBackend::grab(const DiscDevice &device, QString *error)
 {
     if (!DiscLibraries::ensureInitialised())

@@ -14,6 +14,8 @@ public:
 
     QList<DiscDevice> scan() override;
     std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error) override;
+    // A writer's device node, or a pseudo-drive's file, is gone once it is unplugged.
+    bool connected(const DiscDevice &device) const override;
 
 private:
     QStringList m_pseudoFiles;

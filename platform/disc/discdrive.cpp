@@ -57,6 +57,11 @@ void DiscDevices::unclaim(const QString &identity)
     g_claimed.remove(identity);
 }
 
+bool DiscDevices::connected(const DiscDevice &device)
+{
+    return backend().connected(device);
+}
+
 std::unique_ptr<DiscDrive> DiscDrive::grab(const DiscDevice &device, QString *error)
 {
     return backend().grab(device, error);

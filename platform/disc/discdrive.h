@@ -129,6 +129,12 @@ public:
     // Blocking: called on a worker thread.
     virtual QList<DiscDevice> scan() = 0;
     virtual std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error) = 0;
+    // Whether a drive the scan found is still there (not unplugged or switched off since).
+    virtual bool connected(const DiscDevice &device) const
+    {
+        Q_UNUSED(device);
+        return true;
+    }
 };
 
 // One scan of the writers, shared by every engine in the process: a drive can be
@@ -147,5 +153,7 @@ const QList<DiscDevice> &list();
 // refused.
 bool claim(const QString &identity);
 void unclaim(const QString &identity);
+// Whether the drive the scan found is still there.
+bool connected(const DiscDevice &device);
 
 } // namespace DiscDevices

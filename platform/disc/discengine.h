@@ -76,6 +76,9 @@ public:
     QString DeviceVendor(int index) const;
     QString DeviceProduct(int index) const;
     bool SelectDevice(int index);
+    // Whether writer `index` is still there: not unplugged or switched off since the
+    // writers were listed.
+    bool DeviceConnected(int index) const;
     // The selected writer's index; -1 before the first selection.
     int SelectedDevice() const { return m_device; }
     int MaxWriteSpeed();

@@ -57,6 +57,12 @@ QString DiscEngine::DeviceDriveLetter(int index) const
     return DiscDevices::list().value(index).identity;
 }
 
+bool DiscEngine::DeviceConnected(int index) const
+{
+    const QList<DiscDevice> &devices = DiscDevices::list();
+    return index >= 0 && index < devices.size() && DiscDevices::connected(devices[index]);
+}
+
 QString DiscEngine::DeviceVendor(int index) const
 {
     return DiscDevices::list().value(index).vendor;

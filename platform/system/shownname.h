@@ -5,6 +5,7 @@
 
 #ifdef QT_CORE_LIB
 #include <QString>
+#include <QStringList>
 #endif
 
 // A name (or any text others chose) as it is shown to the user: control characters and
@@ -27,6 +28,17 @@ inline QString escaped(const QString &text)
             return QString::fromStdString(escaped(std::string_view(text.toStdString())));
     }
     return text;
+}
+
+// A message of the program's own that holds names: each of its lines escaped, the line
+// breaks it puts between them ("\r\n") kept as line breaks.
+inline QString escapedLines(const QString &text)
+{
+    const QString lineBreak = QStringLiteral("\r\n");
+    QStringList lines = text.split(lineBreak);
+    for (QString &line : lines)
+        line = escaped(line);
+    return lines.join(lineBreak);
 }
 #endif
 

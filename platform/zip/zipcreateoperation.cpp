@@ -460,6 +460,11 @@ void ZipCreateOperation::diskRefused(const QString &reason)
     m_diskRefusal = reason;
 }
 
+void ZipCreateOperation::partWritten(qint32 number, qint64 size, const QByteArray &digest)
+{
+    m_pump.call([&] { emit m_engine.PartWritten(number, size, digest); });
+}
+
 void ZipCreateOperation::fileProgress(const ZipSourceFile &file, quint64 processed, quint64 written, bool completed)
 {
     if (!completed) {

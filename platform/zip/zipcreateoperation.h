@@ -76,6 +76,7 @@ private:
     int diskNotEmpty() override;
     bool insertDisk(qint32 number) override;
     void diskRefused(const QString &reason) override;
+    void partWritten(qint32 number, qint64 size, const QByteArray &digest) override;
 
     ZipEngine &m_engine;
     ZipSettings m_settings;

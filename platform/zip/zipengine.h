@@ -379,6 +379,9 @@ signals:
     // read). The handler answers true once it is in place; false (the default) ends
     // the operation.
     void InsertDisk(qint32 lDiskNumber, bool &bDiskInserted);
+    // Part lPartNumber (from 1) of a set spanned over disks is complete on its disk, with
+    // its size in bytes and its SHA-256 digest: what tells it from another file of its name.
+    void PartWritten(qint32 lPartNumber, qint64 lSize, const QByteArray &digest);
     void ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, quint32 lBytesTotalLow,
                             quint32 lBytesTotalHigh, quint32 lBytesProcessedLow, quint32 lBytesProcessedHigh,
                             quint32 lBytesSkippedLow, quint32 lBytesSkippedHigh, quint32 lBytesOutputLow,

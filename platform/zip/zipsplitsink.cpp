@@ -172,8 +172,10 @@ bool ZipSplitSink::endPiece()
     } else {
         m_failed = !m_part->commit();
         m_part.reset();
-        if (!m_failed)
+        if (!m_failed) {
             m_finishedParts.push_back({m_used, m_partDigest.result()});
+            m_changer.partWritten(qint32(m_finishedParts.size()), m_used, m_finishedParts.back().digest);
+        }
     }
     m_out = nullptr;
     return !m_failed;
@@ -265,7 +267,15 @@ bool ZipSplitSink::commit()
     QFile only(m_archive);
     char marker[4];
     qToLittleEndian(ZipFormat::SingleSegmentSignature, marker);
-    return only.open(QIODevice::ReadWrite) && only.write(marker, 4) == 4 && only.flush();
+    if (!only.open(QIODevice::ReadWrite) || only.write(marker, 4) != 4 || !only.flush())
+        return false;
+    // A part spanned on a disk is known by its bytes, the mark among them.
+    if (m_layout != Split && only.seek(0)) {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (digest.addData(&only))
+            m_changer.partWritten(1, only.size(), digest.result());
+    }
+    return true;
 }
 
 void ZipSplitSink::discard()

@@ -33,6 +33,14 @@ public:
     // The disk in place cannot take the part, for the reason given ("This disk is
     // full."); the next insertDisk asks for another.
     virtual void diskRefused(const QString &reason) { Q_UNUSED(reason); }
+    // Part `number` (from 1) of the set is complete on its disk: its size and SHA-256
+    // digest, by which it is told from any other file under its name.
+    virtual void partWritten(qint32 number, qint64 size, const QByteArray &digest)
+    {
+        Q_UNUSED(number);
+        Q_UNUSED(size);
+        Q_UNUSED(digest);
+    }
 };
 
 // Writes an archive in pieces of at most a given size, as the PKZIP format splits

@@ -199,8 +199,10 @@ void frmWriteDisc::mnuFileWriteDiscFromISO_Click()
     if (fileName.isEmpty())
         return;
     // A file that is not there is refused by the write, before the disc is asked about.
-    if (QFileInfo(fileName).isFile() && !discMayBeWritten(false))
+    if (QFileInfo(fileName).isFile() && !discMayBeWritten(false)) {
+        message(QStringLiteral("The write was cancelled: nothing was written to the disc."), MsgBoxStyle::Information);
         return;
+    }
     EnableForm(false);
     CDWriterXP1->CloseDiscAfterWrite = chkFinalizeDisc->isChecked();
     CDWriterXP1->CheckFreeSpace = true;

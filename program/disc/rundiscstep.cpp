@@ -12,6 +12,7 @@
 #include "program/run/modfileverify.h"
 #include "program/settings/spanningoptions.h"
 #include "program/store/appsettings.h"
+#include "program/store/modprofile.h"
 #include "program/store/modfreespace.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
@@ -22,8 +23,10 @@
 #include "program/ui/windowhelpers.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QLineEdit>
 #include <QTemporaryFile>
@@ -248,7 +251,7 @@ qint64 RunDiscStep::PartRoomBytes()
     writer->ClearImage();
     writer->setJolietNames(page->UseJoliet() != 0);
     writer->setVolumeLabel(page->VolIdentifier());
-    writer->AddFile(ImagePath(), emptyPart.fileName());
+    writer->AddFile(ImagePath(RunState::CurDisk), emptyPart.fileName());
     qint64 image = 0;
     if (page->Autorun() == 1) {
         writer->AddFile(QStringLiteral("/Autorun.inf"), emptyPart.fileName());
@@ -262,13 +265,36 @@ qint64 RunDiscStep::PartRoomBytes()
     return DiscEngine::BlocksToBytes(room);
 }
 
-QString RunDiscStep::ImagePath() const
+QString RunDiscStep::ImagePath(int part) const
 {
     DestinationRule::Settings settings = DestinationRule::Settings::fromWindow(&m_Main);
     settings.baseDir = QStringLiteral("/");
     const QString name = NamedControls::require<QLineEdit>(&m_Main, QStringLiteral("txtFileName")).text();
     return DestinationRule::withTrailingSeparator(DestinationRule::folder(settings, DestinationRule::Use::Run)) +
-           ZipSplitSink::fixedPartName(name, RunState::CurDisk);
+           ZipSplitSink::fixedPartName(name, part);
+}
+
+void RunDiscStep::PartWritten(int number, qint64 size, const QByteArray &digest)
+{
+    if (number <= 1)
+        m_Parts.clear();
+    m_Parts.insert(number, {size, digest});
+}
+
+int RunDiscStep::DiscPartHeld()
+{
+    DiscEngine *writer = Writer();
+    if (!writer)
+        return 0;
+    for (auto part = m_Parts.cbegin(); part != m_Parts.cend() && part.key() <= RunState::CurDisk; ++part) {
+        const std::unique_ptr<QIODevice> copy = writer->OpenDiscFile(ImagePath(part.key()));
+        if (!copy || copy->size() != part->size)
+            continue;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (digest.addData(copy.get()) && digest.result() == part->digest)
+            return part.key();
+    }
+    return 0;
 }
 
 bool RunDiscStep::DoWriteCD()
@@ -310,7 +336,7 @@ bool RunDiscStep::DoWriteCD()
     Files = QStringList{archive};
     // The archive lies in the destination's folders on the disc, the autorun file in its
     // root; the autorun file names the archive as Windows reads it.
-    const QString imagePath = ImagePath();
+    const QString imagePath = ImagePath(RunState::CurDisk);
     if (page->Autorun() == 1 && RunState::CurDisk < 2) {
         modFunctions::CreateAutorunFile(imagePath.mid(1).replace(u'/', u'\\'));
         Files << AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
@@ -447,6 +473,17 @@ bool CheckCDRW()
     DiscEngine *writer = RunDiscStep::Writer();
     QWidget *main = MainWindow();
     const bool attended = Attended();
+    // A writer unplugged or switched off since it was listed is named, with what to do.
+    if (page && writer && !writer->DeviceConnected(writer->SelectedDevice())) {
+        const QString gone = QStringLiteral("The CD writer ") + page->WriterName() +
+                             QStringLiteral(" is not available: it was unplugged or switched off. Connect it, then run "
+                                            "the backup ") +
+                             QFileInfo(modProfile::ZVBFile).completeBaseName() + QStringLiteral(" again.");
+        modCommon::Trace(gone, true, true);
+        if (attended)
+            MManipulateMsgBox::MessageBox(main, gone, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
+        return false;
+    }
     const QString unsupported = QStringLiteral("Selected drive does not support Re-Writable discs.");
     if (!page || !writer || !writer->SupportsCapability(RewritableCapability)) {
         modCommon::Trace(unsupported, true, true);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -67,6 +69,13 @@ public:
     qint64 PartRoomBytes();
     // The writer and the disc before a disc is written (modFunctions::CheckCDRW).
     bool CheckCDRW() override;
+    // Part `number` (from 1) of a spanned archive is complete in its local file: its size
+    // and SHA-256 digest, by which a disc that holds it is known. Part 1 begins a new set.
+    void PartWritten(int number, qint64 size, const QByteArray &digest);
+    // The number of the part of the run's set, written to disc so far, that the disc in
+    // the writer holds (the disc was not exchanged): told by the part's size and bytes on
+    // the disc, never by its label or name, which every disc of a set shares. 0 when none.
+    int DiscPartHeld();
     // The page's completion events: a write, an erase has ended.
     void CDRWOptions_WritingComplete(bool &Error);
     void CDRWOptions_ErasingComplete(bool &Error);
@@ -93,9 +102,9 @@ private:
     bool eraseSettled(DiscEngine &writer);
     // Ends the run as failed after an error line.
     bool failRun(const QString &line);
-    // The archive's path on the disc: the destination's folders below the root, then the
-    // part's name.
-    QString ImagePath() const;
+    // The path on the disc of part `part` of the archive: the destination's folders below
+    // the root, then the part's name.
+    QString ImagePath(int part) const;
     bool Verified(DiscEngine &writer, const CDRWOptions &page, const QString &imagePath);
     // The end of a written part: its line, the local file removed (not after a test
     // write), the disc ejected, the run ended after its last part.
@@ -108,6 +117,13 @@ private:
     QElapsedTimer m_LastReport;
     // An unattended erase was started and its end has not come yet.
     bool m_Erasing = false;
+    // The parts of the spanned archive, by number: size and digest.
+    struct Part
+    {
+        qint64 size = 0;
+        QByteArray digest;
+    };
+    QMap<int, Part> m_Parts;
 };
 
 namespace modFunctions {

@@ -264,6 +264,11 @@ ZipEngine *MainEngine(const QString &name)
     return main ? main->findChild<ZipEngine *>(name) : nullptr;
 }
 
+void LogStart()
+{
+    Trace(startLine(), false, true);
+}
+
 bool Backup()
 {
     CWaitCursor wait;
@@ -333,7 +338,6 @@ bool Backup()
     }
 
     main->setWindowTitle(QStringLiteral("Creating file list..."));
-    Trace(startLine(), false, true);
     Trace(QStringLiteral("Creating file list..."));
     addSources(main, *engine);
     main->setWindowTitle(QStringLiteral("Doing the backup..."));

@@ -13,8 +13,12 @@ namespace modCommon {
 inline QString DestinDir;
 inline QString OUTFILE;
 
-// Works out the archive's folder and path, creates the missing folders, logs the start
-// line, gives the source list to the main window's engine XZip, probes the destination,
+// Logs the run's start line: a manual, scheduled or quick backup, of which configuration,
+// when. Before anything of the run is examined (the disc writer too), so that every line
+// the run logs follows it.
+void LogStart();
+
+// Works out the archive's folder and path, creates the missing folders, gives the source list to the main window's engine XZip, probes the destination,
 // applies the existing-file action and starts the zip. The archive is written under a
 // temporary name until the run commits it (PendingArchive). True when the zip was
 // started (and, as it runs inside the call, has run); false when the preparation failed

@@ -14,10 +14,12 @@
 #include "program/store/programkeys.h"
 #include "program/store/runlog.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,6 +60,50 @@ FileIdentity identityOf(const QString &path)
     return {true, quint64(st.st_dev), quint64(st.st_ino)};
 }
 
+// A part written in place, told by its size and bytes: a file system's numbers repeat on
+// a fresh disk in the same drive, and the names are the same on every disk.
+struct WrittenPart
+{
+    qint64 size = 0;
+    QByteArray digest;
+};
+
+bool isWrittenPart(const QString &path, const QMap<int, WrittenPart> &parts)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    QByteArray digest;
+    for (const WrittenPart &part : parts) {
+        if (part.size != info.size())
+            continue;
+        if (digest.isEmpty()) {
+            QFile file(path);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+                return false;
+            digest = hash.result();
+        }
+        if (digest == part.digest)
+            return true;
+    }
+    return false;
+}
+
+// Removes what of the run's parts has the archive's names on the disk in the drive
+// (the archive, and the parts of a set spanned on a disk never exchanged). True when no
+// part of the run is left under them.
+bool removeWrittenParts(const QString &archive, const QMap<int, WrittenPart> &parts)
+{
+    QStringList names{archive};
+    names << ArchiveName::existingPieces(archive).values();
+    bool removed = true;
+    for (const QString &name : names)
+        if (isWrittenPart(name, parts))
+            removed = QFile::remove(name) && removed;
+    return removed;
+}
+
 struct Run
 {
     enum Stage { Idle, Writing, Committed };
@@ -78,6 +124,8 @@ struct Run
     std::unique_ptr<FileLock> journalLock;
     // Why the run goes on without a journal; empty while it keeps one.
     QString unjournaled;
+    // Written in place: the parts complete on their disks, by number.
+    QMap<int, WrittenPart> parts;
 };
 
 Run &current()
@@ -909,6 +957,13 @@ void end()
         finish();
 }
 
+void partWritten(int number, qint64 size, const QByteArray &digest)
+{
+    Run &run = current();
+    if (run.stage == Run::Writing && run.plan.inPlace)
+        run.parts.insert(number, {size, digest});
+}
+
 void discard()
 {
     Run &run = current();
@@ -918,8 +973,11 @@ void discard()
     if (!run.plan.inPlace) {
         cleared = ArchiveName::removeSet(run.writePath);
     } else if (run.asideMoved) {
-        ArchiveName::removeSet(run.plan.archive);
-        cleared = moveSet(run.plan.copy, run.plan.archive, Order::PiecesFirst) == 0;
+        // The disk in the drive may be another than the one the old archive was set aside
+        // on: what has the archive's name there goes only when this run wrote it, and the
+        // old archive gets its name back only where it lies, and only while that is free.
+        cleared = removeWrittenParts(run.plan.archive, run.parts) &&
+                  moveSet(run.plan.copy, run.plan.archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree) == 0;
     }
     if (cleared) {
         finish();

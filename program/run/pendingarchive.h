@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,8 +108,15 @@ QString shownName(const QString &path);
 // line that says it is written beside the old one and the room that needs. Empty otherwise.
 QString roomText();
 
+// A part of the pending archive, written in place on a disk, is complete: its number
+// (from 1), size and SHA-256 digest, by which a discard tells it from any other file of
+// its name (the disk in the drive may have been exchanged since).
+void partWritten(int number, qint64 size, const QByteArray &digest);
+
 // Forgets the pending archive after a run that did not succeed: its temporary files go,
-// the old archive keeps (or, written in place, gets back) its name.
+// the old archive keeps (or, written in place, gets back) its name. Written in place, only
+// the parts this run wrote go, told by their size and bytes; a file of another backup
+// on the disk in the drive stays as it is.
 void discard();
 
 // Puts right what runs that never ended left behind, for the configuration files in

@@ -112,6 +112,14 @@ void frmMain::ConnectRun()
     connect(XZip, &ZipEngine::ProcessCompleted64, this, &frmMain::XZip_ProcessCompleted64, Qt::DirectConnection);
     connect(XZip, &ZipEngine::DiskNotEmpty, this, &frmMain::XZip_DiskNotEmpty, Qt::DirectConnection);
     connect(XZip, &ZipEngine::InsertDisk, this, &frmMain::xZip_InsertDisk, Qt::DirectConnection);
+    // Each part of a spanned set is told apart from other files of its name by what it holds.
+    connect(
+        XZip, &ZipEngine::PartWritten, this,
+        [this](qint32 number, qint64 size, const QByteArray &digest) {
+            PendingArchive::partWritten(number, size, digest);
+            CDStep().PartWritten(number, size, digest);
+        },
+        Qt::DirectConnection);
     connect(
         XZip, &ZipEngine::PreviewingFile64, this,
         [this](const QString &sFilename, const QString &sSourceFilename, quint32, quint32, int, const QDateTime &,
@@ -201,6 +209,7 @@ void frmMain::DoBackup()
         }
     }
 
+    modCommon::LogStart();
     CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
     auto *spanning = page<SpanningOptions>(this, "SpanningOptions");
     auto *zip = page<ZipOptions>(this, "ZipOptions");

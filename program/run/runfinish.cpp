@@ -9,6 +9,7 @@
 #include "platform/system/driveinfo.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "program/disc/rundiscstep.h"
 #include "program/run/archivemarks.h"
 #include "program/run/backup.h"
 #include "program/run/destinationpaths.h"
@@ -406,31 +407,39 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         m_SpanDisk = std::max(m_SpanDisk, lDiskNumber);
     const bool native = WritesNatively();
     // A disk refused for the part asks again: the finished part is on its disc already.
-    const QString refusal = XZip->DiskRefusal();
+    QString refusal = XZip->DiskRefusal();
     if (native && refusal.isEmpty()) {
         RunState::CurDisk = lDiskNumber - 1;
         RunState::InSpanning = true;
         if (!WriteDisc(false))
             return;
     }
-    QString prompt =
-        lDiskNumber != 0
-            ? QStringLiteral("Please insert disk #") + QString::number(lDiskNumber)
-            : QStringLiteral("This zip file is part of a multidisk zip file. Please insert the last disk of the set.");
-    if (!refusal.isEmpty())
-        prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
-    const bool inserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
-                          MsgBoxStyle::OK;
-    if (inserted && native) {
+    for (;;) {
+        QString prompt = lDiskNumber != 0 ? QStringLiteral("Please insert disk #") + QString::number(lDiskNumber)
+                                          : QStringLiteral("This zip file is part of a multidisk zip file. Please "
+                                                           "insert the last disk of the set.");
+        if (!refusal.isEmpty())
+            prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
+        const bool inserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
+                              MsgBoxStyle::OK;
+        if (!inserted || !native) {
+            bDiskInserted = inserted;
+            return;
+        }
         CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
         if (!cd->CheckCDRW()) {
             DoCleanup(false);
             return;
+        }
+        // A disc that holds a part of this set was not exchanged: it is never erased.
+        if (const int held = CDStep().DiscPartHeld(); held > 0) {
+            refusal = QStringLiteral("This is disc %1 of this set.").arg(held);
+            modCommon::Trace(refusal, false, true);
+            continue;
         }
         // An erase that ended the run stops the engine too.
         cd->DoEraseCD();
         bDiskInserted = m_RunOpen;
         return;
     }
-    bDiskInserted = inserted;
 }

@@ -179,10 +179,7 @@ void Trace(const QString &sStatus, bool Error, bool AppLog)
     const TraceTargets targets = files.current();
     // Lines hold names: shown with their control characters and direction marks escaped.
     // The line breaks of the program's own messages ("\r\n", as the engines give them) stay.
-    QStringList parts = sStatus.split(QStringLiteral("\r\n"));
-    for (QString &part : parts)
-        part = ShownName::escaped(part);
-    const QString shown = parts.join(QStringLiteral("\r\n"));
+    const QString shown = ShownName::escapedLines(sStatus);
     if (targets.trace && (Error || AppLog)) {
         NamedControls::addItem(*targets.trace, shown, Error ? QColor(Qt::red) : QColor());
         NamedControls::scrollToItem(*targets.trace, NamedControls::itemCount(*targets.trace) - 1);

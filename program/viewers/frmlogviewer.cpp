@@ -273,7 +273,8 @@ void frmLogViewer::Form_Resize()
 
 void frmLogViewer::addRow(const QString &text, const QColor &colour, bool error)
 {
-    QTreeWidgetItem *row = lvLog->addItem(ShownName::escaped(text));
+    // The results of a run show its lines as the run list does: its own line breaks too.
+    QTreeWidgetItem *row = lvLog->addItem(ShownName::escapedLines(text));
     if (colour.isValid())
         row->setForeground(0, colour);
     if (error)

@@ -13,6 +13,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
+#include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/store/logviewerwindow.h"
 #include "program/viewers/frmlogviewer.h"
@@ -38,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,6 +147,29 @@ protected:
             EXPECT_EQ(output("unzip", {"-p", archive, "*" + name}), readAll(source + "/" + name)) << qPrintable(name);
     }
 
+    // The parts the discs hold, each under the name the program gives it on its disc,
+    // joined in one folder under the names of a split set: the archive's whole test by 7z.
+    void expectDiscsJoinWhole(const QStringList &discs, const QString &name)
+    {
+        QStringList onDisc{"data.zip"};
+        QStringList splitNames;
+        for (int part = 2; part <= discs.size(); ++part)
+            onDisc << QString("data.z%1").arg(part, 2, 10, QChar('0'));
+        for (int part = 1; part < discs.size(); ++part)
+            splitNames << QString("data.z%1").arg(part, 2, 10, QChar('0'));
+        splitNames << "data.zip";
+        const QString set = m_dir.filePath(name);
+        QDir().mkpath(set);
+        for (qsizetype i = 0; i < discs.size(); ++i) {
+            const QString out = extractDisc(discs[i], m_dir.filePath(QString("%1-part%2").arg(name).arg(i + 1)));
+            EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]}) << "disc " << i + 1;
+            QFile::rename(out + "/" + onDisc[i], set + "/" + splitNames[i]);
+        }
+        int exitCode = -1;
+        const QByteArray tested = output("7z", {"t", set + "/data.zip"}, &exitCode);
+        EXPECT_EQ(exitCode, 0) << tested.constData();
+    }
+
     QTemporaryDir m_dir;
     RunWindow run;
     QPointer<CDRWOptions> cd;
@@ -224,21 +250,98 @@ TEST_F(DiscRunTest, SpannedPartsEachOnTheirOwnDisc)
     EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
     discs << disc;
     ASSERT_EQ(discs.size(), 3) << qPrintable(recorder.boxes.join('\n'));
-    const QStringList onDisc = {"data.zip", "data.z02", "data.z03"};
-    const QStringList splitNames = {"data.z01", "data.z02", "data.zip"};
-    const QString set = m_dir.filePath("set");
-    QDir().mkpath(set);
-    for (int i = 0; i < 3; ++i) {
-        const QString out = extractDisc(discs[i], m_dir.filePath(QString("part%1").arg(i + 1)));
-        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]});
-        QFile::rename(out + "/" + onDisc[i], set + "/" + splitNames[i]);
-    }
+    expectDiscsJoinWhole(discs, "set");
     EXPECT_TRUE(run.trace().contains("Writing of disk 1 complete"));
     EXPECT_TRUE(run.trace().contains("Writing of disk 2 complete"));
-    int exitCode = -1;
-    const QByteArray tested = output("7z", {"t", set + "/data.zip"}, &exitCode);
-    EXPECT_EQ(exitCode, 0) << tested.constData();
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
+}
+
+// OK at "Please insert disk #2" with disc 1 still in the writer, in a run by hand and in a
+// scheduled one: the disc is refused as disc 1 of the set and asked for again, never
+// erased (a scheduled run erases a disc that holds data without asking); once another is
+// in the writer the run goes on, and the three discs hold the whole archive.
+TEST_F(DiscRunTest, TheDiscJustWrittenIsRefusedAndKeepsItsPart)
+{
+    zip()->setSplitting(1);
+    zip()->setSplitSize("64");
+    for (const bool scheduled : {false, true}) {
+        SCOPED_TRACE(scheduled ? "scheduled" : "by hand");
+        modProfile::ZVBFile = config;
+        write(disc, {});
+        QStringList discs;
+        QByteArray firstDisc;
+        int asked = 0;
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+        recorder.onBox = [&](const QString &box) {
+            if (!box.contains("Please insert disk #"))
+                return;
+            // The first time, OK is pressed with the disc just written still in the writer.
+            if (++asked == 1) {
+                firstDisc = readAll(disc);
+                return;
+            }
+            const QString aside = m_dir.filePath(QString("%1-disc%2.iso").arg(scheduled).arg(discs.size() + 1));
+            QFile::rename(disc, aside);
+            discs << aside;
+            write(disc, {});
+        };
+        RunState::InScheduled = scheduled;
+        run.window->DoBackup();
+        RunState::InScheduled = false;
+        EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+        ASSERT_GE(recorder.boxes.size(), 3) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_EQ(recorder.boxes.mid(0, 3), QStringList({"Please insert disk #2",
+                                                         "This is disc 1 of this set.\r\n\r\nPlease insert disk #2",
+                                                         "Please insert disk #3"}));
+        EXPECT_TRUE(run.trace().contains("This is disc 1 of this set.")) << qPrintable(run.trace().join('\n'));
+        EXPECT_FALSE(run.trace().join('\n').contains("Erase")) << qPrintable(run.trace().join('\n'));
+        discs << disc;
+        ASSERT_EQ(discs.size(), 3);
+        // Disc 1 as it was when it was first offered again.
+        EXPECT_EQ(readAll(discs[0]), firstDisc);
+        expectDiscsJoinWhole(discs, scheduled ? "scheduled" : "by-hand");
+    }
+}
+
+// The writer unplugged after the scheduled run was announced (its list was made while it
+// was there; the pseudo-drive's folder goes with it, so that nothing takes its place): the
+// application log tells which run of which configuration it was, then names the writer as
+// not available and what to do, before the run's failure.
+TEST_F(DiscRunTest, AnUnpluggedWriterIsNamedAfterTheRunsStartLine)
+{
+    const QString plugged = m_dir.filePath("plugged");
+    write(plugged + "/writer.iso", {});
+    DiscDevices::setPseudoDrives({plugged + "/writer.iso"});
+    placePage(QFileInfo(plugged + "/writer.iso").canonicalFilePath());
+    const QString logPath = RunLog::applicationLogPath();
+    const qsizetype before = readAll(logPath).size();
+    const QString writer = cd->WriterName();
+    ASSERT_TRUE(writer.contains("writer.iso")) << qPrintable(writer);
+    ASSERT_TRUE(QDir(plugged).removeRecursively());
+    RunState::InScheduled = true;
+    DialogRunner::setHandler([](QDialog &dialog) {
+        ADD_FAILURE() << "a modal box in an unattended run: " << qPrintable(dialog.windowTitle());
+        return 0;
+    });
+    run.window->DoBackup();
+    RunState::InScheduled = false;
+    EXPECT_EQ(status(), "Error");
+    QStringList log;
+    for (const QString &line : QString::fromUtf8(readAll(logPath).mid(before)).split("\r\n", Qt::SkipEmptyParts))
+        log << RunLog::parseLine(line).text;
+    const auto at = [&log](const QString &start) {
+        return std::find_if(log.cbegin(), log.cend(), [&](const QString &line) { return line.startsWith(start); }) -
+               log.cbegin();
+    };
+    const qsizetype started = at("Starting Scheduled backup " + config + " on ");
+    const qsizetype gone = at("The CD writer " + writer +
+                              " is not available: it was unplugged or switched off. Connect it, then run the "
+                              "backup Nightly again.");
+    const qsizetype failed = at("Backup Process Failed!");
+    EXPECT_LT(started, gone) << qPrintable(log.join('\n'));
+    EXPECT_LT(gone, failed) << qPrintable(log.join('\n'));
+    EXPECT_LT(failed, log.size()) << qPrintable(log.join('\n'));
 }
 
 // Unattended runs that fail on the disc: each ends as failed with its error line, keeps

@@ -620,7 +620,11 @@ TEST_F(WriteDiscReportsTest, ANonBlankDiscIsWrittenOnlyAsTheUserChooses)
         EXPECT_TRUE(question.contains(QStringLiteral("\"EARLIER\", 1 session"))) << question.toStdString();
         EXPECT_EQ(DiscDialogRecorder::calls.size(), test.erases ? 1 : 0);
         if (test.outcome == Unchanged) {
-            EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+            // The ISO file chosen and not written: the window says so.
+            EXPECT_EQ(boxes.size(), test.fromIso ? 2 : 1) << boxes.join(u'\n').toStdString();
+            if (test.fromIso && boxes.size() == 2)
+                EXPECT_TRUE(boxes[1].endsWith(QStringLiteral(": The write was cancelled: nothing was written to the disc.")))
+                    << boxes[1].toStdString();
             EXPECT_EQ(readFile(m_disc), before);
             continue;
         }

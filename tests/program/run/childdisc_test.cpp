@@ -10,6 +10,7 @@
 #include "tests/program/run/runwindow.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +164,64 @@ TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
     child.stop();
     EXPECT_EQ(digest(drives.first), firstBefore) << "the first writer's disc was erased";
     EXPECT_EQ(sessionLines(discToc(drives.second)), 0) << discToc(drives.second).toStdString();
+}
+
+// A scheduled run spanned over pseudo-discs: at "Please insert disk #2" OK is pressed with
+// disc 1 still in the writer. A scheduled run erases a disc that holds data without asking;
+// this one, holding part 1 of the run's own set, is refused as disc 1 and asked for again,
+// and keeps its part. Discs exchanged, the run ends well and the three discs hold it whole.
+TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    const QString drives = QFileInfo(child.folder("drives")).canonicalFilePath();
+    const QString disc = drives + "/disc.iso";
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    child.setEnvironment("PENDREL_DISC_FILES", disc);
+    child.writeScheduled("Span", {source}, disc, "Data.zip", 1, 0,
+                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\n"
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    discPackedInTemporaryFolder(child, "Span");
+    QStringList discs;
+    // The disc in the writer goes aside, a blank one takes its place.
+    const auto exchange = [&] {
+        discs << drives + QString("/written%1.iso").arg(discs.size() + 1);
+        ASSERT_TRUE(QFile::rename(disc, discs.last()));
+        RunFiles::write(disc, {});
+        child.handOver(disc);
+    };
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", 60000)) << child.applicationLog().join('\n').toStdString();
+    const QByteArray firstDisc = digest(disc);
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("This is disc 1 of this set.")) << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(digest(disc), firstDisc) << "disc 1 was written over";
+    exchange();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("Please insert disk #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    exchange();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(child.runToEnd("Span", 60000));
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(digest(discs[0]), firstDisc);
+    discs << disc;
+    const QStringList onDisc = {"Data.zip", "Data.z02", "Data.z03"};
+    const QStringList splitNames = {"Data.z01", "Data.z02", "Data.zip"};
+    const QString set = child.folder("set");
+    for (int i = 0; i < 3; ++i) {
+        const QString out = extractDisc(discs[i], child.folder(QString("part%1").arg(i + 1)) + "/disc");
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]}) << "disc " << i + 1;
+        QFile::copy(out + "/" + onDisc[i], set + "/" + splitNames[i]);
+    }
+    int exitCode = -1;
+    const QString tested = runTool("7z", {"t", set + "/Data.zip"}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << tested.toStdString();
 }
 
 // A disc backup larger than the disc, never spanned: the run fails saying how much the write

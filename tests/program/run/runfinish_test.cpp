@@ -457,6 +457,69 @@ TEST_F(RunFinishTest, AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHo
     EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
 }
 
+// Cancel at disk 2 of a spanned run, with a disk of another backup in the drive (its last
+// disk, "Data.zip" like every disk of a set, and a file beside it): whether the run refused
+// it as another backup (Wipe Target off) or asked to erase it (on), that disk stays byte for
+// byte as it was; the previous backup waits on disk 1, as the results say.
+TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        int wipe;
+        // Disk 1 (its old backup set aside) is appended to; then disk 2 is cancelled.
+        QList<QMessageBox::StandardButton> answers;
+        QString cancelledAt;
+    };
+    const Case cases[] = {
+        {"wipe target off", 0, {QMessageBox::Ok, QMessageBox::Cancel},
+         "This disk holds another backup: erase it, or insert another.\r\n\r\nPlease insert disk #2"},
+        {"wipe target on", 1, {QMessageBox::No, QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Cancel},
+         "Insert Disk | The disk you have inserted is not empty.  Do you wish to erase?\r\n\r\n"
+         "(A response of No will allow an append/change of disk)"},
+    };
+    write(source + "/one.bin", noise(250 * 1024));
+    write(source + "/two.bin", noise(200 * 1024));
+    run.addSource(source);
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        const QString disk = m_dir.filePath(QString("disk-%1").arg(c.wipe));
+        const QString firstDisk = disk + "-first";
+        const QString otherDisk = disk + "-other";
+        write(disk + "/Data.zip", "the previous backup");
+        write(otherDisk + "/Data.zip", "the last disk of another backup");
+        write(otherDisk + "/notes.txt", "beside it");
+        const QMap<QString, QByteArray> other = contents(otherDisk);
+        FakeDrives &drives = FakeDrives::install();
+        drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+        drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 400 * 1024);
+        run.setDestination(disk, "Data.zip");
+        {
+            MessageRecorder note; // the General page's note on the wipe
+            general()->setchkWipeTarget(c.wipe);
+        }
+        MessageRecorder recorder;
+        recorder.answers = c.answers;
+        recorder.onBox = [&](const QString &box) {
+            if (box != "Please insert disk #2")
+                return;
+            // Disk 1 comes out, the disk of another backup goes in.
+            ASSERT_TRUE(QDir().rename(disk, firstDisk));
+            ASSERT_TRUE(QDir().rename(otherDisk, disk));
+        };
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "Error");
+        EXPECT_TRUE(recorder.boxes.contains(c.cancelledAt)) << recorder.boxes.join('\n').toStdString();
+        EXPECT_EQ(contents(disk), other) << "the other backup's disk was changed";
+        EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
+        EXPECT_TRUE(run.trace().contains("The previous backup is kept on disk 1 as Data1.zip"))
+            << run.trace().join('\n').toStdString();
+    }
+}
+
 // The answers to a disk that holds files, while a run goes on and after it has ended.
 TEST_F(RunFinishTest, DiskNotEmptyAnswers)
 {

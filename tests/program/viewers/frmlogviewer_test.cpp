@@ -146,6 +146,19 @@ TEST_F(LogViewerTest, ErrorStepsForwardThroughErrorRowsAndStopsAtTheLast)
 
 // The Details column fitted to its lines is as wide as the widest, whichever its length:
 // a line of a megabyte makes it wide, never narrower than its caption or a short line.
+// A run's line with the program's own line break (a disc too small gives its sizes on a
+// second line) shows it as a line break; a control character of a name stays escaped.
+TEST_F(LogViewerTest, ARowKeepsTheProgramsLineBreaksAndEscapesTheRest)
+{
+    frmLogViewer *viewer = load();
+    viewer->addRow(QStringLiteral("Disc Write could not be started.\r\nThe disc is too small"), QColor(Qt::red), true);
+    viewer->addRow(QStringLiteral("Adding bad\x1b[31mname"), QColor(Qt::black), false);
+    ListView &list = *viewer->lvLog;
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Disc Write could not be started.\r\nThe disc is too small"));
+    EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("Adding bad\\u001B[31mname"));
+}
+
 TEST_F(LogViewerTest, DetailsFitAHugeLineWithoutShrinking)
 {
     for (const qsizetype length : {qsizetype(20000), qsizetype(1) << 20}) {
