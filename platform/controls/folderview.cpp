@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -22,10 +23,38 @@ bool pathExists(const QString &path)
     return info.isAbsolute() && (info.exists() || info.isSymLink());
 }
 
+// A tree whose scrolling to a row (the keyboard's current row, a row shown on request)
+// also brings the row's name into sight sideways: a folder far down is indented past
+// the viewport's right edge, where a plain tree only scrolls to the column's start.
+class NameInSightTree : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    {
+        QTreeView::scrollTo(index, hint);
+        if (!index.isValid())
+            return;
+        const QRect row = visualRect(index);
+        if (row.isEmpty())
+            return;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int nameWidth = qMin(itemDelegateForIndex(index)->sizeHint(option, index).width(), row.width());
+        const int room = viewport()->width();
+        QScrollBar *bar = horizontalScrollBar();
+        if (row.left() < 0 || nameWidth > room)
+            bar->setValue(bar->value() + row.left());
+        else if (row.left() + nameWidth > room)
+            bar->setValue(bar->value() + row.left() + nameWidth - room);
+    }
+};
+
 } // namespace
 
 FolderView::FolderView(QWidget *parent)
-    : QWidget(parent), m_model(new FolderModel(m_ticks, this)), m_tree(new QTreeView(this))
+    : QWidget(parent), m_model(new FolderModel(m_ticks, this)), m_tree(new NameInSightTree(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

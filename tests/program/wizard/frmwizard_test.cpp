@@ -52,6 +52,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -465,6 +466,48 @@ TEST_F(WizardTest, DropsAreTakenOnTheSourceStepOnly)
     wizard->findChild<QPushButton *>(QStringLiteral("cmdclrSource"))->click();
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_TRUE(tree->tickedPaths().isEmpty());
+}
+
+// Walking into folders far down with the arrow keys keeps the current row's name in sight:
+// the tree scrolls sideways as the rows' indent passes the viewport's right edge.
+TEST_F(WizardTest, TheSourceTreeFollowsTheKeyboardSidewaysIntoDeepFolders)
+{
+    Boxes boxes;
+    open();
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("a folder name long enough to need room of its own, and more");
+    QString deepest = folder.path();
+    for (int level = 0; level < 5; ++level)
+        deepest += '/' + name;
+    ASSERT_TRUE(QDir().mkpath(deepest));
+    wizard->show();
+    wizard->cmdNav[3]->click();
+    wizard->cmdNav[3]->click();
+    ASSERT_EQ(step(), 2);
+    auto *view = wizard->findChild<FolderView *>(QStringLiteral("dirSource"));
+    ASSERT_NE(view, nullptr);
+    QTreeView &tree = *view->TreeView();
+    tree.setCurrentIndex(view->nodeOf(folder.path()));
+    tree.setFocus();
+
+    const int needed = tree.fontMetrics().horizontalAdvance(name);
+    for (int level = 1; level <= 5; ++level) {
+        SCOPED_TRACE(level);
+        const QPersistentModelIndex parent = tree.currentIndex();
+        QTest::keyClick(&tree, Qt::Key_Right);
+        ASSERT_TRUE(tree.isExpanded(parent));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(parent) > 0; },
+                                    TestEnvironment::HangGuardMilliseconds));
+        QTest::keyClick(&tree, Qt::Key_Down);
+        ASSERT_EQ(tree.currentIndex().parent(), parent);
+        ASSERT_EQ(tree.currentIndex().data().toString(), name);
+        QApplication::processEvents();
+        const QRect row = tree.visualRect(tree.currentIndex());
+        const int room = tree.viewport()->width();
+        EXPECT_GE(row.left(), 0) << "the name starts left of the viewport";
+        EXPECT_LE(row.left() + qMin(needed, room), room) << "the name starts past the viewport's right edge";
+    }
+    EXPECT_EQ(view->nodePath(tree.currentIndex()), deepest);
 }
 
 // Escape and the window manager's close run Cancel: its question, and No keeps the wizard.
