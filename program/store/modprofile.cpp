@@ -322,8 +322,11 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
 
 bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
 {
-    if (pZVBFile.isEmpty())
+    if (pZVBFile.isEmpty()) {
+        SystemMessageBox::show(pForm, QStringLiteral("No configuration file is open.\nThe configuration was not saved."),
+                               MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
         return false;
+    }
     m_Form = pForm;
     modCommon::ShowStatus(QStringLiteral("Saving Configuration..."));
 

@@ -292,7 +292,7 @@ TEST_F(ScheduledCompletionTest, ANeverRunIntervalScheduleComesDueFromItsRecorded
         now = now.addSecs(1);
         run->window->ZVBFileList(false);
         EXPECT_EQ(RunFiles::stored(everyTwo, "When", "IntervalFrom"),
-                  c.withoutInstant ? "2026-04-01T10:00:01Z" : "2026-04-01T10:00:00Z");
+                  QString(c.withoutInstant ? "2026-04-01T10:00:01Z" : "2026-04-01T10:00:00Z"));
 
         QMap<QString, QStringList> runs;
         for (const QDateTime end = now.addSecs(6 * 60); now <= end; now = now.addSecs(1)) {
