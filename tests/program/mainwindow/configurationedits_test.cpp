@@ -120,6 +120,20 @@ protected:
 
     void trigger(const char *key) { window->DSXP->Commands(QLatin1String(key))->trigger(); }
 
+    // A new main window shown minimised: a minimised window's activations are not the
+    // user's, so its first activation comes later.
+    void showMinimisedWindow()
+    {
+        delete window;
+        window = new frmMain;
+        window->Form_Load(QString());
+        window->tmrSchedule->stop();
+        window->setGeometry(100, 100, 700, 560);
+        window->setWindowState(Qt::WindowMinimized);
+        window->show();
+        QApplication::processEvents();
+    }
+
     template<class Control>
     Control *control(const char *name) const
     {
@@ -250,14 +264,7 @@ TEST_F(ConfigurationEditsTest, AMinimumSizeAboveTheMaximumIsNotSaved)
 // with no configuration file open says that it did not save.
 TEST_F(ConfigurationEditsTest, AConfigurationOpenedAsTheWindowIsFirstActivatedShowsWhatIsStored)
 {
-    delete window;
-    window = new frmMain;
-    window->Form_Load(QString());
-    window->tmrSchedule->stop();
-    window->setGeometry(100, 100, 700, 560);
-    window->setWindowState(Qt::WindowMinimized);
-    window->show();
-    QApplication::processEvents();
+    showMinimisedWindow();
     const QByteArray folder = QDir::tempPath().toUtf8();
     addConfiguration("Docs", "[Backup]\r\nStatus=OK\r\n[Destination]\r\nBaseDir=" + folder +
                                  "\r\nFileName=Docs.zip\r\nIfExist=0\r\nKeepLast=3\r\n[Entries]\r\n1=" + folder +
@@ -300,15 +307,7 @@ TEST_F(ConfigurationEditsTest, AConfigurationOpenedAsTheWindowIsFirstActivatedSh
 // through that activation: its edits are kept and Save writes them.
 TEST_F(ConfigurationEditsTest, AConfigurationOpenedBeforeTheFirstActivationIsSavedAfterIt)
 {
-    delete window;
-    window = new frmMain;
-    window->Form_Load(QString());
-    window->tmrSchedule->stop();
-    window->setGeometry(100, 100, 700, 560);
-    // A minimised window's activations are not the user's: the first one comes later.
-    window->setWindowState(Qt::WindowMinimized);
-    window->show();
-    QApplication::processEvents();
+    showMinimisedWindow();
     addConfiguration("Docs", "[Backup]\r\nStatus=OK\r\n[Destination]\r\nBaseDir=" + QDir::tempPath().toUtf8() +
                                  "\r\nFileName=Docs.zip\r\n[Entries]\r\n1=" + QDir::tempPath().toUtf8() +
                                  "/\r\n[When]\r\nOptManual=False\r\nOptAlways=True\r\nAlwaysAt=21:45:00\r\n");
