@@ -88,8 +88,9 @@ public:
     void setLastSuccessfulAt(const QDateTime &value) { mvarLastSuccessfulAt = value; }
     const QDateTime &LastSuccessfulAt() const { return mvarLastSuccessfulAt; }
 
-    // The instant the first interval of a schedule that has never run counts from: when it
-    // was saved, or first seen by the program (invalid when not on record).
+    // The instant the first interval of a schedule that has never run counts from: when the
+    // program first calculated its next run, as it was saved or at a start (invalid when
+    // not on record).
     void setIntervalFrom(const QDateTime &value) { mvarIntervalFrom = value; }
     const QDateTime &IntervalFrom() const { return mvarIntervalFrom; }
     // A schedule at an interval that has no run on record: its first interval counts from

@@ -76,7 +76,7 @@ const QList<std::pair<QString, QString>> &scheduleKeys()
         {When, QStringLiteral("Default")},        {When, QStringLiteral("Required")},
         {When, QStringLiteral("RetryAfterError")}, {When, QStringLiteral("Days")},
         {When, QStringLiteral("Daily")},          {Backup, QStringLiteral("NotBefore")},
-        {Backup, QStringLiteral("NotBeforeDate")}, {When, IntervalFromInstant}};
+        {Backup, QStringLiteral("NotBeforeDate")}};
     return keys;
 }
 
@@ -110,20 +110,15 @@ clsScheduleInfo readRecord(const IniFile &ini)
     return info;
 }
 
-// An instant as the file keeps it, to the second in UTC.
-QString storedInstant(const QDateTime &instant)
-{
-    return instant.toUTC().toString(Qt::ISODate);
-}
-
 // A schedule at an interval that never ran and has no instant on record for its first
-// interval (written by hand, or by an earlier version) begins it now, at the first
-// calculation that sees it: the instant is recorded, so that later ones count from it.
+// interval begins it now, at the first calculation that sees it (the list's, as the
+// configuration is saved, or at the program's start for a file written otherwise): the
+// instant is recorded, so that later calculations count from it.
 void recordFirstInterval(const QString &file, clsScheduleInfo &schedule)
 {
     if (!schedule.AwaitsFirstInterval() || schedule.IntervalFrom().isValid())
         return;
-    const QString now = storedInstant(Clock::now());
+    const QString now = Clock::now().toUTC().toString(Qt::ISODate);
     schedule.setIntervalFrom(QDateTime::fromString(now, Qt::ISODate));
     Profile::rewrite(file, Profile::Missing::Leave,
                      [&now](IniFile &configuration) { return configuration.setValue(When, IntervalFromInstant, now); });
@@ -281,8 +276,6 @@ bool SaveSchedule(IniFile &configuration, QWidget *pForm)
         }
         write(When, QStringLiteral("Days"), QString::number(days));
     }
-    // The first interval begins on Save.
-    write(When, IntervalFromInstant, storedInstant(Clock::now()));
     write(Backup, QStringLiteral("NotBefore"), zeroOne(GetControl<QCheckBox>(QStringLiteral("chkNotBefore"))->isChecked()));
     write(Backup, QStringLiteral("NotBeforeDate"),
           RegionalFormat::storedForm(GetControl<QDateTimeEdit>(QStringLiteral("dtNotBefore"))->dateTime()));

@@ -243,11 +243,10 @@ TEST_F(ScheduledCompletionTest, AFailedRunIsRetriedOnlyAfterThePause)
 }
 
 // Schedules "Or every" 2 minutes that have never run, second by second over six
-// minutes: their first interval counts from the instant on record (the save, or the
-// first calculation that saw a file written without one), so a refresh of the list
-// moves it no further, be it after the run of an every-minute schedule beside it or at
-// each start of the program. The never-run schedule runs when two minutes have passed,
-// and again two minutes after that.
+// minutes: their first interval counts from the instant the first calculation of their
+// next run recorded in the file, so a refresh of the list moves it no further, be it
+// after the run of an every-minute schedule beside it or at each start of the program.
+// The never-run schedule runs when two minutes have passed, and again two minutes later.
 TEST_F(ScheduledCompletionTest, ANeverRunIntervalScheduleComesDueFromItsRecordedInstant)
 {
     const ScopedTimeZone utc("UTC");
@@ -262,14 +261,12 @@ TEST_F(ScheduledCompletionTest, ANeverRunIntervalScheduleComesDueFromItsRecorded
         bool everyMinuteBeside;
         // The list is read afresh, as at a start of the program, this often (0: never).
         int startEverySeconds;
-        // The file holds no instant of its own: the first calculation records one.
-        bool withoutInstant;
     };
     const auto clock = std::make_shared<QDateTime>();
     QDateTime &now = *clock;
     Clock::setSource([clock] { return clock->toLocalTime(); });
-    for (const Case &c : {Case{"left running beside an every-minute schedule", true, 0, false},
-                          Case{"started again every minute", false, 60, true}}) {
+    for (const Case &c : {Case{"left running beside an every-minute schedule", true, 0},
+                          Case{"started again every minute", false, 60}}) {
         SCOPED_TRACE(c.name);
         QDir(ConfigurationList::folder()).removeRecursively();
         QDir().mkpath(ConfigurationList::folder());
@@ -285,14 +282,11 @@ TEST_F(ScheduledCompletionTest, ANeverRunIntervalScheduleComesDueFromItsRecorded
                 Profile::writeString(path, "When", key, value);
             Profile::deleteKey(path, "When", "LastSuccessful");
             Profile::deleteKey(path, "Backup", "Status");
-            if (c.withoutInstant)
-                Profile::deleteKey(path, "When", "IntervalFrom");
         }
         const QString everyTwo = ConfigurationList::folder() + "/EveryTwo.ZVB";
         now = now.addSecs(1);
         run->window->ZVBFileList(false);
-        EXPECT_EQ(RunFiles::stored(everyTwo, "When", "IntervalFrom"),
-                  QString(c.withoutInstant ? "2026-04-01T10:00:01Z" : "2026-04-01T10:00:00Z"));
+        EXPECT_EQ(RunFiles::stored(everyTwo, "When", "IntervalFrom"), "2026-04-01T10:00:01Z");
 
         QMap<QString, QStringList> runs;
         for (const QDateTime end = now.addSecs(6 * 60); now <= end; now = now.addSecs(1)) {
