@@ -126,6 +126,11 @@ TEST_F(ChildScheduleTest, AJournalThatCouldNotBeRemovedAfterANormalEndIsNoRunCut
         ~Writable() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
     } writable{folder};
     const QString completed = "Operation completed successfully.";
+    // The run has ended once its journal says so (it cannot go).
+    const auto ended = [&](qsizetype runs) {
+        return linesWith(child.applicationLog(), completed) == runs &&
+               Profile::readString(configuration + ".run", "Run", "Over") == "1";
+    };
 
     OpenGate gate(source + "/a.txt");
     if (!gate.unusable().isEmpty())
@@ -137,18 +142,15 @@ TEST_F(ChildScheduleTest, AJournalThatCouldNotBeRemovedAfterANormalEndIsNoRunCut
                                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     });
     ASSERT_TRUE(held) << "the run never opened its source";
-    const bool ended = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), completed) == 1; },
-                                             TestEnvironment::HangGuardMilliseconds);
+    const bool first = ChildProgram::waitFor([&] { return ended(1); }, TestEnvironment::HangGuardMilliseconds);
     child.stop();
-    ASSERT_TRUE(ended) << child.applicationLog().join('\n').toStdString();
-    ASSERT_TRUE(QFileInfo::exists(configuration + ".run"));
+    ASSERT_TRUE(first) << child.applicationLog().join('\n').toStdString();
 
     // Two starts with the folder still read-only; the run is due again each time, as its
     // result could not be recorded.
     for (int start = 1; start <= 2; ++start) {
         ASSERT_TRUE(child.start());
-        const bool ran = ChildProgram::waitFor(
-            [&] { return linesWith(child.applicationLog(), completed) == 1 + start; }, TestEnvironment::HangGuardMilliseconds);
+        const bool ran = ChildProgram::waitFor([&] { return ended(1 + start); }, TestEnvironment::HangGuardMilliseconds);
         child.stop();
         ASSERT_TRUE(ran) << child.applicationLog().join('\n').toStdString();
     }
