@@ -322,11 +322,8 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
 
 bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
 {
-    if (pZVBFile.isEmpty()) {
-        SystemMessageBox::show(pForm, QStringLiteral("No configuration file is open.\nThe configuration was not saved."),
-                               MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+    if (pZVBFile.isEmpty())
         return false;
-    }
     m_Form = pForm;
     modCommon::ShowStatus(QStringLiteral("Saving Configuration..."));
 

@@ -260,8 +260,7 @@ TEST_F(ConfigurationEditsTest, AMinimumSizeAboveTheMaximumIsNotSaved)
 // The window's first activation may come while a configuration is being opened (a
 // window minimised at start-up, where a scheduled run went by, restored as the user
 // chooses File > Properties): the configuration opens as stored all the same, with its
-// sources, file name, Keep last and schedule, and an edit saved reaches its file. A Save
-// with no configuration file open says that it did not save.
+// sources, file name, Keep last and schedule, and an edit saved reaches its file.
 TEST_F(ConfigurationEditsTest, AConfigurationOpenedAsTheWindowIsFirstActivatedShowsWhatIsStored)
 {
     showMinimisedWindow();
@@ -293,13 +292,6 @@ TEST_F(ConfigurationEditsTest, AConfigurationOpenedAsTheWindowIsFirstActivatedSh
     EXPECT_TRUE(saved.contains("KeepLast=4")) << saved.constData();
     EXPECT_TRUE(saved.contains("FileName=Docs.zip")) << saved.constData();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-
-    // Open for editing with no file to save to: Save says that it did not save.
-    RunState::EditingBackup = true;
-    modProfile::ZVBFile.clear();
-    window->DSXP->Commands("miFSave")->setEnabled(true);
-    trigger("miFSave");
-    EXPECT_EQ(boxes.filter("The configuration was not saved.").size(), 1) << boxes.join('\n').toStdString();
 }
 
 // A configuration opened before the window's first activation (a window shown from the
