@@ -4,6 +4,8 @@
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipresult.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -13,7 +15,8 @@ namespace ArchiveRecord {
 namespace {
 const QString RecordSection = QStringLiteral("Backup");
 
-// Whether every entry of the archive lies below one of the folders' entry names.
+// Whether every entry of the archive lies below one of the folders' entry names, or is
+// one of those folders (a folder's entry is named with or without its closing "/").
 bool archiveRecordHoldsOnly(const QString &path, const QStringList &sourceEntries)
 {
     ZipArchiveReader reader;
@@ -24,9 +27,19 @@ bool archiveRecordHoldsOnly(const QString &path, const QStringList &sourceEntrie
         return false;
     return std::all_of(names.cbegin(), names.cend(), [&sourceEntries](const QString &name) {
         return std::any_of(sourceEntries.cbegin(), sourceEntries.cend(), [&name](const QString &source) {
-            return !source.isEmpty() && (name == source || name.startsWith(source.endsWith(u'/') ? source : source + u'/'));
+            const QString folder = source.endsWith(u'/') ? source.chopped(1) : source;
+            return !folder.isEmpty() && (name == folder || name == folder + u'/' || name.startsWith(folder + u'/'));
         });
     });
+}
+// Whether the file at `path` has the size an identity ("size:hash") names; a cheap test
+// before its bytes are hashed.
+bool recordSizeMatches(const QString &path, const QString &identity)
+{
+    bool ok = false;
+    const qint64 size = identity.section(u':', 0, 0).toLongLong(&ok);
+    const QFileInfo info(path);
+    return ok && info.isFile() && !info.isSymLink() && info.size() == size;
 }
 } // namespace
 
@@ -46,10 +59,11 @@ Copies read(const QString &configuration)
             copies.numbers << n;
     }
     std::sort(copies.numbers.begin(), copies.numbers.end());
+    copies.written = Profile::readString(configuration, RecordSection, QLatin1String(WrittenKey));
     return copies;
 }
 
-bool write(const QString &configuration, const QString &archive, const QList<int> &numbers)
+bool write(const QString &configuration, const QString &archive, const QList<int> &numbers, const QString &written)
 {
     QList<int> sorted = numbers;
     std::sort(sorted.begin(), sorted.end());
@@ -60,7 +74,34 @@ bool write(const QString &configuration, const QString &archive, const QList<int
     // A configuration deleted while it ran stays deleted: the record makes no file.
     const QString value = archive + u'|' + texts.join(u',');
     return Profile::rewrite(configuration, Profile::Missing::Leave,
-                            [&](IniFile &ini) { return ini.setValue(RecordSection, QLatin1String(CopiesKey), value); });
+                            [&](IniFile &ini) {
+                                return ini.setValue(RecordSection, QLatin1String(CopiesKey), value) &&
+                                       (written.isEmpty() ||
+                                        ini.setValue(RecordSection, QLatin1String(WrittenKey), written));
+                            });
+}
+
+QString identify(const QString &path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QString::number(file.size()) + u':' + QString::fromLatin1(hash.result().toHex());
+}
+
+bool ownsArchive(const QString &configuration, const QString &archive, const QStringList &sourceEntries)
+{
+    const Copies record = read(configuration);
+    if (!record.recorded)
+        return archiveRecordHoldsOnly(archive, sourceEntries);
+    if (record.archive != archive)
+        return false;
+    if (record.written.isEmpty())
+        return true;
+    return recordSizeMatches(archive, record.written) && identify(archive) == record.written;
 }
 
 QList<int> earlierCopies(const QString &archive, const QMap<int, QString> &candidates, const QStringList &sourceEntries)

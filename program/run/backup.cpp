@@ -225,18 +225,21 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     plan.ownCopies = ownCopies(fileName, copies, entries);
     if (!archiveExists && copies.isEmpty())
         return true;
+    // Another's archive under the name is kept aside, whatever the action: it is neither
+    // replaced, nor updated, nor counted among this configuration's copies.
+    plan.foreignOld = archiveExists && !ArchiveRecord::ownsArchive(modProfile::ZVBFile, OUTFILE, entries);
     switch (NamedControls::listIndex(NamedControls::require(main, QStringLiteral("cmbIfExist")))) {
     case 0:
         // The old archive becomes the next numbered copy, and only the newest KeepLast
         // copies are kept; an emptied box keeps every copy, as 0 does.
         plan.keepOld = true;
-        plan.totalFiles = int(plan.ownCopies.size()) + (archiveExists ? 1 : 0);
+        plan.totalFiles = int(plan.ownCopies.size()) + (archiveExists && !plan.foreignOld ? 1 : 0);
         plan.keepLast = NamedControls::text(NamedControls::require(main, QStringLiteral("KeepLast"))).toInt();
         return true;
     case 1:
         return true;
     case 2:
-        plan.refresh = true;
+        plan.refresh = !plan.foreignOld;
         return true;
     case 3:
         reportCritical(main, QStringLiteral("File ") + OUTFILE + QStringLiteral(" already exists , Backup Aborted!"));

@@ -247,12 +247,21 @@ bool isFolder(const QString &path)
     return info.isDir() && !info.isSymLink();
 }
 
-// Why a run's archive does not take its place.
-QString foreignArchiveText(const QString &archive)
+// Why a run's archive does not take its place, and where it is kept instead (`copy`;
+// empty when nowhere).
+QString foreignArchiveText(const QString &archive, const QString &copy = {})
 {
     return QStringLiteral("Another program put an archive under the name ") + archive +
-           QStringLiteral(" while this backup ran: that archive is kept as it is, and this backup's archive is not put "
-                          "in its place");
+           QStringLiteral(" while this backup ran: that archive is kept as it is, and this backup's archive is ") +
+           (copy.isEmpty() ? QStringLiteral("not put in its place") : QStringLiteral("kept as ") + copy);
+}
+
+// What became of an archive found under the name that the configuration did not write.
+QString foreignKeptText(const QString &archive, const QString &copy)
+{
+    return QStringLiteral("The archive found under the name ") + archive +
+           QStringLiteral(" is not one this backup wrote: it is kept as ") + copy +
+           QStringLiteral(", none of this backup's copies");
 }
 
 // Why the old archive could not be moved to its numbered copy.
@@ -324,7 +333,7 @@ QString copyPath(const QString &archive, int number)
 }
 
 // The configuration's own copies beyond "Keep last", oldest first, each as its number
-// and the count of its pieces ("3:2"): all but the newest keepLast - 1.
+// and the count of its pieces ("3:2"): the oldest as many as its own files exceed it.
 QStringList copiesToPrune(const Plan &plan)
 {
     QStringList prune;
@@ -332,7 +341,7 @@ QStringList copiesToPrune(const Plan &plan)
         return prune;
     QList<int> own = plan.ownCopies;
     std::sort(own.begin(), own.end());
-    for (qsizetype i = 0; i < own.size() - (plan.keepLast - 1); ++i)
+    for (qsizetype i = 0; i < std::min(own.size(), qsizetype(plan.totalFiles - plan.keepLast)); ++i)
         prune << QString::number(own[i]) + u':' +
                      QString::number(ArchiveName::pieceCount(copyPath(plan.archive, own[i])));
     return prune;
@@ -450,12 +459,15 @@ struct Settling
     bool sound = true;
     bool soundKnown = true;
     bool refresh = false;
+    // The old archive is none of the configuration's: kept, but not among its copies.
+    bool foreign = false;
 };
 
 // The old archive set aside becomes the copy or goes, the copies beyond "Keep last" go,
 // and the configuration remembers whether its archive is incomplete. The lines to log
-// (failures); `deleted` names each copy deleted.
-QStringList settle(const Settling &s, QStringList &deleted)
+// (failures); `told` names each copy deleted, and where an archive another put under
+// the name is kept.
+QStringList settle(const Settling &s, QStringList &told)
 {
     QStringList lines;
     const QString &previous = s.previous;
@@ -465,7 +477,7 @@ QStringList settle(const Settling &s, QStringList &deleted)
     if (s.setAside && !s.keep) {
         const QStringList files = namesBefore(s.archive, previous);
         if (ArchiveName::removeSet(previous) && !files.isEmpty())
-            deleted << oldArchiveDeletedText(s.archive, files);
+            told << oldArchiveDeletedText(s.archive, files);
     } else if (s.setAside && exists(previous)) {
         int error = moveSet(previous, s.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
         if (error == EEXIST) {
@@ -483,8 +495,12 @@ QStringList settle(const Settling &s, QStringList &deleted)
     }
     QList<int> own = s.own;
     const int keptNumber = copyNumberOf(s.archive, kept);
-    if (keptNumber >= 0 && (keptNow || (s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace))
-        own << keptNumber;
+    if (keptNumber >= 0 && (keptNow || (s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace)) {
+        if (s.foreign)
+            told << foreignKeptText(s.archive, kept);
+        else
+            own << keptNumber;
+    }
     for (const QString &entry : s.prune) {
         const int number = entry.section(u':', 0, 0).toInt();
         const int pieces = entry.section(u':', 1, 1).toInt();
@@ -502,11 +518,11 @@ QStringList settle(const Settling &s, QStringList &deleted)
         }
         own.removeAll(number);
         if (!files.isEmpty())
-            deleted << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
+            told << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
                          files.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
     }
     if (s.ownKnown && QFileInfo::exists(s.configuration))
-        ArchiveRecord::write(s.configuration, s.archive, own);
+        ArchiveRecord::write(s.configuration, s.archive, own, ArchiveRecord::identify(s.archive));
     if (s.soundKnown && QFileInfo::exists(s.configuration)) {
         if (s.sound)
             Profile::deleteKey(s.configuration, BackupSection, IncompleteKey);
@@ -518,13 +534,20 @@ QStringList settle(const Settling &s, QStringList &deleted)
     return lines;
 }
 
-// Ends the run's record: the journal goes, with its lock.
+// Ends the run's record: the journal goes, with its lock. A journal that cannot go (the
+// configuration's folder has become read-only) says itself that its run ended.
 void finish()
 {
     Run &run = current();
-    if (run.unjournaled.isEmpty())
-        QFile::remove(journalPath(run.plan.configuration));
+    if (run.unjournaled.isEmpty() && !QFile::remove(journalPath(run.plan.configuration)))
+        record({{"Over", flag(true)}});
     run = Run();
+}
+
+// Whether a journal is that of a run that ended, which is left to put right.
+bool journalOfEndedRun(const QString &journal)
+{
+    return Profile::readString(journal, JournalSection, QStringLiteral("Over")) == u"1";
 }
 
 // Whether the old archive is kept as a numbered copy when the new one is committed.
@@ -532,6 +555,8 @@ bool keepsOld(const Plan &plan, bool filesLeftOut)
 {
     if (plan.refresh)
         return false;
+    if (plan.foreignOld)
+        return true;
     // An archive that lacks files replaces the one an earlier such run left, rather than
     // keeping it as one more copy: the complete archive before them is kept once.
     const bool oldIncomplete =
@@ -614,6 +639,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         settling.sound = read("Sound") == u"1";
         settling.soundKnown = values.contains(JournalSection, QStringLiteral("Sound"));
         settling.refresh = read("Refresh") == u"1";
+        settling.foreign = read("Foreign") == u"1";
         if (!committed && !temporary.isEmpty() && exists(temporary)) {
             // The new archive was complete (and tested when asked): its commit is finished.
             if (const int error = finishCommit(archive, temporary, settling.previous, settling.setAside, oldPieces)) {
@@ -699,6 +725,11 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
     if (!lock.tryLock(journal, false)) {
         lines << lockFailure(lock, configuration);
         return false;
+    }
+    if (journalOfEndedRun(journal)) {
+        QFile::remove(journal);
+        lines << rescueSetAside(configuration, archive);
+        return true;
     }
     QStringList found;
     RunEnd end;
@@ -810,6 +841,33 @@ QString keptAs()
     return run.asideMoved || (!run.plan.inPlace && exists(run.plan.archive)) ? run.plan.copy : QString();
 }
 
+namespace {
+
+// Another program's archive took the name while the run wrote its own: the run's archive
+// is kept under the next free numbered copy, which the configuration records as its own
+// beside `own`, and the run ends. Not done when no copy's name could be taken: the run's
+// archive then goes.
+void giveWay(Outcome &outcome, QList<int> own)
+{
+    Run &run = current();
+    const QString configuration = run.plan.configuration;
+    const QString archive = run.plan.archive;
+    const QString copy = keepUnderFreeCopy(run.writePath, archive);
+    outcome.done = !copy.isEmpty();
+    if (!outcome.done) {
+        outcome.lines << foreignArchiveText(archive);
+        discard();
+        return;
+    }
+    outcome.told << foreignArchiveText(archive, copy);
+    own << copyNumberOf(archive, copy);
+    if (QFileInfo::exists(configuration))
+        ArchiveRecord::write(configuration, archive, own);
+    finish();
+}
+
+} // namespace
+
 Outcome commit(bool filesLeftOut)
 {
     Outcome outcome;
@@ -837,6 +895,7 @@ Outcome commit(bool filesLeftOut)
     settling.own = plan.ownCopies;
     settling.ownKnown = true;
     settling.keptInPlace = plan.inPlace && run.asideMoved && keep;
+    settling.foreign = plan.foreignOld;
     if (plan.keepOld && !filesLeftOut)
         settling.prune = copiesToPrune(plan);
     const QString &previous = run.previous;
@@ -847,8 +906,7 @@ Outcome commit(bool filesLeftOut)
     // An archive another program put under the archive's name while this run wrote its
     // own is kept as it is, and this run's archive does not take its place.
     if (!plan.inPlace && !plan.refresh && exists(plan.archive) && identityOf(plan.archive) != run.found) {
-        outcome.lines << foreignArchiveText(plan.archive);
-        discard();
+        giveWay(outcome, plan.ownCopies);
         return outcome;
     }
     // The old set moves aside under a hidden name before the new one takes its names, so
@@ -874,6 +932,7 @@ Outcome commit(bool filesLeftOut)
                  {"OldPieces", QString::number(oldPieces)},
                  {"Prune", settling.prune.join(u',')},
                  {"Own", joinedNumbers(settling.own)},
+                 {"Foreign", flag(settling.foreign)},
                  {"Sound", flag(settling.sound)},
                  {"Ended", DateText::runTime(Clock::now())},
                  {"Committing", flag(true)}})) {
@@ -889,13 +948,12 @@ Outcome commit(bool filesLeftOut)
             QString keptAs;
             if (!putBack(previous, plan.archive, keptAs))
                 outcome.lines << QStringLiteral("It waits as ") + previous;
-            outcome.lines << foreignArchiveText(plan.archive);
             if (!keptAs.isEmpty())
-                outcome.lines << QStringLiteral("That archive is kept as ") + keptAs;
+                outcome.told << QStringLiteral("That archive is kept as ") + keptAs;
             // What waits aside is no archive of this configuration's: its next run puts it
             // back or keeps it as a copy.
             record({{"Committing", flag(false)}});
-            discard();
+            giveWay(outcome, plan.ownCopies);
             return outcome;
         }
         // Another program's archive took the name after the old one went aside, or where
@@ -911,6 +969,19 @@ Outcome commit(bool filesLeftOut)
                 restored = uninstallPieces(plan.archive, run.writePath, pieces);
                 restored = restored && (!settling.setAside || putBack(previous, plan.archive, keptAs));
             }
+        }
+        if (error != 0 && taken && restored) {
+            // The old archive, its name taken, waits under a free copy: still this
+            // configuration's own when it was.
+            QList<int> own = plan.ownCopies;
+            if (!keptAs.isEmpty()) {
+                outcome.told << keptText(keptAs);
+                if (!plan.foreignOld)
+                    own << copyNumberOf(plan.archive, keptAs);
+            }
+            record({{"Committing", flag(false)}});
+            giveWay(outcome, own);
+            return outcome;
         }
         if (error != 0) {
             outcome.lines << (taken ? foreignArchiveText(plan.archive)
@@ -942,9 +1013,9 @@ Outcome commit(bool filesLeftOut)
     if (plan.inPlace && run.asideMoved && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
         if (ArchiveName::removeSet(plan.copy) && !files.isEmpty())
-            outcome.deleted << oldArchiveDeletedText(plan.archive, files);
+            outcome.told << oldArchiveDeletedText(plan.archive, files);
     }
-    outcome.lines << settle(settling, outcome.deleted);
+    outcome.lines << settle(settling, outcome.told);
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
     outcome.done = true;
@@ -1033,6 +1104,10 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
             FileLock lock;
             if (!lock.tryLock(journal, false))
                 continue;
+            if (journalOfEndedRun(journal)) {
+                QFile::remove(journal);
+                continue;
+            }
             QStringList found;
             RunEnd end;
             const bool done = recover(configuration, found, end);

@@ -32,12 +32,16 @@ struct Plan
     QString copy;
     // Keep the old archive as the numbered copy (else the new archive replaces it).
     bool keepOld = false;
+    // The archive under the name is none of this configuration's (its record does not know
+    // it): whatever the action, it is kept as the numbered copy, which is never counted
+    // among the configuration's own.
+    bool foreignOld = false;
     // The numbered copies of the archive this configuration made that are there, by
     // number: the only ones it ever deletes.
     QList<int> ownCopies;
-    // "Keep last": when keepLast is above 0 and below totalFiles (the archive with the
-    // configuration's own copies), its oldest own copies are deleted until keepLast - 1
-    // are left, besides the one the old archive becomes.
+    // "Keep last": when keepLast is above 0 and below totalFiles (the configuration's own
+    // copies, with the old archive when it is its own), its oldest own copies are deleted
+    // until keepLast copies are left, the one its old archive becomes among them.
     int keepLast = 0;
     int totalFiles = 0;
     // The engine writes the archive under its own name: it spans disks, whose pieces
@@ -77,8 +81,10 @@ struct Outcome
     bool done = false;
     // The lines to log: where the old archive was kept, or why the commit failed.
     QStringList lines;
-    // The lines that name each old copy deleted ("Keep last").
-    QStringList deleted;
+    // The lines that tell what became of archives, none of them a failure: each old copy
+    // deleted ("Keep last"), an archive another put under the name kept aside, this run's
+    // archive kept under a numbered copy when another program took the name meanwhile.
+    QStringList told;
 };
 
 // Puts the new archive in place. `filesLeftOut`: the new archive lacks files it should

@@ -295,7 +295,7 @@ bool frmMain::CommitArchive(QString &failure)
     const PendingArchive::Outcome outcome = PendingArchive::commit(m_FilesLeftOut);
     for (const QString &line : outcome.lines)
         modCommon::Trace(line, true, true);
-    for (const QString &line : outcome.deleted)
+    for (const QString &line : outcome.told)
         modCommon::Trace(line, false, true);
     if (!outcome.done)
         failure = outcome.lines.join(QStringLiteral("\r\n"));

@@ -103,6 +103,12 @@ bool clsScheduleInfo::hasPassed(const QDateTime &runTime, const QDateTime &now) 
     return now > runTime || (last && *last >= runTime);
 }
 
+bool clsScheduleInfo::AwaitsFirstInterval() const
+{
+    const QString last = mvarLastSuccessful.trimmed();
+    return !mvarOptManual && !mvaroptAlways && mvarEvery > 0 && (last.isEmpty() || last == NeverRunText);
+}
+
 QList<std::pair<QString, QString>> clsScheduleInfo::UnreadableDates() const
 {
     QList<std::pair<QString, QString>> unreadable;
@@ -195,15 +201,17 @@ std::optional<qint32> clsScheduleInfo::storedInterval(const QString &text)
     return qint32(std::clamp<double>(value, std::numeric_limits<qint32>::min(), LongestInterval));
 }
 
-// At an interval: Every units after the last successful run (or after now when none is on
-// record; long ago when its date cannot be read, so that the run is caught up), not before
+// At an interval: Every units after the last successful run (or, when none is on record,
+// after the instant the first interval counts from, else now; long ago when its date
+// cannot be read, so that the run is caught up), not before
 // the not-before date when it applies, and never before the delay from now has passed.
 std::optional<QDateTime> clsScheduleInfo::nextAtInterval(const QDateTime &now,
                                                          const QDateTime &catchUp) const
 {
     if (mvarEvery <= 0)
         return std::nullopt;
-    const QDateTime base = lastRun(now).value_or(lastRunUnreadable() ? zeroOfDateScale() : now);
+    const QDateTime firstFrom = mvarIntervalFrom.isValid() ? mvarIntervalFrom.toLocalTime() : now;
+    const QDateTime base = lastRun(now).value_or(lastRunUnreadable() ? zeroOfDateScale() : firstFrom);
     const qint64 every = mvarEvery;
     // Months, weeks and days keep the time of day on the clock.
     const auto onClock = [&base](const QDate &day) { return runTimeOn(day, base.time()); };

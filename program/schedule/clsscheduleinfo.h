@@ -88,6 +88,15 @@ public:
     void setLastSuccessfulAt(const QDateTime &value) { mvarLastSuccessfulAt = value; }
     const QDateTime &LastSuccessfulAt() const { return mvarLastSuccessfulAt; }
 
+    // The instant the first interval of a schedule that has never run counts from: when the
+    // program first calculated its next run, as it was saved or at a start (invalid when
+    // not on record).
+    void setIntervalFrom(const QDateTime &value) { mvarIntervalFrom = value; }
+    const QDateTime &IntervalFrom() const { return mvarIntervalFrom; }
+    // A schedule at an interval that has no run on record: its first interval counts from
+    // IntervalFrom.
+    bool AwaitsFirstInterval() const;
+
     // The stored dates this schedule uses that hold text but no readable date, as pairs of
     // key and text. An unreadable last run counts as long past (the run is caught up),
     // never as now.
@@ -127,4 +136,5 @@ private:
     bool mvarOptManual = false;
     QString mvarLastSuccessful;
     QDateTime mvarLastSuccessfulAt;
+    QDateTime mvarIntervalFrom;
 };

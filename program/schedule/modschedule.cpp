@@ -2,6 +2,7 @@
 
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
+#include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
 #include "program/schedule/datetext.h"
@@ -29,6 +30,8 @@ const QString Backup = QStringLiteral("Backup");
 const QString NeverRun = QStringLiteral("Never Run");
 // Beside LastSuccessful, which keeps the wall-clock time as earlier versions read it.
 const QString LastSuccessfulInstant = QStringLiteral("LastSuccessfulUTC");
+// The instant the first interval of a schedule that never ran counts from (UTC).
+const QString IntervalFromInstant = QStringLiteral("IntervalFrom");
 const QString MainWindowName = QStringLiteral("frmMain");
 constexpr int WeekdayCount = 7;
 constexpr int DaysUnit = 2; // the interval unit saved when none is chosen
@@ -83,6 +86,7 @@ clsScheduleInfo readRecord(const IniFile &ini)
     const QString lastSuccessful = ini.value(When, QStringLiteral("LastSuccessful"));
     info.setLastSuccessful(lastSuccessful.isEmpty() ? NeverRun : lastSuccessful);
     info.setLastSuccessfulAt(QDateTime::fromString(ini.value(When, LastSuccessfulInstant), Qt::ISODate));
+    info.setIntervalFrom(QDateTime::fromString(ini.value(When, IntervalFromInstant), Qt::ISODate));
     info.setOptManual(ini.value(When, QStringLiteral("OptManual")) != QStringLiteral("False"));
     const QString alwaysAt = ini.value(When, QStringLiteral("AlwaysAt"));
     if (!alwaysAt.isEmpty())
@@ -104,6 +108,20 @@ clsScheduleInfo readRecord(const IniFile &ini)
     if (!notBeforeDate.isEmpty())
         info.setNotBeforeDate(notBeforeDate);
     return info;
+}
+
+// A schedule at an interval that never ran and has no instant on record for its first
+// interval begins it now, at the first calculation that sees it (the list's, as the
+// configuration is saved, or at the program's start for a file written otherwise): the
+// instant is recorded, so that later calculations count from it.
+void recordFirstInterval(const QString &file, clsScheduleInfo &schedule)
+{
+    if (!schedule.AwaitsFirstInterval() || schedule.IntervalFrom().isValid())
+        return;
+    const QString now = Clock::now().toUTC().toString(Qt::ISODate);
+    schedule.setIntervalFrom(QDateTime::fromString(now, Qt::ISODate));
+    Profile::rewrite(file, Profile::Missing::Leave,
+                     [&now](IniFile &configuration) { return configuration.setValue(When, IntervalFromInstant, now); });
 }
 
 // A stored date that cannot be read is told in the application log, once a session for
@@ -290,6 +308,7 @@ clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &
         record()->setLastSuccessfulAt(lastSuccess.toUTC());
     }
     reportUnreadableDates(sZVBFile, *record());
+    recordFirstInterval(sZVBFile, *record());
     return record()->CalcNextBackup(requiredDelay);
 }
 

@@ -102,12 +102,14 @@ bool openInto(QWidget &form, MainWindowLink &link)
 
     QWidget &sources = NamedControls::require(&form, QStringLiteral("lstSource"));
     auto &tree = NamedControls::require<FolderView>(&form, QStringLiteral("dirSource"));
-    NamedControls::clearItems(sources);
-    tree.Enumerate();
-    processPendingMessages();
     {
         RunState::OverrideChangedScope loading;
+        // Open for editing before any message is handled: the window's first activation,
+        // which may come meanwhile (restored after a run at start-up), leaves it open.
         RunState::EditingBackup = true;
+        NamedControls::clearItems(sources);
+        tree.Enumerate();
+        processPendingMessages();
         modProfile::Initialize(&form, modProfile::ZVBFile, false, false);
 
         modCommon::ShowStatus(QStringLiteral("Setting Field Tree..."));

@@ -13,6 +13,9 @@ const QList<Key> &all()
         {QStringLiteral("Backup"), QStringLiteral("Incomplete")},
         {QStringLiteral("Backup"), Unfinished},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::CopiesKey)},
+        {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::WrittenKey)},
+        // When the first interval of a schedule that never ran began.
+        {QStringLiteral("When"), QStringLiteral("IntervalFrom")},
         {QStringLiteral("When"), QStringLiteral("LastSuccessful")},
         {QStringLiteral("When"), QStringLiteral("LastSuccessfulUTC")},
     };

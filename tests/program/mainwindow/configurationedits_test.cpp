@@ -8,6 +8,7 @@
 #include "program/schedule/configurationlist.h"
 #include "program/settings/filteroptions.h"
 #include "program/store/modprofile.h"
+#include "program/store/namedcontrols.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
@@ -119,6 +120,20 @@ protected:
     }
 
     void trigger(const char *key) { window->DSXP->Commands(QLatin1String(key))->trigger(); }
+
+    // A new main window shown minimised: a minimised window's activations are not the
+    // user's, so its first activation comes later.
+    void showMinimisedWindow()
+    {
+        delete window;
+        window = new frmMain;
+        window->Form_Load(QString());
+        window->tmrSchedule->stop();
+        window->setGeometry(100, 100, 700, 560);
+        window->setWindowState(Qt::WindowMinimized);
+        window->show();
+        QApplication::processEvents();
+    }
 
     template<class Control>
     Control *control(const char *name) const
@@ -243,20 +258,49 @@ TEST_F(ConfigurationEditsTest, AMinimumSizeAboveTheMaximumIsNotSaved)
 
 } // namespace
 
+// The window's first activation may come while a configuration is being opened (a
+// window minimised at start-up, where a scheduled run went by, restored as the user
+// chooses File > Properties): the configuration opens as stored all the same, with its
+// sources, file name, Keep last and schedule, and an edit saved reaches its file.
+TEST_F(ConfigurationEditsTest, AConfigurationOpenedAsTheWindowIsFirstActivatedShowsWhatIsStored)
+{
+    showMinimisedWindow();
+    const QByteArray folder = QDir::tempPath().toUtf8();
+    addConfiguration("Docs", "[Backup]\r\nStatus=OK\r\n[Destination]\r\nBaseDir=" + folder +
+                                 "\r\nFileName=Docs.zip\r\nIfExist=0\r\nKeepLast=3\r\n[Entries]\r\n1=" + folder +
+                                 "/\r\n[When]\r\nOptManual=False\r\nOptAlways=True\r\nAlwaysAt=21:45:00\r\nDaily=1\r\n");
+    click("Docs");
+    // Restored: its first activation is handled with the next messages, those the
+    // opening lets through.
+    window->setWindowState(Qt::WindowNoState);
+    QCoreApplication::postEvent(window, new QEvent(QEvent::WindowActivate));
+    trigger("miFProperties");
+    ASSERT_TRUE(RunState::EditingBackup);
+    EXPECT_EQ(modProfile::ZVBFile, configurationFile("Docs"));
+    EXPECT_EQ(NamedControls::text(NamedControls::require(window, "txtFileName")), "Docs.zip");
+    EXPECT_EQ(NamedControls::text(NamedControls::require(window, "KeepLast")), "3");
+    const QWidget &sources = NamedControls::require(window, "lstSource");
+    ASSERT_EQ(NamedControls::itemCount(sources), 1);
+    EXPECT_EQ(NamedControls::itemText(sources, 0), QString::fromUtf8(folder) + '/');
+    auto *scheduled = control<QRadioButton>("OptManual_1");
+    ASSERT_TRUE(scheduled);
+    EXPECT_TRUE(scheduled->isChecked());
+
+    NamedControls::setText(NamedControls::require(window, "KeepLast"), "4");
+    trigger("miFSave");
+    EXPECT_FALSE(RunState::EditingBackup) << boxes.join('\n').toStdString();
+    const QByteArray saved = contents(configurationFile("Docs"));
+    EXPECT_TRUE(saved.contains("KeepLast=4")) << saved.constData();
+    EXPECT_TRUE(saved.contains("FileName=Docs.zip")) << saved.constData();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
 // A configuration opened before the window's first activation (a window shown from the
 // notification area may be given the keyboard only when a box it owns closes) stays open
 // through that activation: its edits are kept and Save writes them.
 TEST_F(ConfigurationEditsTest, AConfigurationOpenedBeforeTheFirstActivationIsSavedAfterIt)
 {
-    delete window;
-    window = new frmMain;
-    window->Form_Load(QString());
-    window->tmrSchedule->stop();
-    window->setGeometry(100, 100, 700, 560);
-    // A minimised window's activations are not the user's: the first one comes later.
-    window->setWindowState(Qt::WindowMinimized);
-    window->show();
-    QApplication::processEvents();
+    showMinimisedWindow();
     addConfiguration("Docs", "[Backup]\r\nStatus=OK\r\n[Destination]\r\nBaseDir=" + QDir::tempPath().toUtf8() +
                                  "\r\nFileName=Docs.zip\r\n[Entries]\r\n1=" + QDir::tempPath().toUtf8() +
                                  "/\r\n[When]\r\nOptManual=False\r\nOptAlways=True\r\nAlwaysAt=21:45:00\r\n");

@@ -102,8 +102,8 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
          "1,2"},
         {"copies it did not make are numbered past but never pruned", {"Data.zip", "Data1.zip", "Data7.zip"}, "1", "1",
          {"Data.zip", "Data7.zip", "Data8.zip"}, "Data8.zip", "8"},
-        {"without a record, files that are no archive of its sources are the user's", {"Data.zip", "Data1.zip"}, "1",
-         QString(), {"Data.zip", "Data1.zip", "Data2.zip"}, "Data2.zip", "2"},
+        {"without a record, files that are no archive of its sources are the user's, the one under the name too",
+         {"Data.zip", "Data1.zip"}, "1", QString(), {"Data.zip", "Data1.zip", "Data2.zip"}, "Data2.zip", ""},
         {"look-alikes are never counted or touched",
          {"Data.zip", "Data2.zip", "Database.zip", "1.zip", "Data-old.zip", "Data99999.zip", "Data2.zip.bak"}, "1", "2",
          {"1.zip", "Data-old.zip", "Data.zip", "Data2.zip.bak", "Data3.zip", "Data99999.zip", "Database.zip"},
@@ -119,6 +119,9 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         for (const QString &name : c.before)
             write(dest + "/" + name, name.toUtf8());
         run.setDestination(dest, "Data.zip", 0, c.keepLast);
+        // A record as an earlier version kept it: without the identity of the archive,
+        // which it takes for its own.
+        Profile::deleteKey(modProfile::ZVBFile, "Backup", "Written");
         if (c.recorded.isNull())
             Profile::deleteKey(modProfile::ZVBFile, "Backup", "Copies");
         else
@@ -156,6 +159,9 @@ TEST_F(BackupTest, OverwriteWritesTheNewArchiveBesideTheOld)
         SCOPED_TRACE(success ? "zip succeeded" : "zip failed");
         QFile::remove(archive);
         ASSERT_TRUE(QFile::copy(reference, archive));
+        // The configuration's own archive: its record names it.
+        Profile::deleteKey(modProfile::ZVBFile, "Backup", "Written");
+        Profile::writeString(modProfile::ZVBFile, "Backup", "Copies", archive + "|");
         run.setDestination(dest, "Data.zip", 1);
         int checked = 0;
         const auto connection = QObject::connect(

@@ -206,6 +206,99 @@ TEST_F(ChildArchiveTest, TwoConfigurationsInOneFolderEachKeepTheirOwnCopies)
     EXPECT_TRUE(QFileInfo::exists(dest + "/Docs2.zip"));
 }
 
+// Two configurations whose archive is one name, Data.zip, in one folder, run in turn A, B,
+// A, B: each run finds the other's archive under the name and keeps it aside under the
+// next free number, once said in its log, without taking it for a copy of its own. All
+// four backups are there afterwards, and each record names no copy of the other's, so
+// that "Keep last 1" never deletes the other's backup; Overwrite deletes none of them.
+TEST_F(ChildArchiveTest, AnotherConfigurationsArchiveUnderTheNameIsKeptAsideNeverTakenForACopy)
+{
+    struct Case
+    {
+        const char *name;
+        int ifExist;
+        int keepLast;
+    };
+    for (const Case &c : {Case{"Create New File, Keep last 1", 0, 1}, Case{"Overwrite", 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        ChildProgram world;
+        const QMap<QString, QString> sources{{"A", world.folder("a")}, {"B", world.folder("b")}};
+        const QString dest = world.folder("dest");
+        for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+            world.writeScheduled(source.key(), {source.value()}, dest, "Data.zip", c.ifExist, c.keepLast);
+        // The backup each run made, by its file's text.
+        QStringList made;
+        for (const QString name : {"A", "B", "A", "B"}) {
+            const QByteArray text = name.toUtf8() + " backup " + QByteArray::number(made.size() + 1);
+            RunFiles::write(sources.value(name) + "/file.txt", text);
+            world.handOver(sources.value(name));
+            ASSERT_TRUE(runOnce(world, {name}));
+            ASSERT_EQ(world.stored(name, "Backup", "Status"), "OK") << world.applicationLog().join('\n').toStdString();
+            made << QString::fromUtf8(text);
+        }
+        // Each older backup under the next free number, the newest under the name.
+        const QStringList names{"Data1.zip", "Data2.zip", "Data3.zip", "Data.zip"};
+        EXPECT_EQ(listing(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"})) << shown(dest).toStdString();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QProcess unzip;
+            unzip.start("unzip", {"-p", dest + '/' + names[i]});
+            unzip.waitForFinished(30000);
+            EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()), made[i]) << names[i].toStdString();
+        }
+        for (const QString name : {"A", "B"})
+            EXPECT_EQ(world.stored(name, "Backup", "Copies"), dest + "/Data.zip|") << name.toStdString();
+        const QStringList log = world.applicationLog();
+        EXPECT_EQ(ChildOutput::linesWith(log, "Deleted the old "), 0) << log.join('\n').toStdString();
+        for (const QString kept : {"Data1.zip", "Data2.zip", "Data3.zip"}) {
+            EXPECT_EQ(ChildOutput::linesWith(log, "The archive found under the name " + dest +
+                                                      "/Data.zip is not one this backup wrote: it is kept as " + dest +
+                                                      '/' + kept),
+                      1)
+                << log.join('\n').toStdString();
+        }
+    }
+}
+
+// Copies the configuration made before it kept its record (an earlier version wrote
+// Data1.zip and Data2.zip, older than Data.zip, of its own files only) are adopted by its
+// next run: "Keep last 1" prunes both, each named in the log, while the user's own older
+// zip beside them, of other files, stays.
+TEST_F(ChildArchiveTest, CopiesMadeBeforeTheRecordArePrunedByKeepLast)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 0);
+    for (int generation = 1; generation <= 3; ++generation) {
+        RunFiles::write(source + "/a.txt", "generation " + QByteArray::number(generation));
+        child.handOver(source);
+        ASSERT_TRUE(runOnce(child, {"Data"}));
+        ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+    }
+    ASSERT_EQ(listing(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
+    // As an earlier version left it: no record at all.
+    for (const char *key : {"Copies", "Written"})
+        Profile::deleteKey(child.configuration("Data"), "Backup", key);
+    Profile::writeString(child.configuration("Data"), "Destination", "KeepLast", "1");
+    child.handOver(child.configuration("Data"));
+    const QString other = child.folder("other");
+    RunFiles::write(other + "/b.txt", "the user's");
+    QProcess zip;
+    zip.start("zip", {"-q", "-j", dest + "/Data0.zip", other + "/b.txt"});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    touch(dest + "/Data0.zip", QDateTime::fromSecsSinceEpoch(0));
+    child.handOver(dest);
+
+    RunFiles::write(source + "/a.txt", "generation 4");
+    child.handOver(source);
+    ASSERT_TRUE(runOnce(child, {"Data"}));
+    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+    EXPECT_EQ(listing(dest), QStringList({"Data.zip", "Data0.zip", "Data3.zip"})) << shown(dest).toStdString();
+    const QStringList log = child.applicationLog();
+    for (const char *copy : {"/Data1.zip", "/Data2.zip"})
+        EXPECT_TRUE(logHas(log, "Deleted the old copy " + dest + copy)) << log.join('\n').toStdString();
+    EXPECT_EQ(child.stored("Data", "Backup", "Copies"), dest + "/Data.zip|3");
+}
+
 // The destination inside the source: three runs, and no archive holds another, nor a
 // piece or copy of one.
 TEST_F(ChildArchiveTest, ADestinationInsideTheSourceNeverBacksUpItsOwnArchives)

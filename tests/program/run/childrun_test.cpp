@@ -228,9 +228,10 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
 INSTANTIATE_TEST_SUITE_P(
     Points, ChildKilledRun,
     ::testing::Values(
-        // The new set is written; the run opens the old archive again to move it aside.
+        // The new set is written; the run opens the old archive again to move it aside
+        // (it opened it before to tell its own archive by its hash).
         KillPoint{"BeforeTheOldSetMoves",
-                  {"-P", "Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=2"},
+                  {"-P", "Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=3"},
                   {".Kill.MARK.zip", ".Kill.MARK.z06"},
                   false},
         // Two pieces of the old set moved aside, as the third goes.

@@ -3,9 +3,12 @@
 // cannot be written. Each must say why in the application log and count as failed.
 #include "platform/profile/inifile.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/program/run/opengate.h"
+#include "tests/testmain/testenvironment.h"
 #include "tests/program/run/runwindow.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -101,6 +104,60 @@ TEST_F(ChildScheduleTest, AConfigurationFolderThatCannotBeWritten)
     EXPECT_EQ(linesWith(log, "running in another instance"), 0);
     EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 0);
     EXPECT_EQ(linesWith(log, "Operation completed successfully."), 1);
+}
+
+// The configurations' folder becomes read-only while a run reads its source: the run
+// ends normally, but neither its result nor the end of its journal can be recorded by
+// removing the journal. The journal says itself that its run ended: the next start takes
+// it for no run cut short and catches nothing up, and says nothing of it.
+TEST_F(ChildScheduleTest, AJournalThatCouldNotBeRemovedAfterANormalEndIsNoRunCutShort)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "the folder is made read-only for another user: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    child.writeScheduled("Ends", {source}, child.folder("dest"), "Ends.zip", 0, 0);
+    const QString configuration = child.configuration("Ends");
+    const QString folder = QFileInfo(configuration).absolutePath();
+    struct Writable
+    {
+        QString folder;
+        ~Writable() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } writable{folder};
+    const QString completed = "Operation completed successfully.";
+    // The run has ended once its journal says so (it cannot go).
+    const auto ended = [&](qsizetype runs) {
+        return linesWith(child.applicationLog(), completed) == runs &&
+               Profile::readString(configuration + ".run", "Run", "Over") == "1";
+    };
+
+    OpenGate gate(source + "/a.txt");
+    if (!gate.unusable().isEmpty())
+        GTEST_SKIP() << gate.unusable().toStdString();
+    ASSERT_TRUE(child.start());
+    const bool held = gate.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+        EXPECT_TRUE(QFileInfo::exists(configuration + ".run"));
+        EXPECT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    });
+    ASSERT_TRUE(held) << "the run never opened its source";
+    const bool first = ChildProgram::waitFor([&] { return ended(1); }, TestEnvironment::HangGuardMilliseconds);
+    child.stop();
+    ASSERT_TRUE(first) << child.applicationLog().join('\n').toStdString();
+
+    // Two starts with the folder still read-only; the run is due again each time, as its
+    // result could not be recorded.
+    for (int start = 1; start <= 2; ++start) {
+        ASSERT_TRUE(child.start());
+        const bool ran = ChildProgram::waitFor([&] { return ended(1 + start); }, TestEnvironment::HangGuardMilliseconds);
+        child.stop();
+        ASSERT_TRUE(ran) << child.applicationLog().join('\n').toStdString();
+    }
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(linesWith(log, "was cut short"), 0) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "did not finish"), 0) << log.join('\n').toStdString();
+    EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 0) << log.join('\n').toStdString();
 }
 
 } // namespace

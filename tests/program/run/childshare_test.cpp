@@ -110,8 +110,9 @@ protected:
 // signal injected at a system call stops it there) while the second runs from start to
 // end; then the first goes on. Whatever the order, nothing of one run is touched by the
 // other: the first's hidden file is as it left it while it is held, the archive the second
-// put in place is there afterwards, the old archive is kept, byte for byte, and the first
-// fails and says why rather than report a success whose archive is gone.
+// put in place is there afterwards, the old archive is kept, byte for byte, and the first,
+// finding the name taken, keeps its finished archive under the next free numbered copy,
+// says where, records it as its own and succeeds.
 TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
 {
     struct Case
@@ -143,6 +144,10 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
         ASSERT_TRUE(runWhole(first, "Same"));
         ASSERT_EQ(first.stored("Same", "Backup", "Status"), "OK");
         const QByteArray old = RunFiles::read(archive);
+        // The first's next backup differs from its old one.
+        RunFiles::write(firstSource + "/first.txt", "first, later");
+        first.handOver(firstSource);
+        const qsizetype completed = linesWith(first.applicationLog(), Completed);
 
         const QString mark = ArchiveName::runMark(first.configuration("Same"));
         const QString ownFile =
@@ -187,16 +192,27 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
 
         const QMap<QString, QByteArray> after = contents(dest);
         const QStringList log = first.applicationLog();
-        EXPECT_EQ(first.stored("Same", "Backup", "Status"), "Error") << log.join('\n').toStdString();
-        EXPECT_TRUE(logHas(log, Taken + archive)) << log.join('\n').toStdString();
+        EXPECT_EQ(first.stored("Same", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_EQ(linesWith(log, Taken + archive +
+                                     " while this backup ran: that archive is kept as it is, and this backup's archive "
+                                     "is kept as " +
+                                     dest + "/Same2.zip"),
+                  1)
+            << log.join('\n').toStdString();
+        EXPECT_EQ(linesWith(log, Completed), completed + 1) << log.join('\n').toStdString();
+        EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 0) << log.join('\n').toStdString();
         EXPECT_EQ(RunFiles::read(archive), secondArchive);
+        EXPECT_EQ(namesOf(after, RunFiles::read(dest + "/Same2.zip")), QStringList{"Same2.zip"});
+        EXPECT_EQ(filesIn(dest + "/Same2.zip", firstSource), QStringList{"first.txt"});
         // The old archive, which neither program put in place of anything, is kept.
         EXPECT_EQ(namesOf(after, old), QStringList{"Same1.zip"}) << shown(dest).toStdString();
         if (c.heldAside) {
             EXPECT_TRUE(logHas(log, "The previous archive is kept as " + dest + "/Same1.zip"))
                 << log.join('\n').toStdString();
         }
-        EXPECT_EQ(after.keys(), QStringList({"Same.zip", "Same1.zip"})) << shown(dest).toStdString();
+        // The first's own copies: its new archive, and the old one when it set that aside.
+        EXPECT_EQ(first.stored("Same", "Backup", "Copies"), archive + (c.heldAside ? "|1,2" : "|2"));
+        EXPECT_EQ(after.keys(), QStringList({"Same.zip", "Same1.zip", "Same2.zip"})) << shown(dest).toStdString();
         EXPECT_TRUE(hiddenIn(dest).isEmpty()) << shown(dest).toStdString();
     }
 }

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMap>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -239,6 +240,75 @@ TEST_F(ScheduledCompletionTest, AFailedRunIsRetriedOnlyAfterThePause)
     EXPECT_TRUE(RunState::InScheduled);
     ASSERT_TRUE(notice());
     EXPECT_EQ(notice()->TipText->text(), "Preparing to backup using configuration Retry");
+}
+
+// Schedules "Or every" 2 minutes that have never run, second by second over six
+// minutes: their first interval counts from the instant the first calculation of their
+// next run recorded in the file, so a refresh of the list moves it no further, be it
+// after the run of an every-minute schedule beside it or at each start of the program.
+// The never-run schedule runs when two minutes have passed, and again two minutes later.
+TEST_F(ScheduledCompletionTest, ANeverRunIntervalScheduleComesDueFromItsRecordedInstant)
+{
+    const ScopedTimeZone utc("UTC");
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "WarningPeriod", "1");
+    modRegistry::SaveSettingString(modRegistry::HKEY_CURRENT_USER, "Software\\Pendrel", "RequiredDelay", "0");
+    const QString source = m_dir.filePath("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    struct Case
+    {
+        const char *name;
+        // An every-minute schedule beside it, run and refreshing the list meanwhile.
+        bool everyMinuteBeside;
+        // The list is read afresh, as at a start of the program, this often (0: never).
+        int startEverySeconds;
+    };
+    const auto clock = std::make_shared<QDateTime>();
+    QDateTime &now = *clock;
+    Clock::setSource([clock] { return clock->toLocalTime(); });
+    for (const Case &c : {Case{"left running beside an every-minute schedule", true, 0},
+                          Case{"started again every minute", false, 60}}) {
+        SCOPED_TRACE(c.name);
+        QDir(ConfigurationList::folder()).removeRecursively();
+        QDir().mkpath(ConfigurationList::folder());
+        now = QDateTime::fromString("2026-04-01T10:00:00Z", Qt::ISODate);
+        QStringList names{"EveryTwo"};
+        if (c.everyMinuteBeside)
+            names << "EveryOne";
+        for (const QString &name : names) {
+            NamedControls::clearItems(NamedControls::require(run->window, "lstSource"));
+            const QString path = configure(name, source);
+            for (const auto &[key, value] : QList<std::pair<QString, QString>>{
+                     {"OptAlways", "False"}, {"Every", name == "EveryTwo" ? "2" : "1"}, {"EveryUnit", "4"}})
+                Profile::writeString(path, "When", key, value);
+            Profile::deleteKey(path, "When", "LastSuccessful");
+            Profile::deleteKey(path, "Backup", "Status");
+        }
+        const QString everyTwo = ConfigurationList::folder() + "/EveryTwo.ZVB";
+        now = now.addSecs(1);
+        run->window->ZVBFileList(false);
+        EXPECT_EQ(RunFiles::stored(everyTwo, "When", "IntervalFrom"), "2026-04-01T10:00:01Z");
+
+        QMap<QString, QStringList> runs;
+        for (const QDateTime end = now.addSecs(6 * 60); now <= end; now = now.addSecs(1)) {
+            if (c.startEverySeconds > 0 && now.time().second() % c.startEverySeconds == 30)
+                run->window->ZVBFileList(false);
+            modSchedule::CheckTime();
+            const QString preparing = "Preparing to backup using configuration ";
+            if (!notice() || !notice()->TipText->text().startsWith(preparing))
+                continue;
+            runs[notice()->TipText->text().mid(preparing.size())] << now.toUTC().time().toString("hh:mm");
+            for (int ticks = 0; ticks < 1000 && notice()->TipText->text().startsWith("Preparing") && tick(); ++ticks) {
+            }
+            ASSERT_FALSE(run->window->RunOpen());
+            for (int ticks = 0; ticks < 1000 && tick(); ++ticks) {
+            }
+        }
+        EXPECT_EQ(runs.value("EveryTwo").mid(0, 2), QStringList({"10:02", "10:04"})) << runs.value("EveryTwo").join(' ').toStdString();
+        EXPECT_EQ(RunFiles::stored(everyTwo, "Backup", "Status"), "OK");
+        if (c.everyMinuteBeside) {
+            EXPECT_GE(runs.value("EveryOne").size(), 4) << runs.value("EveryOne").join(' ').toStdString();
+        }
+    }
 }
 
 // The nights the clocks change in Berlin, second by second: a daily run at 02:30 and an
