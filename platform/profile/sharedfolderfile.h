@@ -33,6 +33,9 @@ Refusal refusal(const QString &path);
 // `file`, without ever waiting for it. False when it was not opened; `refused` then says
 // why when the program refused it (nothing was opened or emptied).
 bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refused);
+// Opens the regular file at `path` for reading into `file`, without ever waiting: false
+// for a named pipe, a device or a file that cannot be opened.
+bool openForReading(QFile &file, const QString &path);
 // A line that names what `refused` names and says why, for `what` ("The log file") at
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);
