@@ -33,7 +33,15 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->displayAlignment = ListView::qtAlignment(m_list->columnAlignment(index.column()));
-        option->text = ShownName::escaped(option->text);
+    }
+
+public:
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        // Escaped before a line break would be drawn as a line separator.
+        if (value.typeId() == QMetaType::QString)
+            return QStyledItemDelegate::displayText(ShownName::escaped(value.toString()), locale);
+        return QStyledItemDelegate::displayText(value, locale);
     }
 
 private:
