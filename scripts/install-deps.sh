@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git ccache
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libgl-dev libxkbcommon-dev qt6-l10n-tools
-  qtkeychain-qt6-dev
+  # the keyring library reaches the desktop's Secret Service only through libsecret,
+  # which it loads when it runs: without it no password can be kept
+  qtkeychain-qt6-dev libsecret-1-0
   libzip-dev zlib1g-dev libdeflate-dev libssl-dev liblzma-dev libbz2-dev
   libburn-dev libisofs-dev libisoburn-dev
   libgtest-dev libgmock-dev

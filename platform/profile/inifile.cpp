@@ -245,12 +245,12 @@ QByteArray IniFile::toBytes() const
 // is replaced by the new file itself, never written through.
 bool IniFile::save(const QString &path) const
 {
-    if (SharedFolderFile::isForeignLink(path))
+    if (SharedFolderFile::refusal(path).refused())
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (SharedFolderFile::isForeignLink(path)) {
+    if (SharedFolderFile::refusal(path).refused()) {
         file.cancelWriting();
         return false;
     }

@@ -4,21 +4,40 @@
 
 class QFile;
 
-// Files the program writes by name. In a folder that others can write (another owner, or
-// write bits for its group or others), a link at the file's name may have been put there
-// by another user to make the program write into a file of its own user: such a final link
-// is never followed. Elsewhere a link is the user's own and is followed.
+// Files the program writes by name. Another user who can write a folder may put there, at
+// a name the program writes, a link to a file of the program's user, a named pipe that
+// blocks the program and reads what it writes, or a file of his own. Below a folder
+// others can write, the folders on a path are opened one at a time and no link is
+// followed; a file in such a folder is only taken when it is a regular file of the
+// program's user. Elsewhere a link is the user's own and is followed.
 namespace SharedFolderFile {
 
-enum class Opened { Yes, Link, Failed };
+// Why a path was not taken: what was refused (the file, or a folder on its path).
+struct Refusal
+{
+    enum Kind { None, Link, NotRegular, OtherOwner };
+    Kind kind = None;
+    QString path;
+    // Whether `path` is a folder on the way, not the file itself.
+    bool onTheWay = false;
 
-// Whether the folder at `folder` can be written by others than the user.
+    bool refused() const { return kind != None; }
+};
+
+// Whether the folder at `folder` can be written by others than the user (and root).
 bool othersCanWrite(const QString &folder);
-// Whether `path` is a link in a folder others can write: one the program does not follow.
-bool isForeignLink(const QString &path);
+// Why `path` is not to be opened as it stands, looked at without opening it: a link on
+// its way below a folder others can write, or a file there not regular or another's.
+Refusal refusal(const QString &path);
 // Opens `path` for writing (appended to, or emptied), creating it when missing, into
-// `file`; Link when it is a link in a folder others can write (nothing was opened or
-// emptied), Failed when it cannot be opened.
-Opened openForWriting(QFile &file, const QString &path, bool append);
+// `file`, without ever waiting for it. False when it was not opened; `refused` then says
+// why when the program refused it (nothing was opened or emptied).
+bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refused);
+// Opens the regular file at `path` for reading into `file`, without ever waiting: false
+// for a named pipe, a device or a file that cannot be opened.
+bool openForReading(QFile &file, const QString &path);
+// A line that names what `refused` names and says why, for `what` ("The log file") at
+// `path`.
+QString refusalText(const QString &what, const QString &path, const Refusal &refused);
 
 } // namespace SharedFolderFile

@@ -2,7 +2,6 @@
 
 #include "platform/system/freedmemory.h"
 #include "platform/system/nativename.h"
-#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"
@@ -74,8 +73,8 @@ int ZipCreateOperation::zip()
     if (m_settings.archivePath.isEmpty())
         return finish(ZipResult::NoArchivePath);
     const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
-    if (SharedFolderFile::isForeignLink(archive))
-        return finish(ZipResult::ArchiveIsForeignLink);
+    if (const int refused = ZipResult::refusalResult(SharedFolderFile::refusal(archive)); refused != ZipResult::Success)
+        return finish(refused);
     if (!readExisting(archive))
         return finish(ZipResult::ArchiveUnreadable);
     ZipFoundFiles taken;

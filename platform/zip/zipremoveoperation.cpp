@@ -1,6 +1,5 @@
 #include "platform/zip/zipremoveoperation.h"
 
-#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
@@ -50,8 +49,8 @@ int ZipRemoveOperation::run()
         return finish(ZipResult::NoArchivePath);
     if (!m_settings.choosesEntries())
         return finish(ZipResult::NothingChosen);
-    if (SharedFolderFile::isForeignLink(m_settings.archivePath))
-        return finish(ZipResult::ArchiveIsForeignLink);
+    if (const int refused = ZipResult::refusalResult(SharedFolderFile::refusal(m_settings.archivePath)); refused != ZipResult::Success)
+        return finish(refused);
     if (const int refused = refusal(); refused != ZipResult::Success)
         return finish(refused);
     ZipDirectory existing;

@@ -77,6 +77,15 @@ QString resultText(int code)
     case ArchiveIsForeignLink:
         return QStringLiteral("The archive's name is a symbolic link in a folder others can write; "
                               "it was not followed.");
+    case ArchiveIsNotRegular:
+        return QStringLiteral("The archive's name is a named pipe or a device in a folder others can write; "
+                              "it was not opened.");
+    case ArchiveIsForeignFile:
+        return QStringLiteral("The archive's name is another user's file in a folder others can write; "
+                              "it was not opened.");
+    case ArchiveFolderIsForeignLink:
+        return QStringLiteral("A folder on the archive's path is a symbolic link in a folder others can write; "
+                              "it was not followed.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:
@@ -209,6 +218,21 @@ QString text(int kind, int code)
     default:
         return {};
     }
+}
+
+int refusalResult(const SharedFolderFile::Refusal &refused)
+{
+    switch (refused.kind) {
+    case SharedFolderFile::Refusal::None:
+        return Success;
+    case SharedFolderFile::Refusal::Link:
+        return refused.onTheWay ? ArchiveFolderIsForeignLink : ArchiveIsForeignLink;
+    case SharedFolderFile::Refusal::NotRegular:
+        return ArchiveIsNotRegular;
+    case SharedFolderFile::Refusal::OtherOwner:
+        return ArchiveIsForeignFile;
+    }
+    return Success;
 }
 
 } // namespace ZipResult

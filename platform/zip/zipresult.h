@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QString>
 
 // The numbers the engine reports: results of an operation, warnings about one file and
@@ -29,6 +31,9 @@ enum Code : int {
     ArchiveChanged = 513, // entries chosen by place in an archive replaced or changed since
     DamagedUnchangeable = 514, // a removal from an archive whose structure is damaged
     ArchiveIsForeignLink = 515, // a link in a folder others can write, which is not followed
+    ArchiveIsNotRegular = 516, // a named pipe or a device in such a folder, which is not opened
+    ArchiveIsForeignFile = 517, // another user's file in such a folder, which is not opened
+    ArchiveFolderIsForeignLink = 518, // a link on the archive's path below such a folder
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -91,5 +96,8 @@ enum SkipReason : int {
 };
 
 QString text(int kind, int code);
+// The result for an archive the program does not open as it stands, as it lies in a
+// folder others can write (a link, a named pipe, another user's file); Success when none.
+int refusalResult(const SharedFolderFile::Refusal &refused);
 
 } // namespace ZipResult

@@ -13,6 +13,7 @@
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/mainwindow/modsummary.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "program/run/archivemarks.h"
 #include "program/run/modverify.h"
@@ -393,7 +394,7 @@ void frmMain::SetCaption()
     const QTreeWidgetItem *current = lvConfig->currentItem();
     if (!current)
         return;
-    setWindowTitle(QStringLiteral("Pendrel - ") + (current->isSelected() ? current->text(0) : QString()));
+    setWindowTitle(QStringLiteral("Pendrel - ") + (current->isSelected() ? ShownName::escaped(current->text(0)) : QString()));
 }
 
 void frmMain::SetNoIni()

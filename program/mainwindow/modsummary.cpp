@@ -2,6 +2,7 @@
 
 #include "listbox/mllistbox.h"
 #include "platform/system/regionalformat.h"
+#include "platform/system/shownname.h"
 #include "program/store/cstringbuilder.h"
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
@@ -65,11 +66,21 @@ public:
 
     void add(const QString &text, const char *pictureKey)
     {
-        m_List.AddItem(text, QVariant(), modFunctions::GetPicture(QLatin1String(pictureKey)));
+        m_List.AddItem(shown(text), QVariant(), modFunctions::GetPicture(QLatin1String(pictureKey)));
     }
-    void add(const QString &text) { m_List.AddItem(text); }
+    void add(const QString &text) { m_List.AddItem(shown(text)); }
 
 private:
+    // A line holds names: shown escaped, keeping only the line breaks ("\r\n") of the
+    // program's own text and of a comment.
+    static QString shown(const QString &text)
+    {
+        QStringList parts = text.split(QStringLiteral("\r\n"));
+        for (QString &part : parts)
+            part = ShownName::escaped(part);
+        return parts.join(QStringLiteral("\r\n"));
+    }
+
     QString m_File;
     MLListBox &m_List;
 };
@@ -131,10 +142,11 @@ void nameLine(Summary &summary)
 {
     CStringBuilder sb;
     sb.Append(QStringLiteral("Configuration "));
-    sb.Append(isWizard() ? Summary::controlText(QStringLiteral("txtConfiguration")) : configurationListText(0));
+    sb.Append(ShownName::escaped(isWizard() ? Summary::controlText(QStringLiteral("txtConfiguration"))
+                                            : configurationListText(0)));
     sb.Append(QStringLiteral("  ("));
-    sb.Append(summary.fromFile() ? summary.text(QStringLiteral("Destination"), QStringLiteral("FileName"))
-                                 : Summary::controlText(QStringLiteral("txtFileName")));
+    sb.Append(ShownName::escaped(summary.fromFile() ? summary.text(QStringLiteral("Destination"), QStringLiteral("FileName"))
+                                                    : Summary::controlText(QStringLiteral("txtFileName"))));
     if (isWizard()) {
         sb.Append(QStringLiteral(")"));
     } else {

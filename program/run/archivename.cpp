@@ -1,5 +1,6 @@
 #include "program/run/archivename.h"
 
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitsink.h"
 
@@ -128,9 +129,10 @@ QMap<int, QString> existingPieces(const QString &archivePath)
 
 int pieceCount(const QString &archivePath)
 {
-    QFile file(archivePath);
+    // A named pipe at the name is never waited on.
+    QFile file;
     ZipFormat::EndRecords end;
-    if (!file.open(QIODevice::ReadOnly) || !ZipFormat::readEndRecords(file, end))
+    if (!SharedFolderFile::openForReading(file, archivePath) || !ZipFormat::readEndRecords(file, end))
         return 0;
     return int(qMin<quint32>(end.disk, HighestPiece));
 }

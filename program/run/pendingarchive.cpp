@@ -181,12 +181,15 @@ QString flag(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// A link at the archive's name in a folder others can write may have been put there by
-// another user: the run neither writes through it nor puts its archive in its place.
-QString archiveLinkFailure(const QString &archive)
+// A link, a named pipe or another user's file at the archive's name in a folder others
+// can write, or a link on its way, may have been put there by another user: the run
+// neither opens it nor puts its archive in its place.
+QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &refused)
 {
+    if (refused.onTheWay)
+        return SharedFolderFile::refusalText(QStringLiteral("The archive"), archive, refused);
     return QStringLiteral("Could not write the archive ") + archive + QStringLiteral(" (") +
-           ZipResult::text(ZipResult::KindResult, ZipResult::ArchiveIsForeignLink).chopped(1) + u')';
+           ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) + u')';
 }
 
 // Renames, replacing what has the new name; false with errno set when it fails.
@@ -752,8 +755,8 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
 
 QString begin(const Plan &plan, QString &failure)
 {
-    if (SharedFolderFile::isForeignLink(plan.archive)) {
-        failure = archiveLinkFailure(plan.archive);
+    if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(plan.archive); refused.refused()) {
+        failure = archiveRefusal(plan.archive, refused);
         return {};
     }
     Run &run = current();
@@ -877,8 +880,9 @@ Outcome commit(bool filesLeftOut)
         return outcome;
     }
     const Plan &plan = run.plan;
-    if (!plan.inPlace && SharedFolderFile::isForeignLink(plan.archive)) {
-        outcome.lines << archiveLinkFailure(plan.archive);
+    const SharedFolderFile::Refusal refused = plan.inPlace ? SharedFolderFile::Refusal() : SharedFolderFile::refusal(plan.archive);
+    if (refused.refused()) {
+        outcome.lines << archiveRefusal(plan.archive, refused);
         discard();
         return outcome;
     }

@@ -59,10 +59,10 @@ void writeLine(QFile &file, const QString &text, bool error)
 }
 
 // Opens the application log for appending, making the Log folder first.
-bool openApplicationLog(QFile &file)
+bool openApplicationLog(QFile &file, SharedFolderFile::Refusal &refused)
 {
     QDir().mkpath(AppPath::inProgramFolder(QStringLiteral("Log")));
-    return SharedFolderFile::openForWriting(file, RunLog::applicationLogPath(), true) == SharedFolderFile::Opened::Yes;
+    return SharedFolderFile::openForWriting(file, RunLog::applicationLogPath(), true, refused);
 }
 
 QString openFailure(const QString &name)
@@ -70,10 +70,12 @@ QString openFailure(const QString &name)
     return QStringLiteral("Failed to open LogFile (") + name + QStringLiteral(")!");
 }
 
-QString runLogLinkRefusal(const QString &name)
+// A log that was not opened, and why when the program refused what it found.
+void traceOpenFailure(const QString &name, const SharedFolderFile::Refusal &refused)
 {
-    return QStringLiteral("The log file ") + name
-        + QStringLiteral(" is a symbolic link in a folder others can write; it was not followed.");
+    modCommon::Trace(openFailure(name), true, true);
+    if (refused.refused())
+        modCommon::Trace(SharedFolderFile::refusalText(QStringLiteral("The log file"), name, refused), true, true);
 }
 
 } // namespace
@@ -116,31 +118,32 @@ void open()
     LogFiles &files = logFiles();
     if (files.open)
         return;
-    const bool applicationOpened = openApplicationLog(files.application);
+    SharedFolderFile::Refusal applicationRefused;
+    const bool applicationOpened = openApplicationLog(files.application, applicationRefused);
     files.targets = TraceTargets::find();
 
     QString runLogName;
-    SharedFolderFile::Opened runLogOpened = SharedFolderFile::Opened::Yes;
+    bool runLogOpened = true;
+    SharedFolderFile::Refusal runLogRefused;
     const RunLogOptions *options = files.targets.options();
     if (options && options->UseLog() == 1)
         runLogName = options->LogFileName();
     if (!runLogName.isEmpty())
-        runLogOpened = SharedFolderFile::openForWriting(files.run, runLogName, options->AppendLog());
+        runLogOpened = SharedFolderFile::openForWriting(files.run, runLogName, options->AppendLog(), runLogRefused);
 
     modCommon::Trace(separator(), false, true);
     if (!applicationOpened)
-        modCommon::Trace(openFailure(applicationLogPath()), true, false);
-    if (runLogOpened != SharedFolderFile::Opened::Yes)
-        modCommon::Trace(openFailure(runLogName), true, true);
-    if (runLogOpened == SharedFolderFile::Opened::Link)
-        modCommon::Trace(runLogLinkRefusal(runLogName), true, true);
+        traceOpenFailure(applicationLogPath(), applicationRefused);
+    if (!runLogOpened)
+        traceOpenFailure(runLogName, runLogRefused);
     files.open = true;
 }
 
 void appendToApplicationLog(const QStringList &lines)
 {
     QFile log;
-    if (!openApplicationLog(log))
+    SharedFolderFile::Refusal refused;
+    if (!openApplicationLog(log, refused))
         return;
     log.write(formatLine(separator(), false));
     for (const QString &line : lines)

@@ -1,5 +1,6 @@
 #include "program/ui/listview.h"
 
+#include "platform/system/shownname.h"
 #include "program/ui/imagelist.h"
 #include "program/ui/listrows.h"
 #include "program/ui/listviewheader.h"
@@ -16,7 +17,8 @@ constexpr int KeyRole = Qt::UserRole;
 constexpr int IconRole = Qt::UserRole + 1;
 constexpr int SmallIconRole = Qt::UserRole + 2;
 
-// Draws every cell with its column's alignment.
+// Draws every cell with its column's alignment, and its text as names are shown: a
+// cell holds names the program did not choose (configurations, files, messages).
 class ColumnAlignedDelegate : public QStyledItemDelegate
 {
 public:
@@ -31,6 +33,15 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->displayAlignment = ListView::qtAlignment(m_list->columnAlignment(index.column()));
+    }
+
+public:
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        // Escaped before a line break would be drawn as a line separator.
+        if (value.typeId() == QMetaType::QString)
+            return QStyledItemDelegate::displayText(ShownName::escaped(value.toString()), locale);
+        return QStyledItemDelegate::displayText(value, locale);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/freedmemory.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "program/store/programwindows.h"
@@ -301,7 +302,8 @@ void frmList::xZip_ZipContentsStatus(short nFilesPercent)
 
 void frmList::UpdateStatus(const QString &sStatus)
 {
-    lblStatus->setText(sStatus);
+    // The status names archives and entries.
+    lblStatus->setText(ShownName::escaped(sStatus));
 }
 
 void frmList::DisableInterface()

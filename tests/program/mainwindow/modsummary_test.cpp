@@ -22,6 +22,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
 #include "program/ui/sharedhelpers.h"
+#include "program/viewers/frmresults.h"
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/listrows.h"
 #include "tests/testmain/qtprinters.h"
@@ -36,6 +37,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
@@ -512,6 +514,54 @@ TEST_F(SummaryTest, TheSummaryAndTheListReadUnderADarkPalette)
         const DarkPalette::Drawn drawn = DarkPalette::drawn(cells, list.visualRect(index));
         EXPECT_GE(drawn.contrast(), 4.5) << drawn.ink.name().toStdString();
     }
+}
+
+// The texts a list's rows show in a column, as its cells draw them.
+QStringList shownRows(const ListView &list, int column = 0)
+{
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(list.itemDelegate());
+    QStringList texts;
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        texts << delegate->displayText(list.topLevelItem(row)->text(column), QLocale());
+    return texts;
+}
+
+// Names the program did not choose (a configuration's, an entry's) may hold a mark that
+// turns the text around or a line break. The configuration list, the summary, the
+// window's title (which the notification icon's tip takes) and the results window show
+// them escaped: the name cannot turn the program's own words around nor take two lines.
+TEST_F(SummaryTest, NamesWithDirectionMarksOrLineBreaksAreShownEscaped)
+{
+    const struct
+    {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {QString("inv_") + QChar(0x202E) + "fdp.exe", "inv_\\u202Efdp.exe"},
+        {"two\nlines", "two\\u000Alines"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray archive = (c.name + ".zip").toUtf8();
+        addConfiguration(c.name, {{"When", "OptManual", "True"}, {"Destination", "FileName", archive.constData()}});
+    }
+    EXPECT_EQ(shownRows(*window->lvConfig), QStringList({cases[0].shown, cases[1].shown}));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(cases[row].shown.toStdString());
+        select(row);
+        window->lvConfig_ItemClick();
+        EXPECT_EQ(modProfile::ZVBFile, modFunctions::ConfigurationPath(cases[row].name)) << "the name itself is kept";
+        EXPECT_EQ(window->windowTitle(), "Pendrel - " + cases[row].shown);
+        ASSERT_FALSE(items().isEmpty());
+        EXPECT_TRUE(items().first().startsWith("Configuration " + cases[row].shown + "  ("))
+            << items().first().toStdString();
+    }
+
+    // The results window's lines are drawn by the same list.
+    frmResults results(window);
+    new QTreeWidgetItem(results.txtResults, {QString("Unzipping invoice_") + QChar(0x202E) + "fdp.sh"});
+    new QTreeWidgetItem(results.txtResults, {"Unzipping two\nlines.txt"});
+    const QStringList shown = shownRows(*results.txtResults);
+    EXPECT_EQ(shown, QStringList({"Unzipping invoice_\\u202Efdp.sh", "Unzipping two\\u000Alines.txt"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,9 +54,59 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    // Runs the command as the second user, who plants files in folders others can write.
+    static bool asOtherUser(const QStringList &command)
+    {
+        QProcess plant;
+        plant.start("setpriv", QStringList{"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
+                                           "--clear-groups"} + command);
+        return plant.waitForFinished(20000) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
+    }
+
+    // A fresh folder of the mode in the shared root, which the child's user may reach.
+    QString sharedFolder(const QString &name, mode_t mode)
+    {
+        ::chmod(QFile::encodeName(m_sharedRoot.path()).constData(), 0755);
+        const QString shared = m_sharedRoot.path() + u'/' + name;
+        QDir(shared).removeRecursively();
+        QDir().mkpath(shared);
+        ::chmod(QFile::encodeName(shared).constData(), mode);
+        return shared;
+    }
+
+    static constexpr unsigned OtherUser = 65533;
     ChildProgram child;
     // Folders every user may write, outside the child's world.
     QTemporaryDir m_sharedRoot;
+};
+
+// A reader of a named pipe that never waits: what the program wrote into the pipe.
+class PipeReader
+{
+public:
+    explicit PipeReader(const QString &pipe, bool open)
+        : m_fd(open ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1)
+    {
+    }
+    ~PipeReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PipeReader(const PipeReader &) = delete;
+    PipeReader &operator=(const PipeReader &) = delete;
+
+    QByteArray written() const
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        for (ssize_t n; m_fd >= 0 && (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        return bytes;
+    }
+
+private:
+    int m_fd;
 };
 
 // A stopped first instance still has its connections taken by the system, but never
@@ -143,7 +196,6 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "a second user plants the links: the tests must run as root";
-    constexpr unsigned OtherUser = 65533;
     const QString source = child.folder("source");
     RunFiles::write(source + "/a.txt", "alpha");
     child.handOver(source);
@@ -172,10 +224,7 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.sticky ? 01777 : 0777), 0);
         const QString runLog = shared + "/Data.ZVL";
         const QString planted = runLog;
-        QProcess plant;
-        plant.start("setpriv", {"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
-                                "--clear-groups", "ln", "-s", precious, planted});
-        ASSERT_TRUE(plant.waitForFinished(20000) && plant.exitCode() == 0) << plant.readAllStandardError().data();
+        ASSERT_TRUE(asOtherUser({"ln", "-s", precious, planted}));
 
         child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
         Profile::writeString(child.configuration("Data"), "GeneralOptions", "UseLog", "1");
@@ -201,7 +250,6 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "a second user plants the links: the tests must run as root";
-    constexpr unsigned OtherUser = 65533;
     const QString source = child.folder("source");
     RunFiles::write(source + "/a.txt", "alpha");
     child.handOver(source);
@@ -218,10 +266,7 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), sticky ? 01777 : 0777), 0);
         const QString planted = shared + "/Data.zip";
-        QProcess plant;
-        plant.start("setpriv", {"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
-                                "--clear-groups", "ln", "-s", precious, planted});
-        ASSERT_TRUE(plant.waitForFinished(20000) && plant.exitCode() == 0) << plant.readAllStandardError().data();
+        ASSERT_TRUE(asOtherUser({"ln", "-s", precious, planted}));
 
         child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
         child.handOver(child.configuration("Data"));
@@ -237,6 +282,170 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         EXPECT_TRUE(logHas(log, "The archive's name is a symbolic link in a folder others can write; it was not followed"))
             << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "Operation not permitted")) << log.join('\n').toStdString();
+    }
+}
+
+// The second user puts, at the name of the run log (in a shared folder) or of the
+// application log (in a program folder others can write), a named pipe, read by him or by
+// nobody, or a file of his own that anyone may write. The run never waits on the pipe
+// and writes nothing into either: it goes on without that log and names it, saying why.
+TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtALogsNameIsRefusedAndNamed)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString ownRunLog = child.folder("mine") + "/run.ZVL";
+    const QString logFolder = child.folder("program/Log");
+    const QString applicationLog = logFolder + "/PendrelApp.ZVL";
+
+    enum Place { RunLogName, ApplicationLogName };
+    const struct
+    {
+        const char *what;
+        Place place;
+        bool pipe;
+        bool read;
+        mode_t mode;
+        const char *why;
+    } cases[] = {
+        {"a pipe nobody reads at the run log's name, 1777", RunLogName, true, false, 01777, "is not a regular file"},
+        {"a pipe the other user reads at the run log's name, 777", RunLogName, true, true, 0777, "is not a regular file"},
+        {"the other user's 0666 file at the run log's name, 777", RunLogName, false, false, 0777, "belongs to another user"},
+        {"the other user's 0666 file at the run log's name, 1777", RunLogName, false, false, 01777, "belongs to another user"},
+        {"a pipe nobody reads at the application log's name", ApplicationLogName, true, false, 0777, "is not a regular file"},
+        {"a pipe the other user reads at the application log's name", ApplicationLogName, true, true, 0777, "is not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(applicationLog);
+        QFile::remove(ownRunLog);
+        QString planted;
+        if (c.place == RunLogName) {
+            planted = sharedFolder("logs", c.mode) + "/Data.ZVL";
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(logFolder).constData(), c.mode), 0);
+            planted = applicationLog;
+        }
+        const QByteArray theirs = "the other user's own text";
+        if (c.pipe) {
+            ASSERT_TRUE(asOtherUser({"mkfifo", "-m", "0666", planted}));
+        } else {
+            ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, planted}));
+        }
+        const PipeReader reader(planted, c.pipe && c.read);
+
+        child.writeScheduled("Data", {source}, child.folder("dest"), "Data.zip", 1, 0);
+        const QString runLog = c.place == RunLogName ? planted : ownRunLog;
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "UseLog", "1");
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "LogFileName", runLog);
+        child.handOver(child.configuration("Data"));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+        if (c.pipe) {
+            EXPECT_EQ(reader.written(), QByteArray());
+        } else {
+            EXPECT_EQ(RunFiles::read(planted), theirs);
+        }
+        // The other log says why.
+        const QStringList log = c.place == RunLogName
+            ? child.applicationLog()
+            : QString::fromUtf8(RunFiles::read(ownRunLog)).split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_TRUE(logHas(log, "Failed to open LogFile (" + planted + ")!")) << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "The log file " + planted + " " + c.why)) << log.join('\n').toStdString();
+        QFile::remove(planted);
+        ASSERT_EQ(::chmod(QFile::encodeName(logFolder).constData(), 0755), 0);
+    }
+}
+
+// The second user puts a named pipe, or a file of his own, at the name of the run's
+// archive in a shared destination. The run opens neither (it never waits on the pipe),
+// puts no archive in its place, and says why.
+TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpenedNorReplaced)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+
+    const struct
+    {
+        const char *what;
+        bool pipe;
+        mode_t mode;
+        const char *why;
+    } cases[] = {
+        {"a pipe, 1777", true, 01777, "The archive's name is a named pipe or a device in a folder others can write"},
+        {"a pipe, 777", true, 0777, "The archive's name is a named pipe or a device in a folder others can write"},
+        {"a 0666 file, 777", false, 0777, "The archive's name is another user's file in a folder others can write"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shared = sharedFolder("dest", c.mode);
+        const QString planted = shared + "/Data.zip";
+        const QByteArray theirs = "the other user's own file";
+        if (c.pipe) {
+            ASSERT_TRUE(asOtherUser({"mkfifo", "-m", "0666", planted}));
+        } else {
+            ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, planted}));
+        }
+
+        child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
+        child.handOver(child.configuration("Data"));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+        if (!c.pipe) {
+            EXPECT_EQ(RunFiles::read(planted), theirs);
+        }
+        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"Data.zip"});
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(logHas(log, "Could not write the archive " + planted + " (" + c.why))
+            << log.join('\n').toStdString();
+    }
+}
+
+// The user logs to a folder of his own inside a folder others can write; the other user
+// has put, in place of that folder, a link to a folder of the user's that holds a file of
+// the log's name. The run does not follow the link: the file stays as it was, and the
+// run's message names the link.
+TEST_F(ChildHostileTest, ALinkInPlaceOfAFolderOnTheLogsPathIsNotFollowed)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the links: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString mine = child.folder("mine");
+    const QByteArray kept = "the user's own run.log";
+
+    for (const mode_t mode : {mode_t(0777), mode_t(01777)}) {
+        SCOPED_TRACE(mode == 0777 ? "777" : "1777");
+        RunFiles::write(mine + "/run.log", kept);
+        child.handOver(mine);
+        const QString shared = sharedFolder("shared", mode);
+        const QString link = shared + "/mylogs";
+        ASSERT_TRUE(asOtherUser({"ln", "-s", mine, link}));
+        const QString runLog = link + "/run.log";
+
+        child.writeScheduled("Data", {source}, child.folder("dest"), "Data.zip", 1, 0);
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "UseLog", "1");
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "LogFileName", runLog);
+        Profile::writeString(child.configuration("Data"), "GeneralOptions", "AppendLog", "False");
+        child.handOver(child.configuration("Data"));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+        EXPECT_EQ(RunFiles::read(mine + "/run.log"), kept);
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(logHas(log, "The log file " + runLog + " was not opened: the folder " + link +
+                                    " is a symbolic link in a folder others can write; it was not followed."))
+            << log.join('\n').toStdString();
     }
 }
 

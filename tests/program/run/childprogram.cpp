@@ -401,8 +401,11 @@ QString ChildProgram::errorReports() const
 
 QStringList ChildProgram::applicationLog() const
 {
+    // Only a regular file is read: a test may put a named pipe at the log's name.
     QFile log(m_world.filePath(QStringLiteral("program/Log/PendrelApp.ZVL")));
-    if (!log.open(QIODevice::ReadOnly))
+    struct stat st;
+    if (::stat(QFile::encodeName(log.fileName()).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !log.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
