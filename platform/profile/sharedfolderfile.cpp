@@ -40,8 +40,10 @@ struct SharedFolderOwners
     bool takes(uid_t file) const { return file == ::geteuid() || (ownerAlone && file == owner); }
 };
 
-// The folder that holds a file, opened one folder at a time from the root: once a
-// folder others can write has been passed, no link is followed.
+// The folder that holds a file, opened one folder at a time from the root: a link whose
+// folder others can write is never followed (another user may have put it there, or
+// put it in place of a folder of the user's); a link in a folder only the user can
+// write is the user's own.
 class SharedFolderWalk
 {
 public:
@@ -54,17 +56,17 @@ public:
         QString reached;
         for (qsizetype index = 0; m_fd >= 0 && index + 1 < names.size(); ++index) {
             reached += u'/' + names.at(index);
-            m_belowShared = m_belowShared || m_owners.shared;
+            m_inShared = m_owners.shared;
             const QByteArray name = QFile::encodeName(names.at(index));
             const int next = ::openat(m_fd, name.constData(),
-                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_belowShared ? O_NOFOLLOW : 0));
-            if (next < 0 && m_belowShared && isLink(name))
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_inShared ? O_NOFOLLOW : 0));
+            if (next < 0 && m_inShared && isLink(name))
                 m_refused = {Refusal::Link, reached, true};
             ::close(m_fd);
             m_fd = next;
             m_owners = SharedFolderOwners(m_fd);
         }
-        m_belowShared = m_belowShared || m_owners.shared;
+        m_inShared = m_owners.shared;
         m_name = QFile::encodeName(names.isEmpty() ? QString() : names.last());
     }
     ~SharedFolderWalk()
@@ -79,15 +81,15 @@ public:
     int folder() const { return m_fd; }
     // The file's name in it.
     const char *name() const { return m_name.constData(); }
-    // Whether a link at the file's name is not followed.
-    bool belowShared() const { return m_belowShared; }
+    // Whether others can write the file's folder: a link at the file's name is not followed.
+    bool inShared() const { return m_inShared; }
     // A link met on the way.
     const Refusal &refused() const { return m_refused; }
 
     // Why the file as `st` shows it is not taken.
     Refusal judge(const struct stat &st) const
     {
-        if (S_ISLNK(st.st_mode) && m_belowShared)
+        if (S_ISLNK(st.st_mode) && m_inShared)
             return {Refusal::Link, m_path};
         if (m_owners.shared && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return {Refusal::NotRegular, m_path};
@@ -115,7 +117,7 @@ private:
     QByteArray m_name;
     int m_fd = -1;
     SharedFolderOwners m_owners{-1};
-    bool m_belowShared = false;
+    bool m_inShared = false;
     Refusal m_refused;
 };
 
@@ -143,7 +145,7 @@ bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refu
     // Never waiting: a named pipe without a reader is not opened at all, one with a
     // reader is looked at before anything is written into it.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0)
-        | (walk.belowShared() ? O_NOFOLLOW : 0);
+        | (walk.inShared() ? O_NOFOLLOW : 0);
     const int fd = ::openat(walk.folder(), walk.name(), flags, 0666);
     if (fd < 0) {
         // Whatever the system answered (ELOOP, ENXIO, or EACCES where protected links

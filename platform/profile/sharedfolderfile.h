@@ -6,10 +6,11 @@ class QFile;
 
 // Files the program writes by name. Another user who can write a folder may put there, at
 // a name the program writes, a link to a file of the program's user, a named pipe that
-// blocks the program and reads what it writes, or a file of his own. Below a folder
-// others can write, the folders on a path are opened one at a time and no link is
-// followed; a file in such a folder is only taken when it is a regular file of the
-// program's user. Elsewhere a link is the user's own and is followed.
+// blocks the program and reads what it writes, or a file of his own. The folders on a
+// path are opened one at a time, and a link (at a folder's name or the file's) in a
+// folder others can write is never followed; a file in such a folder is only taken when
+// it is a regular file of the program's user. Elsewhere a link is the user's own and is
+// followed.
 namespace SharedFolderFile {
 
 // Why a path was not taken: what was refused (the file, or a folder on its path).
@@ -27,7 +28,7 @@ struct Refusal
 // Whether the folder at `folder` can be written by others than the user (and root).
 bool othersCanWrite(const QString &folder);
 // Why `path` is not to be opened as it stands, looked at without opening it: a link on
-// its way below a folder others can write, or a file there not regular or another's.
+// its way in a folder others can write, or a file there not regular or another's.
 Refusal refusal(const QString &path);
 // Opens `path` for writing (appended to, or emptied), creating it when missing, into
 // `file`, without ever waiting for it. False when it was not opened; `refused` then says

@@ -1,6 +1,7 @@
 #include "program/run/archiverecord.h"
 
 #include "platform/profile/inifile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipresult.h"
 
@@ -15,10 +16,20 @@ namespace ArchiveRecord {
 namespace {
 const QString RecordSection = QStringLiteral("Backup");
 
+// Whether a regular file is at `path`, looked at without waiting: whatever else another
+// user put at an archive's name (a named pipe) is never read.
+bool archiveRecordIsRegular(const QString &path)
+{
+    QFile file;
+    return SharedFolderFile::openForReading(file, path);
+}
+
 // Whether every entry of the archive lies below one of the folders' entry names, or is
 // one of those folders (a folder's entry is named with or without its closing "/").
 bool archiveRecordHoldsOnly(const QString &path, const QStringList &sourceEntries)
 {
+    if (!archiveRecordIsRegular(path))
+        return false;
     ZipArchiveReader reader;
     if (reader.open(path, QString(), ZipArchiveReader::NoHeaderCheck) != ZipResult::Success)
         return false;
@@ -83,8 +94,8 @@ bool write(const QString &configuration, const QString &archive, const QList<int
 
 QString identify(const QString &path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (QFileInfo(path).isSymLink() || !SharedFolderFile::openForReading(file, path))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))

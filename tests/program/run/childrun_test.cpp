@@ -366,9 +366,9 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 }
 
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
-// another user owns: the run may move its own pieces but not the archive. The old set is
-// moved aside archive first, so the refusal comes before anything moved: the run fails,
-// the old set stays whole under its names, and nothing is left for a later start.
+// another user owns: the run may move its own pieces but not the archive. Another user's
+// file at the archive's name is refused before anything moved: the run fails with that
+// reason, the old set stays whole under its names, and nothing is left for a later start.
 TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -399,10 +399,10 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
     ASSERT_TRUE(child.runToEnd("Shared"));
     EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "Error");
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "The new archive could not be put in place of " + dest +
-                                "/Shared.zip: " + QString::fromLocal8Bit(strerror(EPERM))))
+    EXPECT_TRUE(logHas(log, "Could not write the archive " + dest +
+                                "/Shared.zip (The archive's name is another user's file in a folder others can "
+                                "write; it was not opened), Backup Aborted!"))
         << log.join('\n').toStdString();
-    EXPECT_TRUE(logHas(log, "The archive " + dest + "/Shared.zip is as it was before the run."));
     EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Shared.zip"}), 0);
