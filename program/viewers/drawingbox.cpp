@@ -17,6 +17,7 @@ void DrawingBox::setColours(const QColor &background, const QColor &text)
     m_background = background;
     m_text = text;
     canvas().fill(m_background);
+    m_printed = QRect();
     update();
 }
 
@@ -72,7 +73,9 @@ void DrawingBox::printLine(const QString &text)
         painter.setFont(font());
         painter.setPen(m_text);
         const QFontMetrics metrics(font());
-        painter.drawText(QPoint(Twips::toPixels(CurrentX), Twips::toPixels(CurrentY) + metrics.ascent()), text);
+        const QPoint at(Twips::toPixels(CurrentX), Twips::toPixels(CurrentY));
+        painter.drawText(at + QPoint(0, metrics.ascent()), text);
+        m_printed |= QRect(at, QSize(metrics.horizontalAdvance(text), metrics.height()));
     }
     CurrentX = 0;
     CurrentY += textHeight(text);
@@ -81,11 +84,6 @@ void DrawingBox::printLine(const QString &text)
 double DrawingBox::textHeight(const QString &) const
 {
     return Twips::fromPixels(QFontMetrics(font()).height());
-}
-
-double DrawingBox::printedHeight(const QString &text) const
-{
-    return double(printedLines(text).size()) * textHeight(text);
 }
 
 double DrawingBox::textWidth(const QString &text) const

@@ -38,8 +38,9 @@ public:
     // The text's height and width in the box's font, in twips.
     double textHeight(const QString &text) const;
     double textWidth(const QString &text) const;
-    // How far print() moves the drawing position down for the text, in twips.
-    double printedHeight(const QString &text) const;
+    // What the texts printed since the image was last filled cover, in pixels of the inner
+    // area (reaching past its edges where a text does); empty when nothing is printed.
+    QRect printedArea() const { return m_printed; }
 
     // Grid lines above the drawing, every `step` twips across and down, in the colour.
     void setGrid(int step, int count, const QColor &colour);
@@ -53,6 +54,7 @@ private:
     QImage &canvas();
 
     QImage m_image;
+    QRect m_printed;
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;
     int m_gridStep = 0;

@@ -25,8 +25,10 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,6 +51,9 @@ constexpr int ColumnLeft = 6210;
 constexpr int ColumnWidth = 105 + 4560;
 constexpr int ColumnHeight = 4890 + 1695;
 constexpr int ChartGridLines = 19;
+// The statistics' lines start this far from the box's left edge and end as far from its
+// right edge.
+constexpr int StatsIndent = 75;
 
 using DesignPlace::placed;
 
@@ -66,6 +71,35 @@ int statusBarHeight(const QStatusBar &bar)
 QColor systemColour(OleColors::SystemColorIndex index)
 {
     return OleColors::toColor(OleColors::system(index));
+}
+
+// The text's lines, each one wider than `width` pixels in the font broken into lines that
+// are not: between words, or inside a word wider than that. A line ends without the blanks
+// at its end.
+QStringList linesWithin(const QString &text, const QFont &font, int width)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString &line : text.split(lineBreak)) {
+        if (line.isEmpty()) {
+            lines << line;
+            continue;
+        }
+        QTextLayout layout(line, font);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
+            part.setLineWidth(qMax(1, width));
+            QString shown = line.mid(part.textStart(), part.textLength());
+            while (!shown.isEmpty() && shown.back().isSpace())
+                shown.chop(1);
+            lines << shown;
+        }
+        layout.endLayout();
+    }
+    return lines;
 }
 
 } // namespace
@@ -105,6 +139,7 @@ frmLogViewer::frmLogViewer(QWidget *parent)
     DrawArea->setGrid(ChartGridStep, ChartGridLines, QColor(0xE0, 0xE0, 0xE0));
     picStats = placed(new DrawingBox(column), QStringLiteral("picStats"), QRect(0, 4770, 4530, 1695));
     ChartColumn->setWidget(column);
+    connect(ChartColumn->verticalScrollBar(), &QScrollBar::rangeChanged, this, &frmLogViewer::keepStatisticsInView);
     ChartColumn->viewport()->setAutoFillBackground(false);
     column->setAutoFillBackground(false);
     for (DrawingBox *box : {DrawArea, picStats})
@@ -170,7 +205,7 @@ void frmLogViewer::Form_Load()
     WindowPlace::restore(*this, LogPlaceValue);
     // No narrower than the button bar: the buttons at the right never reach those at the left.
     const int bar = cmdClearLog->x() + cmdClearLog->width() + chkShowStats->width() + cmdNextErr->width() +
-                    cmdClose->width() + Twips::toPixels(120);
+                    cmdClose->width() + Twips::toPixels(120) + cmdPrintLog->x();
     ScreenFit::setMinimumSize(*this, QSize(qMax(Twips::toPixels(5000), bar), Twips::toPixels(3000)));
     if (m_lAutoShutdown != 0)
         tmrShutdown->start();
@@ -246,7 +281,8 @@ void frmLogViewer::Form_Resize()
     const int H = twipsOf(height()) + 450;
     const auto moveLeft = [](QWidget *control, int left) { control->move(Twips::toPixels(left), control->y()); };
 
-    const int closeLeft = W - (twipsOf(cmdClose->width()) + 120);
+    // Close stands as far from the right edge as Print from the left one.
+    const int closeLeft = W - (twipsOf(cmdClose->width()) + 120) - twipsOf(cmdPrintLog->x());
     moveLeft(cmdClose, closeLeft);
     const int nextLeft = closeLeft - twipsOf(cmdNextErr->width()) - 60;
     moveLeft(cmdNextErr, nextLeft);
@@ -314,6 +350,20 @@ void frmLogViewer::showWholeStatistics()
         return;
     if (const int hidden = ChartColumn->widget()->height() - ChartColumn->height(); hidden > 0)
         resize(width(), qMax(height(), qMin(height() + hidden, ScreenFit::room(*this).height())));
+}
+
+void frmLogViewer::keepStatisticsInView()
+{
+    // A column that scrolls is scrolled as little as it takes for every printed line of
+    // the statistics to show, the chart's top going out of sight first.
+    const QRect printed = picStats->printedArea();
+    if (printed.isEmpty())
+        return;
+    const int top = picStats->y() + picStats->contentsRect().top() + printed.top();
+    const int hidden = top + printed.height() - ChartColumn->viewport()->height();
+    QScrollBar *bar = ChartColumn->verticalScrollBar();
+    if (bar->value() < hidden)
+        bar->setValue(qMin(hidden, top));
 }
 
 void frmLogViewer::tmrShutdown_Timer()
@@ -475,9 +525,13 @@ void frmLogViewer::DoChart(qint64 StartSize, qint64 EndSize, qint32 Percentage)
 
 void frmLogViewer::PrintStats(const QString &sText)
 {
+    // A line wider than the box goes on in the lines below it.
+    const QStringList lines = linesWithin(sText, picStats->font(),
+                                          picStats->contentsRect().width() - 2 * Twips::toPixels(StatsIndent));
     // The box grows to hold every line, its shadow and the column with it; a column taller
     // than the list scrolls where the window cannot grow.
-    const int needed = Twips::toPixels(picStats->CurrentY + picStats->printedHeight(sText)) + 2 * picStats->frameWidth();
+    const int needed = Twips::toPixels(picStats->CurrentY + double(lines.size()) * picStats->textHeight(QString())) +
+                       2 * picStats->frameWidth();
     if (const int grow = needed - picStats->height(); grow > 0) {
         picStats->resize(picStats->width(), needed);
         ShadowBox[1]->resize(ShadowBox[1]->width(), needed);
@@ -486,6 +540,9 @@ void frmLogViewer::PrintStats(const QString &sText)
         Form_Resize();
         showWholeStatistics();
     }
-    picStats->CurrentX = 75;
-    picStats->print(sText);
+    for (const QString &line : lines) {
+        picStats->CurrentX = StatsIndent;
+        picStats->print(line);
+    }
+    keepStatisticsInView();
 }

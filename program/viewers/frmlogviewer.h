@@ -44,7 +44,8 @@ public:
 
     ListView *lvLog;
     // The chart, the statistics and their shadows stand in a column beside the list, as
-    // tall as the list: in a window too short for them the column scrolls.
+    // tall as the list: in a window too short for them the column scrolls, as far down as
+    // it takes to show the statistics' lines.
     QScrollArea *ChartColumn;
     DrawingBox *DrawArea;
     DrawingBox *picStats;
@@ -72,6 +73,7 @@ private:
     void Form_Unload();
     void chkShowStats_Click();
     void showWholeStatistics();
+    void keepStatisticsInView();
     void CancelAutoShutdown();
 
     qint32 m_lAutoShutdown = 0;

@@ -65,10 +65,15 @@ QRect ink(const QWidget &control)
     const QFontMetrics metrics = control.fontMetrics();
     const QRect place = control.geometry();
     // What is drawn into a picture box (a chart, lines of text) may lie anywhere in it;
-    // its lines of text reach down to its drawing position, inside its border.
+    // its lines of text reach down to its drawing position and across as far as they are
+    // printed, inside its border.
     if (const auto *box = qobject_cast<const DrawingBox *>(&control)) {
         const int border = box->frameWidth();
-        return place.adjusted(0, 0, 0, qMax(0, Twips::toPixels(box->CurrentY) + 2 * border - place.height()));
+        const QRect printed = box->printedArea();
+        const int left = printed.isEmpty() ? 0 : qMin(0, printed.left());
+        const int right = printed.isEmpty() ? 0 : qMax(0, printed.right() + 1 - box->contentsRect().width());
+        return place.adjusted(left, 0, right,
+                              qMax(0, Twips::toPixels(box->CurrentY) + 2 * border - place.height()));
     }
     if (const auto *label = qobject_cast<const QLabel *>(&control)) {
         if (label->text().trimmed().isEmpty() || label->wordWrap())

@@ -111,6 +111,9 @@ TEST(LayoutCheckCut, TextsCutByTheirControlsSizeAreNamed)
          "StatusBar1/Panel2 cuts its caption"},
         {"lines below the picture box's border", [&] { stats->setGeometry(0, 0, 300, lines.height() - line); },
          "picStats cuts its caption"},
+        {"a line wider than the picture box",
+         [&] { stats->setGeometry(0, 0, stats->printedArea().width() / 2, lines.height()); },
+         "picStats cuts its caption"},
         {"a row of tabs lower than its captions", [&] { tabs->setGeometry(0, 200, 400, line - 4); },
          "TabOptions cuts the caption of its tab \"Application\""},
     };

@@ -270,24 +270,50 @@ TEST_F(WindowLayoutTest, StatusBarPanelsShowTheirWholeText)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
-// Backup Results shows every line of its statistics, without scrolling where its screen
-// has room for them.
+// Backup Results as it opens shows every line of its statistics whole, in sight in its
+// column (scrolled to them where the window is too short for them and the chart), and its
+// Close button inside the window, as far from its right edge as Print from the left one.
 TEST_F(WindowLayoutTest, BackupResultsShowAllItsStatistics)
 {
     frmLogViewer results;
     fillBackupResults(results);
     results.show();
     QApplication::processEvents();
-    const QRect stats(results.picStats->mapTo(results.ChartColumn->viewport(), QPoint()), results.picStats->size());
-    if (results.ChartColumn->widget()->height() <= ScreenFit::room(results).height() - results.StatusBar1->height()) {
-        EXPECT_TRUE(results.ChartColumn->viewport()->rect().contains(stats))
-            << "the statistics at " << stats.y() << " to " << stats.bottom() << " in a column of "
-            << results.ChartColumn->viewport()->height();
-    }
+    const DrawingBox &stats = *results.picStats;
+    const QRect printed = stats.printedArea().translated(stats.contentsRect().topLeft());
+    const QRect shown(stats.mapTo(results.ChartColumn->viewport(), printed.topLeft()), printed.size());
+    const auto where = [](const QRect &r) {
+        return QStringLiteral("%1,%2 to %3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()).toStdString();
+    };
+    EXPECT_GE(printed.height(), 7 * stats.fontMetrics().height()) << "four lines and the blank lines between them";
+    EXPECT_TRUE(stats.contentsRect().contains(printed))
+        << "the statistics at " << where(printed) << " in a box of " << where(stats.contentsRect());
+    EXPECT_TRUE(results.ChartColumn->viewport()->rect().contains(shown))
+        << "the statistics at " << where(shown) << " in a column of " << where(results.ChartColumn->viewport()->rect());
+    const QRect close(results.cmdClose->mapTo(&results, QPoint()), results.cmdClose->size());
+    const int printLeft = results.cmdPrintLog->mapTo(&results, QPoint()).x();
+    EXPECT_GT(printLeft, 0);
+    EXPECT_TRUE(results.rect().contains(close)) << "Close at " << where(close) << " in " << where(results.rect());
+    EXPECT_GE(results.width() - 1 - close.right(), printLeft) << "Close at " << where(close);
+    shot(results, "Backup Results statistics");
     results.hide();
     lookAtBackupResults(results);
-    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("picStats|StatusBar1")));
+    const QStringList found = faults.filter(QRegularExpression(QStringLiteral("picStats|StatusBar1|cmdClose")));
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
+}
+
+// The same on a small screen at a high resolution, with the desktop's font at 9, 12 and
+// 14 points (in children: the resolution is fixed when the application starts).
+TEST_F(WindowLayoutTest, AllStatisticsOnA1024x768ScreenAt144Dpi)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    for (const char *points : {"9", "12", "14"}) {
+        SCOPED_TRACE(points);
+        QProcessEnvironment larger;
+        larger.insert("PENDREL_LAYOUT_POINTS", points);
+        expectPassesInChild(larger, QSize(1024, 768), 144, QStringLiteral("WindowLayoutTest.BackupResultsShow*"), 1);
+    }
 }
 
 // The Options dialog's row of tabs shows each tab's whole caption.

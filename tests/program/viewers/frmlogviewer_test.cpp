@@ -267,8 +267,8 @@ TEST_F(LogViewerTest, ShowStatsFromCodeActsOnlyOnAChangeAndMovesTheChart)
     EXPECT_EQ(viewer->ShadowBox[0]->x(), viewer->DrawArea->x() + 7);
     EXPECT_LT(left(viewer->DrawArea) + viewer->DrawArea->width(), viewer->width());
     EXPECT_FALSE(viewer->ChartColumn->verticalScrollBar()->isVisible()) << "tall enough for the column";
-    // The bar's buttons follow the right edge.
-    EXPECT_EQ(viewer->cmdClose->x() + viewer->cmdClose->width(), W - 8);
+    // The bar's buttons follow the right edge, Close as far from it as Print from the left one.
+    EXPECT_EQ(viewer->cmdClose->x() + viewer->cmdClose->width(), W - 8 - viewer->cmdPrintLog->x());
     EXPECT_EQ(viewer->cmdNextErr->x() + viewer->cmdNextErr->width(), viewer->cmdClose->x() - 4);
     EXPECT_EQ(viewer->chkShowStats->x() + viewer->chkShowStats->width(), viewer->cmdNextErr->x());
 
@@ -604,6 +604,32 @@ TEST_F(LogViewerTest, StatisticsLinesStartAt75TwipsAndLineBreaksAddEmptyLines)
     EXPECT_GE(leftmost, 5) << "75 twips";
     EXPECT_LE(leftmost, 7);
     EXPECT_DOUBLE_EQ(viewer->picStats->CurrentY, 8.0 * line * 15);
+}
+
+// A line wider than the statistics box goes on in the lines below it, broken between words
+// or, for a word wider than the box, inside it: every line within the box's 75-twip
+// margins, the box grown to hold them.
+TEST_F(LogViewerTest, AStatisticsLineWiderThanItsBoxGoesOnBelowIt)
+{
+    const QString words = QStringLiteral("Backup Duration: 12 Hours 59 Minutes 59 Seconds of a run on a slow disk");
+    for (const QString &text : {words, QString(80, u'W')}) {
+        SCOPED_TRACE(text.toStdString());
+        frmLogViewer *viewer = load();
+        viewer->PrintStats(text + QStringLiteral("\r\n"));
+        const DrawingBox &box = *viewer->picStats;
+        const int line = box.fontMetrics().height();
+        const int margin = Twips::toPixels(75);
+        const QRect printed = box.printedArea();
+        ASSERT_GT(box.fontMetrics().horizontalAdvance(text), box.contentsRect().width()) << "a line wider than the box";
+        EXPECT_GE(printed.height(), 2 * line);
+        EXPECT_EQ(printed.left(), margin);
+        EXPECT_LE(printed.right() + 1, box.contentsRect().width() - margin);
+        EXPECT_LE(printed.bottom(), box.contentsRect().height() - 1) << "the box grown to hold every line";
+        EXPECT_DOUBLE_EQ(box.CurrentY, double(Twips::fromPixels(printed.height() + line)))
+            << "the lines and the blank line after them";
+        LogViewerWindow::release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
