@@ -40,12 +40,22 @@ protected:
     }
 
 private:
+    // The room the label has for its text: inside its frame and margins, less the indent
+    // a framed label without one of its own keeps its text from the frame with (an "x"
+    // between its two sides), as its size hint counts them.
+    int textRoom() const
+    {
+        const int kept =
+            indent() < 0 && frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') - 2 * margin() : indent();
+        return contentsRect().width() - 2 * margin() - qMax(0, kept);
+    }
+
     // The whole text where it fits; else the part before the kept end shortened in its
     // middle, and the whole text as the tool tip.
     void showWhatFits()
     {
         const QFontMetrics metrics = fontMetrics();
-        const int room = contentsRect().width() - 2 * margin();
+        const int room = textRoom();
         QString shown = m_whole;
         if (metrics.horizontalAdvance(m_whole) > room) {
             const QString end = m_whole.right(m_keptEnd);

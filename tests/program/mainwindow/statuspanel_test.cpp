@@ -108,6 +108,35 @@ TEST_F(StatusPanelTest, ACommandsHintTooLongForItsRoomEndsInAnEllipsis)
     }
 }
 
+// A panel a little narrower or wider than its text with the room a framed label keeps
+// beside it: the text whole where that room is left, else shortened with an ellipsis,
+// never running under the panel's frame.
+TEST_F(StatusPanelTest, AFramedPanelShortensItsTextBeforeItsFrame)
+{
+    StatusBar bar({100});
+    bar.setObjectName(QStringLiteral("StatusBar1"));
+    const QString whole = QStringLiteral("Ready...");
+    bar.setPanelText(1, whole);
+    bar.show();
+    QApplication::processEvents();
+    auto *panel = bar.findChild<QLabel *>(QStringLiteral("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    const int text = panel->fontMetrics().horizontalAdvance(whole);
+    const int framed = text + 2 * panel->frameWidth();
+    const int x = panel->fontMetrics().horizontalAdvance(u'x');
+    for (const int width : {framed - 4, framed, framed + x / 2, framed + x - 1, framed + x, framed + x + 4}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, panel->height());
+        const QString shown = panel->text();
+        EXPECT_EQ(shown == whole, width >= framed + x) << shown.toStdString();
+        if (shown != whole) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        }
+        const QStringList faults = LayoutCheck::faults(bar).filter(QStringLiteral("Panel1"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+}
+
 TEST_F(StatusPanelTest, OnA1024PixelScreen)
 {
     if (ScreenChild::isChild())
