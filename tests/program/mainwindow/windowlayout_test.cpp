@@ -302,17 +302,26 @@ TEST_F(WindowLayoutTest, BackupResultsShowAllItsStatistics)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
-// The same on a small screen at a high resolution, with the desktop's font at 9, 12 and
-// 14 points (in children: the resolution is fixed when the application starts).
-TEST_F(WindowLayoutTest, AllStatisticsOnA1024x768ScreenAt144Dpi)
+// Backup Results, and at 14 points every window, on a small screen at a high resolution
+// with the desktop's font at 9, 12 and 14 points (in children: the resolution is fixed
+// when the application starts).
+TEST_F(WindowLayoutTest, ASmallScreenAt144DpiWithLargerText)
 {
     if (ScreenChild::isChild())
         GTEST_SKIP() << "this is the child";
-    for (const char *points : {"9", "12", "14"}) {
-        SCOPED_TRACE(points);
+    struct Case
+    {
+        const char *points;
+        QString tests;
+        int count;
+    };
+    const QString results = QStringLiteral("WindowLayoutTest.BackupResultsShow*");
+    for (const Case &c : {Case{"9", results, 1}, Case{"12", results, 1},
+                          Case{"14", results + QStringLiteral(":WindowLayoutTest.The*"), 5}}) {
+        SCOPED_TRACE(c.points);
         QProcessEnvironment larger;
-        larger.insert("PENDREL_LAYOUT_POINTS", points);
-        expectPassesInChild(larger, QSize(1024, 768), 144, QStringLiteral("WindowLayoutTest.BackupResultsShow*"), 1);
+        larger.insert("PENDREL_LAYOUT_POINTS", c.points);
+        expectPassesInChild(larger, QSize(1024, 768), 144, c.tests, c.count);
     }
 }
 
