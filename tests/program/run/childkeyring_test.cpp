@@ -13,6 +13,7 @@
 #include "tests/program/run/childprogram.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -48,6 +49,20 @@ int sevenZipTest(const QString &archive, const QString &password)
     return sevenZip.exitStatus() == QProcess::NormalExit ? sevenZip.exitCode() : -1;
 }
 
+// The files below the folder, outside `except`, whose bytes hold the text.
+QStringList filesHolding(const QString &folder, const QString &except, const QByteArray &text)
+{
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!path.startsWith(except + u'/') && file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            holding << path;
+    }
+    return holding;
+}
+
 // The built program given a Secret Service of the test's own, on a private bus open to
 // the program's user, and a configuration "Secret" that encrypts one file into
 // dest/Secret.zip and falls due as the program starts.
@@ -69,6 +84,9 @@ struct KeyringWorld
         ASSERT_TRUE(Profile::writeString(configuration, "GeneralOptions", "EncryptCode", "1"));
         child.handOver(configuration);
     }
+
+    // The child's world: its program folder, home, runtime and temporary folders.
+    QString root() const { return QFileInfo(dest).absolutePath(); }
 
     ChildProgram child;
     KeyringDouble::Bus keyring{true};
@@ -156,11 +174,8 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     ASSERT_TRUE(saved) << "File > Save did not write the configuration and the keyring: "
                        << QJsonDocument(windows).toJson().toStdString();
 
-    QFile stored(configuration);
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    const QByteArray text = stored.readAll();
-    EXPECT_FALSE(text.contains("Kestrel")) << text.toStdString();
-    EXPECT_TRUE(text.contains("EncryptCode=1")) << text.toStdString();
+    EXPECT_EQ(child.stored("Secret", "GeneralOptions", "EncryptCode"), "1");
+    EXPECT_EQ(filesHolding(world.root(), world.dest, "Kestrel-7291"), QStringList());
     const QList<KeyringDouble::Item> items = keyring.service().items();
     ASSERT_EQ(items.size(), 1);
     for (const auto &[name, value] : passwordAttributes(configuration).asKeyValueRange())
@@ -180,6 +195,7 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     EXPECT_GE(keyring.service().calls("GetSecrets") + keyring.service().calls("GetSecret"), 1);
 
     // The archive opens with the password, and only with it.
+    EXPECT_EQ(filesHolding(world.root(), world.dest, "Kestrel-7291"), QStringList()) << "after the run";
     const QString archive = world.dest + "/Secret.zip";
     ASSERT_TRUE(QFile::exists(archive)) << log.join('\n').toStdString();
     EXPECT_EQ(sevenZipTest(archive, password), 0);
