@@ -17,8 +17,9 @@ packages=(
   # Serif, Liberation Serif for Times New Roman); the tests' desktop fonts (DejaVu Sans,
   # Noto Sans, Liberation Sans)
   fonts-liberation fonts-dejavu-core fonts-noto-core
-  # tools used only as test oracles
-  zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
+  # tools used only as test oracles (dbus-daemon: the private session bus the keyring's
+  # tests put their Secret Service on)
+  dbus-daemon zip unzip attr p7zip-full xorriso genisoimage crudini desktop-file-utils xdg-utils libfile-mimeinfo-perl
   shared-mime-info libglib2.0-bin poppler-utils imagemagick file python3 util-linux strace libarchive-tools
 )
 

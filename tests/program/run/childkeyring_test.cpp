@@ -1,17 +1,27 @@
-// The built program with its configuration's password in a locked keyring: a Secret
-// Service of the test's own, on a private bus the child is given, holds every item locked
-// and never answers its unlock prompt. Started at log-on the run fails at once, no prompt
+// The built program with its configuration's password in the keyring: a Secret Service of
+// the test's own, on a private bus the child is given, reached through the keyring library
+// as the program is set up. A password saved from the window is kept there, not in the
+// file, and the next run encrypts with it. Locked, the service holds every item locked and
+// never answers its unlock prompt: started at log-on the run fails at once, no prompt
 // raised; started by hand the prompt is raised, the windows answer while it is open, and
 // the run gives up on it after the program's limit (shortened from the user's minute to
 // ten seconds, long enough for the windows' answer on a busy machine). Either way the log
 // names the keyring, not a missing password.
 #include "platform/profile/inifile.h"
-#include "tests/platform/desktop/lockedkeyring.h"
+#include "tests/platform/desktop/secretservicedouble.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/testmain/testenvironment.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -19,6 +29,70 @@ using ChildOutput::logHas;
 
 const QString KeyringUnread =
     "The archive password could not be read from the keyring (it is locked or cannot be reached).";
+
+// The attributes the keyring library stores a configuration's password under.
+QMap<QString, QString> passwordAttributes(const QString &configuration)
+{
+    return {{"server", "Pendrel"}, {"user", QFileInfo(configuration).absoluteFilePath()}, {"type", "plaintext"}};
+}
+
+// The exit code of 7-Zip's test of the archive with the password (0: sound).
+int sevenZipTest(const QString &archive, const QString &password)
+{
+    QProcess sevenZip;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    sevenZip.setProcessEnvironment(environment);
+    sevenZip.start("7z", {"t", "-p" + password, archive});
+    if (!sevenZip.waitForFinished(TestEnvironment::HangGuardMilliseconds))
+        return -1;
+    return sevenZip.exitStatus() == QProcess::NormalExit ? sevenZip.exitCode() : -1;
+}
+
+// The files below the folder, outside `except`, whose bytes hold the text.
+QStringList filesHolding(const QString &folder, const QString &except, const QByteArray &text)
+{
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!path.startsWith(except + u'/') && file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            holding << path;
+    }
+    return holding;
+}
+
+// The built program given a Secret Service of the test's own, on a private bus open to
+// the program's user, and a configuration "Secret" that encrypts one file into
+// dest/Secret.zip and falls due as the program starts.
+struct KeyringWorld
+{
+    // Why the program or the bus cannot be had here; empty when both can.
+    QString unusable() const { return child.unusable().isEmpty() ? keyring.unusable() : child.unusable(); }
+
+    void writeConfiguration()
+    {
+        child.setEnvironment("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(keyring.address()));
+        const QString source = child.folder("source");
+        QFile file(source + "/a.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("alpha");
+        file.close();
+        child.handOver(source);
+        child.writeScheduled("Secret", {source}, dest, "Secret.zip", 1, 0);
+        ASSERT_TRUE(Profile::writeString(configuration, "GeneralOptions", "EncryptCode", "1"));
+        child.handOver(configuration);
+    }
+
+    // The child's world: its program folder, home, runtime and temporary folders.
+    QString root() const { return QFileInfo(dest).absolutePath(); }
+
+    ChildProgram child;
+    KeyringDouble::Bus keyring{true};
+    const QString dest = child.folder("dest");
+    const QString configuration = child.configuration("Secret");
+};
 
 TEST(ChildKeyringTest, ALockedKeyringEndsTheRunWithItsReasonAfterABoundedWait)
 {
@@ -29,23 +103,14 @@ TEST(ChildKeyringTest, ALockedKeyringEndsTheRunWithItsReasonAfterABoundedWait)
     } cases[]{{true, 0}, {false, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.atLogOn ? "started at log-on" : "started by hand");
-        ChildProgram child;
-        if (const QString why = child.unusable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        LockedKeyring::Bus keyring(true);
-        if (!keyring.unusable().isEmpty())
-            GTEST_SKIP() << keyring.unusable().toStdString();
-        child.setEnvironment("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(keyring.address()));
-
-        const QString source = child.folder("source");
-        QFile file(source + "/a.txt");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("alpha");
-        file.close();
-        child.handOver(source);
-        child.writeScheduled("Secret", {source}, child.folder("dest"), "Secret.zip", 1, 0);
-        ASSERT_TRUE(Profile::writeString(child.configuration("Secret"), "GeneralOptions", "EncryptCode", "1"));
-        child.makeDue("Secret");
+        KeyringWorld world;
+        if (!world.unusable().isEmpty())
+            GTEST_SKIP() << world.unusable().toStdString();
+        ASSERT_NO_FATAL_FAILURE(world.writeConfiguration());
+        ChildProgram &child = world.child;
+        KeyringDouble::Bus &keyring = world.keyring;
+        keyring.service().locked = true;
+        keyring.service().hold(passwordAttributes(world.configuration), "kept");
 
         ChildHand hand(child);
         hand.shortenLimit("keyringAnswerMilliseconds", 10000);
@@ -53,20 +118,88 @@ TEST(ChildKeyringTest, ALockedKeyringEndsTheRunWithItsReasonAfterABoundedWait)
         if (!c.atLogOn && hand.unusable().isEmpty()) {
             // While the prompt is open the program's windows answer.
             ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-            ASSERT_TRUE(ChildProgram::waitFor([&] { return keyring.service().prompts == 1; }, 60000));
+            ASSERT_TRUE(ChildProgram::waitFor([&] { return keyring.service().calls("Prompt") == 1; }, 60000));
             EXPECT_FALSE(hand.windows().isEmpty());
-            EXPECT_EQ(keyring.service().dismissals, 0) << "the windows answered only once the wait was over";
+            EXPECT_EQ(keyring.service().calls("Dismiss"), 0) << "the windows answered only once the wait was over";
         }
         // The hang guard lies far beyond the program's own limit on the prompt.
         ASSERT_TRUE(child.runToEnd("Secret", 4 * 60000));
         const QStringList log = child.applicationLog();
         EXPECT_TRUE(logHas(log, KeyringUnread)) << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "You must enter an encryption code!")) << log.join('\n').toStdString();
-        EXPECT_GE(keyring.service().searches, 1);
-        EXPECT_EQ(keyring.service().prompts, c.prompts);
-        EXPECT_EQ(keyring.service().dismissals, c.prompts) << "the prompt given up on is dismissed";
-        EXPECT_FALSE(QFile::exists(child.folder("dest") + "/Secret.zip"));
+        EXPECT_GE(keyring.service().calls("SearchItems"), 1);
+        EXPECT_EQ(keyring.service().calls("Prompt"), c.prompts);
+        EXPECT_EQ(keyring.service().calls("Dismiss"), c.prompts) << "the prompt given up on is dismissed";
+        EXPECT_FALSE(QFile::exists(world.dest + "/Secret.zip"));
     }
+}
+
+// The configuration's password, written into its file before the keyring kept passwords,
+// goes into the keyring with the next Save from the window and out of the file; the
+// backup at the next log-on reads it from the keyring and encrypts the archive with it.
+TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextRun)
+{
+    const QString password = QString::fromUtf8("Kestrel-7291-ÄÖ");
+    KeyringWorld world;
+    if (!world.unusable().isEmpty())
+        GTEST_SKIP() << world.unusable().toStdString();
+    ChildProgram &child = world.child;
+    KeyringDouble::Bus &keyring = world.keyring;
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    ASSERT_NO_FATAL_FAILURE(world.writeConfiguration());
+    const QString &configuration = world.configuration;
+    for (const auto &[section, key, value] : {std::tuple<QString, QString, QString>{"When", "OptManual", "True"},
+                                              {"When", "OptAlways", "False"},
+                                              {"GeneralOptions", "EncryptCodeText", password}})
+        ASSERT_TRUE(Profile::writeString(configuration, section, key, value));
+    child.handOver(configuration);
+
+    // Started by hand: the configuration opened (File > Properties) and saved (File > Save).
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Secret"); }, 30000)) << "no row shows Secret";
+    for (const QString &key : {"Alt+F", "P", "Alt+F", "S"})
+        ASSERT_TRUE(hand.press(key));
+    // The file is written first, then the password goes into the keyring.
+    const bool saved = ChildProgram::waitFor(
+        [&] {
+            return child.stored("Secret", "GeneralOptions", "EncryptCodeText") == "(none)"
+                   && keyring.service().calls("CreateItem") > 0;
+        },
+        TestEnvironment::HangGuardMilliseconds);
+    const QJsonArray windows = hand.windows();
+    child.stop();
+    ASSERT_TRUE(saved) << "File > Save did not write the configuration and the keyring: "
+                       << QJsonDocument(windows).toJson().toStdString();
+
+    EXPECT_EQ(child.stored("Secret", "GeneralOptions", "EncryptCode"), "1");
+    EXPECT_EQ(filesHolding(world.root(), world.dest, "Kestrel-7291"), QStringList());
+    const QList<KeyringDouble::Item> items = keyring.service().items();
+    ASSERT_EQ(items.size(), 1);
+    for (const auto &[name, value] : passwordAttributes(configuration).asKeyValueRange())
+        EXPECT_EQ(items.first().attributes.value(name).toStdString(), value.toStdString()) << name.toStdString();
+    EXPECT_EQ(items.first().value, password.toUtf8());
+
+    // Due at the next log-on, the backup runs with the keyring's password.
+    ASSERT_TRUE(Profile::writeString(configuration, "When", "OptManual", "False"));
+    ASSERT_TRUE(Profile::writeString(configuration, "When", "OptAlways", "True"));
+    child.makeDue("Secret");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Secret", TestEnvironment::HangGuardMilliseconds));
+    const QStringList log = child.applicationLog();
+    EXPECT_FALSE(logHas(log, KeyringUnread)) << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "You must enter an encryption code!")) << log.join('\n').toStdString();
+    EXPECT_EQ(child.stored("Secret", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    EXPECT_GE(keyring.service().calls("GetSecrets") + keyring.service().calls("GetSecret"), 1);
+
+    // The archive opens with the password, and only with it.
+    EXPECT_EQ(filesHolding(world.root(), world.dest, "Kestrel-7291"), QStringList()) << "after the run";
+    const QString archive = world.dest + "/Secret.zip";
+    ASSERT_TRUE(QFile::exists(archive)) << log.join('\n').toStdString();
+    EXPECT_EQ(sevenZipTest(archive, password), 0);
+    EXPECT_NE(sevenZipTest(archive, "Kestrel"), 0);
 }
 
 } // namespace
