@@ -358,9 +358,9 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     ChildHand hand{child};
     if (!hand.unusable().isEmpty())
         GTEST_SKIP() << hand.unusable().toStdString();
-    // Their time of day is ten minutes away: the program's clock is moved to it once the
+    // Their time of day is five minutes away: the program's clock is moved to it once the
     // editing session is open.
-    const QDateTime due = QDateTime::currentDateTime().addSecs(600);
+    const QDateTime due = QDateTime::currentDateTime().addSecs(300);
     if (due.date() != QDate::currentDate())
         GTEST_SKIP() << "the time of day would pass midnight";
     writeDocs(1 << 10, 0);
