@@ -1,8 +1,12 @@
 #include "platform/system/clock.h"
 
+#include <QCoreApplication>
+
 namespace Clock {
 
 namespace {
+constexpr const char *AheadProperty = "clockAheadMilliseconds";
+
 std::function<QDateTime()> &source()
 {
     static std::function<QDateTime()> current;
@@ -23,6 +27,16 @@ void setSource(std::function<QDateTime()> newSource)
 void setFixed(const QDateTime &instant)
 {
     source() = [instant] { return instant; };
+}
+
+void followApplicationProperty()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || !application->property(AheadProperty).isValid())
+        return;
+    source() = [application] {
+        return QDateTime::currentDateTime().addMSecs(application->property(AheadProperty).toLongLong());
+    };
 }
 
 } // namespace Clock

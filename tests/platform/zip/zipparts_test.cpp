@@ -339,13 +339,13 @@ TEST(ZipParallelCompressor, FileReplacedAfterTheWalkIsNeverRead)
     }
 }
 
-// A sparse file of 5 GiB needs ZIP64 for its sizes; both outside tools and our own
-// test read it back.
-TEST(ZipEngineZip64, SparseFiveGibibyteFileRoundTrips)
+// A sparse file just over 4 GiB needs ZIP64 for its sizes; both outside tools and our
+// own test read it back.
+TEST(ZipEngineZip64, SparseFileOverFourGibibytesRoundTrips)
 {
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("big.img"));
-    constexpr qint64 Size = qint64(5) << 30;
+    constexpr qint64 Size = (qint64(4) << 30) + (qint64(1) << 16);
     {
         const int fd = ::open(QFile::encodeName(big).constData(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
@@ -371,7 +371,7 @@ TEST(ZipEngineZip64, SparseFiveGibibyteFileRoundTrips)
     EXPECT_LT(QFileInfo(archive).size(), qint64(64) << 20);
 
     EXPECT_EQ(listEntries(archive), (QStringList{QStringLiteral("big.img"), QStringLiteral("small.txt")}));
-    EXPECT_TRUE(run(QStringLiteral("zipinfo"), {archive}).output.contains(QStringLiteral("5368709120")));
+    EXPECT_TRUE(run(QStringLiteral("zipinfo"), {archive}).output.contains(QStringLiteral("4295032832")));
     EXPECT_TRUE(unzipTests(archive));
     EXPECT_TRUE(sevenZipTests(archive));
     EXPECT_EQ(engine.StartTest(), ZipResult::Success);

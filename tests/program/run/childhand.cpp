@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int AnswerMilliseconds = 30000;
+// The application property the program's clock runs ahead by.
+const QString ClockAhead = QStringLiteral("clockAheadMilliseconds");
 
 QString pluginFolder()
 {
@@ -43,10 +45,26 @@ QString ChildHand::unusable() const
     return m_why;
 }
 
+void ChildHand::setStartProperty(const QString &property, qint64 value)
+{
+    m_properties << property + u'=' + QString::number(value);
+    m_child.setEnvironment(QStringLiteral("PENDREL_HAND_PROPERTIES"), m_properties.join(u';'));
+}
+
 void ChildHand::shortenLimit(const QString &property, int milliseconds)
 {
-    m_properties << property + u'=' + QString::number(milliseconds);
-    m_child.setEnvironment(QStringLiteral("PENDREL_HAND_PROPERTIES"), m_properties.join(u';'));
+    setStartProperty(property, milliseconds);
+}
+
+void ChildHand::takeClock()
+{
+    setStartProperty(ClockAhead, 0);
+}
+
+bool ChildHand::moveClockTo(const QDateTime &instant)
+{
+    const qint64 ahead = QDateTime::currentDateTime().msecsTo(instant);
+    return ask(QStringLiteral("property ") + ClockAhead + u'=' + QString::number(ahead)) == u"ok";
 }
 
 bool ChildHand::reached(int milliseconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -25,6 +26,12 @@ public:
     // the program reads it from, as "keyringAnswerMilliseconds"): the test need not wait
     // the user's limit out.
     void shortenLimit(const QString &property, int milliseconds);
+    // Lets the test move the clock of the program started next (moveClockTo): it runs
+    // the system's clock until moved.
+    void takeClock();
+    // Moves the started program's clock to the instant, from where it runs on; whether
+    // the program took it.
+    bool moveClockTo(const QDateTime &instant);
     // Waits until the started program's hand has reached back; whether it did.
     bool reached(int milliseconds = 30000);
 
@@ -37,7 +44,8 @@ public:
     // mnemonic's "&" and the blanks around it left out), likewise.
     bool clickButton(const QString &text);
     // The visible top-level windows: {"name", "title", "text" (a message box's), "labels"
-    // (the texts of its visible labels, one a line), "active"}.
+    // (the texts of its visible labels, one a line), "buttons" (its visible buttons'
+    // texts as read, likewise), "active"}.
     QJsonArray windows();
     // The rows of the list of that object name, shown or not: the texts of each row's
     // columns.
@@ -54,6 +62,8 @@ public:
 private:
     // Sends one command and waits for its answer line.
     QString ask(const QString &command);
+    // Sets an application property of the program started next.
+    void setStartProperty(const QString &property, qint64 value);
 
     ChildProgram &m_child;
     QStringList m_properties;

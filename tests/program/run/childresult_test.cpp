@@ -358,9 +358,9 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     ChildHand hand{child};
     if (!hand.unusable().isEmpty())
         GTEST_SKIP() << hand.unusable().toStdString();
-    // Their time of day comes once the editing session holds the queue: the session opens
-    // within seconds, the time is a minute away.
-    const QDateTime due = QDateTime::currentDateTime().addSecs(60);
+    // Their time of day is five minutes away: the program's clock is moved to it once the
+    // editing session is open.
+    const QDateTime due = QDateTime::currentDateTime().addSecs(300);
     if (due.date() != QDate::currentDate())
         GTEST_SKIP() << "the time of day would pass midnight";
     writeDocs(1 << 10, 0);
@@ -381,11 +381,24 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
         return QString();
     };
 
+    hand.takeClock();
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     editInTheWindow(hand);
     if (HasFatalFailure())
         return;
+    // The main window shows Discard once the session is open.
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            for (const QJsonValue &window : hand.windows()) {
+                if (window["name"].toString() == "frmMain" && window["buttons"].toString().split('\n').contains("Discard"))
+                    return true;
+            }
+            return false;
+        },
+        TestEnvironment::HangGuardMilliseconds))
+        << "the editing session did not open";
+    ASSERT_TRUE(hand.moveClockTo(due));
     for (const QString name : {"Docs", "Later"}) {
         const QString queued = "The backup " + name + " has been queued pending the end of the current editing session";
         // The box has the keyboard before Return is pressed.

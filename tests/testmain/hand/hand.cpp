@@ -8,16 +8,21 @@
 //   button <text>    clicks the visible button or tab of the active window that shows the
 //                    text (its mnemonic's "&" and the blanks around it left out)
 //   windows          the visible top-level windows as a JSON array of {"name", "title",
-//                    "text", "labels", "active"} ("text": a message box's text;
-//                    "labels": the texts of the window's visible labels, one a line)
+//                    "text", "labels", "buttons", "active"} ("text": a message box's text;
+//                    "labels": the texts of the window's visible labels, one a line;
+//                    "buttons": its visible buttons' texts as read, likewise)
 //   rows <name>      the rows of the list of that object name, shown or not, as a JSON
 //                    array of arrays of the texts of their columns
+//   property <name>=<value>
+//                    sets the application property (what the program lets a test move as
+//                    it runs: "clockAheadMilliseconds")
 // Keys and clicks are real events through the program's event system, sent from the
 // program's own event loop after the answer "ok": what they start (a run, a modal box)
 // may hold that loop for a long while, and later commands are still answered meanwhile.
 // At its start the hand sets the application properties PENDREL_HAND_PROPERTIES names
 // ("name=value" pairs separated by ';'): the real-time limits the program lets a test
-// shorten ("keyringAnswerMilliseconds").
+// shorten ("keyringAnswerMilliseconds"), and "clockAheadMilliseconds" for a clock the
+// test may move.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -51,6 +56,12 @@ QWidget *keyboardTarget()
     return QApplication::activeWindow();
 }
 
+// A text as read, its mnemonic's "&" and the blanks around it left out.
+QString shownText(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
+}
+
 QJsonArray visibleWindows()
 {
     QJsonArray windows;
@@ -63,10 +74,16 @@ QJsonArray visibleWindows()
             if (label->isVisible() && !label->text().isEmpty())
                 labels << label->text();
         }
+        QStringList buttons;
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && !button->text().isEmpty())
+                buttons << shownText(button->text());
+        }
         windows.append(QJsonObject{{QStringLiteral("name"), window->objectName()},
                                    {QStringLiteral("title"), window->windowTitle()},
                                    {QStringLiteral("text"), box ? box->text() : QString()},
                                    {QStringLiteral("labels"), labels.join(u'\n')},
+                                   {QStringLiteral("buttons"), buttons.join(u'\n')},
                                    {QStringLiteral("active"), window->isActiveWindow()}});
     }
     return windows;
@@ -111,12 +128,6 @@ QAbstractItemView *listShowing(const QString &text, QModelIndex &row)
     return nullptr;
 }
 
-// A text as read, its mnemonic's "&" and the blanks around it left out.
-QString shownText(QString text)
-{
-    return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed();
-}
-
 // The visible button or tab of the active window that shows the text: the widget to click
 // and where; no widget when none shows it.
 QPointer<QWidget> controlShowing(const QString &text, QPoint &where)
@@ -139,6 +150,12 @@ QPointer<QWidget> controlShowing(const QString &text, QPoint &where)
         }
     }
     return nullptr;
+}
+
+// Sets the application property a "name=value" pair names.
+void setApplicationProperty(const QString &pair)
+{
+    qApp->setProperty(pair.section(u'=', 0, 0).toUtf8().constData(), pair.section(u'=', 1));
 }
 
 class TestHand : public QObject
@@ -168,6 +185,8 @@ private:
                 answer = clickRow(argument);
             else if (line.startsWith(u"button "))
                 answer = clickControl(argument);
+            else if (line.startsWith(u"property "))
+                setApplicationProperty(argument);
             else
                 answer = "unknown command";
             m_socket.write(answer + '\n');
@@ -227,7 +246,7 @@ void setApplicationProperties()
 {
     const QString properties = qEnvironmentVariable("PENDREL_HAND_PROPERTIES");
     for (const QString &pair : properties.split(u';', Qt::SkipEmptyParts))
-        qApp->setProperty(pair.section(u'=', 0, 0).toUtf8().constData(), pair.section(u'=', 1));
+        setApplicationProperty(pair);
 }
 
 } // namespace
