@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace ScreenFit {
 
@@ -199,6 +200,10 @@ protected:
             }
             if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
                 fitFramed();
+            if (type == QEvent::Show)
+                m_askedNormal = false;
+            if (type == QEvent::WindowStateChange)
+                leaveUnaskedFullScreen();
         } else if (!m_framed && (type == QEvent::Expose || type == QEvent::Move)) {
             QMetaObject::invokeMethod(this, &WindowFit::fitFramed, Qt::QueuedConnection);
         }
@@ -287,6 +292,26 @@ private:
         m_scroller->setGeometry(m_strip ? m_strip->place(size) : QRect(QPoint(), size));
     }
 
+    // A window of one size is never meant to fill the screen: a window manager that shows
+    // it full screen unasked (jwm does so with a window whose smallest size, counted in its
+    // resize steps, reaches the screen's size; a scaled desktop gives every window a step
+    // of two pixels or more) is asked once a showing for the normal state, in which it
+    // frames the window with its title bar at its size, where it placed it.
+    void leaveUnaskedFullScreen()
+    {
+        if (!fixed.isValid() || !m_window->isFullScreen() || m_askedNormal)
+            return;
+        m_askedNormal = true;
+        m_leavingFullScreen = true;
+        QMetaObject::invokeMethod(
+            this,
+            [window = QPointer<QWidget>(m_window)] {
+                if (window && window->isFullScreen())
+                    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+            },
+            Qt::QueuedConnection);
+    }
+
     // Once the window manager has framed the window: the sizes within the room now known,
     // and the frame moved inside the work area where it reaches out.
     void fitFramed()
@@ -294,8 +319,15 @@ private:
         QWidget &window = *m_window;
         if (m_framed || !window.isVisible() || framedBy(window).isNull())
             return;
+        // On its way back from full screen the window has its frame before its size and
+        // its place: its sizes are fitted once it has its own size again, and the window
+        // manager puts it back where it had placed it, inside the work area.
+        if (m_leavingFullScreen && (window.isFullScreen() || window.size() != window.minimumSize()))
+            return;
         m_framed = true;
         apply();
+        if (std::exchange(m_leavingFullScreen, false))
+            return;
         if (!window.isMaximized() && !window.isFullScreen() && !window.isMinimized()) {
             const QRect client = fitted(window, window.geometry());
             if (client != window.geometry())
@@ -317,6 +349,8 @@ private:
     std::optional<ButtonStrip> m_strip;
     bool m_framed = false;
     bool m_grouped = false;
+    bool m_askedNormal = false;
+    bool m_leavingFullScreen = false;
 };
 
 } // namespace

@@ -33,7 +33,8 @@ void setMinimumSize(QWidget &window, const QSize &size);
 // Gives the window one size: the design size while it is built, then, when it is
 // polished or shown, no more than its room. Where the room is smaller its content (its
 // controls, or a main window's central widget) moves into a scrolling area of the design
-// size.
+// size. A window manager that shows the window full screen unasked is asked for its
+// normal state, framed with its title bar.
 void setFixedSize(QWidget &window, const QSize &size);
 
 // Keeps a dialog's buttons in view where its design scrolls: they stay outside the

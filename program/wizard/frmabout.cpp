@@ -91,8 +91,10 @@ frmAbout::frmAbout(QWidget *parent)
     setFont(DesignPlace::classicFont(font()));
     setWindowTitle(QStringLiteral("About Pendrel"));
     ScreenFit::setFixedSize(*this, QSize(Twips::toPixels(6075), Twips::toPixels(4770)));
+    // The canvas and the version on it in the scheme's list colours, a pair that reads in
+    // any scheme, light, dark or high contrast.
     m_canvas = QImage(size(), QImage::Format_RGB32);
-    m_canvas.fill(palette().color(QPalette::HighlightedText));
+    m_canvas.fill(palette().color(QPalette::Base));
 
     // The coloured band down the left edge, the window's height.
     ctlFrame1 = placed(new QFrame(this), QStringLiteral("ctlFrame1"), QRect(0, 0, 1050, 4770));
@@ -112,6 +114,7 @@ frmAbout::frmAbout(QWidget *parent)
 
     lblVersion = placed(new QLabel(QStringLiteral("Version"), this), QStringLiteral("lblVersion"),
                         QRect(1110, 690, 2295, 225));
+    lblVersion->setForegroundRole(QPalette::Text);
     Animation1 = placed(new AnimationControl(this), QStringLiteral("Animation1"), QRect(4695, 45, 1320, 1110));
 
     picLogo = placed(new QLabel(this), QStringLiteral("picLogo"), QRect(1065, 1275, 4080, 1155));

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -41,6 +42,17 @@ QString standing(const QWidget &window)
             return screen->name();
     const QRect frame = window.frameGeometry();
     return QStringLiteral("no screen whole (%1,%2 %3x%4)").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+// The program's templates folder with one template in it, Office: the template's file.
+QString officeTemplate()
+{
+    const QString templates = AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"));
+    QDir().mkpath(templates);
+    QFile office(templates + QStringLiteral("/Office.ZVT"));
+    EXPECT_TRUE(office.open(QIODevice::WriteOnly));
+    office.write("[Template]\r\nDescription=Office\r\n");
+    return office.fileName();
 }
 
 class OwnScreenTest : public WindowsTest
@@ -105,12 +117,8 @@ TEST_F(OwnScreenTest, DialogsOpenOnTheMainWindowsScreen)
     frmMain main;
     showOnTheRight(main);
 
-    const QString templates = AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"));
-    QDir().mkpath(templates);
-    QFile one(templates + QStringLiteral("/Office.ZVT"));
-    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
-    one.write("[Template]\r\nDescription=Office\r\n");
-    one.close();
+    const QString office = officeTemplate();
+    const QString templates = QFileInfo(office).path();
     // The quick backup the wizard starts from, as installed.
     ASSERT_TRUE(QFile::copy(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB",
                             templates + QStringLiteral("/QuickBackup.ZVB")));
@@ -132,7 +140,7 @@ TEST_F(OwnScreenTest, DialogsOpenOnTheMainWindowsScreen)
         {"the wizard with templates", [&] { command("miNConfiguration"); }, "frmWizard", {}},
         {"the wizard asking for a first template",
          [&] {
-             QFile::remove(templates + QStringLiteral("/Office.ZVT"));
+             QFile::remove(office);
              command("miNConfiguration");
          },
          "frmWizard", "No Templates Found"},
@@ -187,14 +195,8 @@ TEST_F(OwnScreenTest, ViewerEditorAndNoticeOpenOnTheMainWindowsScreen)
     ProgramWindows::setLoader(QStringLiteral("frmList"), {});
 
     // The template editor on a template.
-    const QString templates = AppPath::inProgramFolder(QStringLiteral("Configurations/Templates"));
-    QDir().mkpath(templates);
-    QFile office(templates + QStringLiteral("/Office.ZVT"));
-    ASSERT_TRUE(office.open(QIODevice::WriteOnly));
-    office.write("[Template]\r\nDescription=Office\r\n");
-    office.close();
     frmTemplate::install();
-    TemplateEditor::ShowTemplate(office.fileName(), false);
+    TemplateEditor::ShowTemplate(officeTemplate(), false);
     TemplateEditor::setEditor({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

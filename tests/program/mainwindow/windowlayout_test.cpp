@@ -335,8 +335,9 @@ TEST_F(WindowLayoutTest, OptionsTabsShowTheirCaptions)
 }
 
 // The Options dialog made as large as its screen, as some window managers make a dialog
-// (full screen): each page stays together with the OK button, as designed, its controls
-// clear of one another, and the OK button in sight and within reach.
+// (full screen) and keep it so when it asks for its normal state: each page stays together
+// with the OK button, as designed, its controls clear of one another, and the OK button in
+// sight and within reach.
 TEST_F(WindowLayoutTest, TheOptionsDialogAtItsScreensSize)
 {
     frmAppOptions options;
@@ -362,8 +363,12 @@ TEST_F(WindowLayoutTest, TheOptionsDialogAtItsScreensSize)
     options.show();
     QApplication::processEvents();
     const QStringList designed = pages();
-    options.setWindowState(Qt::WindowFullScreen);
-    QApplication::processEvents();
+    // Full screen once more after the dialog has asked for its normal state.
+    for (int time = 0; time < 2; ++time) {
+        options.setWindowState(Qt::WindowFullScreen);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(options.isFullScreen());
     ASSERT_GT(options.height(), options.minimumHeight()) << "the dialog is not larger than its design";
     EXPECT_EQ(pages().join('\n').toStdString(), designed.join('\n').toStdString());
     for (int tab = 0; tab < options.TabOptions->count(); ++tab) {

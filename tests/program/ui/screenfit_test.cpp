@@ -1,4 +1,5 @@
 #include "program/ui/screenfit.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -6,7 +7,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +60,43 @@ TEST(ScreenFit, AFixedDesignLargerThanTheScreenScrollsOnlyWhereItMust)
         }
         if (!c.down) {
             EXPECT_EQ(scroller->viewport()->height(), c.design.height()) << "the design whole down";
+        }
+    }
+}
+
+// A window manager may show a window full screen that never asked for it: jwm does so,
+// without frame or title bar, with a window of one size whose smallest size counted in
+// its resize steps reaches the screen's size, and on a scaled screen every window has a
+// step of two pixels or more. A window of one size asks back for its normal state, at its
+// size; a window of a smallest size only, which a user may make full screen, is left so.
+TEST(ScreenFit, AWindowOfOneSizeShownFullScreenUnaskedAsksForItsNormalState)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize design(area.width() * 3 / 5, area.height() * 3 / 5);
+    for (const bool oneSize : {true, false}) {
+        SCOPED_TRACE(oneSize ? "one size" : "a smallest size");
+        QWidget window;
+        if (oneSize)
+            ScreenFit::setFixedSize(window, design);
+        else
+            ScreenFit::setMinimumSize(window, design);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        // What the window manager does: the window's state changes under it.
+        window.windowHandle()->setWindowStates(Qt::WindowFullScreen);
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.isFullScreen(); }, TestEnvironment::HangGuardMilliseconds));
+        if (oneSize) {
+            EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isFullScreen(); },
+                                        TestEnvironment::HangGuardMilliseconds));
+            QApplication::processEvents();
+            EXPECT_EQ(window.windowHandle()->windowStates(), Qt::WindowNoState);
+            EXPECT_EQ(window.size(), design);
+        } else {
+            // As many turns of the event loop as the window of one size took.
+            for (int turn = 0; turn < 3; ++turn)
+                QApplication::processEvents();
+            EXPECT_TRUE(window.isFullScreen());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "program/ui/animationcontrol.h"
 #include "program/ui/modcredits.h"
 #include "program/wizard/frmabout.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
@@ -52,6 +53,19 @@ protected:
     QStringList boxes;
     QList<QMessageBox::Icon> icons;
 };
+
+// The version stands on the window's canvas, and reads there in a dark and a high-contrast
+// scheme as in the light one.
+TEST_F(AboutTest, TheVersionReadsOnTheCanvasInEveryScheme)
+{
+    for (const DarkPalette::Scheme scheme : {DarkPalette::Darker, DarkPalette::HighContrast}) {
+        SCOPED_TRACE(scheme == DarkPalette::Darker ? "dark" : "high contrast");
+        const DarkPalette palette(scheme);
+        about = std::make_unique<frmAbout>();
+        const QImage window = about->grab().toImage();
+        EXPECT_GE(DarkPalette::drawn(window, *about, *about->lblVersion).contrast(), 4.5);
+    }
+}
 
 TEST_F(AboutTest, ShowsTheVersionTheHeadingTheClipAndTheSystemsVersion)
 {
