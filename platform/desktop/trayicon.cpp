@@ -1,5 +1,7 @@
 #include "platform/desktop/trayicon.h"
 
+#include "platform/desktop/traytext.h"
+
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -36,7 +38,7 @@ void TrayIcon::AddIcon()
         return;
     if (!m_trayIcon) {
         m_trayIcon = new QSystemTrayIcon(m_shownFrame > 0 ? m_frames.at(m_shownFrame - 1) : m_icon, this);
-        m_trayIcon->setToolTip(m_toolTip);
+        m_trayIcon->setToolTip(TrayText::toolTip(m_toolTip));
         m_trayIcon->setContextMenu(m_menu);
         connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger)
@@ -57,13 +59,13 @@ void TrayIcon::setToolTip(const QString &text)
 {
     m_toolTip = text;
     if (m_trayIcon)
-        m_trayIcon->setToolTip(text);
+        m_trayIcon->setToolTip(TrayText::toolTip(text));
 }
 
 void TrayIcon::showMessage(const QString &title, const QString &text)
 {
     if (m_trayIcon && m_added)
-        m_trayIcon->showMessage(title, text, QSystemTrayIcon::Warning);
+        m_trayIcon->showMessage(title, TrayText::message(text), QSystemTrayIcon::Warning);
 }
 
 void TrayIcon::setIconFrame(int frame)

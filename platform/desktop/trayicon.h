@@ -27,10 +27,12 @@ public:
     // The icon was added and not removed since.
     bool IconAdded() const { return m_added; }
 
+    // The icon's tooltip, plain text: the desktop shows it as it is, never as markup.
     QString ToolTip() const { return m_toolTip; }
     void setToolTip(const QString &text);
 
-    // Shows a warning in a balloon of the icon, where the icon is shown.
+    // Shows a warning in a balloon of the icon, where the icon is shown; both texts are
+    // plain text.
     void showMessage(const QString &title, const QString &text);
 
     // 1 cycles the animation frames, 0 shows the plain icon.

@@ -4,8 +4,8 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipresult.h"
+#include "program/run/filedigest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -94,13 +94,10 @@ bool write(const QString &configuration, const QString &archive, const QList<int
 
 QString identify(const QString &path)
 {
-    QFile file;
-    if (QFileInfo(path).isSymLink() || !SharedFolderFile::openForReading(file, path))
+    const FileDigest::Digest digest = FileDigest::of(path);
+    if (!digest.valid())
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return QString::number(file.size()) + u':' + QString::fromLatin1(hash.result().toHex());
+    return QString::number(digest.size) + u':' + QString::fromLatin1(digest.sha256.toHex());
 }
 
 bool ownsArchive(const QString &configuration, const QString &archive, const QStringList &sourceEntries)

@@ -9,12 +9,12 @@
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
+#include "program/run/filedigest.h"
 #include "program/run/systemerror.h"
 #include "program/schedule/datetext.h"
 #include "program/store/programkeys.h"
 #include "program/store/runlog.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,11 +78,9 @@ bool isWrittenPart(const QString &path, const QMap<int, WrittenPart> &parts)
         if (part.size != info.size())
             continue;
         if (digest.isEmpty()) {
-            QFile file(path);
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            digest = FileDigest::of(path).sha256;
+            if (digest.isEmpty())
                 return false;
-            digest = hash.result();
         }
         if (digest == part.digest)
             return true;

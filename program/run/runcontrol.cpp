@@ -520,7 +520,7 @@ void frmMain::RecordRunEnd(bool bSuccess)
 void frmMain::SayUnrecorded(const QString &line)
 {
     modCommon::Trace(line, true, true);
-    Tray1->showMessage(windowTitle(), line);
+    Tray1->showMessage(windowTitle(), ShownName::escaped(line));
     if (m_AutoStarted)
         std::cerr << line.toLocal8Bit().constData() << std::endl;
 }

@@ -1,6 +1,7 @@
 #include "platform/desktop/autostartentry.h"
 #include "platform/desktop/desktopentry.h"
 #include "platform/desktop/fileassociations.h"
+#include "platform/desktop/traytext.h"
 #include "platform/desktop/xdgfolders.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +177,38 @@ TEST_F(FileAssociationsTest, TypeNamesBecomeSafeMimeTypesAndFileNames)
     EXPECT_EQ(FileAssociations::mimeType("../My Type"), "application/x-..-my-type");
     EXPECT_EQ(QFileInfo(FileAssociations::packagePath("../My Type")).absolutePath(),
               XdgFolders::dataHome() + "/mime/packages");
+}
+
+// The notification area's tooltip is read as rich text where it looks like markup (as a
+// tooltip is), a notification's body always as markup: a configuration's name in the
+// window's title, with tags or entities, shows there as it is written.
+TEST(TrayText, NamesWithMarkupShowAsTheyAreWritten)
+{
+    const auto shownToolTip = [](const QString &text) {
+        QTextDocument shown;
+        if (Qt::mightBeRichText(text))
+            shown.setHtml(text);
+        else
+            shown.setPlainText(text);
+        return shown.toPlainText();
+    };
+    const auto shownMessage = [](const QString &text) {
+        QTextDocument shown;
+        shown.setHtml(text);
+        return shown.toPlainText();
+    };
+    for (const QString &plain : {QStringLiteral("Daily - Pendrel"), QStringLiteral("<b>Daily</b> - Pendrel"),
+                                 QStringLiteral("<img src=\"x\"><font color=red>Big</font> - Pendrel"),
+                                 QStringLiteral("A &lt;b&gt; &amp; B - Pendrel"), QStringLiteral("x < y & z > w"),
+                                 QStringLiteral("escaped\\u202E<i>i</i>")}) {
+        SCOPED_TRACE(plain.toStdString());
+        EXPECT_EQ(shownToolTip(TrayText::toolTip(plain)), plain);
+        EXPECT_EQ(shownMessage(TrayText::message(plain)), plain);
+    }
+    // The tooltip keeps the blanks of a name (a notification's markup keeps them anyway).
+    EXPECT_EQ(shownToolTip(TrayText::toolTip(QStringLiteral("two  blanks <i>"))), QStringLiteral("two  blanks <i>"));
+    // A text that cannot be taken for markup is handed over as it is.
+    EXPECT_EQ(TrayText::toolTip(QStringLiteral("Daily - Pendrel")), QStringLiteral("Daily - Pendrel"));
 }
 
 } // namespace

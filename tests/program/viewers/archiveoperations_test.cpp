@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -641,4 +642,57 @@ TEST_F(ViewerOperations, TheRestoresOwnLinkIsNotOfferedForOverwriting)
     EXPECT_EQ(results.filter(QRegularExpression("^Warning: ")),
               QStringList{"Warning: b/f.txt: " + ZipEngine::CodeText(1, ZipResult::WarnThroughLink)})
         << results.join('\n').toStdString();
+}
+
+// Names with control characters, a direction override or a line break are written with
+// their own bytes (whole or by the rows chosen): the restore changes no name, so no
+// line tells of one; the results window shows each name escaped.
+TEST_F(ViewerOperations, NamesWithControlCharactersAreRestoredWithTheirBytes)
+{
+    const struct
+    {
+        QByteArray stored;
+        QString shown;
+    } cases[] = {
+        {"esc_\x1b[31mRED\xe2\x80\xa6\x07.txt", "esc_\\u001B[31mRED\u2026\\u0007.txt"},
+        {"invoice_\xe2\x80\xae" "fdp.sh", "invoice_\\u202Efdp.sh"},
+        {"two\nlines.txt", "two\\u000Alines.txt"},
+        {"tab\there\x7f.txt", "tab\\u0009here\\u007F.txt"},
+    };
+    QByteArray script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+    for (const auto &c : cases)
+        script += "z.writestr(bytes.fromhex('" + c.stored.toHex() + "').decode(), 'from ' + bytes.fromhex('" +
+                  c.stored.toHex() + "').decode())\n";
+    ASSERT_EQ(run("python3", {"-c", QString::fromUtf8(script + "z.close()\n"), dir.filePath("names.zip")}).exitCode, 0);
+    open(dir.filePath("names.zip"));
+    for (const bool chosenRows : {false, true}) {
+        SCOPED_TRACE(chosenRows ? "the rows chosen" : "every entry");
+        const QString out = dir.filePath(chosenRows ? "rows" : "all");
+        if (chosenRows)
+            viewer->lstMain->setAllSelected(true);
+        restore(out, [chosenRows](frmUnzip &dialog) { dialog.optSelected[chosenRows ? 1 : 0]->setChecked(true); });
+        QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        written.sort();
+        QStringList stored;
+        for (const auto &c : cases) {
+            stored << QFile::decodeName(c.stored);
+            EXPECT_EQ(readFile(out + '/' + QFile::decodeName(c.stored)), "from " + c.stored);
+        }
+        stored.sort();
+        EXPECT_EQ(written, stored);
+        // One line an entry, with the name escaped where it is drawn, and the end.
+        const frmResults shownBy(nullptr);
+        const auto *delegate = qobject_cast<const QStyledItemDelegate *>(shownBy.txtResults->itemDelegate());
+        ASSERT_TRUE(delegate);
+        QStringList shown;
+        for (const QString &line : std::as_const(results))
+            shown << delegate->displayText(line, QLocale());
+        QStringList expected;
+        for (const auto &c : cases)
+            expected << "Unzipping " + c.shown;
+        expected << "Unzipping completed: Operation completed successfully.";
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What tells a file the program wrote from another one put under its name: its size and
+// the SHA-256 of its bytes.
+namespace FileDigest {
+
+struct Digest
+{
+    qint64 size = 0;
+    QByteArray sha256; // empty when the file could not be read
+
+    bool valid() const { return !sha256.isEmpty(); }
+};
+
+// The digest of the regular file at `path`, read without ever waiting and never through
+// a link at its name (a named pipe, a device or a link gives no digest).
+Digest of(const QString &path);
+
+} // namespace FileDigest
