@@ -537,26 +537,35 @@ TEST_F(ZipOtherWriters, ADamagedSizeInALargeArchiveCostsNoEntry)
 // its data) that lost its central directory: deflated, BZip2, LZMA and stored entries
 // are each followed to their descriptor and restored, also with zip64 descriptors; an
 // entry whose descriptor is damaged is named as one whose end cannot be found, not as
-// cut short, and the entries after it are restored. Test says what Restore says.
+// cut short (the last one too), and the entries after it are restored. A deflated entry
+// whose descriptor's CRC checks its data, and a last one whose descriptor ends the file
+// with its sizes whole, are restored all the same (or named damaged where that CRC is
+// damaged too). Test says what Restore says.
 TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
 {
-    const QStringList names{QStringLiteral("deflated.txt"), QStringLiteral("bzip2.txt"), QStringLiteral("lzma.txt"),
-                            QStringLiteral("stored.bin")};
     const auto contentOf = [](const QString &name) { return name == QStringLiteral("stored.bin") ? noise(20000, 5) : sampleText(300, int(name.size())); };
     const struct
     {
         const char *form;
         bool zip64;
         const char *lostDescriptor; // the entry whose descriptor's signature is damaged
+        bool crcToo; // and the CRC after it
+        int warning; // what the entry is named, 0 where it is read all the same (its CRC checks its data)
+        QStringList names; // in the archive's order
     } cases[] = {
-        {"descriptors", false, nullptr},
-        {"zip64 descriptors", true, nullptr},
-        {"the BZip2 entry's descriptor damaged", false, "bzip2.txt"},
-        {"the LZMA entry's descriptor damaged", false, "lzma.txt"},
+        {"descriptors", false, nullptr, false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"zip64 descriptors", true, nullptr, false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the BZip2 entry's descriptor damaged", false, "bzip2.txt", false, ZipResult::WarnEntryEndUnknown, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the LZMA entry's descriptor damaged", false, "lzma.txt", false, ZipResult::WarnEntryEndUnknown, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the last entry's descriptor damaged, stored", false, "stored.bin", false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the last entry's descriptor damaged, deflated", false, "deflated.txt", false, 0, {"bzip2.txt", "stored.bin", "lzma.txt", "deflated.txt"}},
+        {"the first entry's descriptor damaged, deflated", false, "deflated.txt", false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the last entry's descriptor and CRC damaged, deflated", false, "deflated.txt", true, ZipResult::WarnCrcError, {"bzip2.txt", "stored.bin", "lzma.txt", "deflated.txt"}},
     };
     int number = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.form);
+        const QStringList &names = c.names;
         const QString source = path(QStringLiteral("stream%1").arg(++number));
         for (const QString &name : names)
             writeFile(source + u'/' + name, contentOf(name));
@@ -570,11 +579,11 @@ TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
                             "    def __init__(self, f): self.f = f\n"
                             "    def write(self, b): return self.f.write(b)\n"
                             "    def flush(self): pass\n"
-                            "methods = [zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA, zipfile.ZIP_STORED]\n"
+                            "methods = {'deflated': zipfile.ZIP_DEFLATED, 'bzip2': zipfile.ZIP_BZIP2, 'lzma': zipfile.ZIP_LZMA, 'stored': zipfile.ZIP_STORED}\n"
                             "with open(sys.argv[3], 'wb') as out, zipfile.ZipFile(Pipe(out), 'w') as z:\n"
-                            "    for name, method in zip(sys.argv[4:], methods):\n"
+                            "    for name in sys.argv[4:]:\n"
                             "        info = zipfile.ZipInfo(name, (2020, 5, 6, 7, 8, 10))\n"
-                            "        info.compress_type = method\n"
+                            "        info.compress_type = methods[name.split('.')[0]]\n"
                             "        with z.open(info, 'w', force_zip64=sys.argv[2] == '1') as f:\n"
                             "            f.write(open(sys.argv[1] + '/' + name, 'rb').read())\n"),
              source, c.zip64 ? QStringLiteral("1") : QStringLiteral("0"), whole} + names);
@@ -592,10 +601,14 @@ TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
                 const qsizetype descriptor = bytes.lastIndexOf("PK\x07\x08", next < 0 ? bytes.size() : next);
                 ASSERT_GT(descriptor, header);
                 bytes[descriptor + 3] = 9;
-                warnings << name + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnEntryEndUnknown);
-            } else {
-                expected.insert(name, contentOf(name));
+                if (c.crcToo)
+                    bytes[descriptor + 4] = char(bytes[descriptor + 4] ^ 1);
+                if (c.warning) {
+                    warnings << name + QStringLiteral(": ") + ZipEngine::CodeText(1, c.warning);
+                    continue;
+                }
             }
+            expected.insert(name, contentOf(name));
         }
         writeFile(cut, bytes);
         const QString out = cut + QStringLiteral("-out");
