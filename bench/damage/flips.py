@@ -16,10 +16,11 @@ and each damaged archive is restored by `unzip`, `7z x` and `zipbench extract` (
 zipbench given with --before, where given). A file counts as got back when its bytes are
 those of the tree; a file written with other bytes counts as wrong. Per archive and
 pattern the table gives the damages, the sound files each reader got back in all, the
-files we wrote wrong, and the damages where we got back fewer sound files than unzip or
-than 7-Zip; each such damage is written to stderr. Exits 1 when any damage leaves us with
-fewer sound files than unzip. --step N damages every Nth byte only (a quicker look);
---jobs N restores that many damaged archives at once (3 by default).
+files we wrote wrong, and the damages where we (and the code before) got back fewer
+sound files than unzip, or we fewer than 7-Zip; each damage where we got back fewer than
+unzip is written to stderr. Exits 1 when there is one. --step N damages every Nth byte
+only (a quicker look); --jobs N restores that many damaged archives at once (3 by
+default).
 """
 import argparse
 import concurrent.futures
@@ -150,12 +151,14 @@ def main():
     failed = False
     for (maker, sound_bytes, pattern, at), got in zip(damages, outcomes):
         row = rows.setdefault((maker, pattern), {'size': len(sound_bytes), 'damages': 0, 'wrong': 0,
-                                                 'below_unzip': 0, 'below_7z': 0,
+                                                 'before_below_unzip': 0, 'below_unzip': 0, 'below_7z': 0,
                                                  'totals': {name: 0 for name, _ in readers}})
         row['damages'] += 1
         for name, _ in readers:
             row['totals'][name] += got[name][0]
         row['wrong'] += got['ours'][1]
+        if 'before' in got and got['before'][0] < got['unzip'][0]:
+            row['before_below_unzip'] += 1
         if got['ours'][0] < got['unzip'][0]:
             row['below_unzip'] += 1
             failed = True
@@ -163,15 +166,18 @@ def main():
                   % (maker, pattern, at, got['ours'][0], got['unzip'][0]), file=sys.stderr)
         if got['ours'][0] < got['7z'][0]:
             row['below_7z'] += 1
-    rows = [(maker, row['size'], pattern, row['damages'], row['totals'], row['wrong'], row['below_unzip'],
-             row['below_7z']) for (maker, pattern), row in rows.items()]
+    rows = [(maker, row['size'], pattern, row['damages'], row['totals'], row['wrong'], row['before_below_unzip'],
+             row['below_unzip'], row['below_7z']) for (maker, pattern), row in rows.items()]
 
     names = [name for name, _ in readers]
-    header = ['archive', 'bytes', 'pattern', 'damages'] + ['sound: ' + n for n in names] + ['ours wrong', 'ours < unzip', 'ours < 7z']
+    before = ['before < unzip'] if args.before else []
+    header = (['archive', 'bytes', 'pattern', 'damages'] + ['sound: ' + n for n in names] + ['ours wrong'] + before
+              + ['ours < unzip', 'ours < 7z'])
     print('| ' + ' | '.join(header) + ' |')
     print('|' + '---|' * len(header))
-    for maker, size, pattern, damages, totals, wrong, below_unzip, below_7z in rows:
-        cells = [maker, str(size), pattern, str(damages)] + [str(totals[n]) for n in names] + [str(wrong), str(below_unzip), str(below_7z)]
+    for maker, size, pattern, damages, totals, wrong, before_below_unzip, below_unzip, below_7z in rows:
+        cells = ([maker, str(size), pattern, str(damages)] + [str(totals[n]) for n in names] + [str(wrong)]
+                 + [str(before_below_unzip)] * len(before) + [str(below_unzip), str(below_7z)])
         print('| ' + ' | '.join(cells) + ' |')
     print('(%d files in each archive: %d sound files at most per damage)' % (len(files), len(files)))
     if not args.keep and not args.work:
