@@ -2,7 +2,7 @@
 """Every byte of two small archives damaged in turn: the entries a restore gets back,
 ours against unzip's and 7-Zip's, as a table.
 
-Usage: flips.py ZIPBENCH [--before ZIPBENCH] [--work DIR] [--keep] [--step N]
+Usage: flips.py ZIPBENCH [--before ZIPBENCH] [--work DIR] [--keep] [--step N] [--jobs N]
        (stdlib only; needs zip, unzip and 7z on PATH)
 
 Two archives of one small tree (a.txt, sub/, sub/b.txt, sub/c.bin) are written, one by
@@ -16,11 +16,14 @@ and each damaged archive is restored by `unzip`, `7z x` and `zipbench extract` (
 zipbench given with --before, where given). A file counts as got back when its bytes are
 those of the tree; a file written with other bytes counts as wrong. Per archive and
 pattern the table gives the damages, the sound files each reader got back in all, the
-files we wrote wrong, and the damages where we got back fewer sound files than unzip or
-than 7-Zip. Exits 1 when any damage leaves us with fewer sound files than unzip.
---step N damages every Nth byte only (a quicker look).
+files we wrote wrong, and the damages where we (and the code before) got back fewer
+sound files than unzip, or we fewer than 7-Zip; each damage where we got back fewer than
+unzip is written to stderr. Exits 1 when there is one. --step N damages every Nth byte
+only (a quicker look); --jobs N restores that many damaged archives at once (3 by
+default).
 """
 import argparse
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -97,6 +100,21 @@ def score(found, files):
     return sound, wrong
 
 
+def restore_damage(damage, readers, files, work):
+    """Each reader's (sound, wrong) files from the archive with the one byte damaged."""
+    maker, sound_bytes, pattern, at = damage
+    damaged = bytearray(sound_bytes)
+    damaged[at] = PATTERNS[pattern](damaged[at])
+    own = os.path.join(work, '%s-%s-%d' % (maker, pattern, at))
+    os.makedirs(own, exist_ok=True)
+    path = os.path.join(own, 'damaged.zip')
+    with open(path, 'wb') as f:
+        f.write(damaged)
+    got = {name: score(restore(reader, path, os.path.join(own, 'out-' + name)), files) for name, reader in readers}
+    shutil.rmtree(own, ignore_errors=True)
+    return got
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('zipbench')
@@ -104,6 +122,7 @@ def main():
     parser.add_argument('--work')
     parser.add_argument('--keep', action='store_true')
     parser.add_argument('--step', type=int, default=1)
+    parser.add_argument('--jobs', type=int, default=3)
     args = parser.parse_args()
     for tool in ('zip', 'unzip', '7z'):
         if not shutil.which(tool):
@@ -117,43 +136,48 @@ def main():
         readers.append(('before', os.path.abspath(args.before)))
     readers.append(('ours', os.path.abspath(args.zipbench)))
 
-    rows = []
-    failed = False
+    damages = []
     for maker, archive in make_archives(tree, work).items():
         with open(archive, 'rb') as f:
             sound_bytes = f.read()
-        for pattern, change in PATTERNS.items():
-            totals = {name: 0 for name, _ in readers}
-            wrong = 0
-            below_unzip = below_7z = 0
-            damages = 0
+        for pattern in PATTERNS:
             for at in range(0, len(sound_bytes), args.step):
-                damaged = bytearray(sound_bytes)
-                damaged[at] = change(damaged[at])
-                path = os.path.join(work, 'damaged.zip')
-                with open(path, 'wb') as f:
-                    f.write(damaged)
-                got = {}
-                for name, reader in readers:
-                    got[name] = score(restore(reader, path, os.path.join(work, 'out-' + name)), files)
-                    totals[name] += got[name][0]
-                damages += 1
-                wrong += got['ours'][1]
-                if got['ours'][0] < got['unzip'][0]:
-                    below_unzip += 1
-                    failed = True
-                    print('fewer than unzip: %s %s byte %d: ours %d, unzip %d'
-                          % (maker, pattern, at, got['ours'][0], got['unzip'][0]), file=sys.stderr)
-                if got['ours'][0] < got['7z'][0]:
-                    below_7z += 1
-            rows.append((maker, len(sound_bytes), pattern, damages, totals, wrong, below_unzip, below_7z))
+                damages.append((maker, sound_bytes, pattern, at))
+    with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
+        outcomes = list(pool.map(restore_damage, damages, [readers] * len(damages), [files] * len(damages),
+                                 [work] * len(damages), chunksize=8))
+
+    rows = {}
+    failed = False
+    for (maker, sound_bytes, pattern, at), got in zip(damages, outcomes):
+        row = rows.setdefault((maker, pattern), {'size': len(sound_bytes), 'damages': 0, 'wrong': 0,
+                                                 'before_below_unzip': 0, 'below_unzip': 0, 'below_7z': 0,
+                                                 'totals': {name: 0 for name, _ in readers}})
+        row['damages'] += 1
+        for name, _ in readers:
+            row['totals'][name] += got[name][0]
+        row['wrong'] += got['ours'][1]
+        if 'before' in got and got['before'][0] < got['unzip'][0]:
+            row['before_below_unzip'] += 1
+        if got['ours'][0] < got['unzip'][0]:
+            row['below_unzip'] += 1
+            failed = True
+            print('fewer than unzip: %s %s byte %d: ours %d, unzip %d'
+                  % (maker, pattern, at, got['ours'][0], got['unzip'][0]), file=sys.stderr)
+        if got['ours'][0] < got['7z'][0]:
+            row['below_7z'] += 1
+    rows = [(maker, row['size'], pattern, row['damages'], row['totals'], row['wrong'], row['before_below_unzip'],
+             row['below_unzip'], row['below_7z']) for (maker, pattern), row in rows.items()]
 
     names = [name for name, _ in readers]
-    header = ['archive', 'bytes', 'pattern', 'damages'] + ['sound: ' + n for n in names] + ['ours wrong', 'ours < unzip', 'ours < 7z']
+    before = ['before < unzip'] if args.before else []
+    header = (['archive', 'bytes', 'pattern', 'damages'] + ['sound: ' + n for n in names] + ['ours wrong'] + before
+              + ['ours < unzip', 'ours < 7z'])
     print('| ' + ' | '.join(header) + ' |')
     print('|' + '---|' * len(header))
-    for maker, size, pattern, damages, totals, wrong, below_unzip, below_7z in rows:
-        cells = [maker, str(size), pattern, str(damages)] + [str(totals[n]) for n in names] + [str(wrong), str(below_unzip), str(below_7z)]
+    for maker, size, pattern, damages, totals, wrong, before_below_unzip, below_unzip, below_7z in rows:
+        cells = ([maker, str(size), pattern, str(damages)] + [str(totals[n]) for n in names] + [str(wrong)]
+                 + [str(before_below_unzip)] * len(before) + [str(below_unzip), str(below_7z)])
         print('| ' + ' | '.join(cells) + ' |')
     print('(%d files in each archive: %d sound files at most per damage)' % (len(files), len(files)))
     if not args.keep and not args.work:

@@ -101,17 +101,20 @@ void ZipArchiveOperation::entryProgress(const ZipEntryInfo &entry, quint64 done)
 
 void ZipArchiveOperation::entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput)
 {
-    if (warning) {
+    // A warning that is no error comes with the file done all the same.
+    const bool done = !ZipResult::isError(warning);
+    if (warning)
         warn(entry.name, warning);
-        countSkipped(entry);
-    } else {
+    if (done) {
         ++m_counts.filesProcessed;
         m_counts.bytesProcessed += entry.size;
         m_counts.bytesOutput += bytesOutput;
+    } else {
+        countSkipped(entry);
     }
     if (!m_entryEvents)
         return;
-    ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, warning ? 0 : entry.size, true);
+    ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done ? entry.size : 0, true);
     ZipEvents::globalStatus(m_engine, m_counts);
 }
 

@@ -43,8 +43,9 @@ protected:
     // Part of an entry read (`done` of its bytes): FileStatus, and GlobalStatus with
     // those bytes counted, so that progress follows a large entry; when asked for.
     void entryProgress(const ZipEntryInfo &entry, quint64 done);
-    // An entry the worker is done with: warned of and counted as skipped, or counted as
-    // processed with the bytes it gave; FileStatus and GlobalStatus when asked for.
+    // An entry the worker is done with: warned of where there is a warning, counted as
+    // skipped where that is an error, else as processed with the bytes it gave;
+    // FileStatus and GlobalStatus when asked for.
     void entryDone(const ZipEntryInfo &entry, int warning, quint64 bytesOutput);
     // Raises ProcessCompleted with the result, a success made 526 or 527 by the
     // warnings, and returns it.

@@ -744,10 +744,12 @@ int ZipArchiveReader::placeWarning(quint64 index) const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
-    if (const int warning = placeWarning(index))
-        return warning;
+    // An entry the direct reader takes whose place shows it damaged is read there by
+    // sizes its data check by, if any.
     if (m_direct && m_direct->takes(index))
         return m_direct->read(index, sink);
+    if (const int warning = placeWarning(index))
+        return warning;
     if (m_set && !m_set->reachable(index)) // on a piece that is missing or cut short
         return m_set->cutShort(index)        ? ZipResult::WarnEntryCutShort
                : m_set->onMissingDisk(index) ? ZipResult::WarnEntryOnMissingDisk
@@ -766,8 +768,10 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
         return ZipLzmaEntry::read(archive, index, st, sink);
     // libzip (1.7) loses memory when it is asked to open an entry whose methods it lacks:
     // such an entry is answered here.
+    // A record whose method is damaged: the local header's may be one read here.
     if (known && (st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
-        return warningFor(ZIP_ER_COMPNOTSUPP);
+        return m_direct && st.encryption_method == ZIP_EM_NONE ? m_direct->readByHeader(index, sink)
+                                                               : warningFor(ZIP_ER_COMPNOTSUPP);
     if (known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && !zip_encryption_method_supported(st.encryption_method, 0))
         return warningFor(ZIP_ER_ENCRNOTSUPP);
     zip_file_t *file = zip_fopen_index(archive, index, 0);

@@ -111,11 +111,13 @@ public:
     QSet<QString> entryNames() const;
     // Reads the entry's data to its end, block by block, into `sink` (which stops the
     // reading by returning false); a ZipResult warning, or 0 when the data and their
-    // CRC are sound (or the sink stopped).
+    // CRC are sound (or the sink stopped). A warning that is no error
+    // (WarnRecordWrong) comes with data that are whole and sound all the same.
     int readEntry(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
     // Why the entry is refused for where it lies, as readEntry() refuses it: its data
     // overlap an earlier entry's (a zip bomb: WarnOverlapping), or its recorded size
-    // runs over the whole header of another entry (WarnDataError), or (an archive read
+    // runs over the whole header of another entry (WarnDataError, unless sizes its data
+    // check by are found when it is read), or (an archive read
     // from its local headers) the end of its data cannot be found (WarnEntryEndUnknown);
     // 0 when it is not.
     int placeWarning(quint64 index) const;

@@ -36,9 +36,16 @@ qint64 firstHeader(QIODevice &file)
     return -1;
 }
 
+// What a deflate stream gives: its CRC and size.
+struct Inflated
+{
+    quint32 crc = 0;
+    quint64 size = 0;
+};
+
 // The length of the deflate stream that starts at `from`; -1 when it does not end
 // within the file.
-qint64 deflateLength(QIODevice &file, qint64 from)
+qint64 deflateLength(QIODevice &file, qint64 from, Inflated *inflated = nullptr)
 {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
@@ -62,6 +69,11 @@ qint64 deflateLength(QIODevice &file, qint64 from)
         stream.next_out = out.data();
         stream.avail_out = uInt(out.size());
         status = inflate(&stream, Z_NO_FLUSH);
+        if (inflated && (status == Z_OK || status == Z_STREAM_END)) {
+            const uInt produced = uInt(out.size()) - stream.avail_out;
+            inflated->crc = quint32(crc32(inflated->crc, out.data(), produced));
+            inflated->size += produced;
+        }
         if (status == Z_BUF_ERROR && stream.avail_in == 0)
             status = Z_OK; // more input needed
     }
@@ -91,8 +103,17 @@ qint64 lengthToDescriptor(QIODevice &file, qint64 from, bool zip64, bool stored)
                 return qint64(length);
         }
         if (bytes.size() < InflateBlock + descriptorSize)
-            return -1;
+            break;
     }
+    // The descriptor that ends the file, its signature damaged, where it gives the length.
+    const qint64 length = file.size() - from - descriptorSize;
+    if (length < 0 || !file.seek(from + length + 8))
+        return -1;
+    const QByteArray tail = file.read(descriptorSize - 8);
+    Reader d(tail);
+    const quint64 compressedSize = zip64 ? d.u64() : d.u32();
+    const quint64 size = zip64 ? d.u64() : d.u32();
+    return d.ok() && compressedSize == quint64(length) && (!stored || size == quint64(length)) ? length : -1;
 }
 
 // The entry whose local header starts at `at`, and where it ends; false when it is
@@ -106,9 +127,10 @@ bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
     entry.localHeaderOffset = at;
     const quint64 dataStart = at + quint64(header.size());
     const bool descriptor = entry.flags & FlagDataDescriptor;
+    const bool inflated = descriptor && entry.compressedSize == 0 && entry.method == MethodDeflated && !(entry.flags & FlagEncrypted);
+    Inflated stream;
     if (descriptor && entry.compressedSize == 0) {
-        const bool inflated = entry.method == MethodDeflated && !(entry.flags & FlagEncrypted);
-        const qint64 length = inflated ? deflateLength(file, qint64(dataStart))
+        const qint64 length = inflated ? deflateLength(file, qint64(dataStart), &stream)
                                        : lengthToDescriptor(file, qint64(dataStart), entry.zip64Sizes,
                                                             entry.method == MethodStored && !(entry.flags & FlagEncrypted));
         if (length < 0)
@@ -127,23 +149,38 @@ bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
     if (!file.seek(qint64(end)))
         return false;
     const QByteArray after = file.read(24);
-    Reader d(after);
-    quint64 length = 0;
-    if (d.u32() != DataDescriptorSignature) {
-        d = Reader(after);
-    } else {
-        length += 4;
+    // Its signature may be missing, or damaged where the descriptor ends the file.
+    const bool signature = Reader(after).u32() == DataDescriptorSignature;
+    for (const qsizetype skip : {signature ? 4 : 0, 4}) {
+        Reader d(after.constData() + skip, after.size() - skip);
+        const quint32 crc = d.u32();
+        const quint64 compressedSize = entry.zip64Sizes ? d.u64() : d.u32();
+        const quint64 size = entry.zip64Sizes ? d.u64() : d.u32();
+        const quint64 length = quint64(skip) + (entry.zip64Sizes ? 20 : 12);
+        if (d.ok() && compressedSize == entry.compressedSize && (skip == 0 || signature || end + length == fileSize)) {
+            entry.crc = crc;
+            entry.size = size;
+            end += length;
+            return true;
+        }
     }
-    const quint32 crc = d.u32();
-    const quint64 compressedSize = entry.zip64Sizes ? d.u64() : d.u32();
-    const quint64 size = entry.zip64Sizes ? d.u64() : d.u32();
-    length += entry.zip64Sizes ? 20 : 12;
-    if (!d.ok() || compressedSize != entry.compressedSize)
+    // A descriptor damaged after a deflate stream that ends: the entry is whole where the
+    // CRC the descriptor holds (after its signature or in its place) is its data's.
+    const auto crcAt = [&after](qsizetype at) { return Reader(after.constData() + at, after.size() - at).u32(); };
+    if (!inflated || after.size() < 12 || (crcAt(0) != stream.crc && crcAt(4) != stream.crc))
         return false;
-    entry.crc = crc;
-    entry.size = size;
-    end += length;
+    entry.crc = stream.crc;
+    entry.size = stream.size;
+    end += quint64(crcAt(4) == stream.crc ? 4 : 0) + (entry.zip64Sizes ? 20 : 12);
     return true;
+}
+
+// Whether the data of the entry whose header `lost` (of `headerLength` bytes) starts at
+// `at` end within the file: a deflate stream that ends there, whatever follows it.
+bool dataEndWithin(QIODevice &file, const EntryRecord &lost, quint64 at, qsizetype headerLength)
+{
+    return lost.method == MethodDeflated && !(lost.flags & FlagEncrypted)
+        && deflateLength(file, qint64(at + quint64(headerLength))) >= 0;
 }
 
 // The place of the first local header at or after `from` that starts a whole entry; 0
@@ -199,7 +236,14 @@ Found scan(QIODevice &file)
         // A whole entry after it: this one's end is what cannot be found.
         const quint64 next = nextWholeEntry(file, at + 4);
         if (next == 0) {
-            found.cut = std::move(lost);
+            // Data that end within the file with what follows them damaged: the entry's
+            // end is what cannot be told, not the archive's.
+            if (dataEndWithin(file, lost, at, header.size())) {
+                found.endless.append(found.entries.size());
+                found.entries.append(lost);
+            } else {
+                found.cut = std::move(lost);
+            }
             break;
         }
         found.endless.append(found.entries.size());

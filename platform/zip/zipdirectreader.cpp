@@ -83,10 +83,13 @@ DataPlace recordedPlace(const ZipDirectReader::Place &place)
     return recorded;
 }
 
-// Marks the entries whose data overlap those of an entry before them, and those whose
-// place shows them damaged: they are never read.
-void markOverlaps(int fd, const QByteArray &records, std::span<ZipDirectReader::Place> places)
+// Marks the entries whose data overlap those of an entry before them (never read), and
+// those whose place shows them damaged (read only by sizes their data check by).
+void markOverlaps(ZipDirectReader::Directory &directory)
 {
+    const int fd = directory.fd;
+    const QByteArray &records = directory.bytes;
+    const std::span<ZipDirectReader::Place> places = directory.places;
     // Nearly every archive lists its entries in the order of their data, one after the
     // other: that is seen in one pass, without sorting (nor reading a local header).
     const auto recordedEnd = [](const ZipDirectReader::Place &place) {
@@ -117,15 +120,17 @@ void markOverlaps(int fd, const QByteArray &records, std::span<ZipDirectReader::
         }
         extents.push_back(extent);
     }
+    directory.headersInOrder.reserve(places.size());
+    for (const ZipOverlap::Extent &extent : extents)
+        directory.headersInOrder.push_back(extent.start);
+    std::sort(directory.headersInOrder.begin(), directory.headersInOrder.end());
     const ZipOverlap::Verdict verdict = ZipOverlap::judge(std::move(extents));
     for (const quint64 index : verdict.overlapping) {
         places[index].overlaps = true;
         places[index].direct = false;
     }
-    for (const quint64 index : verdict.damaged) {
+    for (const quint64 index : verdict.damaged)
         places[index].damaged = true;
-        places[index].direct = false;
-    }
 }
 
 } // namespace
@@ -143,6 +148,15 @@ void ZipDirectReader::Directory::giveBackBefore(quint64 index) const
     const bool all = index >= places.size();
     room->giveBack(all ? size_t(bytes.size()) : size_t(places[size_t(index)].nameAt - CentralHeaderSize));
     placesRoom->giveBack(size_t(std::min<quint64>(index, places.size())) * sizeof(Place));
+}
+
+quint64 ZipDirectReader::Directory::nextHeader(quint64 index) const
+{
+    const quint64 header = places[size_t(index)].header;
+    if (headersInOrder.empty())
+        return index + 1 < places.size() ? places[size_t(index) + 1].header : ~quint64(0);
+    const auto next = std::upper_bound(headersInOrder.begin(), headersInOrder.end(), header);
+    return next == headersInOrder.end() ? ~quint64(0) : *next;
 }
 
 std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory(const QString &path, const EndRecords &end)
@@ -191,7 +205,7 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
             && record.diskStart == 0 && place.header >= end.shift && place.header < end.directoryOffset;
     }
     directory->places = std::span<Place>(places, size_t(count));
-    markOverlaps(directory->fd, directory->bytes, directory->places);
+    markOverlaps(*directory);
     return directory;
 }
 
@@ -249,8 +263,7 @@ bool ZipDirectReader::loadHeader(quint64 index)
     m_extraLength = u16At(header + 28);
     m_extraStart = place.header + LocalHeaderSize + nameLength;
     m_dataStart = m_extraStart + m_extraLength;
-    m_headerSound = m_dataStart <= m_dataEnd && place.compressedSize <= m_dataEnd - m_dataStart
-        && (!m_checkHeaders || headerHoldsName(place, header));
+    m_headerSound = m_dataStart <= m_dataEnd && (!m_checkHeaders || headerHoldsName(place, header));
     return m_headerSound;
 }
 
@@ -266,7 +279,8 @@ bool ZipDirectReader::headerHoldsName(const Place &place, const char *header)
 
 bool ZipDirectReader::headerSound(quint64 index)
 {
-    return index < m_directory->places.size() && loadHeader(index);
+    return index < m_directory->places.size() && loadHeader(index)
+        && fitsBefore(m_directory->places[size_t(index)].compressedSize, m_dataEnd);
 }
 
 QByteArray ZipDirectReader::localExtra(quint64 index, quint16 tag)
@@ -282,11 +296,130 @@ int ZipDirectReader::read(quint64 index, const Sink &sink)
     const Place &place = m_directory->places[size_t(index)];
     if (!loadHeader(index))
         return ZipResult::WarnDataError;
+    if (!place.damaged && fitsBefore(place.compressedSize, m_dataEnd) && figuresAgree(place))
+        return readBy(place, sink);
+    return readInDoubt(index, sink);
+}
+
+int ZipDirectReader::readBy(const Place &place, const Sink &sink)
+{
     if (place.method == MethodStored)
         return readStored(place, sink);
     if (place.size <= WholeInflate && place.compressedSize <= Block)
         return inflateWhole(place, sink);
     return inflateStream(place, sink);
+}
+
+bool ZipDirectReader::fitsBefore(quint64 compressedSize, quint64 limit) const
+{
+    const quint64 end = std::min(limit, m_dataEnd);
+    return m_dataStart <= end && compressedSize <= end - m_dataStart;
+}
+
+bool ZipDirectReader::figuresAgree(const Place &place)
+{
+    const quint64 headerLength = m_dataStart - place.header;
+    const char *header = bytes(place.header, headerLength);
+    if (!header)
+        return false;
+    DataPlace local;
+    if (localHeaderPlace(QByteArray::fromRawData(header, qsizetype(headerLength)), local))
+        return local.method == place.method && local.crc == place.crc && local.compressedSize == place.compressedSize
+            && local.size == place.size;
+    if (!(place.flags & FlagDataDescriptor))
+        return true; // nothing else tells them
+    // The descriptor, with its signature or without, its sizes in four bytes or in eight.
+    const quint64 at = m_dataStart + place.compressedSize;
+    const quint64 length = std::min<quint64>(24, m_dataEnd - at);
+    const char *after = bytes(at, length);
+    if (!after)
+        return false;
+    const auto holds = [&place](const char *d, quint64 left) {
+        return (left >= 12 && u32At(d) == place.crc && u32At(d + 4) == place.compressedSize && u32At(d + 8) == place.size)
+            || (left >= 20 && u32At(d) == place.crc && (u32At(d + 4) | quint64(u32At(d + 8)) << 32) == place.compressedSize
+                && (u32At(d + 12) | quint64(u32At(d + 16)) << 32) == place.size);
+    };
+    return holds(after, length) || (length >= 4 && u32At(after) == DataDescriptorSignature && holds(after + 4, length - 4));
+}
+
+int ZipDirectReader::readInDoubt(quint64 index, const Sink &sink)
+{
+    const Place &place = m_directory->places[size_t(index)];
+    if (!loadHeader(index))
+        return ZipResult::WarnDataError;
+    // Nothing is made of a header that holds another name, whether or not headers are
+    // checked: its figures are not this entry's.
+    const qsizetype headerLength = qsizetype(m_dataStart - place.header);
+    const char *read = bytes(place.header, quint64(headerLength));
+    const QByteArray header = read ? QByteArray(read, headerLength) : QByteArray();
+    if (!localHeaderHoldsName(header, QByteArray::fromRawData(m_directory->bytes.constData() + place.nameAt, place.nameLength)))
+        return ZipResult::WarnDataError;
+    DataPlace local;
+    const bool figures = localHeaderPlace(header, local) && !(local.flags & FlagEncrypted);
+    const Sink check = [](const char *, qint64) { return true; };
+    const int byRecord = place.direct && !place.damaged && fitsBefore(place.compressedSize, m_dataEnd) ? readBy(place, check)
+                         : place.direct                                                               ? int(ZipResult::WarnDataError)
+                                                                                                      : int(ZipResult::WarnUnsupported);
+    if (byRecord == 0)
+        return readBy(place, sink);
+    // No further than the next entry's header: no byte is read for two entries.
+    const quint64 limit = m_directory->nextHeader(index);
+    Place own = place;
+    if (figures) {
+        own.method = local.method;
+        own.crc = local.crc;
+        own.compressedSize = local.compressedSize;
+        own.size = local.size;
+    }
+    const bool readable = own.method == MethodStored || own.method == MethodDeflated;
+    const bool differ = own.method != place.method || own.crc != place.crc || own.compressedSize != place.compressedSize
+        || own.size != place.size;
+    if (readable && differ && fitsBefore(own.compressedSize, limit) && readBy(own, check) == 0) {
+        const int warning = readBy(own, sink);
+        return warning ? warning : int(ZipResult::WarnRecordWrong);
+    }
+    const quint64 most = figures ? std::max(place.size, local.size) : place.size;
+    if (own.method == MethodDeflated && streamEnd(own, limit, most, own)) {
+        const int warning = readBy(own, sink);
+        return warning ? warning : int(ZipResult::WarnRecordWrong);
+    }
+    return byRecord;
+}
+
+int ZipDirectReader::readByHeader(quint64 index, const Sink &sink)
+{
+    return index < m_directory->places.size() && !m_directory->places[size_t(index)].overlaps ? readInDoubt(index, sink)
+                                                                                              : int(ZipResult::WarnUnsupported);
+}
+
+bool ZipDirectReader::streamEnd(const Place &place, quint64 limit, quint64 most, Place &found)
+{
+    const quint64 end = std::min(limit, m_dataEnd);
+    if (m_dataStart > end)
+        return false;
+    ZipInflater inflater;
+    quint32 crc = 0;
+    quint64 produced = 0;
+    bool stopped = false;
+    const auto out = [&](const char *data, qint64 size) {
+        produced += quint64(size);
+        crc = quint32(libdeflate_crc32(crc, data, size_t(size)));
+        return produced <= most;
+    };
+    quint64 done = 0;
+    while (m_dataStart + done < end && !inflater.ended()) {
+        const quint64 size = std::min(end - m_dataStart - done, Block);
+        const char *data = bytes(m_dataStart + done, size);
+        if (!data || !inflater.feed(data, qint64(size), out, stopped))
+            return false;
+        done += size;
+    }
+    if (!inflater.ended() || crc != place.crc)
+        return false;
+    found = place;
+    found.compressedSize = done - quint64(inflater.unused());
+    found.size = produced;
+    return true;
 }
 
 int ZipDirectReader::readStored(const Place &place, const Sink &sink)

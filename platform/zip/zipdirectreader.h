@@ -38,7 +38,9 @@ public:
         qsizetype nameAt = 0; // in the directory's bytes
         bool direct = false; // read here
         bool overlaps = false; // its data overlap an earlier entry's: it is never read
-        bool damaged = false; // its place shows it damaged: it is never read
+        // Its recorded size runs over the whole header of another entry (or it starts
+        // within another's data): it is read here only by figures its data check by.
+        bool damaged = false;
     };
     // The central directory with the archive it was read from, open for reading.
     struct Directory
@@ -51,12 +53,18 @@ public:
         // Gives back the memory of the records and places of the entries before `index`,
         // which none of its readers reads again (a listing that has passed them).
         void giveBackBefore(quint64 index) const;
+        // Where the next local header after the entry's lies in the file, whichever
+        // record lists it; ~0 when none does.
+        quint64 nextHeader(quint64 index) const;
 
         int fd = -1;
         std::unique_ptr<ZipBulkMemory> room; // holds the directory's bytes
         std::unique_ptr<ZipBulkMemory> placesRoom; // holds the places
         QByteArray bytes; // over `room`
         std::span<Place> places; // by index
+        // Every entry's local header in file order, where the records do not list them
+        // so (else empty).
+        std::vector<quint64> headersInOrder;
     };
     using Sink = std::function<bool(const char *data, qint64 size)>;
 
@@ -72,7 +80,8 @@ public:
     ZipDirectReader(const ZipDirectReader &) = delete;
     ZipDirectReader &operator=(const ZipDirectReader &) = delete;
 
-    // Whether the entry's data are read here.
+    // Whether the entry's data are read here (also those of an entry whose place shows
+    // it damaged, which only figures its data check by can read).
     bool takes(quint64 index) const;
     // Whether the entry's local header can be read (and, for a reader that checks
     // headers, agrees with the central directory); for entries read elsewhere too.
@@ -81,8 +90,15 @@ public:
     // or the header cannot be read. A view of the reader's buffer, valid until the
     // reader reads again.
     QByteArray localExtra(quint64 index, quint16 tag);
-    // As ZipArchiveReader::readEntry.
+    // As ZipArchiveReader::readEntry. Where the record's sizes run over another entry's
+    // header or do not fit the archive, or its figures differ from the local header's
+    // (or its sizes from its data descriptor's) and its data do not check by them, the
+    // entry is read by the local header's method, CRC and sizes, or as far as its
+    // deflate stream goes by itself, where its data check by those (WarnRecordWrong).
     int read(quint64 index, const Sink &sink);
+    // An entry whose record names a method not read here, read so by its local header's
+    // figures where those name one that is; else WarnUnsupported.
+    int readByHeader(quint64 index, const Sink &sink);
 
 private:
     // Reads the entry's local header, with as much of its data as a block holds.
@@ -90,6 +106,18 @@ private:
     // The file's bytes [from, from + size) in the buffer (read when not there yet, with
     // up to `ahead` bytes in all); null when the file does not hold them.
     const char *bytes(quint64 from, quint64 size, quint64 ahead = 0);
+    // The entry's data read by the sizes `place` gives.
+    int readBy(const Place &place, const Sink &sink);
+    // Whether the record's method, CRC and sizes agree with those the local header or
+    // (where the header leaves them to one) the data descriptor after the data hold.
+    bool figuresAgree(const Place &place);
+    // The entry read where its record's sizes are in doubt.
+    int readInDoubt(quint64 index, const Sink &sink);
+    // Whether the data end within the archive, before the next entry's header.
+    bool fitsBefore(quint64 compressedSize, quint64 limit) const;
+    // The sizes of the deflate stream that starts at the entry's data and ends by itself
+    // before `limit`, giving no more than `most` bytes that match the record's CRC.
+    bool streamEnd(const Place &place, quint64 limit, quint64 most, Place &found);
     int readStored(const Place &place, const Sink &sink);
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);

@@ -351,7 +351,7 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
     DataPlace header;
     readSharedFields(r, header);
     const quint16 nameLength = r.u16();
-    const quint16 extraLength = r.u16();
+    r.skip(2); // the extra fields' length
     const char *localName = r.here();
     r.skip(nameLength);
     // (Info-ZIP's -fz writes version 4.5 in the local header of a folder and 1.0 in the
@@ -366,6 +366,21 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
     // from the record.
     if (header.flags & FlagDataDescriptor)
         return true;
+    return localHeaderPlace(local, header) && header.crc == central.crc && header.compressedSize == central.compressedSize
+        && header.size == central.size;
+}
+
+bool localHeaderPlace(const QByteArray &local, DataPlace &header)
+{
+    Reader r(local);
+    if (r.u32() != LocalHeaderSignature)
+        return false;
+    readSharedFields(r, header);
+    const quint16 nameLength = r.u16();
+    const quint16 extraLength = r.u16();
+    r.skip(nameLength);
+    if (!r.ok() || (header.flags & FlagDataDescriptor))
+        return false;
     if (header.compressedSize == Max32 || header.size == Max32) {
         // A local header's field holds both sizes, the full size first.
         const QByteArray field = findExtra(r.bytes(extraLength), TagZip64);
@@ -378,7 +393,7 @@ bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const 
         if (!zip64.ok() || !r.ok())
             return false;
     }
-    return header.crc == central.crc && header.compressedSize == central.compressedSize && header.size == central.size;
+    return true;
 }
 
 bool localHeaderHoldsName(const QByteArray &local, const QByteArray &name)

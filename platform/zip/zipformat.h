@@ -210,6 +210,10 @@ bool readCentralPlace(Reader &r, DataPlace &place);
 // follows (the header's flag), its CRC and sizes are not compared: its writer did not
 // know them yet.
 bool localHeaderAgrees(const QByteArray &local, const DataPlace &central, const QByteArray &name);
+// The flags, method, time, CRC and sizes a whole local header holds (the sizes in its
+// zip64 field where it leaves them to one); false where a data descriptor follows it
+// (its writer did not know its CRC and sizes yet) or they cannot be read.
+bool localHeaderPlace(const QByteArray &local, DataPlace &header);
 // Whether a whole local header holds the name `name` of its entry's central record:
 // `local` holds the header with its name and extra fields. What else it holds copies the
 // record, which an entry is read by (as other readers read it): its data's CRC tells

@@ -44,3 +44,8 @@ bool ZipInflater::feed(const char *data, qint64 size, const Sink &sink, bool &st
     }
     return m_ok;
 }
+
+qint64 ZipInflater::unused() const
+{
+    return m_ended ? qint64(m_stream->z.avail_in) : 0;
+}

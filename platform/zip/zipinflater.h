@@ -22,6 +22,8 @@ public:
     bool feed(const char *data, qint64 size, const Sink &sink, bool &stopped);
     // The deflate stream has come to its end.
     bool ended() const { return m_ended; }
+    // Of the piece fed last, the bytes after the stream's end.
+    qint64 unused() const;
 
 private:
     struct Stream;

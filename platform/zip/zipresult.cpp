@@ -159,6 +159,10 @@ QString warningText(int code)
     case WarnEntryEndUnknown:
         return QStringLiteral("The end of the file's data cannot be found (the archive has lost its central directory); "
                               "the entry was not read.");
+    case WarnRecordWrong:
+        return QStringLiteral("The archive is damaged: the file's central directory record is wrong (its size, "
+                              "CRC or method). The file was read as its local header (or its data) tell, and its CRC "
+                              "matches.");
     case WarnDiskNotInserted:
         return QStringLiteral("This disk of the set was not inserted; the files that lie on it were not read.");
     case WarnEntryOnMissingDisk:

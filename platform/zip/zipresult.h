@@ -69,6 +69,9 @@ enum Warning : int {
     WarnDirectoryDamaged = 35, // the entries it cannot describe are read from their local headers
     WarnEntryCutShort = 36, // the archive (or its last piece) ends within the entry
     WarnEntryEndUnknown = 37, // read from its local header, the end of its data is nowhere told
+    // Its record's method, CRC or sizes are wrong: restored by those its local header (or
+    // its data's own end) gives, as its CRC shows them right.
+    WarnRecordWrong = 38,
     WarnDiskNotInserted = 40, // a disk of a set was asked for and not inserted
     WarnEntryOnMissingDisk = 41, // the entry lies on such a disk
 };

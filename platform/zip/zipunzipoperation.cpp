@@ -277,7 +277,7 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     const int warning = extract(reader, walk, workers, slot, planned.chosen, native);
     if (m_abort && !warning)
         return;
-    if (!warning && entry.isDirectory() && native == planned.native)
+    if (!ZipResult::isError(warning) && entry.isDirectory() && native == planned.native)
         m_folders[size_t(slot)] = FolderMade;
     workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
 }
@@ -401,9 +401,10 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     if (entry.isDirectory()) {
         // Read as a test reads it (its local header checked, any data it holds): a folder
         // entry the test calls damaged makes no folder.
-        if (const int warning = reader.readEntry(chosen.index, [](const char *, qint64) { return true; }))
-            return warning;
-        return walk.open(destination, outcome) < 0 ? refusal(outcome) : 0;
+        const int read = reader.readEntry(chosen.index, [](const char *, qint64) { return true; });
+        if (ZipResult::isError(read))
+            return read;
+        return walk.open(destination, outcome) < 0 ? refusal(outcome) : read;
     }
     const qsizetype cut = destination.lastIndexOf('/');
     const QByteArray parent = cut > 0 ? destination.left(cut) : QByteArray("/");
@@ -415,7 +416,7 @@ int ZipUnzipOperation::extract(const ZipArchiveReader &reader, ZipFolderWalk &wa
     const QByteArray name = destination.mid(cut + 1);
     if (entry.isSymLink()) {
         const int warning = extractLink(reader, chosen.index, folder, name);
-        if (!warning) {
+        if (!ZipResult::isError(warning)) {
             const std::lock_guard lock(m_linksMutex);
             m_links.insert(destination);
         }
@@ -434,15 +435,16 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
     // is then made under that name at once, without a detour through another name.
     QByteArray whole;
     bool fits = entry.size <= WholeEntry;
+    int read = 0; // the reading's warning: the file is written only when it is no error
     if (fits) {
-        const int warning = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
+        read = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
             fits = quint64(whole.size() + size) <= WholeEntry;
             if (fits)
                 whole.append(data, size);
             return fits && !m_abort;
         });
-        if (warning || m_abort)
-            return warning;
+        if (ZipResult::isError(read) || m_abort)
+            return read;
     }
     if (fits) {
         const mode_t mode = creationMode(entry);
@@ -454,7 +456,7 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
                 applyMetadata(fd, entry, mode, m_creationMask);
             const bool closed = ::close(fd) == 0;
             if (closed && written)
-                return 0;
+                return read;
             error = written ? errno : error;
             ::unlinkat(folder, name.constData(), 0);
             return writeFailure(error);
@@ -474,13 +476,12 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
         return writeFailure(errno);
     bool writeFailed = false;
     int writeError = 0;
-    int warning = 0;
     if (fits) {
         writeFailed = !writeAll(fd, whole.constData(), whole.size());
         writeError = errno;
     } else {
         quint64 done = 0;
-        warning = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
+        read = reader.readEntry(chosen.index, [&](const char *data, qint64 size) {
             if (!writeAll(fd, data, size)) {
                 writeFailed = true;
                 writeError = errno;
@@ -492,7 +493,7 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
             return !m_abort;
         });
     }
-    const bool sound = !warning && !writeFailed && !m_abort;
+    const bool sound = !ZipResult::isError(read) && !writeFailed && !m_abort;
     if (sound)
         applyMetadata(fd, entry, 0666, m_creationMask);
     if (::close(fd) != 0 && !writeFailed) {
@@ -501,13 +502,13 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
     }
     if (sound && !writeFailed) {
         if (::renameat(folder, partial.constData(), folder, name.constData()) == 0)
-            return 0;
+            return read;
         writeFailed = true;
         writeError = errno;
     }
     ::unlinkat(folder, partial.constData(), 0);
-    if (warning)
-        return warning;
+    if (ZipResult::isError(read))
+        return read;
     return m_abort && !writeFailed ? 0 : writeFailure(writeError);
 }
 
@@ -518,7 +519,7 @@ int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index
         target.append(data, size);
         return !m_abort && target.size() < PATH_MAX;
     });
-    if (warning || m_abort)
+    if (ZipResult::isError(warning) || m_abort)
         return warning;
     if (target.size() >= PATH_MAX)
         return ZipResult::WarnDataError; // no link target is that long
@@ -537,5 +538,5 @@ int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index
         ::unlinkat(folder, partial.constData(), 0);
         return ZipResult::WarnCannotWriteFile;
     }
-    return 0;
+    return warning;
 }

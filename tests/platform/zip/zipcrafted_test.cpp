@@ -318,8 +318,10 @@ TEST(ZipCraftedTest, EntryDataAreCheckedWhateverTheirSizeAndMethod)
 // holds another name is damaged (nothing is made from a name its header contradicts),
 // and the rest of the archive is read on. Where another copied field differs (method,
 // time, flags, CRC, sizes), the entry is read by its record, as unzip and 7-Zip read it,
-// and its data's CRC decides: sound data are restored, data that do not match the
-// record's CRC are damaged. Test and Restore reach the same verdict.
+// and its data's CRC decides: sound data are restored; data that do not check by the
+// record but by the header's method, CRC and sizes are restored and named as the
+// record's damage; data that check by neither are damaged. Test and Restore reach the
+// same verdict.
 TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
 {
     QTemporaryDir dir;
@@ -350,9 +352,10 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         {"other compressed size", changed(18, "\x01"), ZipResult::Success},
         {"encrypted in the header only", changed(6, "\x09"), ZipResult::Success},
         {"another version needed", changed(4, "\x3f"), ZipResult::Success},
-        // The record's copy damaged: its method or CRC does not fit the data.
-        {"other method in the record", changed(record + 10, QByteArray("\x08\x00", 2)), ZipResult::CompletedWithErrors},
-        {"other CRC in the record", changed(record + 16, "\x01"), ZipResult::CompletedWithErrors},
+        // The record's copy damaged: its method or CRC does not fit the data, which the
+        // local header's copy checks (the entry is restored and named).
+        {"other method in the record", changed(record + 10, QByteArray("\x08\x00", 2)), ZipResult::CompletedWithWarnings},
+        {"other CRC in the record", changed(record + 16, "\x01"), ZipResult::CompletedWithWarnings},
         {"other CRC in both", changed(14, "\x01").replace(record + 16, 1, "\x01"), ZipResult::CompletedWithErrors},
         {"CRC and sizes in a data descriptor", dataDescriptor, ZipResult::Success},
         {"data descriptor, the size known before", QByteArray(dataDescriptor).replace(22, 2, QByteArray(sound.mid(22, 2))),
@@ -382,7 +385,8 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         QFile::remove(restored);
         EXPECT_EQ(engine.StartUnzip(), c.test);
         EXPECT_EQ(warned, named);
-        EXPECT_EQ(QFileInfo::exists(restored) ? readFile(restored) : QByteArray(), c.test == ZipResult::Success ? text : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(restored) ? readFile(restored) : QByteArray(),
+                  c.test == ZipResult::CompletedWithErrors ? QByteArray() : text);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtAlgorithms>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -397,28 +398,36 @@ qsizetype headerOf(const QByteArray &bytes, const QByteArray &name, bool central
     return -1;
 }
 
-// The bit of the entry's compressed size in its record, or in its local header too.
-QByteArray withSizeFlipped(QByteArray bytes, const QByteArray &name, int bit, bool local)
+// Where a field of the central record lies; its local header holds it four bytes earlier.
+enum RecordField { Method = 10, Crc = 16, CompressedSize = 20, Size = 24 };
+
+// The bit of a field of the entry's record, or of its local header too; bit -1 is the
+// lowest bit the record's field has set (the field lowered).
+QByteArray withBitFlipped(QByteArray bytes, const QByteArray &name, RecordField field, int bit, bool local)
 {
     const qsizetype central = headerOf(bytes, name, true);
     EXPECT_GE(central, 0) << name.constData();
-    bytes[central + 20 + bit / 8] = char(bytes[central + 20 + bit / 8] ^ (1 << (bit % 8)));
+    if (bit < 0)
+        bit = qCountTrailingZeroBits(qFromLittleEndian<quint32>(bytes.constData() + central + field));
+    bytes[central + field + bit / 8] = char(bytes[central + field + bit / 8] ^ (1 << (bit % 8)));
     if (local) {
         const qsizetype header = headerOf(bytes, name, false);
         EXPECT_GE(header, 0) << name.constData();
-        bytes[header + 18 + bit / 8] = char(bytes[header + 18 + bit / 8] ^ (1 << (bit % 8)));
+        bytes[header + field - 2 + bit / 8] = char(bytes[header + field - 2 + bit / 8] ^ (1 << (bit % 8)));
     }
     return bytes;
 }
 
 } // namespace
 
-// A compressed size raised by one flipped bit, in the record alone or in the local header
-// too, runs over the whole local headers of the entries after it: that entry alone is
-// damaged, its neighbours restore byte for byte (as unzip and 7-Zip restore them), none is
-// called a zip bomb, and Test says what Restore says. In zip's, Python's and our own
-// archives.
-TEST_F(ZipOtherWriters, ADamagedSizeCostsOnlyItsEntry)
+// One bit flipped in an entry's central record (its compressed size raised or lowered,
+// its size, CRC or method), or in its local header too: the entry is restored byte for
+// byte where its data check by its local header's figures or by where its deflate
+// stream ends, and named as one whose record is wrong; where nothing checks (a stored
+// entry whose sizes are wrong in both copies) that entry alone is damaged. Its
+// neighbours restore byte for byte (as unzip and 7-Zip restore them), none is called a
+// zip bomb, and Test says what Restore says. In zip's, Python's and our own archives.
+TEST_F(ZipOtherWriters, ADamagedRecordCostsAtMostItsEntry)
 {
     const QString tree = path(QStringLiteral("small"));
     writeFile(tree + QStringLiteral("/a.txt"), sampleText(40, 7));
@@ -447,33 +456,46 @@ TEST_F(ZipOtherWriters, ADamagedSizeCostsOnlyItsEntry)
         QString archive;
         QString prefix;
         QString entry;
+        RecordField field;
         int bit;
         bool local;
+        bool restored; // else named damaged
     } cases[] = {
-        {"zip, record, +256", byZip, {}, "a.txt", 8, false},
-        {"zip, record, +2^30", byZip, {}, "a.txt", 30, false},
-        {"zip, record and header, +1024", byZip, {}, "a.txt", 10, true},
-        {"python, record, +2^16", byPython, {}, "a.txt", 16, false},
-        {"python, record and header, +512", byPython, {}, "a.txt", 9, true},
-        {"ours, record, +2048", ours, ourPrefix, "a.txt", 11, false},
-        {"ours, the second file, +128", ours, ourPrefix, "sub/b.txt", 7, false},
+        {"zip, record, +256", byZip, {}, "a.txt", CompressedSize, 8, false, true},
+        {"zip, record, +2^30", byZip, {}, "a.txt", CompressedSize, 30, false, true},
+        {"zip, record, lowered", byZip, {}, "a.txt", CompressedSize, -1, false, true},
+        {"zip, record, size +4", byZip, {}, "sub/b.txt", Size, 2, false, true},
+        {"zip, record, CRC", byZip, {}, "sub/b.txt", Crc, 17, false, true},
+        {"zip, record, method deflated to Deflate64", byZip, {}, "a.txt", Method, 0, false, true},
+        {"zip, record, stored entry +1", byZip, {}, "sub/c.bin", CompressedSize, 0, false, true},
+        {"zip, record and header, +1024", byZip, {}, "a.txt", CompressedSize, 10, true, true},
+        {"zip, record and header, stored entry +1024", byZip, {}, "sub/c.bin", CompressedSize, 10, true, false},
+        {"python, record, +2^16", byPython, {}, "a.txt", CompressedSize, 16, false, true},
+        {"python, record, size +1", byPython, {}, "sub/c.bin", Size, 0, false, true},
+        {"python, record and header, +512", byPython, {}, "a.txt", CompressedSize, 9, true, true},
+        {"ours, record, +2048", ours, ourPrefix, "a.txt", CompressedSize, 11, false, true},
+        {"ours, the second file, +128", ours, ourPrefix, "sub/b.txt", CompressedSize, 7, false, true},
+        {"ours, the second file, lowered", ours, ourPrefix, "sub/b.txt", CompressedSize, -1, false, true},
+        {"ours, size +16", ours, ourPrefix, "a.txt", Size, 4, false, true},
     };
     int number = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damage);
         const QString damaged = path(QStringLiteral("damaged%1.zip").arg(++number));
-        writeFile(damaged, withSizeFlipped(readFile(c.archive), (c.prefix + c.entry).toUtf8(), c.bit, c.local));
+        writeFile(damaged, withBitFlipped(readFile(c.archive), (c.prefix + c.entry).toUtf8(), c.field, c.bit, c.local));
         const QString out = damaged + QStringLiteral("-out");
         const Benched restored = extract(damaged, out);
-        EXPECT_EQ(restored.result, ZipResult::CompletedWithErrors) << restored.output.toStdString();
-        EXPECT_EQ(restored.warnings, QStringList(c.prefix + c.entry + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnDataError)))
+        EXPECT_EQ(restored.result, c.restored ? ZipResult::CompletedWithWarnings : ZipResult::CompletedWithErrors)
             << restored.output.toStdString();
-        QMap<QString, QByteArray> others;
+        const int warning = c.restored ? ZipResult::WarnRecordWrong : ZipResult::WarnDataError;
+        EXPECT_EQ(restored.warnings, QStringList(c.prefix + c.entry + QStringLiteral(": ") + ZipEngine::CodeText(1, warning)))
+            << restored.output.toStdString();
+        QMap<QString, QByteArray> expected;
         for (auto file = files.cbegin(); file != files.cend(); ++file) {
-            if (file.key() != c.entry)
-                others.insert(c.prefix + file.key(), file.value());
+            if (c.restored || file.key() != c.entry)
+                expected.insert(c.prefix + file.key(), file.value());
         }
-        EXPECT_EQ(filesOf(out), others);
+        EXPECT_EQ(filesOf(out), expected);
         EXPECT_TRUE(QFileInfo(out + u'/' + c.prefix + QStringLiteral("sub")).isDir());
         const Benched tested = test(damaged);
         EXPECT_EQ(tested.warnings, restored.warnings) << tested.output.toStdString();
@@ -481,8 +503,9 @@ TEST_F(ZipOtherWriters, ADamagedSizeCostsOnlyItsEntry)
 }
 
 // In an archive of thousands of entries, one compressed size raised far (over most of
-// the entries after it) or a little costs that entry alone.
-TEST_F(ZipOtherWriters, ADamagedSizeInALargeArchiveCostsOneEntry)
+// the entries after it) or a little, or lowered, costs no entry: the damaged one is
+// restored by its local header's size and named.
+TEST_F(ZipOtherWriters, ADamagedSizeInALargeArchiveCostsNoEntry)
 {
     const QString archive = path(QStringLiteral("many.zip"));
     ASSERT_EQ(run(TestEnvironment::python(),
@@ -494,18 +517,19 @@ TEST_F(ZipOtherWriters, ADamagedSizeInALargeArchiveCostsOneEntry)
                    archive})
                   .exitCode,
               0);
-    for (const int bit : {12, 20}) {
+    for (const int bit : {12, 20, -1}) {
         SCOPED_TRACE(bit);
         const QString damaged = path(QStringLiteral("many%1.zip").arg(bit));
-        writeFile(damaged, withSizeFlipped(readFile(archive), "f/0100.txt", bit, false));
+        writeFile(damaged, withBitFlipped(readFile(archive), "f/0100.txt", CompressedSize, bit, false));
         const QString out = damaged + QStringLiteral("-out");
         const Benched restored = extract(damaged, out);
-        EXPECT_EQ(restored.warnings, QStringList(QStringLiteral("f/0100.txt: ") + ZipEngine::CodeText(1, ZipResult::WarnDataError)))
+        EXPECT_EQ(restored.warnings, QStringList(QStringLiteral("f/0100.txt: ") + ZipEngine::CodeText(1, ZipResult::WarnRecordWrong)))
             << restored.output.left(2000).toStdString();
         const QMap<QString, QByteArray> files = filesOf(out);
-        EXPECT_EQ(files.size(), 2999);
-        EXPECT_EQ(files.value(QStringLiteral("f/0101.txt")), QByteArray("entry 101\n").repeated(101 % 7 + 1));
-        EXPECT_EQ(files.value(QStringLiteral("f/2999.txt")), QByteArray("entry 2999\n").repeated(2999 % 7 + 1));
+        EXPECT_EQ(files.size(), 3000);
+        for (const int i : {100, 101, 2999})
+            EXPECT_EQ(files.value(QStringLiteral("f/%1.txt").arg(i, 4, 10, QChar(u'0'))),
+                      (QByteArray("entry ") + QByteArray::number(i) + '\n').repeated(i % 7 + 1));
     }
 }
 
@@ -513,26 +537,35 @@ TEST_F(ZipOtherWriters, ADamagedSizeInALargeArchiveCostsOneEntry)
 // its data) that lost its central directory: deflated, BZip2, LZMA and stored entries
 // are each followed to their descriptor and restored, also with zip64 descriptors; an
 // entry whose descriptor is damaged is named as one whose end cannot be found, not as
-// cut short, and the entries after it are restored. Test says what Restore says.
+// cut short (the last one too), and the entries after it are restored. A deflated entry
+// whose descriptor's CRC checks its data, and a last one whose descriptor ends the file
+// with its sizes whole, are restored all the same (or named damaged where that CRC is
+// damaged too). Test says what Restore says.
 TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
 {
-    const QStringList names{QStringLiteral("deflated.txt"), QStringLiteral("bzip2.txt"), QStringLiteral("lzma.txt"),
-                            QStringLiteral("stored.bin")};
     const auto contentOf = [](const QString &name) { return name == QStringLiteral("stored.bin") ? noise(20000, 5) : sampleText(300, int(name.size())); };
     const struct
     {
         const char *form;
         bool zip64;
         const char *lostDescriptor; // the entry whose descriptor's signature is damaged
+        bool crcToo; // and the CRC after it
+        int warning; // what the entry is named, 0 where it is read all the same (its CRC checks its data)
+        QStringList names; // in the archive's order
     } cases[] = {
-        {"descriptors", false, nullptr},
-        {"zip64 descriptors", true, nullptr},
-        {"the BZip2 entry's descriptor damaged", false, "bzip2.txt"},
-        {"the LZMA entry's descriptor damaged", false, "lzma.txt"},
+        {"descriptors", false, nullptr, false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"zip64 descriptors", true, nullptr, false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the BZip2 entry's descriptor damaged", false, "bzip2.txt", false, ZipResult::WarnEntryEndUnknown, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the LZMA entry's descriptor damaged", false, "lzma.txt", false, ZipResult::WarnEntryEndUnknown, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the last entry's descriptor damaged, stored", false, "stored.bin", false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the last entry's descriptor damaged, deflated", false, "deflated.txt", false, 0, {"bzip2.txt", "stored.bin", "lzma.txt", "deflated.txt"}},
+        {"the first entry's descriptor damaged, deflated", false, "deflated.txt", false, 0, {"deflated.txt", "bzip2.txt", "lzma.txt", "stored.bin"}},
+        {"the last entry's descriptor and CRC damaged, deflated", false, "deflated.txt", true, ZipResult::WarnCrcError, {"bzip2.txt", "stored.bin", "lzma.txt", "deflated.txt"}},
     };
     int number = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.form);
+        const QStringList &names = c.names;
         const QString source = path(QStringLiteral("stream%1").arg(++number));
         for (const QString &name : names)
             writeFile(source + u'/' + name, contentOf(name));
@@ -546,11 +579,11 @@ TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
                             "    def __init__(self, f): self.f = f\n"
                             "    def write(self, b): return self.f.write(b)\n"
                             "    def flush(self): pass\n"
-                            "methods = [zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA, zipfile.ZIP_STORED]\n"
+                            "methods = {'deflated': zipfile.ZIP_DEFLATED, 'bzip2': zipfile.ZIP_BZIP2, 'lzma': zipfile.ZIP_LZMA, 'stored': zipfile.ZIP_STORED}\n"
                             "with open(sys.argv[3], 'wb') as out, zipfile.ZipFile(Pipe(out), 'w') as z:\n"
-                            "    for name, method in zip(sys.argv[4:], methods):\n"
+                            "    for name in sys.argv[4:]:\n"
                             "        info = zipfile.ZipInfo(name, (2020, 5, 6, 7, 8, 10))\n"
-                            "        info.compress_type = method\n"
+                            "        info.compress_type = methods[name.split('.')[0]]\n"
                             "        with z.open(info, 'w', force_zip64=sys.argv[2] == '1') as f:\n"
                             "            f.write(open(sys.argv[1] + '/' + name, 'rb').read())\n"),
              source, c.zip64 ? QStringLiteral("1") : QStringLiteral("0"), whole} + names);
@@ -568,10 +601,14 @@ TEST_F(ZipOtherWriters, AStreamedArchiveWithoutItsDirectoryIsReadEntryByEntry)
                 const qsizetype descriptor = bytes.lastIndexOf("PK\x07\x08", next < 0 ? bytes.size() : next);
                 ASSERT_GT(descriptor, header);
                 bytes[descriptor + 3] = 9;
-                warnings << name + QStringLiteral(": ") + ZipEngine::CodeText(1, ZipResult::WarnEntryEndUnknown);
-            } else {
-                expected.insert(name, contentOf(name));
+                if (c.crcToo)
+                    bytes[descriptor + 4] = char(bytes[descriptor + 4] ^ 1);
+                if (c.warning) {
+                    warnings << name + QStringLiteral(": ") + ZipEngine::CodeText(1, c.warning);
+                    continue;
+                }
             }
+            expected.insert(name, contentOf(name));
         }
         writeFile(cut, bytes);
         const QString out = cut + QStringLiteral("-out");

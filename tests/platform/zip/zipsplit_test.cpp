@@ -545,6 +545,21 @@ void putDisksAskedFor(ZipEngine &engine, SwappedDisks &disks, QList<int> &asked,
     });
 }
 
+// What an engine warns of: the names, and the warnings.
+struct Warned
+{
+    explicit Warned(ZipEngine &engine)
+    {
+        QObject::connect(&engine, &ZipEngine::Warning, [this](const QString &name, int warning) {
+            named << name;
+            warnings << warning;
+        });
+    }
+
+    QStringList named;
+    QSet<int> warnings;
+};
+
 // A backup spanned over three removable disks: each takes the next part under the
 // archive's name; the engine asks for disks 2 and 3 and about the disk that holds a
 // file, and goes on beside that file when told to. Our reader, opened on the first disk,
@@ -772,16 +787,11 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
             if (inserted)
                 disks.put(disk);
         });
-        QStringList named;
-        QSet<int> warnings;
-        QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int warning) {
-            named << name;
-            warnings << warning;
-        });
+        const Warned warned(reader);
         const int result = reader.StartUnzip();
         EXPECT_EQ(asked, c.asked);
         if (!c.missing) {
-            EXPECT_EQ(result, ZipResult::Success) << named.join(u'|').toStdString();
+            EXPECT_EQ(result, ZipResult::Success) << warned.named.join(u'|').toStdString();
             EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), restored + tree()}).exitCode, 0);
             continue;
         }
@@ -790,13 +800,13 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         EXPECT_EQ(readFile(restored + tree(QStringLiteral("a.txt"))), readFile(tree(QStringLiteral("a.txt"))));
         // Lying on disk 2: named, never restored from other bytes.
         for (const QString &lost : {QStringLiteral("sub/b.bin"), QStringLiteral("sub/deep/c.bin")}) {
-            EXPECT_FALSE(named.filter(lost).isEmpty()) << lost.toStdString() << ": " << named.join(u'|').toStdString();
+            EXPECT_FALSE(warned.named.filter(lost).isEmpty()) << lost.toStdString() << ": " << warned.named.join(u'|').toStdString();
             EXPECT_NE(readFile(restored + tree(lost)), readFile(tree(lost))) << lost.toStdString();
         }
         // As on a disk that was not inserted, the disk named by its number, not as damaged.
-        EXPECT_TRUE(named.contains(archive + QStringLiteral(" (disk 2)"))) << named.join(u'|').toStdString();
-        EXPECT_EQ(warnings, (QSet<int>{ZipResult::WarnDiskNotInserted, ZipResult::WarnEntryOnMissingDisk}))
-            << named.join(u'|').toStdString();
+        EXPECT_TRUE(warned.named.contains(archive + QStringLiteral(" (disk 2)"))) << warned.named.join(u'|').toStdString();
+        EXPECT_EQ(warned.warnings, (QSet<int>{ZipResult::WarnDiskNotInserted, ZipResult::WarnEntryOnMissingDisk}))
+            << warned.named.join(u'|').toStdString();
     }
 }
 
@@ -885,20 +895,15 @@ TEST_F(ZipSplitTest, ASpannedSetIsReadWithoutItsFirstDisk)
         reader.setExtractFolder(restored);
         asked.clear();
         offer(reader, c.offered, asked);
-        QStringList named;
-        QSet<int> warnings;
-        QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int warning) {
-            named << name;
-            warnings << warning;
-        });
+        const Warned warned(reader);
         const int result = reader.StartUnzip();
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(result == ZipResult::Success, !c.firstMissing) << result;
-        EXPECT_EQ(restoredFiles(restored, named), c.firstMissing ? onOthers : treeFiles());
+        EXPECT_EQ(restoredFiles(restored, warned.named), c.firstMissing ? onOthers : treeFiles());
         // The files of disk 1 are named as lying on a disk that was not inserted, not as damaged.
         if (c.firstMissing) {
-            EXPECT_TRUE(named.contains(archive + QStringLiteral(" (disk 1)"))) << named.join(u'|').toStdString();
-            EXPECT_EQ(warnings, (QSet<int>{ZipResult::WarnDiskNotInserted, ZipResult::WarnEntryOnMissingDisk}));
+            EXPECT_TRUE(warned.named.contains(archive + QStringLiteral(" (disk 1)"))) << warned.named.join(u'|').toStdString();
+            EXPECT_EQ(warned.warnings, (QSet<int>{ZipResult::WarnDiskNotInserted, ZipResult::WarnEntryOnMissingDisk}));
         }
     }
 }
