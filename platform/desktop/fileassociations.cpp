@@ -334,9 +334,11 @@ void removeType(const QString &typeName)
     removeFile(packagePath(typeName), pending().mimeDatabase);
 }
 
-void refresh()
+void refresh(Rebuild which)
 {
     PendingRefresh &state = pending();
+    if (which == Rebuild::All)
+        state.mimeDatabase = state.desktopDatabase = true;
     if (state.heldBy > 0)
         return;
     if (std::exchange(state.mimeDatabase, false))

@@ -41,7 +41,9 @@ void removeType(const QString &typeName);
 // the desktop database (update-desktop-database) after the program's desktop entry
 // changed, where those tools are installed. Nothing runs when no such file changed: the
 // functions above leave a file that already holds what they would write untouched.
-void refresh();
+// Rebuild::All rebuilds both databases whatever changed.
+enum class Rebuild { Changed, All };
+void refresh(Rebuild which = Rebuild::Changed);
 
 // Holds refresh() back while it lives, then refreshes once: registering several types
 // rebuilds each database at most once.
