@@ -2,11 +2,9 @@
 
 #include "platform/profile/checkedsave.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace {
 
@@ -180,22 +178,17 @@ void DesktopEntry::remove(const QString &key)
         m_keys.removeAt(i);
 }
 
-bool DesktopEntry::save(const QString &path) const
+QByteArray DesktopEntry::toBytes() const
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
     QString text = mainGroup + u'\n';
     for (const auto &[key, raw] : m_keys)
         text += key + u'=' + raw + u'\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return CheckedSave::commit(file);
+    return text.toUtf8();
+}
+
+bool DesktopEntry::save(const QString &path) const
+{
+    return CheckedSave::write(path, toBytes());
 }
 
 QString DesktopEntry::execLine(const QStringList &command)

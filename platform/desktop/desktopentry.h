@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -25,6 +26,8 @@ public:
     void setList(const QString &key, const QStringList &items);
     void remove(const QString &key);
 
+    // The file's text as save writes it.
+    QByteArray toBytes() const;
     // Writes the entry (creating its folder) through a temporary file.
     bool save(const QString &path) const;
 

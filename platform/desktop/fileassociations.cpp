@@ -12,10 +12,11 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <utility>
 
 namespace FileAssociations {
 
@@ -52,6 +53,54 @@ QString mimeAppsPath()
     return XdgFolders::configHome() + QStringLiteral("/mimeapps.list");
 }
 
+// The databases that files written since the last refresh() are part of, and how many
+// RefreshBatch objects hold refresh() back.
+struct PendingRefresh
+{
+    bool mimeDatabase = false;
+    bool desktopDatabase = false;
+    int heldBy = 0;
+};
+
+PendingRefresh &pending()
+{
+    static PendingRefresh state;
+    return state;
+}
+
+// Whether the regular file holds exactly the bytes: writing them would change nothing.
+bool holdsAlready(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != bytes.size())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
+// Writes the file unless it holds the bytes already; whether it holds them now. A file
+// written marks its database for the next refresh().
+bool writeChanged(const QString &path, const QByteArray &bytes, bool &database)
+{
+    if (holdsAlready(path, bytes))
+        return true;
+    if (!CheckedSave::write(path, bytes))
+        return false;
+    database = true;
+    return true;
+}
+
+bool saveDesktopEntry(const DesktopEntry &entry)
+{
+    return writeChanged(desktopEntryPath(), entry.toBytes(), pending().desktopDatabase);
+}
+
+void removeFile(const QString &path, bool &database)
+{
+    if (QFile::remove(path))
+        database = true;
+}
+
 // One file type of a package: its description and globs.
 struct MimePackage
 {
@@ -79,14 +128,10 @@ struct MimePackage
         return package;
     }
 
-    bool save(const QString &path, const QString &type) const
+    QByteArray toXml(const QString &type) const
     {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            return false;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        QXmlStreamWriter xml(&file);
+        QByteArray bytes;
+        QXmlStreamWriter xml(&bytes);
         xml.setAutoFormatting(true);
         xml.writeStartDocument();
         xml.writeDefaultNamespace(mimeNamespace);
@@ -99,11 +144,12 @@ struct MimePackage
             xml.writeAttribute(QStringLiteral("pattern"), pattern);
         }
         xml.writeEndDocument();
-        if (xml.hasError()) {
-            file.cancelWriting();
-            return false;
-        }
-        return CheckedSave::commit(file);
+        return bytes;
+    }
+
+    bool save(const QString &typeName) const
+    {
+        return writeChanged(packagePath(typeName), toXml(mimeType(typeName)), pending().mimeDatabase);
     }
 };
 
@@ -171,7 +217,7 @@ bool createType(const QString &typeName, const QString &description)
 {
     MimePackage package;
     package.comment = description;
-    return package.save(packagePath(typeName), mimeType(typeName));
+    return package.save(typeName);
 }
 
 bool setExtension(const QString &typeName, const QString &extension)
@@ -179,7 +225,7 @@ bool setExtension(const QString &typeName, const QString &extension)
     MimePackage package = MimePackage::load(packagePath(typeName));
     if (!package.globs.contains(glob(extension)))
         package.globs.append(glob(extension));
-    return package.save(packagePath(typeName), mimeType(typeName));
+    return package.save(typeName);
 }
 
 bool setOpenCommand(const QString &typeName, const QString &commandLine)
@@ -203,18 +249,23 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
     if (!types.contains(mimeType(typeName)))
         types.append(mimeType(typeName));
     entry.setList(QStringLiteral("MimeType"), types);
-    if (!entry.save(desktopEntryPath()))
+    if (!saveDesktopEntry(entry))
         return false;
 
     // The program becomes the first choice; the applications after it stay as fallbacks.
     QDir().mkpath(XdgFolders::configHome());
-    return Profile::rewrite(mimeAppsPath(), Profile::Missing::Create, [&](IniFile &list) {
+    bool unchanged = false;
+    const bool written = Profile::rewrite(mimeAppsPath(), Profile::Missing::Create, [&](IniFile &list) {
         const QString section = QStringLiteral("Default Applications");
-        QStringList ids = list.value(section, mimeType(typeName)).split(u';', Qt::SkipEmptyParts);
+        const QString type = mimeType(typeName);
+        QStringList ids = list.value(section, type).split(u';', Qt::SkipEmptyParts);
         ids.removeAll(desktopEntryId());
         ids.prepend(desktopEntryId());
-        return list.setValue(section, mimeType(typeName), ids.join(u';') + u';');
+        const QString value = ids.join(u';') + u';';
+        unchanged = list.contains(section, type) && list.value(section, type) == value;
+        return !unchanged && list.setValue(section, type, value);
     });
+    return written || unchanged;
 }
 
 bool setIcon(const QString &typeName, const QString &iconFile)
@@ -232,8 +283,11 @@ bool setIcon(const QString &typeName, const QString &iconFile)
             return false;
         sizeFolder = QStringLiteral("%1x%1").arg(size.width());
     }
-    removeIcon(typeName);
     const QString target = QStringLiteral("%1/%2/mimetypes/%3.%4").arg(iconThemeFolder(), sizeFolder, iconName(typeName), suffix);
+    QFile picture(file);
+    if (picture.open(QIODevice::ReadOnly) && holdsAlready(target, picture.readAll()))
+        return true;
+    removeIcon(typeName);
     return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(file, target);
 }
 
@@ -243,7 +297,7 @@ void removeExtension(const QString &typeName, const QString &extension)
         return;
     MimePackage package = MimePackage::load(packagePath(typeName));
     if (package.globs.removeAll(glob(extension)) > 0)
-        package.save(packagePath(typeName), mimeType(typeName));
+        package.save(typeName);
 }
 
 void removeIcon(const QString &typeName)
@@ -268,22 +322,40 @@ void removeOpenCommand(const QString &typeName)
     if (types.removeAll(type) == 0)
         return;
     if (types.isEmpty()) {
-        QFile::remove(desktopEntryPath());
+        removeFile(desktopEntryPath(), pending().desktopDatabase);
         return;
     }
     entry.setList(QStringLiteral("MimeType"), types);
-    entry.save(desktopEntryPath());
+    saveDesktopEntry(entry);
 }
 
 void removeType(const QString &typeName)
 {
-    QFile::remove(packagePath(typeName));
+    removeFile(packagePath(typeName), pending().mimeDatabase);
 }
 
-void refresh()
+void refresh(Rebuild which)
 {
-    runTool(QStringLiteral("update-mime-database"), XdgFolders::dataHome() + QStringLiteral("/mime"));
-    runTool(QStringLiteral("update-desktop-database"), XdgFolders::dataHome() + QStringLiteral("/applications"));
+    PendingRefresh &state = pending();
+    if (which == Rebuild::All)
+        state.mimeDatabase = state.desktopDatabase = true;
+    if (state.heldBy > 0)
+        return;
+    if (std::exchange(state.mimeDatabase, false))
+        runTool(QStringLiteral("update-mime-database"), XdgFolders::dataHome() + QStringLiteral("/mime"));
+    if (std::exchange(state.desktopDatabase, false))
+        runTool(QStringLiteral("update-desktop-database"), XdgFolders::dataHome() + QStringLiteral("/applications"));
+}
+
+RefreshBatch::RefreshBatch()
+{
+    ++pending().heldBy;
+}
+
+RefreshBatch::~RefreshBatch()
+{
+    --pending().heldBy;
+    refresh();
 }
 
 } // namespace FileAssociations

@@ -36,8 +36,24 @@ void removeIcon(const QString &typeName);
 void removeOpenCommand(const QString &typeName);
 void removeType(const QString &typeName);
 
-// Rebuilds the user's MIME and desktop databases with update-mime-database and
-// update-desktop-database, where those tools are installed.
-void refresh();
+// Rebuilds the user's databases that files written or removed since the last refresh
+// belong to: the MIME database (update-mime-database) after a type's package changed,
+// the desktop database (update-desktop-database) after the program's desktop entry
+// changed, where those tools are installed. Nothing runs when no such file changed: the
+// functions above leave a file that already holds what they would write untouched.
+// Rebuild::All rebuilds both databases whatever changed.
+enum class Rebuild { Changed, All };
+void refresh(Rebuild which = Rebuild::Changed);
+
+// Holds refresh() back while it lives, then refreshes once: registering several types
+// rebuilds each database at most once.
+class RefreshBatch
+{
+public:
+    RefreshBatch();
+    ~RefreshBatch();
+    RefreshBatch(const RefreshBatch &) = delete;
+    RefreshBatch &operator=(const RefreshBatch &) = delete;
+};
 
 } // namespace FileAssociations

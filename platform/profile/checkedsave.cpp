@@ -1,5 +1,7 @@
 #include "platform/profile/checkedsave.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace CheckedSave {
@@ -11,6 +13,20 @@ bool commit(QSaveFile &file)
         return false;
     }
     return file.commit();
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return commit(file);
 }
 
 } // namespace CheckedSave

@@ -1,6 +1,8 @@
 #pragma once
 
+class QByteArray;
 class QSaveFile;
+class QString;
 
 namespace CheckedSave {
 
@@ -11,5 +13,9 @@ namespace CheckedSave {
 // here first. On any error the save is cancelled, the old file stays and the result is
 // false.
 bool commit(QSaveFile &file);
+
+// Writes the bytes to the file (creating its folder) through a temporary file that
+// replaces it only when every byte reached the disk; the old file stays on failure.
+bool write(const QString &path, const QByteArray &bytes);
 
 } // namespace CheckedSave

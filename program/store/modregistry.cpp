@@ -64,7 +64,8 @@ void RemoveAssociate(const QString &AppTitle, const QString &FileExtension)
     FileAssociations::removeIcon(AppTitle);
     FileAssociations::removeOpenCommand(AppTitle);
     FileAssociations::removeType(AppTitle);
-    FileAssociations::refresh();
+    // The desktop hears of a removal even when there was nothing to remove.
+    FileAssociations::refresh(FileAssociations::Rebuild::All);
 }
 
 qint32 QueryValueEx(const RegistryKey &lhKey, const QString &szValueName, QVariant &vValue)

@@ -1,6 +1,7 @@
 #include "program/wizard/applicationoptions.h"
 
 #include "platform/desktop/desktopentry.h"
+#include "platform/desktop/fileassociations.h"
 #include "platform/desktop/shellintegration.h"
 #include "platform/desktop/trayicon.h"
 #include "platform/system/apppath.h"
@@ -123,6 +124,8 @@ void ApplicationOptions::chkServ_Click(bool ticked)
 
 void ApplicationOptions::chkAssociate_Click(bool ticked)
 {
+    // The desktop's databases are rebuilt once for the three types, not after each.
+    const FileAssociations::RefreshBatch refreshOnce;
     for (const FileType &type : FileTypes) {
         const QString typeName = QLatin1String(type.typeName);
         const QString extension = QLatin1String(type.extension);

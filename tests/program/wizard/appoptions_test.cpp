@@ -3,6 +3,7 @@
 #include "platform/desktop/fileassociations.h"
 #include "platform/desktop/xdgfolders.h"
 #include "platform/desktop/shellintegration.h"
+#include "platform/profile/inifile.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "program/store/appsettings.h"
 #include "program/store/modregistry.h"
@@ -16,6 +17,7 @@
 #include "program/wizard/frmappoptions.h"
 #include "program/wizard/frmtipofday.h"
 #include "tests/testmain/darkpalette.h"
+#include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/tiphover.h"
 
@@ -25,7 +27,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWindow>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +41,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -134,6 +140,130 @@ TEST_F(AppOptionsTest, AssociationsAreWhatXdgMimeReports)
     QFile kept(list);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().contains("text/plain=editor.desktop;"));
+}
+
+// The desktop's database tools replaced by stubs on PATH that note each run.
+class DatabaseToolStubs
+{
+public:
+    DatabaseToolStubs() : m_path(qgetenv("PATH"))
+    {
+        for (const QString tool : {"update-mime-database", "update-desktop-database"}) {
+            QFile stub(m_folder.filePath(tool));
+            if (stub.open(QIODevice::WriteOnly))
+                stub.write(QStringLiteral("#!/bin/sh\necho %1 >> '%2'\n").arg(tool, m_folder.filePath("runs")).toUtf8());
+            stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(m_folder.path()) + ':' + m_path);
+    }
+    ~DatabaseToolStubs() { qputenv("PATH", m_path); }
+    DatabaseToolStubs(const DatabaseToolStubs &) = delete;
+    DatabaseToolStubs &operator=(const DatabaseToolStubs &) = delete;
+
+    // The tools run since the last call, sorted.
+    QStringList runs()
+    {
+        QFile log(m_folder.filePath("runs"));
+        QStringList tools;
+        if (log.open(QIODevice::ReadOnly))
+            tools = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        log.remove();
+        tools.sort();
+        return tools;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_path;
+};
+
+// Every file the registration writes, with its modification time.
+QMap<QString, QDateTime> registrationFiles()
+{
+    QMap<QString, QDateTime> files;
+    QDirIterator it(XdgFolders::dataHome(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        files.insert(info.filePath(), info.lastModified());
+    }
+    const QFileInfo list(XdgFolders::configHome() + "/mimeapps.list");
+    files.insert(list.filePath(), list.lastModified());
+    return files;
+}
+
+// What each start does with the association box ticked: the page set up anew.
+void registerAsAtStart()
+{
+    ApplicationOptions page;
+    page.setProperty("chkAssociate", 1);
+}
+
+// A start with unchanged types writes no file and runs neither database tool; a file that
+// differs from what the registration writes is written again and only its database rebuilt.
+TEST_F(AppOptionsTest, ARegistrationRebuildsOnlyTheDatabasesOfTheFilesItChanged)
+{
+    DatabaseToolStubs tools;
+    const QStringList mimeTool{"update-mime-database"};
+    const QStringList desktopTool{"update-desktop-database"};
+    registerAsAtStart();
+    EXPECT_EQ(tools.runs(), desktopTool + mimeTool) << "once each for the three types";
+
+    // Times long past: a file written again would carry the present time.
+    const QDateTime past(QDate(2001, 2, 3), QTime(4, 5, 6));
+    for (const QString &path : registrationFiles().keys()) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(past, QFileDevice::FileModificationTime)) << qPrintable(path);
+    }
+    const QMap<QString, QDateTime> before = registrationFiles();
+    ASSERT_GE(before.size(), 6); // three packages, the desktop entry, the icon, mimeapps.list
+    registerAsAtStart();
+    EXPECT_EQ(tools.runs(), QStringList());
+    EXPECT_EQ(registrationFiles(), before);
+
+    const QString entryPath = FileAssociations::desktopEntryPath();
+    const auto writeEntry = [&](const QString &exec) {
+        DesktopEntry entry = DesktopEntry::load(entryPath);
+        entry.setValue("Exec", exec);
+        ASSERT_TRUE(entry.save(entryPath));
+    };
+    const struct
+    {
+        const char *change;
+        std::function<void()> make;
+        QStringList rebuilt;
+    } cases[] = {
+        {"the program moved", [&] { writeEntry("/opt/Old/Pendrel %f"); }, desktopTool},
+        {"the desktop entry deleted", [&] { QFile::remove(entryPath); }, desktopTool},
+        {"a package deleted", [] { QFile::remove(FileAssociations::packagePath("PendrelT")); }, mimeTool},
+        {"a package's extension dropped", [] { FileAssociations::removeExtension("PendrelL", ".ZVL"); }, mimeTool},
+        {"the default given to another program",
+         [] { Profile::writeString(XdgFolders::configHome() + "/mimeapps.list", "Default Applications",
+                                   "application/x-pendrel", "viewer.desktop;"); },
+         {}},
+    };
+    for (const auto &c : cases) {
+        c.make();
+        tools.runs();
+        registerAsAtStart();
+        EXPECT_EQ(tools.runs(), c.rebuilt) << c.change;
+        const DesktopEntry entry = DesktopEntry::load(entryPath);
+        EXPECT_EQ(DesktopEntry::splitExec(entry.value("Exec")), QStringList({QCoreApplication::applicationFilePath(), "%f"}))
+            << c.change;
+        EXPECT_EQ(entry.list("MimeType").size(), 3) << c.change;
+        for (const auto &[type, pattern] : {std::pair{"Pendrel", "*.zvb"}, {"PendrelT", "*.zvt"}, {"PendrelL", "*.zvl"}}) {
+            QFile package(FileAssociations::packagePath(type));
+            EXPECT_TRUE(package.open(QIODevice::ReadOnly) && package.readAll().contains(pattern)) << c.change << type;
+        }
+        EXPECT_TRUE(Profile::readString(XdgFolders::configHome() + "/mimeapps.list", "Default Applications",
+                                        "application/x-pendrel")
+                        .startsWith(FileAssociations::desktopEntryId() + ';'))
+            << c.change;
+    }
+
+    ApplicationOptions page;
+    page.setProperty("chkAssociate", 1);
+    page.setProperty("chkAssociate", 0);
+    EXPECT_EQ(tools.runs(), desktopTool + mimeTool) << "removing the three types";
 }
 
 TEST_F(AppOptionsTest, IntegrationWritesTheServiceMenuAndScriptAndRemovesOnlyThem)
