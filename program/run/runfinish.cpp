@@ -83,8 +83,14 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     // Where the previous backup was set aside, asked before the discard: with its disk
     // out of the drive it cannot be put back, and the run's record of it goes.
     const QString keptAside = operation == ZipEngine::ZipOperation ? PendingArchive::keptAs() : QString();
-    if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen))
-        PendingArchive::discard();
+    if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen)) {
+        // What has the archive's names and is not the run's stays, and is named.
+        const QStringList left = PendingArchive::discard();
+        if (m_RunOpen) {
+            for (const QString &line : left)
+                modCommon::Trace(line, false, true);
+        }
+    }
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
         return;

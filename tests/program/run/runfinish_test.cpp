@@ -517,6 +517,9 @@ TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
         EXPECT_EQ(status(), "Error");
         EXPECT_TRUE(recorder.boxes.contains(c.cancelledAt)) << recorder.boxes.join('\n').toStdString();
         EXPECT_EQ(contents(disk), other) << "the other backup's disk was changed";
+        EXPECT_TRUE(run.trace().contains("The file " + disk + "/Data.zip is not one the run wrote (its size and "
+                                         "bytes are those of no part it recorded): it is left as it is."))
+            << run.trace().join('\n').toStdString();
         EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
         EXPECT_TRUE(run.trace().contains("The previous backup is kept on disk 1 as Data1.zip"))
             << run.trace().join('\n').toStdString();
