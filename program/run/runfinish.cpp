@@ -13,6 +13,7 @@
 #include "program/run/archivemarks.h"
 #include "program/run/backup.h"
 #include "program/run/destinationpaths.h"
+#include "program/run/diskprompt.h"
 #include "program/run/modfolderfunctions.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/runresults.h"
@@ -409,6 +410,16 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     bDiskInserted = false;
     if (!m_RunOpen)
         return;
+    // A set on a disk that is never exchanged (its test): its missing parts by their names,
+    // looked for again at OK.
+    if (const QStringList missing = XZip->MissingParts(); !missing.isEmpty()) {
+        QString prompt = DiskPrompt::missingParts(missing, XZip->ArchivePath());
+        if (const QString refusal = XZip->DiskRefusal(); !refusal.isEmpty())
+            prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
+        bDiskInserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
+                        MsgBoxStyle::OK;
+        return;
+    }
     if (XZip->ActiveOperation() == ZipEngine::ZipOperation)
         m_SpanDisk = std::max(m_SpanDisk, lDiskNumber);
     const bool native = WritesNatively();
