@@ -459,8 +459,8 @@ bool putBack(const QString &aside, const QString &archive, QString &keptAs)
 // Puts right on the disk in the drive what a run writing in place left there: of what
 // has the archive's names, only the run's own parts go, and the old archive the run moved
 // to its copy gets its name back where it lies, only while that name is free. `lines` say
-// what was left as it is, and why. Whether it is done (the old archive, where it lies,
-// has its name again).
+// what was left as it is, and why. Whether nothing is left to do: the old archive, where
+// it lies, has its name again, or keeps its copy's because another file has that name.
 bool undoInPlace(const QString &archive, const QString &copy, const QMap<int, WrittenPart> &parts, QStringList &lines)
 {
     const Clearing clearing = removeWrittenParts(archive, parts);
@@ -468,12 +468,18 @@ bool undoInPlace(const QString &archive, const QString &copy, const QMap<int, Wr
         lines << QStringLiteral("The file ") + other +
                      QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it recorded): "
                                     "it is left as it is.");
-    const int error = clearing.removed ? moveSet(copy, archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree) : EBUSY;
-    if (error == EEXIST && !clearing.others.isEmpty())
+    if (!clearing.removed) {
+        if (exists(copy))
+            lines << keptText(copy);
+        return false;
+    }
+    const int error = moveSet(copy, archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+    const bool taken = error == EEXIST && !clearing.others.isEmpty();
+    if (taken)
         lines << keptText(copy) + QStringLiteral(": its name is another file's.");
     else if (error != 0)
         lines << keptText(copy);
-    return error == 0;
+    return error == 0 || taken;
 }
 
 // An old archive a run of this configuration set aside and never settled (it kept no
