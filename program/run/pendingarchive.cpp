@@ -68,6 +68,31 @@ struct WrittenPart
     QByteArray digest;
 };
 
+// The parts as the journal keeps them: each part's size, ":" and the hexadecimal SHA-256
+// of its bytes, in the order of their numbers, joined by ",".
+QString partsText(const QMap<int, WrittenPart> &parts)
+{
+    QStringList texts;
+    for (const WrittenPart &part : parts)
+        texts << QString::number(part.size) + u':' + QString::fromLatin1(part.digest.toHex());
+    return texts.join(u',');
+}
+
+QMap<int, WrittenPart> partsFrom(const QString &text)
+{
+    QMap<int, WrittenPart> parts;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool sized = false;
+        const qint64 size = part.section(u':', 0, 0).toLongLong(&sized);
+        const QByteArray digest = QByteArray::fromHex(part.section(u':', 1, 1).toLatin1());
+        if (sized && digest.size() == 32)
+            parts.insert(int(parts.size()) + 1, {size, digest});
+    }
+    return parts;
+}
+
+// Whether the file at `path` is a regular file with the size and bytes of one of the
+// parts; opened without waiting or following a link.
 bool isWrittenPart(const QString &path, const QMap<int, WrittenPart> &parts)
 {
     const QFileInfo info(path);
@@ -88,18 +113,30 @@ bool isWrittenPart(const QString &path, const QMap<int, WrittenPart> &parts)
     return false;
 }
 
+// What was found under the archive's names on the disk in the drive.
+struct Clearing
+{
+    // No part of the run is left under them.
+    bool removed = true;
+    // The files there that are none of the run's parts, left as they are.
+    QStringList others;
+};
+
 // Removes what of the run's parts has the archive's names on the disk in the drive
-// (the archive, and the parts of a set spanned on a disk never exchanged). True when no
-// part of the run is left under them.
-bool removeWrittenParts(const QString &archive, const QMap<int, WrittenPart> &parts)
+// (the archive, and the parts of a set spanned on a disk never exchanged); any other file
+// under them stays.
+Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart> &parts)
 {
     QStringList names{archive};
     names << ArchiveName::existingPieces(archive).values();
-    bool removed = true;
-    for (const QString &name : names)
+    Clearing clearing;
+    for (const QString &name : names) {
         if (isWrittenPart(name, parts))
-            removed = QFile::remove(name) && removed;
-    return removed;
+            clearing.removed = QFile::remove(name) && clearing.removed;
+        else if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            clearing.others << name;
+    }
+    return clearing;
 }
 
 struct Run
@@ -420,6 +457,32 @@ bool putBack(const QString &aside, const QString &archive, QString &keptAs)
     return !keptAs.isEmpty();
 }
 
+// Puts right on the disk in the drive what a run writing in place left there: of what
+// has the archive's names, only the run's own parts go, and the old archive the run moved
+// to its copy gets its name back where it lies, only while that name is free. `lines` say
+// what was left as it is, and why. Whether nothing is left to do: the old archive, where
+// it lies, has its name again, or keeps its copy's because another file has that name.
+bool undoInPlace(const QString &archive, const QString &copy, const QMap<int, WrittenPart> &parts, QStringList &lines)
+{
+    const Clearing clearing = removeWrittenParts(archive, parts);
+    for (const QString &other : clearing.others)
+        lines << QStringLiteral("The file ") + other +
+                     QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it recorded): "
+                                    "it is left as it is.");
+    if (!clearing.removed) {
+        if (exists(copy))
+            lines << keptText(copy);
+        return false;
+    }
+    const int error = moveSet(copy, archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+    const bool taken = error == EEXIST && !clearing.others.isEmpty();
+    if (taken)
+        lines << keptText(copy) + QStringLiteral(": its name is another file's.");
+    else if (error != 0)
+        lines << keptText(copy);
+    return error == 0 || taken;
+}
+
 // An old archive a run of this configuration set aside and never settled (it kept no
 // journal, or could not move it on) gets its name back, or where another archive has that
 // now, the next free numbered copy. It is never deleted: whether that run put its own
@@ -662,11 +725,9 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
     }
     if (!temporary.isEmpty())
         ArchiveName::removeSet(temporary);
-    if (aside && exists(copy)) {
-        ArchiveName::removeSet(archive);
-        if (moveSet(copy, archive, Order::PiecesFirst) != 0)
-            lines << keptText(copy);
-    }
+    // Written in place: what has the archive's names may be another's since the run ended.
+    if (aside && exists(copy))
+        undoInPlace(archive, copy, partsFrom(read("Parts")), lines);
     if (exists(archive))
         lines << QStringLiteral("The archive ") + archive + QStringLiteral(" is as it was before the run.");
     return true;
@@ -1033,15 +1094,20 @@ void end()
 void partWritten(int number, qint64 size, const QByteArray &digest)
 {
     Run &run = current();
-    if (run.stage == Run::Writing && run.plan.inPlace)
-        run.parts.insert(number, {size, digest});
+    if (run.stage != Run::Writing || !run.plan.inPlace)
+        return;
+    run.parts.insert(number, {size, digest});
+    // Kept in the journal too: the next start removes after a run cut short only what
+    // the run wrote.
+    record({{"Parts", partsText(run.parts)}});
 }
 
-void discard()
+QStringList discard()
 {
     Run &run = current();
+    QStringList lines;
     if (run.stage != Run::Writing)
-        return;
+        return lines;
     bool cleared = true;
     if (!run.plan.inPlace) {
         cleared = ArchiveName::removeSet(run.writePath);
@@ -1049,8 +1115,7 @@ void discard()
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the
         // old archive gets its name back only where it lies, and only while that is free.
-        cleared = removeWrittenParts(run.plan.archive, run.parts) &&
-                  moveSet(run.plan.copy, run.plan.archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree) == 0;
+        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.parts, lines);
     }
     if (cleared) {
         finish();
@@ -1058,6 +1123,7 @@ void discard()
         // The folder has gone (a disk taken out): the next start puts it right.
         run = Run();
     }
+    return lines;
 }
 
 QString shownName(const QString &path)

@@ -122,8 +122,8 @@ void partWritten(int number, qint64 size, const QByteArray &digest);
 // Forgets the pending archive after a run that did not succeed: its temporary files go,
 // the old archive keeps (or, written in place, gets back) its name. Written in place, only
 // the parts this run wrote go, told by their size and bytes; a file of another backup
-// on the disk in the drive stays as it is.
-void discard();
+// on the disk in the drive stays as it is, and the lines returned say so.
+QStringList discard();
 
 // Puts right what runs that never ended left behind, for the configuration files in
 // these folders: a commit under way is finished, any other left-over is removed or put

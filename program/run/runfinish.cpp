@@ -13,6 +13,7 @@
 #include "program/run/archivemarks.h"
 #include "program/run/backup.h"
 #include "program/run/destinationpaths.h"
+#include "program/run/diskprompt.h"
 #include "program/run/modfolderfunctions.h"
 #include "program/run/pendingarchive.h"
 #include "program/run/runresults.h"
@@ -83,8 +84,14 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     // Where the previous backup was set aside, asked before the discard: with its disk
     // out of the drive it cannot be put back, and the run's record of it goes.
     const QString keptAside = operation == ZipEngine::ZipOperation ? PendingArchive::keptAs() : QString();
-    if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen))
-        PendingArchive::discard();
+    if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen)) {
+        // What has the archive's names and is not the run's stays, and is named.
+        const QStringList left = PendingArchive::discard();
+        if (m_RunOpen) {
+            for (const QString &line : left)
+                modCommon::Trace(line, false, true);
+        }
+    }
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
         return;
@@ -403,6 +410,16 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     bDiskInserted = false;
     if (!m_RunOpen)
         return;
+    // A set on a disk that is never exchanged (its test): its missing parts by their names,
+    // looked for again at OK.
+    if (const QStringList missing = XZip->MissingParts(); !missing.isEmpty()) {
+        QString prompt = DiskPrompt::missingParts(missing, XZip->ArchivePath());
+        if (const QString refusal = XZip->DiskRefusal(); !refusal.isEmpty())
+            prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
+        bDiskInserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
+                        MsgBoxStyle::OK;
+        return;
+    }
     if (XZip->ActiveOperation() == ZipEngine::ZipOperation)
         m_SpanDisk = std::max(m_SpanDisk, lDiskNumber);
     const bool native = WritesNatively();

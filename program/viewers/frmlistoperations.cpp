@@ -1,10 +1,10 @@
 #include "program/viewers/frmlist.h"
 
 #include "platform/dialogs/msgboxstyle.h"
-#include "platform/system/shownname.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "program/run/diskprompt.h"
 #include "program/ui/inputbox.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/viewers/frmresults.h"
@@ -258,10 +258,7 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
                                     : QStringLiteral("Please insert disk #") + QString::number(lDiskNumber);
     // A set on a disk that is never exchanged: its missing parts by their names.
     if (const QStringList missing = xZip->MissingParts(); !missing.isEmpty())
-        text = QStringLiteral("These parts of the archive are not in its folder: ")
-            + ShownName::escaped(missing.join(QStringLiteral(", "))) + QStringLiteral(".\r\n\r\nCopy them into ")
-            + ShownName::escaped(QFileInfo(xZip->ArchivePath()).absolutePath())
-            + QStringLiteral(" and press OK; Cancel reads what the other parts hold.");
+        text = DiskPrompt::missingParts(missing, xZip->ArchivePath());
     // The disk in place was not the one asked for: why.
     if (const QString refusal = xZip->DiskRefusal(); !refusal.isEmpty())
         text = refusal + QStringLiteral("\r\n\r\n") + text;

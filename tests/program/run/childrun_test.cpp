@@ -4,6 +4,7 @@
 #include "platform/profile/inifile.h"
 #include "platform/system/filelock.h"
 #include "program/run/archivename.h"
+#include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
@@ -551,6 +552,91 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
     EXPECT_EQ(child.stored("Prune", "Backup", "Status"), "OK");
     EXPECT_NE(child.stored("Prune", "When", "LastSuccessful"), lastSuccess);
 }
+
+// A run spanning a fixed disk (Always span), killed while it asks for its third part; then
+// another program puts a file of its own where the run had written one of its parts. The
+// next start removes only the files whose size and bytes the run recorded, leaves that
+// file byte for byte as it is and says so; the previous archive gets its name back where
+// that name is free, else stays as the numbered copy the run had moved it to, and the log
+// says why.
+struct PlantedFile
+{
+    const char *name;
+    const char *planted; // the part's name another program's file takes
+    bool oldBack;        // the previous archive has its name again
+};
+
+class ChildKilledSpan : public ChildRunTest, public ::testing::WithParamInterface<PlantedFile>
+{
+};
+
+TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
+{
+    const PlantedFile &point = GetParam();
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    RunFiles::write(source + "/first.txt", "the first generation");
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, dest, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Span"));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    ASSERT_EQ(listing(dest), QStringList{"Data.zip"});
+    const QByteArray previous = RunFiles::read(dest + "/Data.zip");
+
+    // Put into the program started next: the first one had none.
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    RunFiles::write(source + "/big.bin", RunFiles::noise(300 << 10));
+    child.handOver(source);
+    child.makeDue("Span");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("Please insert disk #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    child.kill();
+    ASSERT_EQ(listing(dest), QStringList({"Data.z02", "Data.zip", "Data1.zip"}));
+    ASSERT_EQ(RunFiles::read(dest + "/Data1.zip"), previous);
+    ASSERT_TRUE(QFile::remove(dest + '/' + point.planted));
+    const QByteArray planted = "another program's file, written after the run was cut short";
+    RunFiles::write(dest + '/' + point.planted, planted);
+    child.handOver(dest + '/' + point.planted);
+
+    manualOnly(child.configuration("Span"));
+    child.setOption("RequiredDelay", "60");
+    ASSERT_TRUE(child.start());
+    const QString cutShort = "The backup " + child.configuration("Span") + " did not finish: the program ended during its run.";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
+                                      TestEnvironment::HangGuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    child.stop();
+    EXPECT_FALSE(QFileInfo::exists(child.configuration("Span") + ".run"));
+    EXPECT_EQ(RunFiles::read(dest + '/' + point.planted), planted);
+    // The run's other part is gone, the previous archive under its name or its copy's.
+    const QString oldName = point.oldBack ? "Data.zip" : "Data1.zip";
+    QStringList left{point.planted, oldName};
+    left.sort();
+    EXPECT_EQ(listing(dest), left);
+    EXPECT_EQ(RunFiles::read(dest + '/' + oldName), previous);
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The file " + dest + '/' + point.planted +
+                                " is not one the run wrote (its size and bytes are those of no part it recorded): "
+                                "it is left as it is."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, point.oldBack ? "The archive " + dest + "/Data.zip is as it was before the run."
+                                          : "The previous archive is kept as " + dest +
+                                                "/Data1.zip: its name is another file's."))
+        << log.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ChildKilledSpan,
+                         ::testing::Values(PlantedFile{"AtALaterPartsName", "Data.z02", true},
+                                           PlantedFile{"AtTheArchivesName", "Data.zip", false}),
+                         [](const ::testing::TestParamInfo<PlantedFile> &info) { return std::string(info.param.name); });
 
 // A run whose journal cannot be written (the configuration folder's disk is full) still
 // runs, without a journal: it says why, its new split set takes the old one's place

@@ -2,6 +2,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "program/mainwindow/frmmain.h"
+#include "program/run/archivename.h"
 #include "program/run/backup.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
@@ -517,9 +518,67 @@ TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
         EXPECT_EQ(status(), "Error");
         EXPECT_TRUE(recorder.boxes.contains(c.cancelledAt)) << recorder.boxes.join('\n').toStdString();
         EXPECT_EQ(contents(disk), other) << "the other backup's disk was changed";
+        EXPECT_TRUE(run.trace().contains("The file " + disk + "/Data.zip is not one the run wrote (its size and "
+                                         "bytes are those of no part it recorded): it is left as it is."))
+            << run.trace().join('\n').toStdString();
         EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
         EXPECT_TRUE(run.trace().contains("The previous backup is kept on disk 1 as Data1.zip"))
             << run.trace().join('\n').toStdString();
+    }
+}
+
+// A set spanned over one fixed disk (Always span) whose second part has gone from its
+// folder when the run tests it: the run names the missing part by its file name and the
+// folder to copy it into, not a disk to insert; OK looks again, and with the part back the
+// test passes. Cancel reads what the other parts hold, and the run fails.
+TEST_F(RunFinishTest, ATestedSetOnAFixedDiskAsksForItsMissingPartsByName)
+{
+    const QString prompt = "These parts of the archive are not in its folder: Data.z02.\r\n\r\nCopy them into " + dest +
+                           " and press OK; Cancel reads what the other parts hold.";
+    struct Case
+    {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        bool copiedBack;
+        QString status;
+    };
+    const Case cases[] = {{"copied back, OK", QMessageBox::Ok, true, "OK"},
+                          {"Cancel", QMessageBox::Cancel, false, "Error"}};
+    write(source + "/one.bin", noise(150 * 1024));
+    run.addSource(source);
+    splitSmall();
+    general()->setAutoVerify(1);
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanAlways(true);
+    run.setDestination(dest, "Data.zip", 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        ArchiveName::removeSet(dest + "/Data.zip");
+        {
+            MessageRecorder writing; // each next part is asked for: OK
+            writing.answers = QList<QMessageBox::StandardButton>(4, QMessageBox::Ok);
+            run.window->DoBackup();
+            ASSERT_TRUE(run.window->RunOpen()) << writing.boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        }
+        ASSERT_EQ(listing(dest), QStringList({"Data.z02", "Data.z03", "Data.zip"}));
+        const QString aside = m_dir.filePath("Data.z02");
+        ASSERT_TRUE(QFile::rename(dest + "/Data.z02", aside));
+        MessageRecorder recorder;
+        recorder.answers = {c.answer};
+        recorder.onBox = [&](const QString &box) {
+            if (box == prompt && c.copiedBack) {
+                ASSERT_TRUE(QFile::rename(aside, dest + "/Data.z02"));
+            }
+        };
+        run.window->tmrVerify_Timer();
+        EXPECT_FALSE(run.window->RunOpen());
+        ASSERT_FALSE(recorder.boxes.isEmpty());
+        EXPECT_EQ(recorder.boxes.first(), prompt);
+        EXPECT_EQ(recorder.boxes.filter("Please insert disk").size(), 0) << recorder.boxes.join('\n').toStdString();
+        EXPECT_EQ(status(), c.status) << recorder.boxes.join('\n').toStdString();
+        QFile::rename(aside, dest + "/Data.z02");
     }
 }
 
