@@ -727,7 +727,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         ArchiveName::removeSet(temporary);
     // Written in place: what has the archive's names may be another's since the run ended.
     if (aside && exists(copy))
-        undoInPlace(archive, copy, partsFrom(read("Parts")), lines);
+        undoInPlace(archive, copy, partsFrom(read("WrittenPieces")), lines);
     if (exists(archive))
         lines << QStringLiteral("The archive ") + archive + QStringLiteral(" is as it was before the run.");
     return true;
@@ -1099,7 +1099,7 @@ void partWritten(int number, qint64 size, const QByteArray &digest)
     run.parts.insert(number, {size, digest});
     // Kept in the journal too: the next start removes after a run cut short only what
     // the run wrote.
-    record({{"Parts", partsText(run.parts)}});
+    record({{"WrittenPieces", partsText(run.parts)}});
 }
 
 QStringList discard()
