@@ -1,5 +1,7 @@
 #include "platform/zip/zipsplitset.h"
 
+#include "platform/profile/filedigest.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/driveinfo.h"
 #include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipcutarchive.h"
@@ -584,12 +586,12 @@ void ZipSplitSet::noteDiskStarts(const EndRecords &end)
 
 QString ZipSplitSet::partRefusal(const QString &path, int index) const
 {
-    QFile part(path);
-    if (!part.open(QIODevice::ReadOnly))
+    // Whatever else is at the part's name (a named pipe) is never waited on.
+    QFile part;
+    if (!SharedFolderFile::openForReading(part, path))
         return QStringLiteral("This disk holds no part of this set.");
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    digest.addData(&part);
-    const qsizetype copied = m_copiedDigests.indexOf(digest.result());
+    const QByteArray digest = FileDigest::of(part).sha256;
+    const qsizetype copied = digest.isEmpty() ? -1 : m_copiedDigests.indexOf(digest);
     if (copied >= 0)
         return QStringLiteral("This is disk %1 of this set.").arg(copied + 1);
     part.seek(0);
@@ -630,8 +632,8 @@ int ZipSplitSet::diskHeld(QFile &part, bool marked, int index) const
 
 bool ZipSplitSet::copyPart(const QString &path, int index)
 {
-    QFile part(path);
-    if (!part.open(QIODevice::ReadOnly))
+    QFile part;
+    if (!SharedFolderFile::openForReading(part, path))
         return false;
     Piece &piece = m_pieces[index];
     piece.file = m_copies->fileName();

@@ -1,5 +1,6 @@
 #include "platform/zip/zipsplitsink.h"
 
+#include "platform/profile/filedigest.h"
 #include "platform/system/driveinfo.h"
 #include "platform/zip/zipformat.h"
 
@@ -231,12 +232,13 @@ int ZipSplitSink::earlierPartHeld() const
     const QFileInfo part(partPath());
     if (!part.isFile())
         return 0;
+    QByteArray held; // read once a part has the file's size
     for (size_t i = 0; i < m_finishedParts.size(); ++i) {
         if (m_finishedParts[i].size != part.size())
             continue;
-        QFile file(part.absoluteFilePath());
-        QCryptographicHash digest(QCryptographicHash::Sha256);
-        if (file.open(QIODevice::ReadOnly) && digest.addData(&file) && digest.result() == m_finishedParts[i].digest)
+        if (held.isEmpty() && (held = FileDigest::of(part.absoluteFilePath()).sha256).isEmpty())
+            return 0;
+        if (held == m_finishedParts[i].digest)
             return int(i) + 1;
     }
     return 0;
@@ -270,10 +272,9 @@ bool ZipSplitSink::commit()
     if (!only.open(QIODevice::ReadWrite) || only.write(marker, 4) != 4 || !only.flush())
         return false;
     // A part spanned on a disk is known by its bytes, the mark among them.
-    if (m_layout != Split && only.seek(0)) {
-        QCryptographicHash digest(QCryptographicHash::Sha256);
-        if (digest.addData(&only))
-            m_changer.partWritten(1, only.size(), digest.result());
+    if (m_layout != Split) {
+        if (const FileDigest::Digest digest = FileDigest::of(only); digest.valid())
+            m_changer.partWritten(1, digest.size, digest.sha256);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/disc/discengine.h"
+#include "platform/profile/filedigest.h"
 #include "platform/system/apppath.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipsplitsink.h"
@@ -23,7 +24,6 @@
 #include "program/ui/windowhelpers.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -290,8 +290,7 @@ int RunDiscStep::DiscPartHeld()
         const std::unique_ptr<QIODevice> copy = writer->OpenDiscFile(ImagePath(part.key()));
         if (!copy || copy->size() != part->size)
             continue;
-        QCryptographicHash digest(QCryptographicHash::Sha256);
-        if (digest.addData(copy.get()) && digest.result() == part->digest)
+        if (const FileDigest::Digest digest = FileDigest::of(*copy); digest.valid() && digest.sha256 == part->digest)
             return part.key();
     }
     return 0;

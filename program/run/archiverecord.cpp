@@ -1,10 +1,10 @@
 #include "program/run/archiverecord.h"
 
+#include "platform/profile/filedigest.h"
 #include "platform/profile/inifile.h"
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipresult.h"
-#include "program/run/filedigest.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 #include "program/run/pendingarchive.h"
 
+#include "platform/profile/filedigest.h"
 #include "platform/profile/inifile.h"
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/clock.h"
@@ -9,7 +10,6 @@
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
-#include "program/run/filedigest.h"
 #include "program/run/systemerror.h"
 #include "program/schedule/datetext.h"
 #include "program/store/programkeys.h"

@@ -22,6 +22,9 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ZipTestTools;
@@ -716,8 +719,9 @@ TEST_F(ZipSplitTest, DiskLeftInPlaceIsAskedForAgain)
 
 // Reading a set spanned over three removable disks, whichever disk is in the drive: the
 // last disk is asked for first, a disk that is not the one asked for is refused with its
-// reason and asked for again, and a disk not at hand costs only the files on it, each
-// named, while the others are restored whole.
+// reason and asked for again (a named pipe at the archive's name too, never waited on),
+// and a disk not at hand costs only the files on it, each named, while the others are
+// restored whole.
 TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
 {
     SwappedDisks disks(m_dir.path(), 110000);
@@ -749,6 +753,9 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         ASSERT_EQ(another.StartZip(), ZipResult::Success);
         ASSERT_TRUE(QFile::exists(disks.disk(QStringLiteral("odisk2")) + QStringLiteral("/set.zip")));
     }
+    // And a disk with a named pipe under the name.
+    disks.put(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
 
     struct Case
     {
@@ -768,6 +775,8 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         {"a middle disk of another set offered for disk 2", "disk1", {{"2", {"odisk2", "disk2"}}},
          {"0", "1", "2", "2 This is not disk 2 of this set."}, false},
         {"disk 2 not at hand", "disk3", {{"2", {"-"}}}, {"1", "2"}, true},
+        {"a named pipe offered for disk 1", "disk3", {{"1", {"pipe", "disk1"}}},
+         {"1", "1 This disk holds no part of this set.", "2"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -778,6 +787,9 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
         reader.setArchivePath(archive);
         const QString restored = path(QStringLiteral("restored-%1").arg(QString::fromLatin1(c.inDrive)) + c.name);
         reader.setExtractFolder(restored);
+        // A writer comes to the pipe as soon as it is put in: a reader that waited for one
+        // would read it, empty, instead of hanging.
+        std::thread pipeWriter;
         QObject::connect(&reader, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
             asked << QStringLiteral("%1 %2").arg(number).arg(reader.DiskRefusal()).trimmed();
             const QString key = QString::number(number);
@@ -786,9 +798,25 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
             inserted = disk != u"-";
             if (inserted)
                 disks.put(disk);
+            if (disk == u"pipe") {
+                // Through the disk's folder, wherever it is moved.
+                const int folder = ::open(QFile::encodeName(disks.mount()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                pipeWriter = std::thread([folder] {
+                    if (const int fd = ::openat(folder, "set.zip", O_WRONLY | O_CLOEXEC); fd >= 0)
+                        ::close(fd);
+                    ::close(folder);
+                });
+            }
         });
         const Warned warned(reader);
         const int result = reader.StartUnzip();
+        if (pipeWriter.joinable()) {
+            // A writer still waiting for a reader is let go.
+            const QByteArray pipe = QFile::encodeName(disks.disk(QStringLiteral("pipe")) + QStringLiteral("/set.zip"));
+            const int fd = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            pipeWriter.join();
+            ::close(fd);
+        }
         EXPECT_EQ(asked, c.asked);
         if (!c.missing) {
             EXPECT_EQ(result, ZipResult::Success) << warned.named.join(u'|').toStdString();
