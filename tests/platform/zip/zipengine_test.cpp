@@ -250,8 +250,6 @@ TEST_F(ZipEngineTest, LevelsCommentAndPasswordsPassOutsideTests)
     }
 }
 
-// Content survives byte for byte, also for files cut into chunks and for names
-// outside ASCII with every extra header.
 // A file too large to be compressed in one piece is written as a stream; stored or
 // deflated, under either cipher, the outside tools read it back with the password.
 TEST_F(ZipEngineTest, StreamedLargeFileIsEncryptedForOutsideTools)
@@ -281,12 +279,18 @@ TEST_F(ZipEngineTest, StreamedLargeFileIsEncryptedForOutsideTools)
     }
 }
 
+// Content survives byte for byte, also for files cut into chunks and for names
+// outside ASCII with every extra header.
 TEST_F(ZipEngineTest, ContentRoundTripsWithExtraHeaders)
 {
+    // Just past the size compressed whole: text, then a run of one byte longer than a
+    // chunk, so that one chunk holds nothing else.
+    const qint64 runLength = ZipParallelCompressor::ChunkSize + (1 << 20);
     QByteArray large;
-    for (int i = 0; large.size() < 40 * 1024 * 1024; ++i)
+    for (int i = 0; large.size() + runLength <= ZipParallelCompressor::WholeLimit; ++i)
         large += sampleText(1000, i);
-    large += QByteArray(3 * 1024 * 1024, 'x');
+    large += QByteArray(runLength, 'x');
+    ASSERT_TRUE(ZipParallelCompressor::isChunked(large.size()));
     writeFile(tree(QStringLiteral("sub/large.txt")), large, Y2021);
     writeFile(tree(QStringLiteral("sub/Grüße.txt")), "Grüße\n", Y2021);
     for (const QString &password : {QString(), QStringLiteral("pw")}) {
