@@ -2,6 +2,7 @@
 
 #include "platform/controls/foldermodel.h"
 #include "platform/controls/itemviewrows.h"
+#include "platform/controls/nameinsighttree.h"
 #include "platform/controls/plaintip.h"
 
 #include <QAbstractItemView>
@@ -9,7 +10,6 @@
 #include <QFileSystemModel>
 #include <QTimer>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -22,34 +22,6 @@ bool pathExists(const QString &path)
     const QFileInfo info(path);
     return info.isAbsolute() && (info.exists() || info.isSymLink());
 }
-
-// A tree whose scrolling to a row (the keyboard's current row, a row shown on request)
-// also brings the row's name into sight sideways: a folder far down is indented past
-// the viewport's right edge, where a plain tree only scrolls to the column's start.
-class NameInSightTree : public QTreeView
-{
-public:
-    using QTreeView::QTreeView;
-
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
-    {
-        QTreeView::scrollTo(index, hint);
-        if (!index.isValid())
-            return;
-        const QRect row = visualRect(index);
-        if (row.isEmpty())
-            return;
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        const int nameWidth = qMin(itemDelegateForIndex(index)->sizeHint(option, index).width(), row.width());
-        const int room = viewport()->width();
-        QScrollBar *bar = horizontalScrollBar();
-        if (row.left() < 0 || nameWidth > room)
-            bar->setValue(bar->value() + row.left());
-        else if (row.left() + nameWidth > room)
-            bar->setValue(bar->value() + row.left() + nameWidth - room);
-    }
-};
 
 } // namespace
 
