@@ -5,11 +5,14 @@
 #include "platform/controls/nameinsighttree.h"
 #include "platform/controls/plaintip.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QTimer>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -23,10 +26,48 @@ bool pathExists(const QString &path)
     return info.isAbsolute() && (info.exists() || info.isSymLink());
 }
 
+// The tree's icons, a folder's, a drive's and a file's, looked up once. A look-up for each
+// entry (by the type of its contents, through the icon theme's folders) as the entry is
+// read or changes kept the window from the keyboard for minutes where a folder changes often.
+class FolderIcons : public QAbstractFileIconProvider
+{
+public:
+    FolderIcons()
+        : m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
+          m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
+    {
+    }
+
+    QIcon icon(IconType type) const override
+    {
+        switch (type) {
+        case Folder:
+            return m_folder;
+        case File:
+            return m_file;
+        default:
+            return m_drive;
+        }
+    }
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return m_drive;
+        return info.isDir() ? m_folder : m_file;
+    }
+
+private:
+    const QIcon m_folder;
+    const QIcon m_file;
+    const QIcon m_drive;
+};
+
 } // namespace
 
 FolderView::FolderView(QWidget *parent)
-    : QWidget(parent), m_model(new FolderModel(m_ticks, this)), m_tree(new NameInSightTree(this))
+    : QWidget(parent), m_icons(std::make_unique<FolderIcons>()), m_model(new FolderModel(m_ticks, this)),
+      m_tree(new NameInSightTree(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,7 +91,11 @@ FolderView::FolderView(QWidget *parent)
     ResetTree();
 }
 
-FolderView::~FolderView() = default;
+FolderView::~FolderView()
+{
+    // Before the icons it reads.
+    delete m_fileSystem;
+}
 
 void FolderView::setReqListView(QAbstractItemView *list)
 {
@@ -96,6 +141,7 @@ void FolderView::ResetTree()
     QFileSystemModel *old = m_fileSystem;
     m_fileSystem = new QFileSystemModel(this);
     m_fileSystem->setReadOnly(true);
+    m_fileSystem->setIconProvider(m_icons.get());
     m_fileSystem->setFilter(QDir::AllDirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
     connect(m_fileSystem, &QFileSystemModel::directoryLoaded, this, &FolderView::folderLoaded);
     m_fileSystem->setRootPath(QStringLiteral("/"));
