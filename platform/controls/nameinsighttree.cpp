@@ -1,6 +1,5 @@
 #include "platform/controls/nameinsighttree.h"
 
-#include <QKeyEvent>
 #include <QScrollBar>
 
 NameInSightTree::NameInSightTree(QWidget *parent) : QTreeView(parent)
@@ -29,16 +28,6 @@ void NameInSightTree::updateGeometries()
     m_following = true;
     scrollTo(m_followed, m_hint);
     m_following = false;
-}
-
-void NameInSightTree::keyPressEvent(QKeyEvent *event)
-{
-    const QModelIndex before = currentIndex();
-    const int sideways = horizontalScrollBar()->value();
-    QTreeView::keyPressEvent(event);
-    // Right on a row without children and Left on a top row scroll the tree sideways.
-    if (currentIndex() == before && horizontalScrollBar()->value() != sideways)
-        stopFollowing();
 }
 
 void NameInSightTree::bringNameIntoSight(const QModelIndex &index)

@@ -10,8 +10,7 @@
 // to, the tree scrolls to it again whenever it is laid out anew: a model that fills in a
 // folder's entries later inserts rows above it and sorts them, and a column fitted to its
 // contents is measured again, both after the scroll was set. Scrolling by hand (a scroll
-// bar, the wheel, the arrow keys sideways on a row without children) ends that until the
-// next scroll to a row.
+// bar, the wheel) ends that until the next scroll to a row.
 class NameInSightTree : public QTreeView
 {
 public:
@@ -21,7 +20,6 @@ public:
 
 protected:
     void updateGeometries() override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void bringNameIntoSight(const QModelIndex &index);
