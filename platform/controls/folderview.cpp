@@ -2,14 +2,17 @@
 
 #include "platform/controls/foldermodel.h"
 #include "platform/controls/itemviewrows.h"
+#include "platform/controls/nameinsighttree.h"
 #include "platform/controls/plaintip.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QTimer>
 #include <QHeaderView>
-#include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -23,38 +26,48 @@ bool pathExists(const QString &path)
     return info.isAbsolute() && (info.exists() || info.isSymLink());
 }
 
-// A tree whose scrolling to a row (the keyboard's current row, a row shown on request)
-// also brings the row's name into sight sideways: a folder far down is indented past
-// the viewport's right edge, where a plain tree only scrolls to the column's start.
-class NameInSightTree : public QTreeView
+// The tree's icons, a folder's, a drive's and a file's, looked up once. A look-up for each
+// entry (by the type of its contents, through the icon theme's folders) as the entry is
+// read or changes kept the window from the keyboard for minutes where a folder changes often.
+class FolderIcons : public QAbstractFileIconProvider
 {
 public:
-    using QTreeView::QTreeView;
-
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
+    FolderIcons()
+        : m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
+          m_drive(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon))
     {
-        QTreeView::scrollTo(index, hint);
-        if (!index.isValid())
-            return;
-        const QRect row = visualRect(index);
-        if (row.isEmpty())
-            return;
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        const int nameWidth = qMin(itemDelegateForIndex(index)->sizeHint(option, index).width(), row.width());
-        const int room = viewport()->width();
-        QScrollBar *bar = horizontalScrollBar();
-        if (row.left() < 0 || nameWidth > room)
-            bar->setValue(bar->value() + row.left());
-        else if (row.left() + nameWidth > room)
-            bar->setValue(bar->value() + row.left() + nameWidth - room);
     }
+
+    QIcon icon(IconType type) const override
+    {
+        switch (type) {
+        case Folder:
+            return m_folder;
+        case File:
+            return m_file;
+        default:
+            return m_drive;
+        }
+    }
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return m_drive;
+        return info.isDir() ? m_folder : m_file;
+    }
+
+private:
+    const QIcon m_folder;
+    const QIcon m_file;
+    const QIcon m_drive;
 };
 
 } // namespace
 
 FolderView::FolderView(QWidget *parent)
-    : QWidget(parent), m_model(new FolderModel(m_ticks, this)), m_tree(new NameInSightTree(this))
+    : QWidget(parent), m_icons(std::make_unique<FolderIcons>()), m_model(new FolderModel(m_ticks, this)),
+      m_tree(new NameInSightTree(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +91,11 @@ FolderView::FolderView(QWidget *parent)
     ResetTree();
 }
 
-FolderView::~FolderView() = default;
+FolderView::~FolderView()
+{
+    // Before the icons it reads.
+    delete m_fileSystem;
+}
 
 void FolderView::setReqListView(QAbstractItemView *list)
 {
@@ -124,6 +141,7 @@ void FolderView::ResetTree()
     QFileSystemModel *old = m_fileSystem;
     m_fileSystem = new QFileSystemModel(this);
     m_fileSystem->setReadOnly(true);
+    m_fileSystem->setIconProvider(m_icons.get());
     m_fileSystem->setFilter(QDir::AllDirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
     connect(m_fileSystem, &QFileSystemModel::directoryLoaded, this, &FolderView::folderLoaded);
     m_fileSystem->setRootPath(QStringLiteral("/"));

@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class FolderModel;
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 class QTreeView;
 
@@ -84,6 +87,7 @@ private:
     void folderLoaded(const QString &path);
 
     FolderTicks m_ticks;
+    std::unique_ptr<QAbstractFileIconProvider> m_icons;
     FolderModel *m_model;
     QFileSystemModel *m_fileSystem = nullptr;
     QTreeView *m_tree;

@@ -270,3 +270,51 @@ TEST_F(FolderViewTest, DeepFoldersWithLongNamesScrollSideways)
     QApplication::processEvents();
     EXPECT_LE(tree.visualRect(deepest).right(), tree.viewport()->width() + tree.fontMetrics().averageCharWidth());
 }
+
+// The tree follows the keyboard's row while its folder fills in, until the user scrolls by
+// hand: then entries read later leave the tree where the user put it, both ways.
+TEST_F(FolderViewTest, AUserScrollingByHandIsNotFoughtWhenAFolderFillsIn)
+{
+    view.resize(200, 200);
+    open("a");
+    QTreeView &tree = *view.TreeView();
+    tree.setFocus();
+    tree.setCurrentIndex(node("a/sub2"));
+    QScrollBar &down = *tree.verticalScrollBar();
+    QScrollBar &sideways = *tree.horizontalScrollBar();
+    // Entries of `a` sorted above sub2, each wider than the tree; waits until they show.
+    int filled = 0;
+    const auto fillIn = [&] {
+        const int before = tree.model()->rowCount(node("a"));
+        for (int entry = 0; entry < 20; ++entry, ++filled)
+            ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("a/entry %1 filled in later, wider than the tree").arg(filled))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(node("a")) == before + 20; },
+                                    TestEnvironment::HangGuardMilliseconds));
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    const auto rowInView = [&](const QString &relative) {
+        return tree.viewport()->rect().contains(tree.visualRect(node(relative)).topLeft());
+    };
+
+    fillIn();
+    ASSERT_TRUE(rowInView("a/sub2")) << "the keyboard's row is left behind";
+
+    // The bar dragged to its top: the row stays out of sight.
+    down.triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_FALSE(rowInView("a/sub2"));
+    fillIn();
+    EXPECT_EQ(down.value(), 0);
+    EXPECT_FALSE(rowInView("a/sub2"));
+
+    // A new current row is followed again; the tree scrolled sideways by hand stays there.
+    tree.setCurrentIndex(node("a/notes.txt"));
+    fillIn();
+    ASSERT_TRUE(rowInView("a/notes.txt"));
+    const int before = sideways.value();
+    sideways.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int scrolled = sideways.value();
+    ASSERT_GT(scrolled, before);
+    fillIn();
+    EXPECT_EQ(sideways.value(), scrolled);
+}

@@ -469,13 +469,15 @@ TEST_F(WizardTest, DropsAreTakenOnTheSourceStepOnly)
 }
 
 // Walking into folders far down with the arrow keys keeps the current row's name in sight:
-// the tree scrolls sideways as the rows' indent passes the viewport's right edge.
-TEST_F(WizardTest, TheSourceTreeFollowsTheKeyboardSidewaysIntoDeepFolders)
+// the tree scrolls sideways as the rows' indent passes the viewport's right edge, and it
+// follows the row while the folder it lies in fills in later (entries read or written after
+// the key moved: they sort above the row and widen the column).
+TEST_F(WizardTest, TheSourceTreeKeepsTheKeyboardsRowInSightIntoDeepFoldersThatFillIn)
 {
     Boxes boxes;
     open();
     QTemporaryDir folder;
-    const QString name = QStringLiteral("a folder name long enough to need room of its own, and more");
+    const QString name = QStringLiteral("the folder walked into, its name long enough to need room of its own");
     QString deepest = folder.path();
     for (int level = 0; level < 5; ++level)
         deepest += '/' + name;
@@ -491,6 +493,15 @@ TEST_F(WizardTest, TheSourceTreeFollowsTheKeyboardSidewaysIntoDeepFolders)
     tree.setFocus();
 
     const int needed = tree.fontMetrics().horizontalAdvance(name);
+    const auto expectNameInSight = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(tree.currentIndex().data().toString(), name);
+        const QRect row = tree.visualRect(tree.currentIndex());
+        const QRect room = tree.viewport()->rect();
+        EXPECT_GE(row.left(), 0) << "the name starts left of the viewport";
+        EXPECT_LE(row.left() + qMin(needed, room.width()), room.width()) << "the name starts past the viewport's right edge";
+        EXPECT_TRUE(room.contains(QRect(row.left(), row.top(), 1, row.height()))) << "the row is above or below the viewport";
+    };
     for (int level = 1; level <= 5; ++level) {
         SCOPED_TRACE(level);
         const QPersistentModelIndex parent = tree.currentIndex();
@@ -500,12 +511,17 @@ TEST_F(WizardTest, TheSourceTreeFollowsTheKeyboardSidewaysIntoDeepFolders)
                                     TestEnvironment::HangGuardMilliseconds));
         QTest::keyClick(&tree, Qt::Key_Down);
         ASSERT_EQ(tree.currentIndex().parent(), parent);
-        ASSERT_EQ(tree.currentIndex().data().toString(), name);
         QApplication::processEvents();
-        const QRect row = tree.visualRect(tree.currentIndex());
-        const int room = tree.viewport()->width();
-        EXPECT_GE(row.left(), 0) << "the name starts left of the viewport";
-        EXPECT_LE(row.left() + qMin(needed, room), room) << "the name starts past the viewport's right edge";
+        expectNameInSight("after the key");
+
+        const QString here = view->nodePath(parent);
+        for (int entry = 0; entry < 30; ++entry)
+            ASSERT_TRUE(QDir(here).mkdir(QStringLiteral("an entry filled in later, wider than the folder walked into %1").arg(entry)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model()->rowCount(parent) == 31; },
+                                    TestEnvironment::HangGuardMilliseconds));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        expectNameInSight("after the folder filled in");
     }
     EXPECT_EQ(view->nodePath(tree.currentIndex()), deepest);
 }
