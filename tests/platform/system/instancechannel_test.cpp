@@ -203,7 +203,7 @@ TEST_F(InstanceChannelTest, ASenderGivesUpOnAReceiverThatDoesNotAnswerByItsDeadl
     ASSERT_TRUE(server.listen(path));
     int received = 0;
     QObject::connect(&server, &InstanceServer::received, [&received] { ++received; });
-    const auto connection = InstanceConnection::open(path, QDeadlineTimer(5000));
+    const auto connection = InstanceConnection::open(path, QDeadlineTimer(TestEnvironment::HangGuardMilliseconds));
     ASSERT_TRUE(connection);
     EXPECT_FALSE(connection->send(0, "/a.zvb", QDeadlineTimer(300)));
     EXPECT_EQ(received, 0);

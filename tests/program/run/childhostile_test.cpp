@@ -25,6 +25,11 @@ namespace {
 using ChildOutput::archiveEntries;
 using ChildOutput::logHas;
 
+// The program's wait for a running instance that does not answer, shortened so that a
+// test need not wait it out.
+const QString InstanceWait = QStringLiteral("instanceWaitMilliseconds");
+constexpr int ShortInstanceWaitMilliseconds = 1000;
+
 class ChildHostileTest : public ::testing::Test
 {
 protected:
@@ -122,16 +127,22 @@ TEST_F(ChildHostileTest, ASecondStartGivesUpOnAStoppedInstanceAndSaysSo)
         ~Resume() { child.signal(SIGCONT); }
     } resume{child};
 
-    QProcess atLogOn;
-    ASSERT_TRUE(child.startAnother(atLogOn, {"/autostart"}));
-    EXPECT_EQ(endOf(atLogOn), 0) << "the start at log-on still waits for the stopped instance";
-    EXPECT_TRUE(logHas(child.applicationLog(), modCommon::UnreachableInstanceText()))
-        << child.applicationLog().join('\n').toStdString();
+    {
+        // A hand of its own only shortens the start's wait.
+        ChildHand waitShortened(child);
+        waitShortened.shortenLimit(InstanceWait, ShortInstanceWaitMilliseconds);
+        QProcess atLogOn;
+        ASSERT_TRUE(child.startAnother(atLogOn, {"/autostart"}));
+        EXPECT_EQ(endOf(atLogOn), 0) << "the start at log-on still waits for the stopped instance";
+        EXPECT_TRUE(logHas(child.applicationLog(), modCommon::UnreachableInstanceText()))
+            << child.applicationLog().join('\n').toStdString();
+    }
 
-    // Only the start made from here on has the hand.
+    // Only the start made from here on has this hand.
     ChildHand hand(child);
     if (!hand.unusable().isEmpty())
         GTEST_SKIP() << hand.unusable().toStdString();
+    hand.shortenLimit(InstanceWait, ShortInstanceWaitMilliseconds);
     const QString configuration = child.configuration("Opened");
     RunFiles::write(configuration, "[Backup]\nStatus=OK\n");
     child.handOver(configuration);

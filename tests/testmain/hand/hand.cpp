@@ -21,8 +21,8 @@
 // may hold that loop for a long while, and later commands are still answered meanwhile.
 // At its start the hand sets the application properties PENDREL_HAND_PROPERTIES names
 // ("name=value" pairs separated by ';'): the real-time limits the program lets a test
-// shorten ("keyringAnswerMilliseconds"), and "clockAheadMilliseconds" for a clock the
-// test may move.
+// shorten ("keyringAnswerMilliseconds", "instanceWaitMilliseconds"), and
+// "clockAheadMilliseconds" for a clock the test may move.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
