@@ -144,6 +144,17 @@ int StatusBar::neededWidth()
     return minimumSizeHint().width();
 }
 
+int StatusBar::heightFor(const QString &text) const
+{
+    const StatusPanel *panel = m_panels.first();
+    QLabel shown;
+    shown.setFont(panel->font());
+    shown.setFrameStyle(panel->frameStyle());
+    shown.setTextFormat(Qt::PlainText);
+    shown.setText(text);
+    return sizeHint().height() + qMax(0, shown.sizeHint().height() - panel->sizeHint().height());
+}
+
 QRect StatusBar::panelRect(int panel) const
 {
     return panel >= 1 && panel <= panelCount() ? m_panels.at(panel - 1)->geometry() : QRect();

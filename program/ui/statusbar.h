@@ -31,6 +31,9 @@ public:
     QRect panelRect(int panel) const;
     // The width the panels need for their texts, and their design widths.
     int neededWidth();
+    // The height the bar needs to show the text in a panel whole: the lines of every face
+    // its glyphs come from (another script's may be taller than the desktop's font).
+    int heightFor(const QString &text) const;
 
 private:
     // A message (a command's hint) too long for its room is shown shortened at its end.
