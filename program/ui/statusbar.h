@@ -11,8 +11,9 @@ class StatusPanel;
 // to half the screen) and never narrower than their design widths; the first takes the
 // room they leave (its passing texts never widen the window). A panel narrower than its text shows it
 // shortened in the middle of the part before its kept end (a date after a name stays
-// whole), and holds the whole text in its tool tip. A message shown over the first panel
-// (a command's hint) that is longer than its room ends in an ellipsis.
+// whole), or at its end where that part ends in dots ("Ready..."), and holds the whole
+// text in its tool tip. A message shown over the first panel (a command's hint) that is
+// longer than its room ends in an ellipsis.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
