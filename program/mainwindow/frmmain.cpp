@@ -442,6 +442,9 @@ void frmMain::setCollapseVisible(bool visible)
 void frmMain::setDiscardVisible(bool visible)
 {
     cmdDiscard->setVisible(visible);
+    // The tab control ends above Discard where its row of tabs, as wide as the tabs now
+    // shown, would reach across to it.
+    SplitForm_Resize();
 }
 
 void frmMain::setSaveEnabled(bool enabled)

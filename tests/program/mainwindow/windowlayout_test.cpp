@@ -51,6 +51,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -526,6 +527,16 @@ TEST_F(WindowLayoutTest, PropertiesAndDiscardKeepTheMainWindowsWidth)
         window.DSXP->Commands(QStringLiteral("miFProperties"))->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(RunState::EditingBackup);
+        const QRect discard = window.cmdDiscard->geometry();
+        const QTabBar *tabs = window.SSTab1->tabBar();
+        const QRect row(tabs->mapTo(window.picMain, QPoint()), tabs->size());
+        if (discard.intersects(row))
+            faults << QStringLiteral("cycle %1: Discard at %2,%3 under the tabs ending at %4,%5")
+                          .arg(cycle + 1)
+                          .arg(discard.x())
+                          .arg(discard.y())
+                          .arg(row.right())
+                          .arg(row.bottom());
         QTest::mouseClick(window.cmdDiscard, Qt::LeftButton);
         window.tmrSchedule_Timer();
         QApplication::processEvents();
@@ -545,9 +556,11 @@ TEST_F(WindowLayoutTest, ALongScheduledNameAtFourteenPoints)
         GTEST_SKIP() << "this is the child";
     QProcessEnvironment larger;
     larger.insert("PENDREL_LAYOUT_POINTS", "14");
-    for (const QSize screen : {QSize(1400, 1000), QSize(1024, 768)}) {
+    for (const auto &[screen, dpi] : {std::pair(QSize(1400, 1000), 96), std::pair(QSize(1024, 768), 96),
+                                      std::pair(QSize(1024, 768), 144)}) {
         SCOPED_TRACE(screen.width());
-        expectPassesInChild(larger, screen, 96, QStringLiteral("WindowLayoutTest.PropertiesAndDiscard*"), 1);
+        SCOPED_TRACE(dpi);
+        expectPassesInChild(larger, screen, dpi, QStringLiteral("WindowLayoutTest.PropertiesAndDiscard*"), 1);
     }
 }
 
