@@ -55,6 +55,11 @@ void TrayIcon::RemoveIcon()
         m_trayIcon->hide();
 }
 
+QRect TrayIcon::shownPlace() const
+{
+    return m_added && m_trayIcon && m_trayIcon->isVisible() ? m_trayIcon->geometry() : QRect();
+}
+
 void TrayIcon::setToolTip(const QString &text)
 {
     m_toolTip = text;

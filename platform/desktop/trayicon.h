@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,9 @@ public:
     void RemoveIcon();
     // The icon was added and not removed since.
     bool IconAdded() const { return m_added; }
+    // Where the desktop shows the icon, in screen pixels; empty while it shows none or
+    // does not tell.
+    QRect shownPlace() const;
 
     // The icon's tooltip, plain text: the desktop shows it as it is, never as markup.
     QString ToolTip() const { return m_toolTip; }

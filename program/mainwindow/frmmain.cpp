@@ -19,6 +19,7 @@
 #include "program/run/modverify.h"
 #include "program/run/pendingarchive.h"
 #include "program/schedule/configurationlist.h"
+#include "program/schedule/datetext.h"
 #include "program/settings/destinationpanel.h"
 #include "program/settings/optionpages.h"
 #include "program/settings/schedulepanel.h"
@@ -277,8 +278,10 @@ void frmMain::buildControls()
     // run while the window is collapsed.
     StatusBar1 = named(new StatusBar({Twips::toPixels(2400), Twips::toPixels(1200), Twips::toPixels(1200)}, this),
                        "StatusBar1");
-    // Its design height, or the height its panels' text needs in a larger font.
-    StatusBar1->setFixedHeight(qMax(Twips::toPixels(300), StatusBar1->sizeHint().height()));
+    // Its design height, or the height its panels' text needs in a larger font or in the
+    // digits and month names of the user's dates (a date of all ten digits).
+    const QString date = DateText::runTime(QDateTime(QDate(2019, 12, 28), QTime(14, 56, 37)));
+    StatusBar1->setFixedHeight(qMax(Twips::toPixels(300), StatusBar1->heightFor(date)));
     setStatusBar(StatusBar1);
     AltMinorStatus = named(new QProgressBar(this), "AltMinorStatus");
     AltMajorStatus = named(new QProgressBar(this), "AltMajorStatus");
@@ -439,6 +442,9 @@ void frmMain::setCollapseVisible(bool visible)
 void frmMain::setDiscardVisible(bool visible)
 {
     cmdDiscard->setVisible(visible);
+    // The tab control ends above Discard where its row of tabs, as wide as the tabs now
+    // shown, would reach across to it.
+    SplitForm_Resize();
 }
 
 void frmMain::setSaveEnabled(bool enabled)

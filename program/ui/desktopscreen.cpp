@@ -1,5 +1,6 @@
 #include "program/ui/desktopscreen.h"
 
+#include "platform/desktop/trayicon.h"
 #include "program/store/programwindows.h"
 
 #include <QGuiApplication>
@@ -16,12 +17,21 @@ std::function<Areas()> &installedScreenSource()
     return source;
 }
 
-// Desktops give no program the place of their notification area: it stays empty.
+// Desktops give no program the place of their notification area; where one shows the
+// program's icon there, the icon's place stands for it on the screen that holds it.
+QRect notificationAreaOn(const QScreen &screen)
+{
+    const QWidget *main = ProgramWindows::mainWindow();
+    const TrayIcon *icon = main ? main->findChild<const TrayIcon *>() : nullptr;
+    const QRect place = icon ? icon->shownPlace() : QRect();
+    return screen.geometry().intersects(place) ? place : QRect();
+}
+
 Areas screenAreas(const QScreen *screen)
 {
     if (!screen)
         return {};
-    return {screen->geometry(), screen->availableGeometry(), QRect()};
+    return {screen->geometry(), screen->availableGeometry(), notificationAreaOn(*screen)};
 }
 
 // The screen that holds the most of the rectangle; none that holds any of it: null.

@@ -14,7 +14,8 @@ struct Areas
 {
     QRect screen;
     QRect workArea;
-    // The notification area; empty when the desktop has none or does not tell.
+    // The notification area (the place of the program's icon there); empty when the
+    // desktop has none, shows no icon of the program on this screen or does not tell.
     QRect notificationArea;
 };
 

@@ -51,7 +51,9 @@ private:
     }
 
     // The whole text where it fits; else the part before the kept end shortened in its
-    // middle, and the whole text as the tool tip.
+    // middle, and the whole text as the tool tip. A part that ends in dots ("Ready...")
+    // is shortened at its end instead, its dots giving way to the ellipsis: cut in its
+    // middle it would show dots after the ellipsis.
     void showWhatFits()
     {
         const QFontMetrics metrics = fontMetrics();
@@ -59,8 +61,15 @@ private:
         QString shown = m_whole;
         if (metrics.horizontalAdvance(m_whole) > room) {
             const QString end = m_whole.right(m_keptEnd);
-            const QString start = m_whole.left(m_whole.size() - m_keptEnd);
-            shown = metrics.elidedText(start, Qt::ElideMiddle, qMax(0, room - metrics.horizontalAdvance(end))) + end;
+            QString start = m_whole.left(m_whole.size() - m_keptEnd);
+            const int startRoom = qMax(0, room - metrics.horizontalAdvance(end));
+            if (start.endsWith(QStringLiteral("..."))) {
+                while (start.endsWith(u'.'))
+                    start.chop(1);
+                shown = metrics.elidedText(start + QChar(0x2026), Qt::ElideRight, startRoom) + end;
+            } else {
+                shown = metrics.elidedText(start, Qt::ElideMiddle, startRoom) + end;
+            }
         }
         // The tool tip shows the name as it is, never as markup.
         setToolTip(shown == m_whole ? QString() : PlainTip::of(m_whole));
@@ -142,6 +151,17 @@ int StatusBar::neededWidth()
     if (layout())
         layout()->activate();
     return minimumSizeHint().width();
+}
+
+int StatusBar::heightFor(const QString &text) const
+{
+    const StatusPanel *panel = m_panels.first();
+    QLabel shown;
+    shown.setFont(panel->font());
+    shown.setFrameStyle(panel->frameStyle());
+    shown.setTextFormat(Qt::PlainText);
+    shown.setText(text);
+    return sizeHint().height() + qMax(0, shown.sizeHint().height() - panel->sizeHint().height());
 }
 
 QRect StatusBar::panelRect(int panel) const

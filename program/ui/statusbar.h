@@ -11,8 +11,9 @@ class StatusPanel;
 // to half the screen) and never narrower than their design widths; the first takes the
 // room they leave (its passing texts never widen the window). A panel narrower than its text shows it
 // shortened in the middle of the part before its kept end (a date after a name stays
-// whole), and holds the whole text in its tool tip. A message shown over the first panel
-// (a command's hint) that is longer than its room ends in an ellipsis.
+// whole), or at its end where that part ends in dots ("Ready..."), and holds the whole
+// text in its tool tip. A message shown over the first panel (a command's hint) that is
+// longer than its room ends in an ellipsis.
 class StatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     QRect panelRect(int panel) const;
     // The width the panels need for their texts, and their design widths.
     int neededWidth();
+    // The height the bar needs to show the text in a panel whole: the lines of every face
+    // its glyphs come from (another script's may be taller than the desktop's font).
+    int heightFor(const QString &text) const;
 
 private:
     // A message (a command's hint) too long for its room is shown shortened at its end.

@@ -50,6 +50,18 @@ int captionWidth(const QPushButton &button)
            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
 }
 
+// The line the notice rises from and rests on: the work area's bottom, or the top of the
+// notification area where the notice would cover it there (a desk of several monitors,
+// whose screens' work areas may count the taskbar in). The rectangle gives the notice's
+// left and size.
+int restingFloor(const DesktopScreen::Areas &areas, const QRect &notice)
+{
+    const int workBottom = areas.workArea.y() + areas.workArea.height();
+    const QRect resting(notice.x(), workBottom - notice.height(), notice.width(), notice.height());
+    const QRect &tray = areas.notificationArea;
+    return tray.intersects(resting) && tray.top() - notice.height() >= areas.workArea.top() ? tray.top() : workBottom;
+}
+
 } // namespace
 
 frmTip::frmTip(QWidget *parent)
@@ -115,7 +127,8 @@ void frmTip::ShowTip()
                              qMax(Twips::toPixels(ButtonHeight), cmdTipbutton->sizeHint().height()));
     }
     // In the corner of the main window's screen, where the user is.
-    const QRect work = DesktopScreen::areasOf(ProgramWindows::mainWindow()).workArea;
+    const DesktopScreen::Areas areas = DesktopScreen::areasOf(ProgramWindows::mainWindow());
+    const QRect work = areas.workArea;
     const int buttonRoom = TipButton ? cmdTipbutton->width() : 0;
     // The text wraps at its design width, wider where one word needs more (a long name), as
     // far as the work area leaves room beside the button.
@@ -135,11 +148,12 @@ void frmTip::ShowTip()
 
     resize(textRight + Twips::toPixels(120) + buttonRoom, TipText->y() + textHeight + Twips::toPixels(120));
 
-    const int workBottom = work.y() + work.height();
     const int workRight = work.x() + work.width();
-    TopLine = workBottom - this->height();
-    m_topTwips = Twips::fromPixels(workBottom);
-    move(workRight - this->width() - 2, workBottom);
+    const int left = workRight - this->width() - 2;
+    const int floor = restingFloor(areas, QRect(left, 0, this->width(), this->height()));
+    TopLine = floor - this->height();
+    m_topTwips = Twips::fromPixels(floor);
+    move(left, floor);
 
     DirectionIsUp = true;
     tmrTipDisplay->start();

@@ -137,6 +137,43 @@ TEST_F(StatusPanelTest, AFramedPanelShortensItsTextBeforeItsFrame)
     }
 }
 
+// A text that ends in dots, in a panel of every width from its whole text's down to
+// nothing, in each face at the sizes of 9 to 14 points at 96 to 144 dpi: whole, or its
+// beginning followed by one ellipsis and nothing after it (never "Rea", an ellipsis and
+// the text's dots).
+TEST_F(StatusPanelTest, ATextEndingInDotsIsShortenedAtItsEnd)
+{
+    StatusBar bar({100});
+    bar.setObjectName(QStringLiteral("StatusBar1"));
+    bar.show();
+    auto *panel = bar.findChild<QLabel *>(QStringLiteral("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    QStringList wrong;
+    for (const QString &face : {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans")}) {
+        for (int pixels = 12; pixels <= 28; ++pixels) {
+            QFont font(face);
+            font.setPixelSize(pixels);
+            bar.setFont(font);
+            for (const QString &whole : {QStringLiteral("Ready..."), QStringLiteral("Loading Configuration...")}) {
+                bar.setPanelText(1, whole);
+                const QFontMetrics metrics = panel->fontMetrics();
+                const int framed = metrics.horizontalAdvance(whole) + 2 * panel->frameWidth() + metrics.horizontalAdvance(u'x');
+                for (int width = framed; width >= 0; --width) {
+                    panel->resize(width, panel->height());
+                    const QString shown = panel->text();
+                    if (shown == whole || shown.isEmpty())
+                        continue;
+                    const QString beginning = shown.chopped(1);
+                    if (!shown.endsWith(QChar(0x2026)) || beginning.contains(QChar(0x2026)) || beginning.endsWith(u'.') ||
+                        !whole.startsWith(beginning))
+                        wrong << QStringLiteral("%1 %2 px, %3 px wide: \"%4\"").arg(face).arg(pixels).arg(width).arg(shown);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " texts, first " << wrong.mid(0, 5).join('\n').toStdString();
+}
+
 TEST_F(StatusPanelTest, OnA1024PixelScreen)
 {
     if (ScreenChild::isChild())

@@ -10,6 +10,7 @@
 #include "program/disc/frmerase.h"
 #include "program/disc/frmwritedisc.h"
 #include "program/schedule/configurationlist.h"
+#include "program/schedule/datetext.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/frmsplash.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
@@ -41,12 +42,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -270,6 +275,46 @@ TEST_F(WindowLayoutTest, StatusBarPanelsShowTheirWholeText)
     EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
 }
 
+// A date in the user's script (Arabic digits and month names, whose glyphs may come from
+// another face than the desktop's) in the status bar: its panel is as high as the text's
+// lines, so that no glyph is cut at the top or bottom. At 14 points on 1024x768 and 144 dpi
+// under each face in children (ArabicDatesAt144DpiUnderEachFace).
+TEST_F(WindowLayoutTest, ArabicDatesFitTheStatusBarsHeight)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    frmMain window;
+    window.Form_Load(QString());
+    window.tmrSchedule->stop();
+    window.showNormal();
+    const QString date = DateText::runTime(QDateTime(QDate(2026, 12, 15), QTime(18, 10)));
+    ASSERT_TRUE(date.contains(QChar(0x0661))) << "Arabic digits";
+    window.setStatusPanel(2, QStringLiteral("Next backup - Docs (") + date + u')', int(date.size()) + 2);
+    QApplication::processEvents();
+    const auto *panel = window.StatusBar1->findChild<const QLabel *>(QStringLiteral("Panel2"));
+    ASSERT_NE(panel, nullptr);
+    // The text's lines as a label of the panel's frame lays them out.
+    QLabel lines;
+    lines.setFont(panel->font());
+    lines.setFrameStyle(panel->frameStyle());
+    lines.setText(panel->text());
+    EXPECT_GE(panel->height(), lines.sizeHint().height()) << panel->text().toStdString();
+}
+
+TEST_F(WindowLayoutTest, ArabicDatesAt144DpiUnderEachFace)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    for (const char *face : {"DejaVu Sans", "Liberation Sans", "Noto Sans"}) {
+        SCOPED_TRACE(face);
+        QProcessEnvironment larger;
+        larger.insert("PENDREL_LAYOUT_POINTS", "14");
+        larger.insert("PENDREL_TEST_SANS_SERIF", face);
+        expectPassesInChild(larger, QSize(1024, 768), 144, QStringLiteral("WindowLayoutTest.ArabicDatesFit*"), 1);
+    }
+}
+
 // Backup Results as it opens shows every line of its statistics whole, in sight in its
 // column (scrolled to them where the window is too short for them and the chart), and its
 // Close button inside the window, as far from its right edge as Print from the left one.
@@ -482,6 +527,16 @@ TEST_F(WindowLayoutTest, PropertiesAndDiscardKeepTheMainWindowsWidth)
         window.DSXP->Commands(QStringLiteral("miFProperties"))->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(RunState::EditingBackup);
+        const QRect discard = window.cmdDiscard->geometry();
+        const QTabBar *tabs = window.SSTab1->tabBar();
+        const QRect row(tabs->mapTo(window.picMain, QPoint()), tabs->size());
+        if (discard.intersects(row))
+            faults << QStringLiteral("cycle %1: Discard at %2,%3 under the tabs ending at %4,%5")
+                          .arg(cycle + 1)
+                          .arg(discard.x())
+                          .arg(discard.y())
+                          .arg(row.right())
+                          .arg(row.bottom());
         QTest::mouseClick(window.cmdDiscard, Qt::LeftButton);
         window.tmrSchedule_Timer();
         QApplication::processEvents();
@@ -501,9 +556,11 @@ TEST_F(WindowLayoutTest, ALongScheduledNameAtFourteenPoints)
         GTEST_SKIP() << "this is the child";
     QProcessEnvironment larger;
     larger.insert("PENDREL_LAYOUT_POINTS", "14");
-    for (const QSize screen : {QSize(1400, 1000), QSize(1024, 768)}) {
+    for (const auto &[screen, dpi] : {std::pair(QSize(1400, 1000), 96), std::pair(QSize(1024, 768), 96),
+                                      std::pair(QSize(1024, 768), 144)}) {
         SCOPED_TRACE(screen.width());
-        expectPassesInChild(larger, screen, 96, QStringLiteral("WindowLayoutTest.PropertiesAndDiscard*"), 1);
+        SCOPED_TRACE(dpi);
+        expectPassesInChild(larger, screen, dpi, QStringLiteral("WindowLayoutTest.PropertiesAndDiscard*"), 1);
     }
 }
 

@@ -99,6 +99,42 @@ TEST_F(NoticeTest, RisesToTheWorkAreasCornerCountsDownAndSinksOnce)
     EXPECT_FALSE(tick(tip->tmrTipDelay));
 }
 
+// A desktop whose work area takes in its taskbar (a desk of several monitors) or whose
+// notification area lies in the work area's corner: the notice rests on the notification
+// area, in the corner beside it, covering none of it; elsewhere it rests on the work
+// area's bottom.
+TEST_F(NoticeTest, RestsAboveTheNotificationAreaItWouldCover)
+{
+    const QRect screen(1400, 0, 1400, 1000);
+    struct Case
+    {
+        const char *name;
+        QRect tray;
+        int bottom;
+    };
+    const Case cases[] = {
+        {"tray in the taskbar the work area takes in", QRect(2754, 976, 23, 23), 976},
+        {"tray of a taller area", QRect(2600, 950, 150, 50), 950},
+        {"tray at the screen's top", QRect(2754, 1, 23, 23), 1000},
+        {"tray at the bottom left", QRect(1402, 976, 23, 23), 1000},
+        {"no tray", QRect(), 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopScreen::setSource([&] { return DesktopScreen::Areas{screen, screen, c.tray}; });
+        tip = std::make_unique<frmTip>();
+        announce(5000, true, true);
+        EXPECT_EQ(tip->y(), c.bottom) << "it rises from that line";
+        const QList<int> rising = slide();
+        ASSERT_FALSE(rising.isEmpty());
+        EXPECT_EQ(tip->y() + tip->height(), c.bottom);
+        EXPECT_EQ(tip->x() + tip->width(), screen.right() + 1 - 2) << "in the right-hand corner";
+        EXPECT_FALSE(tip->geometry().intersects(c.tray));
+        EXPECT_TRUE(screen.contains(tip->geometry()));
+        tip->HideTip();
+    }
+}
+
 // A configuration's name of one long word (40 Greek letters) shows whole, clear of the
 // action button, at the desktop's font and at 14 points, the notice inside the work area.
 TEST_F(NoticeTest, ALongWordShowsWholeBesideTheButton)
