@@ -48,9 +48,11 @@ function(pendrel_add_test)
   string(REPLACE "/" "_" name "test_${rel}")
   pendrel_collect_sources(sources .)
   add_executable(${name} ${sources})
-  # Test files each keep their own helpers under short names, so they are compiled one by
-  # one; GoogleTest's and Qt's headers come precompiled (tests/CMakeLists.txt).
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests UNITY_BUILD OFF)
+  # Test files are joined in unity batches like the libraries' (the same naming rule holds)
+  # and compiled at -O1 like the precompiled headers they share (tests/CMakeLists.txt): what
+  # they test is compiled with the program's own optimisation in the libraries.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${PENDREL_TEST_OPTIMISE})
   target_precompile_headers(${name} REUSE_FROM pendrel_test_pch)
   target_link_libraries(${name} PRIVATE pendrel_testmain ${ARG_LIBS})
   add_dependencies(pendrel_tests ${name})
