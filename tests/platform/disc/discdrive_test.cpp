@@ -18,14 +18,6 @@ void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace {
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);

@@ -1,4 +1,5 @@
 #include "platform/disc/discengine.h"
+#include "tests/platform/disc/discrun.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,14 +33,6 @@ QByteArray runBytes(const QString &program, const QStringList &arguments, int *e
 QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
     return QString::fromUtf8(runBytes(program, arguments, exitCode));
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
 }
 
 // Paths below `root` as `find` gives them, without the leading "./".

@@ -12,9 +12,19 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
+
+// Writes a file, making its folder first.
+inline void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
 
 // Waits with events flowing until `done` or the limit (by default a hang guard).
 inline bool waitUntil(const std::function<bool()> &done,

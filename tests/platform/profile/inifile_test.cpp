@@ -18,7 +18,7 @@ QString writeText(const QString &path, const QByteArray &text)
     return path;
 }
 
-QByteArray readBytes(const QString &path)
+QByteArray readProfile(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -77,14 +77,14 @@ TEST_F(ProfileTest, WritesKeepOrderAndChangeKeysInPlace)
     ASSERT_TRUE(Profile::writeString(path, "Destination", "FileName", "a.zip"));
     ASSERT_TRUE(Profile::writeString(path, "Backup", "NotBefore", "0"));
     ASSERT_TRUE(Profile::writeString(path, "BACKUP", "status", "Error"));
-    EXPECT_EQ(readBytes(path), "[Backup]\nStatus=Error\nNotBefore=0\n[Destination]\nFileName=a.zip\n");
+    EXPECT_EQ(readProfile(path), "[Backup]\nStatus=Error\nNotBefore=0\n[Destination]\nFileName=a.zip\n");
 }
 
 TEST_F(ProfileTest, NewKeysGoBeforeTrailingBlankLinesAndCommentsAreKept)
 {
     const QString path = writeText(file(), "; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
     ASSERT_TRUE(Profile::writeString(path, "A", "z", "3"));
-    EXPECT_EQ(readBytes(path), "; keep me\n[A]\nx=1\nz=3\n\n[B]\ny=2\n");
+    EXPECT_EQ(readProfile(path), "; keep me\n[A]\nx=1\nz=3\n\n[B]\ny=2\n");
 }
 
 TEST_F(ProfileTest, DeletesKeysAndSections)
@@ -92,7 +92,7 @@ TEST_F(ProfileTest, DeletesKeysAndSections)
     const QString path = writeText(file(), "[A]\nx=1\ny=2\n[B]\nz=3\n[C]\nw=4\n");
     ASSERT_TRUE(Profile::deleteKey(path, "a", "X"));
     ASSERT_TRUE(Profile::deleteSection(path, "b"));
-    EXPECT_EQ(readBytes(path), "[A]\ny=2\n[C]\nw=4\n");
+    EXPECT_EQ(readProfile(path), "[A]\ny=2\n[C]\nw=4\n");
     EXPECT_TRUE(Profile::deleteKey(file("none.ZVB"), "A", "x"));
     EXPECT_FALSE(QFile::exists(file("none.ZVB")));
 }
@@ -100,7 +100,7 @@ TEST_F(ProfileTest, DeletesKeysAndSections)
 TEST_F(ProfileTest, RefusesLineBreaksAndNamesThatWouldInjectStructure)
 {
     const QString path = writeText(file(), "[A]\nx=1\n");
-    const QByteArray before = readBytes(path);
+    const QByteArray before = readProfile(path);
     EXPECT_FALSE(Profile::writeString(path, "A", "x", "1\n[Evil]\ny=2"));
     EXPECT_FALSE(Profile::writeString(path, "A", "x", "1\r\ny=2"));
     EXPECT_FALSE(Profile::writeString(path, "A\n[B]", "x", "1"));
@@ -108,7 +108,7 @@ TEST_F(ProfileTest, RefusesLineBreaksAndNamesThatWouldInjectStructure)
     EXPECT_FALSE(Profile::writeString(path, "A", "k=v", "1"));
     EXPECT_FALSE(Profile::writeString(path, "A", "[k", "1"));
     EXPECT_FALSE(Profile::writeString(path, "A", "", "1"));
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readProfile(path), before);
 }
 
 TEST_F(ProfileTest, SaveIntoMissingFolderFailsAndKeepsNothing)
@@ -122,7 +122,7 @@ TEST_F(ProfileTest, Utf8RoundTrip)
     const QString value = QStringLiteral("/home/zoë/Dokumente/日本");
     ASSERT_TRUE(Profile::writeString(file(), "Entries", "1", value));
     EXPECT_EQ(Profile::readString(file(), "entries", "1"), value);
-    EXPECT_TRUE(readBytes(file()).contains(value.toUtf8()));
+    EXPECT_TRUE(readProfile(file()).contains(value.toUtf8()));
 }
 
 // A file from an older 8-bit encoding: a rewrite keeps the text of its other lines
@@ -136,7 +136,7 @@ TEST_F(ProfileTest, LinesInAnEightBitEncodingSurviveARewrite)
     EXPECT_EQ(Profile::readString(path, "Entries", "1"), QStringLiteral("/home/café/résumé.doc"));
     EXPECT_EQ(Profile::readString(path, "Entries", "2"), QStringLiteral("/home/zoë"));
     EXPECT_EQ(Profile::readString(path, "Entries", "3"), QStringLiteral("\u00ff\u00fe"));
-    EXPECT_EQ(readBytes(path), QByteArray("[Entries]\n1=/home/caf\xc3\xa9/r\xc3\xa9sum\xc3\xa9.doc\n"
+    EXPECT_EQ(readProfile(path), QByteArray("[Entries]\n1=/home/caf\xc3\xa9/r\xc3\xa9sum\xc3\xa9.doc\n"
                                           "2=/home/zo\xc3\xab\n3=\xc3\xbf\xc3\xbe\n4=x\n"));
 
     const QString marked = writeText(file("marked.ZVB"), "\xEF\xBB\xBF[Caf\xe9]\r\nx=1\r\n");
@@ -197,7 +197,7 @@ TEST_F(ProfileTest, EveryKindOfLineEndIsALineEnd)
     EXPECT_EQ(Profile::readString(path, "A", "y"), "2");
     EXPECT_EQ(Profile::readString(path, "B", "w"), "4");
     ASSERT_TRUE(Profile::writeString(path, "A", "n", "5"));
-    EXPECT_EQ(readBytes(path), "; old Mac file\n[A]\nx=1\ny=2\nn=5\n\n[B]\nz=3\nw=4\n");
+    EXPECT_EQ(readProfile(path), "; old Mac file\n[A]\nx=1\ny=2\nn=5\n\n[B]\nz=3\nw=4\n");
 }
 
 // "\r\r\n" is a CR line end followed by a CR LF one: the first write turns it into two
@@ -206,11 +206,11 @@ TEST_F(ProfileTest, DoubledCarriageReturnsAreStableThroughRewrites)
 {
     const QString path = writeText(file(), "[A]\r\r\nx=1\r\r\ny=2\r\r\n");
     ASSERT_TRUE(Profile::writeString(path, "A", "x", "first"));
-    const QByteArray once = readBytes(path);
+    const QByteArray once = readProfile(path);
     EXPECT_EQ(once, "[A]\n\nx=first\n\ny=2\n\n");
     ASSERT_TRUE(Profile::writeString(path, "A", "x", "1"));
     ASSERT_TRUE(Profile::writeString(path, "A", "x", "first"));
-    EXPECT_EQ(readBytes(path), once);
+    EXPECT_EQ(readProfile(path), once);
 }
 
 TEST_F(ProfileTest, TextAfterASectionHeaderIsKept)
@@ -218,7 +218,7 @@ TEST_F(ProfileTest, TextAfterASectionHeaderIsKept)
     const QString path = writeText(file(), "[A] ; the first one\nx=1\n[B]]odd\n");
     ASSERT_TRUE(Profile::writeString(path, "a", "y", "2"));
     ASSERT_TRUE(Profile::writeString(path, "B", "z", "3"));
-    EXPECT_EQ(readBytes(path), "[A] ; the first one\nx=1\ny=2\n[B]]odd\nz=3\n");
+    EXPECT_EQ(readProfile(path), "[A] ; the first one\nx=1\ny=2\n[B]]odd\nz=3\n");
 }
 
 // Names are stored and looked up without their surrounding blanks, in files and in
@@ -228,13 +228,13 @@ TEST_F(ProfileTest, BlanksAroundNamesAndValues)
     const QString path = file();
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(Profile::writeString(path, " Backup\t", "  Status ", "  OK  "));
-    EXPECT_EQ(readBytes(path), "[Backup]\nStatus=  OK  \n");
+    EXPECT_EQ(readProfile(path), "[Backup]\nStatus=  OK  \n");
     EXPECT_EQ(Profile::readString(path, "Backup", "Status"), "OK");
     EXPECT_EQ(Profile::readString(path, " backup ", " status "), "OK");
     ASSERT_TRUE(Profile::deleteKey(path, " Backup ", " Status "));
     ASSERT_TRUE(Profile::writeString(path, " B ", "k", "1"));
     ASSERT_TRUE(Profile::deleteSection(path, " Backup "));
-    EXPECT_EQ(readBytes(path), "[B]\nk=1\n");
+    EXPECT_EQ(readProfile(path), "[B]\nk=1\n");
 
     IniFile ini;
     ASSERT_TRUE(ini.setValue(" A ", " k ", " \" v \" "));

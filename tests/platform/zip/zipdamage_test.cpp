@@ -27,32 +27,6 @@ using namespace ZipTestTools;
 
 namespace {
 
-struct Outcome
-{
-    int result = -1;
-    QStringList warnedNames; // in the order warned
-    QList<int> warnings;
-    QStringList listed;
-};
-
-// Runs one operation on the archive, gathering its warnings and listed names.
-Outcome operate(const QString &archive, const std::function<int(ZipEngine &)> &start, const QString &password = {})
-{
-    ZipEngine engine;
-    engine.setArchivePath(archive);
-    engine.setArchivePassword(password);
-    Outcome outcome;
-    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
-        outcome.warnedNames << name;
-        outcome.warnings << warning;
-    });
-    QObject::connect(&engine, &ZipEngine::ListingFile,
-                     [&](const QString &name, const QString &, qint64, qint64, short, int, quint32, const QDateTime &,
-                         const QDateTime &, const QDateTime &, int, bool, qint32, bool, int) { outcome.listed << name; });
-    outcome.result = start(engine);
-    return outcome;
-}
-
 Outcome listOf(const QString &archive)
 {
     return operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
@@ -61,17 +35,6 @@ Outcome listOf(const QString &archive)
 Outcome testOf(const QString &archive, const QString &password = {})
 {
     return operate(archive, [](ZipEngine &e) { return e.StartTest(); }, password);
-}
-
-Outcome extractOf(const QString &archive, const QString &folder, const QString &password = {})
-{
-    return operate(
-        archive,
-        [&](ZipEngine &e) {
-            e.setExtractFolder(folder);
-            return e.StartUnzip();
-        },
-        password);
 }
 
 // The files under a folder, relative, sorted.

@@ -9,7 +9,6 @@
 #include "ziptesttools.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -24,7 +23,7 @@ using namespace ZipTestTools;
 
 namespace {
 
-const QString Password = QStringLiteral("secret");
+const QString WritersPassword = QStringLiteral("secret");
 
 // What zipbench said: its warnings ("name: text"), its result code, all it wrote.
 struct Benched
@@ -55,24 +54,12 @@ Benched bench(const QStringList &arguments)
 
 Benched extract(const QString &archive, const QString &folder)
 {
-    return bench({QStringLiteral("extract"), archive, folder, QStringLiteral("--password"), Password});
+    return bench({QStringLiteral("extract"), archive, folder, QStringLiteral("--password"), WritersPassword});
 }
 
 Benched test(const QString &archive)
 {
-    return bench({QStringLiteral("test"), archive, QStringLiteral("--password"), Password});
-}
-
-// The files below a folder: relative path -> bytes.
-QMap<QString, QByteArray> filesOf(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files.insert(QDir(root).relativeFilePath(file), readFile(file));
-    }
-    return files;
+    return bench({QStringLiteral("test"), archive, QStringLiteral("--password"), WritersPassword});
 }
 
 bool have(const char *tool)
@@ -119,8 +106,6 @@ protected:
     QMap<QString, QByteArray> m_tree;
 };
 
-} // namespace
-
 // Encrypted entries streamed to a pipe: the data-descriptor flag is set and the local
 // header holds a CRC its writer made up (Info-ZIP) or zeros (bsdtar). They restore and
 // test as unzip and 7-Zip restore and test them; a name the header contradicts is still
@@ -142,7 +127,7 @@ TEST_F(ZipOtherWriters, EncryptedEntriesWrittenToAPipeRestoreAndTestSound)
         if (!have(c.tool))
             GTEST_SKIP() << c.tool << " is missing (scripts/install-deps.sh installs it)";
         const QString archive = made(QLatin1String(c.command), QStringLiteral("pipe%1.zip").arg(++number));
-        ASSERT_TRUE(sevenZipTests(archive, Password));
+        ASSERT_TRUE(sevenZipTests(archive, WritersPassword));
         const QString out = archive + QStringLiteral("-out");
         const Benched restored = extract(archive, out);
         EXPECT_EQ(restored.result, ZipResult::Success) << restored.output.toStdString();
@@ -384,8 +369,6 @@ TEST_F(ZipOtherWriters, TheEntryACutArchiveEndsInIsNamed)
     }
 }
 
-namespace {
-
 // The place of the record (`central`) or local header of `name` in the archive's bytes.
 qsizetype headerOf(const QByteArray &bytes, const QByteArray &name, bool central)
 {
@@ -417,8 +400,6 @@ QByteArray withBitFlipped(QByteArray bytes, const QByteArray &name, RecordField 
     }
     return bytes;
 }
-
-} // namespace
 
 // One bit flipped in an entry's central record (its compressed size raised or lowered,
 // its size, CRC or method), or in its local header too: the entry is restored byte for
@@ -665,3 +646,5 @@ TEST_F(ZipOtherWriters, ADamagedFolderEntryIsReportedByTestAndRestoreAlike)
     }
     EXPECT_GT(damagedFolders, 0);
 }
+
+} // namespace

@@ -196,7 +196,7 @@ void setTimes(const QString &path, const QDateTime &modified, const QDateTime &a
 }
 
 // Every file under a folder, relative to it.
-QStringList filesUnder(const QString &folder)
+QStringList entriesUnder(const QString &folder)
 {
     QStringList found;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -477,7 +477,7 @@ TEST_F(ZipReaderTest, ExtractionOptionsMatchUnzip)
         EXPECT_EQ(result, ZipResult::Success) << qPrintable(ZipEngine::CodeText(0, result));
         const ZipTestTools::Run diff = run(QStringLiteral("diff"), {QStringLiteral("-r"), theirs, ours});
         EXPECT_EQ(diff.exitCode, 0) << qPrintable(diff.output);
-        EXPECT_EQ(filesUnder(ours), filesUnder(theirs));
+        EXPECT_EQ(entriesUnder(ours), entriesUnder(theirs));
     }
 }
 
@@ -565,7 +565,7 @@ TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
     };
     const QString archive = path(QStringLiteral("crafted.zip"));
     writeFile(archive, craftArchive(entries));
-    const QStringList before = filesUnder(m_dir.path());
+    const QStringList before = entriesUnder(m_dir.path());
 
     ZipEngine engine;
     engine.setArchivePath(archive);
@@ -586,10 +586,10 @@ TEST_F(ZipReaderTest, CraftedNamesWriteNothingOutsideTheFolder)
     EXPECT_EQ(readFile(folder + QStringLiteral("/trap.txt")), QByteArray("written in the folder"));
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
     // Outside the folder, nothing new.
-    QStringList after = filesUnder(m_dir.path());
+    QStringList after = entriesUnder(m_dir.path());
     after.removeIf([](const QString &p) { return p.startsWith(QStringLiteral("work")); });
     EXPECT_EQ(after, before);
-    EXPECT_EQ(filesUnder(outside), QStringList{QStringLiteral("target.txt")});
+    EXPECT_EQ(entriesUnder(outside), QStringList{QStringLiteral("target.txt")});
     EXPECT_EQ(readFile(outside + QStringLiteral("/target.txt")), QByteArray("original"));
 }
 
@@ -800,7 +800,7 @@ TEST_F(ZipReaderTest, EntryNamesChooseThemselves)
         QDir(folder).removeRecursively();
         engine.setExtractFolder(folder);
         EXPECT_EQ(engine.StartUnzip(), ZipResult::Success);
-        EXPECT_EQ(filesUnder(folder).filter(QStringLiteral(".")), c.chosen);
+        EXPECT_EQ(entriesUnder(folder).filter(QStringLiteral(".")), c.chosen);
 
         EXPECT_EQ(engine.StartRemove(), ZipResult::Success);
         QStringList kept;
@@ -966,7 +966,7 @@ TEST_F(ZipReaderTest, AbortFromHandlerKeepsTheExistingFile)
     EXPECT_EQ(engine.StartUnzip(), ZipResult::Aborted);
     EXPECT_EQ(readFile(folder + QStringLiteral("/a.txt")), QByteArray("mine\n"));
     EXPECT_EQ(prepared.last(), QStringLiteral("a.txt"));
-    EXPECT_EQ(filesUnder(folder).size(), prepared.size()); // nothing after the abort
+    EXPECT_EQ(entriesUnder(folder).size(), prepared.size()); // nothing after the abort
 }
 
 // Over files already in the folder, only sound entries take their place: a damaged
@@ -993,7 +993,7 @@ TEST_F(ZipReaderTest, ExtractionReplacesFilesOnlyWithSoundEntries)
     EXPECT_EQ(readFile(folder + QStringLiteral("/report.txt")), QByteArray("the new report"));
     EXPECT_EQ(readFile(folder + QStringLiteral("/broken.txt")), QByteArray("sound before"));
     EXPECT_EQ(readFile(folder + QStringLiteral("/report.txt.pendrel-part")), QByteArray("a file of the user's"));
-    EXPECT_EQ(filesUnder(folder), (QStringList{QStringLiteral("broken.txt"), QStringLiteral("report.txt"),
+    EXPECT_EQ(entriesUnder(folder), (QStringList{QStringLiteral("broken.txt"), QStringLiteral("report.txt"),
                                                QStringLiteral("report.txt.pendrel-part")}));
 }
 
@@ -1086,7 +1086,7 @@ TEST_F(ZipReaderTest, PasswordsOfBothCiphers)
         QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &, int warning) { warnings << warning; });
         EXPECT_EQ(engine.StartUnzip(), ZipResult::CompletedWithErrors);
         EXPECT_EQ(warnings, QList<int>{ZipResult::WarnWrongPassword});
-        EXPECT_TRUE(filesUnder(wrong).isEmpty());
+        EXPECT_TRUE(entriesUnder(wrong).isEmpty());
 
         engine.setArchivePassword(QStringLiteral("s3cret"));
         const QString right = path(QStringLiteral("right"));
@@ -1256,7 +1256,7 @@ void recordEvents(ZipEngine &engine, QStringList &events)
 QStringList folderState(const QString &folder)
 {
     QStringList state;
-    for (const QString &name : filesUnder(folder)) {
+    for (const QString &name : entriesUnder(folder)) {
         const QString file = folder + u'/' + name;
         struct stat st;
         lstat(QFile::encodeName(file).constData(), &st);
@@ -1272,8 +1272,6 @@ QStringList folderState(const QString &folder)
     }
     return state;
 }
-
-} // namespace
 
 // Entries are described for the events of each entry only where a handler listens to
 // them: without one, a test and an extraction warn of the same entries in the same
@@ -1455,7 +1453,7 @@ TEST_F(ZipReaderTest, PlacesMetFarApartKeepTheArchivesOrder)
     ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/locked")).constData(), &locked), 0);
     EXPECT_EQ(locked.st_mode & 07777, 0555u);
     EXPECT_EQ(readFile(folder + QStringLiteral("/d7/f7")), QByteArray("7"));
-    EXPECT_EQ(filesUnder(folder).size(), Between + 100 + 4) << "every file, the folders d0 to d99 and four more";
+    EXPECT_EQ(entriesUnder(folder).size(), Between + 100 + 4) << "every file, the folders d0 to d99 and four more";
 }
 
 // Restored modes lose the write bits for group and others that the user's mask removes
@@ -1534,9 +1532,11 @@ TEST_F(ZipReaderTest, AbortStopsEveryThreadPromptly)
         if (!extract)
             continue;
         // Workers may have finished entries whose events were still on their way.
-        const QStringList files = filesUnder(folder);
+        const QStringList files = entriesUnder(folder);
         EXPECT_GE(files.size(), 30);
         for (const QString &file : files)
             EXPECT_EQ(readFile(folder + u'/' + file), contents.value(file)) << qPrintable(file);
     }
 }
+
+} // namespace

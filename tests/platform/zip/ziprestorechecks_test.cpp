@@ -43,11 +43,6 @@ const Maker Makers[] = {
     {"pendrel aes", "%3 zip . %1 --password secret", true},
 };
 
-QString zipbench()
-{
-    return TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench");
-}
-
 // What `zipbench extract` reported: its result code and the names its warnings gave.
 struct Restored
 {

@@ -22,38 +22,6 @@ using namespace ZipTestTools;
 
 namespace {
 
-struct Outcome
-{
-    int result = -1;
-    QStringList warnedNames;
-    QList<int> warnings;
-    QStringList listed;
-};
-
-Outcome operate(const QString &archive, const std::function<int(ZipEngine &)> &start)
-{
-    ZipEngine engine;
-    engine.setArchivePath(archive);
-    Outcome outcome;
-    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
-        outcome.warnedNames << name;
-        outcome.warnings << warning;
-    });
-    QObject::connect(&engine, &ZipEngine::ListingFile,
-                     [&](const QString &name, const QString &, qint64, qint64, short, int, quint32, const QDateTime &,
-                         const QDateTime &, const QDateTime &, int, bool, qint32, bool, int) { outcome.listed << name; });
-    outcome.result = start(engine);
-    return outcome;
-}
-
-Outcome extractOf(const QString &archive, const QString &folder)
-{
-    return operate(archive, [&](ZipEngine &e) {
-        e.setExtractFolder(folder);
-        return e.StartUnzip();
-    });
-}
-
 Outcome removeOf(const QString &archive, const QString &entry)
 {
     return operate(archive, [&](ZipEngine &e) {
@@ -79,11 +47,6 @@ Run runIn(const QString &zone, const QString &program, const QStringList &args, 
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromUtf8(process.readAll());
     return result;
-}
-
-QString zipbench()
-{
-    return TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench");
 }
 
 qint64 mtimeOf(const QString &path)
@@ -135,8 +98,6 @@ protected:
 private:
     QTemporaryDir m_dir;
 };
-
-} // namespace
 
 // Backed up under New York's zone, restored under UTC: each file comes back with its
 // own time, by this program, unzip and 7z; also the times the MS-DOS form cannot hold
@@ -417,3 +378,5 @@ TEST_F(ZipRestoreKeepsTest, DeleteRefusesWithTheReasonThatHolds)
     EXPECT_EQ(operate(commented, [](ZipEngine &e) { return e.StartTest(); }).result, ZipResult::Success);
     EXPECT_TRUE(readFile(commented).endsWith(QByteArray("Copied end record: PK\x05\x06\x01\x00\x01\x00", 27) + QByteArray(14, '\0')));
 }
+
+} // namespace

@@ -20,15 +20,15 @@ using namespace ZipTestTools;
 namespace {
 
 // What a restore left in a folder, against the files it should hold (name -> bytes).
-struct Restored
+struct SalvagedFiles
 {
     QStringList alike; // as they should be
     QStringList wrong; // present with other bytes, or under a name that is not theirs
 };
 
-Restored restoredIn(const QString &folder, const QMap<QString, QByteArray> &expected)
+SalvagedFiles restoredIn(const QString &folder, const QMap<QString, QByteArray> &expected)
 {
-    Restored restored;
+    SalvagedFiles restored;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = QDir(folder).relativeFilePath(it.next());
@@ -39,20 +39,8 @@ Restored restoredIn(const QString &folder, const QMap<QString, QByteArray> &expe
     return restored;
 }
 
-// The files below `root`, by their paths relative to it.
-QMap<QString, QByteArray> filesOf(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files.insert(QDir(root).relativeFilePath(file), readFile(file));
-    }
-    return files;
-}
-
 // What `zipbench extract` says: each warning's line ("name: text") and its result line.
-struct Benched
+struct SalvageReport
 {
     QStringList warnings;
     QString result;
@@ -64,13 +52,13 @@ struct Benched
     bool succeeded() const { return result.contains(ZipEngine::CodeText(0, ZipResult::Success)); }
 };
 
-Benched benchExtract(const QString &archive, const QString &folder, const QString &password = {})
+SalvageReport benchExtract(const QString &archive, const QString &folder, const QString &password = {})
 {
     QStringList arguments{QStringLiteral("extract"), archive, folder};
     if (!password.isEmpty())
         arguments << QStringLiteral("--password") << password;
     const Run ran = run(TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench"), arguments);
-    Benched benched;
+    SalvageReport benched;
     for (const QString &line : ran.output.split(u'\n')) {
         if (line.startsWith(QStringLiteral("warning: ")))
             benched.warnings << line.mid(9);
@@ -178,11 +166,11 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             const QString damaged = path(QStringLiteral("damaged%1-%2").arg(index).arg(QFileInfo(archive).fileName()));
             writeFile(damaged, c.bytes);
             const QString folder = path(QStringLiteral("out%1-%2").arg(index++).arg(QFileInfo(archive).baseName()));
-            const Benched benched = benchExtract(damaged, folder, QStringLiteral("PASS"));
+            const SalvageReport benched = benchExtract(damaged, folder, QStringLiteral("PASS"));
             EXPECT_FALSE(benched.succeeded()) << benched.result.toStdString();
             EXPECT_TRUE(benched.names(damaged)) << benched.warnings.join(u'\n').toStdString();
             EXPECT_FALSE(benched.names(QString())) << "a warning without a name";
-            const Restored restored = restoredIn(folder, expected);
+            const SalvagedFiles restored = restoredIn(folder, expected);
             EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
             QStringList wanted = expected.keys();
             wanted.removeOne(c.lost);
@@ -241,10 +229,10 @@ TEST_F(ZipSalvageTest, EndRecordClaimingAnotherDiskInAnArchiveOfOneFile)
             const QString damaged = path(QStringLiteral("%1-%2.zip").arg(QString::fromLatin1(maker.maker)).arg(index));
             writeFile(damaged, damagedBytes);
             const QString folder = path(QStringLiteral("%1-%2-out").arg(QString::fromLatin1(maker.maker)).arg(index++));
-            const Benched benched = benchExtract(damaged, folder);
+            const SalvageReport benched = benchExtract(damaged, folder);
             EXPECT_FALSE(benched.succeeded());
             EXPECT_TRUE(benched.names(damaged)) << benched.warnings.join(u'\n').toStdString() << benched.result.toStdString();
-            const Restored restored = restoredIn(folder, expected);
+            const SalvagedFiles restored = restoredIn(folder, expected);
             EXPECT_TRUE(restored.wrong.isEmpty());
             EXPECT_EQ(restored.alike, expected.keys());
         }
@@ -322,10 +310,10 @@ TEST_F(ZipSalvageTest, SplitSetsAndVolumesAreSalvagedAcrossTheirPieces)
         c.damageIn(folder);
         const QString opened = folder + u'/' + QString::fromLatin1(c.opened);
         const QStringList theirs = sevenZipRestores(opened, folder + QStringLiteral("-7z"), wanted);
-        const Benched benched = benchExtract(opened, folder + QStringLiteral("-out"));
+        const SalvageReport benched = benchExtract(opened, folder + QStringLiteral("-out"));
         EXPECT_FALSE(benched.succeeded()) << benched.result.toStdString();
         EXPECT_TRUE(benched.names(folder + u'/' + QString::fromLatin1(c.named))) << benched.warnings.join(u'\n').toStdString();
-        const Restored restored = restoredIn(folder + QStringLiteral("-out"), wanted);
+        const SalvagedFiles restored = restoredIn(folder + QStringLiteral("-out"), wanted);
         EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
         for (const QString &file : theirs)
             EXPECT_TRUE(restored.alike.contains(file)) << file.toStdString();

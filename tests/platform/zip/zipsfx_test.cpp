@@ -18,7 +18,7 @@ using namespace ZipTestTools;
 
 namespace {
 
-const QString Password = QStringLiteral("Zq9 sécret");
+const QString SfxPassword = QStringLiteral("Zq9 sécret");
 const QString AsciiPassword = QStringLiteral("Zq9 secret"); // 7-Zip takes no other for zip archives
 
 struct StubOptions
@@ -170,11 +170,11 @@ TEST_F(ZipSfxTest, EncryptedEntriesNeedTheRightPassword)
 {
     for (const int method : {int(ZipSettings::EncryptionAes256), int(ZipSettings::EncryptionTraditional)}) {
         SCOPED_TRACE(method);
-        const QString archive = engineArchive(Password, method);
-        ASSERT_TRUE(sevenZipTests(archive, Password));
+        const QString archive = engineArchive(SfxPassword, method);
+        ASSERT_TRUE(sevenZipTests(archive, SfxPassword));
 
         const QString right = path(QStringLiteral("right%1").arg(method));
-        const ZipTestTools::Run extracted = runStub(archive, {QStringLiteral("--target"), right, QStringLiteral("--password"), Password});
+        const ZipTestTools::Run extracted = runStub(archive, {QStringLiteral("--target"), right, QStringLiteral("--password"), SfxPassword});
         EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
         EXPECT_TRUE(holdsTree(right));
 
@@ -191,9 +191,9 @@ TEST_F(ZipSfxTest, EncryptedEntriesNeedTheRightPassword)
         EXPECT_FALSE(QFileInfo::exists(wrong));
 
         const QString file = path(QStringLiteral("password%1.txt").arg(method));
-        writeFile(file, Password.toUtf8() + "\n");
+        writeFile(file, SfxPassword.toUtf8() + "\n");
         StubOptions typed = detached();
-        typed.input = Password.toUtf8() + "\r\n";
+        typed.input = SfxPassword.toUtf8() + "\r\n";
         const QList<std::pair<QString, StubOptions>> ways = {{file, detached()}, {QStringLiteral("-"), typed}};
         for (const auto &[from, options] : ways) {
             const QString target = path(QStringLiteral("from-file%1-%2").arg(method).arg(from.size()));
@@ -387,7 +387,7 @@ TEST_F(ZipSfxTest, DialogToolAsksWithTheTextsAsTheyAre)
 
         const QString zip = path(QStringLiteral("out/plain.zip"));
         QFile::remove(zip);
-        ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), Password, zip, QStringLiteral(".")}, tree()).exitCode, 0);
+        ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-P"), SfxPassword, zip, QStringLiteral(".")}, tree()).exitCode, 0);
         ZipSelfExtractor::Texts texts;
         texts.title = QStringLiteral("Title ");
         texts.introduction = intro;
@@ -396,7 +396,7 @@ TEST_F(ZipSfxTest, DialogToolAsksWithTheTextsAsTheyAre)
         StubOptions desktop;
         desktop.workingDir = path(QStringLiteral("current"));
         desktop.environment = QStringList{QStringLiteral("DISPLAY=:77"), QStringLiteral("PATH=") + bin, QStringLiteral("LOG=") + log,
-                                          QStringLiteral("SECRET=") + Password};
+                                          QStringLiteral("SECRET=") + SfxPassword};
         const ZipTestTools::Run extracted = runStub(program, {}, desktop);
         EXPECT_EQ(extracted.exitCode, 0) << extracted.output.toStdString();
         EXPECT_TRUE(holdsTree(path(QStringLiteral("out/chosen")), false));
@@ -439,18 +439,18 @@ TEST_F(ZipSfxTest, DialogToolAsksWithTheTextsAsTheyAre)
 // without echo); a wrong password is asked for again.
 TEST_F(ZipSfxTest, TerminalAsksForFolderAndPassword)
 {
-    const QString archive = engineArchive(Password, ZipSettings::EncryptionAes256, path(QStringLiteral("proposed")));
+    const QString archive = engineArchive(SfxPassword, ZipSettings::EncryptionAes256, path(QStringLiteral("proposed")));
     const QString current = path(QStringLiteral("current"));
     QDir().mkpath(current);
     const ZipTestTools::Run session = onTerminal(archive, current,
                                                  {{QStringLiteral("Folder to extract to ["), "typed\n"},
                                                   {QStringLiteral("protected by a password. Password:"), "not it\n"},
-                                                  {QStringLiteral("The password is wrong. Password:"), Password.toUtf8() + '\n'}});
+                                                  {QStringLiteral("The password is wrong. Password:"), SfxPassword.toUtf8() + '\n'}});
     EXPECT_EQ(session.exitCode, 0) << session.output.toStdString();
     for (const char *text : {"This program will extract some files onto your machine.", "Folder to extract to [", "The password is wrong.",
                              "Files successfully extracted."})
         EXPECT_TRUE(session.output.contains(QLatin1String(text))) << text << session.output.toStdString();
-    EXPECT_FALSE(session.output.contains(Password));
+    EXPECT_FALSE(session.output.contains(SfxPassword));
     EXPECT_TRUE(holdsTree(current + QStringLiteral("/typed")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("proposed"))));
 }

@@ -1,8 +1,11 @@
 #include "ziptesttools.h"
 
+#include "platform/zip/zipengine.h"
 #include "platform/zip/zipformat.h"
+#include "tests/testmain/testenvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -75,6 +78,17 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+QMap<QString, QByteArray> filesOf(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(QDir(root).relativeFilePath(file), readFile(file));
+    }
+    return files;
 }
 
 QByteArray sampleText(int lines, int seed)
@@ -156,6 +170,39 @@ QByteArray unicodePathField(const QString &name, quint32 crc)
     QByteArray data;
     ZipFormat::Writer(data).u8(1).u32(crc).bytes(name.toUtf8());
     return ZipFormat::extraField(ZipFormat::TagUnicodePath, data);
+}
+
+QString zipbench()
+{
+    return TestEnvironment::binaryDir() + QStringLiteral("/bench/zipbench");
+}
+
+Outcome operate(const QString &archive, const std::function<int(ZipEngine &)> &start, const QString &password)
+{
+    ZipEngine engine;
+    engine.setArchivePath(archive);
+    engine.setArchivePassword(password);
+    Outcome outcome;
+    QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) {
+        outcome.warnedNames << name;
+        outcome.warnings << warning;
+    });
+    QObject::connect(&engine, &ZipEngine::ListingFile,
+                     [&](const QString &name, const QString &, qint64, qint64, short, int, quint32, const QDateTime &,
+                         const QDateTime &, const QDateTime &, int, bool, qint32, bool, int) { outcome.listed << name; });
+    outcome.result = start(engine);
+    return outcome;
+}
+
+Outcome extractOf(const QString &archive, const QString &folder, const QString &password)
+{
+    return operate(
+        archive,
+        [&](ZipEngine &e) {
+            e.setExtractFolder(folder);
+            return e.StartUnzip();
+        },
+        password);
 }
 
 } // namespace ZipTestTools

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class ZipEngine;
 
 // Outside tools as oracles, and small file fixtures.
 namespace ZipTestTools {
@@ -26,6 +31,8 @@ bool sevenZipTests(const QString &archive, const QString &password = {});
 void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = {},
                const QDateTime &accessed = {});
 QByteArray readFile(const QString &path);
+// The files below `root`: path relative to it -> bytes.
+QMap<QString, QByteArray> filesOf(const QString &root);
 // Text that compresses like ordinary documents.
 QByteArray sampleText(int lines, int seed);
 // Bytes that do not compress, the same on every run.
@@ -49,5 +56,20 @@ QByteArray builtArchive(const QList<BuiltEntry> &entries, quint8 system);
 // Info-ZIP's Unicode path field (version 1): `crc` (that of the name field it stands
 // for, where it holds), then the name in UTF-8.
 QByteArray unicodePathField(const QString &name, quint32 crc);
+
+// The engine from the command line, as restores and tests run it.
+QString zipbench();
+
+// What one operation of the engine gave: its result, its warnings and the names it listed.
+struct Outcome
+{
+    int result = -1;
+    QStringList warnedNames; // in the order warned
+    QList<int> warnings;
+    QStringList listed;
+};
+// Runs one operation on the archive, gathering its warnings and listed names.
+Outcome operate(const QString &archive, const std::function<int(ZipEngine &)> &start, const QString &password = {});
+Outcome extractOf(const QString &archive, const QString &folder, const QString &password = {});
 
 } // namespace ZipTestTools

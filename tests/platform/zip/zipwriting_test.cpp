@@ -431,8 +431,6 @@ TEST_F(ZipWritingTest, SourcesWithBlanksAtTheirEndsOrLineBreaksAreTakenAsNamed)
     }
 }
 
-} // namespace
-
 // A file large enough to be compressed in chunks, of random bytes between text: the
 // random chunks are stored and the text deflated, and the chunks joined read back as
 // the file, at the fastest and the strongest strength.
@@ -540,3 +538,5 @@ TEST_F(ZipWritingTest, StoredFileThatChangesWhileReadKeepsItsHeaderAndDirectoryI
                   QStringLiteral("%1 True True").arg(Size));
     }
 }
+
+} // namespace

@@ -85,7 +85,7 @@ const std::vector<DefaultRow> &defaultRows()
 }
 
 // A control that counts its measures and its paint passes.
-class CountingBar : public ctxBrenlow
+class PaintCountingBar : public ctxBrenlow
 {
 public:
     int measures = 0;
@@ -121,7 +121,7 @@ struct Counts
 // A shown control, settled, whose counters then count one change.
 struct ShownBar
 {
-    CountingBar bar;
+    PaintCountingBar bar;
     std::unique_ptr<QSignalSpy> notices;
 
     ShownBar()

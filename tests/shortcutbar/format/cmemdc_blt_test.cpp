@@ -1,6 +1,7 @@
 #include "shortcutbar/format/cmemdc.h"
 
 #include "tests/shortcutbar/format/imageoracle.h"
+#include "tests/shortcutbar/format/surfacetools.h"
 #include "tests/testmain/qtprinters.h"
 
 #include <QRandomGenerator>
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr ColorRef Magenta = 0xFF00FF;
-constexpr ColorRef White = 0xFFFFFF;
-constexpr ColorRef Red = 0x0000FF;
-constexpr ColorRef Paper = 0x336699;
 
 // A window surface with a device context over it, as a destination.
 struct Window
@@ -39,7 +35,7 @@ void paint(cMemDC &surface, const QStringList &rows, const QHash<QChar, ColorRef
 }
 
 // The window's pixels as rows of characters, from the key ('?' for other colours).
-QStringList rowsOf(const Window &window, const QHash<ColorRef, QChar> &key)
+QStringList windowRows(const Window &window, const QHash<ColorRef, QChar> &key)
 {
     QStringList rows;
     for (int y = 0; y < window.image.height(); ++y) {
@@ -59,7 +55,7 @@ TEST(cMemDCBitBlt, CopiesToTheParentOrTheGivenContextWithTheRasterOperation)
     surface.Cls(Red);
     surface.SetPixel(2, 1, White);
     surface.BitBlt(); // everything: the whole surface to the parent at (0, 0)
-    EXPECT_EQ(rowsOf(parent, {{Red, u'r'}, {White, u'w'}, {Paper, u'.'}}), QStringList({"rrr.", "rrw.", "...."}));
+    EXPECT_EQ(windowRows(parent, {{Red, u'r'}, {White, u'w'}, {Paper, u'.'}}), QStringList({"rrr.", "rrw.", "...."}));
 
     struct Case
     {
@@ -95,7 +91,7 @@ TEST(cMemDCBitBlt, StaysInsideBothImagesAndNeedsADestination)
     surface.Cls(Red);
     Window window(4, 4);
     surface.BitBlt(window.dc, 2, 2, 5, 5, 1, 1); // a 2 by 2 block of source reaches (2, 2)
-    EXPECT_EQ(rowsOf(window, {{Red, u'r'}, {Paper, u'.'}}), QStringList({"....", "....", "..rr", "..rr"}));
+    EXPECT_EQ(windowRows(window, {{Red, u'r'}, {Paper, u'.'}}), QStringList({"....", "....", "..rr", "..rr"}));
 
     surface.BitBlt(); // no parent: nothing, no error
     cMemDC none;
@@ -160,7 +156,7 @@ TEST(cMemDCTransBlt, TheMaskColourDecidesWhatShows)
         paint(surface, c.source, key);
         Window window(3, 2);
         surface.TransBlt(window.dc, 0, 0, 0, 0, 0, 0, c.mask);
-        EXPECT_EQ(rowsOf(window, seen), c.expected);
+        EXPECT_EQ(windowRows(window, seen), c.expected);
     }
 }
 
@@ -195,7 +191,7 @@ TEST(cMemDCDisabledBlt, DarkPixelsInShadowOverAHighlightCopy)
         for (QString &row : expected)
             row += u'.';
         expected << ".....";
-        EXPECT_EQ(rowsOf(window, {{shadow, u's'}, {highlight, u'h'}, {Paper, u'.'}}), expected);
+        EXPECT_EQ(windowRows(window, {{shadow, u's'}, {highlight, u'h'}, {Paper, u'.'}}), expected);
     }
 
     // Colours of one's own.
@@ -205,7 +201,7 @@ TEST(cMemDCDisabledBlt, DarkPixelsInShadowOverAHighlightCopy)
     surface.SetPixel(0, 0, 0x000000);
     Window window(2, 2);
     surface.DisabledBlt(window.dc, 0, 0, 0, 0, 0, 0, White, Red, Magenta);
-    EXPECT_EQ(rowsOf(window, {{Red, u'h'}, {Magenta, u's'}, {Paper, u'.'}}), QStringList({"s.", ".h"}));
+    EXPECT_EQ(windowRows(window, {{Red, u'h'}, {Magenta, u's'}, {Paper, u'.'}}), QStringList({"s.", ".h"}));
 }
 
 TEST(cMemDCDisabledBlt, TheSourceIsOnlyRead)

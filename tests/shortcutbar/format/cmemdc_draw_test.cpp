@@ -1,6 +1,7 @@
 #include "shortcutbar/format/cmemdc.h"
 
 #include "tests/shortcutbar/format/imageoracle.h"
+#include "tests/shortcutbar/format/surfacetools.h"
 #include "tests/testmain/qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@ namespace {
 
 using Gdi::ObjectType;
 using OleColors::systemColor;
-
-constexpr ColorRef Red = 0x0000FF;
-constexpr ColorRef Green = 0x00FF00;
-constexpr ColorRef Blue = 0xFF0000;
-constexpr ColorRef Paper = 0x336699;
-
-bool alive(Gdi::Handle handle)
-{
-    return Gdi::objectType(handle) != ObjectType::None;
-}
 
 // A surface filled with one colour, to see what a drawing leaves alone.
 struct Sheet

@@ -3,6 +3,7 @@
 #include "shortcutbar/format/brenlowerror.h"
 #include "tests/shortcutbar/format/imageoracle.h"
 #include "tests/shortcutbar/format/reportedfixture.h"
+#include "tests/shortcutbar/format/surfacetools.h"
 #include "tests/testmain/qtprinters.h"
 
 #include <QDataStream>
@@ -14,9 +15,6 @@
 #include <limits>
 
 namespace {
-
-constexpr ColorRef Red = 0x0000FF;
-constexpr ColorRef Paper = 0x336699;
 
 TEST(cMemDCColour, TranslateColorResolvesSystemColoursAndKeepsNoColour)
 {

@@ -1,6 +1,7 @@
 #include "shortcutbar/format/cmemdc.h"
 
 #include "tests/shortcutbar/format/imageoracle.h"
+#include "tests/shortcutbar/format/surfacetools.h"
 #include "tests/testmain/qtprinters.h"
 
 #include <QPainter>
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr ColorRef Paper = 0x336699;
-constexpr ColorRef Magenta = 0xFF00FF;
-constexpr ColorRef Red = 0x0000FF;
-constexpr ColorRef Black = 0x000000;
 
 QImage imageOf(const QStringList &rows, const QHash<QChar, QRgb> &key)
 {
@@ -41,9 +37,9 @@ QStringList rowsOf(const cMemDC &surface, const QHash<ColorRef, QChar> &key)
 
 const QHash<ColorRef, QChar> SeenKey = {{Paper, u'.'}, {Red, u'r'}, {Black, u'k'}, {Magenta, u'm'}};
 
-struct Sheet : cMemDC
+struct PictureSheet : cMemDC
 {
-    Sheet(int width, int height)
+    PictureSheet(int width, int height)
     {
         Init(width, height);
         Cls(Paper);
@@ -71,7 +67,7 @@ TEST(cMemDCPaintPicture, ABitmapIsCopiedUnstretchedWithTheOperationOrTheMask)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sheet(5, 4);
+        PictureSheet sheet(5, 4);
         sheet.PaintPicture(bitmap, c.x, c.y, c.width, c.height, c.xSrc, c.ySrc, c.rop, c.mask);
         EXPECT_EQ(rowsOf(sheet, SeenKey), c.expected);
     }
@@ -80,11 +76,11 @@ TEST(cMemDCPaintPicture, ABitmapIsCopiedUnstretchedWithTheOperationOrTheMask)
 TEST(cMemDCPaintPicture, AnIconKeepsItsTransparencyAndIsStretched)
 {
     const OlePicture icon = OlePicture::fromIcon(imageOf({"r ", " k"}, PixelKey));
-    Sheet sheet(6, 4);
+    PictureSheet sheet(6, 4);
     sheet.PaintPicture(icon, 1, 1, 0, 0, 1, 1, Gdi::BLACKNESS, Paper); // source point, operation, mask unused
     EXPECT_EQ(rowsOf(sheet, SeenKey), QStringList({"......", ".r....", "..k...", "......"}));
 
-    Sheet stretched(6, 4);
+    PictureSheet stretched(6, 4);
     stretched.PaintPicture(icon, 0, 0, 6, 4);
     EXPECT_EQ(rowsOf(stretched, SeenKey), QStringList({"rrr...", "rrr...", "...kkk", "...kkk"}));
 }
@@ -144,7 +140,7 @@ TEST(cMemDCPaintPicture, RecordedDrawingsArePlayedScaledIntoTheTarget)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sheet(4, 2);
+        PictureSheet sheet(4, 2);
         sheet.PaintPicture(OlePicture::fromMetafile(recording, QSize(2540, 2540), c.kind), c.x, c.y, c.width,
                            c.height, 3, 3, Gdi::BLACKNESS, Paper); // source point, operation, mask unused
         EXPECT_EQ(rowsOf(sheet, SeenKey), c.expected);
@@ -164,11 +160,11 @@ TEST(cMemDCPaintDisabledPicture, TheMaskAndTheIconsTransparencyAreBackground)
     const ColorRef highlight = OleColors::systemColor(OleColors::ButtonHighlight);
     const QHash<ColorRef, QChar> key = {{Paper, u'.'}, {shadow, u's'}, {highlight, u'h'}};
 
-    Sheet sheet(5, 4);
+    PictureSheet sheet(5, 4);
     sheet.PaintDisabledPicture(OlePicture::fromIcon(imageOf({"k  ", " r ", "   "}, PixelKey)), 1, 0);
     EXPECT_EQ(rowsOf(sheet, key), QStringList({".s...", "..s..", "...h.", "....."}));
 
-    Sheet masked(5, 4);
+    PictureSheet masked(5, 4);
     masked.PaintDisabledPicture(OlePicture::fromBitmap(imageOf({"kmm", "mmr"}, PixelKey)), 0, 1, 0, 0, 0, 0, Magenta);
     EXPECT_EQ(rowsOf(masked, key), QStringList({".....", "s....", ".hs..", "....."}));
 

@@ -2,16 +2,13 @@
 
 #include "platform/ole/componenterror.h"
 #include "tests/shortcutbar/format/imageoracle.h"
+#include "tests/shortcutbar/format/surfacetools.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using Gdi::ObjectType;
-
-constexpr ColorRef Red = 0x0000FF;
-constexpr ColorRef Green = 0x00FF00;
-constexpr ColorRef Blue = 0xFF0000;
 
 OleFontPtr fontOf(const QString &name, double points, short weight = 400)
 {
@@ -20,11 +17,6 @@ OleFontPtr fontOf(const QString &name, double points, short weight = 400)
     font->setSize(points);
     font->setWeight(weight);
     return font;
-}
-
-bool alive(Gdi::Handle handle)
-{
-    return Gdi::objectType(handle) != ObjectType::None;
 }
 
 TEST(cMemDCLifeCycle, ANewSurfaceIsNotCreatedAndIgnoresEverything)

@@ -1,12 +1,12 @@
 #include "shortcutbar/format/cmemdc.h"
 
+#include "tests/shortcutbar/format/surfacetools.h"
 #include "tests/testmain/qtprinters.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr ColorRef Paper = 0x336699;
 constexpr ColorRef Cell = 0x00FF00; // the background colour of opaque text
 constexpr ColorRef Ink = 0x0000FF;
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr qint32 Undefined = cFormatDef::UndefinedLong;
-
 PropertyBag bagOf(const QByteArray &bytes)
 {
     PropertyBag bag;
@@ -115,7 +113,7 @@ TEST_F(FormatContentsTest, MissingKeysLoadTheirDefaults)
     fresh.setVisible(true);
     EXPECT_EQ(format.Contents(), fresh.Contents());
     EXPECT_EQ(format.Border(), ucsFbd_Undefined);
-    EXPECT_EQ(format.Padding(), Undefined);
+    EXPECT_EQ(format.Padding(), cFormatDef::UndefinedLong);
     EXPECT_EQ(format.BackGradient().GradientType(), ucsGrdSolid);
     EXPECT_EQ(format.FontDef().Description(), "");
 }

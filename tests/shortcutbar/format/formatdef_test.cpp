@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr qint32 Undefined = cFormatDef::UndefinedLong;
-
-OleFontPtr font(const QString &name, double size)
+OleFontPtr plainFont(const QString &name, double size)
 {
     auto result = OleFont::create();
     result->setName(name);
@@ -26,9 +24,9 @@ TEST(FormatDef, ANewFormatLeavesEveryValueUndefined)
     EXPECT_EQ(format.HorAlignment(), ucsFha_Undefined);
     EXPECT_EQ(format.VertAlignment(), ucsFva_Undefined);
     EXPECT_EQ(format.BorderSunken(), ucsTri_Undefined);
-    EXPECT_EQ(format.OffsetX(), Undefined);
-    EXPECT_EQ(format.OffsetY(), Undefined);
-    EXPECT_EQ(format.Padding(), Undefined);
+    EXPECT_EQ(format.OffsetX(), cFormatDef::UndefinedLong);
+    EXPECT_EQ(format.OffsetY(), cFormatDef::UndefinedLong);
+    EXPECT_EQ(format.Padding(), cFormatDef::UndefinedLong);
     EXPECT_FALSE(format.Visible());
     EXPECT_EQ(format.Name(), "");
     EXPECT_EQ(format.ParentFmt(), nullptr);
@@ -53,7 +51,7 @@ TEST(FormatDef, ClampedSettersLimitTheValueAndRaiseChangedOnlyWhenItChanges)
         {"OffsetX above", &cFormatDef::setOffsetX, &cFormatDef::OffsetX, 500, 128, true},
         {"OffsetX below", &cFormatDef::setOffsetX, &cFormatDef::OffsetX, -500, -128, true},
         {"OffsetX clamped to the same", &cFormatDef::setOffsetX, &cFormatDef::OffsetX, -129, -128, false},
-        {"OffsetX undefined again", &cFormatDef::setOffsetX, &cFormatDef::OffsetX, Undefined, Undefined, true},
+        {"OffsetX undefined again", &cFormatDef::setOffsetX, &cFormatDef::OffsetX, cFormatDef::UndefinedLong, cFormatDef::UndefinedLong, true},
         {"OffsetY in range", &cFormatDef::setOffsetY, &cFormatDef::OffsetY, 128, 128, true},
         {"Padding below", &cFormatDef::setPadding, &cFormatDef::Padding, -5, 0, true},
         {"Padding above", &cFormatDef::setPadding, &cFormatDef::Padding, 129, 128, true},
@@ -99,19 +97,19 @@ TEST(FormatDef, PlainSettersStoreAnyValueAndAlwaysRaiseChanged)
     format.setParentFmt(nullptr);
     EXPECT_EQ(spy.count(), 6);
     EXPECT_EQ(format.BorderSunken(), UcsTriState(42));
-    format.setParentFont(font("Arial", 9));
+    format.setParentFont(plainFont("Arial", 9));
     EXPECT_EQ(spy.count(), 6) << "the parent font raises nothing";
 }
 
 TEST(FormatDef, ChangesOfTheOwnedDefinitionsAreTheFormatsChanges)
 {
     cFormatDef format;
-    format.setParentFont(font("Tahoma", 8));
+    format.setParentFont(plainFont("Tahoma", 8));
     QSignalSpy spy(&format, &cFormatDef::Changed);
     format.BackGradient().setColor(0xFF);
     format.FontDef().setItalic(ucsTriTrue);
     EXPECT_EQ(spy.count(), 2);
-    format.setFont(font("Arial", 8));
+    format.setFont(plainFont("Arial", 8));
     EXPECT_EQ(spy.count(), 8) << "one for each value the font definition writes";
     EXPECT_EQ(format.FontDef().Description(), "Arial");
 }
@@ -141,7 +139,7 @@ TEST(FormatDef, BorderSizeComesFromTheFormatsOwnBorder)
     }
     auto parent = std::make_shared<cFormatDef>();
     parent->setBorder(ucsFbdDouble3D);
-    parent->setParentFont(font("Tahoma", 8));
+    parent->setParentFont(plainFont("Tahoma", 8));
     cFormatDef child;
     child.setParentFmt(parent);
     EXPECT_EQ(child.BorderSize(), 0);
@@ -165,7 +163,7 @@ TEST(FormatDef, FullNameJoinsTheChain)
 
 TEST(FormatDef, TheFontFollowsTheChainAndOnlyTheTopAsksTheHolder)
 {
-    const auto holderFont = font("Verdana", 10);
+    const auto holderFont = plainFont("Verdana", 10);
     auto top = std::make_shared<cFormatDef>();
     auto child = std::make_shared<cFormatDef>();
     child->setParentFmt(top);
@@ -176,7 +174,7 @@ TEST(FormatDef, TheFontFollowsTheChainAndOnlyTheTopAsksTheHolder)
         oFont = holderFont;
     });
     QObject::connect(child.get(), &cFormatDef::ControlFont, [&](OleFontPtr &) { ++childAsked; });
-    top->setParentFont(font("Stored", 20));
+    top->setParentFont(plainFont("Stored", 20));
     top->FontDef().setBold(ucsTriTrue);
     child->FontDef().setSize(12);
 
@@ -196,14 +194,14 @@ TEST(FormatDef, TheFontFollowsTheChainAndOnlyTheTopAsksTheHolder)
 TEST(FormatDef, AssigningAFontKeepsOnlyItsDifferenceFromTheParentFont)
 {
     auto top = std::make_shared<cFormatDef>();
-    top->setParentFont(font("Tahoma", 8));
+    top->setParentFont(plainFont("Tahoma", 8));
     cFormatDef child;
     child.setParentFmt(top);
-    auto given = font("Tahoma", 9);
+    auto given = plainFont("Tahoma", 9);
     given->setUnderline(true);
     child.setFont(given);
     EXPECT_EQ(child.FontDef().Description(), "9pt, Underlined");
-    top->setParentFont(font("Arial", 8));
+    top->setParentFont(plainFont("Arial", 8));
     EXPECT_EQ(child.Font()->name(), "Arial") << "the font follows a later parent font";
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr qint32 Undefined = cFormatDef::UndefinedLong;
-
 // Top, group and item of a chain, the top answering ControlFont with the holder's font.
 struct Cascade
 {
@@ -209,7 +207,7 @@ TEST(Render, AGivenFormatReplacesTheParentsValuesButNotItsFont)
     EXPECT_TRUE(rendered->Font()->italic());
 
     // A value the given format leaves undefined stays undefined.
-    EXPECT_EQ(cascade.item->Render(std::make_shared<cFormatDef>())->Padding(), Undefined);
+    EXPECT_EQ(cascade.item->Render(std::make_shared<cFormatDef>())->Padding(), cFormatDef::UndefinedLong);
 }
 
 TEST(Render, TheRenderedFormatIsIndependentOfItsSource)
