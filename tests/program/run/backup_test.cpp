@@ -24,25 +24,16 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
+void writeBackupFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QByteArray read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
+using RunFiles::listing;
+using RunFiles::read;
 using RunFiles::tool;
-
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
 
 // A main window with a small source tree and an empty destination folder.
 class BackupTest : public ::testing::Test
@@ -55,11 +46,11 @@ protected:
         dest = m_dir.filePath("dest");
         QDir().mkpath(source + "/docs");
         QDir().mkpath(dest);
-        write(source + "/a.txt", "alpha");
-        write(source + "/docs/b.txt", "beta");
+        writeBackupFile(source + "/a.txt", "alpha");
+        writeBackupFile(source + "/docs/b.txt", "beta");
         modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
         // A run records its result in its configuration file, which it never makes.
-        write(modProfile::ZVBFile, "[Backup]\nStatus=Never Run \n");
+        writeBackupFile(modProfile::ZVBFile, "[Backup]\nStatus=Never Run \n");
         run.addSource(source);
     }
     void TearDown() override
@@ -117,7 +108,7 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         QDir(dest).removeRecursively();
         QDir().mkpath(dest);
         for (const QString &name : c.before)
-            write(dest + "/" + name, name.toUtf8());
+            writeBackupFile(dest + "/" + name, name.toUtf8());
         run.setDestination(dest, "Data.zip", 0, c.keepLast);
         // A record as an earlier version kept it: without the identity of the archive,
         // which it takes for its own.
@@ -193,7 +184,7 @@ TEST_F(BackupTest, OverwriteWritesTheNewArchiveBesideTheOld)
 TEST_F(BackupTest, AbortAndPromptRefuseWithoutTouchingTheArchive)
 {
     const QString archive = dest + "/Data.zip";
-    write(archive, "old");
+    writeBackupFile(archive, "old");
     struct Case
     {
         const char *name;
@@ -287,7 +278,7 @@ TEST_F(BackupTest, NativeWritingClearsOnlyTheArchiveAndItsPieces)
     const QString temp = m_dir.filePath("temp");
     QDir().mkpath(temp);
     for (const char *name : {"Data.zip", "Data.z01", "Data.z02", "Data.zap", "Data1.zip"})
-        write(temp + "/" + name, name);
+        writeBackupFile(temp + "/" + name, name);
     run.cd->nativeWrite = 1;
     auto *general = run.window->findChild<GeneralOptions *>("GeneralOptions");
     run.setDestination("/media/cdrom", "Data.zip");
@@ -315,7 +306,7 @@ TEST_F(BackupTest, NativeWritingClearsOnlyTheArchiveAndItsPieces)
 // A name the To panel's rule refuses is refused by the run too, before anything moves.
 TEST_F(BackupTest, RefusesAnArchiveNameThatIsNotPlain)
 {
-    write(dest + "/1.zip", "one");
+    writeBackupFile(dest + "/1.zip", "one");
     run.setDestination(dest, ".zip", 0, "1");
     MessageRecorder recorder;
     EXPECT_FALSE(modCommon::Backup());

@@ -25,20 +25,11 @@
 
 namespace {
 
+using ChildOutput::archiveFiles;
+using ChildOutput::folderFiles;
 using ChildOutput::logHas;
-
-const QString NeverRun = "Never Run";
-
-// Every file of the folder, hidden ones too, by name.
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-QString shown(const QString &folder)
-{
-    return listing(folder).join(' ');
-}
+using ChildOutput::NeverRun;
+using ChildOutput::shownFolder;
 
 // Starts the program, waits until every configuration named has run once, and stops it.
 bool runOnce(ChildProgram &child, const QStringList &names)
@@ -73,14 +64,6 @@ QStringList entriesOf(const QString &archive, const QString &folder)
     }
     names.sort();
     return names;
-}
-
-// The files an archive holds (no folders), with the folder cut off their front.
-QStringList archiveEntries(const QString &archive, const QString &folder)
-{
-    QStringList files = ChildOutput::archiveEntries(archive, folder);
-    files.removeIf([](const QString &name) { return name.isEmpty() || name.endsWith('/'); });
-    return files;
 }
 
 // Sets a file's modification time.
@@ -156,8 +139,8 @@ TEST_F(ChildArchiveTest, FilesNamedLikeTheArchivesCopiesOrPiecesAreNeverTouched)
             EXPECT_EQ(RunFiles::read(dest + '/' + it.key()), it.value()) << it.key().toStdString();
         QStringList expected = c.own + user.keys();
         expected.sort();
-        EXPECT_EQ(listing(dest), expected);
-        EXPECT_EQ(archiveEntries(dest + '/' + c.archive, source), QStringList{"a.txt"});
+        EXPECT_EQ(folderFiles(dest), expected);
+        EXPECT_EQ(archiveFiles(dest + '/' + c.archive, source), QStringList{"a.txt"});
         const QStringList log = world.applicationLog();
         EXPECT_EQ(ChildOutput::linesWith(log, "Deleted the old copy "), c.deleted.isEmpty() ? 0 : 1)
             << log.join('\n').toStdString();
@@ -187,12 +170,12 @@ TEST_F(ChildArchiveTest, TwoConfigurationsInOneFolderEachKeepTheirOwnCopies)
         ASSERT_EQ(child.stored("Docs2", "Backup", "Status"), "OK");
     }
     // Each archive with two copies: six archives, the newest three generations of each.
-    const QStringList files = listing(dest);
-    EXPECT_EQ(files.size(), 6) << shown(dest).toStdString();
+    const QStringList files = folderFiles(dest);
+    EXPECT_EQ(files.size(), 6) << shownFolder(dest).toStdString();
     QMap<QString, int> generations;
     for (const QString &name : files) {
         for (const auto &[folder, file] : {std::pair{first, QString("first.txt")}, std::pair{second, QString("second.txt")}}) {
-            if (archiveEntries(dest + '/' + name, folder) != QStringList{file})
+            if (archiveFiles(dest + '/' + name, folder) != QStringList{file})
                 continue;
             QProcess unzip;
             unzip.start("unzip", {"-p", dest + '/' + name});
@@ -201,7 +184,7 @@ TEST_F(ChildArchiveTest, TwoConfigurationsInOneFolderEachKeepTheirOwnCopies)
         }
     }
     EXPECT_EQ(generations.keys(), (QStringList{"first 2", "first 3", "first 4", "second 2", "second 3", "second 4"}))
-        << shown(dest).toStdString();
+        << shownFolder(dest).toStdString();
     EXPECT_TRUE(QFileInfo::exists(dest + "/Docs.zip"));
     EXPECT_TRUE(QFileInfo::exists(dest + "/Docs2.zip"));
 }
@@ -238,7 +221,7 @@ TEST_F(ChildArchiveTest, AnotherConfigurationsArchiveUnderTheNameIsKeptAsideNeve
         }
         // Each older backup under the next free number, the newest under the name.
         const QStringList names{"Data1.zip", "Data2.zip", "Data3.zip", "Data.zip"};
-        EXPECT_EQ(listing(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"})) << shown(dest).toStdString();
+        EXPECT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"})) << shownFolder(dest).toStdString();
         for (qsizetype i = 0; i < names.size(); ++i) {
             QProcess unzip;
             unzip.start("unzip", {"-p", dest + '/' + names[i]});
@@ -274,7 +257,7 @@ TEST_F(ChildArchiveTest, CopiesMadeBeforeTheRecordArePrunedByKeepLast)
         ASSERT_TRUE(runOnce(child, {"Data"}));
         ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
     }
-    ASSERT_EQ(listing(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
+    ASSERT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
     // As an earlier version left it: no record at all.
     for (const char *key : {"Copies", "Written"})
         Profile::deleteKey(child.configuration("Data"), "Backup", key);
@@ -292,7 +275,7 @@ TEST_F(ChildArchiveTest, CopiesMadeBeforeTheRecordArePrunedByKeepLast)
     child.handOver(source);
     ASSERT_TRUE(runOnce(child, {"Data"}));
     ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
-    EXPECT_EQ(listing(dest), QStringList({"Data.zip", "Data0.zip", "Data3.zip"})) << shown(dest).toStdString();
+    EXPECT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data0.zip", "Data3.zip"})) << shownFolder(dest).toStdString();
     const QStringList log = child.applicationLog();
     for (const char *copy : {"/Data1.zip", "/Data2.zip"})
         EXPECT_TRUE(logHas(log, "Deleted the old copy " + dest + copy)) << log.join('\n').toStdString();
@@ -318,7 +301,7 @@ TEST_F(ChildArchiveTest, ADestinationInsideTheSourceNeverBacksUpItsOwnArchives)
             ASSERT_TRUE(runOnce(child, {"Inside"}));
             ASSERT_EQ(child.stored("Inside", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
         }
-        for (const QString &name : listing(dest)) {
+        for (const QString &name : folderFiles(dest)) {
             if (!name.endsWith(".zip") || name == "Data2024.zip")
                 continue;
             SCOPED_TRACE(name.toStdString());
@@ -329,7 +312,7 @@ TEST_F(ChildArchiveTest, ADestinationInsideTheSourceNeverBacksUpItsOwnArchives)
                 << entries.join(' ').toStdString();
         }
         // Numbered past the user's Data2024.zip.
-        EXPECT_TRUE(QFileInfo::exists(dest + "/Data2026.zip")) << shown(dest).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(dest + "/Data2026.zip")) << shownFolder(dest).toStdString();
     }
 }
 
@@ -377,7 +360,7 @@ TEST_F(ChildArchiveTest, ADateRangeTakesInTheWholeOfItsLastDay)
             taken << file.name;
     }
     taken.sort();
-    EXPECT_EQ(archiveEntries(dest + "/Range.zip", source), taken);
+    EXPECT_EQ(archiveFiles(dest + "/Range.zip", source), taken);
 
     const QStringList log = QString::fromUtf8(RunFiles::read(runLog)).split("\r\n");
     for (const QString &name : std::as_const(taken))
@@ -428,24 +411,24 @@ TEST_F(ChildArchiveTest, TwoInstancesWritingOneArchiveNameNeverBothSucceedWithOn
         ASSERT_TRUE(held) << "the first program never opened its source";
         ASSERT_TRUE(child.runToEnd("Same"));
 
-        QStringList archives = listing(dest).filter(QRegularExpression("^Same\\d*\\.zip$"));
+        QStringList archives = folderFiles(dest).filter(QRegularExpression("^Same\\d*\\.zip$"));
         QStringList holding;
         for (const QString &name : std::as_const(archives)) {
-            holding << archiveEntries(dest + '/' + name, firstSource).filter("first.txt").join(' ') +
-                           archiveEntries(dest + '/' + name, secondSource).filter("second.txt").join(' ');
+            holding << archiveFiles(dest + '/' + name, firstSource).filter("first.txt").join(' ') +
+                           archiveFiles(dest + '/' + name, secondSource).filter("second.txt").join(' ');
         }
         const bool firstKept = holding.contains("first.txt");
         const QString status = child.stored("Same", "Backup", "Status");
-        EXPECT_TRUE(holding.contains("second.txt")) << shown(dest).toStdString();
+        EXPECT_TRUE(holding.contains("second.txt")) << shownFolder(dest).toStdString();
         if (status == "OK") {
-            EXPECT_TRUE(firstKept) << shown(dest).toStdString();
+            EXPECT_TRUE(firstKept) << shownFolder(dest).toStdString();
         } else {
             EXPECT_EQ(status, "Error");
             EXPECT_TRUE(logHas(child.applicationLog(), "Another program put an archive under the name " + dest + "/Same.zip"))
                 << child.applicationLog().join('\n').toStdString();
             EXPECT_EQ(RunFiles::read(dest + "/Same.zip"), secondArchive);
         }
-        EXPECT_TRUE(listing(dest).filter(QRegularExpression("^\\.")).isEmpty()) << shown(dest).toStdString();
+        EXPECT_TRUE(folderFiles(dest).filter(QRegularExpression("^\\.")).isEmpty()) << shownFolder(dest).toStdString();
     }
 }
 

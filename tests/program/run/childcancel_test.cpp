@@ -16,10 +16,10 @@
 
 namespace {
 
+using ChildOutput::CancelQuestion;
+using ChildOutput::CancelTitle;
 using ChildOutput::logHas;
 
-const QString CancelTitle = "Cancel Backup";
-const QString CancelQuestion = "Do you wish to cancel this backup operation?";
 const QString AlreadyComplete = "The backup is already complete: it can no longer be cancelled.";
 const QString Cancelled = "The operation was aborted.";
 

@@ -1,6 +1,7 @@
 #include "tests/program/run/childprogram.h"
 
 #include "platform/profile/inifile.h"
+#include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDateTime>
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr uid_t OrdinaryUser = TestEnvironment::OrdinaryUserId;
-const QString NeverRun = QStringLiteral("Never Run ");
+const QString NeverRunStatus = QStringLiteral("Never Run ");
 
 QString program()
 {
@@ -159,7 +160,7 @@ void ChildProgram::writeScheduled(const QString &name, const QStringList &source
 void ChildProgram::makeDue(const QString &name) const
 {
     const QString file = configuration(name);
-    Profile::writeString(file, QStringLiteral("Backup"), QStringLiteral("Status"), NeverRun);
+    Profile::writeString(file, QStringLiteral("Backup"), QStringLiteral("Status"), NeverRunStatus);
     Profile::writeString(file, QStringLiteral("When"), QStringLiteral("AlwaysAt"), dueTime());
     if (Profile::readString(file, QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
         Profile::writeString(file, QStringLiteral("When"), QStringLiteral("LastSuccessful"), dayBefore());
@@ -275,7 +276,7 @@ void ChildProgram::signal(int number)
 bool ChildProgram::runToEnd(const QString &name, int milliseconds)
 {
     const auto runEnded = [&] {
-        return stored(name, QStringLiteral("Backup"), QStringLiteral("Status")) != NeverRun.trimmed();
+        return stored(name, QStringLiteral("Backup"), QStringLiteral("Status")) != NeverRunStatus.trimmed();
     };
     // A program that ends first, or meets an unexpected error (whose box then waits for
     // nobody), has said why: no use waiting for the run.
@@ -463,4 +464,29 @@ QStringList ChildOutput::archiveEntries(const QString &archive, const QString &f
         names << (name.startsWith(front) ? name.mid(front.size()) : name);
     names.sort();
     return names;
+}
+
+QStringList ChildOutput::archiveFiles(const QString &archive, const QString &folder)
+{
+    QStringList files = archiveEntries(archive, folder);
+    files.removeIf([](const QString &name) { return name.isEmpty() || name.endsWith('/'); });
+    return files;
+}
+
+QStringList ChildOutput::folderFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QMap<QString, QByteArray> ChildOutput::folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : folderFiles(folder))
+        files.insert(name, RunFiles::read(folder + '/' + name));
+    return files;
+}
+
+QString ChildOutput::shownFolder(const QString &folder)
+{
+    return folderFiles(folder).join(' ');
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDeadlineTimer>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -162,4 +164,19 @@ bool logHas(const QStringList &log, const QString &text);
 // The entries an archive lists (unzip -Z1), folders with their closing '/', sorted, with the
 // folder given cut off their front: the archive stores the full paths.
 QStringList archiveEntries(const QString &archive, const QString &folder);
+// The files an archive holds (no folders), with the folder cut off their front.
+QStringList archiveFiles(const QString &archive, const QString &folder);
+// Every file of the folder, hidden ones too, by name.
+QStringList folderFiles(const QString &folder);
+// Those files with their bytes.
+QMap<QString, QByteArray> folderContents(const QString &folder);
+// Those files' names on one line, for failure messages.
+QString shownFolder(const QString &folder);
+
+// Texts of the program the tests wait for.
+inline const QString Completed = QStringLiteral("Operation completed successfully.");
+inline const QString CancelTitle = QStringLiteral("Cancel Backup");
+inline const QString CancelQuestion = QStringLiteral("Do you wish to cancel this backup operation?");
+// A configuration's status, as read back, until its run has ended.
+inline const QString NeverRun = QStringLiteral("Never Run");
 } // namespace ChildOutput

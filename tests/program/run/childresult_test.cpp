@@ -26,9 +26,9 @@
 
 namespace {
 
+using ChildOutput::Completed;
 using ChildOutput::linesWith;
 
-const QString Completed = "Operation completed successfully.";
 const QString NotRecorded = "The status of the backup could not be written to ";
 
 // The archives in a folder. The configurations here keep the archive a run finds as a
@@ -38,12 +38,12 @@ QStringList archivesIn(const QString &folder)
     return QDir(folder).entryList({"*.zip"}, QDir::Files, QDir::Name);
 }
 
-QStringList hiddenIn(const QString &folder)
+QStringList hiddenLeftIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).filter(QRegularExpression("^\\."));
 }
 
-QStringList lines(const QString &text)
+QStringList outputLines(const QString &text)
 {
     return text.split('\n', Qt::SkipEmptyParts);
 }
@@ -163,7 +163,7 @@ TEST_P(UnwritableResultTest, TheBackupRunsOnceAndSaysItsResultWasNotRecorded)
 
     EXPECT_EQ(archivesIn(dest), QStringList{"Data.zip"});
     const QString told = NotRecorded + configuration + ": its result was not recorded";
-    EXPECT_EQ(linesWith(lines(child.errorOutput()), told), 1) << child.errorOutput().toStdString();
+    EXPECT_EQ(linesWith(outputLines(child.errorOutput()), told), 1) << child.errorOutput().toStdString();
     const QStringList log = child.applicationLog();
     EXPECT_EQ(linesWith(log, told), 1) << log.join('\n').toStdString();
     EXPECT_EQ(linesWith(log, Completed), 1);
@@ -241,7 +241,7 @@ TEST_F(ChildResultTest, ARunKilledMidwayIsCaughtUpOnceAtTheNextStart)
     EXPECT_EQ(linesWith(log, " did not finish: the program ended during its run."), 1) << log.join('\n').toStdString();
     EXPECT_EQ(linesWith(log, Completed), 1);
     EXPECT_EQ(archivesIn(dest), QStringList{"Data.zip"});
-    EXPECT_TRUE(hiddenIn(dest).isEmpty()) << hiddenIn(dest).join(' ').toStdString();
+    EXPECT_TRUE(hiddenLeftIn(dest).isEmpty()) << hiddenLeftIn(dest).join(' ').toStdString();
     EXPECT_EQ(child.stored("Docs", "Backup", "Status"), "OK");
     EXPECT_EQ(child.stored("Docs", "Backup", "Unfinished"), "(none)");
 }
@@ -437,7 +437,7 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     EXPECT_EQ(child.stored("Docs", "Backup", "Status"), "OK");
     EXPECT_NE(docsShown, "Queued");
     EXPECT_EQ(archivesIn(laterDest), QStringList{"Later.zip"});
-    EXPECT_TRUE(hiddenIn(dest).isEmpty()) << hiddenIn(dest).join(' ').toStdString();
+    EXPECT_TRUE(hiddenLeftIn(dest).isEmpty()) << hiddenLeftIn(dest).join(' ').toStdString();
     const QStringList log = child.applicationLog();
     if (GetParam().toManual) {
         EXPECT_EQ(child.stored("Docs", "When", "OptManual"), "True");

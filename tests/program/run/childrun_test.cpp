@@ -29,29 +29,16 @@
 
 namespace {
 
-// Every file of the folder, hidden ones too, by name.
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-// The files of the folder with their bytes.
-QMap<QString, QByteArray> contents(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &name : listing(folder))
-        files.insert(name, RunFiles::read(folder + '/' + name));
-    return files;
-}
-
 using ChildOutput::archiveEntries;
+using ChildOutput::folderContents;
+using ChildOutput::folderFiles;
 using ChildOutput::logHas;
 
 // A set's files (the archive and its pieces) under their names, with their bytes.
 QMap<QString, QByteArray> setFiles(const QString &folder, const QString &base)
 {
     QMap<QString, QByteArray> files;
-    for (const QString &name : listing(folder))
+    for (const QString &name : folderFiles(folder))
         if (name.startsWith(base + '.'))
             files.insert(name, RunFiles::read(folder + '/' + name));
     return files;
@@ -122,7 +109,7 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
     EXPECT_EQ(child.stored("Kept", "When", "LastSuccessful"), firstSuccess);
     // The first archive, byte for byte, as a numbered copy; the new one, which lacks what
     // could not be read, under the archive's name; nothing hidden beside them.
-    EXPECT_EQ(listing(dest), QStringList({"Kept.zip", "Kept1.zip"}));
+    EXPECT_EQ(folderFiles(dest), QStringList({"Kept.zip", "Kept1.zip"}));
     EXPECT_EQ(RunFiles::read(dest + "/Kept1.zip"), first);
     const QStringList taken = archiveEntries(dest + "/Kept.zip", source);
     EXPECT_TRUE(taken.contains("a.txt") && taken.contains("docs/b.txt")) << taken.join(' ').toStdString();
@@ -172,8 +159,8 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Kill"));
     ASSERT_EQ(child.stored("Kill", "Backup", "Status"), "OK");
-    const QMap<QString, QByteArray> before = contents(dest);
-    ASSERT_TRUE(before.contains("Kill.zip") && before.contains("Kill.z01")) << listing(dest).join(' ').toStdString();
+    const QMap<QString, QByteArray> before = folderContents(dest);
+    ASSERT_TRUE(before.contains("Kill.zip") && before.contains("Kill.z01")) << folderFiles(dest).join(' ').toStdString();
 
     child.makeDue("Kill");
     QStringList faults = point.faults;
@@ -183,7 +170,7 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, TestEnvironment::HangGuardMilliseconds));
     child.kill();
     child.injectFaults({});
-    const QStringList left = listing(dest);
+    const QStringList left = folderFiles(dest);
     QStringList hiddenLeft = point.hiddenLeft;
     hiddenLeft.replaceInStrings("MARK", ArchiveName::runMark(child.configuration("Kill")));
     for (const QString &hidden : std::as_const(hiddenLeft))
@@ -218,7 +205,7 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     child.stop();
     // Nothing is left under hidden names; the sources are unchanged, so the new set is
     // the old one byte for byte.
-    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
     const QString archive = "The archive " + dest + "/Kill.zip";
     EXPECT_TRUE(logHas(child.applicationLog(), archive + (point.finished
                                                               ? " was put in place from the finished run.|True"
@@ -266,7 +253,7 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
         ASSERT_TRUE(child.runToEnd("Full"));
         ASSERT_EQ(child.stored("Full", "Backup", "Status"), "OK");
     }
-    const QMap<QString, QByteArray> before = contents(dest);
+    const QMap<QString, QByteArray> before = folderContents(dest);
     ASSERT_EQ(before.keys(), QStringList({"Full.zip", "Full1.zip"}));
 
     RunFiles::write(source + "/two.bin", RunFiles::noise(8 << 20));
@@ -275,7 +262,7 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Full"));
     EXPECT_EQ(child.stored("Full", "Backup", "Status"), "Error");
-    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(logHas(log, "The archive could not be written.|True")) << log.join('\n').toStdString();
     // The archive is named as the user knows it, never by its temporary name; a full disk
@@ -319,7 +306,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     }));
     ASSERT_TRUE(child.runToEnd("Busy"));
     ASSERT_EQ(child.stored("Busy", "Backup", "Status"), "OK");
-    const int pieces = int(listing(dest).size());
+    const int pieces = int(folderFiles(dest).size());
 
     // The second set is longer; once the old set has moved aside, the folder refuses the
     // second new piece its name and the old set its way back.
@@ -334,8 +321,8 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     ASSERT_TRUE(child.runToEnd("Busy", 60000));
     child.injectFaults({});
     ASSERT_TRUE(QFileInfo::exists(journal));
-    const QMap<QString, QByteArray> left = contents(dest);
-    ASSERT_TRUE(left.contains(".Busy." + busyMark + ".zip")) << listing(dest).join(' ').toStdString();
+    const QMap<QString, QByteArray> left = folderContents(dest);
+    ASSERT_TRUE(left.contains(".Busy." + busyMark + ".zip")) << folderFiles(dest).join(' ').toStdString();
 
     // This process holds the journal, as another instance with the run under way would.
     // A start that runs another configuration has passed its recovery by the end of that run.
@@ -348,7 +335,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     child.writeScheduled("Other", {source + "/small"}, child.folder("other"), "Other.zip", 1, 0);
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Other"));
-    EXPECT_EQ(contents(dest), left) << listing(dest).join(' ').toStdString();
+    EXPECT_EQ(folderContents(dest), left) << folderFiles(dest).join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(journal));
     const QString finished = "The archive " + dest + "/Busy.zip was put in place from the finished run.";
     EXPECT_FALSE(logHas(child.applicationLog(), finished)) << child.applicationLog().join('\n').toStdString();
@@ -360,7 +347,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
         << child.applicationLog().join('\n').toStdString();
     child.stop();
     EXPECT_FALSE(QFileInfo::exists(journal));
-    const QStringList after = listing(dest);
+    const QStringList after = folderFiles(dest);
     EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
     EXPECT_GT(after.size(), pieces);
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Busy.zip"}), 0);
@@ -383,14 +370,14 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Shared"));
     ASSERT_EQ(child.stored("Shared", "Backup", "Status"), "OK");
-    ASSERT_TRUE(listing(dest).contains("Shared.z01")) << listing(dest).join(' ').toStdString();
+    ASSERT_TRUE(folderFiles(dest).contains("Shared.z01")) << folderFiles(dest).join(' ').toStdString();
 
     const QByteArray folder = QFile::encodeName(dest);
     const QByteArray archive = QFile::encodeName(dest + "/Shared.zip");
     ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
     ASSERT_EQ(::chown(archive.constData(), 0, 0), 0);
-    const QMap<QString, QByteArray> before = contents(dest);
+    const QMap<QString, QByteArray> before = folderContents(dest);
     const QString configuration = child.configuration("Shared");
     Profile::writeString(configuration, "ZipOptions", "Splitting", "0");
     RunFiles::write(source + "/b.txt", "second");
@@ -404,7 +391,7 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
                                 "/Shared.zip (The archive's name is another user's file in a folder others can "
                                 "write; it was not opened), Backup Aborted!"))
         << log.join('\n').toStdString();
-    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Shared.zip"}), 0);
     ::chown(folder.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
@@ -439,8 +426,8 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Flaky"));
         ASSERT_EQ(child.stored("Flaky", "Backup", "Status"), "OK");
-        const QMap<QString, QByteArray> before = contents(dest);
-        ASSERT_GE(before.size(), 5) << listing(dest).join(' ').toStdString();
+        const QMap<QString, QByteArray> before = folderContents(dest);
+        ASSERT_GE(before.size(), 5) << folderFiles(dest).join(' ').toStdString();
 
         RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
         child.handOver(source);
@@ -464,12 +451,12 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
             << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, ".Flaky.p")) << log.join('\n').toStdString();
         if (c.backInPlace) {
-            EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+            EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
             EXPECT_FALSE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
             continue;
         }
         // Nothing under the archive's name: no set a reader could take for a whole one.
-        EXPECT_TRUE(setFiles(dest, "Flaky").isEmpty()) << listing(dest).join(' ').toStdString();
+        EXPECT_TRUE(setFiles(dest, "Flaky").isEmpty()) << folderFiles(dest).join(' ').toStdString();
         EXPECT_TRUE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
 
         // The next start puts the new set in place and records the run's end.
@@ -480,7 +467,7 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
             << child.applicationLog().join('\n').toStdString();
         child.stop();
         EXPECT_FALSE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
-        const QStringList after = listing(dest);
+        const QStringList after = folderFiles(dest);
         EXPECT_TRUE(after.filter(QRegularExpression("^\\.")).isEmpty()) << after.join(' ').toStdString();
         EXPECT_GT(after.size(), before.size());
         EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Flaky.zip"}), 0);
@@ -520,12 +507,12 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
     }
     // The copy's first pieces are gone once the program reaches the third.
     ASSERT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(dest + "/Prune1.z02"); }, 60000))
-        << listing(dest).join(' ').toStdString();
+        << folderFiles(dest).join(' ').toStdString();
     child.kill();
     child.injectFaults({});
     // Killed on the copy's third piece: its archive went first.
-    EXPECT_FALSE(QFileInfo::exists(dest + "/Prune1.zip")) << listing(dest).join(' ').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(dest + "/Prune1.z03")) << listing(dest).join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dest + "/Prune1.zip")) << folderFiles(dest).join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dest + "/Prune1.z03")) << folderFiles(dest).join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(child.configuration("Prune") + ".run"));
     const QString lastSuccess = child.stored("Prune", "When", "LastSuccessful");
 
@@ -536,7 +523,7 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
         << child.applicationLog().join('\n').toStdString();
     child.stop();
     EXPECT_FALSE(QFileInfo::exists(child.configuration("Prune") + ".run"));
-    EXPECT_TRUE(setFiles(dest, "Prune1").isEmpty()) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(setFiles(dest, "Prune1").isEmpty()) << folderFiles(dest).join(' ').toStdString();
     // The second generation whole as the copy kept, the third under the archive's name.
     QMap<QString, QByteArray> kept;
     for (auto it = second.cbegin(); it != second.cend(); ++it)
@@ -544,7 +531,7 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
     EXPECT_EQ(setFiles(dest, "Prune2"), kept);
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Prune.zip"}), 0);
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Prune2.zip"}), 0);
-    EXPECT_TRUE(listing(dest).filter(QRegularExpression("^\\.")).isEmpty()) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(folderFiles(dest).filter(QRegularExpression("^\\.")).isEmpty()) << folderFiles(dest).join(' ').toStdString();
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(logHas(log, "The backup " + child.configuration("Prune") +
                                 " was cut short after its new archive took its place."))
@@ -583,7 +570,7 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Span"));
     ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
-    ASSERT_EQ(listing(dest), QStringList{"Data.zip"});
+    ASSERT_EQ(folderFiles(dest), QStringList{"Data.zip"});
     const QByteArray previous = RunFiles::read(dest + "/Data.zip");
 
     // Put into the program started next: the first one had none.
@@ -599,7 +586,7 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     ASSERT_TRUE(hand.press("Return"));
     ASSERT_TRUE(hand.waitForText("Please insert disk #3", 60000)) << child.applicationLog().join('\n').toStdString();
     child.kill();
-    ASSERT_EQ(listing(dest), QStringList({"Data.z02", "Data.zip", "Data1.zip"}));
+    ASSERT_EQ(folderFiles(dest), QStringList({"Data.z02", "Data.zip", "Data1.zip"}));
     ASSERT_EQ(RunFiles::read(dest + "/Data1.zip"), previous);
     ASSERT_TRUE(QFile::remove(dest + '/' + point.planted));
     const QByteArray planted = "another program's file, written after the run was cut short";
@@ -620,7 +607,7 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     const QString oldName = point.oldBack ? "Data.zip" : "Data1.zip";
     QStringList left{point.planted, oldName};
     left.sort();
-    EXPECT_EQ(listing(dest), left);
+    EXPECT_EQ(folderFiles(dest), left);
     EXPECT_EQ(RunFiles::read(dest + '/' + oldName), previous);
     const QStringList log = child.applicationLog();
     EXPECT_TRUE(logHas(log, "The file " + dest + '/' + point.planted +
@@ -656,7 +643,7 @@ TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenRunsWithoutIt)
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Tight"));
     ASSERT_EQ(child.stored("Tight", "Backup", "Status"), "OK");
-    const QMap<QString, QByteArray> before = contents(dest);
+    const QMap<QString, QByteArray> before = folderContents(dest);
 
     RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
     child.handOver(source);
@@ -673,10 +660,10 @@ TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenRunsWithoutIt)
     EXPECT_FALSE(logHas(child.applicationLog(), "Backup Process Failed!")) << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(child.errorOutput().contains(notRecorded)) << child.errorOutput().toStdString();
     // The new set, whole, in place of the old one: no piece of either left under a hidden name.
-    EXPECT_NE(contents(dest), before);
+    EXPECT_NE(folderContents(dest), before);
     const QStringList taken = archiveEntries(dest + "/Tight.zip", source);
     EXPECT_TRUE(taken.contains("a.bin") && taken.contains("b.bin")) << taken.join(' ').toStdString();
-    EXPECT_TRUE(listing(dest).filter(QRegularExpression("^\\.")).isEmpty()) << listing(dest).join(' ').toStdString();
+    EXPECT_TRUE(folderFiles(dest).filter(QRegularExpression("^\\.")).isEmpty()) << folderFiles(dest).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(child.configuration("Tight") + ".run"));
 }
 
@@ -695,8 +682,6 @@ int endOf(QProcess &process, int milliseconds)
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
-
-} // namespace
 
 // Three starts of the program let go at one moment, a backup due as they start: one of
 // them stays, the others hand their command lines over and end, and the backup runs once
@@ -751,7 +736,7 @@ TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce
         stayed->waitForFinished();
     }
     child.stop();
-    EXPECT_EQ(listing(dest), QStringList{"Once.zip"});
+    EXPECT_EQ(folderFiles(dest), QStringList{"Once.zip"});
     EXPECT_FALSE(logHas(child.applicationLog(), "another instance")) << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(archiveEntries(dest + "/Once.zip", source).contains("a.txt"));
 }
@@ -785,5 +770,7 @@ TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
         << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(child.running());
     child.stop();
-    EXPECT_EQ(listing(dest), QStringList{"Later.zip"});
+    EXPECT_EQ(folderFiles(dest), QStringList{"Later.zip"});
 }
+
+} // namespace

@@ -22,27 +22,16 @@
 
 namespace {
 
+using ChildOutput::archiveFiles;
+using ChildOutput::Completed;
+using ChildOutput::folderContents;
 using ChildOutput::linesWith;
 using ChildOutput::logHas;
+using ChildOutput::shownFolder;
 
-const QString Completed = "Operation completed successfully.";
 const QString Taken = "Another program put an archive under the name ";
 // System calls that give a file its name.
 const QString Renames = "rename,renameat,renameat2,link,linkat";
-
-// Every file of the folder, hidden ones too, by name, with its bytes.
-QMap<QString, QByteArray> contents(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files.insert(name, RunFiles::read(folder + '/' + name));
-    return files;
-}
-
-QString shown(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name).join(' ');
-}
 
 QStringList hiddenIn(const QString &folder)
 {
@@ -58,14 +47,6 @@ QStringList namesOf(const QMap<QString, QByteArray> &files, const QByteArray &by
             names << file.key();
     }
     return names;
-}
-
-// The files of an archive (no folders), with the folder cut off their front.
-QStringList filesIn(const QString &archive, const QString &folder)
-{
-    QStringList files = ChildOutput::archiveEntries(archive, folder);
-    files.removeIf([](const QString &name) { return name.isEmpty() || name.endsWith('/'); });
-    return files;
 }
 
 class ChildShareTest : public ::testing::Test
@@ -166,7 +147,7 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
         } resume{first};
         // Held: its file stays as it is until the test lets it go on.
         ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ownFile) && first.running(); }, 60000))
-            << shown(dest).toStdString();
+            << shownFolder(dest).toStdString();
         const QByteArray held = RunFiles::read(ownFile);
         if (c.heldAside) {
             ASSERT_FALSE(QFileInfo::exists(archive));
@@ -176,7 +157,7 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
         ASSERT_TRUE(runWhole(second, "Same"));
         EXPECT_EQ(second.stored("Same", "Backup", "Status"), "OK");
         const QByteArray secondArchive = RunFiles::read(archive);
-        EXPECT_EQ(filesIn(archive, secondSource), QStringList{"second.txt"});
+        EXPECT_EQ(archiveFiles(archive, secondSource), QStringList{"second.txt"});
         EXPECT_EQ(RunFiles::read(ownFile), held) << "the second program touched the first's hidden file";
 
         // Let go; a later call of the same kind on another thread of the program may hold
@@ -190,7 +171,7 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
         ASSERT_TRUE(first.runToEnd("Same"));
         first.injectFaults({});
 
-        const QMap<QString, QByteArray> after = contents(dest);
+        const QMap<QString, QByteArray> after = folderContents(dest);
         const QStringList log = first.applicationLog();
         EXPECT_EQ(first.stored("Same", "Backup", "Status"), "OK") << log.join('\n').toStdString();
         EXPECT_EQ(linesWith(log, Taken + archive +
@@ -203,17 +184,17 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
         EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 0) << log.join('\n').toStdString();
         EXPECT_EQ(RunFiles::read(archive), secondArchive);
         EXPECT_EQ(namesOf(after, RunFiles::read(dest + "/Same2.zip")), QStringList{"Same2.zip"});
-        EXPECT_EQ(filesIn(dest + "/Same2.zip", firstSource), QStringList{"first.txt"});
+        EXPECT_EQ(archiveFiles(dest + "/Same2.zip", firstSource), QStringList{"first.txt"});
         // The old archive, which neither program put in place of anything, is kept.
-        EXPECT_EQ(namesOf(after, old), QStringList{"Same1.zip"}) << shown(dest).toStdString();
+        EXPECT_EQ(namesOf(after, old), QStringList{"Same1.zip"}) << shownFolder(dest).toStdString();
         if (c.heldAside) {
             EXPECT_TRUE(logHas(log, "The previous archive is kept as " + dest + "/Same1.zip"))
                 << log.join('\n').toStdString();
         }
         // The first's own copies: its new archive, and the old one when it set that aside.
         EXPECT_EQ(first.stored("Same", "Backup", "Copies"), archive + (c.heldAside ? "|1,2" : "|2"));
-        EXPECT_EQ(after.keys(), QStringList({"Same.zip", "Same1.zip", "Same2.zip"})) << shown(dest).toStdString();
-        EXPECT_TRUE(hiddenIn(dest).isEmpty()) << shown(dest).toStdString();
+        EXPECT_EQ(after.keys(), QStringList({"Same.zip", "Same1.zip", "Same2.zip"})) << shownFolder(dest).toStdString();
+        EXPECT_TRUE(hiddenIn(dest).isEmpty()) << shownFolder(dest).toStdString();
     }
 }
 
@@ -247,7 +228,7 @@ TEST_F(ChildShareTest, OverwritingNamesTheOldArchiveItDeletes)
         EXPECT_EQ(linesWith(log, told), 1) << log.join('\n').toStdString();
     EXPECT_EQ(linesWith(first.applicationLog(), "Over.z42"), 0);
     EXPECT_EQ(RunFiles::read(dest + "/Over.z42"), "the user's");
-    EXPECT_TRUE(filesIn(dest + "/Over.zip", source).contains("b.txt"));
+    EXPECT_TRUE(archiveFiles(dest + "/Over.zip", source).contains("b.txt"));
 }
 
 // A run that keeps no journal (the configurations' folder cannot be written) is ended at
@@ -286,8 +267,8 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
     first.kill();
     first.injectFaults({});
     const QString aside = ArchiveName::previousName(archive, ArchiveName::runMark(first.configuration("Docs")));
-    ASSERT_FALSE(QFileInfo::exists(archive)) << shown(dest).toStdString();
-    ASSERT_EQ(RunFiles::read(aside), old) << shown(dest).toStdString();
+    ASSERT_FALSE(QFileInfo::exists(archive)) << shownFolder(dest).toStdString();
+    ASSERT_EQ(RunFiles::read(aside), old) << shownFolder(dest).toStdString();
     ASSERT_EQ(linesWith(first.applicationLog(), Completed), completed);
 
     // Its result cannot be recorded either: the log says when it has run.
@@ -298,10 +279,10 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
     ASSERT_TRUE(ran) << log.join('\n').toStdString();
     EXPECT_TRUE(logHas(log, "The archive " + archive + ", set aside by a run that did not finish, has its name again."))
         << log.join('\n').toStdString();
-    const QMap<QString, QByteArray> after = contents(dest);
-    EXPECT_EQ(after.keys(), QStringList({"Data.zip", "Data1.zip"})) << shown(dest).toStdString();
+    const QMap<QString, QByteArray> after = folderContents(dest);
+    EXPECT_EQ(after.keys(), QStringList({"Data.zip", "Data1.zip"})) << shownFolder(dest).toStdString();
     EXPECT_EQ(after.value("Data1.zip"), old);
-    EXPECT_EQ(filesIn(archive, source), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(archiveFiles(archive, source), QStringList({"a.txt", "b.txt"}));
 }
 
 // A run ended while it reads its sources is caught up once at the next start; when that
@@ -346,7 +327,7 @@ TEST_F(ChildShareTest, AFailingCatchUpRunIsNotRetriedWithoutRetryAfterError)
     EXPECT_EQ(first.stored("Docs", "Backup", "Unfinished"), "(none)");
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_TRUE(QDir(dest).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        << shown(dest).toStdString();
+        << shownFolder(dest).toStdString();
 }
 
 // A journal the earlier version wrote, whose run was cut short in its commit: the old
@@ -377,8 +358,8 @@ TEST_F(ChildShareTest, AJournalOfTheEarlierVersionIsStillPutRight)
                                                  TestEnvironment::HangGuardMilliseconds);
     first.stop();
     ASSERT_TRUE(recovered) << first.applicationLog().join('\n').toStdString();
-    const QMap<QString, QByteArray> after = contents(dest);
-    EXPECT_EQ(after.keys(), QStringList({"Data.zip", "Data1.zip"})) << shown(dest).toStdString();
+    const QMap<QString, QByteArray> after = folderContents(dest);
+    EXPECT_EQ(after.keys(), QStringList({"Data.zip", "Data1.zip"})) << shownFolder(dest).toStdString();
     EXPECT_EQ(after.value("Data.zip"), "the new archive");
     EXPECT_EQ(after.value("Data1.zip"), "the old archive");
     EXPECT_FALSE(QFileInfo::exists(journal));

@@ -22,13 +22,13 @@
 
 namespace {
 
+using ChildOutput::CancelQuestion;
+using ChildOutput::CancelTitle;
 using ChildOutput::linesWith;
 using ChildOutput::logHas;
+using ChildOutput::NeverRun;
 
-const QString CancelTitle = "Cancel Backup";
-const QString CancelQuestion = "Do you wish to cancel this backup operation?";
 const QString NotWritten = "The status of the backup could not be written to";
-const QString NeverRun = "Never Run";
 
 // The program with a scheduled configuration "First" that falls due as it starts, whose
 // run can be held while it reads its first source file.

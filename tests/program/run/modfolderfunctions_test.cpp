@@ -11,7 +11,7 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes = "x")
+void writeDiskFile(const QString &path, const QByteArray &bytes = "x")
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -32,14 +32,14 @@ protected:
         QDir().mkpath(disk + "/deep/er/still");
         QDir().mkpath(disk + "/locked");
         QDir().mkpath(outside + "/inner");
-        write(outside + "/keep.txt", "kept");
-        write(outside + "/inner/keep2.txt", "kept");
-        write(disk + "/readonly.txt");
+        writeDiskFile(outside + "/keep.txt", "kept");
+        writeDiskFile(outside + "/inner/keep2.txt", "kept");
+        writeDiskFile(disk + "/readonly.txt");
         QFile::setPermissions(disk + "/readonly.txt", ReadOnly);
-        write(disk + "/.hidden");
-        write(disk + "/deep/er/still/z.txt");
+        writeDiskFile(disk + "/.hidden");
+        writeDiskFile(disk + "/deep/er/still/z.txt");
         QFile::setPermissions(disk + "/deep/er/still/z.txt", ReadOnly);
-        write(disk + "/locked/inside.txt");
+        writeDiskFile(disk + "/locked/inside.txt");
         QFile::setPermissions(disk + "/locked/inside.txt", ReadOnly);
         QFile::setPermissions(disk + "/locked", ReadOnly);
         QFile::link(outside, disk + "/folder-link");

@@ -48,7 +48,7 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
+void writeRunFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -68,7 +68,7 @@ QString output(const QString &program, const QStringList &arguments, int *exitCo
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QStringList lines(const QString &text)
+QStringList sortedLines(const QString &text)
 {
     QStringList list = text.split(u'\n', Qt::SkipEmptyParts);
     list.sort();
@@ -99,7 +99,7 @@ protected:
         dest = m_dir.filePath("dest");
         QDir().mkpath(dest);
         config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
-        write(config, "[Backup]\r\nStatus=OK\r\nKept=yes\r\n[When]\r\nLastSuccessful=1-Jan-2026 01:02:03\r\n");
+        writeRunFile(config, "[Backup]\r\nStatus=OK\r\nKept=yes\r\n[When]\r\nLastSuccessful=1-Jan-2026 01:02:03\r\n");
         PowerManager::setInstance(std::make_unique<RecordingPower>(powerRequests));
         Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
         // The run takes the General page's choice onto its status panel.
@@ -117,7 +117,7 @@ protected:
     // One small file to back up into dest under the archive name.
     void oneFileToBackUp(const QString &fileName)
     {
-        write(source + "/a.txt", "alpha");
+        writeRunFile(source + "/a.txt", "alpha");
         run.addSource(source);
         run.setDestination(dest, fileName);
     }
@@ -204,7 +204,7 @@ TEST_F(RunCoreTest, ADamagedConfigurationIsNeverRun)
     for (const QByteArray &bytes : {QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff", 17), QByteArray(),
                                     QByteArray("Status=OK\r\nBaseDir=/backup\r\n")}) {
         SCOPED_TRACE(bytes.toHex().toStdString());
-        write(config, bytes);
+        writeRunFile(config, bytes);
         modProfile::ZVBFile = config;
         NamedControls::clearItems(*run.window->txTrace);
         MessageRecorder recorder;
@@ -238,7 +238,7 @@ TEST_F(RunCoreTest, RefusedWarningsEndTheRunOnce)
 TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
 {
     for (int i = 0; i < 40; ++i)
-        write(QStringLiteral("%1/f%2.bin").arg(source).arg(i), noise(200 * 1024));
+        writeRunFile(QStringLiteral("%1/f%2.bin").arg(source).arg(i), noise(200 * 1024));
     const QString previous = previousArchive("f1.bin");
 
     MessageRecorder recorder;
@@ -271,8 +271,8 @@ TEST_F(RunCoreTest, CancelMidZipKeepsThePreviousArchive)
 // archive stays, the new one goes, and nothing says the run succeeded.
 TEST_F(RunCoreTest, CancelOnceTheEngineHasFinishedItsArchiveCancelsTheRun)
 {
-    write(source + "/a.txt", "alpha");
-    write(source + "/z-last.txt", "omega");
+    writeRunFile(source + "/a.txt", "alpha");
+    writeRunFile(source + "/z-last.txt", "omega");
     const QString previous = previousArchive("a.txt");
     const QString archive = dest + "/Data.zip";
 
@@ -347,7 +347,7 @@ TEST_F(RunCoreTest, TheStatusLineShowsTheNamesOfTheFilesAsTheyAre)
         {QString("invoice_") + QChar(0x202E) + "fdp.exe", "invoice_\\u202Efdp.exe"},
     };
     for (const auto &c : cases)
-        write(source + '/' + c.name, "alpha");
+        writeRunFile(source + '/' + c.name, "alpha");
     run.addSource(source);
     run.setDestination(dest, "Data.zip");
     // The line as each event of the engine finds it: what the events before it left there.
@@ -378,7 +378,7 @@ TEST_F(RunCoreTest, TheStatusLineShowsTheNamesOfTheFilesAsTheyAre)
 
 // A Cancel answered after the run has ended (its question stayed open meanwhile) says how
 // the run ended: a failed run is not called complete.
-const QString CancelQuestion = "Cancel Backup | Do you wish to cancel this backup operation?";
+const QString CancelQuestionBox = "Cancel Backup | Do you wish to cancel this backup operation?";
 
 TEST_F(RunCoreTest, ACancelAnsweredAfterTheRunFailedSaysItFailed)
 {
@@ -389,8 +389,8 @@ TEST_F(RunCoreTest, ACancelAnsweredAfterTheRunFailedSaysItFailed)
     recorder.boxes.clear();
     recorder.answers = {QMessageBox::Yes};
     run.window->cmdCancel_Click();
-    EXPECT_EQ(recorder.boxes, QStringList({CancelQuestion, "Cancel Backup | The backup has already failed: there is "
-                                                           "nothing left to cancel."}));
+    EXPECT_EQ(recorder.boxes, QStringList({CancelQuestionBox, "Cancel Backup | The backup has already failed: there is "
+                                                              "nothing left to cancel."}));
 }
 
 TEST_F(RunCoreTest, ACancelAnsweredAfterTheRunSucceededSaysItIsComplete)
@@ -403,8 +403,8 @@ TEST_F(RunCoreTest, ACancelAnsweredAfterTheRunSucceededSaysItIsComplete)
     recorder.boxes.clear();
     recorder.answers = {QMessageBox::Yes};
     run.window->cmdCancel_Click();
-    EXPECT_EQ(recorder.boxes, QStringList({CancelQuestion, "Cancel Backup | The backup is already complete: it can no "
-                                                           "longer be cancelled."}));
+    EXPECT_EQ(recorder.boxes, QStringList({CancelQuestionBox, "Cancel Backup | The backup is already complete: it can no "
+                                                              "longer be cancelled."}));
 }
 
 // The status bar follows the run from the zip's end into the archive test: the test's
@@ -485,9 +485,9 @@ TEST_F(RunCoreTest, OnceTheArchiveIsInPlaceCancelIsNoLongerOffered)
 TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
 {
     for (const char *name : {"keep1.txt", "docs/keep2.txt", "skipdir/left-out.txt", "changed.txt"})
-        write(source + "/" + name, name);
+        writeRunFile(source + "/" + name, name);
     const QString settings = m_dir.filePath("files.ZVB");
-    write(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skipdir*\r\nResetArchived=1\r\n");
+    writeRunFile(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skipdir*\r\nResetArchived=1\r\n");
     file()->LoadSettings(settings);
     ASSERT_EQ(file()->ResetArchived(), 1);
     run.addSource(source);
@@ -539,7 +539,7 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
             continue;
         }
         QStringList archived;
-        for (const QString &entry : lines(output("unzip", {"-Z1", dest + "/Data.zip"})))
+        for (const QString &entry : sortedLines(output("unzip", {"-Z1", dest + "/Data.zip"})))
             if (!entry.endsWith(u'/'))
                 archived << entry.mid(entry.indexOf("source/") + 7);
         archived.sort();
@@ -559,9 +559,9 @@ TEST_F(RunCoreTest, ArchiveMarksClearedOnlyForArchivedFiles)
 TEST_F(RunCoreTest, FolderListsAndVolumeNamesAgainstFind)
 {
     for (const char *name : {"a/one.txt", "a/deep/two.txt", "b/three.txt", "b/xtra.txt", "c/four.txt", "A.txt"})
-        write(source + "/" + name, name);
+        writeRunFile(source + "/" + name, name);
     const QString settings = m_dir.filePath("files.ZVB");
-    write(settings, "[FileOptions]\r\nIncludeList=1\r\nIncludeFolderListText=*/A/*|*/b/*\r\n"
+    writeRunFile(settings, "[FileOptions]\r\nIncludeList=1\r\nIncludeFolderListText=*/A/*|*/b/*\r\n"
                     "ExcludeList=1\r\nExcludeFolderListText=*/b/x*\r\nIncludeVolumeName=1\r\n");
     file()->LoadSettings(settings);
     run.addSource(source);
@@ -569,12 +569,12 @@ TEST_F(RunCoreTest, FolderListsAndVolumeNamesAgainstFind)
     MessageRecorder recorder;
     run.window->DoBackup();
     run.window->DoCleanup(true);
-    QStringList found = lines(output("find", {source, "-type", "f", "(", "-ipath", "*/a/*", "-o", "-path", "*/b/*",
-                                              ")", "!", "-path", "*/b/x*"}));
+    QStringList found = sortedLines(output("find", {source, "-type", "f", "(", "-ipath", "*/a/*", "-o", "-path", "*/b/*",
+                                                    ")", "!", "-path", "*/b/x*"}));
     for (QString &path : found)
         path.remove(0, 1); // stored without the leading "/"
     QStringList archived;
-    for (const QString &entry : lines(output("unzip", {"-Z1", dest + "/Data.zip"})))
+    for (const QString &entry : sortedLines(output("unzip", {"-Z1", dest + "/Data.zip"})))
         if (!entry.endsWith(u'/'))
             archived << entry;
     EXPECT_EQ(archived, found);
@@ -585,11 +585,11 @@ TEST_F(RunCoreTest, FolderListsAndVolumeNamesAgainstFind)
 // sizes what the folder lists leave out, names with wildcard characters taken literally.
 TEST_F(RunCoreTest, PreviewCountsWhatTheFolderListsLeaveOutAndNeverShutsDown)
 {
-    write(source + "/keep.txt", noise(1000));
-    write(source + "/skip/[x]*.bin", noise(4000));
-    write(source + "/skip/x.bin", noise(100000)); // the pattern above must not size this one
+    writeRunFile(source + "/keep.txt", noise(1000));
+    writeRunFile(source + "/skip/[x]*.bin", noise(4000));
+    writeRunFile(source + "/skip/x.bin", noise(100000)); // the pattern above must not size this one
     const QString settings = m_dir.filePath("files.ZVB");
-    write(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skip/[[]x]*\r\n");
+    writeRunFile(settings, "[FileOptions]\r\nExcludeList=1\r\nExcludeFolderListText=*skip/[[]x]*\r\n");
     file()->LoadSettings(settings);
     run.addSource(source);
     run.setDestination(dest, "Data.zip");
@@ -735,7 +735,7 @@ TEST_F(RunCoreTest, QuickBackupRunsTheSavedFile)
 {
     const QString quick = AppPath::inProgramFolder("Configurations/Templates/QuickBackup.ZVB");
     QDir().mkpath(QFileInfo(quick).absolutePath());
-    write(source + "/a.txt", "alpha");
+    writeRunFile(source + "/a.txt", "alpha");
     run.addSource(source);
     const QString elsewhere = m_dir.filePath("elsewhere");
     QDir().mkpath(elsewhere);
@@ -755,7 +755,7 @@ TEST_F(RunCoreTest, QuickBackupRunsTheSavedFile)
         SCOPED_TRACE(std::string(row.fileName) + (row.answer == QMessageBox::No ? " refused" : ""));
         run.setDestination(dest, row.fileName);
         QFile::remove(quick);
-        write(quick, "[Backup]\r\n");
+        writeRunFile(quick, "[Backup]\r\n");
         ASSERT_TRUE(modProfile::SaveChanges(run.window, quick, false));
         const QString lastSuccessful = RunFiles::stored(quick, "When", "LastSuccessful");
         // What the window shows now is not what the quick backup runs.

@@ -36,19 +36,15 @@
 
 namespace {
 
+using RunFiles::listing;
 using RunFiles::noise;
 using RunFiles::tool;
 using RunFiles::write;
 
 const QString Succeeded = ZipEngine::CodeText(ZipResult::KindResult, ZipResult::Success);
 
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
 // The files of the folder with their bytes.
-QMap<QString, QByteArray> contents(const QString &folder)
+QMap<QString, QByteArray> listedContents(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     for (const QString &name : listing(folder))
@@ -495,7 +491,7 @@ TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
         write(disk + "/Data.zip", "the previous backup");
         write(otherDisk + "/Data.zip", "the last disk of another backup");
         write(otherDisk + "/notes.txt", "beside it");
-        const QMap<QString, QByteArray> other = contents(otherDisk);
+        const QMap<QString, QByteArray> other = listedContents(otherDisk);
         FakeDrives &drives = FakeDrives::install();
         drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
         drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 400 * 1024);
@@ -517,7 +513,7 @@ TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
         EXPECT_FALSE(run.window->RunOpen());
         EXPECT_EQ(status(), "Error");
         EXPECT_TRUE(recorder.boxes.contains(c.cancelledAt)) << recorder.boxes.join('\n').toStdString();
-        EXPECT_EQ(contents(disk), other) << "the other backup's disk was changed";
+        EXPECT_EQ(listedContents(disk), other) << "the other backup's disk was changed";
         EXPECT_TRUE(run.trace().contains("The file " + disk + "/Data.zip is not one the run wrote (its size and "
                                          "bytes are those of no part it recorded): it is left as it is."))
             << run.trace().join('\n').toStdString();
@@ -824,7 +820,7 @@ TEST_F(RunFinishTest, ACommitCutShortPutsTheOldSetBack)
         splitSmall();
         runOnce();
         ASSERT_EQ(status(), "OK");
-        const QMap<QString, QByteArray> first = contents(dest);
+        const QMap<QString, QByteArray> first = listedContents(dest);
         const int firstPieces = int(first.size());
         ASSERT_GE(firstPieces, 3);
         ASSERT_EQ(first.keys(), splitSet("Data", firstPieces));
@@ -842,7 +838,7 @@ TEST_F(RunFinishTest, ACommitCutShortPutsTheOldSetBack)
             << trace.join('\n').toStdString();
         EXPECT_TRUE(trace.filter(".Data.").isEmpty()) << trace.join('\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(config + ".run"));
-        EXPECT_EQ(contents(dest), first) << listing(dest).join(' ').toStdString();
+        EXPECT_EQ(listedContents(dest), first) << listing(dest).join(' ').toStdString();
 
         QDir(obstacle).removeRecursively();
         write(source + "/c.txt", "third");
@@ -951,7 +947,7 @@ TEST_F(RunFinishTest, ACopyWhoseNameIsTakenKeepsTheOldSet)
     runOnce();
     ASSERT_EQ(status(), "OK");
     write(dest + "/Data1.z01", "a stray piece");
-    const QMap<QString, QByteArray> before = contents(dest);
+    const QMap<QString, QByteArray> before = listedContents(dest);
     ASSERT_GE(before.size(), 4);
 
     write(source + "/b.bin", noise(1000));
@@ -961,7 +957,7 @@ TEST_F(RunFinishTest, ACopyWhoseNameIsTakenKeepsTheOldSet)
                         "/Data1.zip: a file already has that name or the name of one of its pieces.";
     EXPECT_TRUE(run.trace().contains(why)) << run.trace().join('\n').toStdString();
     EXPECT_TRUE(boxes.join('\n').contains(why)) << boxes.join('\n').toStdString();
-    EXPECT_EQ(contents(dest), before) << listing(dest).join(' ').toStdString();
+    EXPECT_EQ(listedContents(dest), before) << listing(dest).join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(config + ".run"));
 }
 

@@ -4,13 +4,12 @@
 
 #include "platform/system/driveinfo.h"
 #include "tests/program/disc/fakecdpage.h"
+#include "tests/testmain/qtprinters.h"
 
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
-
-#include <ostream>
 
 class frmMain;
 
@@ -20,6 +19,8 @@ namespace RunFiles {
 void write(const QString &path, const QByteArray &bytes);
 // The file's bytes; "(missing)" when it cannot be read.
 QByteArray read(const QString &path);
+// The files of the folder, hidden ones too, by name.
+QStringList listing(const QString &folder);
 // Bytes that do not compress, the same for the same size.
 QByteArray noise(int size);
 // Runs a program to its end; its exit code, -1 when it crashed or did not start.
@@ -30,16 +31,6 @@ QString stored(const QString &file, const QString &section, const QString &key);
 // a name without the UTF-8 flag as the archive's bytes), sorted.
 QStringList archivedNameBytes(const QString &archive);
 } // namespace RunFiles
-
-// Readable texts in the tests' failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &texts, std::ostream *out)
-{
-    *out << "{\n  \"" << texts.join("\"\n  \"").toStdString() << "\"\n}";
-}
 
 // Drives of a test: mounts given by hand; a path on none of them lies on an unknown drive.
 class FakeDrives : public DriveInfoProvider

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/clock.h"
+#include "tests/testmain/qtprinters.h"
 #include "tests/testmain/scopedtimezone.h"
 
 #include <QDateTime>
@@ -8,12 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // Every schedule test runs in London time (with its changes to and from summer time)
 // and a pinned locale, on a fixed clock.
