@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discengine.h"
 #include "tests/platform/disc/discrun.h"
+#include "tests/testmain/qtprinters.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -10,13 +11,6 @@
 #include <QTest>
 
 #include <functional>
-#include <ostream>
-
-// Texts in test failures as text.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << text.toStdString();
-}
 
 // Runs the dialogs that the disc dialogs open: message boxes are recorded as
 // "information: TEXT @ OWNER" (or "critical: …") and answered with OK; any other dialog

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmDiscInfo");
+const QString DiscInfoWindow = QStringLiteral("frmDiscInfo");
 // 3,000,000 blocks: 6,144,000,000 bytes, past what 32 bits hold.
 constexpr qint64 LargeFreeBlocks = 3000000;
 
@@ -93,24 +93,24 @@ protected:
 
     void TearDown() override
     {
-        if (QWidget *left = ProgramWindows::find(WindowName))
+        if (QWidget *left = ProgramWindows::find(DiscInfoWindow))
             delete left;
-        ProgramWindows::setLoader(WindowName, {});
+        ProgramWindows::setLoader(DiscInfoWindow, {});
     }
 
     frmDiscInfo *showDiscInfo(DiscEngine &engine)
     {
-        QWidget *window = ProgramWindows::load(WindowName);
+        QWidget *window = ProgramWindows::load(DiscInfoWindow);
         EXPECT_TRUE(window);
         EXPECT_TRUE(QMetaObject::invokeMethod(window, "ShowDiscInfo", Q_ARG(DiscEngine *, &engine),
                                               Q_ARG(QWidget *, &m_main)));
-        return static_cast<frmDiscInfo *>(ProgramWindows::find(WindowName));
+        return static_cast<frmDiscInfo *>(ProgramWindows::find(DiscInfoWindow));
     }
 
     static bool unloaded()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !ProgramWindows::find(WindowName);
+        return !ProgramWindows::find(DiscInfoWindow);
     }
 
     static QStringList values(const frmDiscInfo &info)

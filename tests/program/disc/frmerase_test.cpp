@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString WindowName = QStringLiteral("frmErase");
+const QString EraseWindow = QStringLiteral("frmErase");
 
 // The erase dialog as the main window's commands reach it, over a main window of our own.
 class FrmEraseTest : public ::testing::Test
@@ -33,14 +33,14 @@ protected:
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ProgramWindows::setLoader(WindowName, {});
+        ProgramWindows::setLoader(EraseWindow, {});
         RunState::EraseCancelled = false;
     }
 
     // Opens the dialog by name, as the dispatcher does.
     static void showErase(DiscEngine &engine, bool silent)
     {
-        QWidget *window = ProgramWindows::load(WindowName);
+        QWidget *window = ProgramWindows::load(EraseWindow);
         ASSERT_TRUE(window);
         ASSERT_TRUE(QMetaObject::invokeMethod(window, "ShowErase", Q_ARG(DiscEngine *, &engine), Q_ARG(bool, silent)));
     }
@@ -48,7 +48,7 @@ protected:
     static bool unloaded()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !ProgramWindows::find(WindowName);
+        return !ProgramWindows::find(EraseWindow);
     }
 
     QWidget m_main;

@@ -15,6 +15,7 @@
 #include "program/wizard/applicationoptions.h"
 #include "program/wizard/frmappoptions.h"
 #include "tests/program/mainwindow/absentpages.h"
+#include "tests/program/mainwindow/configurationfiles.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -110,11 +111,6 @@ const char *const RecordedWindows[] = {"frmAppOptions", "frmList",  "frmWriteDis
 QString defaultCaption()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
-
-QString configurationFile(const QString &name)
-{
-    return ConfigurationList::folder() + '/' + name + ".ZVB";
 }
 
 class CommandsTest : public ::testing::Test

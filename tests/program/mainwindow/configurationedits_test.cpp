@@ -13,6 +13,7 @@
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
 #include "program/wizard/frmappoptions.h"
+#include "tests/program/mainwindow/configurationfiles.h"
 #include "tests/testmain/rowclick.h"
 #include "tests/testmain/scopedtimezone.h"
 
@@ -35,17 +36,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString configurationFile(const QString &name)
-{
-    return ConfigurationList::folder() + '/' + name + ".ZVB";
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ConfigurationEditsTest : public ::testing::Test
 {

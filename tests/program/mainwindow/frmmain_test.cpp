@@ -21,6 +21,7 @@
 #include "tests/platform/disc/discrun.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "tests/program/mainwindow/absentpages.h"
+#include "tests/program/mainwindow/flushdeletes.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -114,12 +115,6 @@ public:
     void AppTip_TipClosing(const QString &caption) override { events << "TipClosing " + caption; }
     QStringList events;
 };
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 class MainWindowTest : public ::testing::Test
 {

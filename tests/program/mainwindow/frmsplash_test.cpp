@@ -10,7 +10,7 @@
 
 namespace {
 
-void flushDeletes()
+void flushSplashDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -26,12 +26,12 @@ TEST(Splash, SurvivesAClickAndGoesAtAKeyWithText)
 
     QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(100, 100));
     QTest::keyClick(splash, Qt::Key_Shift); // no character
-    flushDeletes();
+    flushSplashDeletes();
     ASSERT_FALSE(splash.isNull());
     EXPECT_TRUE(splash->isVisible());
 
     QTest::keyClick(splash, Qt::Key_A);
-    flushDeletes();
+    flushSplashDeletes();
     EXPECT_TRUE(splash.isNull());
 }
 
@@ -46,7 +46,7 @@ TEST(Splash, GoesAtTheFirstTickThreeSecondsAfterLoading)
     bool goneBeforeTheTick = false;
     QObject::connect(splash, &QObject::destroyed, [&] { goneBeforeTheTick = ticks.isEmpty(); });
     ASSERT_TRUE(ticks.wait(TestEnvironment::HangGuardMilliseconds));
-    flushDeletes();
+    flushSplashDeletes();
     EXPECT_TRUE(splash.isNull());
     EXPECT_FALSE(goneBeforeTheTick);
 }

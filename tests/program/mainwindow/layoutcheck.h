@@ -32,3 +32,9 @@ QStringList flattenedControls(const QWidget &window);
 QStringList buttonFaults(const QWidget &window, const QStringList &buttons);
 
 } // namespace LayoutCheck
+
+// Faults as one text, a line each, for a failure message.
+inline QString joined(const QStringList &lines)
+{
+    return lines.join('\n');
+}

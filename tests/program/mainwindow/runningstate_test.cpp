@@ -12,6 +12,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/pb.h"
 #include "tests/program/mainwindow/absentpages.h"
+#include "tests/program/mainwindow/configurationfiles.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -28,12 +29,6 @@
 namespace {
 
 const QByteArray SeparatorLine = QByteArray(52, '_') + "|False\r\n";
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class RunningStateTest : public ::testing::Test
 {

@@ -17,6 +17,7 @@
 #include "program/store/wizardlink.h"
 #include "program/ui/animatedrects.h"
 #include "program/ui/listview.h"
+#include "tests/program/mainwindow/flushdeletes.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -74,12 +75,6 @@ public:
     void DoBackup() override { runs << (RunState::InQuickBackup ? "quick" : "run"); }
     QStringList runs;
 };
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // Sends a drag of the addresses over the widget and drops it there; true when the drag
 // was taken.

@@ -78,11 +78,6 @@ protected:
     }
 };
 
-QString joined(const QStringList &lines)
-{
-    return lines.join('\n');
-}
-
 // The push buttons of a window that its design shows: the wizard's Finish and Run share a
 // place, one of them shown at a time.
 QStringList shownButtons(const QWidget &window, const QStringList &names)

@@ -90,7 +90,7 @@ bool tabStop(const QWidget *widget)
 }
 
 // The name a fault gives a control.
-QString nameOf(const QWidget *widget)
+QString tabStopName(const QWidget *widget)
 {
     return (widget->objectName().isEmpty() ? QStringLiteral("(unnamed)") : widget->objectName()) + u' ' +
            QString::fromLatin1(widget->metaObject()->className());
@@ -135,7 +135,7 @@ QStringList walk(QWidget &window, bool forward)
         QTest::keyClick(focus, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
         QWidget *next = window.focusWidget();
         if (next == focus && stops.size() > 1) {
-            faults << QStringLiteral("Tab stays in ") + nameOf(focus);
+            faults << QStringLiteral("Tab stays in ") + tabStopName(focus);
             // On past it, as the focus chain goes, to find any other fault.
             do
                 next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
@@ -151,17 +151,10 @@ QStringList walk(QWidget &window, bool forward)
             for (QAbstractButton *member : groupOf(button))
                 seen = seen || reached.contains(member);
         if (!seen)
-            faults << QStringLiteral("never reached: ") + nameOf(stop);
+            faults << QStringLiteral("never reached: ") + tabStopName(stop);
     }
     return faults;
 }
-
-// One state of a window to walk, named for the failure message.
-struct View
-{
-    QString name;
-    std::function<void()> show;
-};
 
 // The window's states: as it opens, and each page of every row of tabs it shows then.
 QList<View> pagesOf(QWidget &window)

@@ -61,13 +61,6 @@
 
 namespace {
 
-// One state of a window to look at, named for the failure message.
-struct View
-{
-    QString name;
-    std::function<void()> show;
-};
-
 class WindowLayoutTest : public WindowsTest
 {
 protected:
@@ -130,11 +123,6 @@ protected:
 
     QStringList faults;
 };
-
-QString joined(const QStringList &lines)
-{
-    return lines.join('\n');
-}
 
 // The checks of the windows (or the tests the filter names, so many of them) again in
 // a child process of this binary, with more in its environment and on another screen where

@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Tests that open the program's windows one after another: each starts without stored
 // settings, with the main window's first panel sizes unset, its modal windows shown rather
 // than run, no schedule store and the options dialog loadable, and leaves nothing of that.
@@ -43,4 +45,11 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QSettings("Pendrel", "Pendrel").clear();
     }
+};
+
+// One state of a window to look at, named for the failure message.
+struct View
+{
+    QString name;
+    std::function<void()> show;
 };

@@ -83,7 +83,7 @@ struct MainWithGeneral
     GeneralOptions *page;
 };
 
-QString runTool(const QString &program, const QStringList &arguments, int *exitCode)
+QString runPasswordTool(const QString &program, const QStringList &arguments, int *exitCode)
 {
     QProcess process;
     process.start(program, arguments);
@@ -262,9 +262,9 @@ TEST_F(GeneralOptionsTest, PasswordGoesToTheKeyringAndTheEngineNeverTheFile)
     EXPECT_EQ(engine.EncryptionMethod(), int(ZipSettings::EncryptionAes256));
     ASSERT_EQ(engine.StartZip(), ZipResult::Success);
     int code = -1;
-    runTool("7z", {"t", "-ps3cret-Pass", engine.ArchivePath()}, &code);
+    runPasswordTool("7z", {"t", "-ps3cret-Pass", engine.ArchivePath()}, &code);
     EXPECT_EQ(code, 0);
-    runTool("7z", {"t", "-pwrong", engine.ArchivePath()}, &code);
+    runPasswordTool("7z", {"t", "-pwrong", engine.ArchivePath()}, &code);
     EXPECT_NE(code, 0);
 
     reloaded.page->setEncryptCode(0);
@@ -273,7 +273,7 @@ TEST_F(GeneralOptionsTest, PasswordGoesToTheKeyringAndTheEngineNeverTheFile)
     engine.setArchivePath(config.folder() + "/second.zip");
     engine.AddFileSpec(source); // a run takes its sources
     ASSERT_EQ(engine.StartZip(), ZipResult::Success);
-    const QString info = runTool("zipinfo", {"-v", engine.ArchivePath()}, &code);
+    const QString info = runPasswordTool("zipinfo", {"-v", engine.ArchivePath()}, &code);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(info.contains(QRegularExpression("file security status: +not encrypted"))) << info.toStdString();
     EXPECT_FALSE(info.contains(QRegularExpression("file security status: +encrypted")));

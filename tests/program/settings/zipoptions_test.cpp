@@ -51,7 +51,7 @@ void answerSfx(const std::function<void(frmSfx &)> &change)
     });
 }
 
-int runTool(const QString &program, const QStringList &arguments, QString *output = nullptr)
+int runZipTool(const QString &program, const QStringList &arguments, QString *output = nullptr)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -263,7 +263,7 @@ TEST(ZipOptions, EachPageKeepsItsOwnSelfExtractor)
 // wizard's page.
 TEST(ZipOptions, OneEngineTwoRunsAndSelfExtractorAfterWizard)
 {
-    if (runTool("7z", {"i"}) != 0 || runTool("unzip", {"-v"}) != 0)
+    if (runZipTool("7z", {"i"}) != 0 || runZipTool("unzip", {"-v"}) != 0)
         GTEST_SKIP() << "7z or unzip missing";
     QTemporaryDir dir;
     const QString tree = dir.filePath("tree");
@@ -295,8 +295,8 @@ TEST(ZipOptions, OneEngineTwoRunsAndSelfExtractorAfterWizard)
     main.page->SetXZip(engine);
     ASSERT_EQ(zipTo(dir.filePath("two.zip")), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("two.z01")));
-    EXPECT_EQ(runTool("unzip", {"-tq", dir.filePath("two.zip")}), 0);
-    EXPECT_EQ(runTool("7z", {"t", dir.filePath("two.zip")}), 0);
+    EXPECT_EQ(runZipTool("unzip", {"-tq", dir.filePath("two.zip")}), 0);
+    EXPECT_EQ(runZipTool("7z", {"t", dir.filePath("two.zip")}), 0);
 
     // Self-extractor ticked on the main window's page; a wizard page loads another file
     // and goes; the main window's next run still makes its self-extractor.
@@ -309,14 +309,14 @@ TEST(ZipOptions, OneEngineTwoRunsAndSelfExtractorAfterWizard)
     main.page->SetXZip(engine);
     const QString exe = dir.filePath("three.exe");
     ASSERT_EQ(zipTo(exe), 0);
-    EXPECT_EQ(runTool("7z", {"t", exe}), 0);
+    EXPECT_EQ(runZipTool("7z", {"t", exe}), 0);
     QFile program(exe);
     ASSERT_TRUE(program.open(QIODevice::ReadOnly));
     EXPECT_TRUE(program.readAll().contains("Nightly set"));
     const QString target = dir.filePath("x");
     QString output;
-    EXPECT_EQ(runTool(exe, {"--target", target}, &output), 0) << output.toStdString();
-    EXPECT_EQ(runTool("diff", {"-r", tree, target + tree}, &output), 0) << output.toStdString();
+    EXPECT_EQ(runZipTool(exe, {"--target", target}, &output), 0) << output.toStdString();
+    EXPECT_EQ(runZipTool("diff", {"-r", tree, target + tree}, &output), 0) << output.toStdString();
 }
 
 } // namespace

@@ -13,7 +13,7 @@ void touch(const QString &path)
     QFile(path).open(QIODevice::WriteOnly);
 }
 
-QStringList names(const QStringList &paths, const QString &folder)
+QStringList listedNames(const QStringList &paths, const QString &folder)
 {
     QStringList result;
     for (const QString &path : paths) {
@@ -32,7 +32,7 @@ TEST(clsSort, FileListOrdersAsCaseFoldedSort)
         touch(dir.filePath(f));
     QDir(dir.path()).mkdir("folder.ZVT");
 
-    const QStringList listed = names(clsSort().FileList(dir.path(), "*.ZVT"), dir.path());
+    const QStringList listed = listedNames(clsSort().FileList(dir.path(), "*.ZVT"), dir.path());
 
     QStringList expected = files;
     expected.removeAll("q.txt");
@@ -61,10 +61,10 @@ TEST(clsSort, PatternsFoldersAndEdgeCases)
     QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
 
     // An empty pattern lists every entry; a folder with a further attribute counts as a file.
-    EXPECT_EQ(names(clsSort().FileList(dir.path(), ""), dir.path()), QStringList({"locked", "one", "three.TXT", "Two.txt"}));
-    EXPECT_EQ(names(clsSort().FileList(dir.path(), "*.*"), dir.path()), QStringList({"locked", "one", "three.TXT", "Two.txt"}));
-    EXPECT_EQ(names(clsSort().FileList(dir.path(), "*.txt"), dir.path()), QStringList({"three.TXT", "Two.txt"}));
-    EXPECT_EQ(names(clsSort().DirectoryList(dir.path()), dir.path()), QStringList({"Another", "sub"}));
+    EXPECT_EQ(listedNames(clsSort().FileList(dir.path(), ""), dir.path()), QStringList({"locked", "one", "three.TXT", "Two.txt"}));
+    EXPECT_EQ(listedNames(clsSort().FileList(dir.path(), "*.*"), dir.path()), QStringList({"locked", "one", "three.TXT", "Two.txt"}));
+    EXPECT_EQ(listedNames(clsSort().FileList(dir.path(), "*.txt"), dir.path()), QStringList({"three.TXT", "Two.txt"}));
+    EXPECT_EQ(listedNames(clsSort().DirectoryList(dir.path()), dir.path()), QStringList({"Another", "sub"}));
     QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // A trailing separator is kept, so the paths carry two in a row and still work.
@@ -88,7 +88,7 @@ TEST(clsSort, ManyEntriesSortTheSameEveryTime)
     }
     std::sort(expected.begin(), expected.end(), clsSort::lessThan);
     for (int round = 0; round < 3; ++round)
-        EXPECT_EQ(names(clsSort().FileList(dir.path(), "*.zvt"), dir.path()), expected);
+        EXPECT_EQ(listedNames(clsSort().FileList(dir.path(), "*.zvt"), dir.path()), expected);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/nativename.h"
 #include "program/store/singleinstance.h"
-#include "tests/program/store/printing.h"
+#include "tests/testmain/qtprinters.h"
 
 #include <QDir>
 #include <QFile>

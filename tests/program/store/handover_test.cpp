@@ -3,7 +3,7 @@
 #include "platform/system/instancechannel.h"
 #include "program/store/runlog.h"
 #include "program/store/singleinstance.h"
-#include "tests/program/store/printing.h"
+#include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDeadlineTimer>

@@ -1,4 +1,5 @@
 #include "tests/program/store/confighost.h"
+#include "tests/program/store/filecontents.h"
 #include "tests/program/store/filewriterseam.h"
 #include "tests/testmain/filesizelimit.h"
 #include "tests/testmain/testenvironment.h"
@@ -25,13 +26,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeText(const QString &path, const QByteArray &text)
+void writeProfileText(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -85,7 +80,7 @@ protected:
     bool saveExisting(ConfigHost &host, const QString &file, bool isTemplate = false)
     {
         if (!QFile::exists(file))
-            writeText(file, "");
+            writeProfileText(file, "");
         return modProfile::SaveChanges(&host, file, isTemplate);
     }
 
@@ -125,7 +120,7 @@ TEST(StoreSchedule, KeptThroughALoadAndASave)
 {
     QTemporaryDir folder{TestEnvironment::root() + QStringLiteral("/store-XXXXXX")};
     const QString file = folder.filePath("Nightly.ZVB");
-    writeText(file, "[Backup]\nNotBefore=0\n[When]\nLastSuccessful=never yet\nOptManual=False\nOptAlways=False\n"
+    writeProfileText(file, "[Backup]\nNotBefore=0\n[When]\nLastSuccessful=never yet\nOptManual=False\nOptAlways=False\n"
                     "Every=3\nEveryUnit=3\nRequired=1\nDays=34\n");
     ConfigHost host("frmMain");
     addScheduleControls(host);
@@ -191,7 +186,7 @@ TEST_F(StoreTest, ConfigurationSavedFromOneHostLoadsIntoAnotherUnchanged)
 TEST_F(StoreTest, LoadCallsThePagesTheScheduleAndTheMainWindowInOrder)
 {
     const QString file = path("Order.ZVB");
-    writeText(file, "[Backup]\nStatus=OK\n");
+    writeProfileText(file, "[Backup]\nStatus=OK\n");
     ConfigHost host("frmMain");
     host.setSources({"/old/entry"});
     modProfile::Initialize(&host, file, false, false);
@@ -283,7 +278,7 @@ TEST_F(StoreTest, LoadEdgeCasesOfTheStoresSections)
     const QString file = path("Edge.ZVB");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeText(file, c.file);
+        writeProfileText(file, c.file);
         ConfigHost host("frmMain");
         host.fill();
         host.cmbIfExist->setCurrentIndex(3);
@@ -296,7 +291,7 @@ TEST_F(StoreTest, LoadEdgeCasesOfTheStoresSections)
 TEST_F(StoreTest, ValuesReadThroughTheProfileBuffer)
 {
     const QString file = path("Values.ZVB");
-    writeText(file, "[Backup]\nLong=" + QByteArray(300, 'x') + "\nQuoted=\"a b\"\n[Numbers]\nN=12\nE=\nT=text\n");
+    writeProfileText(file, "[Backup]\nLong=" + QByteArray(300, 'x') + "\nQuoted=\"a b\"\n[Numbers]\nN=12\nE=\nT=text\n");
     EXPECT_EQ(modProfile::GetProfileString("Backup", "Long", file), QString(254, u'x'));
     EXPECT_EQ(modProfile::GetProfileString("backup", "QUOTED", file), "a b");
     EXPECT_EQ(modProfile::GetProfileString("Backup", "Missing", file), "");
@@ -307,7 +302,7 @@ TEST_F(StoreTest, ValuesReadThroughTheProfileBuffer)
 
     // The buffer's end never splits a character of two UTF-16 units.
     const QString laugh = QStringLiteral("\U0001F600");
-    writeText(file, "[A]\nAt253=" + QString(253, u'x').toUtf8() + laugh.toUtf8() + "tail\n"
+    writeProfileText(file, "[A]\nAt253=" + QString(253, u'x').toUtf8() + laugh.toUtf8() + "tail\n"
                     "At252=" + QString(252, u'x').toUtf8() + laugh.toUtf8() + "tail\n"
                     "[N]\nNaN=nan\nInf=-inf\nHuge=1e300\nTooHuge=1e400\n");
     EXPECT_EQ(modProfile::GetProfileString("A", "At253", file), QString(253, u'x'));
@@ -380,7 +375,7 @@ TEST_F(StoreTest, StatusComesFromTheRowOfTheConfigurationBeingSaved)
     EXPECT_EQ(host.refreshedRows, QStringList({"Alpha"}));
 
     // Not in the list: the status the file had is kept.
-    writeText(path("Gamma.ZVB"), "[Backup]\nStatus=Deferred\n");
+    writeProfileText(path("Gamma.ZVB"), "[Backup]\nStatus=Deferred\n");
     ASSERT_TRUE(saveExisting(host, path("Gamma.ZVB")));
     EXPECT_EQ(IniFile::load(path("Gamma.ZVB")).value("Backup", "Status"), "Deferred");
 }
@@ -395,7 +390,7 @@ TEST_F(StoreTest, WizardSavesNeverRunAndIgnoresStatusOnLoad)
 
     // The quick-backup file into the wizard: destination and pages, not the entries.
     const QString quick = path("QuickBackup.ZVB");
-    writeText(quick, "[Backup]\nStatus=Deferred\n[Destination]\nFileName=quick.zip\n[Entries]\n1=/q\n"
+    writeProfileText(quick, "[Backup]\nStatus=Deferred\n[Destination]\nFileName=quick.zip\n[Entries]\n1=/q\n"
                      "[ZipOptions]\nAlpha=fast\n");
     ConfigHost other("frmWizard");
     other.setSources({"/kept"});
@@ -438,7 +433,7 @@ TEST_F(StoreTest, TemplatesHoldTheDescriptionAndThePagesOnly)
     ConfigHost other("frmTemplate");
     modProfile::Initialize(&other, file, true, true);
     EXPECT_EQ(other.txtDescription->toPlainText(), "Office documents");
-    writeText(file, "[Template]\nDescription=\n");
+    writeProfileText(file, "[Template]\nDescription=\n");
     modProfile::Initialize(&other, file, true, true);
     EXPECT_EQ(other.txtDescription->toPlainText(), "");
 }

@@ -28,7 +28,7 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-void writeText(const QString &path, const QByteArray &text)
+void writeRegistryText(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -124,7 +124,7 @@ TEST(modRegistry, StartUpEntryIsTheAutostartEntry)
 {
     QTemporaryDir dir(TestEnvironment::root() + "/My Apps XXXXXX");
     const QString program = dir.filePath("Pendrel");
-    writeText(program, "");
+    writeRegistryText(program, "");
     // Written as the options page writes it: the path as it stands, then the switch.
     SaveSettingString(HKEY_LOCAL_MACHINE, runKey, "Pendrel", program + " /autostart");
     const QString entry = XdgFolders::configHome() + "/autostart/Pendrel.desktop";
@@ -175,7 +175,7 @@ protected:
     static QString fileType(const QString &extension)
     {
         const QString sample = TestEnvironment::root() + "/sample" + extension;
-        writeText(sample, "[Backup]\nStatus=OK\n");
+        writeRegistryText(sample, "[Backup]\nStatus=OK\n");
         return xdgMime({"query", "filetype", sample});
     }
 };
@@ -247,7 +247,7 @@ TEST_F(AssociateTest, NoTypeNameWritesNothingAndRemovingAnUnknownTypeStillRefres
 {
     // A package dropped in by hand reaches the database only when it is rebuilt.
     const QString globs = XdgFolders::dataHome() + "/mime/globs2";
-    writeText(XdgFolders::dataHome() + "/mime/packages/other.xml",
+    writeRegistryText(XdgFolders::dataHome() + "/mime/packages/other.xml",
               "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
               "<mime-type type=\"application/x-other\"><comment>Other</comment><glob pattern=\"*.oth\"/></mime-type></mime-info>\n");
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-QStringList names(const QList<OptionPage *> &pages)
+QStringList pageNames(const QList<OptionPage *> &pages)
 {
     QStringList result;
     for (const OptionPage *page : pages)
@@ -26,10 +26,10 @@ TEST(OptionPage, HostsFindTheirPagesByTheOptionsSuffix)
     new FakePage("OptionsPanel", &host, &calls);        // must end so
     auto *dialog = new QDialog(&host);                  // a window the host owns has pages of its own
     new FakePage("ApplicationOptions", dialog, &calls);
-    EXPECT_EQ(names(OptionPage::onHost(&host)),
+    EXPECT_EQ(pageNames(OptionPage::onHost(&host)),
               QStringList({"GeneralOptions", "FileOptions", "ZipOptions", "SpanningOptions", "FilterOptions",
                            "CDRWOptions", "BackupOptions"}));
-    EXPECT_EQ(OptionPage::storeOrder(), names(OptionPage::onHost(&host)).mid(0, 6));
+    EXPECT_EQ(OptionPage::storeOrder(), pageNames(OptionPage::onHost(&host)).mid(0, 6));
     EXPECT_EQ(OptionPage::onHost(&host).first()->hWnd(), host.general);
     EXPECT_TRUE(OptionPage::onHost(nullptr).isEmpty());
 }

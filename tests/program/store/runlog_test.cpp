@@ -1,4 +1,5 @@
 #include "tests/program/store/confighost.h"
+#include "tests/program/store/filecontents.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "program/store/runlog.h"
@@ -11,12 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QByteArray separatorLine = QByteArray(52, '_') + "|False\r\n";
 

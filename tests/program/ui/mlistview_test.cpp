@@ -57,12 +57,9 @@ struct SortCase
     int order;
     QStringList rowsAfter;  // the rows by their original position
     QStringList cellsAfter; // the sorted column's texts afterwards
-};
 
-void PrintTo(const SortCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+    friend std::ostream &operator<<(std::ostream &os, const SortCase &c) { return os << c.name; }
+};
 
 class SortColumnTable : public ListHost, public ::testing::WithParamInterface<SortCase>
 {
@@ -125,12 +122,9 @@ struct DateCase
     int order;
     QStringList rowsAfter;
     QStringList cellsAfter;
-};
 
-void PrintTo(const DateCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+    friend std::ostream &operator<<(std::ostream &os, const DateCase &c) { return os << c.name; }
+};
 
 class DateSortTable : public ListHost, public ::testing::WithParamInterface<DateCase>
 {

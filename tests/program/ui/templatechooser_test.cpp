@@ -5,7 +5,7 @@
 #include "platform/profile/inifile.h"
 #include "program/ui/imagelist.h"
 #include "program/wizard/templateeditor.h"
-#include "tests/program/store/printing.h"
+#include "tests/testmain/qtprinters.h"
 
 #include <QDir>
 #include <QInputDialog>

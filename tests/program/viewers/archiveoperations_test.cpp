@@ -83,13 +83,13 @@ void ViewerOperations::restoreEveryEntry(const QString &maker, const QStringList
     const QString flat = dir.filePath(maker + "-flat");
     restore(flat, [](frmUnzip &dialog) { dialog.chkPreservePaths->setChecked(false); });
     QStringList names;
-    for (const QString &file : filesBelow(src)) {
+    for (const QString &file : pathsBelow(src)) {
         names << QFileInfo(file).fileName();
         EXPECT_EQ(readFile(flat + '/' + QFileInfo(file).fileName()), entryBytes(archive, file, password))
             << file.toStdString();
     }
     names.sort();
-    EXPECT_EQ(filesBelow(flat), names);
+    EXPECT_EQ(pathsBelow(flat), names);
 }
 
 TEST_F(ViewerOperations, RestoresEveryEntryOfAZipArchive)
@@ -135,7 +135,7 @@ TEST_F(ViewerOperations, FileMasksTakeWhatUnzipTakes)
             dialog.txtFilesToProcess->setPlainText("*.txt");
             dialog.chkProcessSubFolders->setChecked(c.subfolders);
         });
-        EXPECT_EQ(filesBelow(out), filesBelow(other));
+        EXPECT_EQ(pathsBelow(out), pathsBelow(other));
         EXPECT_EQ(run("diff", {"-r", other, out}).exitCode, 0);
     }
 }
@@ -216,7 +216,7 @@ TEST_F(ViewerOperations, FiltersTakeWhatFindPicks)
             picked << QFileInfo(file).fileName();
         picked.sort();
         EXPECT_FALSE(picked.isEmpty());
-        EXPECT_EQ(filesBelow(out), picked);
+        EXPECT_EQ(pathsBelow(out), picked);
         // Each entry left out has its line with the engine's reason.
         const QStringList skipped = results.filter(QRegularExpression("^Skipping .+: .+"));
         EXPECT_EQ(skipped.size(), 8 - picked.size()) << results.join('\n').toStdString();
@@ -251,7 +251,7 @@ TEST_F(ViewerOperations, CraftedNamesNeverReachOutsideTheTarget)
 
     EXPECT_EQ(readFile(target + "/ok.txt"), "sound\n");
     EXPECT_EQ(readFile(target + "/dir/ok2.txt"), "sound too\n");
-    EXPECT_TRUE(filesBelow(outside).isEmpty());
+    EXPECT_TRUE(pathsBelow(outside).isEmpty());
     EXPECT_EQ(QDir(dir.filePath("parent")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"target"});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.txt")));

@@ -62,7 +62,7 @@ TEST_F(ViewerOperations, RestoreWritesNothingTheArchivesRecordsContradict)
         const Verdict verdict = judge(intact, out, centralNames(bytes), centralNames(damagedBytes), warnedIn(results));
         EXPECT_EQ(verdict.wrong, QStringList()) << results.join('\n').toStdString();
         EXPECT_EQ(verdict.silentlyLost, QStringList()) << results.join('\n').toStdString();
-        EXPECT_EQ(verdict.whole, filesBelow(src).size() - c.lost) << results.join('\n').toStdString();
+        EXPECT_EQ(verdict.whole, pathsBelow(src).size() - c.lost) << results.join('\n').toStdString();
         EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::CompletedWithErrors));
     }
 }

@@ -35,7 +35,7 @@ TEST_F(ViewerOperations, AnAesArchiveWithOneDamagedRecordIsListedAndRestoredWhol
     ListedEntriesView &list = *viewer->lstMain;
     for (int row = 0; row < list.rowCount(); ++row)
         EXPECT_FALSE(list.cellText(row, 0).isEmpty()) << "row " << row;
-    for (const QString &file : filesBelow(src))
+    for (const QString &file : pathsBelow(src))
         EXPECT_GE(EntryRows::find(list, file), 0) << file.toStdString();
 
     const QString out = dir.filePath("out");

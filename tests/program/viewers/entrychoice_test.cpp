@@ -239,7 +239,7 @@ TEST_F(EntryChoice, AnArchiveHandedOverWhileBusyWaitsForTheViewer)
         handOver(b);
         expectShown(a);
     });
-    EXPECT_EQ(filesBelow(out), QStringList{"only-a.txt"});
+    EXPECT_EQ(pathsBelow(out), QStringList{"only-a.txt"});
     EXPECT_EQ(readFile(out + "/only-a.txt"), "only in a");
     QCoreApplication::processEvents();
     expectShown(b);
@@ -272,18 +272,18 @@ TEST_F(EntryChoice, FiltersServeOneRestoreAndSayWhatTheyLeftOut)
     command("miARestore");
     const QString all = dir.filePath("all");
     restore(all, [](frmUnzip &dialog) { EXPECT_TRUE(dialog.lblFiltersSet->isHidden()); });
-    EXPECT_EQ(filesBelow(all).size(), 5);
+    EXPECT_EQ(pathsBelow(all).size(), 5);
     EXPECT_TRUE(results.filter("left out").isEmpty());
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0));
 
     // A filtered restore counts what it left out; the next one writes everything again.
     const QString small = dir.filePath("small");
     restore(small, maximumOneKb);
-    EXPECT_EQ(filesBelow(small), (QStringList{"tiny1.txt", "tiny2.txt"}));
+    EXPECT_EQ(pathsBelow(small), (QStringList{"tiny1.txt", "tiny2.txt"}));
     EXPECT_TRUE(results.contains("3 files were left out by the filters.")) << results.join('\n').toStdString();
     const QString again = dir.filePath("again");
     restore(again);
-    EXPECT_EQ(filesBelow(again).size(), 5);
+    EXPECT_EQ(pathsBelow(again).size(), 5);
 }
 
 TEST_F(EntryChoice, MasksThatTakeNothingAreNoSuccess)
@@ -298,7 +298,7 @@ TEST_F(EntryChoice, MasksThatTakeNothingAreNoSuccess)
         dialog.txtFilesToProcess->setPlainText("*.doc");
     });
     EXPECT_EQ(results.last(), "Unzipping failed: No files were found to process.");
-    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_TRUE(pathsBelow(out).isEmpty());
 
     // Blanks name no file: the dialog says so and stays open.
     script.then<frmUnzip>([&](frmUnzip &dialog) {
@@ -312,7 +312,7 @@ TEST_F(EntryChoice, MasksThatTakeNothingAreNoSuccess)
     command("miARestore");
     ASSERT_EQ(script.boxes.size(), 1);
     EXPECT_EQ(script.boxes[0].text, "No files to process");
-    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_TRUE(pathsBelow(out).isEmpty());
 }
 
 // A new backup takes the listed archive's name (or the file is changed) after the
@@ -343,7 +343,7 @@ TEST_F(EntryChoice, RowsActOnlyOnTheArchiveTheyWereListedFrom)
     clickRow(rowNamed("a.txt"));
     const QString out = dir.filePath("restored");
     restore(out);
-    EXPECT_TRUE(filesBelow(out).isEmpty());
+    EXPECT_TRUE(pathsBelow(out).isEmpty());
     ASSERT_FALSE(results.isEmpty());
     EXPECT_EQ(results.last(), "Unzipping failed: " + ZipEngine::CodeText(0, ZipResult::ArchiveChanged));
     QCoreApplication::processEvents();

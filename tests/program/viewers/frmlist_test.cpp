@@ -1,4 +1,5 @@
 #include "entryrows.h"
+#include "settingskey.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
@@ -13,6 +14,7 @@
 #include "program/viewers/frmresults.h"
 #include "program/viewers/modzipmanager.h"
 #include "program/wizard/frmappoptions.h"
+#include "tests/testmain/qtprinters.h"
 #include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -56,21 +58,7 @@
 
 #include <sys/resource.h>
 
-QT_BEGIN_NAMESPACE
-// Texts and lists of texts as gtest shows them in a failure.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &texts, std::ostream *out)
-{
-    *out << '[' << texts.join(QStringLiteral("|")).toStdString() << ']';
-}
-QT_END_NAMESPACE
-
 namespace {
-
-const QString SettingsKey = QStringLiteral("Software\\Pendrel");
 
 // Column indexes in the collection order.
 enum Column { Name, Comment, Size, Packed, Attributes, Crc, LastModified, LastAccessed, Created, Path, Method, Encrypted };
@@ -94,7 +82,7 @@ ToolRun runTool(const QString &program, const QStringList &args, const QString &
             QString::fromUtf8(process.readAllStandardOutput())};
 }
 
-void writeFile(const QString &path, const QByteArray &data, const QDateTime &modified = {})
+void writeListedFile(const QString &path, const QByteArray &data, const QDateTime &modified = {})
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -222,7 +210,7 @@ protected:
         const QDateTime start(QDate(2021, 3, 4), QTime(10, 20, 30));
         for (int k = 0; k < sizes.size(); ++k) {
             names << QStringLiteral("s%1").arg(k);
-            writeFile(tree + u'/' + names.last(), QByteArray(sizes[k], 'x'), start.addDays(sizes.size() - k));
+            writeListedFile(tree + u'/' + names.last(), QByteArray(sizes[k], 'x'), start.addDays(sizes.size() - k));
         }
         const QString archive = path(QStringLiteral("sized.zip"));
         EXPECT_EQ(runTool(QStringLiteral("zip"), QStringList{QStringLiteral("-qX"), archive} + names, tree).exitCode, 0);
@@ -276,11 +264,11 @@ TEST_F(ViewerTest, RowsAgreeWithZipinfo)
 {
     const QString tree = path(QStringLiteral("tree"));
     const QDateTime modified(QDate(2022, 5, 6), QTime(7, 8, 10));
-    writeFile(tree + QStringLiteral("/docs/2003/report.txt"), "hello report\n", modified);
-    writeFile(tree + QStringLiteral("/docs/notes.txt"), QByteArray(3000, 'n'));
-    writeFile(tree + QStringLiteral("/empty.txt"), {});
-    writeFile(tree + QStringLiteral("/stored.txt"), QByteArray(500, 's'));
-    writeFile(tree + QStringLiteral("/secret.txt"), "secret words\n");
+    writeListedFile(tree + QStringLiteral("/docs/2003/report.txt"), "hello report\n", modified);
+    writeListedFile(tree + QStringLiteral("/docs/notes.txt"), QByteArray(3000, 'n'));
+    writeListedFile(tree + QStringLiteral("/empty.txt"), {});
+    writeListedFile(tree + QStringLiteral("/stored.txt"), QByteArray(500, 's'));
+    writeListedFile(tree + QStringLiteral("/secret.txt"), "secret words\n");
     const QString infoZip = path(QStringLiteral("info.zip"));
     const QString sevenZip = path(QStringLiteral("seven.zip"));
     const QString comment = QStringLiteral("An archive comment\non two lines");
@@ -394,22 +382,22 @@ TEST_F(ViewerTest, StatusSaysWhyAndHowMuchWasRead)
 {
     const QString tree = path(QStringLiteral("damage"));
     for (int i = 0; i < 6; ++i)
-        writeFile(tree + QStringLiteral("/f%1.txt").arg(i), QByteArray(20000 + i, char('a' + i)));
+        writeListedFile(tree + QStringLiteral("/f%1.txt").arg(i), QByteArray(20000 + i, char('a' + i)));
     const QString sound = path(QStringLiteral("sound.zip"));
     ASSERT_EQ(runTool("zip", {"-q", "-0", sound, "f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}, tree).exitCode, 0);
     QFile soundFile(sound);
     ASSERT_TRUE(soundFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = soundFile.readAll();
     const QString cut = path(QStringLiteral("cut.zip"));
-    writeFile(cut, bytes.left(bytes.indexOf("f3.txt") + 100));
+    writeListedFile(cut, bytes.left(bytes.indexOf("f3.txt") + 100));
     QByteArray miscounted = bytes;
     miscounted[miscounted.lastIndexOf("PK\x05\x06") + 10] = char(4);
     const QString counted = path(QStringLiteral("counted.zip"));
-    writeFile(counted, miscounted);
+    writeListedFile(counted, miscounted);
     const QString missing = path(QStringLiteral("no such archive.zip"));
     const QString notAFile = path(QStringLiteral("damage"));
     const QString empty = path(QStringLiteral("empty.zip"));
-    writeFile(empty, QByteArray());
+    writeListedFile(empty, QByteArray());
 
     const struct
     {
@@ -440,7 +428,7 @@ TEST_F(ViewerTest, DropsOnTheList)
 {
     const QString archive = sizedArchive({5, 7});
     const QString text = path(QStringLiteral("plain.txt"));
-    writeFile(text, "not an archive\n");
+    writeListedFile(text, "not an archive\n");
     frmList *viewer = open(archive);
     ASSERT_EQ(viewer->lstMain->rowCount(), 2);
 
@@ -594,7 +582,7 @@ TEST_F(ViewerTest, CrcsShowWithoutLeadingZerosAndSortByTheirValue)
     QStringList names;
     for (const File &file : files) {
         names << QString::fromLatin1(file.name);
-        writeFile(tree + u'/' + names.last(), file.content, QDateTime(QDate(2021, 3, 4), QTime(10, 20, 30)));
+        writeListedFile(tree + u'/' + names.last(), file.content, QDateTime(QDate(2021, 3, 4), QTime(10, 20, 30)));
     }
     const QString archive = path(QStringLiteral("crcs.zip"));
     ASSERT_EQ(runTool(QStringLiteral("zip"), QStringList{QStringLiteral("-qX0"), archive} + names, tree).exitCode, 0);
@@ -616,8 +604,8 @@ TEST_F(ViewerTest, CrcsShowWithoutLeadingZerosAndSortByTheirValue)
 TEST_F(ViewerTest, TheCrcColumnHoldsEightFiguresOfAnyKind)
 {
     const QString tree = path(QStringLiteral("short"));
-    writeFile(tree + QStringLiteral("/e1"), {});
-    writeFile(tree + QStringLiteral("/e2"), {});
+    writeListedFile(tree + QStringLiteral("/e1"), {});
+    writeListedFile(tree + QStringLiteral("/e2"), {});
     const QString archive = path(QStringLiteral("short.zip"));
     ASSERT_EQ(runTool(QStringLiteral("zip"), {QStringLiteral("-qX0"), archive, QStringLiteral("e1"), QStringLiteral("e2")}, tree)
                   .exitCode,
@@ -981,10 +969,10 @@ TEST_F(ViewerTest, CommandsOnTheBars)
 TEST_F(ViewerTest, Finds)
 {
     const QString tree = path(QStringLiteral("findtree"));
-    writeFile(tree + "/README.TXT", "read me first\n");
-    writeFile(tree + "/docs/REPORT.TXT", "quarterly\n");
-    writeFile(tree + "/docs/notes.txt", "notes\n");
-    writeFile(tree + "/locked.txt", "secret\n");
+    writeListedFile(tree + "/README.TXT", "read me first\n");
+    writeListedFile(tree + "/docs/REPORT.TXT", "quarterly\n");
+    writeListedFile(tree + "/docs/notes.txt", "notes\n");
+    writeListedFile(tree + "/locked.txt", "secret\n");
     const QString archive = path(QStringLiteral("find.zip"));
     ASSERT_EQ(runTool("zip", {"-q", archive, "README.TXT", "docs/REPORT.TXT", "docs/notes.txt"}, tree).exitCode, 0);
     ASSERT_EQ(runTool("zip", {"-qP", "pw", archive, "locked.txt"}, tree).exitCode, 0);
@@ -1074,8 +1062,8 @@ TEST_F(ViewerTest, PopupOnARightClick)
 TEST_F(ViewerTest, OpenArchiveThroughTheDialog)
 {
     const QString tree = path(QStringLiteral("seventree"));
-    writeFile(tree + "/one.txt", "one\n");
-    writeFile(tree + "/two.txt", "two two\n");
+    writeListedFile(tree + "/one.txt", "one\n");
+    writeListedFile(tree + "/two.txt", "two two\n");
     const QString seven = path(QStringLiteral("seven.zip"));
     ASSERT_EQ(runTool("7z", {"a", "-tzip", seven, "one.txt", "two.txt"}, tree).exitCode, 0);
     const QString first = sizedArchive({3});
@@ -1120,8 +1108,8 @@ TEST_F(ViewerTest, FileInformation)
         state = state * 1103515245u + 12345u;
         byte = char(state >> 24);
     }
-    writeFile(tree + "/noise.bin", noise);
-    writeFile(tree + "/docs/a.txt", QByteArray(1200000, 'a'));
+    writeListedFile(tree + "/noise.bin", noise);
+    writeListedFile(tree + "/docs/a.txt", QByteArray(1200000, 'a'));
     const QString commented = path(QStringLiteral("commented.zip"));
     const QString plain = path(QStringLiteral("plain.zip"));
     ASSERT_EQ(runTool("zip", {"-qr", commented, "noise.bin", "docs"}, tree).exitCode, 0);
@@ -1191,15 +1179,15 @@ TEST_F(ViewerTest, FileInformation)
 TEST_F(ViewerTest, FileInformationFollowsTheNextListing)
 {
     const QString tree = path(QStringLiteral("follow"));
-    writeFile(tree + "/a.txt", "a");
-    writeFile(tree + "/b.txt", "bb");
+    writeListedFile(tree + "/a.txt", "a");
+    writeListedFile(tree + "/b.txt", "bb");
     const QString commented = path(QStringLiteral("commented.zip"));
     const QString plain = path(QStringLiteral("plain.zip"));
     const QString broken = path(QStringLiteral("broken.zip"));
     ASSERT_EQ(runTool("zip", {"-q", commented, "a.txt", "b.txt"}, tree).exitCode, 0);
     ASSERT_EQ(runTool("zip", {"-qz", commented}, tree, "Old comment\n").exitCode, 0);
     ASSERT_EQ(runTool("zip", {"-q", plain, "a.txt"}, tree).exitCode, 0);
-    writeFile(broken, "no zip at all");
+    writeListedFile(broken, "no zip at all");
 
     const struct
     {
@@ -1255,7 +1243,7 @@ TEST_F(ViewerTest, FileInformationFollowsTheNextListing)
 // An archive's name is chosen by its maker: File Info shows it, and its tool tip, as it is.
 TEST_F(ViewerTest, FileInformationShowsTheArchivesNameAsItIs)
 {
-    writeFile(path("named/a.txt"), "a");
+    writeListedFile(path("named/a.txt"), "a");
     for (const char *name : {"<b>X<img src=x>.zip", "a.txt<!--.zip", "<a href=\"http:evil.example\">link.zip"}) {
         SCOPED_TRACE(name);
         const QString archive = path(QString::fromUtf8(name));
@@ -1289,7 +1277,7 @@ TEST_F(ViewerTest, FileInformationShowsTheArchivesNameAsItIs)
 TEST_F(ViewerTest, FileInformationCaptionsFitTheirPlaces)
 {
     const QString plain = path(QStringLiteral("plain.zip"));
-    writeFile(path("one/a.txt"), "a");
+    writeListedFile(path("one/a.txt"), "a");
     ASSERT_EQ(runTool("zip", {"-q", plain, "a.txt"}, path("one")).exitCode, 0);
     frmList *viewer = open(plain);
     frmFileInfo info(viewer, *viewer->xZip, QString());
@@ -1347,7 +1335,7 @@ TEST_F(ViewerTest, HundredThousandEntries)
 TEST_F(ViewerTest, FileInformationClosesWithTheAnimationTowardsTheViewer)
 {
     const QString plain = path(QStringLiteral("plain.zip"));
-    writeFile(path("one/a.txt"), "a");
+    writeListedFile(path("one/a.txt"), "a");
     ASSERT_EQ(runTool("zip", {"-q", plain, "a.txt"}, path("one")).exitCode, 0);
     frmList *viewer = open(plain);
     for (const char *way : {"Close", "close box", "Escape"}) {

@@ -9,6 +9,7 @@
 #include "program/ui/twips.h"
 #include "program/viewers/drawingbox.h"
 #include "program/viewers/frmlogviewer.h"
+#include "tests/program/viewers/settingskey.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@
 
 namespace {
 
-const QString SettingsKey = QStringLiteral("Software\\Pendrel");
 const QString PlaceValue = QStringLiteral("LogWindowPos");
 
 bool tick(QTimer *timer)

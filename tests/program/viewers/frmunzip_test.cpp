@@ -1,4 +1,5 @@
 #include "dialogscript.h"
+#include "settingskey.h"
 #include "tests/testmain/qtprinters.h"
 
 #include "platform/zip/zipengine.h"
@@ -22,8 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString SettingsKey = QStringLiteral("Software\\Pendrel");
 
 QString lastExtractDir()
 {

@@ -71,7 +71,7 @@ TEST_F(ViewerOperations, ArchivesOfOtherToolsTestAndRestoreAsTheirToolsDo)
         const QString out = dir.filePath(stem + "-out");
         restore(out);
         EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0)) << results.join('\n').toStdString();
-        EXPECT_EQ(filesBelow(out), filesBelow(oracle));
+        EXPECT_EQ(pathsBelow(out), pathsBelow(oracle));
         const ZipTestTools::Run diff = run("diff", {"-r", oracle, out});
         EXPECT_EQ(diff.exitCode, 0) << diff.output.toStdString();
     }
@@ -118,6 +118,6 @@ TEST_F(ViewerOperations, BackslashesAreRestoredAsTheSystemThatMadeThemMeantThem)
     restore(fromWindows);
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0));
     EXPECT_TRUE(results.contains("Unzipping docs/old/notes.txt")) << results.join('\n').toStdString();
-    EXPECT_EQ(filesBelow(fromWindows), QStringList({"docs/old/notes.txt", "docs/report.txt"}));
+    EXPECT_EQ(pathsBelow(fromWindows), QStringList({"docs/old/notes.txt", "docs/report.txt"}));
     EXPECT_EQ(readFile(fromWindows + "/docs/old/notes.txt"), "docs\\old\\notes.txt");
 }

@@ -28,7 +28,7 @@ TEST_F(ViewerOperations, ASplitSetWhosePiecesShowInUpperCaseOpensTestsAndRestore
 
     open(set + "/ZS.ZIP");
     EXPECT_TRUE(script.boxes.isEmpty()) << script.boxes.value(0).text.toStdString();
-    for (const QString &file : filesBelow(src))
+    for (const QString &file : pathsBelow(src))
         EXPECT_GE(EntryRows::find(*viewer->lstMain, file), 0) << file.toStdString();
     keepResults();
     command("miATest");
@@ -63,7 +63,7 @@ TEST_F(ViewerOperations, NamesInUnicodePathFieldsAreListedAndRestored)
     restore(out);
     EXPECT_TRUE(script.boxes.isEmpty()) << script.boxes.value(0).text.toStdString(); // no file met another
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 0)) << results.join('\n').toStdString();
-    EXPECT_EQ(filesBelow(out), QStringList({"other-name.txt", "stale.txt", "中文.txt", "日本.txt"}));
+    EXPECT_EQ(pathsBelow(out), QStringList({"other-name.txt", "stale.txt", "中文.txt", "日本.txt"}));
     EXPECT_EQ(readFile(out + QStringLiteral("/日本.txt")), "nihon\n");
     EXPECT_EQ(readFile(out + QStringLiteral("/中文.txt")), "zhongwen\n");
 }

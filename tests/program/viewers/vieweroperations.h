@@ -38,7 +38,7 @@ inline void writeTree(const QString &root)
 }
 
 // The files below a folder, by their paths relative to it, sorted.
-inline QStringList filesBelow(const QString &folder)
+inline QStringList pathsBelow(const QString &folder)
 {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -73,8 +73,6 @@ void writeFile(const QString &path, const QString &text)
     file.write(text.toUtf8());
 }
 
-using TestEnvironment::crudini;
-
 QString value(const QStringList &section, const QString &key)
 {
     return TestEnvironment::crudiniValue(section, key);
@@ -951,7 +949,7 @@ TEST_F(WizardTest, TargetAndScheduleSavedAsTheValueTableSays)
         {"CustomName", "Weekly"},   {"And", "False"},                {"Or", "True"},
         {"DateSeperator", "Space"}, {"DatedDirectories", "1"},       {"BaseDir", "/srv/backups"},
     };
-    QMap<QString, QStringList> file = crudini(path);
+    QMap<QString, QStringList> file = TestEnvironment::crudini(path);
     for (const auto &[key, expected] : destination)
         EXPECT_EQ(value(file["Destination"], key), expected) << key;
     const QList<std::pair<const char *, QString>> schedule = {
@@ -968,7 +966,7 @@ TEST_F(WizardTest, TargetAndScheduleSavedAsTheValueTableSays)
     // Daily instead: the weekdays cleared, Days 0 and Daily 1.
     when.chkDaily->setChecked(true);
     ASSERT_TRUE(modProfile::SaveChanges(wizard.get(), path, false));
-    file = crudini(path);
+    file = TestEnvironment::crudini(path);
     EXPECT_EQ(value(file["When"], "Days"), "0");
     EXPECT_EQ(value(file["When"], "Daily"), "1");
 }
@@ -1031,7 +1029,7 @@ TEST_F(WizardTest, TemplatePickLoadsThePagesAndAsksAfterAnEdit)
     }
     // The six page sections.
     const auto pageSections = [](const QString &path) {
-        const QMap<QString, QStringList> file = crudini(path);
+        const QMap<QString, QStringList> file = TestEnvironment::crudini(path);
         QMap<QString, QStringList> pages;
         for (const QString &name : OptionPage::storeOrder())
             if (file.contains(name))
@@ -1057,7 +1055,7 @@ TEST_F(WizardTest, TemplatePickLoadsThePagesAndAsksAfterAnEdit)
     ASSERT_TRUE(modProfile::SaveChanges(wizard.get(), saved, false));
     EXPECT_EQ(pageSections(saved), pageSections(alpha));
     EXPECT_EQ(pageSections(alpha).size(), 6);
-    EXPECT_EQ(value(crudini(saved)["GeneralOptions"], "LogFileName"), "/var/log/alpha.log");
+    EXPECT_EQ(value(TestEnvironment::crudini(saved)["GeneralOptions"], "LogFileName"), "/var/log/alpha.log");
 
     // An edit on a later step: picking another template asks; No keeps everything.
     wizard->cmdNav[3]->click();

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The key the program keeps its own settings under.
+inline const QString SettingsKey = QStringLiteral("Software\\Pendrel");
