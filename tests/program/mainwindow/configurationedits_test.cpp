@@ -246,8 +246,6 @@ TEST_F(ConfigurationEditsTest, AMinimumSizeAboveTheMaximumIsNotSaved)
     }
 }
 
-} // namespace
-
 // The window's first activation may come while a configuration is being opened (a
 // window minimised at start-up, where a scheduled run went by, restored as the user
 // chooses File > Properties): the configuration opens as stored all the same, with its
@@ -315,3 +313,5 @@ TEST_F(ConfigurationEditsTest, AConfigurationOpenedBeforeTheFirstActivationIsSav
     const QByteArray saved = contents(configurationFile("Docs"));
     EXPECT_TRUE(saved.contains("OptManual=True")) << saved.constData();
 }
+
+} // namespace

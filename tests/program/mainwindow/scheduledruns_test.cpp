@@ -356,8 +356,6 @@ TEST_F(ScheduledRunTest, DeferAndResetLeaveADamagedConfigurationAsItIs)
     }
 }
 
-} // namespace
-
 // A configuration that falls due while another window of the program shows (a viewer, the
 // tip of the day) is queued without a box: nothing is being edited, and the list says
 // "Queued". While a configuration is open for editing, a box says why it waits.
@@ -388,3 +386,5 @@ TEST_F(ScheduledRunTest, OnlyAnEditingSessionIsNamedAsWhatTheQueuedRunWaitsFor)
     EXPECT_EQ(row("Alpha")->text(Status), Queued);
     EXPECT_EQ(texts, QStringList{"The backup Alpha has been queued pending the end of the current editing session"});
 }
+
+} // namespace

@@ -63,7 +63,7 @@ QString configurations()
     return AppPath::inProgramFolder("Configurations");
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeUserFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -97,7 +97,7 @@ protected:
         modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         QDir(configurations()).removeRecursively();
         QDir(m_dir.path()).mkpath("dest");
-        writeFile(source + "/a.txt", "alpha");
+        writeUserFile(source + "/a.txt", "alpha");
         // No results window after a run, no tip of the day, no notification area.
         setting("ShowSummary", "0");
         setting("SysTray", "0");
@@ -160,7 +160,7 @@ protected:
     // A configuration that backs the source folder up into <name>.zip.
     void configuration(const QString &name, const QString &status = "OK")
     {
-        writeFile(configurations() + "/" + name + ".ZVB",
+        writeUserFile(configurations() + "/" + name + ".ZVB",
                   ("[Backup]\nStatus=" + status + "\n[When]\nOptManual=True\n[Destination]\nDestination=" + dest +
                    "\nFileName=" + name + ".zip\nKeepLast=0\nIfExist=0\nCustomDir=0\nBaseDir=" + dest +
                    "\n[GeneralOptions]\nProcessSubFolders=1\nPreservePaths=1\nUseLog=0\nLogFileName=\n[Entries]\n1=" +
@@ -441,8 +441,8 @@ TEST_F(UserPathsTest, AHandOverWaitsForTheOpenWizardAndThenOpensItsOwn)
     // After a first quick backup and with one template the wizard opens without a message.
     QFile defaults(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
-    writeFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
-    writeFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
+    writeUserFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
+    writeUserFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
     setting("Show Tips at Startup", "1", "Software\\Pendrel\\Options");
     const QString folder = m_dir.filePath("handed over");
     QDir().mkpath(folder);
@@ -560,11 +560,11 @@ TEST_F(UserPathsTest, ADropOpensTheWizardAfterItHasReturnedAndTheWizardTakesItsO
 {
     QFile defaults(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
-    writeFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
-    writeFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
+    writeUserFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
+    writeUserFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
     const QString a = m_dir.filePath("a.txt"), b = m_dir.filePath("b dir/b.txt"), c = m_dir.filePath("c.txt");
     for (const QString &file : {a, b, c})
-        writeFile(file, "x");
+        writeUserFile(file, "x");
     start();
 
     bool inDrop = false;
@@ -614,12 +614,12 @@ TEST_F(UserPathsTest, HandOversCloseTogetherEachOpenTheirOwnInOrder)
 {
     QFile defaults(TestEnvironment::sourceDir() + "/resources/Defaults/QuickBackup.ZVB");
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
-    writeFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
-    writeFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
+    writeUserFile(configurations() + "/Templates/QuickBackup.ZVB", defaults.readAll());
+    writeUserFile(configurations() + "/Templates/Office.ZVT", "[Template]\nDescription=For the office\n");
     const QString folder = m_dir.filePath("handed over");
     QDir().mkpath(folder);
     const QString archive = m_dir.filePath("my archives/a.zip");
-    writeFile(archive, "PK\x05\x06" + QByteArray(18, '\0'));
+    writeUserFile(archive, "PK\x05\x06" + QByteArray(18, '\0'));
     ViewerStandIn::opened.clear();
     ProgramWindows::setLoader(ArchiveViewerLink::WindowName, [] { return new ViewerStandIn; });
     start();
@@ -971,7 +971,7 @@ TEST_F(UserPathsTest, ShowFilesOpensTheArchiveTheRunWroteForAFolderNamedOnlyAsBa
         {"Custom", "BaseDir=" + dest + "\nCustomDir=1\nCustomName=Mine\n", "/Mine/Custom.zip"},
     };
     for (const Case &c : cases)
-        writeFile(configurations() + "/" + c.name + ".ZVB",
+        writeUserFile(configurations() + "/" + c.name + ".ZVB",
                   ("[Backup]\nStatus=OK\n[When]\nOptManual=True\n[Destination]\n" + c.destination + "FileName=" +
                    c.name + ".zip\n[GeneralOptions]\nProcessSubFolders=1\nPreservePaths=1\nUseLog=0\n[Entries]\n1=" +
                    source + "\n")

@@ -125,8 +125,6 @@ protected:
     QWidget *notANumber = nullptr;
 };
 
-} // namespace
-
 TEST(InfoTipText, FirstLineAndBody)
 {
     struct Case
@@ -458,3 +456,5 @@ TEST_F(InfoTipsTest, WindowsCarryTheirTipNumbers)
     modCommon::SetTipTags(&other);
     EXPECT_FALSE(button->property("Tag").isValid());
 }
+
+} // namespace

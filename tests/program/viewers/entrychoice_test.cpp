@@ -134,8 +134,6 @@ QString awkwardArchive(const QString &path)
     return path;
 }
 
-} // namespace
-
 TEST_F(EntryChoice, OneSelectedRowIsExactlyOneEntry)
 {
     const QString original = awkwardArchive(dir.filePath("awkward.zip"));
@@ -368,3 +366,5 @@ TEST_F(EntryChoice, RowsActOnlyOnTheArchiveTheyWereListedFrom)
     command("miADelete");
     EXPECT_EQ(listEntries(archive), (QStringList{"b.txt", "c.txt"}));
 }
+
+} // namespace

@@ -80,8 +80,6 @@ protected:
     DialogScript script;
 };
 
-} // namespace
-
 TEST_F(RestoreHost, ChoiceOfFilesFollowsTheViewersSelection)
 {
     const struct
@@ -276,3 +274,5 @@ TEST_F(RestoreHost, EachFiltersPressOpensAFreshFilterDialogOnTheEngine)
     // The filters served that dialog only: closed, it takes them off the engine.
     EXPECT_EQ(engine.MinFileBytes(), 0);
 }
+
+} // namespace
