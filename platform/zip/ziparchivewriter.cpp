@@ -21,7 +21,7 @@ namespace {
 
 // Streamed entries whose size comes near 4 GiB announce 64-bit sizes up front.
 constexpr quint64 Zip64StreamLimit = 0xf0000000u;
-constexpr qint64 CopyBlock = qint64(4) << 20;
+constexpr qint64 ArchiveCopyBlock = qint64(4) << 20;
 // The central directory grows by blocks of this size; a header never spans two.
 constexpr qsizetype DirectoryBlock = qsizetype(1) << 20;
 
@@ -35,10 +35,10 @@ bool fileCrc(const ZipSourceFile &file, const ZipParallelCompressor &compressor,
     if (ZipSourceRead::open(file.nativePath, file.device, file.inode, fd, opened) != ZipSourceRead::Opened)
         return false;
     crc = 0;
-    QByteArray block(CopyBlock, Qt::Uninitialized);
+    QByteArray block(ArchiveCopyBlock, Qt::Uninitialized);
     qint64 offset = 0;
     while (offset < file.size && !compressor.aborted()) {
-        const qint64 got = ZipSourceRead::readAt(fd, block.data(), std::min(CopyBlock, file.size - offset), offset);
+        const qint64 got = ZipSourceRead::readAt(fd, block.data(), std::min(ArchiveCopyBlock, file.size - offset), offset);
         if (got <= 0)
             break;
         crc = quint32(crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(got)));
@@ -172,7 +172,7 @@ bool ZipArchiveWriter::copyBytes(QFile &source, quint64 offset, quint64 length, 
     if (!source.seek(qint64(offset)))
         return false;
     for (quint64 left = length; left > 0;) {
-        const QByteArray block = source.read(qint64(std::min<quint64>(left, CopyBlock)));
+        const QByteArray block = source.read(qint64(std::min<quint64>(left, ArchiveCopyBlock)));
         if (block.isEmpty() || !m_sink.write(block))
             return false;
         if (check)
@@ -296,7 +296,7 @@ bool ZipArchiveWriter::writeStreamed(const ZipSourceFile &file, EntryRecord reco
     changed = changed || (aheadInHeader && size < record.size && !piece.readFailed);
     while (aheadInHeader && size < record.size) {
         ZipCompressedPiece zeros;
-        zeros.rawLength = qint64(std::min<quint64>(record.size - size, CopyBlock));
+        zeros.rawLength = qint64(std::min<quint64>(record.size - size, ArchiveCopyBlock));
         zeros.data = QByteArray(zeros.rawLength, '\0');
         zeros.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(zeros.data.constData()), uInt(zeros.data.size())));
         if (!put(zeros.data, zeros))

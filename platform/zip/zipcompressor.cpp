@@ -16,7 +16,7 @@ namespace {
 
 // The abort flag is set without the lock, so a change of it may wake nobody: waits
 // look at it again this often.
-constexpr std::chrono::milliseconds AbortPoll(50);
+constexpr std::chrono::milliseconds CompressorAbortPoll(50);
 
 // How many pieces each thread may have cut, compressed or waiting to be handed out
 // ahead of the writer (beside the bound on their bytes).
@@ -155,7 +155,7 @@ void ZipParallelCompressor::work()
                 next = unitAt(m_nextUnit);
                 return !next || roomFor(next);
             };
-            while (!m_room.wait_for(lock, AbortPoll, ready)) {
+            while (!m_room.wait_for(lock, CompressorAbortPoll, ready)) {
             }
             if (m_stopping || m_abort || !next)
                 return;
@@ -198,7 +198,7 @@ bool ZipParallelCompressor::next(ZipCompressedPiece &piece)
     std::unique_lock lock(m_mutex);
     for (;;) {
         const auto ready = [&] { return m_abort || m_done.count(m_nextOut) || !unitAt(m_nextOut); };
-        while (!m_changed.wait_for(lock, AbortPoll, ready)) {
+        while (!m_changed.wait_for(lock, CompressorAbortPoll, ready)) {
         }
         auto found = m_done.find(m_nextOut);
         if (m_abort || found == m_done.end())

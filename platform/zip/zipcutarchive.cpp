@@ -11,7 +11,7 @@ using namespace ZipFormat;
 
 namespace {
 
-constexpr qint64 InflateBlock = 1 << 20;
+constexpr qint64 CutInflateBlock = 1 << 20;
 
 quint32 u32At(const QByteArray &bytes, qsizetype at)
 {
@@ -52,7 +52,7 @@ qint64 deflateLength(QIODevice &file, qint64 from, Inflated *inflated = nullptr)
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return -1;
     QByteArray in;
-    std::vector<Bytef> out(static_cast<size_t>(InflateBlock));
+    std::vector<Bytef> out(static_cast<size_t>(CutInflateBlock));
     int status = Z_OK;
     qint64 consumed = 0;
     if (!file.seek(from))
@@ -60,7 +60,7 @@ qint64 deflateLength(QIODevice &file, qint64 from, Inflated *inflated = nullptr)
     while (status == Z_OK) {
         if (stream.avail_in == 0) {
             consumed += qint64(in.size());
-            in = file.read(InflateBlock);
+            in = file.read(CutInflateBlock);
             if (in.isEmpty())
                 break;
             stream.next_in = reinterpret_cast<Bytef *>(in.data());
@@ -89,12 +89,12 @@ qint64 lengthToDescriptor(QIODevice &file, qint64 from, bool zip64, bool stored)
 {
     const QByteArray signature("PK\x07\x08", 4);
     const qsizetype descriptorSize = zip64 ? 24 : 16;
-    for (qint64 block = from;; block += InflateBlock) {
+    for (qint64 block = from;; block += CutInflateBlock) {
         if (!file.seek(block))
             return -1;
         // Past the block by a descriptor, to find one that straddles its end.
-        const QByteArray bytes = file.read(InflateBlock + descriptorSize);
-        for (qsizetype at = bytes.indexOf(signature); at >= 0 && at < InflateBlock; at = bytes.indexOf(signature, at + 1)) {
+        const QByteArray bytes = file.read(CutInflateBlock + descriptorSize);
+        for (qsizetype at = bytes.indexOf(signature); at >= 0 && at < CutInflateBlock; at = bytes.indexOf(signature, at + 1)) {
             Reader d(bytes.constData() + at + 8, bytes.size() - at - 8);
             const quint64 compressedSize = zip64 ? d.u64() : d.u32();
             const quint64 size = zip64 ? d.u64() : d.u32();
@@ -102,7 +102,7 @@ qint64 lengthToDescriptor(QIODevice &file, qint64 from, bool zip64, bool stored)
             if (d.ok() && compressedSize == length && (!stored || size == length))
                 return qint64(length);
         }
-        if (bytes.size() < InflateBlock + descriptorSize)
+        if (bytes.size() < CutInflateBlock + descriptorSize)
             break;
     }
     // The descriptor that ends the file, its signature damaged, where it gives the length.
@@ -188,17 +188,17 @@ bool dataEndWithin(QIODevice &file, const EntryRecord &lost, quint64 at, qsizety
 quint64 nextWholeEntry(QIODevice &file, quint64 from)
 {
     const QByteArray signature("PK\x03\x04", 4);
-    for (quint64 block = from;; block += InflateBlock) {
+    for (quint64 block = from;; block += CutInflateBlock) {
         if (!file.seek(qint64(block)))
             return 0;
-        const QByteArray bytes = file.read(InflateBlock + 3);
-        for (qsizetype at = bytes.indexOf(signature); at >= 0 && at < InflateBlock; at = bytes.indexOf(signature, at + 1)) {
+        const QByteArray bytes = file.read(CutInflateBlock + 3);
+        for (qsizetype at = bytes.indexOf(signature); at >= 0 && at < CutInflateBlock; at = bytes.indexOf(signature, at + 1)) {
             EntryRecord entry;
             quint64 end = 0;
             if (readEntry(file, block + quint64(at), entry, end))
                 return block + quint64(at);
         }
-        if (bytes.size() < InflateBlock + 3)
+        if (bytes.size() < CutInflateBlock + 3)
             return 0;
     }
 }

@@ -17,7 +17,7 @@ constexpr qsizetype MaxAhead = 4096;
 // opening costs about as much as working through that much).
 constexpr quint64 BytesPerEntryForAReader = 4 << 10;
 // How often a waiting worker looks at the abort flag.
-constexpr auto AbortPoll = std::chrono::milliseconds(20);
+constexpr auto WorkerAbortPoll = std::chrono::milliseconds(20);
 
 } // namespace
 
@@ -61,7 +61,7 @@ void ZipEntryWorkers::work(const Job &job)
             while (m_next < m_count && !m_abort
                    && (m_next - m_first >= MaxAhead
                        || (m_undeliveredLimit > 0 && m_next - m_delivered >= m_undeliveredLimit)))
-                m_changed.wait_for(lock, AbortPoll);
+                m_changed.wait_for(lock, WorkerAbortPoll);
             if (m_next >= m_count)
                 return;
             slot = m_next++;

@@ -4,14 +4,14 @@
 
 namespace {
 
-constexpr int InflateBlock = 1 << 18;
+constexpr int InflaterBlock = 1 << 18;
 
 } // namespace
 
 struct ZipInflater::Stream
 {
     z_stream z{};
-    char out[InflateBlock];
+    char out[InflaterBlock];
 };
 
 ZipInflater::ZipInflater()

@@ -27,7 +27,7 @@ using namespace ZipFormat;
 
 namespace {
 
-constexpr qint64 CopyBlock = qint64(4) << 20;
+constexpr qint64 SetCopyBlock = qint64(4) << 20;
 // The most parts looked for beside the first one of a set spanned on one disk.
 constexpr int MaxParts = 999;
 // The most disks a set is read from (the classic end record counts them in 16 bits).
@@ -640,7 +640,7 @@ bool ZipSplitSet::copyPart(const QString &path, int index)
     piece.offset = m_copies->pos();
     QCryptographicHash digest(QCryptographicHash::Sha256);
     QByteArray block;
-    while (!(block = part.read(CopyBlock)).isEmpty()) {
+    while (!(block = part.read(SetCopyBlock)).isEmpty()) {
         digest.addData(block);
         if (m_copies->write(block) != block.size())
             return false;
