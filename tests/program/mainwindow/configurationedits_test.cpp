@@ -14,6 +14,7 @@
 #include "program/ui/listview.h"
 #include "program/wizard/frmappoptions.h"
 #include "tests/program/mainwindow/configurationfiles.h"
+#include "tests/testmain/filebytes.h"
 #include "tests/testmain/rowclick.h"
 #include "tests/testmain/scopedtimezone.h"
 
@@ -175,7 +176,7 @@ TEST_F(ConfigurationEditsTest, TheWhenPanelShowsOnlyTheOpenedConfiguration)
     EXPECT_NE(notBefore->date(), QDate(2031, 5, 5));
 
     trigger("miFSave");
-    const QByteArray saved = contents(configurationFile("Plain"));
+    const QByteArray saved = fileBytes(configurationFile("Plain"));
     EXPECT_FALSE(saved.contains("4321")) << saved.constData();
     EXPECT_FALSE(saved.contains("Deferred")) << saved.constData();
     EXPECT_FALSE(saved.contains("2031")) << saved.constData();
@@ -231,9 +232,9 @@ TEST_F(ConfigurationEditsTest, AMinimumSizeAboveTheMaximumIsNotSaved)
         QTest::keyClicks(minimum, QLatin1String(c.minimum));
         maximum->clear();
         QTest::keyClicks(maximum, QLatin1String(c.maximum));
-        const QByteArray before = contents(configurationFile("Sized"));
+        const QByteArray before = fileBytes(configurationFile("Sized"));
         trigger("miFSave");
-        const QByteArray saved = contents(configurationFile("Sized"));
+        const QByteArray saved = fileBytes(configurationFile("Sized"));
         if (c.refused) {
             EXPECT_EQ(boxes, QStringList{"The minimum file size cannot be larger than the maximum file size!"});
             EXPECT_EQ(saved, before);
@@ -277,7 +278,7 @@ TEST_F(ConfigurationEditsTest, AConfigurationOpenedAsTheWindowIsFirstActivatedSh
     NamedControls::setText(NamedControls::require(window, "KeepLast"), "4");
     trigger("miFSave");
     EXPECT_FALSE(RunState::EditingBackup) << boxes.join('\n').toStdString();
-    const QByteArray saved = contents(configurationFile("Docs"));
+    const QByteArray saved = fileBytes(configurationFile("Docs"));
     EXPECT_TRUE(saved.contains("KeepLast=4")) << saved.constData();
     EXPECT_TRUE(saved.contains("FileName=Docs.zip")) << saved.constData();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
@@ -310,7 +311,7 @@ TEST_F(ConfigurationEditsTest, AConfigurationOpenedBeforeTheFirstActivationIsSav
 
     trigger("miFSave");
     EXPECT_FALSE(RunState::EditingBackup) << boxes.join('\n').toStdString();
-    const QByteArray saved = contents(configurationFile("Docs"));
+    const QByteArray saved = fileBytes(configurationFile("Docs"));
     EXPECT_TRUE(saved.contains("OptManual=True")) << saved.constData();
 }
 

@@ -12,7 +12,7 @@
 #include "program/ui/listview.h"
 #include "program/ui/pb.h"
 #include "tests/program/mainwindow/absentpages.h"
-#include "tests/program/mainwindow/configurationfiles.h"
+#include "tests/testmain/filebytes.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -171,8 +171,8 @@ TEST_F(RunningStateTest, TheRunLogIsEmptiedOrAppendedAndBothLogsBeginWithTheSepa
 
         modMainDisplayFunctions::SetInBackup();
         RunLog::close();
-        EXPECT_EQ(contents(runLog), append ? old + SeparatorLine : SeparatorLine) << append;
-        EXPECT_EQ(contents(RunLog::applicationLogPath()), SeparatorLine);
+        EXPECT_EQ(fileBytes(runLog), append ? old + SeparatorLine : SeparatorLine) << append;
+        EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), SeparatorLine);
         ASSERT_EQ(window->txTrace->topLevelItemCount(), 1);
         EXPECT_EQ(window->txTrace->topLevelItem(0)->text(0), QString(52, '_'));
         RunState::bBakNow = false;
@@ -191,7 +191,7 @@ TEST_F(RunningStateTest, ARunLogThatCannotOpenGivesARedLineAndTheRunGoesOn)
     QTreeWidgetItem *error = window->txTrace->topLevelItem(1);
     EXPECT_EQ(error->text(0), "Failed to open LogFile (" + runLog + ")!");
     EXPECT_EQ(error->foreground(0).color(), QColor(Qt::red));
-    EXPECT_EQ(contents(RunLog::applicationLogPath()),
+    EXPECT_EQ(fileBytes(RunLog::applicationLogPath()),
               SeparatorLine + "Failed to open LogFile (" + runLog.toUtf8() + ")!|True\r\n");
     // The run goes on in its running state.
     EXPECT_TRUE(RunState::bBakNow);

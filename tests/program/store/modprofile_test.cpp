@@ -1,5 +1,5 @@
 #include "tests/program/store/confighost.h"
-#include "tests/program/store/filecontents.h"
+#include "tests/testmain/filebytes.h"
 #include "tests/program/store/filewriterseam.h"
 #include "tests/testmain/filesizelimit.h"
 #include "tests/testmain/testenvironment.h"
@@ -175,7 +175,7 @@ TEST_F(StoreTest, ConfigurationSavedFromOneHostLoadsIntoAnotherUnchanged)
               QStringList({"Required", "Destination", "FileName", "KeepLast", "IfExist", "CustomDir", "CustomName",
                            "And", "Or", "DateSeperator", "DatedDirectories", "BaseDir"}));
     EXPECT_EQ(IniFile::load(first).keys("Backup"), QStringList({"Status", "NotBefore", "NotBeforeDate"}));
-    const QByteArray text = readAll(first);
+    const QByteArray text = fileBytes(first);
     EXPECT_TRUE(text.contains("[Destination]\nRequired=1\nDestination=/srv/backups\nFileName=nightly.zip\n"
                               "KeepLast=3\nIfExist=2\nCustomDir=1\nCustomName=weekly set\nAnd=False\nOr=True\n"
                               "DateSeperator=Space\nDatedDirectories=1\nBaseDir=/srv/backups\n"))
@@ -385,7 +385,7 @@ TEST_F(StoreTest, WizardSavesNeverRunAndIgnoresStatusOnLoad)
     ConfigHost wizard("frmWizard");
     wizard.fill();
     ASSERT_TRUE(saveExisting(wizard, path("New.ZVB")));
-    EXPECT_TRUE(readAll(path("New.ZVB")).startsWith("[Backup]\nStatus=Never Run \n"));
+    EXPECT_TRUE(fileBytes(path("New.ZVB")).startsWith("[Backup]\nStatus=Never Run \n"));
     EXPECT_TRUE(wizard.calls.filter("SetWithIni").isEmpty());
 
     // The quick-backup file into the wizard: destination and pages, not the entries.
@@ -474,7 +474,7 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
         EXPECT_TRUE(modProfile::SaveChanges(&host, file, false));
         EXPECT_TRUE(answers.shown.isEmpty()) << answers.shown.join(" / ").toStdString();
     }
-    const QByteArray before = readAll(file);
+    const QByteArray before = fileBytes(file);
     EXPECT_TRUE(before.contains("\n2=file:///two%0Alines\n")) << before.constData();
     RunState::ConfigChanged = true;
 
@@ -493,7 +493,7 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
         ASSERT_EQ(answers.shown.size(), 1);
         EXPECT_TRUE(answers.shown.first().contains(file));
     }
-    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(fileBytes(file), before);
     EXPECT_TRUE(RunState::ConfigChanged);
     EXPECT_EQ(host.calls.count("ZVBFileList(1)"), 2);
 }
@@ -511,7 +511,7 @@ TEST_F(StoreTest, SaveTheDiskRefusesKeepsTheOldFile)
         ConfigHost host("frmMain");
         host.fill();
         ASSERT_TRUE(saveExisting(host, file));
-        const QByteArray before = readAll(file);
+        const QByteArray before = fileBytes(file);
         ASSERT_LT(before.size(), qsizetype(c.limit));
 
         QStringList sources;
@@ -528,7 +528,7 @@ TEST_F(StoreTest, SaveTheDiskRefusesKeepsTheOldFile)
             EXPECT_TRUE(answers.shown.first().contains("The configuration was not saved."));
             EXPECT_EQ(answers.icons.first(), QMessageBox::Critical);
         }
-        EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(fileBytes(file), before);
         EXPECT_TRUE(RunState::ConfigChanged);
         EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("Refused-%1*").arg(c.name)}, QDir::Files | QDir::Hidden),
                   QStringList{QFileInfo(file).fileName()});

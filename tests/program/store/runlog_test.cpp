@@ -1,5 +1,5 @@
 #include "tests/program/store/confighost.h"
-#include "tests/program/store/filecontents.h"
+#include "tests/testmain/filebytes.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "program/store/runlog.h"
@@ -58,8 +58,8 @@ TEST_F(RunLogTest, LevelDecidesWhichLinesReachTheRunLog)
         modCommon::Trace("app", false, true);
         modCommon::Trace("app error", true, true);
         RunLog::close();
-        EXPECT_EQ(readAll(runLog), separatorLine + c.runLog);
-        EXPECT_EQ(readAll(RunLog::applicationLogPath()), separatorLine + "app|False\r\napp error|True\r\n");
+        EXPECT_EQ(fileBytes(runLog), separatorLine + c.runLog);
+        EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), separatorLine + "app|False\r\napp error|True\r\n");
     }
 }
 
@@ -105,8 +105,8 @@ TEST_F(RunLogTest, NamesThatLieAboutThemselvesAreWrittenEscaped)
         EXPECT_EQ(host.lblMinorStatus->text(), QString::fromUtf8(c.written));
     }
     RunLog::close();
-    EXPECT_EQ(readAll(runLog), expected);
-    EXPECT_EQ(readAll(RunLog::applicationLogPath()), expected);
+    EXPECT_EQ(fileBytes(runLog), expected);
+    EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), expected);
 }
 
 TEST_F(RunLogTest, EachRunBeginsWithTheSeparatorAndOverwriteEmptiesTheRunLog)
@@ -121,13 +121,13 @@ TEST_F(RunLogTest, EachRunBeginsWithTheSeparatorAndOverwriteEmptiesTheRunLog)
         RunLog::close();
         EXPECT_FALSE(RunLog::LogFilesOpen());
     }
-    EXPECT_EQ(readAll(runLog), separatorLine + "second run|False\r\n");
-    EXPECT_EQ(readAll(RunLog::applicationLogPath()), separatorLine + separatorLine);
+    EXPECT_EQ(fileBytes(runLog), separatorLine + "second run|False\r\n");
+    EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), separatorLine + separatorLine);
 
     host.general->appendLog = true;
     RunLog::open();
     RunLog::close();
-    EXPECT_EQ(readAll(runLog), separatorLine + "second run|False\r\n" + separatorLine);
+    EXPECT_EQ(fileBytes(runLog), separatorLine + "second run|False\r\n" + separatorLine);
 }
 
 TEST_F(RunLogTest, RunLogThatCannotBeOpenedIsReportedOnce)
@@ -137,7 +137,7 @@ TEST_F(RunLogTest, RunLogThatCannotBeOpenedIsReportedOnce)
     modCommon::Trace("goes on", false, true);
     RunLog::close();
     const QByteArray failure = "Failed to open LogFile (" + host.general->logFileName.toUtf8() + ")!|True\r\n";
-    EXPECT_EQ(readAll(RunLog::applicationLogPath()), separatorLine + failure + "goes on|False\r\n");
+    EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), separatorLine + failure + "goes on|False\r\n");
     EXPECT_EQ(host.txTrace->topLevelItemCount(), 3);
 }
 
@@ -149,7 +149,7 @@ TEST_F(RunLogTest, NoRunLogWhenLoggingIsOffOrUnnamed)
     modCommon::Trace("line", true, true);
     RunLog::close();
     EXPECT_FALSE(QFile::exists(runLog));
-    EXPECT_EQ(readAll(RunLog::applicationLogPath()), separatorLine + "line|True\r\n");
+    EXPECT_EQ(fileBytes(RunLog::applicationLogPath()), separatorLine + "line|True\r\n");
 
     // Outside a run the file writes fail silently.
     host.general->useLog = 1;

@@ -5,7 +5,7 @@
 #include <QString>
 
 // What a file holds; empty when it cannot be read.
-inline QByteArray readAll(const QString &path)
+inline QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
