@@ -43,7 +43,7 @@ bool runOnce(ChildProgram &child, const QStringList &names)
             return std::all_of(names.cbegin(), names.cend(),
                                [&](const QString &name) { return child.stored(name, "Backup", "Status") != NeverRun; });
         },
-        40000);
+        ChildProgram::GuardMilliseconds);
     return child.runToEnd(names.last()) && ran;
 }
 
@@ -402,7 +402,7 @@ TEST_F(ChildArchiveTest, TwoInstancesWritingOneArchiveNameNeverBothSucceedWithOn
             GTEST_SKIP() << gate.unusable().toStdString();
         ASSERT_TRUE(child.start());
         QByteArray secondArchive;
-        const bool held = gate.holdFirstOpen(30000, [&] {
+        const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
             EXPECT_TRUE(other.start());
             EXPECT_TRUE(other.runToEnd("Same"));
             EXPECT_EQ(other.stored("Same", "Backup", "Status"), "OK");

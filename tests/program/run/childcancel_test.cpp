@@ -66,7 +66,7 @@ protected:
     {
         ASSERT_TRUE(child.startByHand());
         ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, 30000)) << "no row shows Data";
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, ChildProgram::GuardMilliseconds)) << "no row shows Data";
         ASSERT_TRUE(hand.press("Alt+B"));
         // Run and Reset Status share their letter: R picks Run, Return takes it.
         ASSERT_TRUE(hand.press("R"));
@@ -91,7 +91,7 @@ protected:
     void waitForTheEnd()
     {
         const bool ended = ChildProgram::waitFor([&] { return child.stored("Data", "Backup", "Status") != "Never Run"; },
-                                                 60000);
+                                                 ChildProgram::GuardMilliseconds);
         EXPECT_FALSE(hand.showing(CancelTitle, AlreadyComplete));
         child.runToEnd("Data", 1000);
         ASSERT_TRUE(ended) << "the run did not end";
@@ -132,7 +132,7 @@ TEST_F(ChildCancelTest, YesWhileCompressingCancelsTheRun)
     if (!gate.unusable().isEmpty())
         GTEST_SKIP() << gate.unusable().toStdString();
     runByHand();
-    const bool held = gate.holdFirstOpen(60000, [&] {
+    const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
         askToCancel();
         answerYes();
     });
@@ -157,8 +157,8 @@ TEST_P(ChildCancelAfterTheEngine, YesOnceTheEngineHasFinishedItsArchiveCancelsTh
     if (!gate.unusable().isEmpty())
         GTEST_SKIP() << gate.unusable().toStdString();
     runByHand();
-    ASSERT_TRUE(gate.holdFirstOpen(60000, [&] { askToCancel(); })) << "the program never read the last file";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data")))); }, 60000))
+    ASSERT_TRUE(gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] { askToCancel(); })) << "the program never read the last file";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data")))); }, ChildProgram::GuardMilliseconds))
         << "the engine did not finish its archive";
     answerYes();
     waitForTheEnd();

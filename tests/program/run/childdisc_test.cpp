@@ -107,7 +107,7 @@ TEST_F(ChildDiscTest, AScheduledRunWritesToTheWriterItsDestinationNames)
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Disc", 60000));
+        ASSERT_TRUE(child.runToEnd("Disc"));
         EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
         EXPECT_TRUE(logHas(child.applicationLog(), "CD Writer: " + drives.second))
             << child.applicationLog().join('\n').toStdString();
@@ -136,7 +136,7 @@ TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
     const QByteArray firstBefore = digest(drives.first);
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Second"); }, 30000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Second"); }, ChildProgram::GuardMilliseconds));
     // "&Eject" and "&Erase Disc" share their key, and E takes Eject: Erase Disc is the
     // menu's last command, one up from its first.
     ASSERT_TRUE(hand.press("Alt+C"));
@@ -153,7 +153,7 @@ TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
             }
             return false;
         },
-        30000);
+        ChildProgram::GuardMilliseconds);
     ASSERT_TRUE(named) << "the erase window shows: " << labels.toStdString() << "\nwindows: "
                        << QJsonDocument(hand.windows()).toJson().toStdString();
     EXPECT_FALSE(labels.contains(drives.first)) << labels.toStdString();
@@ -197,17 +197,17 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
     };
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     const QByteArray firstDisc = digest(disc);
     ASSERT_TRUE(hand.press("Return"));
     ASSERT_TRUE(hand.waitForText("This is disc 1 of this set.")) << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(digest(disc), firstDisc) << "disc 1 was written over";
     exchange();
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("Please insert disk #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disk #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     exchange();
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(child.runToEnd("Span", 60000));
+    ASSERT_TRUE(child.runToEnd("Span"));
     EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(digest(discs[0]), firstDisc);
     discs << disc;
@@ -245,7 +245,7 @@ TEST_F(ChildDiscTest, ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
                          "[SpanningOptions]\nSpanNever=True\nSpanAlways=False\nSpanRemovable=False\n");
     discPackedInTemporaryFolder(child, "Disc");
     ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Disc", 60000));
+    ASSERT_TRUE(child.runToEnd("Disc"));
     EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "Error");
     const QStringList log = child.applicationLog();
     const QRegularExpression sizes("The disc is too small: the write needs (\\d+\\.\\d) MB, the disc has (\\d+\\.\\d) MB free\\.");

@@ -11,9 +11,8 @@
 
 namespace {
 
-constexpr int AnswerMilliseconds = 30000;
-// The application property the program's clock runs ahead by.
-const QString ClockAhead = QStringLiteral("clockAheadMilliseconds");
+// The program answers each command from its event loop, which a busy machine may hold.
+constexpr int AnswerMilliseconds = ChildProgram::GuardMilliseconds;
 
 QString pluginFolder()
 {
@@ -23,7 +22,6 @@ QString pluginFolder()
 } // namespace
 
 ChildHand::ChildHand(ChildProgram &child)
-    : m_child(child)
 {
     if (!QFileInfo(pluginFolder() + QStringLiteral("/generic/libpendrel_test_hand.so")).isReadable()) {
         m_why = QStringLiteral("the test hand is not built in ") + pluginFolder();
@@ -43,28 +41,6 @@ ChildHand::ChildHand(ChildProgram &child)
 QString ChildHand::unusable() const
 {
     return m_why;
-}
-
-void ChildHand::setStartProperty(const QString &property, qint64 value)
-{
-    m_properties << property + u'=' + QString::number(value);
-    m_child.setEnvironment(QStringLiteral("PENDREL_HAND_PROPERTIES"), m_properties.join(u';'));
-}
-
-void ChildHand::shortenLimit(const QString &property, int milliseconds)
-{
-    setStartProperty(property, milliseconds);
-}
-
-void ChildHand::takeClock()
-{
-    setStartProperty(ClockAhead, 0);
-}
-
-bool ChildHand::moveClockTo(const QDateTime &instant)
-{
-    const qint64 ahead = QDateTime::currentDateTime().msecsTo(instant);
-    return ask(QStringLiteral("property ") + ClockAhead + u'=' + QString::number(ahead)) == u"ok";
 }
 
 bool ChildHand::reached(int milliseconds)

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDateTime>
+#include "tests/program/run/childprogram.h"
+
 #include <QJsonArray>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-class ChildProgram;
 
 // A hand inside the child program (the test plugin of tests/testmain/hand): keys and
 // clicks given there as real events, and what its windows show. Put into the program
@@ -22,18 +21,8 @@ public:
 
     // Why no hand can be put into the program here; empty when one can.
     QString unusable() const;
-    // Shortens a real-time limit of the program started next (the application property
-    // the program reads it from, as "keyringAnswerMilliseconds"): the test need not wait
-    // the user's limit out.
-    void shortenLimit(const QString &property, int milliseconds);
-    // Lets the test move the clock of the program started next (moveClockTo): it runs
-    // the system's clock until moved.
-    void takeClock();
-    // Moves the started program's clock to the instant, from where it runs on; whether
-    // the program took it.
-    bool moveClockTo(const QDateTime &instant);
     // Waits until the started program's hand has reached back; whether it did.
-    bool reached(int milliseconds = 30000);
+    bool reached(int milliseconds = ChildProgram::GuardMilliseconds);
 
     // Presses and releases the keys ("Alt+C") where the program's keyboard goes now, once
     // the program's event loop comes to it; false when the hand did not take them.
@@ -51,22 +40,18 @@ public:
     // columns.
     QList<QStringList> rows(const QString &list);
     // Waits until a visible window has the title and text; whether one came.
-    bool waitForWindow(const QString &title, const QString &text, int milliseconds = 30000);
+    bool waitForWindow(const QString &title, const QString &text, int milliseconds = ChildProgram::GuardMilliseconds);
     // Waits until no visible window has the title and text; whether that came.
-    bool waitForNoWindow(const QString &title, const QString &text, int milliseconds = 30000);
+    bool waitForNoWindow(const QString &title, const QString &text, int milliseconds = ChildProgram::GuardMilliseconds);
     // Whether a visible window has the title and text now.
     bool showing(const QString &title, const QString &text);
     // Waits until a visible window's text holds the part; whether one came.
-    bool waitForText(const QString &part, int milliseconds = 30000);
+    bool waitForText(const QString &part, int milliseconds = ChildProgram::GuardMilliseconds);
 
 private:
     // Sends one command and waits for its answer line.
     QString ask(const QString &command);
-    // Sets an application property of the program started next.
-    void setStartProperty(const QString &property, qint64 value);
 
-    ChildProgram &m_child;
-    QStringList m_properties;
     QString m_why;
     QLocalServer m_server;
     QPointer<QLocalSocket> m_socket;

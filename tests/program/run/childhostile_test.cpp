@@ -25,11 +25,6 @@ namespace {
 using ChildOutput::archiveEntries;
 using ChildOutput::logHas;
 
-// The program's wait for a running instance that does not answer, shortened so that a
-// test need not wait it out.
-const QString InstanceWait = QStringLiteral("instanceWaitMilliseconds");
-constexpr int ShortInstanceWaitMilliseconds = 1000;
-
 class ChildHostileTest : public ::testing::Test
 {
 protected:
@@ -44,14 +39,14 @@ protected:
     bool startFirst()
     {
         const QString socket = child.folder("runtime") + "/" + modCommon::ApplicationProperty();
-        return child.start() && ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, 20000);
+        return child.start() && ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, ChildProgram::GuardMilliseconds);
     }
 
     // Waits for a process to end by itself, far longer than any wait of the program; its
     // exit code, or -1 when it crashed or was still running.
     static int endOf(QProcess &process)
     {
-        if (!process.waitForFinished(120000)) {
+        if (!process.waitForFinished(ChildProgram::GuardMilliseconds)) {
             process.kill();
             process.waitForFinished();
             return -1;
@@ -127,29 +122,23 @@ TEST_F(ChildHostileTest, ASecondStartGivesUpOnAStoppedInstanceAndSaysSo)
         ~Resume() { child.signal(SIGCONT); }
     } resume{child};
 
-    {
-        // A hand of its own only shortens the start's wait.
-        ChildHand waitShortened(child);
-        waitShortened.shortenLimit(InstanceWait, ShortInstanceWaitMilliseconds);
-        QProcess atLogOn;
-        ASSERT_TRUE(child.startAnother(atLogOn, {"/autostart"}));
-        EXPECT_EQ(endOf(atLogOn), 0) << "the start at log-on still waits for the stopped instance";
-        EXPECT_TRUE(logHas(child.applicationLog(), modCommon::UnreachableInstanceText()))
-            << child.applicationLog().join('\n').toStdString();
-    }
+    QProcess atLogOn;
+    ASSERT_TRUE(child.startAnother(atLogOn, {"/autostart"}));
+    EXPECT_EQ(endOf(atLogOn), 0) << "the start at log-on still waits for the stopped instance";
+    EXPECT_TRUE(logHas(child.applicationLog(), modCommon::UnreachableInstanceText()))
+        << child.applicationLog().join('\n').toStdString();
 
     // Only the start made from here on has this hand.
     ChildHand hand(child);
     if (!hand.unusable().isEmpty())
         GTEST_SKIP() << hand.unusable().toStdString();
-    hand.shortenLimit(InstanceWait, ShortInstanceWaitMilliseconds);
     const QString configuration = child.configuration("Opened");
     RunFiles::write(configuration, "[Backup]\nStatus=OK\n");
     child.handOver(configuration);
     QProcess byHand;
     ASSERT_TRUE(child.startAnother(byHand, {configuration}));
     ASSERT_TRUE(hand.reached());
-    EXPECT_TRUE(hand.waitForText(modCommon::UnreachableInstanceText(), 120000))
+    EXPECT_TRUE(hand.waitForText(modCommon::UnreachableInstanceText(), ChildProgram::GuardMilliseconds))
         << "the start by hand still waits for the stopped instance";
     EXPECT_TRUE(hand.press("Return"));
     EXPECT_EQ(endOf(byHand), 0);
@@ -187,7 +176,7 @@ TEST_F(ChildHostileTest, ATemporaryFolderThatTakesNoFileLeavesTheRunWhole)
         const QString lastBefore = child.stored("Temp", "When", "LastSuccessful");
         child.setEnvironment("TMPDIR", temporary);
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Temp", 60000));
+        ASSERT_TRUE(child.runToEnd("Temp"));
         EXPECT_EQ(child.stored("Temp", "Backup", "Status"), "OK");
         EXPECT_NE(child.stored("Temp", "When", "LastSuccessful"), lastBefore);
         const QStringList entries = archiveEntries(dest + "/Temp.zip", source);
@@ -243,7 +232,7 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
         Profile::writeString(child.configuration("Data"), "GeneralOptions", "AppendLog", c.append ? "True" : "False");
         child.handOver(child.configuration("Data"));
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Data", 60000));
+        ASSERT_TRUE(child.runToEnd("Data"));
 
         EXPECT_EQ(RunFiles::read(precious), kept);
         EXPECT_TRUE(QFileInfo(planted).isSymLink());
@@ -282,7 +271,7 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
         child.handOver(child.configuration("Data"));
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Data", 60000));
+        ASSERT_TRUE(child.runToEnd("Data"));
 
         EXPECT_EQ(RunFiles::read(precious), kept);
         EXPECT_TRUE(QFileInfo(planted).isSymLink());
@@ -353,7 +342,7 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtALogsNameIsRefusedAndNamed)
         Profile::writeString(child.configuration("Data"), "GeneralOptions", "LogFileName", runLog);
         child.handOver(child.configuration("Data"));
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+        ASSERT_TRUE(child.runToEnd("Data"));
 
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
         if (c.pipe) {
@@ -408,7 +397,7 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
         child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
         child.handOver(child.configuration("Data"));
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+        ASSERT_TRUE(child.runToEnd("Data"));
 
         if (!c.pipe) {
             EXPECT_EQ(RunFiles::read(planted), theirs);
@@ -450,7 +439,7 @@ TEST_F(ChildHostileTest, ALinkInPlaceOfAFolderOnTheLogsPathIsNotFollowed)
         Profile::writeString(child.configuration("Data"), "GeneralOptions", "AppendLog", "False");
         child.handOver(child.configuration("Data"));
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+        ASSERT_TRUE(child.runToEnd("Data"));
 
         EXPECT_EQ(RunFiles::read(mine + "/run.log"), kept);
         const QStringList log = child.applicationLog();

@@ -113,17 +113,16 @@ TEST(ChildKeyringTest, ALockedKeyringEndsTheRunWithItsReasonAfterABoundedWait)
         keyring.service().hold(passwordAttributes(world.configuration), "kept");
 
         ChildHand hand(child);
-        hand.shortenLimit("keyringAnswerMilliseconds", 10000);
         ASSERT_TRUE(c.atLogOn ? child.start() : child.startByHand());
         if (!c.atLogOn && hand.unusable().isEmpty()) {
             // While the prompt is open the program's windows answer.
             ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-            ASSERT_TRUE(ChildProgram::waitFor([&] { return keyring.service().calls("Prompt") == 1; }, 60000));
+            ASSERT_TRUE(ChildProgram::waitFor([&] { return keyring.service().calls("Prompt") == 1; }, ChildProgram::GuardMilliseconds));
             EXPECT_FALSE(hand.windows().isEmpty());
             EXPECT_EQ(keyring.service().calls("Dismiss"), 0) << "the windows answered only once the wait was over";
         }
         // The hang guard lies far beyond the program's own limit on the prompt.
-        ASSERT_TRUE(child.runToEnd("Secret", 4 * 60000));
+        ASSERT_TRUE(child.runToEnd("Secret"));
         const QStringList log = child.applicationLog();
         EXPECT_TRUE(logHas(log, KeyringUnread)) << log.join('\n').toStdString();
         EXPECT_FALSE(logHas(log, "You must enter an encryption code!")) << log.join('\n').toStdString();
@@ -159,7 +158,7 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     // Started by hand: the configuration opened (File > Properties) and saved (File > Save).
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Secret"); }, 30000)) << "no row shows Secret";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Secret"); }, ChildProgram::GuardMilliseconds)) << "no row shows Secret";
     for (const QString &key : {"Alt+F", "P", "Alt+F", "S"})
         ASSERT_TRUE(hand.press(key));
     // The file is written first, then the password goes into the keyring.
@@ -168,7 +167,7 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
             return child.stored("Secret", "GeneralOptions", "EncryptCodeText") == "(none)"
                    && keyring.service().calls("CreateItem") > 0;
         },
-        TestEnvironment::HangGuardMilliseconds);
+        ChildProgram::GuardMilliseconds);
     const QJsonArray windows = hand.windows();
     child.stop();
     ASSERT_TRUE(saved) << "File > Save did not write the configuration and the keyring: "
@@ -187,7 +186,7 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     ASSERT_TRUE(Profile::writeString(configuration, "When", "OptAlways", "True"));
     child.makeDue("Secret");
     ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Secret", TestEnvironment::HangGuardMilliseconds));
+    ASSERT_TRUE(child.runToEnd("Secret"));
     const QStringList log = child.applicationLog();
     EXPECT_FALSE(logHas(log, KeyringUnread)) << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "You must enter an encryption code!")) << log.join('\n').toStdString();

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +54,29 @@ QString dayBefore()
     return QLocale::c().toString(QDateTime::currentDateTime().addDays(-1), QStringLiteral("d-MMM-yyyy HH:mm:ss"));
 }
 
+// Whether a program holds the run's journal locked: its run goes on. The locks are read
+// from the system's table, never tried: a lock taken here, however briefly, could make the
+// program think that another instance runs the backup.
+bool runJournalHeld(const QString &journal)
+{
+    struct stat file;
+    if (::stat(QFile::encodeName(journal).constData(), &file) != 0)
+        return false;
+    const QString device =
+        QStringLiteral("%1:%2:").arg(major(file.st_dev), 2, 16, QChar(u'0')).arg(minor(file.st_dev), 2, 16, QChar(u'0'));
+    const QString identity = device + QString::number(file.st_ino);
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(line).split(u' ', Qt::SkipEmptyParts);
+        if (fields.contains(identity, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ChildProgram::ChildProgram()
@@ -70,6 +93,7 @@ ChildProgram::ChildProgram()
     for (const char *key : {"RequiredDelay", "ShowMessage", "ShowSummary", "Options/Show Tips at Startup"})
         setOption(QLatin1String(key), QStringLiteral("0"));
     setOption(QStringLiteral("WarningPeriod"), QStringLiteral("1"));
+    QFile::copy(qEnvironmentVariable("FONTCONFIG_FILE"), m_world.filePath(QStringLiteral("fonts.conf")));
     handOver(m_world.path());
 }
 
@@ -180,6 +204,11 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
     // The caller's may be closed to the child's user.
     environment.insert(QStringLiteral("TMPDIR"), m_world.filePath(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The test's own fonts file and runtime folder may be closed to the child's user: it has
+    // a copy of the one and its own no-bus address in the other.
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), m_world.filePath(QStringLiteral("fonts.conf")));
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_world.filePath(QStringLiteral("runtime/no-system-bus")));
     environment.insert(m_environment);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -216,7 +245,7 @@ bool ChildProgram::letGo(const QList<QProcess *> &others)
         return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
     };
     const bool allStopped = waitFor([&] { return std::all_of(held.cbegin(), held.cend(), stopped); },
-                                    TestEnvironment::HangGuardMilliseconds);
+                                    ChildProgram::GuardMilliseconds);
     for (const qint64 id : held)
         ::kill(pid_t(id), SIGCONT);
     return allStopped;
@@ -239,6 +268,7 @@ bool ChildProgram::start(const QStringList &arguments)
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(errorFile());
     m_program = 0;
+    m_started = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     m_process.start(command.first(), command.mid(1));
     return m_process.waitForStarted(10000);
 }
@@ -273,28 +303,48 @@ void ChildProgram::signal(int number)
         ::kill(pid_t(programId()), number);
 }
 
+bool ChildProgram::runEndWritten(const QString &name, QString &missing) const
+{
+    const QString status = stored(name, QStringLiteral("Backup"), QStringLiteral("Status"));
+    if (status == NeverRunStatus.trimmed()) {
+        missing = QStringLiteral("its status");
+        return false;
+    }
+    // Written in whole seconds.
+    const QDateTime lastSuccess =
+        QDateTime::fromString(stored(name, QStringLiteral("When"), QStringLiteral("LastSuccessfulUTC")), Qt::ISODate);
+    if (status == u"OK" && !(lastSuccess.isValid() && lastSuccess >= m_started)) {
+        missing = QStringLiteral("its last successful run");
+        return false;
+    }
+    const QString journal = configuration(name) + QStringLiteral(".run");
+    if (runJournalHeld(journal)) {
+        missing = QStringLiteral("the end of its journal ") + journal;
+        return false;
+    }
+    return true;
+}
+
 bool ChildProgram::runToEnd(const QString &name, int milliseconds)
 {
-    const auto runEnded = [&] {
-        return stored(name, QStringLiteral("Backup"), QStringLiteral("Status")) != NeverRunStatus.trimmed();
-    };
+    QString missing;
     // A program that ends first, or meets an unexpected error (whose box then waits for
     // nobody), has said why: no use waiting for the run.
-    waitFor([&] { return runEnded() || this->ended() || !errorReports().isEmpty(); }, milliseconds);
+    waitFor([&] { return runEndWritten(name, missing) || this->ended() || !errorReports().isEmpty(); },
+            milliseconds);
     const bool programEnded = this->ended();
     const QString reports = errorReports();
-    // The status is written first, the last successful run right after it.
-    QThread::msleep(300);
     stop();
-    const bool ended = runEnded();
+    const bool ended = runEndWritten(name, missing);
     if (!ended) {
         QFile file(configuration(name));
         file.open(QIODevice::ReadOnly);
-        const char *why = !reports.isEmpty() ? "the program met an unexpected error"
-                          : programEnded     ? "the program ended before the run"
-                                             : "the run did not end";
-        std::cout << "[ " << why << "; "
-                  << name.toStdString() << " holds:\n" << file.readAll().toStdString()
+        const std::string why = !reports.isEmpty() ? "the program met an unexpected error"
+                                : programEnded     ? "the program ended before the run"
+                                                   : "the run's end was not written whole in " +
+                                                         std::to_string(milliseconds / 1000) + " s";
+        std::cout << "[ " << why << "; " << name.toStdString() << " lacks " << missing.toStdString()
+                  << "; it holds:\n" << file.readAll().toStdString()
                   << "\n  the application log:\n" << applicationLog().join('\n').toStdString()
                   << "\n  the program said:\n" << errorOutput().toStdString() << " ]\n";
         m_errorShown = true;
@@ -351,7 +401,7 @@ void ChildProgram::kill()
     if (!m_faults.isEmpty() && programId() > 0)
         ::kill(pid_t(programId()), SIGKILL);
     m_process.kill();
-    m_process.waitForFinished(10000);
+    m_process.waitForFinished(ChildProgram::GuardMilliseconds);
 }
 
 void ChildProgram::stop()

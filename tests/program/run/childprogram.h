@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QProcess>
@@ -76,10 +77,17 @@ public:
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
     // Sets an application option ("Section/Key") for the programs started next.
     void setOption(const QString &key, const QString &value) const;
-    // Waits until the configuration's run has ended (its status is no longer "Never Run "),
-    // then stops the program. False when it did not end in time, or the program ended
-    // before it (what the program said is then shown).
-    bool runToEnd(const QString &name, int milliseconds = 20000);
+    // How long a test waits for the program to do what it expects (start, reach back, run
+    // to its end) before it calls it a hang: the program runs beside other tests, on a
+    // machine that may be at three times its cores' load with its disks busy.
+    static constexpr int GuardMilliseconds = 5 * 60000;
+    // Waits until the end of the configuration's run is written whole, then stops the
+    // program. The end is written in steps: the status (no longer "Never Run "), after a
+    // success the last successful run, and last the program lets go of the run's journal
+    // (removed, or left saying that its run is over). False when it did not end so in time,
+    // or the program ended before it (what the program said, and what was missing, is then
+    // shown).
+    bool runToEnd(const QString &name, int milliseconds = GuardMilliseconds);
     // Waits until the predicate holds, up to the time given; whether it held.
     template<class Predicate>
     static bool waitFor(Predicate predicate, int milliseconds);
@@ -110,9 +118,14 @@ private:
     bool start(const QStringList &arguments);
     // Where the program start() made writes its standard error.
     QString errorFile() const;
+    // Whether the end of the configuration's run is written whole (see runToEnd); what is
+    // missing goes into `missing`.
+    bool runEndWritten(const QString &name, QString &missing) const;
 
     QTemporaryDir m_world;
     QProcess m_process;
+    // When the program start() made was started, to the second.
+    QDateTime m_started;
     QProcessEnvironment m_environment;
     qint64 m_fileSizeLimit = 0;
     QStringList m_faults;

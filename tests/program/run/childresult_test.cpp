@@ -3,6 +3,7 @@
 // deleted during its run, a run the program did not finish. The run happens once, its
 // result is said, and the schedule goes on from it.
 #include "platform/profile/inifile.h"
+#include "tests/program/run/childclock.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
@@ -77,7 +78,7 @@ protected:
         if (!gate.unusable().isEmpty())
             GTEST_SKIP() << gate.unusable().toStdString();
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(gate.holdFirstOpen(60000, meanwhile)) << child.applicationLog().join('\n').toStdString();
+        ASSERT_TRUE(gate.holdFirstOpen(ChildProgram::GuardMilliseconds, meanwhile)) << child.applicationLog().join('\n').toStdString();
     }
 
     // A second start without arguments shows the running program's window; the hand
@@ -86,7 +87,7 @@ protected:
     {
         QProcess second;
         ASSERT_TRUE(child.startAnother(second, {}));
-        ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
+        ASSERT_TRUE(second.waitForFinished(ChildProgram::GuardMilliseconds)) << "the second start did not end";
         ASSERT_TRUE(ChildProgram::waitFor(
             [&] {
                 for (const QJsonValue &window : hand.windows()) {
@@ -95,7 +96,7 @@ protected:
                 }
                 return false;
             },
-            30000))
+            ChildProgram::GuardMilliseconds))
             << "the main window did not become the active one";
         ASSERT_TRUE(hand.clickRow("Docs"));
         press(hand, {"Alt+F", "P"});
@@ -153,7 +154,7 @@ TEST_P(UnwritableResultTest, TheBackupRunsOnceAndSaysItsResultWasNotRecorded)
     const QByteArray before = RunFiles::read(configuration);
 
     ASSERT_TRUE(child.start());
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.errorOutput().contains(NotRecorded); }, 30000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.errorOutput().contains(NotRecorded); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     // A backup due again at once ran every second or two: several ticks of the scheduler.
     QThread::msleep(6000);
@@ -204,9 +205,9 @@ TEST_F(ChildResultTest, AConfigurationDeletedDuringItsRunStaysDeleted)
         return;
     ASSERT_TRUE(removed);
     const QString told = "The configuration " + configuration + " was deleted during its run: its result (OK)";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, 60000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, ChildProgram::GuardMilliseconds));
     // The result is written right after the completion is logged.
-    const bool said = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), told) > 0; }, 10000);
+    const bool said = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), told) > 0; }, ChildProgram::GuardMilliseconds);
     child.stop();
     EXPECT_TRUE(said) << child.applicationLog().join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(configuration)) << RunFiles::read(configuration).toStdString();
@@ -232,7 +233,7 @@ TEST_F(ChildResultTest, ARunKilledMidwayIsCaughtUpOnceAtTheNextStart)
     child.handOver(configuration);
 
     ASSERT_TRUE(child.start());
-    const bool ran = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, 60000);
+    const bool ran = ChildProgram::waitFor([&] { return linesWith(child.applicationLog(), Completed) > 0; }, ChildProgram::GuardMilliseconds);
     // Time for a second run, were one due.
     QThread::msleep(4000);
     child.stop();
@@ -304,10 +305,10 @@ TEST_F(ChildResultTest, ASaveFromTheWindowKeepsWhatTheRunLeft)
     // Its last success a day ago: the interval is overdue and the backup runs at the start.
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("Docs", "Backup", "Status") == "OK"; }, 30000))
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("Docs", "Backup", "Status") == "OK"; }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("Docs", "When", "LastSuccessfulUTC") != "(none)"; },
-                                          TestEnvironment::HangGuardMilliseconds));
+                                          ChildProgram::GuardMilliseconds));
     const QString instant = child.stored("Docs", "When", "LastSuccessfulUTC");
     const QByteArray afterRun = RunFiles::read(configuration);
 
@@ -315,7 +316,7 @@ TEST_F(ChildResultTest, ASaveFromTheWindowKeepsWhatTheRunLeft)
     if (HasFatalFailure())
         return;
     press(hand, {"Alt+F", "S"});
-    const bool saved = ChildProgram::waitFor([&] { return RunFiles::read(configuration) != afterRun; }, 20000);
+    const bool saved = ChildProgram::waitFor([&] { return RunFiles::read(configuration) != afterRun; }, ChildProgram::GuardMilliseconds);
     QString nextRun;
     for (const QStringList &cells : hand.rows("lvConfig")) {
         if (cells.value(0) == "Docs")
@@ -358,6 +359,9 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     ChildHand hand{child};
     if (!hand.unusable().isEmpty())
         GTEST_SKIP() << hand.unusable().toStdString();
+    ChildClock clock{child};
+    if (!clock.unusable().isEmpty())
+        GTEST_SKIP() << clock.unusable().toStdString();
     // Their time of day is five minutes away: the program's clock is moved to it once the
     // editing session is open.
     const QDateTime due = QDateTime::currentDateTime().addSecs(300);
@@ -381,7 +385,6 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
         return QString();
     };
 
-    hand.takeClock();
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     editInTheWindow(hand);
@@ -396,9 +399,9 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
             }
             return false;
         },
-        TestEnvironment::HangGuardMilliseconds))
+        ChildProgram::GuardMilliseconds))
         << "the editing session did not open";
-    ASSERT_TRUE(hand.moveClockTo(due));
+    ASSERT_TRUE(clock.moveTo(due));
     for (const QString name : {"Docs", "Later"}) {
         const QString queued = "The backup " + name + " has been queued pending the end of the current editing session";
         // The box has the keyboard before Return is pressed.
@@ -410,7 +413,7 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
                 }
                 return false;
             },
-            120000))
+            ChildProgram::GuardMilliseconds))
             << child.applicationLog().join('\n').toStdString();
         EXPECT_EQ(statusShown(name), "Queued");
         press(hand, {"Return"});
@@ -418,7 +421,7 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     // A button is clicked once the window shows it (the main window has the keyboard
     // again, the When tab is up).
     const auto click = [&](const QString &text) {
-        return ChildProgram::waitFor([&] { return hand.clickButton(text); }, 30000);
+        return ChildProgram::waitFor([&] { return hand.clickButton(text); }, ChildProgram::GuardMilliseconds);
     };
     if (GetParam().toManual) {
         ASSERT_TRUE(click("When"));
@@ -426,7 +429,7 @@ TEST_P(QueuedEditTest, TheQueuedBackupRunsOnlyIfItsScheduleStillSaysSo)
     }
     ASSERT_TRUE(click("Save"));
     const bool laterRan =
-        ChildProgram::waitFor([&] { return child.stored("Later", "When", "LastSuccessfulUTC") != "(none)"; }, 60000);
+        ChildProgram::waitFor([&] { return child.stored("Later", "When", "LastSuccessfulUTC") != "(none)"; }, ChildProgram::GuardMilliseconds);
     const QString docsShown = statusShown("Docs");
     child.stop();
     const QByteArray stored = RunFiles::read(child.configuration("Docs"));

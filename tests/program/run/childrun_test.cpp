@@ -167,7 +167,7 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     faults.replaceInStrings(QRegularExpression("^Kill"), dest + "/Kill");
     child.injectFaults(faults);
     ASSERT_TRUE(child.start());
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, TestEnvironment::HangGuardMilliseconds));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, ChildProgram::GuardMilliseconds));
     child.kill();
     child.injectFaults({});
     const QStringList left = folderFiles(dest);
@@ -189,10 +189,10 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     const QString backup = "The backup " + child.configuration("Kill");
     const QString told = point.finished ? backup + " was cut short after its new archive took its place.|True"
                                         : backup + " did not finish: the program ended during its run.|True";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, 20000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(child.configuration("Kill") + ".run"); }, ChildProgram::GuardMilliseconds));
     // The log is written once every journal has been seen to.
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), told); },
-                                      TestEnvironment::HangGuardMilliseconds))
+                                      ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     // A run the program did not finish is no failure of the configuration: it is caught up.
     EXPECT_TRUE(ChildProgram::waitFor(
@@ -200,7 +200,7 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
             return point.finished ? child.stored("Kill", "Backup", "Status") == "OK"
                                   : child.stored("Kill", "Backup", "Unfinished") != "(none)";
         },
-        TestEnvironment::HangGuardMilliseconds));
+        ChildProgram::GuardMilliseconds));
     EXPECT_NE(child.stored("Kill", "Backup", "Status"), "Error");
     child.stop();
     // Nothing is left under hidden names; the sources are unchanged, so the new set is
@@ -300,7 +300,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
         GTEST_SKIP() << gate.unusable().toStdString();
     ASSERT_TRUE(child.start());
     FileLock lock;
-    ASSERT_TRUE(gate.holdFirstOpen(60000, [&] {
+    ASSERT_TRUE(gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
         EXPECT_TRUE(QFileInfo::exists(journal));
         EXPECT_FALSE(lock.tryLock(journal, false)) << "the running program holds its journal";
     }));
@@ -318,7 +318,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     child.injectFaults({"-P", dest + "/.Busy." + busyMark + ".z02", "-P", dest + "/.Busy." + busyMark + ".old.z01", "-e",
                         "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
     ASSERT_TRUE(child.start());
-    ASSERT_TRUE(child.runToEnd("Busy", 60000));
+    ASSERT_TRUE(child.runToEnd("Busy"));
     child.injectFaults({});
     ASSERT_TRUE(QFileInfo::exists(journal));
     const QMap<QString, QByteArray> left = folderContents(dest);
@@ -343,7 +343,7 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 
     lock.unlock();
     ASSERT_TRUE(child.start());
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     child.stop();
     EXPECT_FALSE(QFileInfo::exists(journal));
@@ -442,7 +442,7 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         const QString rename = "rename,renameat,renameat2";
         child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(child.runToEnd("Flaky", 60000));
+        ASSERT_TRUE(child.runToEnd("Flaky"));
         child.injectFaults({});
         EXPECT_EQ(child.stored("Flaky", "Backup", "Status"), "Error");
         QStringList log = child.applicationLog();
@@ -463,7 +463,7 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         manualOnly(child.configuration("Flaky"));
         ASSERT_TRUE(child.start());
         const QString finished = "The archive " + dest + "/Flaky.zip was put in place from the finished run.";
-        EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, 20000))
+        EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), finished); }, ChildProgram::GuardMilliseconds))
             << child.applicationLog().join('\n').toStdString();
         child.stop();
         EXPECT_FALSE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
@@ -506,7 +506,7 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
         }
     }
     // The copy's first pieces are gone once the program reaches the third.
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(dest + "/Prune1.z02"); }, 60000))
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return !QFileInfo::exists(dest + "/Prune1.z02"); }, ChildProgram::GuardMilliseconds))
         << folderFiles(dest).join(' ').toStdString();
     child.kill();
     child.injectFaults({});
@@ -519,7 +519,7 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
     manualOnly(child.configuration("Prune"));
     ASSERT_TRUE(child.start());
     const QString inPlace = "The archive " + dest + "/Prune.zip is the new one";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), inPlace); }, 20000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), inPlace); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     child.stop();
     EXPECT_FALSE(QFileInfo::exists(child.configuration("Prune") + ".run"));
@@ -582,9 +582,9 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     child.makeDue("Span");
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("Please insert disk #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disk #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     child.kill();
     ASSERT_EQ(folderFiles(dest), QStringList({"Data.z02", "Data.zip", "Data1.zip"}));
     ASSERT_EQ(RunFiles::read(dest + "/Data1.zip"), previous);
@@ -598,7 +598,7 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     ASSERT_TRUE(child.start());
     const QString cutShort = "The backup " + child.configuration("Span") + " did not finish: the program ended during its run.";
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
-                                      TestEnvironment::HangGuardMilliseconds))
+                                      ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     child.stop();
     EXPECT_FALSE(QFileInfo::exists(child.configuration("Span") + ".run"));
@@ -652,10 +652,10 @@ TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenRunsWithoutIt)
     ASSERT_TRUE(child.start());
     const QString refused = "The run's journal " + child.configuration("Tight") + ".run cannot be written (" +
                             QString::fromLocal8Bit(strerror(ENOSPC)) + ")";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), refused); }, 20000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), refused); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     const QString notRecorded = "The status of the backup could not be written to " + child.configuration("Tight");
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), notRecorded); }, TestEnvironment::HangGuardMilliseconds));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), notRecorded); }, ChildProgram::GuardMilliseconds));
     child.stop();
     EXPECT_FALSE(logHas(child.applicationLog(), "Backup Process Failed!")) << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(child.errorOutput().contains(notRecorded)) << child.errorOutput().toStdString();
@@ -715,7 +715,7 @@ TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce
             }
             return ended.size() + (child.running() ? 0 : 1) >= 2;
         },
-        20000);
+        ChildProgram::GuardMilliseconds);
     ASSERT_TRUE(twoEnded) << "several instances kept running";
     QProcess *stayed = child.running() ? nullptr : (second.state() != QProcess::NotRunning ? &second : &third);
     for (QProcess *process : {&second, &third}) {
@@ -726,7 +726,7 @@ TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce
     }
     EXPECT_TRUE(!stayed || stayed->state() != QProcess::NotRunning) << "no instance is left";
 
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Once", "Backup", "Status") == "OK"; }, 20000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Once", "Backup", "Status") == "OK"; }, ChildProgram::GuardMilliseconds));
     // Long enough for a second instance's run to show.
     QThread::msleep(2000);
     if (stayed) {
@@ -765,7 +765,7 @@ TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
     ASSERT_TRUE(child.startAnother(second, {"/autostart"}));
     EXPECT_EQ(endOf(second, 15000), 0);
     ASSERT_LT(QDateTime::currentDateTime(), due) << "the hand-over came after the run was due";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Later", "Backup", "Status") == "OK"; }, 40000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Later", "Backup", "Status") == "OK"; }, ChildProgram::GuardMilliseconds))
         << "the due run was held: " << child.stored("Later", "Backup", "Status").toStdString() << "\n"
         << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(child.running());

@@ -12,7 +12,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using ChildOutput::linesWith;
@@ -91,7 +90,7 @@ TEST_F(ChildScheduleTest, AConfigurationFolderThatCannotBeWritten)
     ASSERT_TRUE(child.start());
     const bool told = ChildProgram::waitFor(
         [&] { return linesWith(child.applicationLog(), "The status of the backup could not be written to") > 0; },
-        20000);
+        ChildProgram::GuardMilliseconds);
     // Long enough for several tries of a run retried every few seconds.
     QThread::msleep(4000);
     child.stop();
@@ -136,13 +135,13 @@ TEST_F(ChildScheduleTest, AJournalThatCouldNotBeRemovedAfterANormalEndIsNoRunCut
     if (!gate.unusable().isEmpty())
         GTEST_SKIP() << gate.unusable().toStdString();
     ASSERT_TRUE(child.start());
-    const bool held = gate.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+    const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
         EXPECT_TRUE(QFileInfo::exists(configuration + ".run"));
         EXPECT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     });
     ASSERT_TRUE(held) << "the run never opened its source";
-    const bool first = ChildProgram::waitFor([&] { return ended(1); }, TestEnvironment::HangGuardMilliseconds);
+    const bool first = ChildProgram::waitFor([&] { return ended(1); }, ChildProgram::GuardMilliseconds);
     child.stop();
     ASSERT_TRUE(first) << child.applicationLog().join('\n').toStdString();
 
@@ -150,7 +149,7 @@ TEST_F(ChildScheduleTest, AJournalThatCouldNotBeRemovedAfterANormalEndIsNoRunCut
     // result could not be recorded.
     for (int start = 1; start <= 2; ++start) {
         ASSERT_TRUE(child.start());
-        const bool ran = ChildProgram::waitFor([&] { return ended(1 + start); }, TestEnvironment::HangGuardMilliseconds);
+        const bool ran = ChildProgram::waitFor([&] { return ended(1 + start); }, ChildProgram::GuardMilliseconds);
         child.stop();
         ASSERT_TRUE(ran) << child.applicationLog().join('\n').toStdString();
     }

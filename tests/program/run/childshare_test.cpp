@@ -66,7 +66,7 @@ protected:
     {
         child.injectFaults({});
         child.makeDue(name);
-        return child.start() && child.runToEnd(name, 60000);
+        return child.start() && child.runToEnd(name);
     }
 
     // The configuration Docs of the first program: its source holds a.txt, its archive is
@@ -146,7 +146,7 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
             ~Resume() { child.signal(SIGCONT); }
         } resume{first};
         // Held: its file stays as it is until the test lets it go on.
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ownFile) && first.running(); }, 60000))
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ownFile) && first.running(); }, ChildProgram::GuardMilliseconds))
             << shownFolder(dest).toStdString();
         const QByteArray held = RunFiles::read(ownFile);
         if (c.heldAside) {
@@ -167,7 +167,7 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
                 first.signal(SIGCONT);
                 return first.stored("Same", "Backup", "Status") != "Never Run";
             },
-            60000));
+            ChildProgram::GuardMilliseconds));
         ASSERT_TRUE(first.runToEnd("Same"));
         first.injectFaults({});
 
@@ -263,7 +263,7 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
     // which never replaces.
     first.injectFaults({"-P", archive, "-e", "trace=" + Renames, "-e", "inject=renameat2:signal=KILL:when=1"});
     ASSERT_TRUE(first.start());
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, 60000)) << "the run was not ended at its commit";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, ChildProgram::GuardMilliseconds)) << "the run was not ended at its commit";
     first.kill();
     first.injectFaults({});
     const QString aside = ArchiveName::previousName(archive, ArchiveName::runMark(first.configuration("Docs")));
@@ -273,7 +273,7 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
 
     // Its result cannot be recorded either: the log says when it has run.
     ASSERT_TRUE(first.start());
-    const bool ran = ChildProgram::waitFor([&] { return linesWith(first.applicationLog(), Completed) > completed; }, 60000);
+    const bool ran = ChildProgram::waitFor([&] { return linesWith(first.applicationLog(), Completed) > completed; }, ChildProgram::GuardMilliseconds);
     first.stop();
     const QStringList log = first.applicationLog();
     ASSERT_TRUE(ran) << log.join('\n').toStdString();
@@ -302,7 +302,7 @@ TEST_F(ChildShareTest, AFailingCatchUpRunIsNotRetriedWithoutRetryAfterError)
     // Ended as it opens its source, the journal of its run written.
     first.injectFaults({"-P", source + "/a.txt", "-e", "trace=open,openat", "-e", "inject=open,openat:signal=KILL:when=1"});
     ASSERT_TRUE(first.start());
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, 60000)) << "the run was not ended";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, ChildProgram::GuardMilliseconds)) << "the run was not ended";
     first.kill();
     first.injectFaults({});
     ASSERT_TRUE(QFileInfo::exists(configuration + ".run"));
@@ -314,7 +314,7 @@ TEST_F(ChildShareTest, AFailingCatchUpRunIsNotRetriedWithoutRetryAfterError)
                                                 QFile::ReadOther | QFile::ExeOther));
 
     ASSERT_TRUE(first.start());
-    const bool failed = ChildProgram::waitFor([&] { return first.stored("Docs", "Backup", "Status") == "Error"; }, 60000);
+    const bool failed = ChildProgram::waitFor([&] { return first.stored("Docs", "Backup", "Status") == "Error"; }, ChildProgram::GuardMilliseconds);
     // Time for a second run, were one due.
     QThread::msleep(4000);
     first.stop();
@@ -355,7 +355,7 @@ TEST_F(ChildShareTest, AJournalOfTheEarlierVersionIsStillPutRight)
     ASSERT_TRUE(first.start());
     const QString told = "The archive " + archive + " was put in place from the finished run.";
     const bool recovered = ChildProgram::waitFor([&] { return logHas(first.applicationLog(), told); },
-                                                 TestEnvironment::HangGuardMilliseconds);
+                                                 ChildProgram::GuardMilliseconds);
     first.stop();
     ASSERT_TRUE(recovered) << first.applicationLog().join('\n').toStdString();
     const QMap<QString, QByteArray> after = folderContents(dest);

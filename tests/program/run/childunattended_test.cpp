@@ -66,7 +66,7 @@ struct FirstRun
                 }
                 return false;
             },
-            30000);
+            ChildProgram::GuardMilliseconds);
         ASSERT_TRUE(active) << "the main window did not become the active one";
     }
 
@@ -76,7 +76,7 @@ struct FirstRun
     {
         QProcess second;
         ASSERT_TRUE(child.startAnother(second, {}));
-        ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not end";
+        ASSERT_TRUE(second.waitForFinished(ChildProgram::GuardMilliseconds)) << "the second start did not end";
         waitForActiveMain();
     }
 
@@ -149,7 +149,7 @@ TEST_P(ChildWindowDuringRunTest, TheRunRecordsItsResultInItsOwnFile)
         GTEST_SKIP() << gate.unusable().toStdString();
     ASSERT_TRUE(first.child.start());
     ASSERT_TRUE(first.hand.reached()) << "the program did not load the test hand";
-    const bool held = gate.holdFirstOpen(60000, [&] {
+    const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
         first.openTheWindow();
         if (cancelled)
             first.cancel();
@@ -207,12 +207,12 @@ TEST_P(ChildTwoDueTest, TheSecondRunsAfterTheFirstWhateverItsOutcome)
         ASSERT_TRUE(attempt->child.start());
         ASSERT_TRUE(attempt->hand.reached()) << "the program did not load the test hand";
         bool listedInTime = false;
-        const bool held = gate.holdFirstOpen(60000, [&] {
+        const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
             listedInTime = attempt->row("Second").value(3) == attempt->dueText;
             if (!listedInTime)
                 return;
             // Due while "First" runs: queued.
-            ASSERT_TRUE(ChildProgram::waitFor([&] { return attempt->row("Second").value(1) == "Queued"; }, 120000))
+            ASSERT_TRUE(ChildProgram::waitFor([&] { return attempt->row("Second").value(1) == "Queued"; }, ChildProgram::GuardMilliseconds))
                 << "Second was not queued: " << attempt->row("Second").join(" | ").toStdString();
             if (cancelled) {
                 attempt->openTheWindow();
@@ -225,7 +225,7 @@ TEST_P(ChildTwoDueTest, TheSecondRunsAfterTheFirstWhateverItsOutcome)
     }
     ASSERT_TRUE(attempt) << "the program never listed Second before its time";
     ChildProgram &child = attempt->child;
-    const bool secondRan = ChildProgram::waitFor([&] { return ran(child, "Second"); }, 60000);
+    const bool secondRan = ChildProgram::waitFor([&] { return ran(child, "Second"); }, ChildProgram::GuardMilliseconds);
     const QStringList row = attempt->row("Second");
     child.runToEnd("First", 1000);
     expectRecorded(child, !cancelled, attempt->lastSuccessful);

@@ -13,16 +13,9 @@
 //                    "buttons": its visible buttons' texts as read, likewise)
 //   rows <name>      the rows of the list of that object name, shown or not, as a JSON
 //                    array of arrays of the texts of their columns
-//   property <name>=<value>
-//                    sets the application property (what the program lets a test move as
-//                    it runs: "clockAheadMilliseconds")
 // Keys and clicks are real events through the program's event system, sent from the
 // program's own event loop after the answer "ok": what they start (a run, a modal box)
 // may hold that loop for a long while, and later commands are still answered meanwhile.
-// At its start the hand sets the application properties PENDREL_HAND_PROPERTIES names
-// ("name=value" pairs separated by ';'): the real-time limits the program lets a test
-// shorten ("keyringAnswerMilliseconds", "instanceWaitMilliseconds"), and
-// "clockAheadMilliseconds" for a clock the test may move.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -152,12 +145,6 @@ QPointer<QWidget> controlShowing(const QString &text, QPoint &where)
     return nullptr;
 }
 
-// Sets the application property a "name=value" pair names.
-void setApplicationProperty(const QString &pair)
-{
-    qApp->setProperty(pair.section(u'=', 0, 0).toUtf8().constData(), pair.section(u'=', 1));
-}
-
 class TestHand : public QObject
 {
 public:
@@ -185,8 +172,6 @@ private:
                 answer = clickRow(argument);
             else if (line.startsWith(u"button "))
                 answer = clickControl(argument);
-            else if (line.startsWith(u"property "))
-                setApplicationProperty(argument);
             else
                 answer = "unknown command";
             m_socket.write(answer + '\n');
@@ -242,13 +227,6 @@ private:
     QLocalSocket m_socket;
 };
 
-void setApplicationProperties()
-{
-    const QString properties = qEnvironmentVariable("PENDREL_HAND_PROPERTIES");
-    for (const QString &pair : properties.split(u';', Qt::SkipEmptyParts))
-        setApplicationProperty(pair);
-}
-
 } // namespace
 
 class TestHandPlugin : public QGenericPlugin
@@ -261,7 +239,6 @@ public:
     {
         if (key.compare(QLatin1String("pendreltesthand"), Qt::CaseInsensitive) != 0 || socketName.isEmpty())
             return nullptr;
-        setApplicationProperties();
         return new TestHand(socketName);
     }
 };
