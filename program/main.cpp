@@ -1,6 +1,5 @@
 #include "platform/disc/discdrive.h"
 #include "platform/errors/errorreporter.h"
-#include "platform/system/clock.h"
 #include "platform/system/nativename.h"
 #include "platform/system/localtimezone.h"
 #include "program/mainwindow/modstartup.h"
@@ -12,7 +11,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Pendrel"));
     QApplication::setOrganizationName(QStringLiteral("Pendrel"));
     QApplication::setApplicationVersion(QStringLiteral(PENDREL_VERSION));
-    Clock::followApplicationProperty();
     // Image files named here (separated by ':') are offered as writers beside the real
     // ones, so disc writing can be tried without a writer.
     if (const QString files = qEnvironmentVariable("PENDREL_DISC_FILES"); !files.isEmpty())

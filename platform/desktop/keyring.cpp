@@ -2,12 +2,10 @@
 
 #include "platform/desktop/secretservice.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -15,15 +13,6 @@ namespace {
 // How long a keyring's answer is waited for: an unlock prompt left open, or a service
 // that does not answer, fails the read or write after it.
 constexpr int KeyringAnswerLimit = 60000;
-
-// The limit above, or a shorter one a test put into the program has set as the
-// application's "keyringAnswerMilliseconds" property, so that it need not wait it out.
-int keyringAnswerLimit()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    const int shortened = application ? application->property("keyringAnswerMilliseconds").toInt() : 0;
-    return shortened > 0 ? std::min(shortened, KeyringAnswerLimit) : KeyringAnswerLimit;
-}
 
 bool &keyringPromptsAllowed()
 {
@@ -59,7 +48,7 @@ QKeychain::Error run(QKeychain::Job *job, QString *text = nullptr)
     job->start();
     // A job that cannot start may finish at once.
     if (!outcome->finished) {
-        limit.start(keyringAnswerLimit());
+        limit.start(KeyringAnswerLimit);
         loop.exec();
     }
     if (text)
@@ -81,7 +70,7 @@ Keyring::Result SystemKeyring::read(const QString &key, QString &secret)
     QList<QDBusObjectPath> locked;
     if (SecretService::lockOf({{QStringLiteral("server"), m_service}, {QStringLiteral("user"), key}}, locked)
             == SecretService::Lock::Locked
-        && (!keyringPromptsAllowed() || !SecretService::unlock(locked, keyringAnswerLimit())))
+        && (!keyringPromptsAllowed() || !SecretService::unlock(locked, KeyringAnswerLimit)))
         return Result::Failed;
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);

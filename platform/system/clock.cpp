@@ -1,11 +1,8 @@
 #include "platform/system/clock.h"
 
-#include <QCoreApplication>
-
 namespace Clock {
 
 namespace {
-constexpr const char *AheadProperty = "clockAheadMilliseconds";
 
 std::function<QDateTime()> &source()
 {
@@ -27,16 +24,6 @@ void setSource(std::function<QDateTime()> newSource)
 void setFixed(const QDateTime &instant)
 {
     source() = [instant] { return instant; };
-}
-
-void followApplicationProperty()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || !application->property(AheadProperty).isValid())
-        return;
-    source() = [application] {
-        return QDateTime::currentDateTime().addMSecs(application->property(AheadProperty).toLongLong());
-    };
 }
 
 } // namespace Clock

@@ -5,11 +5,8 @@
 #include "platform/system/instancechannel.h"
 #include "platform/system/nativename.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace {
 
@@ -27,16 +24,6 @@ FileLock &instanceLock()
 QString instanceLockPath()
 {
     return InstanceChannel::socketPath(modCommon::ApplicationProperty() + QStringLiteral(".lock"));
-}
-
-// InstanceWaitSeconds, or a shorter wait a test put into the program has set as the
-// application's "instanceWaitMilliseconds" property, so that it need not wait it out.
-qint64 instanceWaitMilliseconds()
-{
-    const qint64 whole = modCommon::InstanceWaitSeconds * 1000;
-    const QCoreApplication *application = QCoreApplication::instance();
-    const qint64 shortened = application ? application->property("instanceWaitMilliseconds").toLongLong() : 0;
-    return shortened > 0 ? std::min(shortened, whole) : whole;
 }
 
 } // namespace
@@ -66,7 +53,7 @@ std::unique_ptr<InstanceConnection> EnumerateWindows(QDeadlineTimer deadline)
 InstanceClaim ClaimInstance()
 {
     const QString lockPath = instanceLockPath();
-    const QDateTime giveUp = Clock::now().addMSecs(instanceWaitMilliseconds());
+    const QDateTime giveUp = Clock::now().addSecs(modCommon::InstanceWaitSeconds);
     const auto left = [&giveUp] { return QDeadlineTimer(qMax<qint64>(0, Clock::now().msecsTo(giveUp))); };
     for (;;) {
         if (auto running = EnumerateWindows(left()))

@@ -10,7 +10,6 @@
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -47,28 +46,6 @@ TEST(Clock, FixedAndRestored)
     EXPECT_EQ(Clock::now(), instant);
     Clock::setSource({});
     EXPECT_LE(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())), 2);
-}
-
-// A test put into the program moves its clock through an application property: read at
-// each reading once followed, and nothing changes where the property is not set.
-TEST(Clock, FollowsTheApplicationsPropertyOnlyWhereItIsSet)
-{
-    const char *ahead = "clockAheadMilliseconds";
-    const QDateTime instant(QDate(2026, 2, 28), QTime(23, 59, 30));
-    Clock::setFixed(instant);
-    Clock::followApplicationProperty();
-    EXPECT_EQ(Clock::now(), instant);
-
-    qApp->setProperty(ahead, QStringLiteral("0"));
-    Clock::followApplicationProperty();
-    EXPECT_LE(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())), 2);
-    qApp->setProperty(ahead, QStringLiteral("86400000"));
-    EXPECT_LE(qAbs(Clock::now().secsTo(QDateTime::currentDateTime().addDays(1))), 2);
-    qApp->setProperty(ahead, QStringLiteral("-3600000"));
-    EXPECT_LE(qAbs(Clock::now().secsTo(QDateTime::currentDateTime().addSecs(-3600))), 2);
-
-    qApp->setProperty(ahead, QVariant());
-    Clock::setSource({});
 }
 
 TEST(LocalTimeZone, SystemZoneReadOnceAndAChosenZoneKept)
