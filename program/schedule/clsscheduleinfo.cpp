@@ -78,6 +78,21 @@ clsScheduleInfo::NextRun clsScheduleInfo::CatchUpRun(const QString &requiredDela
 
 std::optional<QDateTime> clsScheduleInfo::lastRun(const QDateTime &now) const
 {
+    const std::optional<QDateTime> recorded = recordedLastRun(now);
+    if (!recorded || *recorded <= now)
+        return recorded;
+    return mvarClockBehindSince.isValid() && mvarClockBehindSince <= now ? mvarClockBehindSince : now;
+}
+
+bool clsScheduleInfo::LastRunAhead() const
+{
+    const QDateTime now = currentSecond();
+    const std::optional<QDateTime> recorded = recordedLastRun(now);
+    return recorded && *recorded > now;
+}
+
+std::optional<QDateTime> clsScheduleInfo::recordedLastRun(const QDateTime &now) const
+{
     // The text keeps the wall-clock time only: a run in the second showing of a time the
     // clocks show twice would otherwise count an hour early, and be due again at once.
     const std::optional<QDateTime> first = RegionalFormat::toDateTime(mvarLastSuccessful);

@@ -96,6 +96,14 @@ public:
     // A schedule at an interval that has no run on record: its first interval counts from
     // IntervalFrom.
     bool AwaitsFirstInterval() const;
+    // Whether the last successful run on record lies ahead of the clock: the clock was set
+    // back since.
+    bool LastRunAhead() const;
+    // When the program first found the last successful run ahead of its clock (invalid when
+    // it has not). Such a run counts as having come at that instant, or now when the
+    // instant is not on hand or lies ahead too: the schedule goes on from the clock.
+    void setClockBehindSince(const QDateTime &value) { mvarClockBehindSince = value; }
+    const QDateTime &ClockBehindSince() const { return mvarClockBehindSince; }
 
     // The stored dates this schedule uses that hold text but no readable date, as pairs of
     // key and text. An unreadable last run counts as long past (the run is caught up),
@@ -109,9 +117,12 @@ private:
     std::optional<QDateTime> nextDaily(const QDateTime &now, const QDateTime &catchUp, const QTime &at) const;
     std::optional<QDateTime> nextOnWeekdays(const QDateTime &now, const QDateTime &catchUp, const QTime &at) const;
     std::optional<QDateTime> nextAtInterval(const QDateTime &now, const QDateTime &catchUp) const;
-    // The moment of the last successful run; nothing when none is on record. Of the two
-    // instants a time shown twice stands for, the one on record, else the later one that
-    // has come by now.
+    // The moment of the last successful run as recorded; nothing when none is on record. Of
+    // the two instants a time shown twice stands for, the one on record, else the later one
+    // that has come by now.
+    std::optional<QDateTime> recordedLastRun(const QDateTime &now) const;
+    // The moment the schedule counts from as the last successful run: the recorded one,
+    // unless the clock has not reached it (see ClockBehindSince).
     std::optional<QDateTime> lastRun(const QDateTime &now) const;
     // Whether the run time has gone by: now is after it, or a successful run came at or
     // after it (which served it).
@@ -137,4 +148,5 @@ private:
     QString mvarLastSuccessful;
     QDateTime mvarLastSuccessfulAt;
     QDateTime mvarIntervalFrom;
+    QDateTime mvarClockBehindSince;
 };

@@ -29,6 +29,7 @@ const QString BackupSection = QStringLiteral("Backup");
 const QString WhenSection = QStringLiteral("When");
 // The instant a Next Run cell stands for.
 constexpr int NextRunInstantRole = Qt::UserRole;
+constexpr int NextRunReckonedRole = Qt::UserRole + 1;
 
 QString stored(const IniFile &file, const QString &section, const QString &key)
 {
@@ -221,6 +222,13 @@ void showNextRun(QTreeWidgetItem &row, const clsScheduleInfo::NextRun &next)
 {
     row.setText(NextRun, next.text);
     row.setData(NextRun, NextRunInstantRole, next.at);
+    row.setData(NextRun, NextRunReckonedRole, Clock::now());
+}
+
+bool reckonedBeforeClockSetBack(const QTreeWidgetItem &row, const QDateTime &now, qint64 marginSeconds)
+{
+    const QDateTime reckoned = row.data(NextRun, NextRunReckonedRole).toDateTime();
+    return reckoned.isValid() && now < reckoned.addSecs(-marginSeconds);
 }
 
 std::optional<QDateTime> nextRunAt(const QTreeWidgetItem &row)

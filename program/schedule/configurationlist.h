@@ -38,8 +38,13 @@ QString rowFile(const QTreeWidgetItem &row);
 // delay for required runs.
 clsScheduleInfo::NextRun NextRunOf(const QString &path);
 
-// Shows the next run in the row's Next Run cell, keeping the instant it stands for.
+// Shows the next run in the row's Next Run cell, keeping the instant it stands for and
+// the clock it was reckoned on.
 void showNextRun(QTreeWidgetItem &row, const clsScheduleInfo::NextRun &next);
+
+// Whether the row's next run was reckoned on a clock that has since been set back by more
+// than the margin: it lies as far too late as the clock went back.
+bool reckonedBeforeClockSetBack(const QTreeWidgetItem &row, const QDateTime &now, qint64 marginSeconds);
 
 // The instant of the row's next run: the one kept for the cell while the cell shows its
 // text, else the cell's text read as a date; none when the text holds no date.

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -138,6 +139,29 @@ void reportUnreadableDates(const QString &file, const clsScheduleInfo &schedule)
     }
     if (!lines.isEmpty())
         RunLog::appendToApplicationLog(lines);
+}
+
+// A last successful run on record ahead of the clock (the clock was set back) would hold
+// the schedule back until the clock passes it. The schedule goes on from the instant the
+// program first found it so in this session, and the application log says so once for
+// each file and last run.
+void noteClockBehind(const QString &file, clsScheduleInfo &schedule)
+{
+    static QHash<QString, QDateTime> since;
+    if (!schedule.LastRunAhead())
+        return;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(Clock::now().toSecsSinceEpoch());
+    const QString key = file + u'\n' + schedule.LastSuccessful();
+    const auto found = since.constFind(key);
+    if (found == since.cend()) {
+        RunLog::appendToApplicationLog(
+            {QStringLiteral("The clock (%1) is behind the last successful run of %2 (%3): its schedule goes on from now.")
+                 .arg(DateText::runTime(now), file, DateText::shown(schedule.LastSuccessful()))});
+    }
+    // Set back again, the clock is behind that instant too.
+    if (found == since.cend() || *found > now)
+        since.insert(key, now);
+    schedule.setClockBehindSince(since.value(key));
 }
 
 // Selects one of two option buttons and clears the other.
@@ -309,6 +333,7 @@ clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &
     }
     reportUnreadableDates(sZVBFile, *record());
     recordFirstInterval(sZVBFile, *record());
+    noteClockBehind(sZVBFile, *record());
     return record()->CalcNextBackup(requiredDelay);
 }
 

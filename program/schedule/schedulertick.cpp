@@ -110,6 +110,10 @@ void CheckTime()
         }
         if (isSkippedNextRun(row->text(NextRun)))
             continue;
+        // A next run reckoned before the clock was set back lies as far ahead as the clock
+        // went back: it is reckoned again.
+        if (reckonedBeforeClockSetBack(*row, now, DueMinute))
+            showNextRun(*row, NextRunOf(rowFile(*row)));
         std::optional<QDateTime> nextRun = nextRunAt(*row);
         // A due minute that went by without a tick (the computer slept, a box was up)
         // would never come again: the schedule decides anew whether the missed run is

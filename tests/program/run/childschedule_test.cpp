@@ -1,16 +1,23 @@
 // Scheduled runs of the built program that cannot go as planned: files refused for their
 // names, checks that fail with nobody to see a box, and a configuration folder that
-// cannot be written. Each must say why in the application log and count as failed.
+// cannot be written. Each must say why in the application log and count as failed. And a
+// clock set back below the last run, which must not hold the schedule back.
 #include "platform/profile/inifile.h"
+#include "tests/program/run/childclock.h"
+#include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/program/run/runwindow.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -157,6 +164,74 @@ TEST_F(ChildScheduleTest, AJournalThatCouldNotBeRemovedAfterANormalEndIsNoRunCut
     EXPECT_EQ(linesWith(log, "was cut short"), 0) << log.join('\n').toStdString();
     EXPECT_EQ(linesWith(log, "did not finish"), 0) << log.join('\n').toStdString();
     EXPECT_EQ(linesWith(log, "Backup Process Failed!"), 0) << log.join('\n').toStdString();
+}
+
+// The clock set back three days, below the last successful run on record, while the
+// program runs: an interval schedule goes on from the clock it has. Its next run lies
+// within one interval, the backup runs then, and the application log says once that the
+// clock is behind the last run.
+TEST_F(ChildScheduleTest, AnIntervalScheduleGoesOnWhenTheClockIsSetBack)
+{
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    ChildClock clock(child);
+    if (!clock.unusable().isEmpty())
+        GTEST_SKIP() << clock.unusable().toStdString();
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Every", {source}, dest, "Every.zip", 1, 0);
+    const QString configuration = child.configuration("Every");
+    const QDateTime lastRun = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    const QString stamp = "d-MMM-yyyy HH:mm:ss";
+    const QString lastRunUtc = lastRun.toUTC().toString(Qt::ISODate);
+    for (const auto &[section, key, value] :
+         {std::tuple<QString, QString, QString>{"Backup", "Status", "OK"}, {"When", "OptAlways", "False"},
+          {"When", "Default", "True"}, {"When", "Every", "20"}, {"When", "EveryUnit", "4"},
+          {"When", "LastSuccessful", QLocale::c().toString(lastRun, stamp)}, {"When", "LastSuccessfulUTC", lastRunUtc}})
+        ASSERT_TRUE(Profile::writeString(configuration, section, key, value));
+    child.handOver(configuration);
+    constexpr qint64 Interval = 20 * 60;
+    // The next run the list shows.
+    const auto nextRun = [&] {
+        for (const QStringList &cells : hand.rows("lvConfig")) {
+            if (cells.value(0) == "Every")
+                return QLocale::c().toDateTime(cells.value(3), stamp);
+        }
+        return QDateTime();
+    };
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return nextRun().isValid(); }, ChildProgram::GuardMilliseconds));
+    EXPECT_EQ(nextRun(), lastRun.addSecs(Interval));
+
+    ASSERT_TRUE(clock.moveTo(QDateTime::currentDateTime().addDays(-3)));
+    const bool withinOne = ChildProgram::waitFor(
+        [&] {
+            const QDateTime next = nextRun();
+            return next.isValid() && next <= clock.now().addSecs(Interval);
+        },
+        ChildProgram::GuardMilliseconds);
+    const QDateTime next = nextRun();
+    ASSERT_TRUE(withinOne) << "the next run shown, " << next.toString().toStdString() << ", is not within "
+                           << Interval / 60 << " minutes of the clock, " << clock.now().toString().toStdString();
+
+    // Its time comes: the backup runs, and its run is the last now.
+    ASSERT_TRUE(clock.moveTo(next));
+    const bool ran = ChildProgram::waitFor(
+        [&] {
+            return child.stored("Every", "When", "LastSuccessfulUTC") != lastRunUtc && QFileInfo::exists(dest + "/Every.zip");
+        },
+        ChildProgram::GuardMilliseconds);
+    const QDateTime recorded = QDateTime::fromString(child.stored("Every", "When", "LastSuccessfulUTC"), Qt::ISODate);
+    const QStringList log = child.applicationLog();
+    child.stop();
+    ASSERT_TRUE(ran) << log.join('\n').toStdString();
+    EXPECT_LT(recorded, lastRun) << "the run was recorded at " << recorded.toString().toStdString();
+    EXPECT_EQ(linesWith(log, "is behind the last successful run of " + configuration), 1) << log.join('\n').toStdString();
 }
 
 } // namespace

@@ -172,6 +172,34 @@ TEST_F(NextRun, AtAnInterval)
     });
 }
 
+// The clock set back below the last successful run on record (it ran on 5 March, the clock
+// now shows 2 March): the schedule goes on from the clock, counting from when the program
+// found the clock behind (else now); it never waits for the clock to pass the last run.
+TEST_F(NextRun, TheClockSetBackBelowTheLastRun)
+{
+    const auto behindSince = [](clsScheduleInfo schedule, const char *since) {
+        schedule.setClockBehindSince(at(since));
+        return schedule;
+    };
+    check({
+        {"every 20 minutes", "2026-03-02 10:00:00", every(20, Minutes, "5-Mar-2026 10:00:00"), "2-Mar-2026 10:20:00"},
+        {"every 20 minutes, behind since 9:50", "2026-03-02 10:00:00",
+         behindSince(every(20, Minutes, "5-Mar-2026 10:00:00"), "2026-03-02 09:50:00"), "2-Mar-2026 10:10:00"},
+        {"behind since an instant the clock went back below too", "2026-03-02 10:00:00",
+         behindSince(every(20, Minutes, "5-Mar-2026 10:00:00"), "2026-03-03 09:50:00"), "2-Mar-2026 10:20:00"},
+        {"every day", "2026-03-02 10:00:00", every(1, Days, "5-Mar-2026 10:00:00"), "3-Mar-2026 10:00:00"},
+        {"daily, today's run time ahead", "2026-03-02 08:00:00", daily("01/01/2000 22:00:00", true, "5-Mar-2026 22:00:00"),
+         "2-Mar-2026 22:00:00"},
+        {"daily, today's run time gone by", "2026-03-02 23:00:00",
+         daily("01/01/2000 22:00:00", true, "5-Mar-2026 22:00:00"), "3-Mar-2026 22:00:00"},
+        {"on Mondays", "2026-03-02 08:00:00", weekdays(2, true, "9-Mar-2026 22:00:00"), "2-Mar-2026 22:00:00"},
+    });
+    setNow("2026-03-02 10:00:00");
+    EXPECT_TRUE(every(20, Minutes, "5-Mar-2026 10:00:00").LastRunAhead());
+    EXPECT_FALSE(every(20, Minutes, "2-Mar-2026 10:00:00").LastRunAhead());
+    EXPECT_FALSE(every(20, Minutes).LastRunAhead());
+}
+
 TEST_F(NextRun, NotBeforeDate)
 {
     check({
