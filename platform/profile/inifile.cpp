@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,27 +240,62 @@ QByteArray IniFile::toBytes() const
     return text.startsWith(QChar(0xFEFF)) ? Utf8Mark + text.toUtf8() : text.toUtf8();
 }
 
+namespace {
+
+// Why no file can be made beside path under the temporary name QSaveFile gives its new
+// text (which leaves no reason of its own when it cannot): the system's error; empty
+// when one can.
+QString besideFailure(const QString &path)
+{
+    QByteArray name = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return qt_error_string(errno);
+    ::close(fd);
+    ::unlink(name.constData());
+    return {};
+}
+
+} // namespace
+
 // QSaveFile writes beside the file a link at the name points to and puts its text in
 // that file's place. A link in a folder others can write is refused instead, looked at
 // before the temporary file is made and again once it is: a link put there after that
 // is replaced by the new file itself, never written through.
 bool IniFile::save(const QString &path) const
 {
-    if (SharedFolderFile::refusal(path).refused())
+    QString why;
+    return save(path, why);
+}
+
+bool IniFile::save(const QString &path, QString &why) const
+{
+    const QString refused = QStringLiteral("a link, a file that is not a plain file or another user's file stands "
+                                           "at its name, or on its way, in a folder others can write");
+    if (SharedFolderFile::refusal(path).refused()) {
+        why = refused;
         return false;
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto failed = [&path, &file, &why] {
+        why = besideFailure(path);
+        if (why.isEmpty())
+            why = file.errorString();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     if (SharedFolderFile::refusal(path).refused()) {
         file.cancelWriting();
+        why = refused;
         return false;
     }
     const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        return false;
+        return failed();
     }
-    return CheckedSave::commit(file);
+    return CheckedSave::commit(file) || failed();
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const

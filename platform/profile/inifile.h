@@ -39,6 +39,8 @@ public:
     // old one only when everything reached the file. The old file is untouched on failure.
     // A link at path in a folder others can write is not followed: the save fails.
     bool save(const QString &path) const;
+    // The same, and why it failed (the system's error text) into `why`.
+    bool save(const QString &path, QString &why) const;
 
     QString value(const QString &section, const QString &key) const;
     bool contains(const QString &section, const QString &key) const;

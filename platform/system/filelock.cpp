@@ -19,7 +19,7 @@ constexpr int OpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
 // links it is made under its name and locked after, as the only way left.
 int createLocked(const QByteArray &name)
 {
-    QByteArray temporary = name + ".XXXXXX";
+    QByteArray temporary = name + FileLock::TemporarySuffix;
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return -1;

@@ -10,6 +10,10 @@
 class FileLock
 {
 public:
+    // A file the lock creates is made first under its name followed by this, then linked
+    // to its name.
+    static constexpr char TemporarySuffix[] = ".XXXXXX";
+
     FileLock() = default;
     ~FileLock();
     FileLock(const FileLock &) = delete;

@@ -281,6 +281,12 @@ void RunDiscStep::PartWritten(int number, qint64 size, const QByteArray &digest)
     m_Parts.insert(number, {size, digest});
 }
 
+void RunDiscStep::Forget()
+{
+    Files.clear();
+    m_Parts.clear();
+}
+
 int RunDiscStep::DiscPartHeld()
 {
     DiscEngine *writer = Writer();

@@ -79,6 +79,9 @@ public:
     // The page's completion events: a write, an erase has ended.
     void CDRWOptions_WritingComplete(bool &Error);
     void CDRWOptions_ErasingComplete(bool &Error);
+    // The run has ended: the parts it wrote and the files it gave the writer are no
+    // longer the disc's to hold (an erase under way goes on being waited for).
+    void Forget();
 
     void setTimes(const Times &times) { m_Times = times; }
 

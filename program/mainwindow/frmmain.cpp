@@ -16,6 +16,7 @@
 #include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "program/run/archivemarks.h"
+#include "program/run/runscope.h"
 #include "program/run/modverify.h"
 #include "program/run/pendingarchive.h"
 #include "program/schedule/configurationlist.h"

@@ -17,6 +17,7 @@ class CommandFrame;
 class DestinationPanel;
 class DiscEngine;
 class RunDiscStep;
+class RunScope;
 class FileDrop;
 class FileOptions;
 class HandOverReceiver;
@@ -463,6 +464,8 @@ private:
 
     std::unique_ptr<ArchiveMarks> m_ArchiveMarks;
     std::unique_ptr<RunDiscStep> m_DiscStep;
+    // What the open run set up outside this window (RunScope): from OpenRun to DoCleanup.
+    std::unique_ptr<RunScope> m_Run;
     bool m_RunOpen = false;
     // The run's zip left out files it should have taken: the run does not count as a
     // success, whatever comes after.

@@ -384,9 +384,9 @@ void frmMain::CloneConfiguration()
         return;
     }
     const QString source = modFunctions::ConfigurationPath(name);
-    if (!QFile::copy(source, sClone)) {
+    if (QFile original(source); !original.copy(sClone)) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration could not be copied to ") + sClone +
-                                                QStringLiteral("."),
+                                                QStringLiteral(": ") + original.errorString() + u'.',
                                       MsgBoxStyle::Exclamation);
         return;
     }

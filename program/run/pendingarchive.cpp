@@ -35,7 +35,6 @@ namespace PendingArchive {
 namespace {
 
 const QString JournalSection = QStringLiteral("Run");
-const QString JournalSuffix = QStringLiteral(".run");
 // The journals of configuration files.
 const QString JournalPattern = QStringLiteral("*.ZVB.run");
 const QString BackupSection = QStringLiteral("Backup");

@@ -21,6 +21,9 @@
 // records its end. A run whose journal cannot be written does not start.
 namespace PendingArchive {
 
+// The journal's name: the configuration file's, followed by this.
+inline const QString JournalSuffix = QStringLiteral(".run");
+
 // What the run does with the archive already there.
 struct Plan
 {

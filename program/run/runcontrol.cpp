@@ -18,6 +18,7 @@
 #include "program/run/destinationpaths.h"
 #include "program/run/modverify.h"
 #include "program/run/pendingarchive.h"
+#include "program/run/runscope.h"
 #include "program/run/timeremain.h"
 #include "program/schedule/configurationlist.h"
 #include "program/schedule/datetext.h"
@@ -140,12 +141,17 @@ void frmMain::ConnectRun()
 
 void frmMain::OpenRun()
 {
+    // Whatever a former run left behind goes before this run takes its settings.
+    m_Run.reset();
+    m_Run = std::make_unique<RunScope>(*XZip, *XZipPreview, *m_DiscStep);
     m_RunOpen = true;
     m_FilesLeftOut = false;
     m_ZipCounts.reset();
     m_CancelAsked = false;
     m_CancelRequested = false;
     m_ArchiveInPlace = false;
+    m_SpanDisk = 0;
+    LastPercent = 0;
     m_CaptionBeforeRun = windowTitle();
     m_RunFile = modProfile::ZVBFile;
     m_RunFileOptions = page<FileOptions>(this, "FileOptions");
@@ -428,6 +434,7 @@ void frmMain::DoCleanup(bool bSuccess)
     // With its end recorded, the run needs no putting right at the next start.
     PendingArchive::end();
     m_ArchiveMarks->clear();
+    m_Run.reset();
     lblMinorStatus->clear();
 
     // Every row is read again: the run's row loses its running mark also when another row

@@ -230,8 +230,8 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
     const QList<OptionPage *> pages = OptionPage::inStoreOrder(m_Form.data());
     for (OptionPage *page : pages)
         page->SaveSettings(document);
-    if (!FileWriter::write(document, path))
-        return QStringLiteral("Cannot write ") + path + u'.';
+    if (QString why; !FileWriter::write(document, path, why))
+        return QStringLiteral("Cannot write ") + path + (why.isEmpty() ? QString() : QStringLiteral(": ") + why) + u'.';
     for (OptionPage *page : pages)
         page->SettingsSaved(path);
     return {};
@@ -378,9 +378,9 @@ void setScheduleStore(ScheduleStore store)
 
 std::function<bool(const IniFile &document, const QString &path)> FileWriter::s_replacement;
 
-bool FileWriter::write(const IniFile &document, const QString &path)
+bool FileWriter::write(const IniFile &document, const QString &path, QString &why)
 {
-    return s_replacement ? s_replacement(document, path) : document.save(path);
+    return s_replacement ? s_replacement(document, path) : document.save(path, why);
 }
 
 } // namespace modProfile

@@ -60,7 +60,8 @@ void setScheduleStore(ScheduleStore store);
 class FileWriter
 {
 public:
-    static bool write(const IniFile &document, const QString &path);
+    // Why a write failed goes into `why` (the system's error text).
+    static bool write(const IniFile &document, const QString &path, QString &why);
 
 private:
     friend class ::FileWriterSeam;

@@ -133,8 +133,9 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         }
         EXPECT_EQ(RunFiles::stored(modProfile::ZVBFile, "Backup", "Copies"), dest + "/Data.zip|" + c.recordedAfter);
         EXPECT_EQ(tool("unzip", {"-tq", dest + "/Data.zip"}), 0);
-        EXPECT_EQ(modCommon::OUTFILE, dest + "/Data.zip");
-        EXPECT_EQ(modCommon::DestinDir, dest + "/");
+        // The archive is where it belongs; the run's end forgot the paths it worked with.
+        EXPECT_TRUE(modCommon::OUTFILE.isEmpty()) << modCommon::OUTFILE.toStdString();
+        EXPECT_TRUE(modCommon::DestinDir.isEmpty()) << modCommon::DestinDir.toStdString();
     }
 }
 
@@ -242,8 +243,8 @@ TEST_F(BackupTest, CustomAndDatedFoldersHoldTheArchive)
     run.window->DoBackup();
     Clock::setSource({});
     const QString archive = dest + "/Weekly/03-07-2026/Weekly.zip";
-    EXPECT_EQ(modCommon::OUTFILE, archive);
     EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
+    EXPECT_EQ(listing(dest + "/Weekly/03-07-2026"), QStringList{"Weekly.zip"});
     ASSERT_FALSE(run.trace().isEmpty());
     EXPECT_EQ(run.trace().filter("Starting Manual backup " + configuration + " on ").size(), 1)
         << run.trace().join('\n').toStdString();

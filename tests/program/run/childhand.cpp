@@ -68,6 +68,11 @@ bool ChildHand::press(const QString &keys)
     return ask(QStringLiteral("key ") + keys) == u"ok";
 }
 
+bool ChildHand::type(const QString &text)
+{
+    return ask(QStringLiteral("type ") + text) == u"ok";
+}
+
 bool ChildHand::clickRow(const QString &text)
 {
     return ask(QStringLiteral("click ") + text) == u"ok";

@@ -27,6 +27,10 @@ public:
     // Presses and releases the keys ("Alt+C") where the program's keyboard goes now, once
     // the program's event loop comes to it; false when the hand did not take them.
     bool press(const QString &keys);
+    // Types the text where the program's keyboard goes now (as an input method commits
+    // it: any script), once the program's event loop comes to it; false when the hand did
+    // not take it.
+    bool type(const QString &text);
     // Clicks the row showing the text in a list of the active window, likewise.
     bool clickRow(const QString &text);
     // Clicks the button or tab of the active window that shows the text ("Manual"; a

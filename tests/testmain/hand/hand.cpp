@@ -4,6 +4,8 @@
 // command a line, answering each with one line:
 //   key <sequence>   presses and releases the keys ("Alt+C") where the keyboard goes now:
 //                    an open menu, else the focused control, else the active window
+//   type <text>      types the text where the keyboard goes now, as an input method
+//                    commits it (any script: Greek as well as Latin)
 //   click <text>     clicks the row showing the text in a list of the active window
 //   button <text>    clicks the visible button or tab of the active window that shows the
 //                    text (its mnemonic's "&" and the blanks around it left out)
@@ -20,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGenericPlugin>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,6 +171,8 @@ private:
                 answer = QJsonDocument(listRows(argument)).toJson(QJsonDocument::Compact);
             else if (line.startsWith(u"key "))
                 answer = pressKeys(argument);
+            else if (line.startsWith(u"type "))
+                answer = typeText(argument);
             else if (line.startsWith(u"click "))
                 answer = clickRow(argument);
             else if (line.startsWith(u"button "))
@@ -188,6 +193,18 @@ private:
         later([combination] {
             if (QWidget *target = keyboardTarget())
                 QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+        });
+        return "ok";
+    }
+
+    static QByteArray typeText(const QString &text)
+    {
+        later([text] {
+            if (QWidget *target = keyboardTarget()) {
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QApplication::sendEvent(target, &commit);
+            }
         });
         return "ok";
     }
