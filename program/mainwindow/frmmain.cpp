@@ -242,6 +242,7 @@ void frmMain::buildControls()
     txTrace->addColumn(QString());
     txTrace->setHeaderHidden(true);
     txTrace->setRootIsDecorated(false);
+    txTrace->setShowsLineBreaks(true);
     txTrace->move(Twips::toPixels(60), Twips::toPixels(135));
 
     picStatus = named(new QWidget(progress), "picStatus");
