@@ -503,4 +503,6 @@ private:
     bool m_Activated = false;
     bool m_TipsSetUp = false;
     int m_UnloadMode = -1;
+    // The tip of the day has had its one chance to show.
+    bool m_TipOffered = false;
 };
