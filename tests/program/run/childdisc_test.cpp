@@ -263,7 +263,8 @@ TEST_F(ChildDiscTest, AnEarlierSetsDiscIsErasedOnlyWithAYes)
 
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disc #2", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert dis", 60000)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(hand.waitForText("Please insert disc #2\r\nDrive: ")) << QJsonDocument(hand.windows()).toJson().toStdString();
     // Disc 1 goes aside; the earlier set's disc 1 takes its place.
     ASSERT_TRUE(QFile::rename(disc, drives + "/written1.iso"));
     ASSERT_TRUE(QFile::copy(earlier, disc));

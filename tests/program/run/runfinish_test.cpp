@@ -463,6 +463,44 @@ TEST_F(RunFinishTest, AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHo
     EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
 }
 
+// Cancel at disk 3 of a spanned run: the results name what disk 1 and disk 2 hold, each a
+// part of the failed backup that cannot be restored, and what to do with them.
+TEST_F(RunFinishTest, CancelAtDiskThreeSaysWhatEveryDiskHolds)
+{
+    const QString disk = m_dir.filePath("disk");
+    QDir().mkpath(disk);
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 200 * 1024);
+    write(source + "/one.bin", noise(300 * 1024));
+    run.addSource(source);
+    run.setDestination(disk, "Data.zip");
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Ok, QMessageBox::Cancel};
+    int exchanged = 0;
+    recorder.onBox = [&](const QString &box) {
+        if (!box.startsWith("Please insert disk #2"))
+            return;
+        // The written disk comes out, an empty one goes in.
+        ASSERT_TRUE(QDir().rename(disk, disk + QString("-%1").arg(++exchanged)));
+        ASSERT_TRUE(QDir().mkpath(disk));
+    };
+    run.window->DoBackup();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "Error");
+    ASSERT_GE(recorder.boxes.size(), 2) << recorder.boxes.join('\n').toStdString();
+    EXPECT_EQ(recorder.boxes[1], diskRequest(3, disk));
+    const QStringList trace = run.trace();
+    EXPECT_TRUE(trace.contains("Disk 1 holds an incomplete set: its Data.zip is the first part of this failed backup "
+                               "and cannot be restored."))
+        << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace.contains("Disk 2 holds part 2 of this failed backup, which cannot be restored: erase it before "
+                               "it takes another backup."))
+        << trace.join('\n').toStdString();
+    EXPECT_EQ(trace.filter(" holds part ").size(), 1) << trace.join('\n').toStdString();
+}
+
 // Disk 1 of a spanned run has no room left once the run has set the previous backup aside
 // on it: the request says the room is the previous backup's, under which name, and what to
 // do; Cancel there leaves the previous backup under its own name again.
