@@ -2,6 +2,7 @@
 
 #include "platform/profile/filedigest.h"
 #include "platform/system/driveinfo.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipformat.h"
 
 #include <QDir>
@@ -190,12 +191,22 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
             m_stopped = DiskRefused;
             return false;
         }
+        // Every disk lies where the first lay, mounted there: a mount folder left empty
+        // (or gone) belongs to the drive above it, which is no disk of the set.
+        const DriveInfo drive = DriveInfoProvider::instance().driveFor(folder);
+        if (number == 1)
+            m_driveRoot = drive.rootPath;
+        else if (drive.rootPath.isEmpty() || drive.rootPath != m_driveRoot) {
+            m_changer.diskRefused(QStringLiteral("No disk is in the drive %1: insert disk #%2.")
+                                      .arg(ShownName::escaped(m_driveRoot))
+                                      .arg(number));
+            continue;
+        }
         // The disk was not exchanged: its part must stay.
         if (const int held = earlierPartHeld(); held > 0) {
             m_changer.diskRefused(QStringLiteral("This is disk %1 of this set.").arg(held));
             continue;
         }
-        const DriveInfo drive = DriveInfoProvider::instance().driveFor(folder);
         if (m_layout == SpannedRemovable && !drive.rootPath.isEmpty()) {
             QStringList held = QDir(drive.rootPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             held.removeAll(QStringLiteral("lost+found"));
@@ -223,7 +234,7 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
             m_limit = limit;
             return true;
         }
-        m_changer.diskRefused(QStringLiteral("This disk is full."));
+        m_changer.diskRefused(diskFullText());
     }
 }
 

@@ -67,6 +67,9 @@ public:
         SpannedFixed,
     };
 
+    // Why a disk without room for a part is refused.
+    static QString diskFullText() { return QStringLiteral("This disk is full."); }
+
     // Pieces are never smaller than this, so that the end records fit in the last.
     static constexpr qint64 MinimumPieceSize = qint64(64) << 10;
     // Kept free on a disk for the file system's own records.
@@ -133,6 +136,8 @@ private:
     qint64 m_pieceSize;
     Layout m_layout;
     ZipDiskChanger &m_changer;
+    // Spanned: the mount point of the drive the first disk lay in.
+    QString m_driveRoot;
     int m_index = -1;
     qint64 m_limit = 0;
     qint64 m_used = 0;

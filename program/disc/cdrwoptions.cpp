@@ -510,6 +510,12 @@ bool CDRWOptions::DoWriteCD()
     return !step || step->DoWriteCD();
 }
 
+CDRWNativeWrite::NextDisc CDRWOptions::TakeNextDisc()
+{
+    DiscStep *step = DiscStep::installed();
+    return step ? step->TakeNextDisc() : NextDisc{true, {}};
+}
+
 bool CDRWOptions::ReloadCD()
 {
     const QString writer = cboDevices->currentData().toString();

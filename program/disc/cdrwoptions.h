@@ -116,6 +116,7 @@ public:
     bool DoWriteCD() override;
     bool DoEraseCD() override;
     bool CheckCDRW() override;
+    NextDisc TakeNextDisc() override;
 
     // Ejects, reloads and waits for the disc in the selected writer before verification;
     // false when it did not become readable.

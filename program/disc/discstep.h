@@ -1,5 +1,7 @@
 #pragma once
 
+#include "program/store/modfreespace.h"
+
 // The disc step of a run (checking the writer and the disc, erasing, writing): the CD
 // options page hands the run's calls to the step installed here.
 class DiscStep
@@ -9,6 +11,7 @@ public:
     virtual bool CheckCDRW() = 0;
     virtual bool DoEraseCD() = 0;
     virtual bool DoWriteCD() = 0;
+    virtual CDRWNativeWrite::NextDisc TakeNextDisc() = 0;
 
     // The installed step; null while none is.
     static DiscStep *installed();

@@ -5,9 +5,11 @@
 #include "platform/disc/discengine.h"
 #include "platform/profile/filedigest.h"
 #include "platform/system/apppath.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/disc/cdrwoptions.h"
+#include "program/disc/disccontents.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modfileverify.h"
@@ -215,29 +217,70 @@ bool RunDiscStep::DoEraseCD()
     if (cd->MultiSession() != 0)
         modCommon::Trace(QStringLiteral("MultiSession flag ignored as spanning is active"), true, true);
 
+    if (Attended() && !AgreedToErase(*cd, *writer)) {
+        m_Main.DoCleanup(false);
+        return false;
+    }
+    return Erase(*writer);
+}
+
+bool RunDiscStep::AgreedToErase(const CDRWOptions &page, DiscEngine &writer)
+{
+    const QString backup = QFileInfo(modProfile::ZVBFile).completeBaseName();
+    return MManipulateMsgBox::MessageBox(&m_Main,
+                                         QStringLiteral("This operation will erase all data on the disc.") +
+                                             LineBreak +
+                                             DiscContents::described(writer, page.WriterName(), modProfile::ZVBFile,
+                                                                     ImagePath(1).section(u'/', -1)) +
+                                             LineBreak + QStringLiteral("Backup: ") + ShownName::escaped(backup) +
+                                             LineBreak + LineBreak + QStringLiteral("Do you wish to continue?"),
+                                         MsgBoxStyle::YesNo) == MsgBoxStyle::Yes;
+}
+
+bool RunDiscStep::Erase(DiscEngine &writer)
+{
     if (!Attended()) {
         modCommon::LoadVideo(m_Main.AVIPlayer, EraseVideo);
         QApplication::processEvents();
         EraseCDComplete = false;
-        if (!writer->EraseDisc(true))
+        if (!writer.EraseDisc(true))
             return failRun(QStringLiteral("Erase Failed"));
         m_Erasing = true;
         // A part of a spanned archive waits for its erase; otherwise the zip runs
         // meanwhile and the write waits for the erase's end.
-        return !RunState::InSpanning || eraseSettled(*writer);
-    }
-
-    if (MManipulateMsgBox::MessageBox(&m_Main,
-                                      QStringLiteral("This operation will erase all data on the disc.") +
-                                          QStringLiteral(" Do you wish to continue?"),
-                                      MsgBoxStyle::YesNo) != MsgBoxStyle::Yes) {
-        m_Main.DoCleanup(false);
-        return false;
+        return !RunState::InSpanning || eraseSettled(writer);
     }
     modCommon::LoadVideo(m_Main.AVIPlayer, EraseVideo);
-    if (!EraseWithDialog(*writer))
+    if (!EraseWithDialog(writer))
         return failRun(QStringLiteral("Erase operation Cancelled"));
     return true;
+}
+
+CDRWNativeWrite::NextDisc RunDiscStep::TakeNextDisc()
+{
+    CDRWOptions *cd = Page();
+    DiscEngine *writer = Writer();
+    if (!cd || !writer) {
+        failRun(QStringLiteral("Erase Failed"));
+        return {true, {}};
+    }
+    listen(*cd, *writer);
+    EraseError = false;
+    // The disc was not exchanged: the part it holds stays.
+    if (const int held = DiscPartHeld(); held > 0)
+        return {false, QStringLiteral("This is disc %1 of this set.").arg(held)};
+    if (writer->DiscStatus() == 0)
+        return {};
+    // Someone pressed OK at the request, scheduled run or not: the disc is erased only
+    // when they agree, told what it holds; else another disc is asked for.
+    if (!AgreedToErase(*cd, *writer))
+        return {false, QStringLiteral("The disc in ") + ShownName::escaped(cd->WriterName()) +
+                           QStringLiteral(" was not erased.")};
+    if (cd->MultiSession() != 0)
+        modCommon::Trace(QStringLiteral("MultiSession flag ignored as spanning is active"), true, true);
+    modCommon::Trace(QStringLiteral("The disc in ") + cd->WriterName() + QStringLiteral(" is erased, as agreed."), false,
+                     true);
+    return {!Erase(*writer), {}};
 }
 
 qint64 RunDiscStep::PartRoomBytes()

@@ -61,6 +61,10 @@ public:
     // its verification failed and was not retried (the run goes on: the caller offers a
     // retry); false when it succeeded, and when the step has ended the run itself.
     bool DoWriteCD() override;
+    // The disc in the writer at the request for the next disc of a spanned archive: a
+    // disc that holds a part of this set is refused; one that holds anything else is
+    // erased only after the question, which says what it holds.
+    CDRWNativeWrite::NextDisc TakeNextDisc() override;
     // The largest part of a spanned archive the disc in the writer takes, in bytes: its
     // free space less what the disc's image needs around the part (file system, the
     // destination's folders, the autorun file; the part itself rounds up to whole blocks)
@@ -103,6 +107,12 @@ private:
     // An erase started without waiting has ended; false (the run ended) when it failed
     // or the writer fell silent.
     bool eraseSettled(DiscEngine &writer);
+    // Asks whether the disc may be erased, saying what it holds; whether the answer was Yes.
+    bool AgreedToErase(const CDRWOptions &page, DiscEngine &writer);
+    // Erases the disc: in a run by hand through the erase dialog, in a scheduled one at
+    // once (waiting for its end before a part of a spanned archive). False when it has
+    // ended the run.
+    bool Erase(DiscEngine &writer);
     // Ends the run as failed after an error line.
     bool failRun(const QString &line);
     // The path on the disc of part `part` of the archive: the destination's folders below

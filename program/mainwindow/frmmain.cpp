@@ -243,6 +243,7 @@ void frmMain::buildControls()
     txTrace->addColumn(QString());
     txTrace->setHeaderHidden(true);
     txTrace->setRootIsDecorated(false);
+    txTrace->setShowsLineBreaks(true);
     txTrace->move(Twips::toPixels(60), Twips::toPixels(135));
 
     picStatus = named(new QWidget(progress), "picStatus");
@@ -612,16 +613,21 @@ void frmMain::Form_Activate()
         lvConfig_ItemClick();
         modFunctions::LoadConfig = false;
     }
-    if (m_Activated)
-        return;
-    if (QWidget *tip = ProgramWindows::load(QStringLiteral("frmTipofDay"))) {
-        if (tip->property("NoShow").toBool()) {
-            ProgramWindows::unload(tip);
-        } else {
-            tip->setParent(this, tip->windowFlags() | Qt::Window);
-            tip->show();
+    // The tip of the day waits for an activation that no run, announced or under way, and
+    // no question holds: it never opens over a prompt the run is waiting on.
+    if (!m_TipOffered && !RunState::bBakNow && !RunState::InScheduled && !QApplication::activeModalWidget()) {
+        m_TipOffered = true;
+        if (QWidget *tip = ProgramWindows::load(QStringLiteral("frmTipofDay"))) {
+            if (tip->property("NoShow").toBool()) {
+                ProgramWindows::unload(tip);
+            } else {
+                tip->setParent(this, tip->windowFlags() | Qt::Window);
+                tip->show();
+            }
         }
     }
+    if (m_Activated)
+        return;
     // A run announced or under way keeps its configuration open and its commands as they
     // are: its end shows the list as it is then. A configuration opened for editing before
     // this first activation (a window shown from the notification area may be given the

@@ -475,6 +475,8 @@ private:
     std::optional<RunResults::FileCounts> m_ZipCounts;
     // The highest disk of a spanned set the zip has asked for in this run (0: none).
     qint32 m_SpanDisk = 0;
+    // The drive (a disc writer's name, a disk's mount point) the disks of that set go into.
+    QString m_SpanDrive;
     // The run's Cancel question is open: the archive test waits for its answer.
     bool m_CancelAsked = false;
     // Cancel was confirmed while the run could still be cancelled: the run ends as
@@ -504,6 +506,8 @@ private:
     // The column click's order: true ascending; inverted at every click.
     bool m_ColumnAscending = false;
     bool m_Activated = false;
+    // The tip of the day has had its one chance to show.
+    bool m_TipOffered = false;
     bool m_TipsSetUp = false;
     int m_UnloadMode = -1;
 };

@@ -14,4 +14,29 @@ QString missingParts(const QStringList &names, const QString &archivePath)
            QStringLiteral(" and press OK; Cancel reads what the other parts hold.");
 }
 
+QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup)
+{
+    QString request;
+    if (number == 0)
+        request = QStringLiteral("This zip file is part of a multidisk zip file. Please insert the last disk of the set.");
+    else
+        request = (disc ? QStringLiteral("Please insert disc #") : QStringLiteral("Please insert disk #")) +
+                  QString::number(number);
+    request += QStringLiteral("\r\n");
+    if (!drive.isEmpty())
+        request += QStringLiteral("Drive: ") + ShownName::escaped(drive) + QStringLiteral("    ");
+    return request + QStringLiteral("Backup: ") + ShownName::escaped(backup);
+}
+
+QStringList failedSetDisks(qint32 written, bool discs)
+{
+    QStringList lines;
+    for (qint32 part = discs ? 1 : 2; part <= written; ++part)
+        lines << (discs ? QStringLiteral("Disc %1") : QStringLiteral("Disk %1")).arg(part) +
+                     QStringLiteral(" holds part %1 of this failed backup, which cannot be restored: erase it before "
+                                    "it takes another backup.")
+                         .arg(part);
+    return lines;
+}
+
 } // namespace DiskPrompt

@@ -4,12 +4,22 @@
 #include <QStringList>
 
 // What a run or the viewer asks of the user when a set of parts is read and some are
-// not at hand.
+// not at hand, and what a run asks and says about the disks of a set it writes.
 namespace DiskPrompt {
 
 // For a set on a disk that is never exchanged: the parts missing beside the archive at
 // `archivePath`, by their file names, to be copied into its folder (OK looks again,
 // Cancel reads what the others hold). Names are shown escaped.
 QString missingParts(const QStringList &names, const QString &archivePath);
+
+// The request for disk `number` of a set (0: its last disk), a disc's when `disc`, with
+// the drive it goes into (when known) and the backup it is for on a line of their own.
+// Names are shown escaped.
+QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup);
+
+// What the disks (or discs) hold once a set ended unfinished after `written` parts, one
+// line each, with what to do with them: every disc, the disks from the second (the first
+// disk's line tells of the previous backup too).
+QStringList failedSetDisks(qint32 written, bool discs);
 
 } // namespace DiskPrompt

@@ -7,8 +7,11 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/clock.h"
 #include "platform/system/driveinfo.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipsplitsink.h"
+#include "program/disc/cdrwoptions.h"
 #include "program/disc/rundiscstep.h"
 #include "program/run/archivemarks.h"
 #include "program/run/backup.h"
@@ -22,6 +25,7 @@
 #include "program/store/appsettings.h"
 #include "program/store/logviewerwindow.h"
 #include "program/store/modfreespace.h"
+#include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
@@ -142,6 +146,7 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
                            const QString &roomLine, const QString &keptAside)
 {
     const qint32 spanDisk = std::exchange(m_SpanDisk, 0);
+    m_SpanDrive.clear();
     if (!modCommon::SoundResult(xResult)) {
         QStringList lines{LastErr};
         if (!roomLine.isEmpty())
@@ -156,6 +161,9 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
             if (!kept.isEmpty())
                 lines << QStringLiteral("The previous backup is kept on disk 1 as ") + modCommon::ReturnFileName(kept);
         }
+        // Every disk (or disc) that took a part of the failed set is named, with what to do.
+        if (spanDisk > 1)
+            lines << DiskPrompt::failedSetDisks(spanDisk - 1, WritesNatively());
         for (const QString &line : lines)
             modCommon::Trace(line, true, true);
         CompletionNotice(lines.join(QStringLiteral("\r\n")), 0, true, MsgBoxStyle::Critical);
@@ -420,21 +428,35 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
                         MsgBoxStyle::OK;
         return;
     }
-    if (XZip->ActiveOperation() == ZipEngine::ZipOperation)
-        m_SpanDisk = std::max(m_SpanDisk, lDiskNumber);
     const bool native = WritesNatively();
+    if (XZip->ActiveOperation() == ZipEngine::ZipOperation) {
+        // The drive the set's disks go into: the one that took disk 1, read at the first
+        // request, while disk 1 is still in it.
+        if (m_SpanDisk == 0) {
+            const CDRWOptions *page = RunDiscStep::Page();
+            m_SpanDrive = !native ? DriveInfoProvider::instance().driveFor(QFileInfo(XZip->ArchivePath()).absolutePath()).rootPath
+                          : page  ? page->WriterName()
+                                  : QString();
+        }
+        m_SpanDisk = std::max(m_SpanDisk, lDiskNumber);
+    }
     // A disk refused for the part asks again: the finished part is on its disc already.
     QString refusal = XZip->DiskRefusal();
+    // A disk whose room the previous backup takes, set aside there by this run, says so.
+    if (const QString kept = PendingArchive::keptAs();
+        !native && refusal == ZipSplitSink::diskFullText() && !kept.isEmpty() && QFileInfo::exists(kept))
+        refusal += QStringLiteral(" Its room is taken by the previous backup, which this run set aside on it as ") +
+                   ShownName::escaped(modCommon::ReturnFileName(kept)) +
+                   QStringLiteral(": insert a disk with more room, or Cancel to keep the previous backup as it was.");
     if (native && refusal.isEmpty()) {
         RunState::CurDisk = lDiskNumber - 1;
         RunState::InSpanning = true;
         if (!WriteDisc(false))
             return;
     }
+    const QString backup = QFileInfo(modProfile::ZVBFile).completeBaseName();
     for (;;) {
-        QString prompt = lDiskNumber != 0 ? QStringLiteral("Please insert disk #") + QString::number(lDiskNumber)
-                                          : QStringLiteral("This zip file is part of a multidisk zip file. Please "
-                                                           "insert the last disk of the set.");
+        QString prompt = DiskPrompt::insertDisk(lDiskNumber, native, m_SpanDrive, backup);
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
         const bool inserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
@@ -443,19 +465,19 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
             bDiskInserted = inserted;
             return;
         }
-        CDRWNativeWrite *cd = modFreeSpace::CDRWPage();
-        if (!cd->CheckCDRW()) {
+        if (!modFreeSpace::CDRWPage()->CheckCDRW()) {
             DoCleanup(false);
             return;
         }
-        // A disc that holds a part of this set was not exchanged: it is never erased.
-        if (const int held = CDStep().DiscPartHeld(); held > 0) {
-            refusal = QStringLiteral("This is disc %1 of this set.").arg(held);
+        const CDRWNativeWrite::NextDisc next = modFreeSpace::CDRWPage()->TakeNextDisc();
+        if (next.runEnded)
+            return;
+        if (!next.refusal.isEmpty()) {
+            refusal = next.refusal;
             modCommon::Trace(refusal, false, true);
             continue;
         }
         // An erase that ended the run stops the engine too.
-        cd->DoEraseCD();
         bDiskInserted = m_RunOpen;
         return;
     }

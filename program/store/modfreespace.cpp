@@ -100,8 +100,8 @@ QString GetDriveDescription(const QString &strPath)
     };
     switch (drive.kind) {
     case DriveInfo::Removable:
-        return ready ? QStringLiteral("a floppy disk") + sizes(true)
-                     : QStringLiteral("a floppy disk, but there is no disk inserted.");
+        return ready ? QStringLiteral("a removable disk") + sizes(true)
+                     : QStringLiteral("a removable disk, but there is no disk inserted.");
     case DriveInfo::Fixed:
         return ready ? QStringLiteral("a fixed disk") + sizes(true) : QStringLiteral("unavailable.");
     case DriveInfo::Remote:

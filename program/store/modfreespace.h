@@ -45,6 +45,16 @@ public:
     virtual bool DoEraseCD() = 0;
     // Checks the writer and the disc in it, logging why one fails; never ends the run.
     virtual bool CheckCDRW() = 0;
+    // The disc in the writer at the request for the next disc of a spanned archive,
+    // after the check: ready (empty, or erased once the person who pressed OK agreed, run
+    // by hand or scheduled); or another disc is to be asked for, the refusal says why; or
+    // the run has ended (the erase cancelled or failed).
+    struct NextDisc
+    {
+        bool runEnded = false;
+        QString refusal;
+    };
+    virtual NextDisc TakeNextDisc() = 0;
 };
 
 // Size, free space and kind of the drive behind a path. A path's drive is the mounted

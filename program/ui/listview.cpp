@@ -38,9 +38,14 @@ protected:
 public:
     QString displayText(const QVariant &value, const QLocale &locale) const override
     {
-        // Escaped before a line break would be drawn as a line separator.
-        if (value.typeId() == QMetaType::QString)
+        // Escaped before a line break would be drawn as a line separator; where the list
+        // shows the program's line breaks, each stays one.
+        if (value.typeId() == QMetaType::QString) {
+            if (m_list->showsLineBreaks())
+                return QStyledItemDelegate::displayText(
+                    ShownName::escapedLines(value.toString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), locale);
             return QStyledItemDelegate::displayText(ShownName::escaped(value.toString()), locale);
+        }
         return QStyledItemDelegate::displayText(value, locale);
     }
 
@@ -263,6 +268,14 @@ void ListView::keyboardSearch(const QString &search)
 {
     ListRows::searchFromFirstColumn(*this);
     QTreeWidget::keyboardSearch(search);
+}
+
+void ListView::setShowsLineBreaks(bool shows)
+{
+    m_lineBreaks = shows;
+    // A row of several lines is taller than one of a single line.
+    setUniformRowHeights(!shows);
+    viewport()->update();
 }
 
 void ListView::setSorted(bool sorted)

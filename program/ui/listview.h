@@ -104,6 +104,12 @@ public:
     // by it (rows of one text keep their order).
     void sortRowsByText(int column, SortOrder order);
 
+    // Rows that hold the program's own lines (a run's trace, its results): a line break
+    // they put between the lines of a message ("\r\n") shows as one, and a row is as tall
+    // as its lines. Every other control character shows as an escape, as in any list.
+    bool showsLineBreaks() const { return m_lineBreaks; }
+    void setShowsLineBreaks(bool shows);
+
     // Type-ahead finds a row by its own text, whichever of its cells was clicked.
     void keyboardSearch(const QString &search) override;
 
@@ -120,6 +126,7 @@ private:
     int m_sortKey = 0;
     SortOrder m_sortOrder = lvwAscending;
     bool m_sorted = false;
+    bool m_lineBreaks = false;
     QPointer<ImageList> m_largeImages;
     QPointer<ImageList> m_smallImages;
 };

@@ -117,6 +117,7 @@ frmLogViewer::frmLogViewer(QWidget *parent)
     lvLog->addColumn(QStringLiteral("Details"));
     lvLog->setRootIsDecorated(false);
     lvLog->setView(ListView::lvwReport);
+    lvLog->setShowsLineBreaks(true);
 
     ChartColumn = placed(new QScrollArea(this), QStringLiteral("ChartColumn"),
                          QRect(ColumnLeft, 0, ColumnWidth, ColumnHeight));

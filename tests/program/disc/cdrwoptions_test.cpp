@@ -532,24 +532,28 @@ TEST_F(CDRWOptionsTest, ASecondResizeToTwiceTheWidthDoublesLeftsAndWidths)
     }
 }
 
-// The run's disc step goes to the installed step; without one the check fails.
+// The run's disc step goes to the installed step; without one the check fails and a next
+// disc ends the run (nothing is erased or written without the step).
 TEST_F(CDRWOptionsTest, DiscStepIsHandedOn)
 {
     CDRWOptions page;
     EXPECT_FALSE(page.CheckCDRW());
+    EXPECT_TRUE(page.TakeNextDisc().runEnded);
     struct Step : DiscStep
     {
         QStringList calls;
         bool CheckCDRW() override { return calls << "check", true; }
         bool DoEraseCD() override { return calls << "erase", false; }
         bool DoWriteCD() override { return calls << "write", false; }
+        CDRWNativeWrite::NextDisc TakeNextDisc() override { return calls << "next", CDRWNativeWrite::NextDisc{false, "refused"}; }
     } step;
     DiscStep::install(&step);
     EXPECT_TRUE(page.CheckCDRW());
     EXPECT_FALSE(page.DoEraseCD());
     EXPECT_FALSE(page.DoWriteCD());
+    EXPECT_EQ(page.TakeNextDisc().refusal, "refused");
     DiscStep::install(nullptr);
-    EXPECT_EQ(step.calls, (QStringList{"check", "erase", "write"}));
+    EXPECT_EQ(step.calls, (QStringList{"check", "erase", "write", "next"}));
 }
 
 } // namespace

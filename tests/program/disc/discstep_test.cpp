@@ -238,7 +238,7 @@ TEST_F(DiscRunTest, SpannedPartsEachOnTheirOwnDisc)
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::Ok, QMessageBox::Ok};
     recorder.onBox = [&](const QString &box) {
-        if (!box.startsWith("Please insert disk #"))
+        if (!box.startsWith("Please insert disc #"))
             return;
         // The written disc goes aside; a blank one takes its place in the drive.
         const QString aside = m_dir.filePath(QString("disc%1.iso").arg(discs.size() + 1));
@@ -256,7 +256,7 @@ TEST_F(DiscRunTest, SpannedPartsEachOnTheirOwnDisc)
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
 }
 
-// OK at "Please insert disk #2" with disc 1 still in the writer, in a run by hand and in a
+// OK at "Please insert disc #2" with disc 1 still in the writer, in a run by hand and in a
 // scheduled one: the disc is refused as disc 1 of the set and asked for again, never
 // erased (a scheduled run erases a disc that holds data without asking); once another is
 // in the writer the run goes on, and the three discs hold the whole archive.
@@ -274,7 +274,7 @@ TEST_F(DiscRunTest, TheDiscJustWrittenIsRefusedAndKeepsItsPart)
         MessageRecorder recorder;
         recorder.answers = {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
         recorder.onBox = [&](const QString &box) {
-            if (!box.contains("Please insert disk #"))
+            if (!box.contains("Please insert disc #"))
                 return;
             // The first time, OK is pressed with the disc just written still in the writer.
             if (++asked == 1) {
@@ -291,9 +291,11 @@ TEST_F(DiscRunTest, TheDiscJustWrittenIsRefusedAndKeepsItsPart)
         RunState::InScheduled = false;
         EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
         ASSERT_GE(recorder.boxes.size(), 3) << qPrintable(recorder.boxes.join('\n'));
-        EXPECT_EQ(recorder.boxes.mid(0, 3), QStringList({"Please insert disk #2",
-                                                         "This is disc 1 of this set.\r\n\r\nPlease insert disk #2",
-                                                         "Please insert disk #3"}));
+        // The requests name the writer and the backup.
+        const QString where = "\r\nDrive: " + cd->WriterName() + "    Backup: " + QFileInfo(config).completeBaseName();
+        EXPECT_EQ(recorder.boxes.mid(0, 3), QStringList({"Please insert disc #2" + where,
+                                                         "This is disc 1 of this set.\r\n\r\nPlease insert disc #2" + where,
+                                                         "Please insert disc #3" + where}));
         EXPECT_TRUE(run.trace().contains("This is disc 1 of this set.")) << qPrintable(run.trace().join('\n'));
         EXPECT_FALSE(run.trace().join('\n').contains("Erase")) << qPrintable(run.trace().join('\n'));
         discs << disc;
@@ -613,7 +615,10 @@ TEST_F(DiscRunTest, ManualEraseAsksAndUsesTheEraseDialog)
         ASSERT_EQ(sessionLines(discToc(disc)), 1);
     }
     ProgramWindows::setLoader("frmErase", [] { return new EraseDialogStandIn; });
-    const QString question = "This operation will erase all data on the disc. Do you wish to continue?";
+    // The question says what the disc holds: the first run's archive, which no configuration
+    // writes now.
+    const QString question = "This operation will erase all data on the disc.\r\nThe disc in " + cd->WriterName() +
+                             " holds: data.zip.\r\nBackup: Nightly\r\n\r\nDo you wish to continue?";
     struct Case
     {
         const char *name;

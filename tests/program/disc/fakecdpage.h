@@ -49,6 +49,12 @@ public:
         ++checks;
         return checkCDRW ? checkCDRW() : true;
     }
+    // The next disc: erased when it holds data, as the run's first disc is.
+    NextDisc TakeNextDisc() override
+    {
+        DoEraseCD();
+        return {};
+    }
 
     QStringList writers;
     mutable QStringList asked;

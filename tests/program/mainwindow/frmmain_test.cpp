@@ -529,7 +529,8 @@ TEST_F(MainWindowTest, NoNoticeWindowInstalledShowsNothing)
 namespace {
 
 // The tip of the day comes with the first activation the user makes: a window started
-// minimised (an unattended start) shows none, which would hold back scheduled runs.
+// minimised (an unattended start) shows none, which would hold back scheduled runs, and
+// none opens over the questions of a scheduled run.
 TEST_F(MainWindowTest, TheTipOfTheDayWaitsForAnActivationOfTheShownWindow)
 {
     int tipsMade = 0;
@@ -545,6 +546,12 @@ TEST_F(MainWindowTest, TheTipOfTheDayWaitsForAnActivationOfTheShownWindow)
     QApplication::sendEvent(window, &activate);
     EXPECT_EQ(tipsMade, 0);
     window->setWindowState(Qt::WindowNoState);
+    // Nor while a scheduled run, announced or under way, may ask its questions (a disk
+    // request shows the window): the tip waits for the first activation after it.
+    RunState::InScheduled = true;
+    QApplication::sendEvent(window, &activate);
+    EXPECT_EQ(tipsMade, 0);
+    RunState::InScheduled = false;
     QApplication::sendEvent(window, &activate);
     EXPECT_EQ(tipsMade, 1);
     QApplication::sendEvent(window, &activate);

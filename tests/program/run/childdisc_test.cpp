@@ -166,7 +166,7 @@ TEST_F(ChildDiscTest, EraseDiscActsOnTheSelectedConfigurationsWriter)
     EXPECT_EQ(sessionLines(discToc(drives.second)), 0) << discToc(drives.second).toStdString();
 }
 
-// A scheduled run spanned over pseudo-discs: at "Please insert disk #2" OK is pressed with
+// A scheduled run spanned over pseudo-discs: at "Please insert disc #2" OK is pressed with
 // disc 1 still in the writer. A scheduled run erases a disc that holds data without asking;
 // this one, holding part 1 of the run's own set, is refused as disc 1 and asked for again,
 // and keeps its part. Discs exchanged, the run ends well and the three discs hold it whole.
@@ -197,14 +197,14 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
     };
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disc #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     const QByteArray firstDisc = digest(disc);
     ASSERT_TRUE(hand.press("Return"));
     ASSERT_TRUE(hand.waitForText("This is disc 1 of this set.")) << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(digest(disc), firstDisc) << "disc 1 was written over";
     exchange();
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("Please insert disk #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disc #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     exchange();
     ASSERT_TRUE(hand.press("Return"));
     ASSERT_TRUE(child.runToEnd("Span"));
@@ -222,6 +222,76 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
     int exitCode = -1;
     const QString tested = runTool("7z", {"t", set + "/Data.zip"}, &exitCode);
     EXPECT_EQ(exitCode, 0) << tested.toStdString();
+}
+
+// A spanned disc backup, 150 kB in parts of 64 kB, scheduled to fall due as the program
+// starts, into the writer at `disc` (a blank pseudo-disc).
+void configureSpannedDiscRun(ChildProgram &child, const QString &disc)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    child.setEnvironment("PENDREL_DISC_FILES", disc);
+    child.writeScheduled("Span", {source}, disc, "Data.zip", 1, 0,
+                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\nVolIdentifier=NIGHTLY\n"
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    discPackedInTemporaryFolder(child, "Span");
+}
+
+// A scheduled spanned disc run is offered, at "Please insert disc #2", disc 1 of an earlier
+// set of its own configuration (its label and its Data.zip as this run's disc 1 has them).
+// Someone pressed OK, so someone is there: the disc is erased only when they agree, told
+// what it holds and whose backup it is. No leaves that disc byte for byte as it was and asks
+// for another disc; the run goes on with blank ones and ends well.
+TEST_F(ChildDiscTest, AnEarlierSetsDiscIsErasedOnlyWithAYes)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString drives = QFileInfo(child.folder("drives")).canonicalFilePath();
+    const QString disc = drives + "/disc.iso";
+    configureSpannedDiscRun(child, disc);
+    // Disc 1 of the earlier set: the spanning mark and a local header open its Data.zip.
+    const QString earlier = drives + "/earlier.iso";
+    const QString part = child.folder("earlier") + "/Data.zip";
+    RunFiles::write(part, QByteArray("PK\x07\x08PK\x03\x04", 8) + RunFiles::noise(70000));
+    runTool("xorriso", {"-outdev", "stdio:" + earlier, "-volid", "NIGHTLY", "-map", part, "/Data.zip"});
+    const QByteArray earlierBytes = digest(earlier);
+    ASSERT_FALSE(earlierBytes.isEmpty());
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("Please insert dis", 60000)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(hand.waitForText("Please insert disc #2\r\nDrive: ")) << QJsonDocument(hand.windows()).toJson().toStdString();
+    // Disc 1 goes aside; the earlier set's disc 1 takes its place.
+    ASSERT_TRUE(QFile::rename(disc, drives + "/written1.iso"));
+    ASSERT_TRUE(QFile::copy(earlier, disc));
+    child.handOver(disc);
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("This operation will erase all data on the disc.", 60000))
+        << "erased without a question: " << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(hand.waitForText("Data.zip (part 1 of a backup of this configuration, Span)"))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.clickButton("No"));
+    ASSERT_TRUE(hand.waitForText("was not erased.")) << QJsonDocument(hand.windows()).toJson().toStdString();
+    EXPECT_TRUE(hand.waitForText("Please insert disc #2"));
+    EXPECT_EQ(digest(disc), earlierBytes) << "the earlier set's disc was changed";
+
+    // The earlier disc goes aside, blank ones go in.
+    ASSERT_TRUE(QFile::rename(disc, drives + "/kept.iso"));
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("Please insert disc #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(QFile::rename(disc, drives + "/written2.iso"));
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(child.runToEnd("Span", 60000));
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(digest(drives + "/kept.iso"), earlierBytes);
 }
 
 // A disc backup larger than the disc, never spanned: the run fails saying how much the write
@@ -260,6 +330,66 @@ TEST_F(ChildDiscTest, ADiscTooSmallSaysBothSizesAndLeavesNoTemporaryCopy)
             left << file;
     }
     EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+}
+
+// The same backup run by hand, with the summary after a run: the run's list and its
+// Backup Results show the program's two-line message as two lines, never as the escape of
+// its line break.
+TEST_F(ChildDiscTest, TheRunsListsShowTheProgramsLineBreaksAsBreaks)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString drives = child.folder("small");
+    ChildDisk::Tmpfs small(drives, "1m");
+    if (!small.mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here (the tests must run as root)";
+    const QString disc = QFileInfo(drives).canonicalFilePath() + "/disc.iso";
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    child.setEnvironment("PENDREL_DISC_FILES", disc);
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(3 << 20));
+    child.handOver(source);
+    child.writeScheduled("Disc", {source}, disc, "Data.zip", 1, 0,
+                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\n"
+                         "[SpanningOptions]\nSpanNever=True\nSpanAlways=False\nSpanRemovable=False\n");
+    discPackedInTemporaryFolder(child, "Disc");
+    const QString file = child.configuration("Disc");
+    RunFiles::write(file, RunFiles::read(file)
+                              .replace("OptAlways=True", "OptAlways=False")
+                              .replace("OptManual=False", "OptManual=True"));
+    child.handOver(file);
+    child.setOption("ShowSummary", "1");
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Disc"); }, 30000));
+    ASSERT_TRUE(hand.press("Alt+B"));
+    // Run and Reset Status share their letter: R picks Run, Return takes it.
+    ASSERT_TRUE(hand.press("R"));
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("Disc Write could not be started.", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForWindow("Backup Results", "", 60000));
+    // The message's row: its two lines drawn as two, the row as tall as both.
+    const auto twoLines = [](const QList<ChildHand::ShownRow> &rows) {
+        QStringList seen;
+        for (const ChildHand::ShownRow &row : rows) {
+            const QString text = row.texts.value(0);
+            if (!text.startsWith("Disc Write could not be started."))
+                continue;
+            seen << text + QString(" (%1 lines)").arg(row.lines);
+            if (text.startsWith(QString("Disc Write could not be started.") + QChar::LineSeparator + "The disc is too small") &&
+                !text.contains("\\u000") && row.lines >= 2)
+                return QString();
+        }
+        return seen.isEmpty() ? QString("no row shows the message") : seen.join('\n');
+    };
+    EXPECT_EQ(twoLines(hand.shownRows("lvLog")), "") << "in Backup Results";
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForNoWindow("Backup Results", ""));
+    EXPECT_EQ(twoLines(hand.shownRows("txTrace")), "") << "in the run's list";
+    child.stop();
 }
 
 } // namespace

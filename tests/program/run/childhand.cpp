@@ -100,6 +100,19 @@ QList<QStringList> ChildHand::rows(const QString &list)
     return rows;
 }
 
+QList<ChildHand::ShownRow> ChildHand::shownRows(const QString &list)
+{
+    QList<ShownRow> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(ask(QStringLiteral("shown ") + list).toUtf8()).array()) {
+        ShownRow shown;
+        for (const QJsonValue &text : row[QStringLiteral("texts")].toArray())
+            shown.texts << text.toString();
+        shown.lines = row[QStringLiteral("lines")].toInt();
+        rows << shown;
+    }
+    return rows;
+}
+
 bool ChildHand::showing(const QString &title, const QString &text)
 {
     for (const QJsonValue &window : windows()) {

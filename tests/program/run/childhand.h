@@ -43,6 +43,14 @@ public:
     // The rows of the list of that object name, shown or not: the texts of each row's
     // columns.
     QList<QStringList> rows(const QString &list);
+    // The rows of that list as it draws them: each row's column texts as shown (the line
+    // breaks it draws as U+2028), and how many lines of its font the row is tall.
+    struct ShownRow
+    {
+        QStringList texts;
+        int lines = 0;
+    };
+    QList<ShownRow> shownRows(const QString &list);
     // Waits until a visible window has the title and text; whether one came.
     bool waitForWindow(const QString &title, const QString &text, int milliseconds = ChildProgram::GuardMilliseconds);
     // Waits until no visible window has the title and text; whether that came.

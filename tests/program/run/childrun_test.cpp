@@ -625,6 +625,56 @@ INSTANTIATE_TEST_SUITE_P(Names, ChildKilledSpan,
                                            PlantedFile{"AtTheArchivesName", "Data.zip", false}),
                          [](const ::testing::TestParamInfo<PlantedFile> &info) { return std::string(info.param.name); });
 
+// A scheduled run spanning disks mounted one after the other at one mount folder (Always
+// span): at "Please insert disk #2" disk 1 leaves the drive and OK is pressed with the folder
+// empty. That folder lies on the disk above it, which is no disk of the set: nothing is
+// written there, the run names the drive and asks again, and does not end. With a disk in
+// the drive it goes on and ends well; the parts of both disks make the whole archive.
+TEST_F(ChildRunTest, AnEmptyMountFolderIsNoDiskOfASpannedSet)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString drive = child.folder("usb");
+    auto disk = std::make_unique<ChildDisk::Tmpfs>(drive, "4m");
+    if (!disk->mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", 60000)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(hand.waitForText("Drive: " + drive + "    Backup: Span"));
+    const QString set = child.folder("set");
+    ASSERT_TRUE(QFile::copy(drive + "/Data.zip", set + "/Data.z01"));
+    disk.reset();
+    ASSERT_EQ(folderFiles(drive), QStringList{});
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("No disk is in the drive " + drive + ": insert disk #2.", 60000))
+        << "the empty folder was taken for a disk: " << folderFiles(drive).join(' ').toStdString();
+    EXPECT_EQ(folderFiles(drive), QStringList{}) << "written to the disk below the mount folder";
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), ChildOutput::NeverRun) << "the run ended";
+    EXPECT_TRUE(child.running());
+
+    disk = std::make_unique<ChildDisk::Tmpfs>(drive, "4m");
+    ASSERT_TRUE(disk->mounted);
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("Please insert disk #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(child.runToEnd("Span", 60000));
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(folderFiles(drive), QStringList({"Data.z02", "Data.z03"}));
+    ASSERT_TRUE(QFile::copy(drive + "/Data.z02", set + "/Data.z02"));
+    ASSERT_TRUE(QFile::copy(drive + "/Data.z03", set + "/Data.zip"));
+    EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
+    disk.reset();
+    EXPECT_EQ(folderFiles(drive), QStringList{}) << "written to the disk below the mount folder";
+}
+
 // A run whose journal cannot be written (the configuration folder's disk is full) still
 // runs, without a journal: it says why, its new split set takes the old one's place
 // whole, and it says that its result was not recorded.

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -118,6 +119,11 @@ protected:
         zip()->setSplitSize("64");
     }
     QString status() const { return RunFiles::stored(config, "Backup", "Status"); }
+    // The request for disk `number` into the drive at `drive`.
+    static QString diskRequest(int number, const QString &drive)
+    {
+        return QString("Please insert disk #%1\r\nDrive: %2    Backup: Nightly").arg(number).arg(drive);
+    }
     // Of the last run: a run starts with an empty trace.
     int failedLines() const { return int(run.trace().count("Backup Process Failed!")); }
 
@@ -381,7 +387,7 @@ TEST_F(RunFinishTest, SpannedOverTwoRemovableDisks)
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok};
     recorder.onBox = [&](const QString &box) {
-        if (box != "Please insert disk #2")
+        if (!box.startsWith("Please insert disk #2"))
             return;
         // The first disk comes out, an empty one goes in.
         ASSERT_TRUE(QDir().rename(disk, firstDisk));
@@ -395,7 +401,7 @@ TEST_F(RunFinishTest, SpannedOverTwoRemovableDisks)
                            "(A response of No will allow an append/change of disk)",
                            "ERASE MEDIA | This action will remove ALL FILES on drive " + disk +
                                "\r\nAre you sure you wish to continue?",
-                           "Please insert disk #2", Succeeded}));
+                           diskRequest(2, disk), Succeeded}));
     EXPECT_EQ(status(), "OK");
     // The wipe emptied the disk and nothing beside it.
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("outside/keep.txt")));
@@ -433,7 +439,7 @@ TEST_F(RunFinishTest, AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHo
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::Ok, QMessageBox::Cancel};
     recorder.onBox = [&](const QString &box) {
-        if (box != "Please insert disk #2")
+        if (!box.startsWith("Please insert disk #2"))
             return;
         // The first disk comes out, a write-protected one goes in.
         ASSERT_TRUE(QDir().rename(disk, firstDisk));
@@ -447,14 +453,80 @@ TEST_F(RunFinishTest, AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHo
     EXPECT_FALSE(run.window->RunOpen());
     EXPECT_EQ(status(), "Error");
     ASSERT_GE(recorder.boxes.size(), 2);
-    EXPECT_EQ(recorder.boxes[1], "This disk cannot be written: it is write-protected or read-only.\r\n\r\n"
-                                 "Please insert disk #2");
+    EXPECT_EQ(recorder.boxes[1], "This disk cannot be written: it is write-protected or read-only.\r\n\r\n" +
+                                     diskRequest(2, disk));
     const QStringList trace = run.trace();
     EXPECT_TRUE(trace.contains("Disk 1 holds an incomplete set: its Data.zip is the first part of this failed backup "
                                "and cannot be restored."))
         << trace.join('\n').toStdString();
     EXPECT_TRUE(trace.contains("The previous backup is kept on disk 1 as Data1.zip")) << trace.join('\n').toStdString();
     EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
+}
+
+// Cancel at disk 3 of a spanned run: the results name what disk 1 and disk 2 hold, each a
+// part of the failed backup that cannot be restored, and what to do with them.
+TEST_F(RunFinishTest, CancelAtDiskThreeSaysWhatEveryDiskHolds)
+{
+    const QString disk = m_dir.filePath("disk");
+    QDir().mkpath(disk);
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 200 * 1024);
+    write(source + "/one.bin", noise(300 * 1024));
+    run.addSource(source);
+    run.setDestination(disk, "Data.zip");
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Ok, QMessageBox::Cancel};
+    int exchanged = 0;
+    recorder.onBox = [&](const QString &box) {
+        if (!box.startsWith("Please insert disk #2"))
+            return;
+        // The written disk comes out, an empty one goes in.
+        ASSERT_TRUE(QDir().rename(disk, disk + QString("-%1").arg(++exchanged)));
+        ASSERT_TRUE(QDir().mkpath(disk));
+    };
+    run.window->DoBackup();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "Error");
+    ASSERT_GE(recorder.boxes.size(), 2) << recorder.boxes.join('\n').toStdString();
+    EXPECT_EQ(recorder.boxes[1], diskRequest(3, disk));
+    const QStringList trace = run.trace();
+    EXPECT_TRUE(trace.contains("Disk 1 holds an incomplete set: its Data.zip is the first part of this failed backup "
+                               "and cannot be restored."))
+        << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace.contains("Disk 2 holds part 2 of this failed backup, which cannot be restored: erase it before "
+                               "it takes another backup."))
+        << trace.join('\n').toStdString();
+    EXPECT_EQ(trace.filter(" holds part ").size(), 1) << trace.join('\n').toStdString();
+}
+
+// Disk 1 of a spanned run has no room left once the run has set the previous backup aside
+// on it: the request says the room is the previous backup's, under which name, and what to
+// do; Cancel there leaves the previous backup under its own name again.
+TEST_F(RunFinishTest, AFullDiskSaysThePreviousBackupSetAsideTakesItsRoom)
+{
+    const QString disk = m_dir.filePath("disk");
+    write(disk + "/Data.zip", "the previous backup");
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 100 * 1024);
+    write(source + "/one.bin", noise(250 * 1024));
+    run.addSource(source);
+    run.setDestination(disk, "Data.zip");
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    MessageRecorder recorder;
+    recorder.answers = {QMessageBox::Cancel};
+    run.window->DoBackup();
+    EXPECT_FALSE(run.window->RunOpen());
+    EXPECT_EQ(status(), "Error");
+    ASSERT_FALSE(recorder.boxes.isEmpty());
+    EXPECT_EQ(recorder.boxes[0], "This disk is full. Its room is taken by the previous backup, which this run set "
+                                 "aside on it as Data1.zip: insert a disk with more room, or Cancel to keep the "
+                                 "previous backup as it was.\r\n\r\n" +
+                                     diskRequest(1, disk));
+    EXPECT_EQ(listing(disk), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::read(disk + "/Data.zip"), "the previous backup");
 }
 
 // Cancel at disk 2 of a spanned run, with a disk of another backup in the drive (its last
@@ -503,7 +575,7 @@ TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
         MessageRecorder recorder;
         recorder.answers = c.answers;
         recorder.onBox = [&](const QString &box) {
-            if (box != "Please insert disk #2")
+            if (!box.startsWith("Please insert disk #2"))
                 return;
             // Disk 1 comes out, the disk of another backup goes in.
             ASSERT_TRUE(QDir().rename(disk, firstDisk));
@@ -512,7 +584,9 @@ TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
         run.window->DoBackup();
         EXPECT_FALSE(run.window->RunOpen());
         EXPECT_EQ(status(), "Error");
-        EXPECT_TRUE(recorder.boxes.contains(c.cancelledAt)) << recorder.boxes.join('\n').toStdString();
+        EXPECT_TRUE(std::any_of(recorder.boxes.cbegin(), recorder.boxes.cend(),
+                                [&](const QString &box) { return box.startsWith(c.cancelledAt); }))
+            << recorder.boxes.join('\n').toStdString();
         EXPECT_EQ(listedContents(disk), other) << "the other backup's disk was changed";
         EXPECT_TRUE(run.trace().contains("The file " + disk + "/Data.zip is not one the run wrote (its size and "
                                          "bytes are those of no part it recorded): it is left as it is."))
@@ -686,7 +760,7 @@ TEST_F(RunFinishTest, RunEndedInsideTheNextDiskStopsTheEngine)
         {"write failed, no retry", [] { return true; }, {}, {Box::Yes, Box::No}, {retry}, "CD Writing Failed", 0},
         {"retry, erase declined", [] { return true; }, endRun, {Box::Yes, Box::Yes}, {retry}, "CD Erase Failed", 1},
         {"the disc step ended the run", endRun, {}, {Box::Yes}, {}, "", 0},
-        {"the erase of the next disc ended the run", {}, endRun, {Box::Yes, Box::Ok}, {"Please insert disk #2"}, "",
+        {"the erase of the next disc ended the run", {}, endRun, {Box::Yes, Box::Ok}, {"Please insert disc #2\r\nBackup: Nightly"}, "",
          1},
     };
     for (const Case &c : cases) {

@@ -68,6 +68,7 @@ public:
     bool DoWriteCD() override { return false; }
     bool DoEraseCD() override { return true; }
     bool CheckCDRW() override { return true; }
+    NextDisc TakeNextDisc() override { return {}; }
 
     QStringList writers;
     mutable QStringList asked;

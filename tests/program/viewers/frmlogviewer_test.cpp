@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -157,6 +158,22 @@ TEST_F(LogViewerTest, ARowKeepsTheProgramsLineBreaksAndEscapesTheRest)
     ASSERT_EQ(list.topLevelItemCount(), 2);
     EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Disc Write could not be started.\r\nThe disc is too small"));
     EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("Adding bad\\u001B[31mname"));
+    // As the list draws them: the program's break as a line break, every other control
+    // character escaped (also in a text put into the list directly: a line break that is
+    // not the program's), the row as tall as its lines.
+    list.addItem(QStringLiteral("a lone\nbreak\x1b"));
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(list.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto drawn = [&](int row) { return delegate->displayText(list.topLevelItem(row)->text(0), list.locale()); };
+    EXPECT_EQ(drawn(0), QStringLiteral("Disc Write could not be started.") + QChar::LineSeparator +
+                            QStringLiteral("The disc is too small"));
+    EXPECT_EQ(drawn(1), QStringLiteral("Adding bad\\u001B[31mname"));
+    EXPECT_EQ(drawn(2), QStringLiteral("a lone\\u000Abreak\\u001B"));
+    viewer->show();
+    QCoreApplication::processEvents();
+    const int line = QFontMetrics(list.font()).lineSpacing();
+    EXPECT_GE(list.visualItemRect(list.topLevelItem(0)).height(), 2 * line);
+    EXPECT_LT(list.visualItemRect(list.topLevelItem(1)).height(), 2 * line);
 }
 
 TEST_F(LogViewerTest, DetailsFitAHugeLineWithoutShrinking)

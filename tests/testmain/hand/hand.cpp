@@ -15,6 +15,9 @@
 //                    "buttons": its visible buttons' texts as read, likewise)
 //   rows <name>      the rows of the list of that object name, shown or not, as a JSON
 //                    array of arrays of the texts of their columns
+//   shown <name>     the rows of that list as it draws them, as a JSON array of {"texts":
+//                    each column's text as its delegate shows it, "lines": how many lines
+//                    of the list's font the row is tall}
 // Keys and clicks are real events through the program's event system, sent from the
 // program's own event loop after the answer "ok": what they start (a run, a modal box)
 // may hold that loop for a long while, and later commands are still answered meanwhile.
@@ -32,6 +35,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +109,32 @@ QJsonArray listRows(const QString &name)
     return rows;
 }
 
+// The rows of the first list of the object name as it draws them: the texts its delegate
+// shows, and the row's height in lines.
+QJsonArray shownRows(const QString &name)
+{
+    QJsonArray rows;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *view = qobject_cast<QAbstractItemView *>(widget);
+        if (!view || view->objectName() != name || !view->model())
+            continue;
+        const QAbstractItemModel &model = *view->model();
+        const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegate());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QJsonArray texts;
+            for (int column = 0; column < model.columnCount(); ++column) {
+                const QVariant value = model.index(row, column).data();
+                texts.append(delegate ? delegate->displayText(value, view->locale()) : value.toString());
+            }
+            const int height = view->visualRect(model.index(row, 0)).height();
+            rows.append(QJsonObject{{QStringLiteral("texts"), texts},
+                                    {QStringLiteral("lines"), height / view->fontMetrics().lineSpacing()}});
+        }
+        break;
+    }
+    return rows;
+}
+
 // The visible list of the active window that shows a row with the text, and that row.
 QAbstractItemView *listShowing(const QString &text, QModelIndex &row)
 {
@@ -169,6 +199,8 @@ private:
                 answer = QJsonDocument(visibleWindows()).toJson(QJsonDocument::Compact);
             else if (line.startsWith(u"rows "))
                 answer = QJsonDocument(listRows(argument)).toJson(QJsonDocument::Compact);
+            else if (line.startsWith(u"shown "))
+                answer = QJsonDocument(shownRows(argument)).toJson(QJsonDocument::Compact);
             else if (line.startsWith(u"key "))
                 answer = pressKeys(argument);
             else if (line.startsWith(u"type "))
