@@ -263,14 +263,14 @@ TEST_F(ChildDiscTest, AnEarlierSetsDiscIsErasedOnlyWithAYes)
 
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert dis", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert dis", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(hand.waitForText("Please insert disc #2\r\nDrive: ")) << QJsonDocument(hand.windows()).toJson().toStdString();
     // Disc 1 goes aside; the earlier set's disc 1 takes its place.
     ASSERT_TRUE(QFile::rename(disc, drives + "/written1.iso"));
     ASSERT_TRUE(QFile::copy(earlier, disc));
     child.handOver(disc);
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("This operation will erase all data on the disc.", 60000))
+    ASSERT_TRUE(hand.waitForText("This operation will erase all data on the disc.", ChildProgram::GuardMilliseconds))
         << "erased without a question: " << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(hand.waitForText("Data.zip (part 1 of a backup of this configuration, Span)"))
         << QJsonDocument(hand.windows()).toJson().toStdString();
@@ -284,12 +284,12 @@ TEST_F(ChildDiscTest, AnEarlierSetsDiscIsErasedOnlyWithAYes)
     RunFiles::write(disc, {});
     child.handOver(disc);
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("Please insert disc #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disc #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     ASSERT_TRUE(QFile::rename(disc, drives + "/written2.iso"));
     RunFiles::write(disc, {});
     child.handOver(disc);
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(child.runToEnd("Span", 60000));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
     EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(digest(drives + "/kept.iso"), earlierBytes);
 }
@@ -368,9 +368,9 @@ TEST_F(ChildDiscTest, TheRunsListsShowTheProgramsLineBreaksAsBreaks)
     // Run and Reset Status share their letter: R picks Run, Return takes it.
     ASSERT_TRUE(hand.press("R"));
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("Disc Write could not be started.", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Disc Write could not be started.", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForWindow("Backup Results", "", 60000));
+    ASSERT_TRUE(hand.waitForWindow("Backup Results", "", ChildProgram::GuardMilliseconds));
     // The message's row: its two lines drawn as two, the row as tall as both.
     const auto twoLines = [](const QList<ChildHand::ShownRow> &rows) {
         QStringList seen;

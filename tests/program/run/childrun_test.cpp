@@ -647,14 +647,14 @@ TEST_F(ChildRunTest, AnEmptyMountFolderIsNoDiskOfASpannedSet)
                          "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     EXPECT_TRUE(hand.waitForText("Drive: " + drive + "    Backup: Span"));
     const QString set = child.folder("set");
     ASSERT_TRUE(QFile::copy(drive + "/Data.zip", set + "/Data.z01"));
     disk.reset();
     ASSERT_EQ(folderFiles(drive), QStringList{});
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("No disk is in the drive " + drive + ": insert disk #2.", 60000))
+    ASSERT_TRUE(hand.waitForText("No disk is in the drive " + drive + ": insert disk #2.", ChildProgram::GuardMilliseconds))
         << "the empty folder was taken for a disk: " << folderFiles(drive).join(' ').toStdString();
     EXPECT_EQ(folderFiles(drive), QStringList{}) << "written to the disk below the mount folder";
     EXPECT_EQ(child.stored("Span", "Backup", "Status"), ChildOutput::NeverRun) << "the run ended";
@@ -663,9 +663,9 @@ TEST_F(ChildRunTest, AnEmptyMountFolderIsNoDiskOfASpannedSet)
     disk = std::make_unique<ChildDisk::Tmpfs>(drive, "4m");
     ASSERT_TRUE(disk->mounted);
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(hand.waitForText("Please insert disk #3", 60000)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(hand.waitForText("Please insert disk #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     ASSERT_TRUE(hand.press("Return"));
-    ASSERT_TRUE(child.runToEnd("Span", 60000));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
     EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(folderFiles(drive), QStringList({"Data.z02", "Data.z03"}));
     ASSERT_TRUE(QFile::copy(drive + "/Data.z02", set + "/Data.z02"));
