@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/testmain/testenvironment.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QMap>
@@ -8,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/types.h>
 
 // The built program as a child process in a world of its own: its program folder, home,
 // configuration, runtime and temporary folders lie in a folder of their own, which an ordinary
@@ -18,7 +22,8 @@
 class ChildProgram
 {
 public:
-    ChildProgram();
+    // `user`: the ordinary user the child runs as when the tests run as root.
+    explicit ChildProgram(uid_t user = TestEnvironment::OrdinaryUserId);
     ~ChildProgram();
     ChildProgram(const ChildProgram &) = delete;
     ChildProgram &operator=(const ChildProgram &) = delete;
@@ -112,6 +117,7 @@ private:
     QString errorFile() const;
 
     QTemporaryDir m_world;
+    uid_t m_user;
     QProcess m_process;
     QProcessEnvironment m_environment;
     qint64 m_fileSizeLimit = 0;
