@@ -8,6 +8,7 @@
 #include "program/run/archivename.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
 
@@ -126,6 +127,27 @@ QString recordedIdentityOf(const QString &path, const QSet<QString> &identities,
     return identities.contains(identity) ? identity : QString();
 }
 
+// Of files with the same bytes (copy number to path, the archive as -1), the one written
+// first: the oldest by its time of change, which a copy made of it does not keep. Where
+// two are oldest alike, none (-2).
+int archiveRecordFirstWritten(const QMap<int, QString> &files)
+{
+    int first = -2;
+    QDateTime oldest;
+    bool alike = false;
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const QDateTime modified = QFileInfo(file.value()).lastModified();
+        if (first == -2 || modified < oldest) {
+            first = file.key();
+            oldest = modified;
+            alike = false;
+        } else if (modified == oldest) {
+            alike = true;
+        }
+    }
+    return alike ? -2 : first;
+}
+
 // Holdings of a configuration that kept no record but has run before: the archive and
 // its older copies that hold only its own files.
 Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copies, const QStringList &sourceEntries)
@@ -185,20 +207,33 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
     }
-    Holdings holdings;
-    const QFileInfo archiveInfo(archive);
-    holdings.archive = recordedIdentityOf(archive, identities, sizes);
-    if (holdings.archive.isEmpty() && (archiveInfo.exists() || archiveInfo.isSymLink()))
-        holdings.others << archiveInfo.fileName();
-    for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy) {
-        const QString identity = recordedIdentityOf(copy.value(), identities, sizes);
+    // The files that match an identity of the record, by identity; the archive as copy -1.
+    QMap<QString, QMap<int, QString>> matches;
+    QMap<int, QString> candidates = copies;
+    candidates.insert(-1, archive);
+    for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
+        const QString identity = recordedIdentityOf(file.value(), identities, sizes);
         if (!identity.isEmpty())
-            holdings.ownCopies.insert(copy.key(), identity);
-        else
-            holdings.others << QFileInfo(copy.value()).fileName();
+            matches[identity].insert(file.key(), file.value());
     }
-    const QStringList owned = holdings.owned();
-    const QSet<QString> found(owned.cbegin(), owned.cend());
+    // Each identity owns one file: where another has the same bytes (the user's copy of
+    // the archive), the one written first; where that cannot be told, neither.
+    Holdings holdings;
+    QSet<QString> found;
+    for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
+        found.insert(match.key());
+        const int owner = archiveRecordFirstWritten(match.value());
+        if (owner == -1)
+            holdings.archive = match.key();
+        else if (owner >= 0)
+            holdings.ownCopies.insert(owner, match.key());
+    }
+    for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
+        const bool own = file.key() == -1 ? !holdings.archive.isEmpty() : holdings.ownCopies.contains(file.key());
+        const QFileInfo info(file.value());
+        if (!own && (info.exists() || info.isSymLink()))
+            holdings.others << info.fileName();
+    }
     // A folder that cannot be read (a disk taken out) says nothing of what is gone.
     if (QFileInfo(folder).isDir() && QFileInfo(folder).isReadable()) {
         for (const auto &[path, written] : entries) {

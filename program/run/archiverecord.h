@@ -14,7 +14,8 @@ class IniFile;
 // name of the archive's family (the archive's own name, a numbered copy's) it has now: a
 // copy another program renamed is still found, a copy the user changed is no longer its
 // own. Nothing else is ever taken for one: a record that holds no entry for a file owns
-// none. The record is kept in the configuration's file beside its result.
+// none, and of two files with the same bytes (the user's copy of an archive) only the one
+// written first is its own. The record is kept in the configuration's file beside its result.
 namespace ArchiveRecord {
 
 // The key of the configuration's [Backup] section: for each archive path the run wrote

@@ -104,6 +104,30 @@ TEST(ArchiveRecordTest, OwnershipFollowsTheRecordsIdentitiesOnly)
     }
 }
 
+// Two files under the archive's names with the bytes of one archive the configuration
+// wrote (the user copied it): the one written first is its own, the user's copy never;
+// where both have one time of change, neither is.
+TEST(ArchiveRecordTest, OfTwoFilesWithTheSameBytesOnlyTheFirstWrittenIsOwn)
+{
+    for (const bool sameTime : {false, true}) {
+        SCOPED_TRACE(sameTime ? "copied keeping its time" : "copied");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("Data.zip");
+        const QString configuration = dir.filePath("Data.ZVB");
+        RunFiles::write(dir.filePath("Data2026.zip"), "the configuration's archive");
+        ASSERT_EQ(RunFiles::tool("touch", {"-d", "-1 hour", dir.filePath("Data2026.zip")}), 0);
+        ASSERT_EQ(RunFiles::tool("cp", QStringList(sameTime ? QStringList{"-p"} : QStringList()) +
+                                           QStringList{dir.filePath("Data2026.zip"), dir.filePath("Data2025.zip")}),
+                  0);
+        RunFiles::recordOwn(configuration, archive, {dir.filePath("Data2026.zip")});
+        const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(
+            configuration, archive, {{2025, dir.filePath("Data2025.zip")}, {2026, dir.filePath("Data2026.zip")}}, {});
+        EXPECT_EQ(holdings.ownCopies.keys(), sameTime ? QList<int>() : QList<int>{2026});
+        EXPECT_EQ(holdings.others, sameTime ? QStringList({"Data2025.zip", "Data2026.zip"}) : QStringList{"Data2025.zip"});
+        EXPECT_TRUE(holdings.gone.isEmpty());
+    }
+}
+
 // The record's keys are read and written in one place: a file of the program that names
 // them, or decides what a configuration owns, or rewrites its record, bypasses the rule
 // that a run touches only what its record knows by identity.
