@@ -33,8 +33,8 @@ QStringList Settle(const QString &cloneFile, const QString &originalName, const 
     // A copy has no runs of its own, and owns none of the original's archives.
     Profile::rewrite(cloneFile, Profile::Missing::Create, [](IniFile &clone) {
         ProgramKeys::drop(clone);
-        return ArchiveRecord::startEmpty(clone) &&
-               clone.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), ConfigurationList::NeverRun);
+        return clone.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), ConfigurationList::NeverRun) &&
+               ArchiveRecord::startEmpty(clone);
     });
 
     struct Name
