@@ -5,9 +5,12 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipresult.h"
+#include "program/run/archivename.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -15,6 +18,75 @@ namespace ArchiveRecord {
 
 namespace {
 const QString RecordSection = QStringLiteral("Backup");
+
+// The record's identities by the archive path they were written under, in the order the
+// record keeps them.
+using Entries = QList<std::pair<QString, QStringList>>;
+
+QString recordPathText(const QString &path)
+{
+    QString text = path;
+    return text.replace(u'%', QStringLiteral("%25")).replace(u';', QStringLiteral("%3B")).replace(u'|', QStringLiteral("%7C"));
+}
+
+QString recordPathFrom(const QString &text)
+{
+    return QString(text).replace(QStringLiteral("%7C"), QStringLiteral("|"), Qt::CaseInsensitive)
+        .replace(QStringLiteral("%3B"), QStringLiteral(";"), Qt::CaseInsensitive)
+        .replace(QStringLiteral("%25"), QStringLiteral("%"));
+}
+
+Entries recordEntriesFrom(const QString &value)
+{
+    Entries entries;
+    for (const QString &entry : value.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype bar = entry.indexOf(u'|');
+        if (bar <= 0)
+            continue;
+        entries.append({recordPathFrom(entry.left(bar)), entry.mid(bar + 1).split(u',', Qt::SkipEmptyParts)});
+    }
+    return entries;
+}
+
+QString recordEntriesText(const Entries &entries)
+{
+    QStringList texts;
+    for (const auto &[path, identities] : entries) {
+        if (!identities.isEmpty())
+            texts << recordPathText(path) + u'|' + identities.join(u',');
+    }
+    return texts.join(u';');
+}
+
+QString recordCopyPath(const QString &archive, int number)
+{
+    const QFileInfo info(archive);
+    return info.absolutePath() + u'/' + ArchiveName::copyName(info.fileName(), number);
+}
+
+// The record as an earlier version kept it: the archive its last run put in place when
+// it noted its identity (without one, none), and the copies it made, known then by
+// number only, by what they hold now.
+Entries earlierRecordEntries(const IniFile &file)
+{
+    const QString value = file.value(RecordSection, QLatin1String(CopiesKey));
+    const qsizetype bar = value.lastIndexOf(u'|');
+    if (bar <= 0)
+        return {};
+    const QString archive = value.left(bar);
+    QStringList identities;
+    for (const QString &number : value.mid(bar + 1).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = number.toInt(&ok);
+        const QString identity = ok && n >= 0 ? identify(recordCopyPath(archive, n)) : QString();
+        if (!identity.isEmpty() && !identities.contains(identity))
+            identities << identity;
+    }
+    const QString written = file.value(RecordSection, QLatin1String(WrittenKey));
+    if (!written.isEmpty() && !identities.contains(written))
+        identities << written;
+    return {{archive, identities}};
+}
 
 // Whether a regular file is at `path`, looked at without waiting: whatever else another
 // user put at an archive's name (a named pipe) is never read.
@@ -43,54 +115,64 @@ bool archiveRecordHoldsOnly(const QString &path, const QStringList &sourceEntrie
         });
     });
 }
-// Whether the file at `path` has the size an identity ("size:hash") names; a cheap test
-// before its bytes are hashed.
-bool recordSizeMatches(const QString &path, const QString &identity)
+
+// The identity of the file at `path` when it is one of `identities`; a file of no size
+// among theirs is not read.
+QString recordedIdentityOf(const QString &path, const QSet<QString> &identities, const QSet<qint64> &sizes)
 {
-    bool ok = false;
-    const qint64 size = identity.section(u':', 0, 0).toLongLong(&ok);
     const QFileInfo info(path);
-    return ok && info.isFile() && !info.isSymLink() && info.size() == size;
+    if (!info.isFile() || info.isSymLink() || !sizes.contains(info.size()))
+        return {};
+    const QString identity = identify(path);
+    return identities.contains(identity) ? identity : QString();
+}
+
+// Of files with the same bytes (copy number to path, the archive as -1), the one written
+// first: the oldest by its time of change, which a copy made of it does not keep. Where
+// two are oldest alike, none (-2).
+int archiveRecordFirstWritten(const QMap<int, QString> &files)
+{
+    int first = -2;
+    QDateTime oldest;
+    bool alike = false;
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const QDateTime modified = QFileInfo(file.value()).lastModified();
+        if (first == -2 || modified < oldest) {
+            first = file.key();
+            oldest = modified;
+            alike = false;
+        } else if (modified == oldest) {
+            alike = true;
+        }
+    }
+    return alike ? -2 : first;
+}
+
+// Holdings of a configuration that kept no record but has run before: the archive and
+// its older copies that hold only its own files.
+Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copies, const QStringList &sourceEntries)
+{
+    Holdings holdings;
+    const QFileInfo current(archive);
+    if (current.exists() && archiveRecordHoldsOnly(archive, sourceEntries))
+        holdings.archive = identify(archive);
+    if (current.exists() && holdings.archive.isEmpty())
+        holdings.others << current.fileName();
+    for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy) {
+        const QFileInfo info(copy.value());
+        const QString identity =
+            current.isFile() && info.isFile() && !info.isSymLink() && info.lastModified() <= current.lastModified() &&
+                    archiveRecordHoldsOnly(copy.value(), sourceEntries)
+                ? identify(copy.value())
+                : QString();
+        if (!identity.isEmpty())
+            holdings.ownCopies.insert(copy.key(), identity);
+        else
+            holdings.others << info.fileName();
+    }
+    return holdings;
 }
 } // namespace
-
-Copies read(const QString &configuration)
-{
-    Copies copies;
-    const QString value = Profile::readString(configuration, RecordSection, QLatin1String(CopiesKey));
-    const qsizetype bar = value.lastIndexOf(u'|');
-    if (bar < 0)
-        return copies;
-    copies.recorded = true;
-    copies.archive = value.left(bar);
-    for (const QString &number : value.mid(bar + 1).split(u',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int n = number.toInt(&ok);
-        if (ok && n >= 0 && !copies.numbers.contains(n))
-            copies.numbers << n;
-    }
-    std::sort(copies.numbers.begin(), copies.numbers.end());
-    copies.written = Profile::readString(configuration, RecordSection, QLatin1String(WrittenKey));
-    return copies;
-}
-
-bool write(const QString &configuration, const QString &archive, const QList<int> &numbers, const QString &written)
-{
-    QList<int> sorted = numbers;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    QStringList texts;
-    for (const int n : std::as_const(sorted))
-        texts << QString::number(n);
-    // A configuration deleted while it ran stays deleted: the record makes no file.
-    const QString value = archive + u'|' + texts.join(u',');
-    return Profile::rewrite(configuration, Profile::Missing::Leave,
-                            [&](IniFile &ini) {
-                                return ini.setValue(RecordSection, QLatin1String(CopiesKey), value) &&
-                                       (written.isEmpty() ||
-                                        ini.setValue(RecordSection, QLatin1String(WrittenKey), written));
-                            });
-}
 
 QString identify(const QString &path)
 {
@@ -100,31 +182,114 @@ QString identify(const QString &path)
     return QString::number(digest.size) + u':' + QString::fromLatin1(digest.sha256.toHex());
 }
 
-bool ownsArchive(const QString &configuration, const QString &archive, const QStringList &sourceEntries)
+Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
+                  const QStringList &sourceEntries)
 {
-    const Copies record = read(configuration);
-    if (!record.recorded)
-        return archiveRecordHoldsOnly(archive, sourceEntries);
-    if (record.archive != archive)
-        return false;
-    if (record.written.isEmpty())
-        return true;
-    return recordSizeMatches(archive, record.written) && identify(archive) == record.written;
+    const IniFile file = IniFile::load(configuration);
+    const bool current = file.contains(RecordSection, QLatin1String(ArchivesKey));
+    const bool earlier = !current && file.contains(RecordSection, QLatin1String(CopiesKey));
+    if (!current && !earlier) {
+        // Run before by a version that kept no record: its archives are known by what they hold.
+        if (!file.value(QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
+            return adoptedHoldings(archive, copies, sourceEntries);
+    }
+    const Entries entries = current ? recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)))
+                                    : earlierRecordEntries(file);
+    // Only what was written into this folder can be found in it.
+    const QString folder = QFileInfo(archive).absolutePath();
+    QSet<QString> identities;
+    QSet<qint64> sizes;
+    for (const auto &[path, written] : entries) {
+        if (QFileInfo(path).absolutePath() != folder)
+            continue;
+        for (const QString &identity : written) {
+            identities.insert(identity);
+            sizes.insert(identity.section(u':', 0, 0).toLongLong());
+        }
+    }
+    // The files that match an identity of the record, by identity; the archive as copy -1.
+    QMap<QString, QMap<int, QString>> matches;
+    QMap<int, QString> candidates = copies;
+    candidates.insert(-1, archive);
+    for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
+        const QString identity = recordedIdentityOf(file.value(), identities, sizes);
+        if (!identity.isEmpty())
+            matches[identity].insert(file.key(), file.value());
+    }
+    // Each identity owns one file: where another has the same bytes (the user's copy of
+    // the archive), the one written first; where that cannot be told, neither.
+    Holdings holdings;
+    QSet<QString> found;
+    for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
+        found.insert(match.key());
+        const int owner = archiveRecordFirstWritten(match.value());
+        if (owner == -1)
+            holdings.archive = match.key();
+        else if (owner >= 0)
+            holdings.ownCopies.insert(owner, match.key());
+    }
+    for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
+        const bool own = file.key() == -1 ? !holdings.archive.isEmpty() : holdings.ownCopies.contains(file.key());
+        const QFileInfo info(file.value());
+        if (!own && (info.exists() || info.isSymLink()))
+            holdings.others << info.fileName();
+    }
+    // A folder that cannot be read (a disk taken out) says nothing of what is gone.
+    if (QFileInfo(folder).isDir() && QFileInfo(folder).isReadable()) {
+        for (const auto &[path, written] : entries) {
+            if (path != archive)
+                continue;
+            for (const QString &identity : written) {
+                if (!found.contains(identity))
+                    holdings.gone << identity;
+            }
+        }
+    }
+    return holdings;
 }
 
-QList<int> earlierCopies(const QString &archive, const QMap<int, QString> &candidates, const QStringList &sourceEntries)
+QStringList Holdings::owned() const
 {
-    QList<int> numbers;
-    const QFileInfo current(archive);
-    if (!current.isFile())
-        return numbers;
-    for (auto copy = candidates.cbegin(); copy != candidates.cend(); ++copy) {
-        const QFileInfo info(copy.value());
-        if (info.isFile() && !info.isSymLink() && info.lastModified() <= current.lastModified() &&
-            archiveRecordHoldsOnly(copy.value(), sourceEntries))
-            numbers << copy.key();
+    QStringList identities;
+    for (const QString &identity : ownCopies) {
+        if (!identities.contains(identity))
+            identities << identity;
     }
-    return numbers;
+    if (!archive.isEmpty() && !identities.contains(archive))
+        identities << archive;
+    return identities;
+}
+
+bool startEmpty(IniFile &configuration)
+{
+    configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
+    configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
+    return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), QString());
+}
+
+bool apply(IniFile &configuration, const Change &change)
+{
+    const bool current = configuration.contains(RecordSection, QLatin1String(ArchivesKey));
+    if (!current && !configuration.contains(RecordSection, QLatin1String(CopiesKey)) && change.isEmpty())
+        return true;
+    Entries entries = current ? recordEntriesFrom(configuration.value(RecordSection, QLatin1String(ArchivesKey)))
+                              : earlierRecordEntries(configuration);
+    auto entry = std::find_if(entries.begin(), entries.end(),
+                              [&change](const auto &known) { return known.first == change.archive; });
+    if (entry == entries.end()) {
+        entries.append({change.archive, {}});
+        entry = entries.end() - 1;
+    }
+    QStringList &identities = entry->second;
+    for (const QString &identity : change.forgotten)
+        identities.removeAll(identity);
+    for (const QString &identity : change.written) {
+        if (!identity.isEmpty() && !identities.contains(identity))
+            identities << identity;
+    }
+    configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
+    configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
+    return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));
 }
 
 } // namespace ArchiveRecord

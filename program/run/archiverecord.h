@@ -5,55 +5,82 @@
 #include <QString>
 #include <QStringList>
 
-// What a configuration knows it made of its archive: the archive its last run put in
-// place, by its size and hash, and the numbered copies it kept of its earlier archives.
-// It deletes and renames only those as its own; a file that merely bears the archive's or
-// a copy's name (the user's own Data2024.zip, another configuration's Data.zip or
-// Data2.zip) is never taken for one. The record is kept in the configuration's file
-// beside its result.
+class IniFile;
+
+// What a configuration knows it wrote of its archives: every archive its runs put in place
+// that it still owns, each by the folder and name it was written under and by its
+// identity, its size and the hash of its bytes noted when it was written. A file is the
+// configuration's own when its identity is one the record holds for its folder, whatever
+// name of the archive's family (the archive's own name, a numbered copy's) it has now: a
+// copy another program renamed is still found, a copy the user changed is no longer its
+// own. Nothing else is ever taken for one: a record that holds no entry for a file owns
+// none, and of two files with the same bytes (the user's copy of an archive) only the one
+// written first is its own. The record is kept in the configuration's file beside its result.
 namespace ArchiveRecord {
 
-// The key of the configuration's [Backup] section: the archive's path, "|", and the
-// numbers of its copies the configuration made, in order ("/backups/Data.zip|3,4").
+// The key of the configuration's [Backup] section: for each archive path the run wrote
+// under, the path (with "%", ";" and "|" written as %25, %3B and %7C), "|", and the
+// identities of the files written under it that are still its own, oldest first, joined
+// by ","; the paths joined by ";"
+// ("/backups/Data.zip|20480:9f86…,20511:0c1a…;/old/Data.zip|19870:aa03…").
+inline constexpr char ArchivesKey[] = "Archives";
+// The keys earlier versions kept instead, read when the record has no Archives key: the
+// archive's path, "|" and the numbers of its copies the configuration made
+// ("/backups/Data.zip|3,4"), and the identity of the archive its last run put in place.
 inline constexpr char CopiesKey[] = "Copies";
-// The key of the archive its last run put in place: its size in bytes, ":", and the
-// hexadecimal SHA-256 of its bytes ("20480:9f86d0…").
 inline constexpr char WrittenKey[] = "Written";
 
-struct Copies
-{
-    // Whether the configuration holds a record at all (one written before this record
-    // existed holds none).
-    bool recorded = false;
-    QString archive;
-    QList<int> numbers;
-    // What the archive its last run put in place is ("size:hash"); empty when not known.
-    QString written;
-};
-
-Copies read(const QString &configuration);
-// Records the copies of `archive` the configuration made, and what its archive is now
-// (`written`, see identify(); left as recorded when empty); false when the file cannot
-// take it.
-bool write(const QString &configuration, const QString &archive, const QList<int> &numbers,
-           const QString &written = {});
-
-// The identity of the file at `path` as the record keeps it ("size:hash"); empty when it
-// cannot be read.
+// The identity of the file at `path` as the record keeps it: its size in bytes, ":", and
+// the hexadecimal SHA-256 of its bytes ("20480:9f86d0…"); empty when it cannot be read.
 QString identify(const QString &path);
 
-// Whether the archive found at `archive` is the configuration's own: the one its record
-// says its last run put there (same size and hash). A record of an earlier version, which
-// noted no identity, owns the archive it names; a configuration without any record owns
-// only an archive of its own files (every entry below one of the `sourceEntries`).
-bool ownsArchive(const QString &configuration, const QString &archive, const QStringList &sourceEntries);
+// What lies under an archive's names in its folder, and which of it is the
+// configuration's own.
+struct Holdings
+{
+    // The identities of the configuration's own files there, which its record keeps (a
+    // record of an earlier version, or none, is kept in the present form from then on).
+    QStringList owned() const;
 
-// Copies made before the configuration kept its record, among `candidates` (copy number
-// to path) of the archive at `archive`: an archive is taken for one of them only when
-// it is an older generation of the configuration's archive (not changed after it) and
-// an archive of the configuration's own files (every entry lies below one of the
-// `sourceEntries`, the entry names its sources are stored under). Anything else, or an
-// archive that cannot be read, is left for the user's.
-QList<int> earlierCopies(const QString &archive, const QMap<int, QString> &candidates, const QStringList &sourceEntries);
+    // The identity of the archive under the archive's own name when it is the
+    // configuration's; empty otherwise.
+    QString archive;
+    // The configuration's numbered copies there: number to identity.
+    QMap<int, QString> ownCopies;
+    // Files under the archive's names that are others' (another configuration's, another
+    // program's or the user's), by name.
+    QStringList others;
+    // The record's identities for the archive's path that no file there has any more
+    // (deleted, or changed by the user): the end of the run forgets them.
+    QStringList gone;
+};
+
+// Which files under the names of `archive` (the archive's and its numbered copies', given
+// as `copies`, number to path) are the configuration's own. A configuration that holds no
+// record at all but has run before (an earlier version kept none) takes for its own the
+// archive and the older copies of it that hold only its own files (every entry below one
+// of the `sourceEntries`); a new configuration, or a clone, owns nothing.
+Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
+                  const QStringList &sourceEntries);
+
+// A change of the record at the end of a run: identities the run wrote under the archive
+// (`written`), and those of the archive's path it forgets (`forgotten`). Every other entry
+// stays as it is, those of other folders and names too.
+struct Change
+{
+    QString archive;
+    QStringList written;
+    QStringList forgotten;
+    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty(); }
+};
+
+// Gives the configuration's document a record that holds nothing (a copy of another
+// configuration starts so, and never takes the other's archives for its own); false when
+// the document does not take it.
+bool startEmpty(IniFile &configuration);
+
+// Puts the change into the configuration's document, whose record it rewrites in the
+// present form; false when the document does not take it.
+bool apply(IniFile &configuration, const Change &change);
 
 } // namespace ArchiveRecord

@@ -169,27 +169,6 @@ QStringList sourceEntries(QWidget *main, const ZipEngine &engine)
     return entries;
 }
 
-// The numbered copies of the archive this configuration made that are there: those it
-// recorded for this archive; before it kept a record, those its earlier archives became.
-QList<int> ownCopies(const QString &fileName, const QMap<int, QString> &copies, const QStringList &entries)
-{
-    const ArchiveRecord::Copies record = ArchiveRecord::read(modProfile::ZVBFile);
-    if (!record.recorded) {
-        QMap<int, QString> paths;
-        for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy)
-            paths.insert(copy.key(), DestinDir + copy.value());
-        return ArchiveRecord::earlierCopies(DestinDir + fileName, paths, entries);
-    }
-    QList<int> own;
-    if (record.archive != DestinDir + fileName)
-        return own;
-    for (const int number : record.numbers) {
-        if (copies.contains(number))
-            own << number;
-    }
-    return own;
-}
-
 // The files of this configuration's archive besides the one being written, which no
 // backup takes in: the archive with its pieces, and its own copies with theirs.
 QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
@@ -222,12 +201,25 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     // Numbered past every name that looks like a copy, the configuration's or not.
     const int lastCopy = copies.isEmpty() ? 0 : copies.lastKey();
     plan.copy = DestinDir + ArchiveName::copyName(fileName, lastCopy + 1);
-    plan.ownCopies = ownCopies(fileName, copies, entries);
+    QMap<int, QString> paths;
+    for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy)
+        paths.insert(copy.key(), DestinDir + copy.value());
+    const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries);
+    plan.ownCopies = holdings.ownCopies;
+    plan.oldIdentity = holdings.archive;
+    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone};
     if (!archiveExists && copies.isEmpty())
         return true;
     // Another's archive under the name is kept aside, whatever the action: it is neither
     // replaced, nor updated, nor counted among this configuration's copies.
-    plan.foreignOld = archiveExists && !ArchiveRecord::ownsArchive(modProfile::ZVBFile, OUTFILE, entries);
+    plan.foreignOld = archiveExists && holdings.archive.isEmpty();
+    // Others' archives under its names are kept and never counted: said once a run.
+    if (!holdings.others.isEmpty())
+        Trace(QStringLiteral("Files under the name ") + OUTFILE +
+                  QStringLiteral(" that this backup did not write, or that were changed since, are kept and not "
+                                 "counted among its copies: ") +
+                  holdings.others.join(QStringLiteral(", ")),
+              false, true);
     switch (NamedControls::listIndex(NamedControls::require(main, QStringLiteral("cmbIfExist")))) {
     case 0:
         // The old archive becomes the next numbered copy, and only the newest KeepLast
@@ -365,7 +357,7 @@ bool Backup()
         PendingArchive::Plan plan;
         if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), plan))
             return false;
-        engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies));
+        engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies.keys()));
         plan.configuration = modProfile::ZVBFile;
         plan.archive = OUTFILE;
         // The pieces of a spanned archive may be on disks taken out by the end.

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -138,6 +139,31 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
     return clearing;
 }
 
+// What a run that put its archive in place leaves its end to record in the
+// configuration's file, in the one save that records its result.
+struct Settled
+{
+    ArchiveRecord::Change record;
+    // Whether the archive in place lacks files it should hold, when that is known.
+    bool incompleteKnown = false;
+    bool incomplete = false;
+    // An update of an archive that lacks files leaves the mark as it is.
+    bool refresh = false;
+
+    bool apply(IniFile &configuration) const
+    {
+        if (!ArchiveRecord::apply(configuration, record))
+            return false;
+        if (!incompleteKnown)
+            return true;
+        if (!incomplete) {
+            configuration.removeKey(BackupSection, IncompleteKey);
+            return true;
+        }
+        return refresh || configuration.setValue(BackupSection, IncompleteKey, record.archive);
+    }
+};
+
 struct Run
 {
     enum Stage { Idle, Writing, Committed };
@@ -160,6 +186,8 @@ struct Run
     QString unjournaled;
     // Written in place: the parts complete on their disks, by number.
     QMap<int, WrittenPart> parts;
+    // Committed: what the run's end records besides its result.
+    Settled settled;
 };
 
 Run &current()
@@ -369,35 +397,20 @@ QString copyPath(const QString &archive, int number)
     return info.absolutePath() + u'/' + ArchiveName::copyName(info.fileName(), number);
 }
 
-// The configuration's own copies beyond "Keep last", oldest first, each as its number
-// and the count of its pieces ("3:2"): the oldest as many as its own files exceed it.
+// The configuration's own copies beyond "Keep last", oldest first, each as its number,
+// the count of its pieces and its identity ("3:2:20480:9f86…"): the oldest as many as its
+// own files exceed it.
 QStringList copiesToPrune(const Plan &plan)
 {
     QStringList prune;
     if (plan.keepLast <= 0 || plan.keepLast >= plan.totalFiles)
         return prune;
-    QList<int> own = plan.ownCopies;
-    std::sort(own.begin(), own.end());
+    const QList<int> own = plan.ownCopies.keys();
     for (qsizetype i = 0; i < std::min(own.size(), qsizetype(plan.totalFiles - plan.keepLast)); ++i)
         prune << QString::number(own[i]) + u':' +
-                     QString::number(ArchiveName::pieceCount(copyPath(plan.archive, own[i])));
+                     QString::number(ArchiveName::pieceCount(copyPath(plan.archive, own[i]))) + u':' +
+                     plan.ownCopies.value(own[i]);
     return prune;
-}
-
-QString joinedNumbers(const QList<int> &numbers)
-{
-    QStringList texts;
-    for (const int n : numbers)
-        texts << QString::number(n);
-    return texts.join(u',');
-}
-
-QList<int> splitNumbers(const QString &text)
-{
-    QList<int> numbers;
-    for (const QString &number : text.split(u',', Qt::SkipEmptyParts))
-        numbers << number.toInt();
-    return numbers;
 }
 
 int copyNumberOf(const QString &archive, const QString &copy)
@@ -513,9 +526,9 @@ struct Settling
     bool keep = false;
     // The copies beyond "Keep last", to delete ("number:pieces").
     QStringList prune;
-    // The configuration's own copies there before the run.
-    QList<int> own;
-    bool ownKnown = false;
+    // What the run keeps of the record; null for a journal of an earlier version, which
+    // kept the record's change in the configuration's file itself.
+    std::optional<ArchiveRecord::Change> record;
     // Written in place: the old archive went to the copy before the zip, and stays there.
     bool keptInPlace = false;
     // The new archive holds every file (no file was left out), when that is known.
@@ -524,23 +537,30 @@ struct Settling
     bool refresh = false;
     // The old archive is none of the configuration's: kept, but not among its copies.
     bool foreign = false;
+    // The old archive's identity when it is the configuration's own.
+    QString oldIdentity;
 };
 
-// The old archive set aside becomes the copy or goes, the copies beyond "Keep last" go,
-// and the configuration remembers whether its archive is incomplete. The lines to log
-// (failures); `told` names each copy deleted, and where an archive another put under
-// the name is kept.
-QStringList settle(const Settling &s, QStringList &told)
+// The old archive set aside becomes the copy or goes, and the copies beyond "Keep last"
+// go; `settled` tells what the run's end records: the archive in place among the
+// configuration's own, and whether it is incomplete. The lines to log (failures); `told`
+// names each copy deleted, and where an archive another put under the name is kept.
+QStringList settle(const Settling &s, QStringList &told, Settled &settled)
 {
     QStringList lines;
     const QString &previous = s.previous;
     QString kept = s.copy;
     bool keptNow = false;
+    // What of the record goes with the files deleted.
+    QStringList forgotten;
     // A set being removed loses its archive file first: what is left of it goes too.
     if (s.setAside && !s.keep) {
         const QStringList files = namesBefore(s.archive, previous);
-        if (ArchiveName::removeSet(previous) && !files.isEmpty())
-            told << oldArchiveDeletedText(s.archive, files);
+        if (ArchiveName::removeSet(previous)) {
+            forgotten << s.oldIdentity;
+            if (!files.isEmpty())
+                told << oldArchiveDeletedText(s.archive, files);
+        }
     } else if (s.setAside && exists(previous)) {
         int error = moveSet(previous, s.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
         if (error == EEXIST) {
@@ -556,17 +576,14 @@ QStringList settle(const Settling &s, QStringList &told)
         if (error != 0)
             lines << keepFailure(s.copy, error) << QStringLiteral("The previous archive waits as ") + previous;
     }
-    QList<int> own = s.own;
     const int keptNumber = copyNumberOf(s.archive, kept);
-    if (keptNumber >= 0 && (keptNow || (s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace)) {
-        if (s.foreign)
-            told << foreignKeptText(s.archive, kept);
-        else
-            own << keptNumber;
-    }
+    if (keptNumber >= 0 && s.foreign &&
+        (keptNow || (s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace))
+        told << foreignKeptText(s.archive, kept);
     for (const QString &entry : s.prune) {
         const int number = entry.section(u':', 0, 0).toInt();
         const int pieces = entry.section(u':', 1, 1).toInt();
+        const QString identity = entry.section(u':', 2);
         const QString copy = copyPath(s.archive, number);
         // Named before they go: what is left of a copy an earlier attempt began to delete too.
         QStringList files;
@@ -579,21 +596,24 @@ QStringList settle(const Settling &s, QStringList &told)
             lines << QStringLiteral("Could not delete the old copy ") + copy;
             continue;
         }
-        own.removeAll(number);
+        forgotten << identity;
         if (!files.isEmpty())
             told << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
                          files.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
     }
-    if (s.ownKnown && QFileInfo::exists(s.configuration))
-        ArchiveRecord::write(s.configuration, s.archive, own, ArchiveRecord::identify(s.archive));
-    if (s.soundKnown && QFileInfo::exists(s.configuration)) {
-        if (s.sound)
-            Profile::deleteKey(s.configuration, BackupSection, IncompleteKey);
-        else if (!s.refresh)
-            Profile::rewrite(s.configuration, Profile::Missing::Leave, [&s](IniFile &configuration) {
-                return configuration.setValue(BackupSection, IncompleteKey, s.archive);
-            });
+    if (s.record) {
+        settled.record = *s.record;
+        settled.record.written << ArchiveRecord::identify(s.archive);
+        for (const QString &identity : std::as_const(forgotten)) {
+            settled.record.written.removeAll(identity);
+            settled.record.forgotten << identity;
+        }
+        settled.record.forgotten.removeAll(QString());
     }
+    settled.record.archive = s.archive;
+    settled.incompleteKnown = s.soundKnown;
+    settled.incomplete = !s.sound;
+    settled.refresh = s.refresh;
     return lines;
 }
 
@@ -633,7 +653,18 @@ struct RunEnd
     bool committed = false;
     bool sound = false;
     QString ended;
+    // What its end records besides its result.
+    Settled settled;
 };
+
+// The change of the record a journal keeps for its run.
+ArchiveRecord::Change journalRecordChange(const IniFile &journal, const QString &archive)
+{
+    const auto identities = [&journal](const char *key) {
+        return journal.value(JournalSection, QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
+    };
+    return {archive, identities("Owned"), identities("Gone")};
+}
 
 // Finishes a commit a run began: what is left of the old set goes aside (the archive
 // first), then the new set takes the archive's names. 0 when done, else the system's error.
@@ -673,6 +704,17 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
     const bool aside = read("Aside") == u"1";
     if (archive.isEmpty())
         return true;
+    // The run gave way to another's archive under the name: its own waits under a copy.
+    if (const QString keptAs = read("KeptAs"); !keptAs.isEmpty()) {
+        lines << QStringLiteral("The archive of the run is kept as ") + keptAs +
+                     QStringLiteral(": another program's archive has the name ") + archive;
+        end.committed = true;
+        end.sound = true;
+        end.ended = read("Ended");
+        end.settled.record = journalRecordChange(values, archive);
+        end.settled.record.written << read("KeptIdentity");
+        return true;
+    }
     if (!QFileInfo(QFileInfo(archive).absolutePath()).isDir()) {
         lines << QStringLiteral("The folder of the archive ") + archive +
                      QStringLiteral(" cannot be reached; what the run left there is put right when it can.");
@@ -696,8 +738,9 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         const int oldPieces = asideKnown ? read("OldPieces").toInt()
                                          : int(ArchiveName::existingPieces(archive).size());
         settling.prune = read("Prune").split(u',', Qt::SkipEmptyParts);
-        settling.own = splitNumbers(read("Own"));
-        settling.ownKnown = values.contains(JournalSection, QStringLiteral("Own"));
+        if (values.contains(JournalSection, QStringLiteral("Owned")))
+            settling.record = journalRecordChange(values, archive);
+        settling.oldIdentity = read("OldIdentity");
         settling.keptInPlace = aside && settling.keep;
         settling.sound = read("Sound") == u"1";
         settling.soundKnown = values.contains(JournalSection, QStringLiteral("Sound"));
@@ -716,7 +759,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
             lines << QStringLiteral("The archive ") + archive +
                          QStringLiteral(" is the new one: the run had put it in place before the program ended.");
         }
-        lines << settle(settling, lines);
+        lines << settle(settling, lines, end.settled);
         end.committed = true;
         end.sound = settling.sound;
         end.ended = read("Ended");
@@ -747,11 +790,15 @@ void recordEnd(const QString &configuration, const RunEnd &end)
         });
         return;
     }
-    const bool succeeded = end.sound;
-    Profile::writeString(configuration, BackupSection, QStringLiteral("Status"),
-                         succeeded ? QStringLiteral("OK") : QStringLiteral("Error"));
-    if (succeeded && !end.ended.isEmpty())
-        Profile::writeString(configuration, QStringLiteral("When"), QStringLiteral("LastSuccessful"), end.ended);
+    // One save: no end of the program leaves a result without the record, or the other way.
+    Profile::rewrite(configuration, Profile::Missing::Leave, [&end](IniFile &file) {
+        const bool succeeded = end.sound;
+        return file.setValue(BackupSection, QStringLiteral("Status"),
+                             succeeded ? QStringLiteral("OK") : QStringLiteral("Error")) &&
+               (!succeeded || end.ended.isEmpty() ||
+                file.setValue(QStringLiteral("When"), QStringLiteral("LastSuccessful"), end.ended)) &&
+               end.settled.apply(file);
+    });
 }
 
 // The size of an archive with its pieces.
@@ -904,14 +951,13 @@ QString keptAs()
 
 namespace {
 
-// Another program's archive took the name while the run wrote its own: the run's archive
-// is kept under the next free numbered copy, which the configuration records as its own
-// beside `own`, and the run ends. Not done when no copy's name could be taken: the run's
-// archive then goes.
-void giveWay(Outcome &outcome, QList<int> own)
+// Another program's (or another user's) archive took the name while the run wrote its
+// own: the run's archive is kept under the next free numbered copy, which the run's end
+// records as the configuration's own, and the run is committed so. Not done when no
+// copy's name could be taken: the run's archive then goes.
+void giveWay(Outcome &outcome)
 {
     Run &run = current();
-    const QString configuration = run.plan.configuration;
     const QString archive = run.plan.archive;
     const QString copy = keepUnderFreeCopy(run.writePath, archive);
     outcome.done = !copy.isEmpty();
@@ -921,10 +967,17 @@ void giveWay(Outcome &outcome, QList<int> own)
         return;
     }
     outcome.told << foreignArchiveText(archive, copy);
-    own << copyNumberOf(archive, copy);
-    if (QFileInfo::exists(configuration))
-        ArchiveRecord::write(configuration, archive, own);
-    finish();
+    const QString identity = ArchiveRecord::identify(copy);
+    run.settled = Settled();
+    run.settled.record = run.plan.recordChange;
+    run.settled.record.written << identity;
+    run.stage = Run::Committed;
+    record({{"KeptAs", copy},
+            {"KeptIdentity", identity},
+            {"Owned", run.plan.recordChange.written.join(u',')},
+            {"Gone", run.plan.recordChange.forgotten.join(u',')},
+            {"Ended", DateText::runTime(Clock::now())},
+            {"Committing", flag(false)}});
 }
 
 } // namespace
@@ -939,9 +992,15 @@ Outcome commit(bool filesLeftOut)
     }
     const Plan &plan = run.plan;
     const SharedFolderFile::Refusal refused = plan.inPlace ? SharedFolderFile::Refusal() : SharedFolderFile::refusal(plan.archive);
-    if (refused.refused()) {
+    if (refused.refused() && refused.onTheWay) {
         outcome.lines << archiveRefusal(plan.archive, refused);
         discard();
+        return outcome;
+    }
+    // Another user's file took the name meanwhile (in a folder others can write): it is
+    // neither opened nor moved, and this run's archive is kept beside it.
+    if (refused.refused()) {
+        giveWay(outcome);
         return outcome;
     }
     const bool keep = keepsOld(plan, filesLeftOut);
@@ -954,8 +1013,8 @@ Outcome commit(bool filesLeftOut)
     settling.keep = keep;
     settling.sound = !filesLeftOut;
     settling.refresh = plan.refresh;
-    settling.own = plan.ownCopies;
-    settling.ownKnown = true;
+    settling.record = plan.recordChange;
+    settling.oldIdentity = plan.oldIdentity;
     settling.keptInPlace = plan.inPlace && run.asideMoved && keep;
     settling.foreign = plan.foreignOld;
     if (plan.keepOld && !filesLeftOut)
@@ -968,7 +1027,7 @@ Outcome commit(bool filesLeftOut)
     // An archive another program put under the archive's name while this run wrote its
     // own is kept as it is, and this run's archive does not take its place.
     if (!plan.inPlace && !plan.refresh && exists(plan.archive) && identityOf(plan.archive) != run.found) {
-        giveWay(outcome, plan.ownCopies);
+        giveWay(outcome);
         return outcome;
     }
     // The old set moves aside under a hidden name before the new one takes its names, so
@@ -993,7 +1052,9 @@ Outcome commit(bool filesLeftOut)
                  {"Pieces", QString::number(pieces)},
                  {"OldPieces", QString::number(oldPieces)},
                  {"Prune", settling.prune.join(u',')},
-                 {"Own", joinedNumbers(settling.own)},
+                 {"Owned", plan.recordChange.written.join(u',')},
+                 {"Gone", plan.recordChange.forgotten.join(u',')},
+                 {"OldIdentity", plan.oldIdentity},
                  {"Foreign", flag(settling.foreign)},
                  {"Sound", flag(settling.sound)},
                  {"Ended", DateText::runTime(Clock::now())},
@@ -1015,7 +1076,7 @@ Outcome commit(bool filesLeftOut)
             // What waits aside is no archive of this configuration's: its next run puts it
             // back or keeps it as a copy.
             record({{"Committing", flag(false)}});
-            giveWay(outcome, plan.ownCopies);
+            giveWay(outcome);
             return outcome;
         }
         // Another program's archive took the name after the old one went aside, or where
@@ -1035,14 +1096,10 @@ Outcome commit(bool filesLeftOut)
         if (error != 0 && taken && restored) {
             // The old archive, its name taken, waits under a free copy: still this
             // configuration's own when it was.
-            QList<int> own = plan.ownCopies;
-            if (!keptAs.isEmpty()) {
+            if (!keptAs.isEmpty())
                 outcome.told << keptText(keptAs);
-                if (!plan.foreignOld)
-                    own << copyNumberOf(plan.archive, keptAs);
-            }
             record({{"Committing", flag(false)}});
-            giveWay(outcome, own);
+            giveWay(outcome);
             return outcome;
         }
         if (error != 0) {
@@ -1077,11 +1134,17 @@ Outcome commit(bool filesLeftOut)
         if (ArchiveName::removeSet(plan.copy) && !files.isEmpty())
             outcome.told << oldArchiveDeletedText(plan.archive, files);
     }
-    outcome.lines << settle(settling, outcome.told);
+    outcome.lines << settle(settling, outcome.told, run.settled);
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
     outcome.done = true;
     return outcome;
+}
+
+bool recordSettled(IniFile &configuration)
+{
+    const Run &run = current();
+    return run.stage != Run::Committed || run.settled.apply(configuration);
 }
 
 void end()

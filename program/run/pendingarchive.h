@@ -1,9 +1,14 @@
 #pragma once
 
+#include "program/run/archiverecord.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+class IniFile;
 
 // How a run puts its new archive where the old one stood without ever losing the old
 // one. The new archive is written under a temporary name beside the old one and takes
@@ -40,8 +45,13 @@ struct Plan
     // among the configuration's own.
     bool foreignOld = false;
     // The numbered copies of the archive this configuration made that are there, by
-    // number: the only ones it ever deletes.
-    QList<int> ownCopies;
+    // number, with their identities: the only ones it ever deletes.
+    QMap<int, QString> ownCopies;
+    // The identity of the old archive when it is the configuration's own; empty otherwise.
+    QString oldIdentity;
+    // What the run's end keeps of the record (the configuration's own files found there,
+    // and what of the record is gone); the archive the run puts in place joins it.
+    ArchiveRecord::Change recordChange;
     // "Keep last": when keepLast is above 0 and below totalFiles (the configuration's own
     // copies, with the old archive when it is its own), its oldest own copies are deleted
     // until keepLast copies are left, the one its old archive becomes among them.
@@ -99,6 +109,12 @@ struct Outcome
 // commit is finished by the next start of the program or the next run of the
 // configuration. Once done, the journal stays until end().
 Outcome commit(bool filesLeftOut);
+
+// Puts into the configuration's document what the committed run changed of its record
+// (the archives it wrote and owns) and whether its archive is incomplete, in the one save
+// that records the run's end with its status; nothing when no run was committed. False
+// when the document does not take it.
+bool recordSettled(IniFile &configuration);
 
 // The run's end has been recorded (status, last success): a committed run's journal goes.
 void end();

@@ -507,13 +507,15 @@ void frmMain::RecordRunEnd(bool bSuccess)
     // not made again.
     bool recorded = true;
     if (!ConfigurationList::isDamaged(m_RunFile)) {
-        recorded = Profile::rewrite(m_RunFile, Profile::Missing::Leave, [&status](IniFile &configuration) {
+        // One save: the result, the last success and what the run wrote are recorded
+        // together or not at all.
+        recorded = Profile::rewrite(m_RunFile, Profile::Missing::Leave, [&](IniFile &configuration) {
             // The run the program did not finish, if this was its catch-up, is over.
             configuration.removeKey(QStringLiteral("Backup"), ProgramKeys::Unfinished);
-            return configuration.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), status);
+            return configuration.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), status) &&
+                   (!bSuccess || modSchedule::RecordLastSuccessful(configuration, finished)) &&
+                   PendingArchive::recordSettled(configuration);
         });
-        if (bSuccess)
-            recorded = modSchedule::RecordLastSuccessful(m_RunFile, finished) && recorded;
     }
     // A file that cannot take the result must not go on showing the one before, nor have
     // the schedule start the backup again before its time.

@@ -314,10 +314,14 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm)
 
 bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished)
 {
-    return Profile::rewrite(sZVBFile, Profile::Missing::Leave, [&finished](IniFile &configuration) {
-        return configuration.setValue(When, QStringLiteral("LastSuccessful"), RegionalFormat::storedForm(finished))
-            && configuration.setValue(When, LastSuccessfulInstant, finished.toUTC().toString(Qt::ISODate));
-    });
+    return Profile::rewrite(sZVBFile, Profile::Missing::Leave,
+                            [&finished](IniFile &configuration) { return RecordLastSuccessful(configuration, finished); });
+}
+
+bool RecordLastSuccessful(IniFile &configuration, const QDateTime &finished)
+{
+    return configuration.setValue(When, QStringLiteral("LastSuccessful"), RegionalFormat::storedForm(finished)) &&
+           configuration.setValue(When, LastSuccessfulInstant, finished.toUTC().toString(Qt::ISODate));
 }
 
 clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay,

@@ -35,6 +35,8 @@ bool SaveSchedule(const QString &sZVBFile, QWidget *pForm);
 // (LastSuccessfulUTC), which settles which of two showings a time the clocks show twice
 // was. False when the file was not written; a missing file is not made.
 bool RecordLastSuccessful(const QString &sZVBFile, const QDateTime &finished);
+// The same into the configuration's document; false when it does not take it.
+bool RecordLastSuccessful(IniFile &configuration, const QDateTime &finished);
 
 // Loads the file into a new record and returns its next run ("Manual" for the quick
 // backup's file). requiredDelay: the start-up delay of the application options;

@@ -1,6 +1,7 @@
 #include "program/store/configurationclone.h"
 
 #include "platform/profile/inifile.h"
+#include "program/run/archiverecord.h"
 #include "program/schedule/configurationlist.h"
 #include "program/store/programkeys.h"
 
@@ -29,10 +30,11 @@ QString remade(const QString &path, const QString &configuration)
 
 QStringList Settle(const QString &cloneFile, const QString &originalName, const QString &cloneName)
 {
-    // A copy has no runs of its own.
+    // A copy has no runs of its own, and owns none of the original's archives.
     Profile::rewrite(cloneFile, Profile::Missing::Create, [](IniFile &clone) {
         ProgramKeys::drop(clone);
-        return clone.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), ConfigurationList::NeverRun);
+        return clone.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), ConfigurationList::NeverRun) &&
+               ArchiveRecord::startEmpty(clone);
     });
 
     struct Name

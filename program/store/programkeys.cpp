@@ -12,6 +12,8 @@ const QList<Key> &all()
         // The archive a run left incomplete.
         {QStringLiteral("Backup"), QStringLiteral("Incomplete")},
         {QStringLiteral("Backup"), Unfinished},
+        // What the configuration's runs wrote and own, and the keys earlier versions kept for it.
+        {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::ArchivesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::CopiesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::WrittenKey)},
         // When the first interval of a schedule that never ran began.

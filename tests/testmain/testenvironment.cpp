@@ -159,13 +159,13 @@ QString desktopEntryErrors(const QString &path)
     return validate.exitCode() == 0 && !output.contains(QStringLiteral("error")) ? QString() : output;
 }
 
-QStringList asOrdinaryUser(const QStringList &command)
+QStringList asOrdinaryUser(const QStringList &command, unsigned user)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         return {};
-    return QStringList{setpriv, QStringLiteral("--reuid=%1").arg(OrdinaryUserId),
-                       QStringLiteral("--regid=%1").arg(OrdinaryUserId), QStringLiteral("--clear-groups")}
+    return QStringList{setpriv, QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                       QStringLiteral("--clear-groups")}
         + command;
 }
 

@@ -54,9 +54,9 @@ QString desktopEntryErrors(const QString &path);
 
 // The ordinary user nobody (uid and gid), whose rights bind where root's do not.
 inline constexpr unsigned OrdinaryUserId = 65534;
-// `command` as that user runs it (through setpriv, without groups); empty when setpriv
-// is missing.
-QStringList asOrdinaryUser(const QStringList &command);
+// `command` as that user (or another ordinary user) runs it (through setpriv, without
+// groups); empty when setpriv is missing.
+QStringList asOrdinaryUser(const QStringList &command, unsigned user = OrdinaryUserId);
 
 // The running test again, in a child process of this test binary run by the ordinary
 // user nobody (uid and gid 65534, no groups, through setpriv) with a temporary folder of

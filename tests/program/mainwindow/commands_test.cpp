@@ -318,7 +318,7 @@ TEST_F(CommandsTest, CloneCopiesTheSettingsAndRefusesExistingAndOutsideNames)
     EXPECT_EQ(home.readAll(), "[Backup]\r\nStatus=Error\r\n");
 
     // An answer ending in .ZVB gets a second one; the copy is the source's bytes but for
-    // the record of its runs: it starts as never run.
+    // the record of its runs: it starts as never run, owning none of the source's archives.
     typed = {"Copy.ZVB"};
     trigger("miNCloneConfiguration");
     const QString clone = configurationFile("Copy.ZVB");
@@ -326,7 +326,7 @@ TEST_F(CommandsTest, CloneCopiesTheSettingsAndRefusesExistingAndOutsideNames)
     QFile copied(clone);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(copied.readAll()).split(QRegularExpression("\\s*\r?\n")),
-              QStringList({"[Backup]", "Status=Never Run", "[When]", "\u00e9", ""}));
+              QStringList({"[Backup]", "Status=Never Run", "Archives=", "[When]", "\u00e9", ""}));
     QString password;
     EXPECT_EQ(ConfigurationPasswords::read(clone, password), Keyring::Result::Found);
     EXPECT_EQ(password, "s3cret");

@@ -66,7 +66,10 @@ protected:
 
 // KeepLast: copies numbered, kept and pruned, and names that only look like copies,
 // over the whole run, which makes the copy and prunes once the new archive is in place.
-// Only the copies the configuration recorded as its own are ever pruned.
+// Only the copies the configuration recorded as its own are ever pruned, and its record
+// holds its own files afterwards, the new archive among them. A record of an earlier
+// version, which knew copies by number, is still read: the archive it names is its own
+// only when it noted the archive's identity.
 TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
 {
     struct Case
@@ -74,34 +77,45 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         const char *name;
         QStringList before;
         QString keepLast;
-        // The copies the configuration made, by number ("1,3"); null: no record yet.
+        // The copies the configuration made, by number ("1,3"), which its record owns with
+        // the archive; null: no record yet.
         QString recorded;
         QStringList after;
         QString oldArchiveBecomes; // the copy that holds the old Data.zip
-        QString recordedAfter;
+        // The files the record owns after the run.
+        QStringList ownedAfter;
+        // The record as an earlier version kept it: with the archive's identity or without.
+        enum Form { Present, Earlier, EarlierWithoutIdentity } form = Present;
     };
     const std::vector<Case> cases = {
-        {"only Data.zip", {"Data.zip"}, "3", "", {"Data.zip", "Data1.zip"}, "Data1.zip", "1"},
-        {"KeepLast 1 with Data5.zip", {"Data.zip", "Data5.zip"}, "1", "5", {"Data.zip", "Data6.zip"}, "Data6.zip", "6"},
+        {"only Data.zip", {"Data.zip"}, "3", "", {"Data.zip", "Data1.zip"}, "Data1.zip", {"Data.zip", "Data1.zip"}},
+        {"KeepLast 1 with Data5.zip", {"Data.zip", "Data5.zip"}, "1", "5", {"Data.zip", "Data6.zip"}, "Data6.zip",
+         {"Data.zip", "Data6.zip"}},
         {"recorded copies beyond KeepLast go, gaps or not", {"Data.zip", "Data1.zip", "Data3.zip"}, "1", "1,3",
-         {"Data.zip", "Data4.zip"}, "Data4.zip", "4"},
+         {"Data.zip", "Data4.zip"}, "Data4.zip", {"Data.zip", "Data4.zip"}},
         {"KeepLast 2 of four", {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "2", "1,2,3",
-         {"Data.zip", "Data3.zip", "Data4.zip"}, "Data4.zip", "3,4"},
+         {"Data.zip", "Data3.zip", "Data4.zip"}, "Data4.zip", {"Data.zip", "Data3.zip", "Data4.zip"}},
         {"KeepLast 0 keeps all", {"Data.zip", "Data1.zip", "Data2.zip"}, "0", "1,2",
-         {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "Data3.zip", "1,2,3"},
+         {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}, "Data3.zip",
+         {"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"}},
         {"only copies: no copy made", {"Data1.zip", "Data2.zip"}, "0", "1,2", {"Data.zip", "Data1.zip", "Data2.zip"}, "",
-         "1,2"},
+         {"Data.zip", "Data1.zip", "Data2.zip"}},
         {"copies it did not make are numbered past but never pruned", {"Data.zip", "Data1.zip", "Data7.zip"}, "1", "1",
-         {"Data.zip", "Data7.zip", "Data8.zip"}, "Data8.zip", "8"},
+         {"Data.zip", "Data7.zip", "Data8.zip"}, "Data8.zip", {"Data.zip", "Data8.zip"}},
         {"without a record, files that are no archive of its sources are the user's, the one under the name too",
-         {"Data.zip", "Data1.zip"}, "1", QString(), {"Data.zip", "Data1.zip", "Data2.zip"}, "Data2.zip", ""},
+         {"Data.zip", "Data1.zip"}, "1", QString(), {"Data.zip", "Data1.zip", "Data2.zip"}, "Data2.zip", {"Data.zip"}},
         {"look-alikes are never counted or touched",
          {"Data.zip", "Data2.zip", "Database.zip", "1.zip", "Data-old.zip", "Data99999.zip", "Data2.zip.bak"}, "1", "2",
          {"1.zip", "Data-old.zip", "Data.zip", "Data2.zip.bak", "Data3.zip", "Data99999.zip", "Database.zip"},
-         "Data3.zip", "3"},
+         "Data3.zip", {"Data.zip", "Data3.zip"}},
         {"files named like pieces of an archive that does not count them stay",
          {"Data.zip", "Data.z01", "Data.z02", "Data1.zip", "Data1.z01"}, "1", "1",
-         {"Data.z01", "Data.z02", "Data.zip", "Data1.z01", "Data2.zip"}, "Data2.zip", "2"},
+         {"Data.z01", "Data.z02", "Data.zip", "Data1.z01", "Data2.zip"}, "Data2.zip", {"Data.zip", "Data2.zip"}},
+        {"an earlier version's record with the archive's identity", {"Data.zip", "Data1.zip", "Data3.zip"}, "1", "1,3",
+         {"Data.zip", "Data4.zip"}, "Data4.zip", {"Data.zip", "Data4.zip"}, Case::Earlier},
+        {"an earlier version's record without it owns its copies, not the archive",
+         {"Data.zip", "Data1.zip", "Data3.zip"}, "1", "1,3", {"Data.zip", "Data3.zip", "Data4.zip"}, "Data4.zip",
+         {"Data.zip", "Data3.zip"}, Case::EarlierWithoutIdentity},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,13 +124,20 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
         for (const QString &name : c.before)
             writeBackupFile(dest + "/" + name, name.toUtf8());
         run.setDestination(dest, "Data.zip", 0, c.keepLast);
-        // A record as an earlier version kept it: without the identity of the archive,
-        // which it takes for its own.
-        Profile::deleteKey(modProfile::ZVBFile, "Backup", "Written");
-        if (c.recorded.isNull())
-            Profile::deleteKey(modProfile::ZVBFile, "Backup", "Copies");
-        else
+        for (const char *key : {"Archives", "Copies", "Written"})
+            Profile::deleteKey(modProfile::ZVBFile, "Backup", key);
+        QStringList owned;
+        if (c.before.contains("Data.zip"))
+            owned << dest + "/Data.zip";
+        for (const QString &number : c.recorded.split(',', Qt::SkipEmptyParts))
+            owned << dest + "/Data" + number + ".zip";
+        if (c.form == Case::Present && !c.recorded.isNull()) {
+            RunFiles::recordOwn(modProfile::ZVBFile, dest + "/Data.zip", owned);
+        } else if (c.form != Case::Present) {
             Profile::writeString(modProfile::ZVBFile, "Backup", "Copies", dest + "/Data.zip|" + c.recorded);
+            if (c.form == Case::Earlier)
+                Profile::writeString(modProfile::ZVBFile, "Backup", "Written", RunFiles::identitiesOf({dest + "/Data.zip"}).join(""));
+        }
         MessageRecorder recorder;
         run.window->DoBackup();
         modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB"); // the end of the run forgets it
@@ -131,7 +152,11 @@ TEST_F(BackupTest, CreateNewFileKeepsNumberedCopies)
                 EXPECT_EQ(read(dest + "/" + name), name.toUtf8()) << name.toStdString();
             }
         }
-        EXPECT_EQ(RunFiles::stored(modProfile::ZVBFile, "Backup", "Copies"), dest + "/Data.zip|" + c.recordedAfter);
+        QStringList ownedAfter;
+        for (const QString &name : c.ownedAfter)
+            ownedAfter << dest + '/' + name;
+        EXPECT_EQ(RunFiles::recordedIdentities(modProfile::ZVBFile), RunFiles::identitiesOf(ownedAfter));
+        EXPECT_EQ(RunFiles::stored(modProfile::ZVBFile, "Backup", "Copies"), "(none)");
         EXPECT_EQ(tool("unzip", {"-tq", dest + "/Data.zip"}), 0);
         // The archive is where it belongs; the run's end forgot the paths it worked with.
         EXPECT_TRUE(modCommon::OUTFILE.isEmpty()) << modCommon::OUTFILE.toStdString();
@@ -152,8 +177,7 @@ TEST_F(BackupTest, OverwriteWritesTheNewArchiveBesideTheOld)
         QFile::remove(archive);
         ASSERT_TRUE(QFile::copy(reference, archive));
         // The configuration's own archive: its record names it.
-        Profile::deleteKey(modProfile::ZVBFile, "Backup", "Written");
-        Profile::writeString(modProfile::ZVBFile, "Backup", "Copies", archive + "|");
+        RunFiles::recordOwn(modProfile::ZVBFile, archive, {archive});
         run.setDestination(dest, "Data.zip", 1);
         int checked = 0;
         const auto connection = QObject::connect(

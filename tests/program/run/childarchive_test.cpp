@@ -228,8 +228,16 @@ TEST_F(ChildArchiveTest, AnotherConfigurationsArchiveUnderTheNameIsKeptAsideNeve
             unzip.waitForFinished(30000);
             EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()), made[i]) << names[i].toStdString();
         }
-        for (const QString name : {"A", "B"})
-            EXPECT_EQ(world.stored(name, "Backup", "Copies"), dest + "/Data.zip|") << name.toStdString();
+        // Each record owns its own backups, none of the other's.
+        for (const QString name : {"A", "B"}) {
+            QStringList own;
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (made[i].startsWith(name))
+                    own << dest + '/' + names[i];
+            }
+            EXPECT_EQ(RunFiles::recordedIdentities(world.configuration(name)), RunFiles::identitiesOf(own))
+                << name.toStdString();
+        }
         const QStringList log = world.applicationLog();
         EXPECT_EQ(ChildOutput::linesWith(log, "Deleted the old "), 0) << log.join('\n').toStdString();
         for (const QString kept : {"Data1.zip", "Data2.zip", "Data3.zip"}) {
@@ -259,7 +267,7 @@ TEST_F(ChildArchiveTest, CopiesMadeBeforeTheRecordArePrunedByKeepLast)
     }
     ASSERT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
     // As an earlier version left it: no record at all.
-    for (const char *key : {"Copies", "Written"})
+    for (const char *key : {"Archives", "Copies", "Written"})
         Profile::deleteKey(child.configuration("Data"), "Backup", key);
     Profile::writeString(child.configuration("Data"), "Destination", "KeepLast", "1");
     child.handOver(child.configuration("Data"));
@@ -279,7 +287,8 @@ TEST_F(ChildArchiveTest, CopiesMadeBeforeTheRecordArePrunedByKeepLast)
     const QStringList log = child.applicationLog();
     for (const char *copy : {"/Data1.zip", "/Data2.zip"})
         EXPECT_TRUE(logHas(log, "Deleted the old copy " + dest + copy)) << log.join('\n').toStdString();
-    EXPECT_EQ(child.stored("Data", "Backup", "Copies"), dest + "/Data.zip|3");
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")),
+              RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data3.zip"}));
 }
 
 // The destination inside the source: three runs, and no archive holds another, nor a

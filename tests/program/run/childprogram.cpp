@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uid_t OrdinaryUser = TestEnvironment::OrdinaryUserId;
 const QString NeverRunStatus = QStringLiteral("Never Run ");
 
 QString program()
@@ -34,10 +33,10 @@ QString program()
     return TestEnvironment::binaryDir() + QStringLiteral("/bin/Pendrel");
 }
 
-void giveTo(const QString &path)
+void giveTo(const QString &path, uid_t user)
 {
     if (ChildProgram::asOrdinaryUser())
-        [[maybe_unused]] const int result = ::lchown(QFile::encodeName(path).constData(), OrdinaryUser, OrdinaryUser);
+        [[maybe_unused]] const int result = ::lchown(QFile::encodeName(path).constData(), user, user);
 }
 
 // The time of day a second from now (after any run that ended this second), and the day
@@ -79,8 +78,9 @@ bool runJournalHeld(const QString &journal)
 
 } // namespace
 
-ChildProgram::ChildProgram()
+ChildProgram::ChildProgram(uid_t user)
     : m_world(QStringLiteral("/tmp/pendrel-child-XXXXXX"))
+    , m_user(user)
 {
     QFile::setPermissions(m_world.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
@@ -141,19 +141,19 @@ QString ChildProgram::folder(const QString &relative) const
     QDir().mkpath(path);
     // Every level made here belongs to the child's user.
     for (QString level = path; level.startsWith(m_world.path() + u'/'); level = QFileInfo(level).absolutePath())
-        giveTo(level);
+        giveTo(level, m_user);
     return path;
 }
 
 void ChildProgram::handOver(const QString &path) const
 {
-    giveTo(path);
+    giveTo(path, m_user);
     if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
         return;
     QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
-        giveTo(it.next());
+        giveTo(it.next(), m_user);
 }
 
 QString ChildProgram::configuration(const QString &name) const
@@ -188,7 +188,7 @@ void ChildProgram::makeDue(const QString &name) const
     Profile::writeString(file, QStringLiteral("When"), QStringLiteral("AlwaysAt"), dueTime());
     if (Profile::readString(file, QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
         Profile::writeString(file, QStringLiteral("When"), QStringLiteral("LastSuccessful"), dayBefore());
-    giveTo(file);
+    giveTo(file, m_user);
 }
 
 QStringList ChildProgram::prepare(QProcess &process, const QStringList &arguments) const
@@ -215,7 +215,7 @@ QStringList ChildProgram::prepare(QProcess &process, const QStringList &argument
     process.setStandardOutputFile(QProcess::nullDevice());
     QStringList command = QStringList{program()} + arguments;
     if (asOrdinaryUser())
-        command = TestEnvironment::asOrdinaryUser(command);
+        command = TestEnvironment::asOrdinaryUser(command, m_user);
     if (m_fileSizeLimit > 0)
         command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=") + QString::number(m_fileSizeLimit),
                               QStringLiteral("--")} +
@@ -294,7 +294,7 @@ void ChildProgram::setOption(const QString &key, const QString &value) const
         QSettings options(settings, QSettings::IniFormat);
         options.setValue(key, value);
     }
-    giveTo(settings);
+    giveTo(settings, m_user);
 }
 
 void ChildProgram::signal(int number)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/testmain/testenvironment.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/types.h>
+
 // The built program as a child process in a world of its own: its program folder, home,
 // configuration, runtime and temporary folders lie in a folder of their own, which an ordinary
 // user owns when the tests run as root (the child then runs as that user, so that file
@@ -19,7 +23,8 @@
 class ChildProgram
 {
 public:
-    ChildProgram();
+    // `user`: the ordinary user the child runs as when the tests run as root.
+    explicit ChildProgram(uid_t user = TestEnvironment::OrdinaryUserId);
     ~ChildProgram();
     ChildProgram(const ChildProgram &) = delete;
     ChildProgram &operator=(const ChildProgram &) = delete;
@@ -123,6 +128,7 @@ private:
     bool runEndWritten(const QString &name, QString &missing) const;
 
     QTemporaryDir m_world;
+    uid_t m_user;
     QProcess m_process;
     // When the program start() made was started, to the second.
     QDateTime m_started;

@@ -191,8 +191,9 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
             EXPECT_TRUE(logHas(log, "The previous archive is kept as " + dest + "/Same1.zip"))
                 << log.join('\n').toStdString();
         }
-        // The first's own copies: its new archive, and the old one when it set that aside.
-        EXPECT_EQ(first.stored("Same", "Backup", "Copies"), archive + (c.heldAside ? "|1,2" : "|2"));
+        // The first's own copies: its new archive, and the old one, wherever it was kept.
+        EXPECT_EQ(RunFiles::recordedIdentities(first.configuration("Same")),
+                  RunFiles::identitiesOf({dest + "/Same1.zip", dest + "/Same2.zip"}));
         EXPECT_EQ(after.keys(), QStringList({"Same.zip", "Same1.zip", "Same2.zip"})) << shownFolder(dest).toStdString();
         EXPECT_TRUE(hiddenIn(dest).isEmpty()) << shownFolder(dest).toStdString();
     }

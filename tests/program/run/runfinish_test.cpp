@@ -327,9 +327,8 @@ TEST_F(RunFinishTest, OverwriteKeepsTheOldArchiveUntilTheZipSucceeds)
         modProfile::ZVBFile = config; // the end of each run forgets it
         QFile::remove(archive);
         ASSERT_TRUE(QFile::copy(previous, archive));
-        // The configuration's own archive: its record names it, as an earlier version kept it.
-        Profile::deleteKey(config, "Backup", "Written");
-        Profile::writeString(config, "Backup", "Copies", archive + "|");
+        // The configuration's own archive: its record names it.
+        RunFiles::recordOwn(config, archive, {archive});
         NamedControls::clearItems(NamedControls::require(run.window, "lstSource"));
         run.addSource(c.sourceSpec);
         run.setDestination(dest, "Data.zip", 1);

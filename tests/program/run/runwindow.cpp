@@ -1,6 +1,8 @@
 #include "tests/program/run/runwindow.h"
 
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/profile/inifile.h"
+#include "program/run/archiverecord.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/runstate.h"
@@ -70,6 +72,33 @@ QString stored(const QString &file, const QString &section, const QString &key)
                                               file, section, key});
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void recordOwn(const QString &configuration, const QString &archive, const QStringList &paths)
+{
+    Profile::rewrite(configuration, Profile::Missing::Create, [&](IniFile &file) {
+        file.removeKey("Backup", ArchiveRecord::ArchivesKey);
+        return ArchiveRecord::startEmpty(file) && ArchiveRecord::apply(file, {archive, identitiesOf(paths), {}});
+    });
+}
+
+QStringList recordedIdentities(const QString &configuration)
+{
+    QStringList identities;
+    const QString value = Profile::readString(configuration, "Backup", ArchiveRecord::ArchivesKey);
+    for (const QString &entry : value.split(';', Qt::SkipEmptyParts))
+        identities << entry.section('|', 1).split(',', Qt::SkipEmptyParts);
+    identities.sort();
+    return identities;
+}
+
+QStringList identitiesOf(const QStringList &paths)
+{
+    QStringList identities;
+    for (const QString &path : paths)
+        identities << ArchiveRecord::identify(path);
+    identities.sort();
+    return identities;
 }
 
 QStringList archivedNameBytes(const QString &archive)

@@ -30,6 +30,13 @@ QString stored(const QString &file, const QString &section, const QString &key);
 // The names an archive holds, as their bytes in hexadecimal (Python's zipfile reads them:
 // a name without the UTF-8 flag as the archive's bytes), sorted.
 QStringList archivedNameBytes(const QString &archive);
+// Makes the configuration's record own the files at the paths (its only entries), as
+// written under the archive's path.
+void recordOwn(const QString &configuration, const QString &archive, const QStringList &paths);
+// The identities the configuration's record holds, sorted.
+QStringList recordedIdentities(const QString &configuration);
+// The identities of the files at the paths, sorted.
+QStringList identitiesOf(const QStringList &paths);
 } // namespace RunFiles
 
 // Drives of a test: mounts given by hand; a path on none of them lies on an unknown drive.

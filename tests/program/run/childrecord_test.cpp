@@ -1,0 +1,381 @@
+// Scheduled runs of the built program, in child processes, on archive names that other
+// configurations, a clone, another program and the user share: a run takes for its own
+// only the files its configuration's record knows by their size and bytes, wherever they
+// lie under the archive's names, so that "Keep last" deletes nobody else's backup and
+// still prunes its own, and its record survives the program's end at any moment.
+#include "platform/profile/inifile.h"
+#include "program/run/archivename.h"
+#include "program/store/configurationclone.h"
+#include "tests/program/run/childprogram.h"
+#include "tests/program/run/runwindow.h"
+#include "tests/testmain/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include <sys/stat.h>
+
+namespace {
+
+using ChildOutput::folderFiles;
+using ChildOutput::shownFolder;
+
+// System calls that give a file its name.
+const QString RecordRenames = "rename,renameat,renameat2,link,linkat";
+const QString NotOwnLine = "is not one this backup wrote";
+
+// Starts the program, waits until every configuration named has run once, and stops it.
+bool recordRunOnce(ChildProgram &child, const QStringList &names)
+{
+    child.injectFaults({});
+    for (const QString &name : names)
+        child.makeDue(name);
+    if (!child.start())
+        return false;
+    const bool ran = ChildProgram::waitFor(
+        [&] {
+            return std::all_of(names.cbegin(), names.cend(), [&](const QString &name) {
+                return child.stored(name, "Backup", "Status") != ChildOutput::NeverRun;
+            });
+        },
+        TestEnvironment::HangGuardMilliseconds);
+    return child.runToEnd(names.last(), TestEnvironment::HangGuardMilliseconds) && ran;
+}
+
+// The backups in a folder, by the text of the one file each holds (which names the run
+// that made it), each with its file's name.
+QMap<QString, QString> recordBackups(const QString &folder)
+{
+    QMap<QString, QString> backups;
+    for (const QString &name : folderFiles(folder)) {
+        QProcess unzip;
+        unzip.start("unzip", {"-p", folder + '/' + name});
+        unzip.waitForFinished(30000);
+        backups.insert(QString::fromUtf8(unzip.readAllStandardOutput()), name);
+    }
+    return backups;
+}
+
+// The identities of the files of a folder whose text starts with the prefix.
+QStringList backupIdentities(const QString &folder, const QString &prefix)
+{
+    QStringList paths;
+    const QMap<QString, QString> backups = recordBackups(folder);
+    for (auto backup = backups.cbegin(); backup != backups.cend(); ++backup) {
+        if (backup.key().startsWith(prefix))
+            paths << folder + '/' + backup.value();
+    }
+    return RunFiles::identitiesOf(paths);
+}
+
+class ChildRecordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = child.unusable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+
+    // Writes the text of the configuration's next backup into its source, and runs it.
+    static bool runWith(ChildProgram &world, const QString &name, const QString &source, const QString &text)
+    {
+        RunFiles::write(source + "/file.txt", text.toUtf8());
+        world.handOver(source);
+        return recordRunOnce(world, {name}) && world.stored(name, "Backup", "Status") == "OK";
+    }
+
+    ChildProgram child;
+};
+
+// Two configurations on one archive name, Data.zip, in one folder, each keeping its last
+// two copies, run in turn ten times: each finds its own backups by what they hold
+// wherever the other moved them, prunes only those, and so holds exactly its newest
+// three; its record holds those and nothing of the other's.
+TEST_F(ChildRecordTest, TwoConfigurationsOnOneNameEachKeepTheirOwnLastCopies)
+{
+    const QMap<QString, QString> sources{{"A", child.folder("a")}, {"B", child.folder("b")}};
+    const QString dest = child.folder("dest");
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source)
+        child.writeScheduled(source.key(), {source.value()}, dest, "Data.zip", 0, 2);
+    for (int round = 1; round <= 5; ++round) {
+        for (const QString name : {"A", "B"}) {
+            ASSERT_TRUE(runWith(child, name, sources.value(name), name + ' ' + QString::number(round)))
+                << child.applicationLog().join('\n').toStdString();
+        }
+    }
+    EXPECT_EQ(recordBackups(dest).keys(), QStringList({"A 3", "A 4", "A 5", "B 3", "B 4", "B 5"}))
+        << shownFolder(dest).toStdString();
+    EXPECT_EQ(folderFiles(dest).size(), 6) << shownFolder(dest).toStdString();
+    for (const QString name : {"A", "B"})
+        EXPECT_EQ(RunFiles::recordedIdentities(child.configuration(name)), backupIdentities(dest, name + ' ')) << name.toStdString();
+}
+
+// A clone of a configuration that has run three times (Keep last 2) shares its archive's
+// name; its first run takes none of the original's backups for its own: all three are
+// there afterwards, and each record holds only its own backups.
+TEST_F(ChildRecordTest, ACloneOwnsNoneOfTheOriginalsBackups)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Orig", {source}, dest, "Data.zip", 0, 2);
+    for (int generation = 1; generation <= 3; ++generation)
+        ASSERT_TRUE(runWith(child, "Orig", source, "Orig " + QString::number(generation)));
+    ASSERT_TRUE(QFile::copy(child.configuration("Orig"), child.configuration("Clone")));
+    ConfigurationClone::Settle(child.configuration("Clone"), "Orig", "Clone");
+    child.handOver(child.configuration("Clone"));
+
+    ASSERT_TRUE(runWith(child, "Clone", source, "Clone 1")) << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(recordBackups(dest).keys(), QStringList({"Clone 1", "Orig 1", "Orig 2", "Orig 3"}))
+        << shownFolder(dest).toStdString();
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Orig")), backupIdentities(dest, "Orig "));
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Clone")), backupIdentities(dest, "Clone "));
+}
+
+// Copies the configuration made, changed afterwards: one the user added a note to with
+// zip is no longer its own and is kept, byte for byte; one another program renamed is
+// still its own and is pruned by "Keep last 1" in its turn.
+TEST_F(ChildRecordTest, ACopyTheUserChangedIsKeptARenamedOneIsStillOwn)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 0);
+    for (int generation = 1; generation <= 3; ++generation)
+        ASSERT_TRUE(runWith(child, "Data", source, "generation " + QString::number(generation)));
+    ASSERT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip"}));
+    QProcess zip;
+    zip.setStandardInputFile(QProcess::nullDevice());
+    zip.start("sh", {"-c", "echo 'a note of the user' | zip -q -z \"$1\"", "sh", dest + "/Data1.zip"});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    const QByteArray noted = RunFiles::read(dest + "/Data1.zip");
+    ASSERT_TRUE(QFile::rename(dest + "/Data2.zip", dest + "/Data7.zip"));
+    Profile::writeString(child.configuration("Data"), "Destination", "KeepLast", "1");
+    child.handOver(child.configuration("Data"));
+
+    ASSERT_TRUE(runWith(child, "Data", source, "generation 4"));
+    EXPECT_EQ(RunFiles::read(dest + "/Data1.zip"), noted);
+    const QMap<QString, QString> backups = recordBackups(dest);
+    EXPECT_EQ(backups.keys(), QStringList({"generation 1", "generation 3", "generation 4"}))
+        << shownFolder(dest).toStdString();
+    EXPECT_EQ(backups.value("generation 1"), "Data1.zip");
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old copy " + dest + "/Data7.zip")) << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::linesWith(log, "Deleted the old copy " + dest + "/Data1.zip"), 0);
+}
+
+// The destination folder, or the archive's name, changed for a run and changed back: the
+// run back in the old place finds its own archive and copies again, and "Keep last 1"
+// prunes there as before.
+TEST_F(ChildRecordTest, BackInTheOldPlaceARunFindsItsOwnArchives)
+{
+    struct Case
+    {
+        const char *name;
+        const char *key;
+    };
+    for (const Case &c : {Case{"destination changed and back", "BaseDir"}, Case{"name changed and back", "FileName"}}) {
+        SCOPED_TRACE(c.name);
+        ChildProgram world;
+        const QString source = world.folder("source");
+        const QString dest = world.folder("dest");
+        world.writeScheduled("Data", {source}, dest, "Data.zip", 0, 1);
+        for (int generation = 1; generation <= 2; ++generation)
+            ASSERT_TRUE(runWith(world, "Data", source, "generation " + QString::number(generation)));
+        const QString key = QLatin1String(c.key);
+        const QString before = Profile::readString(world.configuration("Data"), "Destination", key);
+        Profile::writeString(world.configuration("Data"), "Destination", key,
+                             key == "BaseDir" ? world.folder("elsewhere") : QString("Other.zip"));
+        ASSERT_TRUE(runWith(world, "Data", source, "generation 3"));
+        Profile::writeString(world.configuration("Data"), "Destination", key, before);
+        ASSERT_TRUE(runWith(world, "Data", source, "generation 4"));
+
+        const QMap<QString, QString> backups = recordBackups(dest);
+        QStringList here = backups.keys();
+        here.removeAll("generation 3");
+        EXPECT_EQ(here, QStringList({"generation 2", "generation 4"})) << shownFolder(dest).toStdString();
+        EXPECT_EQ(backups.value("generation 4"), "Data.zip");
+        const QStringList log = world.applicationLog();
+        EXPECT_EQ(ChildOutput::linesWith(log, NotOwnLine), 0) << log.join('\n').toStdString();
+        EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old copy " + dest + "/Data1.zip")) << log.join('\n').toStdString();
+    }
+}
+
+// The program is ended at once (kill -9) right after the save that records its run's
+// result, held there by the next thing the run does: its journal's removal. The result
+// and the record are in that one save: the next start puts right what the journal says,
+// and the next run still knows its own archive, keeps it as its copy and prunes the
+// oldest one as "Keep last 1" asks.
+TEST_F(ChildRecordTest, AProgramEndedRightAfterItsResultStillKnowsItsArchive)
+{
+    if (const QString why = ChildProgram::cannotInjectFaults(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    const QString journal = child.configuration("Data") + ".run";
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 1);
+    ASSERT_TRUE(runWith(child, "Data", source, "generation 1"));
+    const QString lastSuccess = child.stored("Data", "When", "LastSuccessfulUTC");
+
+    RunFiles::write(source + "/file.txt", "generation 2");
+    child.handOver(source);
+    child.makeDue("Data");
+    child.injectFaults({"-P", journal, "-e", "trace=unlink,unlinkat", "-e", "inject=unlink,unlinkat:signal=KILL"});
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, TestEnvironment::HangGuardMilliseconds));
+    child.kill();
+    child.injectFaults({});
+    // Ended with its result, last success and record saved, its journal still there.
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+    ASSERT_NE(child.stored("Data", "When", "LastSuccessfulUTC"), lastSuccess);
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")), backupIdentities(dest, "generation "));
+
+    RunFiles::write(source + "/file.txt", "generation 3");
+    child.handOver(source);
+    const qsizetype completed = ChildOutput::linesWith(child.applicationLog(), ChildOutput::Completed);
+    child.makeDue("Data");
+    ASSERT_TRUE(child.start());
+    // The start puts the earlier run right (and records its result again) before this run.
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] { return ChildOutput::linesWith(child.applicationLog(), ChildOutput::Completed) > completed; },
+        TestEnvironment::HangGuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+    const QMap<QString, QString> backups = recordBackups(dest);
+    EXPECT_EQ(backups.keys(), QStringList({"generation 2", "generation 3"})) << shownFolder(dest).toStdString();
+    EXPECT_EQ(backups.value("generation 3"), "Data.zip");
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, "was cut short after its new archive took its place")) << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::linesWith(log, NotOwnLine), 0) << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")), backupIdentities(dest, "generation "));
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+// Two programs with a configuration each on one archive name: the first run of the one
+// (B) gives way to the other's (A) archive that took the name while it ran, and keeps its
+// own as a copy. Then A, B, B, B with "Keep last 2": B never takes A's archive for its
+// own, and every backup A made is there.
+TEST_F(ChildRecordTest, ARaceLoserNeverTakesTheWinnersArchiveForItsOwn)
+{
+    if (const QString why = ChildProgram::cannotInjectFaults(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ChildProgram other;
+    const QString dest = child.folder("shared");
+    const QString archive = dest + "/Data.zip";
+    const QString sourceA = child.folder("a");
+    const QString sourceB = other.folder("b");
+    child.writeScheduled("A", {sourceA}, dest, "Data.zip", 0, 2);
+    other.writeScheduled("B", {sourceB}, dest, "Data.zip", 0, 2);
+
+    // B is held once its finished archive has its pending name, while A runs whole.
+    RunFiles::write(sourceB + "/file.txt", "B 1");
+    other.handOver(sourceB);
+    other.makeDue("B");
+    const QString pending = ArchiveName::pendingName(archive, ArchiveName::runMark(other.configuration("B")));
+    other.injectFaults({"-P", pending, "-e", "trace=" + RecordRenames, "-e",
+                        "inject=" + RecordRenames + ":signal=STOP:when=1"});
+    ASSERT_TRUE(other.start());
+    struct Resume
+    {
+        ChildProgram &child;
+        ~Resume() { child.signal(SIGCONT); }
+    } resume{other};
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(pending) && other.running(); },
+                                      TestEnvironment::HangGuardMilliseconds))
+        << shownFolder(dest).toStdString();
+    ASSERT_TRUE(runWith(child, "A", sourceA, "A 1"));
+    // Let go; a later call of the same kind on another thread may hold it again, and is
+    // let go too.
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            other.signal(SIGCONT);
+            return other.stored("B", "Backup", "Status") != ChildOutput::NeverRun;
+        },
+        TestEnvironment::HangGuardMilliseconds));
+    ASSERT_TRUE(other.runToEnd("B", TestEnvironment::HangGuardMilliseconds));
+    ASSERT_EQ(other.stored("B", "Backup", "Status"), "OK");
+    ASSERT_EQ(recordBackups(dest), (QMap<QString, QString>{{"A 1", "Data.zip"}, {"B 1", "Data1.zip"}}));
+
+    ASSERT_TRUE(runWith(child, "A", sourceA, "A 2"));
+    for (int round = 2; round <= 4; ++round)
+        ASSERT_TRUE(runWith(other, "B", sourceB, "B " + QString::number(round)));
+    EXPECT_EQ(recordBackups(dest).keys(), QStringList({"A 1", "A 2", "B 2", "B 3", "B 4"}))
+        << shownFolder(dest).toStdString();
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("A")), backupIdentities(dest, "A "));
+    EXPECT_EQ(RunFiles::recordedIdentities(other.configuration("B")), backupIdentities(dest, "B "));
+}
+
+// Two users, each with a configuration of their own, write Data.zip into one folder
+// everybody may write (with the sticky bit), both runs under way at once. Whichever
+// finishes second finds the other user's archive under the name, which it may neither
+// open nor move: it keeps its own finished archive under the next free numbered copy,
+// says where, and succeeds. Both finished archives are there, whatever the order.
+TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "two users need the tests to run as root";
+    if (const QString why = ChildProgram::cannotInjectFaults(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    constexpr uid_t SecondUser = 65533;
+    for (const bool firstHeld : {true, false}) {
+        SCOPED_TRACE(firstHeld ? "the first user's run finishes second" : "the second user's run finishes second");
+        ChildProgram first;
+        ChildProgram second(SecondUser);
+        const QString shared = first.folder("shared");
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QMap<ChildProgram *, QString> sources{{&first, first.folder("mine")}, {&second, second.folder("mine")}};
+        for (ChildProgram *user : {&first, &second}) {
+            const QString text = user == &first ? "first user" : "second user";
+            RunFiles::write(sources.value(user) + "/file.txt", text.toUtf8());
+            user->handOver(sources.value(user));
+            user->writeScheduled("Data", {sources.value(user)}, shared, "Data.zip", 0, 2);
+        }
+        ChildProgram &held = firstHeld ? first : second;
+        ChildProgram &whole = firstHeld ? second : first;
+
+        const QString pending = ArchiveName::pendingName(shared + "/Data.zip", ArchiveName::runMark(held.configuration("Data")));
+        held.injectFaults({"-P", pending, "-e", "trace=" + RecordRenames, "-e",
+                           "inject=" + RecordRenames + ":signal=STOP:when=1"});
+        ASSERT_TRUE(held.start());
+        struct Resume
+        {
+            ChildProgram &child;
+            ~Resume() { child.signal(SIGCONT); }
+        } resume{held};
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(pending) && held.running(); },
+                                          TestEnvironment::HangGuardMilliseconds))
+            << shownFolder(shared).toStdString();
+        ASSERT_TRUE(recordRunOnce(whole, {"Data"}));
+        ASSERT_EQ(whole.stored("Data", "Backup", "Status"), "OK");
+        ASSERT_TRUE(ChildProgram::waitFor(
+            [&] {
+                held.signal(SIGCONT);
+                return held.stored("Data", "Backup", "Status") != ChildOutput::NeverRun;
+            },
+            TestEnvironment::HangGuardMilliseconds));
+        ASSERT_TRUE(held.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+        const QString heldText = firstHeld ? "first user" : "second user";
+        const QString wholeText = firstHeld ? "second user" : "first user";
+        EXPECT_EQ(recordBackups(shared), (QMap<QString, QString>{{wholeText, "Data.zip"}, {heldText, "Data1.zip"}}))
+            << shownFolder(shared).toStdString();
+        const QStringList log = held.applicationLog();
+        EXPECT_EQ(held.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_TRUE(ChildOutput::logHas(log, "this backup's archive is kept as " + shared + "/Data1.zip"))
+            << log.join('\n').toStdString();
+        EXPECT_EQ(RunFiles::recordedIdentities(held.configuration("Data")),
+                  RunFiles::identitiesOf({shared + "/Data1.zip"}));
+    }
+}
+
+} // namespace
