@@ -206,7 +206,7 @@ TEST(ChildConfigurationSave, AFailedSaveSaysWhy)
         }
         return false;
     };
-    ASSERT_TRUE(ChildProgram::waitFor(editing, 30000)) << "Properties did not open the configuration";
+    ASSERT_TRUE(ChildProgram::waitFor(editing, ChildProgram::GuardMilliseconds)) << "Properties did not open the configuration";
     ASSERT_TRUE(hand.clickButton("Save"));
     const QString reason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
     const bool told = hand.waitForText("The configuration was not saved.");
