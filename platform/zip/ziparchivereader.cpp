@@ -748,6 +748,10 @@ int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const ch
     // sizes its data check by, if any.
     if (m_direct && m_direct->takes(index))
         return m_direct->read(index, sink);
+    // An entry of another method whose record is in doubt: read by the figures its data
+    // check by.
+    if (m_direct && m_direct->recordInDoubt(index))
+        return m_direct->readByHeader(index, sink);
     if (const int warning = placeWarning(index))
         return warning;
     if (m_set && !m_set->reachable(index)) // on a piece that is missing or cut short

@@ -1,0 +1,221 @@
+// Archives cut or damaged where they end or where a record lies: every entry the damage
+// leaves whole comes back, whatever its method, and never an entry of a zip the archive
+// merely holds.
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "tests/testmain/testenvironment.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// The files below `root` with their bytes, as the restore wrote them.
+QMap<QString, QByteArray> restoredFiles(const QString &root)
+{
+    return QDir(root).exists() ? filesOf(root) : QMap<QString, QByteArray>();
+}
+
+QString pythonScript(const QString &body)
+{
+    return QStringLiteral("import sys, os, io, zipfile, struct\n") + body;
+}
+
+// The places of the archive's local headers in file order, and where its central
+// directory starts: each entry ends where the next header (or the directory) starts.
+QList<qsizetype> entryEnds(const QString &archive)
+{
+    const ZipTestTools::Run listed = run(TestEnvironment::python(),
+                           {QStringLiteral("-c"),
+                            pythonScript(QStringLiteral("z = zipfile.ZipFile(sys.argv[1])\n"
+                                                        "starts = sorted(i.header_offset for i in z.infolist())\n"
+                                                        "print(' '.join(str(s) for s in starts[1:] + [z.start_dir]))\n")),
+                            archive});
+    QList<qsizetype> ends;
+    for (const QString &word : listed.output.trimmed().split(u' ', Qt::SkipEmptyParts))
+        ends << word.toLongLong();
+    return ends;
+}
+
+class ZipWholeEntriesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ZipWholeEntriesTest, AStoredZipInsideABackupIsNeverTakenForTheBackup)
+{
+    // The backup holds a.txt, inner.zip (stored, as zip files are) and z.txt; the inner
+    // zip's 36 entries must never be restored in their place.
+    const QString sound = path(QStringLiteral("backup.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          pythonScript(QStringLiteral(
+                              "inner = io.BytesIO()\n"
+                              "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    for i in range(36):\n"
+                              "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    z.writestr('a.txt', 'first file\\n' * 50)\n"
+                              "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
+                              "    z.writestr('z.txt', 'last file\\n' * 50)\n")),
+                          sound});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString whole = path(QStringLiteral("whole"));
+    ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
+    const QMap<QString, QByteArray> backup = filesOf(whole);
+    ASSERT_EQ(backup.keys(), (QStringList{"a.txt", "inner.zip", "z.txt"}));
+
+    const QByteArray bytes = readFile(sound);
+    QByteArray flipped = bytes;
+    flipped[bytes.lastIndexOf("PK\x05\x06")] = char(flipped[bytes.lastIndexOf("PK\x05\x06")] ^ 0x01);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"last-100-bytes-lost", bytes.chopped(100)},
+        {"end-signature-flipped", flipped},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+        writeFile(archive, c.bytes);
+        const QString out = path(QString::fromLatin1(c.name));
+        const Outcome restore = extractOf(archive, out);
+        // Read from its local headers: the backup's own files, and the damage said.
+        EXPECT_EQ(restoredFiles(out), backup);
+        EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(restore.warnedNames, QStringList{archive});
+        EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnArchiveCutShort});
+        const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
+        EXPECT_EQ(list.listed, (QStringList{"a.txt", "inner.zip", "z.txt"}));
+        const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    }
+}
+
+TEST_F(ZipWholeEntriesTest, AStreamedArchiveCutWithinAnEntrysEndKeepsEveryEntryWhoseDataAreWhole)
+{
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/a.txt"), sampleText(60, 1));
+    writeFile(root + QStringLiteral("/d/b.bin"), noise(3000, 5)); // stored by Info-ZIP
+    writeFile(root + QStringLiteral("/d/c.txt"), sampleText(80, 2));
+    writeFile(root + QStringLiteral("/e.txt"), sampleText(20, 3));
+    const QMap<QString, QByteArray> tree = filesOf(root);
+
+    // Each writes to a pipe, where no header can be gone back to: every entry's CRC and
+    // sizes follow its data in a descriptor.
+    QStringList writers{QStringLiteral("python"), QStringLiteral("zip")};
+    if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+        writers << QStringLiteral("bsdtar");
+    const QString python = TestEnvironment::python();
+    for (const QString &writer : writers) {
+        SCOPED_TRACE(writer.toStdString());
+        const QString sound = path(writer + QStringLiteral(".zip"));
+        const QString command =
+            writer == QStringLiteral("python")
+                ? QStringLiteral("'%1' -c 'import sys, os, zipfile\n"
+                                 "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+                                 "    for n in (\"a.txt\", \"d/b.bin\", \"d/c.txt\", \"e.txt\"):\n"
+                                 "        z.write(n)\n' | cat > '%2'").arg(python, sound)
+            : writer == QStringLiteral("zip") ? QStringLiteral("zip -q -r - a.txt d e.txt | cat > '%1'").arg(sound)
+                                              : QStringLiteral("bsdtar --format zip -cf - a.txt d e.txt | cat > '%1'").arg(sound);
+        const ZipTestTools::Run made = run(QStringLiteral("sh"), {QStringLiteral("-c"), command}, root);
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const QByteArray bytes = readFile(sound);
+        ASSERT_TRUE(bytes.contains("PK\x07\x08")) << "written with descriptors";
+        const QList<qsizetype> ends = entryEnds(sound);
+        ASSERT_FALSE(ends.isEmpty());
+
+        // Which entries each end closes, from a restore of the whole archive: the files
+        // are taken in archive order.
+        const ZipTestTools::Run order = run(python, {QStringLiteral("-c"),
+                                       pythonScript(QStringLiteral("for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.header_offset):\n"
+                                                                   "    print(i.filename)\n")),
+                                       sound});
+        const QStringList names = order.output.trimmed().split(u'\n');
+        ASSERT_EQ(names.size(), ends.size());
+        for (qsizetype entry = 0; entry < ends.size(); ++entry) {
+            for (qsizetype cut = 1; cut <= 16; ++cut) {
+                SCOPED_TRACE(QStringLiteral("%1 cut %2 bytes before its end").arg(names[entry]).arg(cut).toStdString());
+                const QString archive = path(QStringLiteral("cut.zip"));
+                writeFile(archive, bytes.left(ends[entry] - cut));
+                const QString out = path(QStringLiteral("out-%1-%2-%3").arg(writer).arg(entry).arg(cut));
+                const Outcome restore = extractOf(archive, out);
+                const QMap<QString, QByteArray> restored = restoredFiles(out);
+                // Every entry before the cut one comes back as it was; nothing comes back wrong.
+                for (qsizetype before = 0; before < entry; ++before) {
+                    if (!names[before].endsWith(u'/'))
+                        EXPECT_EQ(restored.value(names[before]), tree.value(names[before])) << names[before].toStdString();
+                }
+                for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+                    EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
+                // A deflated entry whose stream ends before the cut is whole: its CRC,
+                // where the cut left it, checks it.
+                if (writer == QStringLiteral("python"))
+                    EXPECT_TRUE(restored.contains(names[entry]));
+                EXPECT_NE(restore.result, ZipResult::ArchiveUnreadable);
+            }
+        }
+    }
+}
+
+TEST_F(ZipWholeEntriesTest, BZip2AndLzmaEntriesWithADamagedRecordAreReadByTheirLocalHeaders)
+{
+    const QString sound = path(QStringLiteral("methods.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          pythonScript(QStringLiteral(
+                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                              "    z.writestr('a.txt', 'first\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n"
+                              "    z.writestr('b.txt', 'bzip two data\\n' * 300, compress_type=zipfile.ZIP_BZIP2)\n"
+                              "    z.writestr('c.txt', 'lzma data here\\n' * 300, compress_type=zipfile.ZIP_LZMA)\n"
+                              "    z.writestr('d.txt', 'last\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n")),
+                          sound});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString whole = path(QStringLiteral("whole"));
+    ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
+    const QMap<QString, QByteArray> tree = filesOf(whole);
+    ASSERT_EQ(tree.size(), 4);
+
+    const QByteArray bytes = readFile(sound);
+    for (const QByteArray name : {QByteArray("b.txt"), QByteArray("c.txt")}) {
+        // The entry's central record: its CRC at 16, sizes at 20 and 24.
+        const qsizetype record = bytes.indexOf(name, bytes.indexOf("PK\x01\x02")) - 46;
+        ASSERT_GT(record, 0);
+        for (const int field : {16, 20, 24}) {
+            for (const int bit : {0, 9, 17, 30}) {
+                SCOPED_TRACE(QStringLiteral("%1 field %2 bit %3").arg(QString::fromLatin1(name)).arg(field).arg(bit).toStdString());
+                QByteArray damaged = bytes;
+                const qsizetype at = record + field + bit / 8;
+                damaged[at] = char(damaged[at] ^ (1 << (bit % 8)));
+                const QString archive = path(QStringLiteral("damaged.zip"));
+                writeFile(archive, damaged);
+                const QString out = path(QStringLiteral("out-%1-%2-%3").arg(QString::fromLatin1(name)).arg(field).arg(bit));
+                const Outcome restore = extractOf(archive, out);
+                EXPECT_EQ(restoredFiles(out), tree);
+                const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+                for (const Outcome &outcome : {restore, test}) {
+                    // A flip in the size a decoder does not need leaves the entry sound.
+                    if (outcome.warnings.isEmpty())
+                        continue;
+                    EXPECT_EQ(outcome.warnedNames, QStringList{QString::fromLatin1(name)});
+                    EXPECT_EQ(outcome.warnings, QList<int>{ZipResult::WarnRecordWrong});
+                    EXPECT_EQ(outcome.result, ZipResult::CompletedWithWarnings);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
