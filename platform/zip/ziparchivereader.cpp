@@ -23,6 +23,8 @@
 #include <utility>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -743,6 +745,40 @@ int ZipArchiveReader::placeWarning(quint64 index) const
 }
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
+{
+    if (!isLink(index))
+        return readData(index, sink);
+    qint64 length = 0;
+    bool nul = false;
+    bool stopped = false;
+    const int warning = readData(index, [&](const char *data, qint64 size) {
+        length += size;
+        nul = nul || std::memchr(data, 0, size_t(size)) != nullptr;
+        if (length >= PATH_MAX || nul)
+            return false; // judged below
+        stopped = !sink(data, size);
+        return !stopped;
+    });
+    if (ZipResult::isError(warning) || stopped)
+        return warning;
+    return length == 0 || length >= PATH_MAX || nul ? int(ZipResult::WarnDataError) : warning;
+}
+
+bool ZipArchiveReader::isLink(quint64 index) const
+{
+    if (!m_directory || index >= m_directory->places.size()) {
+        const ZipEntryInfo info = centralEntry(index);
+        return info.isSymLink() && !info.isDirectory();
+    }
+    const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+    const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
+    quint32 mode = 0;
+    entryAttributes(quint8(header[5]), qFromLittleEndian<quint32>(header + 38), place.size, mode);
+    const bool folderName = place.nameLength > 0 && header[CentralHeaderSize + place.nameLength - 1] == '/';
+    return S_ISLNK(mode) && !folderName;
+}
+
+int ZipArchiveReader::readData(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
     // An entry the direct reader takes whose place shows it damaged is read there by
     // sizes its data check by, if any.

@@ -86,6 +86,8 @@ QString resultText(int code)
     case ArchiveFolderIsForeignLink:
         return QStringLiteral("A folder on the archive's path is a symbolic link in a folder others can write; "
                               "it was not followed.");
+    case NoFileRestoredPassword:
+        return QStringLiteral("no file could be restored: the password is missing or wrong.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:

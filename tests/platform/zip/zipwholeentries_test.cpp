@@ -7,6 +7,8 @@
 #include "ziptesttools.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -216,6 +218,71 @@ TEST_F(ZipWholeEntriesTest, BZip2AndLzmaEntriesWithADamagedRecordAreReadByTheirL
             }
         }
     }
+}
+
+TEST_F(ZipWholeEntriesTest, TestAndRestoreGiveALinkOneVerdict)
+{
+    // A file whose mode bit turned it into a link (its text no link target can be), a
+    // target holding a NUL, an empty one; and a sound link beside them.
+    const QString archive = path(QStringLiteral("links.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                       {QStringLiteral("-c"),
+                                        pythonScript(QStringLiteral(
+                                            "def link(z, name, target):\n"
+                                            "    i = zipfile.ZipInfo(name)\n"
+                                            "    i.create_system = 3\n"
+                                            "    i.external_attr = 0o120777 << 16\n"
+                                            "    z.writestr(i, target)\n"
+                                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                            "    z.writestr('plain.txt', 'plain\\n')\n"
+                                            "    link(z, 'sound', b'plain.txt')\n"
+                                            "    link(z, 'flipped.txt', b'a line of a text file\\n' * 300)\n"
+                                            "    link(z, 'nul', b'plain.txt\\0../../outside')\n"
+                                            "    link(z, 'empty', b'')\n")),
+                                        archive});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString out = path(QStringLiteral("out"));
+    const Outcome restore = extractOf(archive, out);
+    const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+    const QStringList damaged{"flipped.txt", "nul", "empty"};
+    for (const Outcome &outcome : {restore, test}) {
+        EXPECT_EQ(outcome.result, ZipResult::CompletedWithErrors);
+        QStringList warned = outcome.warnedNames;
+        warned.sort();
+        QStringList expected = damaged;
+        expected.sort();
+        EXPECT_EQ(warned, expected);
+        EXPECT_EQ(outcome.warnings, (QList<int>{ZipResult::WarnDataError, ZipResult::WarnDataError, ZipResult::WarnDataError}));
+    }
+    EXPECT_EQ(QFile::symLinkTarget(out + QStringLiteral("/sound")), out + QStringLiteral("/plain.txt"));
+    for (const QString &name : damaged)
+        EXPECT_FALSE(QFileInfo(out + u'/' + name).isSymLink()) << name.toStdString();
+}
+
+TEST_F(ZipWholeEntriesTest, ARestoreThatAWrongPasswordKeepsFromEveryFileFailsAndMakesNoFolder)
+{
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/deep/er/secret.txt"), sampleText(30, 4));
+    writeFile(root + QStringLiteral("/top.txt"), sampleText(10, 5));
+    const QString archive = path(QStringLiteral("secret.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"), QStringLiteral("right"), archive, QStringLiteral(".")}, root).exitCode, 0);
+    for (const QString &password : {QStringLiteral("wrong"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        const QString out = path(QStringLiteral("out") + password);
+        const Outcome restore = extractOf(archive, out, password);
+        EXPECT_EQ(restore.result, ZipResult::NoFileRestoredPassword);
+        EXPECT_EQ(ZipEngine::CodeText(0, restore.result), QStringLiteral("no file could be restored: the password is missing or wrong."));
+        EXPECT_FALSE(QFileInfo::exists(out)) << "no folder made";
+    }
+    // Into a folder that is there, the folder stays, and nothing is made in it.
+    const QString there = path(QStringLiteral("there"));
+    ASSERT_TRUE(QDir().mkpath(there));
+    EXPECT_EQ(extractOf(archive, there, QStringLiteral("wrong")).result, ZipResult::NoFileRestoredPassword);
+    EXPECT_TRUE(QDir(there).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    // The right one restores everything.
+    const QString right = path(QStringLiteral("right"));
+    EXPECT_EQ(extractOf(archive, right, QStringLiteral("right")).result, ZipResult::Success);
+    EXPECT_EQ(filesOf(right), filesOf(root));
 }
 
 } // namespace
