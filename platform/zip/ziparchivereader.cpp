@@ -314,6 +314,10 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     } else if (const QStringList pieces = ZipSplitSet::piecesBefore(path); !pieces.isEmpty() && !holdsEndRecords(path)) {
         // A split set whose last piece is lost: what its other pieces hold.
         source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(pieces); }, result);
+    } else if (const QStringList before = ZipSplitSet::piecesBeforeLast(path); !before.isEmpty() && !holdsEndRecords(path)) {
+        // Its last piece there without end records (cut short or empty): read as lost,
+        // with what it still holds.
+        source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(before); }, result);
     } else {
         result = findEnd(path, requestDisk, end, last);
         if (result != ZipResult::Success)

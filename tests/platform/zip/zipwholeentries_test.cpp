@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace ZipTestTools;
 
 namespace {
@@ -283,6 +285,67 @@ TEST_F(ZipWholeEntriesTest, ARestoreThatAWrongPasswordKeepsFromEveryFileFailsAnd
     const QString right = path(QStringLiteral("right"));
     EXPECT_EQ(extractOf(archive, right, QStringLiteral("right")).result, ZipResult::Success);
     EXPECT_EQ(filesOf(right), filesOf(root));
+}
+
+TEST_F(ZipWholeEntriesTest, ASplitSetWhoseLastPieceIsCutOrEmptyKeepsWhatItsOtherPiecesHold)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 36; ++i)
+        writeFile(root + QStringLiteral("/f%1.bin").arg(i, 2, 10, QLatin1Char('0')), noise(6000, quint32(i + 1)));
+    const QMap<QString, QByteArray> tree = filesOf(root);
+    const QString made = path(QStringLiteral("made"));
+    ASSERT_TRUE(QDir().mkpath(made));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("64k"),
+                                          made + QStringLiteral("/set.zip"), QStringLiteral(".")}, root).exitCode, 0);
+    const QStringList pieces = QDir(made).entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(pieces.size(), 3) << pieces.join(u' ').toStdString();
+    const QByteArray last = readFile(made + QStringLiteral("/set.zip"));
+
+    // What the other pieces give back when the last one is gone: the least the
+    // damaged last piece may give.
+    const auto setWith = [&](const QString &name, const std::optional<QByteArray> &lastBytes) {
+        const QString folder = path(name);
+        for (const QString &piece : pieces) {
+            if (piece != QStringLiteral("set.zip"))
+                writeFile(folder + u'/' + piece, readFile(made + u'/' + piece));
+        }
+        if (lastBytes)
+            writeFile(folder + QStringLiteral("/set.zip"), *lastBytes);
+        return folder;
+    };
+    const QString lost = setWith(QStringLiteral("lost"), std::nullopt);
+    const QString lostOut = path(QStringLiteral("lost-out"));
+    extractOf(lost + QStringLiteral("/set.z01"), lostOut);
+    const QMap<QString, QByteArray> fromOthers = restoredFiles(lostOut);
+    ASSERT_GE(fromOthers.size(), 30);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut-in-half", last.left(last.size() / 2)},
+        {"empty", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = setWith(QString::fromLatin1(c.name), c.bytes);
+        for (const QString &opened : {QStringLiteral("set.zip"), QStringLiteral("set.z01")}) {
+            SCOPED_TRACE(opened.toStdString());
+            const QString out = path(QStringLiteral("%1-%2-out").arg(QString::fromLatin1(c.name), opened));
+            const Outcome restore = extractOf(folder + u'/' + opened, out);
+            EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+            // The piece is named for what it is.
+            ASSERT_FALSE(restore.warnedNames.isEmpty());
+            EXPECT_EQ(restore.warnedNames.first(), folder + QStringLiteral("/set.zip"));
+            EXPECT_EQ(restore.warnings.first(), ZipResult::WarnPieceDamaged);
+            const QMap<QString, QByteArray> restored = restoredFiles(out);
+            for (auto it = fromOthers.cbegin(); it != fromOthers.cend(); ++it)
+                EXPECT_EQ(restored.value(it.key()), it.value()) << it.key().toStdString();
+            for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+                EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
+        }
+    }
 }
 
 } // namespace
