@@ -797,7 +797,7 @@ int ZipArchiveReader::readData(quint64 index, const std::function<bool(const cha
     if (m_set && !m_set->reachable(index)) // on a piece that is missing or cut short
         return m_set->cutShort(index)        ? ZipResult::WarnEntryCutShort
                : m_set->onMissingDisk(index) ? ZipResult::WarnEntryOnMissingDisk
-                                             : ZipResult::WarnDataError;
+                                             : ZipResult::WarnEntryOnLostPiece;
     if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderHoldsName(index)))
         return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();

@@ -32,6 +32,7 @@ bool isError(int warning)
     case WarnEntryEndUnknown:
     case WarnDiskNotInserted:
     case WarnEntryOnMissingDisk:
+    case WarnEntryOnLostPiece:
         return true;
     default:
         return false;
@@ -169,6 +170,8 @@ QString warningText(int code)
         return QStringLiteral("This disk of the set was not inserted; the files that lie on it were not read.");
     case WarnEntryOnMissingDisk:
         return QStringLiteral("The file lies on a disk of the set that was not inserted; it was not read.");
+    case WarnEntryOnLostPiece:
+        return QStringLiteral("The file lies on a piece of the set that is missing, empty or cut short; it was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

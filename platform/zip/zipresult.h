@@ -75,6 +75,7 @@ enum Warning : int {
     WarnRecordWrong = 38,
     WarnDiskNotInserted = 40, // a disk of a set was asked for and not inserted
     WarnEntryOnMissingDisk = 41, // the entry lies on such a disk
+    WarnEntryOnLostPiece = 42, // the entry starts on a piece of a set that is missing, empty or cut short
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

@@ -346,6 +346,15 @@ TEST_F(ZipWholeEntriesTest, ASplitSetWhoseLastPieceIsCutOrEmptyKeepsWhatItsOther
                 EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
         }
     }
+
+    // A piece in the middle lost: the entries that start on it are named as lying there.
+    const QString middle = setWith(QStringLiteral("middle"), last);
+    ASSERT_TRUE(QFile::remove(middle + QStringLiteral("/set.z02")));
+    const Outcome restore = extractOf(middle + QStringLiteral("/set.zip"), path(QStringLiteral("middle-out")));
+    ASSERT_FALSE(restore.warnedNames.isEmpty());
+    EXPECT_EQ(restore.warnedNames.first(), middle + QStringLiteral("/set.z02"));
+    EXPECT_TRUE(restore.warnings.contains(ZipResult::WarnEntryOnLostPiece));
+    EXPECT_FALSE(restore.warnings.contains(ZipResult::WarnDataError));
 }
 
 } // namespace
