@@ -23,6 +23,8 @@
 #include <utility>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,6 +314,10 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     } else if (const QStringList pieces = ZipSplitSet::piecesBefore(path); !pieces.isEmpty() && !holdsEndRecords(path)) {
         // A split set whose last piece is lost: what its other pieces hold.
         source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(pieces); }, result);
+    } else if (const QStringList before = ZipSplitSet::piecesBeforeLast(path); !before.isEmpty() && !holdsEndRecords(path)) {
+        // Its last piece there without end records (cut short or empty): read as lost,
+        // with what it still holds.
+        source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(before); }, result);
     } else {
         result = findEnd(path, requestDisk, end, last);
         if (result != ZipResult::Success)
@@ -744,16 +750,54 @@ int ZipArchiveReader::placeWarning(quint64 index) const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    if (!isLink(index))
+        return readData(index, sink);
+    qint64 length = 0;
+    bool nul = false;
+    bool stopped = false;
+    const int warning = readData(index, [&](const char *data, qint64 size) {
+        length += size;
+        nul = nul || std::memchr(data, 0, size_t(size)) != nullptr;
+        if (length >= PATH_MAX || nul)
+            return false; // judged below
+        stopped = !sink(data, size);
+        return !stopped;
+    });
+    if (ZipResult::isError(warning) || stopped)
+        return warning;
+    return length == 0 || length >= PATH_MAX || nul ? int(ZipResult::WarnDataError) : warning;
+}
+
+bool ZipArchiveReader::isLink(quint64 index) const
+{
+    if (!m_directory || index >= m_directory->places.size()) {
+        const ZipEntryInfo info = centralEntry(index);
+        return info.isSymLink() && !info.isDirectory();
+    }
+    const ZipDirectReader::Place &place = m_directory->places[size_t(index)];
+    const char *header = m_directory->bytes.constData() + place.nameAt - CentralHeaderSize;
+    quint32 mode = 0;
+    entryAttributes(quint8(header[5]), qFromLittleEndian<quint32>(header + 38), place.size, mode);
+    const bool folderName = place.nameLength > 0 && header[CentralHeaderSize + place.nameLength - 1] == '/';
+    return S_ISLNK(mode) && !folderName;
+}
+
+int ZipArchiveReader::readData(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
+{
     // An entry the direct reader takes whose place shows it damaged is read there by
     // sizes its data check by, if any.
     if (m_direct && m_direct->takes(index))
         return m_direct->read(index, sink);
+    // An entry of another method whose record is in doubt: read by the figures its data
+    // check by.
+    if (m_direct && m_direct->recordInDoubt(index))
+        return m_direct->readByHeader(index, sink);
     if (const int warning = placeWarning(index))
         return warning;
     if (m_set && !m_set->reachable(index)) // on a piece that is missing or cut short
         return m_set->cutShort(index)        ? ZipResult::WarnEntryCutShort
                : m_set->onMissingDisk(index) ? ZipResult::WarnEntryOnMissingDisk
-                                             : ZipResult::WarnDataError;
+                                             : ZipResult::WarnEntryOnLostPiece;
     if ((m_checkHeaders && m_direct && !m_direct->headerSound(index)) || (m_checkSetHeaders && !setHeaderHoldsName(index)))
         return ZipResult::WarnDataError;
     zip_t *const archive = this->archive();

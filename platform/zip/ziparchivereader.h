@@ -113,6 +113,8 @@ public:
     // reading by returning false); a ZipResult warning, or 0 when the data and their
     // CRC are sound (or the sink stopped). A warning that is no error
     // (WarnRecordWrong) comes with data that are whole and sound all the same.
+    // A link's target is its data: one that is empty, as long as a path may be or holds a
+    // NUL is damaged (WarnDataError), for every reader alike.
     int readEntry(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
     // Why the entry is refused for where it lies, as readEntry() refuses it: its data
     // overlap an earlier entry's (a zip bomb: WarnOverlapping), or its recorded size
@@ -159,6 +161,10 @@ private:
     bool directoryName(quint64 index, QString &name, QByteArray *native) const;
     // The bytes of the entry's name where libzip does not read them as stored; else empty.
     QByteArray storedName(quint64 index) const;
+    // The entry's data, as readEntry() reads them without judging a link's target.
+    int readData(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
+    // Whether the entry is a symbolic link (not a folder), as ZipEntryInfo tells.
+    bool isLink(quint64 index) const;
     // Whether the local header of an entry of the set holds the name its central record holds.
     bool setHeaderHoldsName(quint64 index) const;
 

@@ -164,6 +164,28 @@ bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
             return true;
         }
     }
+    // A descriptor the end of the file cuts short ends its entry at the cut: whole where
+    // its data tell their size (stored, or a deflate stream that ends) and what the
+    // descriptor keeps of its CRC and compressed size agrees.
+    const qsizetype skip = signature ? 4 : 0;
+    if (end + quint64(skip) + (entry.zip64Sizes ? 20 : 12) > fileSize) {
+        Reader d(after.constData() + skip, after.size() - skip);
+        const quint32 crc = d.u32();
+        const bool keepsCrc = d.ok();
+        const quint64 compressedSize = entry.zip64Sizes ? d.u64() : d.u32();
+        const bool keepsSize = d.ok();
+        if (inflated && (!keepsCrc || crc == stream.crc) && (!keepsSize || compressedSize == entry.compressedSize)) {
+            entry.crc = stream.crc;
+            entry.size = stream.size;
+        } else if (entry.method == MethodStored && !(entry.flags & FlagEncrypted) && keepsSize && compressedSize == entry.compressedSize) {
+            entry.crc = crc;
+            entry.size = entry.compressedSize;
+        } else {
+            return false;
+        }
+        end = fileSize;
+        return true;
+    }
     // A descriptor damaged after a deflate stream that ends: the entry is whole where the
     // CRC the descriptor holds (after its signature or in its place) is its data's.
     const auto crcAt = [&after](qsizetype at) { return Reader(after.constData() + at, after.size() - at).u32(); };
@@ -210,6 +232,20 @@ namespace ZipCutArchive {
 bool startsWithEntry(QIODevice &file)
 {
     return firstHeader(file) >= 0;
+}
+
+bool withinEntryData(QIODevice &file, quint64 at)
+{
+    const qint64 first = firstHeader(file);
+    if (first < 0 || quint64(first) >= at)
+        return false;
+    EntryRecord entry;
+    quint64 end = 0;
+    for (quint64 header = quint64(first); header < at && readEntry(file, header, entry, end); header = end) {
+        if (end > at)
+            return true;
+    }
+    return false;
 }
 
 Found scan(QIODevice &file)

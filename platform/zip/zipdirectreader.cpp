@@ -4,6 +4,7 @@
 #include "platform/zip/zipinflater.h"
 #include "platform/zip/zipoverlap.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipstreamdecoder.h"
 
 #include <QFile>
 
@@ -42,6 +43,14 @@ quint16 u16At(const char *p)
 quint32 u32At(const char *p)
 {
     return quint32(u16At(p)) | quint32(u16At(p + 2)) << 16;
+}
+
+// Whether the entry's data are decoded here by a stream decoder of their method (not
+// encrypted, neither stored nor deflated: those are read by their own paths).
+bool decodedHere(const ZipDirectReader::Place &place)
+{
+    return !(place.flags & FlagEncrypted) && place.method != MethodStored && place.method != MethodDeflated
+        && ZipStreamDecoder::supports(place.method);
 }
 
 // All `size` bytes at `offset` of the file.
@@ -305,6 +314,8 @@ int ZipDirectReader::readBy(const Place &place, const Sink &sink)
 {
     if (place.method == MethodStored)
         return readStored(place, sink);
+    if (place.method != MethodDeflated)
+        return readDecoded(place, sink);
     if (place.size <= WholeInflate && place.compressedSize <= Block)
         return inflateWhole(place, sink);
     return inflateStream(place, sink);
@@ -357,9 +368,10 @@ int ZipDirectReader::readInDoubt(quint64 index, const Sink &sink)
     DataPlace local;
     const bool figures = localHeaderPlace(header, local) && !(local.flags & FlagEncrypted);
     const Sink check = [](const char *, qint64) { return true; };
-    const int byRecord = place.direct && !place.damaged && fitsBefore(place.compressedSize, m_dataEnd) ? readBy(place, check)
-                         : place.direct                                                               ? int(ZipResult::WarnDataError)
-                                                                                                      : int(ZipResult::WarnUnsupported);
+    const bool decodable = place.direct || decodedHere(place);
+    const int byRecord = decodable && !place.damaged && fitsBefore(place.compressedSize, m_dataEnd) ? readBy(place, check)
+                         : decodable                                                               ? int(ZipResult::WarnDataError)
+                                                                                                   : int(ZipResult::WarnUnsupported);
     if (byRecord == 0)
         return readBy(place, sink);
     // No further than the next entry's header: no byte is read for two entries.
@@ -371,7 +383,7 @@ int ZipDirectReader::readInDoubt(quint64 index, const Sink &sink)
         own.compressedSize = local.compressedSize;
         own.size = local.size;
     }
-    const bool readable = own.method == MethodStored || own.method == MethodDeflated;
+    const bool readable = own.method == MethodStored || own.method == MethodDeflated || decodedHere(own);
     const bool differ = own.method != place.method || own.crc != place.crc || own.compressedSize != place.compressedSize
         || own.size != place.size;
     if (readable && differ && fitsBefore(own.compressedSize, limit) && readBy(own, check) == 0) {
@@ -390,6 +402,16 @@ int ZipDirectReader::readByHeader(quint64 index, const Sink &sink)
 {
     return index < m_directory->places.size() && !m_directory->places[size_t(index)].overlaps ? readInDoubt(index, sink)
                                                                                               : int(ZipResult::WarnUnsupported);
+}
+
+bool ZipDirectReader::recordInDoubt(quint64 index)
+{
+    if (index >= m_directory->places.size())
+        return false;
+    const Place &place = m_directory->places[size_t(index)];
+    if (place.direct || place.overlaps || !decodedHere(place) || !loadHeader(index))
+        return false;
+    return place.damaged || !fitsBefore(place.compressedSize, m_dataEnd) || !figuresAgree(place);
 }
 
 bool ZipDirectReader::streamEnd(const Place &place, quint64 limit, quint64 most, Place &found)
@@ -497,4 +519,28 @@ int ZipDirectReader::inflateStream(const Place &place, const Sink &sink)
     if (crc != place.crc)
         return ZipResult::WarnCrcError;
     return produced == place.size ? 0 : int(ZipResult::WarnDataError);
+}
+
+int ZipDirectReader::readDecoded(const Place &place, const Sink &sink)
+{
+    const std::unique_ptr<ZipStreamDecoder> decoder = ZipStreamDecoder::create(place.method, place.size);
+    if (!decoder)
+        return ZipResult::WarnUnsupported;
+    ZipEntryOutput out(place.size, sink);
+    bool stopped = false;
+    for (quint64 done = 0; done < place.compressedSize && !decoder->ended();) {
+        const quint64 size = std::min(place.compressedSize - done, Block);
+        const char *data = bytes(m_dataStart + done, size);
+        if (!data)
+            return ZipResult::WarnDataError;
+        done += size;
+        const bool fed = decoder->feed(data, qint64(size), out.sink(), stopped);
+        if (out.overlong())
+            return ZipResult::WarnDataError;
+        if (!fed)
+            return stopped ? 0 : int(ZipResult::WarnDataError);
+    }
+    if (!out.whole() || !decoder->ended())
+        return ZipResult::WarnDataError;
+    return out.crc() == place.crc ? 0 : int(ZipResult::WarnCrcError);
 }

@@ -96,9 +96,14 @@ public:
     // entry is read by the local header's method, CRC and sizes, or as far as its
     // deflate stream goes by itself, where its data check by those (WarnRecordWrong).
     int read(quint64 index, const Sink &sink);
-    // An entry whose record names a method not read here, read so by its local header's
-    // figures where those name one that is; else WarnUnsupported.
+    // An entry whose record names a method not read here, or whose record is in doubt,
+    // read by its local header's figures where its data check by them; else
+    // WarnUnsupported.
     int readByHeader(quint64 index, const Sink &sink);
+    // Whether an entry read elsewhere (not encrypted, of a method decoded here) has a
+    // record in doubt: its sizes run over another entry's header, or its method, CRC or
+    // sizes differ from its local header's. readByHeader() then reads it.
+    bool recordInDoubt(quint64 index);
 
 private:
     // Reads the entry's local header, with as much of its data as a block holds.
@@ -121,6 +126,8 @@ private:
     int readStored(const Place &place, const Sink &sink);
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);
+    // Data of the other methods a stream decoder reads (BZip2, LZMA, XZ).
+    int readDecoded(const Place &place, const Sink &sink);
 
     // Whether the whole local header holds the name its central record holds.
     bool headerHoldsName(const Place &place, const char *header);

@@ -1,6 +1,7 @@
 #include "platform/zip/zipformat.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/zip/zipcutarchive.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -618,7 +619,11 @@ EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, bo
             || (end.shift != 0 && startsWith(file, 0, LocalHeaderSignature));
         return hidesEntries ? EndFit::Damaged : EndFit::Empty;
     }
-    return startsWith(file, qint64(end.directoryOffset), CentralHeaderSignature) ? EndFit::Sound : EndFit::Damaged;
+    if (!startsWith(file, qint64(end.directoryOffset), CentralHeaderSignature))
+        return EndFit::Damaged;
+    // The end records of a zip stored in an entry of the archive (whose own end is lost)
+    // are not the archive's.
+    return end.shift != 0 && ZipCutArchive::withinEntryData(file, end.shift) ? EndFit::None : EndFit::Sound;
 }
 
 } // namespace

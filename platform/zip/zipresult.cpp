@@ -32,6 +32,7 @@ bool isError(int warning)
     case WarnEntryEndUnknown:
     case WarnDiskNotInserted:
     case WarnEntryOnMissingDisk:
+    case WarnEntryOnLostPiece:
         return true;
     default:
         return false;
@@ -86,6 +87,8 @@ QString resultText(int code)
     case ArchiveFolderIsForeignLink:
         return QStringLiteral("A folder on the archive's path is a symbolic link in a folder others can write; "
                               "it was not followed.");
+    case NoFileRestoredPassword:
+        return QStringLiteral("no file could be restored: the password is missing or wrong.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:
@@ -167,6 +170,8 @@ QString warningText(int code)
         return QStringLiteral("This disk of the set was not inserted; the files that lie on it were not read.");
     case WarnEntryOnMissingDisk:
         return QStringLiteral("The file lies on a disk of the set that was not inserted; it was not read.");
+    case WarnEntryOnLostPiece:
+        return QStringLiteral("The file lies on a piece of the set that is missing, empty or cut short; it was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -34,6 +34,7 @@ enum Code : int {
     ArchiveIsNotRegular = 516, // a named pipe or a device in such a folder, which is not opened
     ArchiveIsForeignFile = 517, // another user's file in such a folder, which is not opened
     ArchiveFolderIsForeignLink = 518, // a link on the archive's path below such a folder
+    NoFileRestoredPassword = 519, // a restore that wrote no file, its files refused for the password
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -74,6 +75,7 @@ enum Warning : int {
     WarnRecordWrong = 38,
     WarnDiskNotInserted = 40, // a disk of a set was asked for and not inserted
     WarnEntryOnMissingDisk = 41, // the entry lies on such a disk
+    WarnEntryOnLostPiece = 42, // the entry starts on a piece of a set that is missing, empty or cut short
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

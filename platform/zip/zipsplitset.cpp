@@ -266,6 +266,16 @@ QStringList ZipSplitSet::piecesBefore(const QString &piece)
     return numberedFiles(match.captured(1), match.capturedLength(2));
 }
 
+QStringList ZipSplitSet::piecesBeforeLast(const QString &last)
+{
+    const QString suffix = QFileInfo(last).suffix();
+    if (suffix.compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0)
+        return {};
+    const QStringList pieces = numberedFiles(last.left(last.size() - suffix.size()) + (suffix.front().isUpper() ? u'Z' : u'z'), 2);
+    // A set spanned on one disk names its later parts so too, after its first NAME.zip.
+    return !pieces.isEmpty() && QFileInfo(pieces.first()).isFile() ? pieces : QStringList();
+}
+
 void ZipSplitSet::takeNumberedPieces(const QStringList &files)
 {
     m_names = files;
@@ -313,7 +323,10 @@ int ZipSplitSet::gatherPieces(const QStringList &pieces)
 {
     takeNumberedPieces(pieces);
     const QString first = pieces.first();
-    m_names.append(first.left(first.lastIndexOf(u'.')) + QStringLiteral(".zip"));
+    const QString last = splitSetFileBeside(first.left(first.lastIndexOf(u'.')) + QStringLiteral(".zip"));
+    m_names.append(last);
+    if (const QFileInfo info(last); info.isFile())
+        m_pieces.append({last, 0, info.size()});
     noteDamage(int(pieces.size()), ZipResult::WarnPieceDamaged);
     return gatherScanned();
 }

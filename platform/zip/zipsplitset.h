@@ -54,6 +54,9 @@ public:
     // of, up to the last that lies there, when its last piece NAME.zip does not lie
     // beside them; else empty.
     static QStringList piecesBefore(const QString &piece);
+    // The pieces NAME.z01, NAME.z02, ... beside `last` (NAME.zip), up to the last that
+    // lies there; empty when `last` is not so named or the first piece does not lie there.
+    static QStringList piecesBeforeLast(const QString &last);
     // Whether `path` is named as such a volume.
     static bool isVolumeName(const QString &path);
     // Whether `path` lies on a removable disk, where a set may be spanned disk by disk.
@@ -64,8 +67,9 @@ public:
     // short or missing, named) the entries are found by their local headers as far as
     // they are whole. A ZipResult code.
     int gatherVolumes(const QStringList &volumes);
-    // Reads `pieces` (from piecesBefore), the last piece named as missing, as an archive
-    // cut short. A ZipResult code.
+    // Reads `pieces` (from piecesBefore or piecesBeforeLast), the last piece named as
+    // missing, empty or cut short, as an archive cut short (with what the last piece
+    // holds, where it lies there without its end records). A ZipResult code.
     int gatherPieces(const QStringList &pieces);
     // `first` is the name the set was opened by, `last` its last piece, whose end
     // records `end` holds (the same file for a split set or one spanned over removable

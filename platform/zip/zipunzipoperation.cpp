@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -150,6 +151,7 @@ int ZipUnzipOperation::run()
         return finish(opened);
     m_folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
     const QString &folder = m_folder;
+    const bool folderThere = QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         return finish(ZipResult::CannotCreateFolder);
 
@@ -163,6 +165,7 @@ int ZipUnzipOperation::run()
     // A handler that answers for each entry in turn leaves nothing to do side by side.
     ZipEntryWorkers workers(m_pump, m_abort, m_perFileEvents && m_askBeforeEach ? 1 : m_threads);
     const quint64 bytes = m_counts.bytesTotal;
+    std::vector<QByteArray> madeFolders;
     m_pump.run([&] {
         m_folders.assign(size_t(taken.size()), NoFolder);
         m_order = std::make_unique<ZipExtractOrder>(QFile::encodeName(folder).size());
@@ -183,8 +186,22 @@ int ZipUnzipOperation::run()
         for (const auto &walk : walks)
             for (const QByteArrayView path : walk->made())
                 made.insert(path);
+        for (const QByteArrayView path : made)
+            madeFolders.push_back(path.toByteArray());
         applyFolderMetadata(reader, taken, made);
     });
+    // A restore whose every file the password kept back failed: the folders it made for
+    // them go again (only those it made, and only while empty), deepest first.
+    if (!m_abort && m_filesRestored == 0 && m_passwordRefused > 0) {
+        std::stable_sort(madeFolders.begin(), madeFolders.end(), [](const QByteArray &a, const QByteArray &b) {
+            return a.count('/') > b.count('/');
+        });
+        for (const QByteArray &path : madeFolders)
+            ::rmdir(path.constData());
+        if (!folderThere)
+            ::rmdir(QFile::encodeName(folder).constData());
+        return finish(ZipResult::NoFileRestoredPassword);
+    }
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
 
@@ -279,7 +296,11 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         return;
     if (!ZipResult::isError(warning) && entry.isDirectory() && native == planned.native)
         m_folders[size_t(slot)] = FolderMade;
-    workers.post(slot, [this, entry, warning] { entryDone(entry, warning, entry.size); });
+    workers.post(slot, [this, entry, warning] {
+        m_filesRestored += !entry.isDirectory() && !ZipResult::isError(warning) ? 1 : 0;
+        m_passwordRefused += warning == ZipResult::WarnWrongPassword ? 1 : 0;
+        entryDone(entry, warning, entry.size);
+    });
 }
 
 void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
@@ -515,14 +536,13 @@ int ZipUnzipOperation::extractFile(const ZipArchiveReader &reader, ZipEntryWorke
 int ZipUnzipOperation::extractLink(const ZipArchiveReader &reader, quint64 index, int folder, const QByteArray &name)
 {
     QByteArray target;
+    // The reader refuses a target no link can hold (empty, too long, with a NUL).
     const int warning = reader.readEntry(index, [&](const char *data, qint64 size) {
         target.append(data, size);
-        return !m_abort && target.size() < PATH_MAX;
+        return !m_abort;
     });
     if (ZipResult::isError(warning) || m_abort)
         return warning;
-    if (target.size() >= PATH_MAX)
-        return ZipResult::WarnDataError; // no link target is that long
     // Made under a name of our own beside the destination, which it replaces in one
     // rename (a link already there included: nothing is written through it); a link
     // that cannot be made leaves what was there.

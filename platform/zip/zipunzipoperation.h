@@ -95,4 +95,7 @@ private:
     const int m_threads;
     const int m_creationMask; // the process's umask, -1 when unknown
     QString m_folder; // the extraction folder, absolute and clean
+    // Files (not folders) restored, and entries refused for the password.
+    qsizetype m_filesRestored = 0;
+    qsizetype m_passwordRefused = 0;
 };

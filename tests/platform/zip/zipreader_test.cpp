@@ -599,7 +599,7 @@ TEST_F(ZipReaderTest, LinkEntriesReplaceFilesOnlyWhenTheLinkIsMade)
     writeFile(folder + QStringLiteral("/kept.txt"), "kept");
     writeFile(folder + QStringLiteral("/replaced.txt"), "replaced");
     const QVector<Crafted> entries = {
-        {"kept.txt", "", 0120777}, // no link can point nowhere
+        {"kept.txt", "", 0120777}, // no link can point nowhere: damaged
         {"replaced.txt", "elsewhere.txt", 0120777},
     };
     const QString archive = path(QStringLiteral("links.zip"));
@@ -612,7 +612,7 @@ TEST_F(ZipReaderTest, LinkEntriesReplaceFilesOnlyWhenTheLinkIsMade)
     QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &name, int warning) { warnings.insert(name, warning); });
     engine.StartUnzip();
 
-    EXPECT_EQ(warnings, (QMap<QString, int>{{QStringLiteral("kept.txt"), ZipResult::WarnCannotWriteFile}}));
+    EXPECT_EQ(warnings, (QMap<QString, int>{{QStringLiteral("kept.txt"), ZipResult::WarnDataError}}));
     EXPECT_EQ(readFile(folder + QStringLiteral("/kept.txt")), QByteArray("kept"));
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/replaced.txt")).symLinkTarget(), folder + QStringLiteral("/elsewhere.txt"));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
@@ -1084,9 +1084,9 @@ TEST_F(ZipReaderTest, PasswordsOfBothCiphers)
         engine.setArchivePassword(QStringLiteral("guess"));
         QList<int> warnings;
         QObject::connect(&engine, &ZipEngine::Warning, [&](const QString &, int warning) { warnings << warning; });
-        EXPECT_EQ(engine.StartUnzip(), ZipResult::CompletedWithErrors);
+        EXPECT_EQ(engine.StartUnzip(), ZipResult::NoFileRestoredPassword);
         EXPECT_EQ(warnings, QList<int>{ZipResult::WarnWrongPassword});
-        EXPECT_TRUE(entriesUnder(wrong).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(wrong));
 
         engine.setArchivePassword(QStringLiteral("s3cret"));
         const QString right = path(QStringLiteral("right"));

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Restores of archives damaged where a reader most easily takes the wrong turn, per
+writer, ours against unzip's and 7-Zip's, as a table.
+
+  inner-cut100   a backup of a.txt, inner.zip (stored, 36 entries) and z.txt whose last
+                 100 bytes are lost: the inner zip's end record is the last in the file
+  inner-flip     the same backup, one bit of its end record's signature flipped
+  stream-cut     an archive written to a pipe (descriptors after every entry's data),
+                 cut 1 to 16 bytes before each entry's end
+  split-half     a split set (zip -s 64k) whose last piece is cut in half
+  split-empty    the same set, its last piece empty
+  record-flip    one bit (0, 9, 17, 30) flipped in the central CRC, compressed size and
+                 size of a BZip2 and an LZMA entry
+  links          a link whose target holds a NUL, a file whose mode turned it into a
+                 link, an empty link: the sound files are those beside them
+
+"sound" counts the files a reader wrote byte for byte as the intact archive holds them
+(for the inner zip cases: the backup's three files); "wrong" the files a reader wrote
+that the archive does not hold so (the inner zip's entries included).
+
+Usage: kinds.py ZIPBENCH [--before ZIPBENCH] [--work DIR]   (stdlib only; needs zip,
+unzip, 7z; bsdtar where installed)
+"""
+import argparse
+import io
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+LIMIT = 60
+
+
+def restore(reader, archive, out):
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    if reader == 'unzip':
+        command = ['unzip', '-o', '-qq', archive, '-d', out]
+    elif reader == '7z':
+        command = ['7z', 'x', '-y', '-o' + out, archive]
+    else:
+        command = [reader, 'extract', archive, out]
+    try:
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        return {}
+    found = {}
+    for folder, _, names in os.walk(out):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            with open(path, 'rb') as f:
+                found[os.path.relpath(path, out)] = f.read()
+    return found
+
+
+def files_of(root):
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, 'rb') as f:
+                found[os.path.relpath(path, root)] = f.read()
+    return found
+
+
+def sh(command, cwd=None):
+    return subprocess.run(command, cwd=cwd, shell=isinstance(command, str), capture_output=True)
+
+
+def stream_tree(root):
+    rand = random.Random(3)
+    os.makedirs(os.path.join(root, 'd'))
+    with open(os.path.join(root, 'a.txt'), 'w') as f:
+        f.write('alpha line\n' * 300)
+    with open(os.path.join(root, 'd/b.bin'), 'wb') as f:
+        f.write(bytes(rand.getrandbits(8) for _ in range(3000)))
+    with open(os.path.join(root, 'd/c.txt'), 'w') as f:
+        f.write(' '.join(str(rand.random()) for _ in range(500)))
+    with open(os.path.join(root, 'e.txt'), 'w') as f:
+        f.write('tail file\n' * 40)
+    return files_of(root)
+
+
+def cases(work):
+    """(writer, kind, archive bytes or a folder's files, the file to open, sound files)."""
+    found = []
+    # A backup that holds a zip, stored.
+    inner = io.BytesIO()
+    with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:
+        for i in range(36):
+            z.writestr('in%02d.txt' % i, ('inner file %d\n' % i) * 20)
+    backup_files = {'a.txt': b'first file\n' * 50, 'inner.zip': inner.getvalue(), 'z.txt': b'last file\n' * 50}
+    backup_tree = os.path.join(work, 'backup-tree')
+    os.makedirs(backup_tree)
+    for name, data in backup_files.items():
+        with open(os.path.join(backup_tree, name), 'wb') as f:
+            f.write(data)
+    backups = {}
+    python = io.BytesIO()
+    with zipfile.ZipFile(python, 'w', zipfile.ZIP_DEFLATED) as z:
+        for name, data in backup_files.items():
+            z.writestr(zipfile.ZipInfo(name), data,
+                       compress_type=zipfile.ZIP_STORED if name.endswith('.zip') else zipfile.ZIP_DEFLATED)
+    backups['python'] = python.getvalue()
+    sh(['zip', '-q', os.path.join(work, 'backup-zip.zip'), 'a.txt', 'inner.zip', 'z.txt'], cwd=backup_tree)
+    backups['zip'] = open(os.path.join(work, 'backup-zip.zip'), 'rb').read()
+    for writer, data in backups.items():
+        found.append((writer, 'inner-cut100', data[:-100], backup_files))
+        flipped = bytearray(data)
+        flipped[data.rfind(b'PK\x05\x06')] ^= 1
+        found.append((writer, 'inner-flip', bytes(flipped), backup_files))
+
+    # Streamed archives.
+    tree = os.path.join(work, 'stream-tree')
+    stream_files = stream_tree(tree)
+    names = ['a.txt', 'd/b.bin', 'd/c.txt', 'e.txt']
+    writers = {
+        'python': "'%s' -c 'import sys, zipfile\n"
+                  "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+                  "    [z.write(n) for n in %s]\n' | cat" % (sys.executable, str(names).replace("'", '"')),
+        'zip': 'zip -q -r - a.txt d e.txt | cat',
+    }
+    if shutil.which('bsdtar'):
+        writers['bsdtar'] = 'bsdtar --format zip -cf - a.txt d e.txt | cat'
+    for writer, command in writers.items():
+        data = sh(command, cwd=tree).stdout
+        z = zipfile.ZipFile(io.BytesIO(data))
+        starts = sorted(i.header_offset for i in z.infolist())
+        for end in starts[1:] + [z.start_dir]:
+            for cut in range(1, 17):
+                found.append((writer, 'stream-cut', data[:end - cut], stream_files))
+
+    # A split set.
+    split_tree = os.path.join(work, 'split-tree')
+    os.makedirs(split_tree)
+    rand = random.Random(9)
+    for i in range(36):
+        with open(os.path.join(split_tree, 'f%02d.bin' % i), 'wb') as f:
+            f.write(bytes(rand.getrandbits(8) for _ in range(6000)))
+    split_dir = os.path.join(work, 'split')
+    os.makedirs(split_dir)
+    sh(['zip', '-q', '-r', '-s', '64k', os.path.join(split_dir, 'set.zip'), '.'], cwd=split_tree)
+    pieces = {name: open(os.path.join(split_dir, name), 'rb').read() for name in os.listdir(split_dir)}
+    for kind, last in (('split-half', pieces['set.zip'][:len(pieces['set.zip']) // 2]), ('split-empty', b'')):
+        found.append(('zip', kind, dict(pieces, **{'set.zip': last}), files_of(split_tree)))
+
+    # BZip2 and LZMA entries, their records damaged.
+    method_files = {'a.txt': b'first\n' * 100, 'b.txt': b'bzip two data\n' * 300,
+                    'c.txt': b'lzma data here\n' * 300, 'd.txt': b'last\n' * 100}
+    methods = io.BytesIO()
+    with zipfile.ZipFile(methods, 'w') as z:
+        for name, method in (('a.txt', zipfile.ZIP_DEFLATED), ('b.txt', zipfile.ZIP_BZIP2),
+                             ('c.txt', zipfile.ZIP_LZMA), ('d.txt', zipfile.ZIP_DEFLATED)):
+            z.writestr(name, method_files[name], compress_type=method)
+    data = methods.getvalue()
+    directory = data.find(b'PK\x01\x02')
+    for name in (b'b.txt', b'c.txt'):
+        record = data.find(name, directory) - 46
+        for field in (16, 20, 24):
+            for bit in (0, 9, 17, 30):
+                damaged = bytearray(data)
+                damaged[record + field + bit // 8] ^= 1 << (bit % 8)
+                found.append(('python', 'record-flip', bytes(damaged), method_files))
+
+    # Links no link can be.
+    links = io.BytesIO()
+    with zipfile.ZipFile(links, 'w') as z:
+        z.writestr('plain.txt', 'plain\n')
+        for name, target in (('nul', b'plain.txt\0../../outside'), ('flipped.txt', b'a line of text\n' * 300),
+                             ('empty', b'')):
+            info = zipfile.ZipInfo(name)
+            info.create_system = 3
+            info.external_attr = 0o120777 << 16
+            z.writestr(info, target)
+    found.append(('python', 'links', links.getvalue(), {'plain.txt': b'plain\n'}))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('zipbench')
+    parser.add_argument('--before')
+    parser.add_argument('--work')
+    args = parser.parse_args()
+    work = args.work or tempfile.mkdtemp(prefix='kinds-')
+    os.makedirs(work, exist_ok=True)
+    readers = [('unzip', 'unzip'), ('7z', '7z')]
+    if args.before:
+        readers.append(('before', os.path.abspath(args.before)))
+    readers.append(('ours', os.path.abspath(args.zipbench)))
+    rows = {}
+    for number, (writer, kind, content, files) in enumerate(cases(work)):
+        own = os.path.join(work, 'case-%d' % number)
+        os.makedirs(own)
+        if isinstance(content, dict):
+            for name, data in content.items():
+                with open(os.path.join(own, name), 'wb') as f:
+                    f.write(data)
+            archive = os.path.join(own, 'set.zip')
+        else:
+            archive = os.path.join(own, 'damaged.zip')
+            with open(archive, 'wb') as f:
+                f.write(content)
+        row = rows.setdefault((writer, kind), {'cases': 0, 'files': 0, 'wrong': {n: 0 for n, _ in readers},
+                                               'sound': {n: 0 for n, _ in readers}})
+        row['cases'] += 1
+        row['files'] += len(files)
+        for name, reader in readers:
+            got = restore(reader, archive, os.path.join(own, 'out-' + name))
+            row['sound'][name] += sum(1 for f, data in files.items() if got.get(f) == data)
+            row['wrong'][name] += sum(1 for f, data in got.items() if files.get(f) != data)
+        shutil.rmtree(own, ignore_errors=True)
+    names = [n for n, _ in readers]
+    header = ['writer', 'kind', 'cases', 'files'] + ['sound: ' + n for n in names] + ['wrong: ' + n for n in names]
+    print('| ' + ' | '.join(header) + ' |')
+    print('|' + '---|' * len(header))
+    for (writer, kind), row in rows.items():
+        print('| ' + ' | '.join([writer, kind, str(row['cases']), str(row['files'])]
+                                + [str(row['sound'][n]) for n in names] + [str(row['wrong'][n]) for n in names]) + ' |')
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

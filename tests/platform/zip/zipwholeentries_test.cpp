@@ -1,0 +1,360 @@
+// Archives cut or damaged where they end or where a record lies: every entry the damage
+// leaves whole comes back, whatever its method, and never an entry of a zip the archive
+// merely holds.
+#include "platform/zip/zipengine.h"
+#include "platform/zip/zipresult.h"
+#include "tests/testmain/testenvironment.h"
+#include "ziptesttools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace ZipTestTools;
+
+namespace {
+
+// The files below `root` with their bytes, as the restore wrote them.
+QMap<QString, QByteArray> restoredFiles(const QString &root)
+{
+    return QDir(root).exists() ? filesOf(root) : QMap<QString, QByteArray>();
+}
+
+QString pythonScript(const QString &body)
+{
+    return QStringLiteral("import sys, os, io, zipfile, struct\n") + body;
+}
+
+// The places of the archive's local headers in file order, and where its central
+// directory starts: each entry ends where the next header (or the directory) starts.
+QList<qsizetype> entryEnds(const QString &archive)
+{
+    const ZipTestTools::Run listed = run(TestEnvironment::python(),
+                           {QStringLiteral("-c"),
+                            pythonScript(QStringLiteral("z = zipfile.ZipFile(sys.argv[1])\n"
+                                                        "starts = sorted(i.header_offset for i in z.infolist())\n"
+                                                        "print(' '.join(str(s) for s in starts[1:] + [z.start_dir]))\n")),
+                            archive});
+    QList<qsizetype> ends;
+    for (const QString &word : listed.output.trimmed().split(u' ', Qt::SkipEmptyParts))
+        ends << word.toLongLong();
+    return ends;
+}
+
+class ZipWholeEntriesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ZipWholeEntriesTest, AStoredZipInsideABackupIsNeverTakenForTheBackup)
+{
+    // The backup holds a.txt, inner.zip (stored, as zip files are) and z.txt; the inner
+    // zip's 36 entries must never be restored in their place.
+    const QString sound = path(QStringLiteral("backup.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          pythonScript(QStringLiteral(
+                              "inner = io.BytesIO()\n"
+                              "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    for i in range(36):\n"
+                              "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    z.writestr('a.txt', 'first file\\n' * 50)\n"
+                              "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
+                              "    z.writestr('z.txt', 'last file\\n' * 50)\n")),
+                          sound});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString whole = path(QStringLiteral("whole"));
+    ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
+    const QMap<QString, QByteArray> backup = filesOf(whole);
+    ASSERT_EQ(backup.keys(), (QStringList{"a.txt", "inner.zip", "z.txt"}));
+
+    const QByteArray bytes = readFile(sound);
+    QByteArray flipped = bytes;
+    flipped[bytes.lastIndexOf("PK\x05\x06")] = char(flipped[bytes.lastIndexOf("PK\x05\x06")] ^ 0x01);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"last-100-bytes-lost", bytes.chopped(100)},
+        {"end-signature-flipped", flipped},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+        writeFile(archive, c.bytes);
+        const QString out = path(QString::fromLatin1(c.name));
+        const Outcome restore = extractOf(archive, out);
+        // Read from its local headers: the backup's own files, and the damage said.
+        EXPECT_EQ(restoredFiles(out), backup);
+        EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(restore.warnedNames, QStringList{archive});
+        EXPECT_EQ(restore.warnings, QList<int>{ZipResult::WarnArchiveCutShort});
+        const Outcome list = operate(archive, [](ZipEngine &e) { return e.ListArchive(); });
+        EXPECT_EQ(list.listed, (QStringList{"a.txt", "inner.zip", "z.txt"}));
+        const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    }
+}
+
+TEST_F(ZipWholeEntriesTest, AStreamedArchiveCutWithinAnEntrysEndKeepsEveryEntryWhoseDataAreWhole)
+{
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/a.txt"), sampleText(60, 1));
+    writeFile(root + QStringLiteral("/d/b.bin"), noise(3000, 5)); // stored by Info-ZIP
+    writeFile(root + QStringLiteral("/d/c.txt"), sampleText(80, 2));
+    writeFile(root + QStringLiteral("/e.txt"), sampleText(20, 3));
+    const QMap<QString, QByteArray> tree = filesOf(root);
+
+    // Each writes to a pipe, where no header can be gone back to: every entry's CRC and
+    // sizes follow its data in a descriptor.
+    QStringList writers{QStringLiteral("python"), QStringLiteral("zip")};
+    if (!QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+        writers << QStringLiteral("bsdtar");
+    const QString python = TestEnvironment::python();
+    for (const QString &writer : writers) {
+        SCOPED_TRACE(writer.toStdString());
+        const QString sound = path(writer + QStringLiteral(".zip"));
+        const QString command =
+            writer == QStringLiteral("python")
+                ? QStringLiteral("'%1' -c 'import sys, os, zipfile\n"
+                                 "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_DEFLATED) as z:\n"
+                                 "    for n in (\"a.txt\", \"d/b.bin\", \"d/c.txt\", \"e.txt\"):\n"
+                                 "        z.write(n)\n' | cat > '%2'").arg(python, sound)
+            : writer == QStringLiteral("zip") ? QStringLiteral("zip -q -r - a.txt d e.txt | cat > '%1'").arg(sound)
+                                              : QStringLiteral("bsdtar --format zip -cf - a.txt d e.txt | cat > '%1'").arg(sound);
+        const ZipTestTools::Run made = run(QStringLiteral("sh"), {QStringLiteral("-c"), command}, root);
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const QByteArray bytes = readFile(sound);
+        ASSERT_TRUE(bytes.contains("PK\x07\x08")) << "written with descriptors";
+        const QList<qsizetype> ends = entryEnds(sound);
+        ASSERT_FALSE(ends.isEmpty());
+
+        // Which entries each end closes, from a restore of the whole archive: the files
+        // are taken in archive order.
+        const ZipTestTools::Run order = run(python, {QStringLiteral("-c"),
+                                       pythonScript(QStringLiteral("for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.header_offset):\n"
+                                                                   "    print(i.filename)\n")),
+                                       sound});
+        const QStringList names = order.output.trimmed().split(u'\n');
+        ASSERT_EQ(names.size(), ends.size());
+        for (qsizetype entry = 0; entry < ends.size(); ++entry) {
+            for (qsizetype cut = 1; cut <= 16; ++cut) {
+                SCOPED_TRACE(QStringLiteral("%1 cut %2 bytes before its end").arg(names[entry]).arg(cut).toStdString());
+                const QString archive = path(QStringLiteral("cut.zip"));
+                writeFile(archive, bytes.left(ends[entry] - cut));
+                const QString out = path(QStringLiteral("out-%1-%2-%3").arg(writer).arg(entry).arg(cut));
+                const Outcome restore = extractOf(archive, out);
+                const QMap<QString, QByteArray> restored = restoredFiles(out);
+                // Every entry before the cut one comes back as it was; nothing comes back wrong.
+                for (qsizetype before = 0; before < entry; ++before) {
+                    if (!names[before].endsWith(u'/'))
+                        EXPECT_EQ(restored.value(names[before]), tree.value(names[before])) << names[before].toStdString();
+                }
+                for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+                    EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
+                // A deflated entry whose stream ends before the cut is whole: its CRC,
+                // where the cut left it, checks it.
+                if (writer == QStringLiteral("python"))
+                    EXPECT_TRUE(restored.contains(names[entry]));
+                EXPECT_NE(restore.result, ZipResult::ArchiveUnreadable);
+            }
+        }
+    }
+}
+
+TEST_F(ZipWholeEntriesTest, BZip2AndLzmaEntriesWithADamagedRecordAreReadByTheirLocalHeaders)
+{
+    const QString sound = path(QStringLiteral("methods.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                         {QStringLiteral("-c"),
+                          pythonScript(QStringLiteral(
+                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                              "    z.writestr('a.txt', 'first\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n"
+                              "    z.writestr('b.txt', 'bzip two data\\n' * 300, compress_type=zipfile.ZIP_BZIP2)\n"
+                              "    z.writestr('c.txt', 'lzma data here\\n' * 300, compress_type=zipfile.ZIP_LZMA)\n"
+                              "    z.writestr('d.txt', 'last\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n")),
+                          sound});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString whole = path(QStringLiteral("whole"));
+    ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
+    const QMap<QString, QByteArray> tree = filesOf(whole);
+    ASSERT_EQ(tree.size(), 4);
+
+    const QByteArray bytes = readFile(sound);
+    for (const QByteArray name : {QByteArray("b.txt"), QByteArray("c.txt")}) {
+        // The entry's central record: its CRC at 16, sizes at 20 and 24.
+        const qsizetype record = bytes.indexOf(name, bytes.indexOf("PK\x01\x02")) - 46;
+        ASSERT_GT(record, 0);
+        for (const int field : {16, 20, 24}) {
+            for (const int bit : {0, 9, 17, 30}) {
+                SCOPED_TRACE(QStringLiteral("%1 field %2 bit %3").arg(QString::fromLatin1(name)).arg(field).arg(bit).toStdString());
+                QByteArray damaged = bytes;
+                const qsizetype at = record + field + bit / 8;
+                damaged[at] = char(damaged[at] ^ (1 << (bit % 8)));
+                const QString archive = path(QStringLiteral("damaged.zip"));
+                writeFile(archive, damaged);
+                const QString out = path(QStringLiteral("out-%1-%2-%3").arg(QString::fromLatin1(name)).arg(field).arg(bit));
+                const Outcome restore = extractOf(archive, out);
+                EXPECT_EQ(restoredFiles(out), tree);
+                const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+                for (const Outcome &outcome : {restore, test}) {
+                    // A flip in the size a decoder does not need leaves the entry sound.
+                    if (outcome.warnings.isEmpty())
+                        continue;
+                    EXPECT_EQ(outcome.warnedNames, QStringList{QString::fromLatin1(name)});
+                    EXPECT_EQ(outcome.warnings, QList<int>{ZipResult::WarnRecordWrong});
+                    EXPECT_EQ(outcome.result, ZipResult::CompletedWithWarnings);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ZipWholeEntriesTest, TestAndRestoreGiveALinkOneVerdict)
+{
+    // A file whose mode bit turned it into a link (its text no link target can be), a
+    // target holding a NUL, an empty one; and a sound link beside them.
+    const QString archive = path(QStringLiteral("links.zip"));
+    const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                       {QStringLiteral("-c"),
+                                        pythonScript(QStringLiteral(
+                                            "def link(z, name, target):\n"
+                                            "    i = zipfile.ZipInfo(name)\n"
+                                            "    i.create_system = 3\n"
+                                            "    i.external_attr = 0o120777 << 16\n"
+                                            "    z.writestr(i, target)\n"
+                                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                            "    z.writestr('plain.txt', 'plain\\n')\n"
+                                            "    link(z, 'sound', b'plain.txt')\n"
+                                            "    link(z, 'flipped.txt', b'a line of a text file\\n' * 300)\n"
+                                            "    link(z, 'nul', b'plain.txt\\0../../outside')\n"
+                                            "    link(z, 'empty', b'')\n")),
+                                        archive});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QString out = path(QStringLiteral("out"));
+    const Outcome restore = extractOf(archive, out);
+    const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+    const QStringList damaged{"flipped.txt", "nul", "empty"};
+    for (const Outcome &outcome : {restore, test}) {
+        EXPECT_EQ(outcome.result, ZipResult::CompletedWithErrors);
+        QStringList warned = outcome.warnedNames;
+        warned.sort();
+        QStringList expected = damaged;
+        expected.sort();
+        EXPECT_EQ(warned, expected);
+        EXPECT_EQ(outcome.warnings, (QList<int>{ZipResult::WarnDataError, ZipResult::WarnDataError, ZipResult::WarnDataError}));
+    }
+    EXPECT_EQ(QFile::symLinkTarget(out + QStringLiteral("/sound")), out + QStringLiteral("/plain.txt"));
+    for (const QString &name : damaged)
+        EXPECT_FALSE(QFileInfo(out + u'/' + name).isSymLink()) << name.toStdString();
+}
+
+TEST_F(ZipWholeEntriesTest, ARestoreThatAWrongPasswordKeepsFromEveryFileFailsAndMakesNoFolder)
+{
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/deep/er/secret.txt"), sampleText(30, 4));
+    writeFile(root + QStringLiteral("/top.txt"), sampleText(10, 5));
+    const QString archive = path(QStringLiteral("secret.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"), QStringLiteral("right"), archive, QStringLiteral(".")}, root).exitCode, 0);
+    for (const QString &password : {QStringLiteral("wrong"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        const QString out = path(QStringLiteral("out") + password);
+        const Outcome restore = extractOf(archive, out, password);
+        EXPECT_EQ(restore.result, ZipResult::NoFileRestoredPassword);
+        EXPECT_EQ(ZipEngine::CodeText(0, restore.result), QStringLiteral("no file could be restored: the password is missing or wrong."));
+        EXPECT_FALSE(QFileInfo::exists(out)) << "no folder made";
+    }
+    // Into a folder that is there, the folder stays, and nothing is made in it.
+    const QString there = path(QStringLiteral("there"));
+    ASSERT_TRUE(QDir().mkpath(there));
+    EXPECT_EQ(extractOf(archive, there, QStringLiteral("wrong")).result, ZipResult::NoFileRestoredPassword);
+    EXPECT_TRUE(QDir(there).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    // The right one restores everything.
+    const QString right = path(QStringLiteral("right"));
+    EXPECT_EQ(extractOf(archive, right, QStringLiteral("right")).result, ZipResult::Success);
+    EXPECT_EQ(filesOf(right), filesOf(root));
+}
+
+TEST_F(ZipWholeEntriesTest, ASplitSetWhoseLastPieceIsCutOrEmptyKeepsWhatItsOtherPiecesHold)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 36; ++i)
+        writeFile(root + QStringLiteral("/f%1.bin").arg(i, 2, 10, QLatin1Char('0')), noise(6000, quint32(i + 1)));
+    const QMap<QString, QByteArray> tree = filesOf(root);
+    const QString made = path(QStringLiteral("made"));
+    ASSERT_TRUE(QDir().mkpath(made));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("64k"),
+                                          made + QStringLiteral("/set.zip"), QStringLiteral(".")}, root).exitCode, 0);
+    const QStringList pieces = QDir(made).entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(pieces.size(), 3) << pieces.join(u' ').toStdString();
+    const QByteArray last = readFile(made + QStringLiteral("/set.zip"));
+
+    // What the other pieces give back when the last one is gone: the least the
+    // damaged last piece may give.
+    const auto setWith = [&](const QString &name, const std::optional<QByteArray> &lastBytes) {
+        const QString folder = path(name);
+        for (const QString &piece : pieces) {
+            if (piece != QStringLiteral("set.zip"))
+                writeFile(folder + u'/' + piece, readFile(made + u'/' + piece));
+        }
+        if (lastBytes)
+            writeFile(folder + QStringLiteral("/set.zip"), *lastBytes);
+        return folder;
+    };
+    const QString lost = setWith(QStringLiteral("lost"), std::nullopt);
+    const QString lostOut = path(QStringLiteral("lost-out"));
+    extractOf(lost + QStringLiteral("/set.z01"), lostOut);
+    const QMap<QString, QByteArray> fromOthers = restoredFiles(lostOut);
+    ASSERT_GE(fromOthers.size(), 30);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut-in-half", last.left(last.size() / 2)},
+        {"empty", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = setWith(QString::fromLatin1(c.name), c.bytes);
+        for (const QString &opened : {QStringLiteral("set.zip"), QStringLiteral("set.z01")}) {
+            SCOPED_TRACE(opened.toStdString());
+            const QString out = path(QStringLiteral("%1-%2-out").arg(QString::fromLatin1(c.name), opened));
+            const Outcome restore = extractOf(folder + u'/' + opened, out);
+            EXPECT_EQ(restore.result, ZipResult::CompletedWithErrors);
+            // The piece is named for what it is.
+            ASSERT_FALSE(restore.warnedNames.isEmpty());
+            EXPECT_EQ(restore.warnedNames.first(), folder + QStringLiteral("/set.zip"));
+            EXPECT_EQ(restore.warnings.first(), ZipResult::WarnPieceDamaged);
+            const QMap<QString, QByteArray> restored = restoredFiles(out);
+            for (auto it = fromOthers.cbegin(); it != fromOthers.cend(); ++it)
+                EXPECT_EQ(restored.value(it.key()), it.value()) << it.key().toStdString();
+            for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+                EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
+        }
+    }
+
+    // A piece in the middle lost: the entries that start on it are named as lying there.
+    const QString middle = setWith(QStringLiteral("middle"), last);
+    ASSERT_TRUE(QFile::remove(middle + QStringLiteral("/set.z02")));
+    const Outcome restore = extractOf(middle + QStringLiteral("/set.zip"), path(QStringLiteral("middle-out")));
+    ASSERT_FALSE(restore.warnedNames.isEmpty());
+    EXPECT_EQ(restore.warnedNames.first(), middle + QStringLiteral("/set.z02"));
+    EXPECT_TRUE(restore.warnings.contains(ZipResult::WarnEntryOnLostPiece));
+    EXPECT_FALSE(restore.warnings.contains(ZipResult::WarnDataError));
+}
+
+} // namespace
