@@ -416,8 +416,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         QString prompt = DiskPrompt::missingParts(missing, XZip->ArchivePath());
         if (const QString refusal = XZip->DiskRefusal(); !refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
-        bDiskInserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
-                        MsgBoxStyle::OK;
+        bDiskInserted = DiskPrompt::ask(this, *XZip, prompt);
         return;
     }
     if (XZip->ActiveOperation() == ZipEngine::ZipOperation)
@@ -437,8 +436,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
                                                            "insert the last disk of the set.");
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
-        const bool inserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
-                              MsgBoxStyle::OK;
+        const bool inserted = DiskPrompt::ask(this, *XZip, prompt);
         if (!inserted || !native) {
             bDiskInserted = inserted;
             return;
