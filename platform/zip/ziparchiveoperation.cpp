@@ -21,19 +21,27 @@ ZipArchiveOperation::ZipArchiveOperation(ZipEngine &engine, const ZipSettings &s
 
 int ZipArchiveOperation::open(ZipArchiveReader &reader, ZipArchiveReader::HeaderCheck check)
 {
+    using DiskAnswer = ZipArchiveReader::DiskAnswer;
     const int result =
         reader.open(m_settings.archivePath, m_settings.password, check,
-                    [this](qint32 disk, const QString &refusal, const QStringList &missing) {
+                    [this](qint32 disk, const QString &refusal, const QStringList &missing, bool skippable) {
                         // Once stopped, no other disk is asked for.
                         if (m_abort)
-                            return false;
+                            return DiskAnswer::Stopped;
+                        if (!m_engine.listensToDiskRequests())
+                            return DiskAnswer::Skipped;
                         bool inserted = false;
                         m_engine.setDiskRefusal(refusal);
                         m_engine.setMissingParts(missing);
+                        m_engine.setDiskSkippable(skippable);
                         emit m_engine.InsertDisk(disk, inserted);
+                        const bool skipped = !inserted && m_engine.DiskSkipped();
                         m_engine.setDiskRefusal({});
                         m_engine.setMissingParts({});
-                        return inserted && !m_abort;
+                        m_engine.setDiskSkippable(false);
+                        if (m_abort)
+                            return DiskAnswer::Stopped;
+                        return inserted ? DiskAnswer::Inserted : skipped ? DiskAnswer::Skipped : DiskAnswer::Stopped;
                     });
     for (const ZipSplitSet::Damage &damage : reader.damages())
         warn(damage.file, damage.warning);

@@ -311,8 +311,10 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
     // Volumes are one archive cut into byte ranges: read joined.
     if (const QStringList volumes = ZipSplitSet::volumesOf(path); !volumes.isEmpty()) {
         source = setSource([&](ZipSplitSet &set) { return set.gatherVolumes(volumes); }, result);
-    } else if (const QStringList pieces = ZipSplitSet::piecesBefore(path); !pieces.isEmpty() && !holdsEndRecords(path)) {
-        // A split set whose last piece is lost: what its other pieces hold.
+    } else if (const QStringList pieces = ZipSplitSet::piecesBefore(path);
+               !pieces.isEmpty() && QFileInfo(path).isFile() && !holdsEndRecords(path)) {
+        // A split set whose last piece is lost: what its other pieces hold (a part not
+        // there at all lies on a disk not in the drive).
         source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(pieces); }, result);
     } else if (const QStringList before = ZipSplitSet::piecesBeforeLast(path); !before.isEmpty() && !holdsEndRecords(path)) {
         // Its last piece there without end records (cut short or empty): read as lost,
@@ -478,15 +480,18 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
 {
     // Why a disk put in place at the request for the last one was not taken.
     QString refusal;
-    for (;; refusal = QStringLiteral("This is not the last disk of this set.")) {
+    for (bool asked = false;; asked = true) {
         bool firstDisk = false;
         bool startsWithEntry = false;
+        bool there = false;
+        bool laterPart = false;
         {
             // Every file is closed again before a disk is asked for: the disk in the
             // drive must be free to leave it.
             last = path;
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && readEndRecords(file, end)) {
+            there = file.open(QIODevice::ReadOnly);
+            if (there && readEndRecords(file, end)) {
                 // End records of a later disk in a file that holds its entries itself.
                 EndRecords one;
                 if (end.disk != 0 && readEndRecords(file, one, true) && holdsItsEntries(file, one))
@@ -498,6 +503,7 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             QFile lastPart(last);
             if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
                 return ZipResult::Success;
+            laterPart = !last.isEmpty();
             startsWithEntry = ZipCutArchive::startsWithEntry(file);
             // End records whose directory is not where they say: what is sound is read.
             if (own.damaged && startsWithEntry) {
@@ -514,12 +520,20 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             firstDisk = startsSpannedSet(file);
         }
         // A later part of a set spanned over removable disks bears no mark of its own:
-        // on such a disk the last one is asked for before the file counts as cut short.
-        const bool laterDisk = !firstDisk && ZipSplitSet::onRemovableDisk(path);
+        // on such a disk the last one is asked for before the file counts as cut short;
+        // so it is where a later part named after the first lies without end records (of
+        // a set spanned over disks, whatever the drive says of itself), and once a disk
+        // was asked for, until it is in place. Without the last disk a later part can be
+        // read as cut short; a first part cannot be read at all.
+        const bool laterDisk = !firstDisk && (asked || laterPart || ZipSplitSet::onRemovableDisk(path));
         if (firstDisk || laterDisk) {
-            if (requestDisk && requestDisk(0, refusal, {}))
+            const DiskAnswer answer = requestDisk ? requestDisk(0, refusal, {}, !firstDisk && there) : DiskAnswer::Skipped;
+            if (answer == DiskAnswer::Inserted) {
+                refusal = ZipSplitSet::noDiskAt(path) ? ZipSplitSet::noDiskText()
+                                                      : QStringLiteral("This is not the last disk of this set.");
                 continue;
-            if (firstDisk)
+            }
+            if (firstDisk || answer == DiskAnswer::Stopped)
                 return ZipResult::DiskRefused;
         }
         // An archive cut short is read as far as its entries are whole.

@@ -56,9 +56,9 @@ struct ZipEntryInfo
 class ZipArchiveReader
 {
 public:
-    // Asks for a disk of a set (0: the last one), telling why the disk in place was
-    // refused (empty when none was); false: the disk is not at hand.
+    // Asks for a disk of a set (0: the last one), as ZipSplitSet::DiskRequest does.
     using DiskRequest = ZipSplitSet::DiskRequest;
+    using DiskAnswer = ZipSplitSet::DiskAnswer;
 
     ZipArchiveReader();
     ~ZipArchiveReader();

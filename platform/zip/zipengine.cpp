@@ -228,6 +228,11 @@ bool ZipEngine::listensToListingFile() const
     return isSignalConnected(QMetaMethod::fromSignal(&ZipEngine::ListingFile));
 }
 
+bool ZipEngine::listensToDiskRequests() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&ZipEngine::InsertDisk));
+}
+
 bool ZipEngine::listensToEntries() const
 {
     for (const QMetaMethod &event : {QMetaMethod::fromSignal(&ZipEngine::TestingFile),

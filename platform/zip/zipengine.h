@@ -152,6 +152,18 @@ public:
     // for); else empty.
     QStringList MissingParts() const { return m_missingParts; }
     void setMissingParts(const QStringList &names) { m_missingParts = names; }
+    // While InsertDisk is raised for a disk that a set being read can do without (the
+    // files on it are then named as missing): true. The handler answers "skip that
+    // disk" with SkipDisk() and bDiskInserted false; false alone ends the operation.
+    bool DiskSkippable() const { return m_diskSkippable; }
+    void SkipDisk() { m_diskSkipped = m_diskSkippable; }
+    // Set by the operation that raises InsertDisk; whether the handler skipped the disk.
+    void setDiskSkippable(bool skippable)
+    {
+        m_diskSkippable = skippable;
+        m_diskSkipped = false;
+    }
+    bool DiskSkipped() const { return m_diskSkipped; }
     // An archive at that path is written in pieces (split or spanned) with these settings;
     // a set of pieces carries no self-extractor.
     bool WritesPieces(const QString &archivePath) const;
@@ -306,6 +318,9 @@ public:
     // Whether a handler listens to the events raised for each entry an operation on an
     // archive reads (TestingFile, FileStatus and GlobalStatus, in either form): entries
     // are described for those events only where one does.
+    // Whether anybody answers InsertDisk: where nobody does, a set being read is read
+    // without the disks that are not in place.
+    bool listensToDiskRequests() const;
     bool listensToEntries() const;
     // Whether a handler listens to ListingFile: a listing describes its entries so
     // only where one does (ListingBatch gives them all the same).
@@ -393,6 +408,8 @@ private:
 
     QString m_diskRefusal;
     QStringList m_missingParts;
+    bool m_diskSkippable = false;
+    bool m_diskSkipped = false;
 
     // Which file a path names, and its state: device, inode, size and modification time.
     struct FileState

@@ -108,7 +108,9 @@ int ZipRemoveOperation::refusal() const
     // which would keep the damage under a new directory (or lose what it holds).
     ZipArchiveReader reader;
     const int opened = reader.open(m_settings.archivePath, {}, ZipArchiveReader::HeaderCheckAll,
-                                   [](qint32, const QString &, const QStringList &) { return false; });
+                                   [](qint32, const QString &, const QStringList &, bool) {
+                                       return ZipArchiveReader::DiskAnswer::Skipped;
+                                   });
     if (opened == ZipResult::DiskRefused || reader.diskCount() > 1)
         return ZipResult::SplitSetUnchangeable;
     if (opened != ZipResult::Success)

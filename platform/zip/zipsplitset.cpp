@@ -212,6 +212,41 @@ const QRegularExpression &volumeName()
     return name;
 }
 
+// How an entry's local header in a part of a set agrees with its record (`place`,
+// `name`), and where a data descriptor follows within the part, its CRC too.
+enum class PartEntry {
+    Agrees,
+    Disagrees,
+    Unknown, // the part ends within the header
+};
+
+PartEntry partEntryAgreement(QFile &part, const DataPlace &place, const QByteArray &name)
+{
+    const auto partSize = quint64(part.size());
+    if (place.localHeaderOffset >= partSize)
+        return PartEntry::Disagrees;
+    const QByteArray local = localHeaderBytes(part, place.localHeaderOffset);
+    if (local.size() < LocalHeaderSize
+        || local.size() < LocalHeaderSize + qFromLittleEndian<quint16>(local.constData() + 26)
+                + qFromLittleEndian<quint16>(local.constData() + 28))
+        return local.size() < 4 || qFromLittleEndian<quint32>(local.constData()) == LocalHeaderSignature
+            ? PartEntry::Unknown
+            : PartEntry::Disagrees;
+    if (!localHeaderAgrees(local, place, name))
+        return PartEntry::Disagrees;
+    const quint64 descriptorAt = place.localHeaderOffset + quint64(local.size()) + place.compressedSize;
+    if (!(place.flags & FlagDataDescriptor) || place.compressedSize > partSize || descriptorAt + 8 > partSize)
+        return PartEntry::Agrees;
+    // The descriptor's CRC, after its signature where it has one.
+    char descriptor[8];
+    if (!part.seek(qint64(descriptorAt)) || part.read(descriptor, 8) != 8)
+        return PartEntry::Agrees;
+    const quint32 first = qFromLittleEndian<quint32>(descriptor);
+    const quint32 second = qFromLittleEndian<quint32>(descriptor + 4);
+    return first == place.crc || (first == DataDescriptorSignature && second == place.crc) ? PartEntry::Agrees
+                                                                                          : PartEntry::Disagrees;
+}
+
 } // namespace
 
 ZipSplitSet::ZipSplitSet() = default;
@@ -242,6 +277,17 @@ bool ZipSplitSet::onRemovableDisk(const QString &path)
 {
     const DriveInfo drive = DriveInfoProvider::instance().driveFor(QFileInfo(path).absolutePath());
     return drive.kind == DriveInfo::Removable || drive.removable;
+}
+
+bool ZipSplitSet::noDiskAt(const QString &path)
+{
+    const QDir folder = QFileInfo(path).absoluteDir();
+    return !folder.exists() || folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString ZipSplitSet::noDiskText()
+{
+    return QStringLiteral("No disk is in the drive.");
 }
 
 bool ZipSplitSet::isVolumeName(const QString &path)
@@ -370,11 +416,18 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     if (end.disk >= MaxDisks || end.directoryDisk > end.disk)
         return ZipResult::ArchiveUnreadable;
     const qint32 disks = qint32(end.disk) + 1;
+    // A set opened by its last part named after the first (NAME.z03 of three disks; a
+    // split set's last piece has the archive's own name): the first is NAME.zip.
+    const QString suffix = QFileInfo(last).suffix();
+    const bool lastNamedAfterFirst = first == last && disks > 1 && suffix.size() == 3 && suffix.front().toLower() == u'z'
+        && suffix.mid(1).toInt() == disks;
+    const QString firstPart =
+        lastNamedAfterFirst ? last.chopped(2) + (suffix.front() == u'Z' ? QStringLiteral("IP") : QStringLiteral("ip")) : first;
     const PartName split = [&](int index) {
         return index + 1 < disks ? splitSetFileBeside(ZipSplitSink::splitPieceName(last, index + 1)) : last;
     };
     const PartName fixed = [&](int index) {
-        return index + 1 < disks ? splitSetFileBeside(ZipSplitSink::fixedPartName(first, index + 1)) : last;
+        return index + 1 < disks ? splitSetFileBeside(ZipSplitSink::fixedPartName(firstPart, index + 1)) : last;
     };
     const PartName same = [&](int) { return last; };
     const auto beside = [&](const PartName &name) {
@@ -384,24 +437,36 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
         }
         return true;
     };
-    // Split pieces lie beside the last one when any of them does (unless the set was
-    // opened by the first of its parts on one disk): one that is missing is then lost
-    // (read as an empty piece), not on another disk. So are the parts of a set on a disk
-    // that is never exchanged, once those missing were asked for by their names.
-    const bool spannedOnOneDisk = last != first;
-    const bool exchanged = onRemovableDisk(last);
-    bool splitBeside = beside(split) || (!exchanged && !spannedOnOneDisk);
-    for (int index = 0; index + 1 < disks && !spannedOnOneDisk; ++index)
-        splitBeside = splitBeside || QFile::exists(split(index));
-    const PartName &name = splitBeside ? split : spannedOnOneDisk ? fixed : same;
-    if (!exchanged)
-        askForMissingParts(name, disks, requestDisk);
+    const auto anyBeside = [&](const PartName &name) {
+        for (int index = 0; index + 1 < disks; ++index) {
+            if (QFile::exists(name(index)))
+                return true;
+        }
+        return false;
+    };
+    // Parts named after the first: the set was opened by its first part's name and its
+    // last part found by the names it gives them, or by that last part. Otherwise split pieces lie beside the
+    // last one when any of them does, and always on a disk that is never exchanged: one
+    // that is missing is then lost (read as an empty piece), not on another disk.
+    const bool namedAfterFirst = last != firstPart;
+    const bool removable = onRemovableDisk(last);
+    const bool splitBeside = !namedAfterFirst && (disks == 1 || !removable || anyBeside(split));
+    // The set lies in one folder, where on a disk that is never exchanged the parts
+    // missing from it are asked for by their names. Parts named after the first with
+    // none beside the last were spanned over disks that were exchanged, whatever the
+    // drive says of itself: each disk is asked for in turn.
+    const bool oneFolder = splitBeside || (namedAfterFirst && (removable ? beside(fixed) : anyBeside(fixed)));
+    const PartName &name = splitBeside ? split : namedAfterFirst ? fixed : same;
+    if (oneFolder && !removable) {
+        if (const int result = askForMissingParts(name, disks, requestDisk))
+            return result;
+    }
     // The parts of a set spanned over removable disks share one name: each is told by its disk.
     for (int index = 0; index < disks; ++index) {
         m_names.append(&name == &same && disks > 1 ? QStringLiteral("%1 (disk %2)").arg(last).arg(index + 1)
                                                    : name(index));
     }
-    if (disks == 1 || splitBeside || (spannedOnOneDisk && (beside(fixed) || !exchanged))) {
+    if (oneFolder) {
         for (int index = 0; index < disks; ++index)
             m_pieces.append({name(index), 0, QFileInfo(name(index)).size()});
     } else if (const int result = copyDiskByDisk(name, end, requestDisk)) {
@@ -526,7 +591,7 @@ int ZipSplitSet::damaged(int piece, int warning)
     return ZipResult::ArchiveUnreadable;
 }
 
-void ZipSplitSet::askForMissingParts(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
+int ZipSplitSet::askForMissingParts(const PartName &name, qint32 disks, const DiskRequest &requestDisk)
 {
     while (requestDisk) {
         QStringList missing;
@@ -537,9 +602,15 @@ void ZipSplitSet::askForMissingParts(const PartName &name, qint32 disks, const D
                 first = index + 1;
             }
         }
-        if (missing.isEmpty() || !requestDisk(first, {}, missing))
-            return;
+        if (missing.isEmpty())
+            break;
+        const DiskAnswer answer = requestDisk(first, {}, missing, true);
+        if (answer == DiskAnswer::Stopped)
+            return ZipResult::DiskRefused;
+        if (answer == DiskAnswer::Skipped)
+            break;
     }
+    return ZipResult::Success;
 }
 
 int ZipSplitSet::copyDiskByDisk(const PartName &name, const EndRecords &end, const DiskRequest &requestDisk)
@@ -553,13 +624,17 @@ int ZipSplitSet::copyDiskByDisk(const PartName &name, const EndRecords &end, con
     // The last disk is in place: its part first, then the others in order.
     if (!copyPart(name(disks - 1), disks - 1))
         return ZipResult::ArchiveUnreadable;
-    noteDiskStarts(end);
+    noteDiskEntries(end);
     for (int index = 0; index + 1 < disks; ++index) {
         bool inPlace = false;
-        for (QString refusal; !inPlace && requestDisk && requestDisk(index + 1, refusal, {});) {
+        DiskAnswer answer = DiskAnswer::Skipped;
+        for (QString refusal; !inPlace && requestDisk
+             && (answer = requestDisk(index + 1, refusal, {}, true)) == DiskAnswer::Inserted;) {
             refusal = partRefusal(name(index), index);
             inPlace = refusal.isEmpty();
         }
+        if (answer == DiskAnswer::Stopped)
+            return ZipResult::DiskRefused;
         // A disk not at hand, the first one too, costs only what lies on it: its part
         // stays missing (named), and the directory on the last disk tells the rest.
         // Where no disk can be asked for, a set without its first disk is not read.
@@ -573,7 +648,7 @@ int ZipSplitSet::copyDiskByDisk(const PartName &name, const EndRecords &end, con
     return m_copies->flush() ? ZipResult::Success : ZipResult::ArchiveUnreadable;
 }
 
-void ZipSplitSet::noteDiskStarts(const EndRecords &end)
+void ZipSplitSet::noteDiskEntries(const EndRecords &end)
 {
     const Piece &last = m_pieces.last();
     if (end.directoryDisk != end.disk || end.directorySize > 0x7fffffffu || end.directoryOffset > quint64(last.length)
@@ -591,9 +666,7 @@ void ZipSplitSet::noteDiskStarts(const EndRecords &end)
         if (!readCentralPlace(r, place))
             return;
         place.localHeaderOffset += end.shift;
-        const auto noted = m_diskStarts.constFind(place.diskStart);
-        if (noted == m_diskStarts.cend() || noted->place.localHeaderOffset > place.localHeaderOffset)
-            m_diskStarts.insert(place.diskStart, {place, QByteArray(at + CentralHeaderSize, place.nameLength)});
+        m_diskEntries[place.diskStart].append({place, QByteArray(at + CentralHeaderSize, place.nameLength)});
     }
 }
 
@@ -602,7 +675,7 @@ QString ZipSplitSet::partRefusal(const QString &path, int index) const
     // Whatever else is at the part's name (a named pipe) is never waited on.
     QFile part;
     if (!SharedFolderFile::openForReading(part, path))
-        return QStringLiteral("This disk holds no part of this set.");
+        return noDiskAt(path) ? noDiskText() : QStringLiteral("This disk holds no part of this set.");
     const QByteArray digest = FileDigest::of(part).sha256;
     const qsizetype copied = digest.isEmpty() ? -1 : m_copiedDigests.indexOf(digest);
     if (copied >= 0)
@@ -626,18 +699,28 @@ QString ZipSplitSet::partRefusal(const QString &path, int index) const
 
 int ZipSplitSet::diskHeld(QFile &part, bool marked, int index) const
 {
+    // Every entry that starts on the disk agrees with its record, as far as the part
+    // shows it: a disk of a later set of the same files (of the same size, its first
+    // entry alike) differs in one of them.
     const auto holds = [&](int disk) {
         if (marked != (disk == 0))
             return false;
-        const auto start = m_diskStarts.constFind(quint32(disk));
-        if (start == m_diskStarts.cend())
+        const auto entries = m_diskEntries.constFind(quint32(disk));
+        if (entries == m_diskEntries.cend())
             return disk == index; // no entry starts on it to tell it by
-        return localHeaderAgrees(localHeaderBytes(part, start->place.localHeaderOffset), start->place, start->name);
+        bool told = false;
+        for (const DiskEntry &entry : *entries) {
+            const PartEntry agreement = partEntryAgreement(part, entry.place, entry.name);
+            if (agreement == PartEntry::Disagrees)
+                return false;
+            told = told || agreement == PartEntry::Agrees;
+        }
+        return told;
     };
     if (holds(index))
         return index;
     for (int disk = 0; disk + 1 < m_pieces.size(); ++disk) {
-        if (disk != index && m_copiedDigests[disk].isEmpty() && m_diskStarts.contains(quint32(disk)) && holds(disk))
+        if (disk != index && m_copiedDigests[disk].isEmpty() && m_diskEntries.contains(quint32(disk)) && holds(disk))
             return disk;
     }
     return -1;

@@ -28,12 +28,21 @@ struct zip_source;
 class ZipSplitSet
 {
 public:
+    // The answer to a disk request: the disk is in place; it is not at hand and the set
+    // is read without it (offered only where it can be); or the operation stops.
+    enum class DiskAnswer {
+        Inserted,
+        Skipped,
+        Stopped,
+    };
     // Asks for a disk (from 1; 0 the last one) to be put in place, telling why the disk
-    // in place was refused ("This is disk 3 of this set."; empty when none was). False:
-    // the disk is not at hand; its part is missing (the last one: the set cannot be read).
-    // Where the set lies on a disk that is never exchanged, `missing` names the files of
-    // its parts that are not beside it (`disk` is the first of them), to be put there.
-    using DiskRequest = std::function<bool(qint32 disk, const QString &refusal, const QStringList &missing)>;
+    // in place was refused ("This is disk 3 of this set."; empty when none was), and
+    // whether the set can be read without it (`skippable`: its part is then missing).
+    // Where the set lies in one folder on a disk that is never exchanged, `missing` names
+    // the files of its parts that are not beside it (`disk` is the first of them), to be
+    // put there.
+    using DiskRequest =
+        std::function<DiskAnswer(qint32 disk, const QString &refusal, const QStringList &missing, bool skippable)>;
 
     ZipSplitSet();
     ~ZipSplitSet();
@@ -61,6 +70,10 @@ public:
     static bool isVolumeName(const QString &path);
     // Whether `path` lies on a removable disk, where a set may be spanned disk by disk.
     static bool onRemovableDisk(const QString &path);
+    // Whether the folder of `path`, where a disk of a set is looked for, is bare (a
+    // drive's mount folder with no disk in it): no disk is there. Why so, in words.
+    static bool noDiskAt(const QString &path);
+    static QString noDiskText();
 
     // Reads `volumes` (from volumesOf) as one archive: a volume that is missing is named
     // and its entries cannot be read; without the end records (the last volume cut
@@ -128,11 +141,12 @@ public:
 private:
     using PartName = std::function<QString(int index)>;
     // On a disk that is never exchanged: the parts not beside the others are asked for by
-    // their names, and looked for again, until all are there or the user does without.
-    static void askForMissingParts(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
+    // their names, and looked for again, until all are there or the user does without
+    // (Success) or stops (DiskRefused).
+    static int askForMissingParts(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
     int copyDiskByDisk(const PartName &name, const ZipFormat::EndRecords &end, const DiskRequest &requestDisk);
     // Where the directory (on the last part, copied) says each disk's entries start.
-    void noteDiskStarts(const ZipFormat::EndRecords &end);
+    void noteDiskEntries(const ZipFormat::EndRecords &end);
     // Takes the pieces named by a number, those missing as gaps of a piece's size (named).
     void takeNumberedPieces(const QStringList &files);
     // The pieces' entries found by their local headers, as far as they are whole.
@@ -140,8 +154,8 @@ private:
     bool copyPart(const QString &path, int index);
     // Why the file at `path` cannot be part `index` of the set being copied (the first
     // part opens with the spanning mark, no other does nor ends with end records, a part
-    // already copied is not taken twice, and where the directory says the disk's entries
-    // start lies a local header that agrees with its record); empty when it can be.
+    // already copied is not taken twice, and where the directory says each of the disk's
+    // entries starts lies a local header that agrees with its record); empty when it can be.
     QString partRefusal(const QString &path, int index) const;
     // The disk of this set, not yet copied, whose part `part` is as far as its mark and
     // the local header where that disk's entries start tell (`index` first); -1 for none.
@@ -191,11 +205,11 @@ private:
     std::unique_ptr<QTemporaryFile> m_copies;
     // The digest of each part copied from its disk (empty for one not copied).
     QVector<QByteArray> m_copiedDigests;
-    // The record of the first entry that starts on each disk, with its name.
-    struct DiskStart
+    // The records of the entries that start on each disk, with their names.
+    struct DiskEntry
     {
         ZipFormat::DataPlace place;
         QByteArray name;
     };
-    QHash<quint32, DiskStart> m_diskStarts;
+    QHash<quint32, QVector<DiskEntry>> m_diskEntries;
 };

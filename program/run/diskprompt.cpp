@@ -1,6 +1,9 @@
 #include "program/run/diskprompt.h"
 
+#include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/shownname.h"
+#include "platform/zip/zipengine.h"
+#include "program/ui/mmanipulatemsgbox.h"
 
 #include <QFileInfo>
 
@@ -11,7 +14,23 @@ QString missingParts(const QStringList &names, const QString &archivePath)
     return QStringLiteral("These parts of the archive are not in its folder: ") +
            ShownName::escaped(names.join(QStringLiteral(", "))) + QStringLiteral(".\r\n\r\nCopy them into ") +
            ShownName::escaped(QFileInfo(archivePath).absolutePath()) +
-           QStringLiteral(" and press OK; Cancel reads what the other parts hold.");
+           QStringLiteral(" and press OK; Read without them reads what the other parts hold; Cancel stops.");
+}
+
+bool ask(QWidget *owner, ZipEngine &engine, const QString &request)
+{
+    constexpr int style = MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation;
+    if (!engine.DiskSkippable())
+        return MManipulateMsgBox::MessageBox(owner, request, style) == MsgBoxStyle::OK;
+    const bool byName = !engine.MissingParts().isEmpty();
+    const QString text = byName ? request
+                                : request + QStringLiteral("\r\n\r\nSkip this disk reads what the other disks hold; "
+                                                           "Cancel stops.");
+    const int answer = MManipulateMsgBox::MessageBoxWithButton(
+        owner, text, style, QMessageBox::Ignore, byName ? QStringLiteral("Read without them") : QStringLiteral("Skip this disk"));
+    if (answer == MsgBoxStyle::Ignore)
+        engine.SkipDisk();
+    return answer == MsgBoxStyle::OK;
 }
 
 QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup)

@@ -3,13 +3,16 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+class ZipEngine;
+
 // What a run or the viewer asks of the user when a set of parts is read and some are
 // not at hand, and what a run asks and says about the disks of a set it writes.
 namespace DiskPrompt {
 
 // For a set on a disk that is never exchanged: the parts missing beside the archive at
 // `archivePath`, by their file names, to be copied into its folder (OK looks again,
-// Cancel reads what the others hold). Names are shown escaped.
+// "Read without them" reads what the others hold, Cancel stops). Names are shown escaped.
 QString missingParts(const QStringList &names, const QString &archivePath);
 
 // The request for disk `number` of a set (0: its last disk), a disc's when `disc`, with
@@ -21,5 +24,11 @@ QString insertDisk(qint32 number, bool disc, const QString &drive, const QString
 // line each, with what to do with them: every disc, the disks from the second (the first
 // disk's line tells of the previous backup too).
 QStringList failedSetDisks(qint32 written, bool discs);
+
+// Asks, over `owner`, for what the engine's InsertDisk wants, in the words of `request`:
+// OK when it is in place; Cancel stops the operation; where the engine can read the set
+// without it, a third answer skips the disk ("Skip this disk"; "Read without them" for
+// parts asked for by their names), which the engine is told. True when OK was pressed.
+bool ask(QWidget *owner, ZipEngine &engine, const QString &request);
 
 } // namespace DiskPrompt

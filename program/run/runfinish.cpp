@@ -424,8 +424,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         QString prompt = DiskPrompt::missingParts(missing, XZip->ArchivePath());
         if (const QString refusal = XZip->DiskRefusal(); !refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
-        bDiskInserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
-                        MsgBoxStyle::OK;
+        bDiskInserted = DiskPrompt::ask(this, *XZip, prompt);
         return;
     }
     const bool native = WritesNatively();
@@ -459,8 +458,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         QString prompt = DiskPrompt::insertDisk(lDiskNumber, native, m_SpanDrive, backup);
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
-        const bool inserted = MManipulateMsgBox::MessageBox(this, prompt, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) ==
-                              MsgBoxStyle::OK;
+        const bool inserted = DiskPrompt::ask(this, *XZip, prompt);
         if (!inserted || !native) {
             bDiskInserted = inserted;
             return;

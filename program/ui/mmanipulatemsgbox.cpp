@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -110,6 +111,17 @@ int MessageBox(QWidget *hWnd, const QString &lpText, int wType, const QString &l
     if (CheckboxReturn && box.checkBox())
         *CheckboxReturn = box.checkBox()->isChecked();
     return answer;
+}
+
+int MessageBoxWithButton(QWidget *hWnd, const QString &lpText, int wType, QMessageBox::StandardButton extra,
+                         const QString &extraText)
+{
+    if (hWnd)
+        restore(*hWnd);
+    CentredBox box(hWnd, hWnd != nullptr);
+    MsgBoxStyle::apply(box, lpText, defaultCaption(), wType);
+    box.addButton(extra)->setText(extraText);
+    return SystemMessageBox::run(box, wType);
 }
 
 } // namespace MManipulateMsgBox

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,12 @@ namespace MManipulateMsgBox {
 int MessageBox(QWidget *hWnd, const QString &lpText, int wType = 0, const QString &lpCaption = {},
                bool lbCentered = true, const QString &lpCheckBoxText = {},
                bool *CheckboxReturn = nullptr, int lAutoCloseSeconds = 0);
+
+// As MessageBox, centred over hWnd with the default caption, with one more button
+// beside those of wType: the standard button `extra`, shown as `extraText`; it
+// answers with its own result code (MsgBoxStyle).
+int MessageBoxWithButton(QWidget *hWnd, const QString &lpText, int wType, QMessageBox::StandardButton extra,
+                         const QString &extraText);
 
 // Where a box of the given size goes to stand centred over the owner's rectangle: its
 // top-left corner moved onto the screen's left and top edges when it would lie beyond

@@ -262,7 +262,7 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     // The disk in place was not the one asked for: why.
     if (const QString refusal = xZip->DiskRefusal(); !refusal.isEmpty())
         text = refusal + QStringLiteral("\r\n\r\n") + text;
-    bDiskInserted = Ask(text, MsgBoxStyle::OKCancel | MsgBoxStyle::Exclamation) == MsgBoxStyle::OK;
+    bDiskInserted = DiskPrompt::ask(this, *xZip, text);
 }
 
 void frmList::xZip_ProcessCompleted(int xResult)

@@ -6,6 +6,7 @@
 #include "platform/zip/zipselfextractor.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/swappeddisks.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -497,45 +498,6 @@ TEST(ZipPieceNames, SplitPiecesAndPartsOnOneDisk)
     EXPECT_EQ(ZipSplitSink::fixedPartName(QStringLiteral("/t/data.zip"), 3), QStringLiteral("/t/data.z03"));
 }
 
-// Folders stand for the disks of a removable drive mounted at "drive": the disk in the
-// drive is the folder "drive", the others are folders under their own names.
-class SwappedDisks
-{
-public:
-    SwappedDisks(const QString &root, qint64 diskBytes)
-        : m_root(root)
-    {
-        QDir(root).mkpath(QStringLiteral("drive"));
-        auto fake = std::make_unique<FakeDrives>();
-        DriveInfo drive;
-        drive.rootPath = mount();
-        drive.kind = DriveInfo::Removable;
-        drive.removable = true;
-        drive.bytesAvailable = diskBytes + ZipSplitSink::DiskReserve;
-        fake->list.append(drive);
-        DriveInfoProvider::setInstance(std::move(fake));
-    }
-
-    QString mount() const { return m_root + QStringLiteral("/drive"); }
-    // A disk's folder, wherever it is.
-    QString disk(const QString &name) const { return name == m_inDrive ? mount() : m_root + u'/' + name; }
-
-    // Takes the disk in the drive out and puts the disk `name` in (a blank one when
-    // there is no such disk yet).
-    void put(const QString &name)
-    {
-        QDir root(m_root);
-        root.rename(QStringLiteral("drive"), m_inDrive);
-        root.mkpath(name);
-        root.rename(name, QStringLiteral("drive"));
-        m_inDrive = name;
-    }
-
-private:
-    QString m_root;
-    QString m_inDrive = QStringLiteral("disk1");
-};
-
 // Answers each disk request of a writing engine with the disk of that number (named
 // `prefix` and the number), noting the requests in `asked`.
 void putDisksAskedFor(ZipEngine &engine, SwappedDisks &disks, QList<int> &asked,
@@ -619,7 +581,7 @@ TEST_F(ZipSplitTest, SpannedOverThreeRemovableDisksAndReadBack)
     EXPECT_EQ(asked, (QList<int>{0, 1, 2}));
     EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), path(QStringLiteral("restored")) + tree()}).exitCode, 0);
 
-    // Refusing a disk costs what lies on it: each of the others is asked for in turn,
+    // Skipping a disk costs what lies on it: each of the others is asked for in turn,
     // and the test names the disks that were not there.
     disks.put(QStringLiteral("disk3"));
     asked.clear();
@@ -627,6 +589,7 @@ TEST_F(ZipSplitTest, SpannedOverThreeRemovableDisksAndReadBack)
     refused.setArchivePath(archive);
     QObject::connect(&refused, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
         asked.append(number);
+        refused.SkipDisk();
         inserted = false;
     });
     QStringList named;
@@ -634,7 +597,7 @@ TEST_F(ZipSplitTest, SpannedOverThreeRemovableDisksAndReadBack)
     EXPECT_EQ(refused.StartTest(), ZipResult::CompletedWithErrors);
     EXPECT_EQ(asked, (QList<int>{1, 2}));
     EXPECT_FALSE(named.isEmpty());
-    // Refusing the last disk ends the reading: without it nothing tells what the set holds.
+    // The last disk cannot be skipped: without it nothing tells what the set holds.
     disks.put(QStringLiteral("disk1"));
     asked.clear();
     EXPECT_EQ(refused.StartTest(), ZipResult::DiskRefused);
@@ -761,7 +724,7 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
     {
         const char *name;
         const char *inDrive;
-        // The disk put in at each request, by its number (0: the last); "-" refuses.
+        // The disk put in at each request, by its number (0: the last); "-" skips it.
         QMap<QString, QStringList> offered;
         QStringList asked; // each request with the reason given with it
         bool missing;
@@ -798,6 +761,8 @@ TEST_F(ZipSplitTest, ReadingASpannedSetAsksForEachDiskByWhatItHolds)
             inserted = disk != u"-";
             if (inserted)
                 disks.put(disk);
+            else
+                reader.SkipDisk();
             if (disk == u"pipe") {
                 // Through the disk's folder, wherever it is moved.
                 const int folder = ::open(QFile::encodeName(disks.mount()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -867,7 +832,7 @@ TEST_F(ZipSplitTest, ASpannedSetIsReadWithoutItsFirstDisk)
     ASSERT_EQ(written, (QList<int>{2, 3, 4}));
 
     // Answers the reader's requests with the disk `offered` names for each (by default the
-    // one asked for; "-" refuses), noting each request with the reason given with it.
+    // one asked for; "-" skips it), noting each request with the reason given with it.
     const auto offer = [&](ZipEngine &reader, QMap<QString, QStringList> offered, QStringList &asked) {
         const auto answer = [&reader, &disks, &asked, offered](qint32 number, bool &inserted) mutable {
             asked << QStringLiteral("%1 %2").arg(number).arg(reader.DiskRefusal()).trimmed();
@@ -877,6 +842,8 @@ TEST_F(ZipSplitTest, ASpannedSetIsReadWithoutItsFirstDisk)
             inserted = disk != u"-";
             if (inserted)
                 disks.put(disk);
+            else
+                reader.SkipDisk();
         };
         QObject::connect(&reader, &ZipEngine::InsertDisk, answer);
     };
@@ -896,7 +863,7 @@ TEST_F(ZipSplitTest, ASpannedSetIsReadWithoutItsFirstDisk)
     struct Case
     {
         const char *name;
-        QMap<QString, QStringList> offered; // the disk put in at each request; "-" refuses
+        QMap<QString, QStringList> offered; // the disk put in at each request; "-" skips it
         QStringList asked;
         bool firstMissing;
     };
@@ -1203,8 +1170,8 @@ TEST_F(ZipSplitTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
 
 // A split set whose last piece lies alone on a fixed disk: the missing pieces are asked
 // for by their names (no disk is asked to be inserted) and looked for again at each OK;
-// copied beside it, they are read. Without them the last piece's files are restored and
-// each missing piece is named.
+// copied beside it, they are read. Read without them, the last piece's files are restored
+// and each missing piece is named; Cancel stops at once, restoring nothing.
 TEST_F(ZipSplitTest, MissingPiecesOnAFixedDiskAreAskedForByName)
 {
     onFixedDisk();
@@ -1231,11 +1198,14 @@ TEST_F(ZipSplitTest, MissingPiecesOnAFixedDiskAreAskedForByName)
     struct Case
     {
         const char *name;
-        QList<int> answers; // at each request: 1 copies the pieces back, then OK; 0 OK; -1 Cancel
+        // At each request: 1 copies the pieces back, then OK; 0 OK; -1 reads without
+        // them; -2 Cancel.
+        QList<int> answers;
         int result;
     };
     const Case cases[] = {
-        {"OK without the pieces, then Cancel", {0, -1}, ZipResult::CompletedWithErrors},
+        {"OK without the pieces, then read without them", {0, -1}, ZipResult::CompletedWithErrors},
+        {"Cancel", {-2}, ZipResult::DiskRefused},
         {"the pieces copied beside it, then OK", {1}, ZipResult::Success},
     };
     for (const Case &c : cases) {
@@ -1248,17 +1218,23 @@ TEST_F(ZipSplitTest, MissingPiecesOnAFixedDiskAreAskedForByName)
         QStringList asked;
         QObject::connect(&reader, &ZipEngine::InsertDisk, [&](qint32 number, bool &inserted) {
             asked << QStringLiteral("%1 %2").arg(number).arg(reader.MissingParts().join(u','));
-            const int answer = answers.isEmpty() ? -1 : answers.takeFirst();
+            const int answer = answers.isEmpty() ? -2 : answers.takeFirst();
             for (const QString &piece : earlier) {
                 if (answer == 1)
                     QFile::copy(path(QStringLiteral("aside/") + piece), path(QStringLiteral("out/") + piece));
             }
+            if (answer == -1)
+                reader.SkipDisk();
             inserted = answer >= 0;
         });
         QStringList named;
         QObject::connect(&reader, &ZipEngine::Warning, [&](const QString &name, int) { named << name; });
         EXPECT_EQ(reader.StartUnzip(), c.result) << named.join(u'|').toStdString();
         EXPECT_EQ(asked, QStringList(c.answers.size(), QStringLiteral("1 split.z01,split.z02")));
+        if (c.result == ZipResult::DiskRefused) {
+            EXPECT_FALSE(QFileInfo::exists(restored));
+            continue;
+        }
         EXPECT_EQ(restoredFiles(restored, named), c.result == ZipResult::Success ? treeFiles() : onLast);
         for (const QString &piece : earlier)
             EXPECT_EQ(named.contains(path(QStringLiteral("out/") + piece)), c.result != ZipResult::Success)

@@ -599,11 +599,12 @@ TEST_F(RunFinishTest, CancelAtTheNextDiskLeavesAnotherBackupOnItAsItWas)
 // A set spanned over one fixed disk (Always span) whose second part has gone from its
 // folder when the run tests it: the run names the missing part by its file name and the
 // folder to copy it into, not a disk to insert; OK looks again, and with the part back the
-// test passes. Cancel reads what the other parts hold, and the run fails.
+// test passes. "Read without them" reads what the other parts hold, Cancel stops the
+// test at once; the run fails either way.
 TEST_F(RunFinishTest, ATestedSetOnAFixedDiskAsksForItsMissingPartsByName)
 {
     const QString prompt = "These parts of the archive are not in its folder: Data.z02.\r\n\r\nCopy them into " + dest +
-                           " and press OK; Cancel reads what the other parts hold.";
+                           " and press OK; Read without them reads what the other parts hold; Cancel stops.";
     struct Case
     {
         const char *name;
@@ -612,6 +613,7 @@ TEST_F(RunFinishTest, ATestedSetOnAFixedDiskAsksForItsMissingPartsByName)
         QString status;
     };
     const Case cases[] = {{"copied back, OK", QMessageBox::Ok, true, "OK"},
+                          {"read without them", QMessageBox::Ignore, false, "Error"},
                           {"Cancel", QMessageBox::Cancel, false, "Error"}};
     write(source + "/one.bin", noise(150 * 1024));
     run.addSource(source);

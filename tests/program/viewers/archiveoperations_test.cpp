@@ -571,7 +571,7 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
     writeFile(src + "/big.bin", noise(300 * 1024, 9));
     ASSERT_EQ(run("zip", {"-q", "-s", "64k", dir.filePath("set.zip"), "big.bin"}, src).exitCode, 0);
     ASSERT_TRUE(QFile::exists(dir.filePath("set.z01")));
-    script.answerBoxes({QMessageBox::Cancel});
+    script.answerBoxes({QMessageBox::Ignore});
 
     // The first piece holds no end: the last piece beside it is found by its name.
     viewer->xZip->setArchivePath(dir.filePath("set.z01"));
@@ -580,8 +580,8 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
     EXPECT_EQ(viewer->lblStatus->text(), dir.filePath("set.z01") + " opened.");
     EXPECT_EQ(viewer->lstMain->rowCount(), 1);
     // The last piece alone on a fixed disk: the missing pieces are asked for by their
-    // names, not as disks. Cancel lists what the last piece's directory holds; OK, with
-    // the pieces copied back while asked, reads the set whole.
+    // names, not as disks. "Read without them" lists what the last piece's directory
+    // holds; OK, with the pieces copied back while asked, reads the set whole.
     DriveInfoProvider::setInstance(
         std::make_unique<FakeDrives>(QList<DriveInfo>{mountedDrive(dir.path(), "/dev/sda1", DriveInfo::Fixed)}));
     const auto systemDrives = qScopeGuard([] { DriveInfoProvider::setInstance(nullptr); });
@@ -606,7 +606,9 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
         EXPECT_TRUE(box.text.startsWith("These parts of the archive are not in its folder: " + earlier.join(", ") + "."))
             << box.text.toStdString();
         EXPECT_TRUE(box.text.contains("Copy them into " + dir.path() + " and press OK")) << box.text.toStdString();
-        EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_TRUE(box.text.endsWith("Read without them reads what the other parts hold; Cancel stops."))
+            << box.text.toStdString();
+        EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Ignore | QMessageBox::Cancel);
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.owner, "frmList");
     }

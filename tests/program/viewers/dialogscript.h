@@ -25,6 +25,7 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         QString owner; // the owner's objectName
+        QStringList buttonTexts; // as they stand
     };
     struct Answer
     {
@@ -61,9 +62,12 @@ private:
     int handle(QDialog &dialog)
     {
         if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+            QStringList buttonTexts;
+            for (const QAbstractButton *button : box->buttons())
+                buttonTexts << button->text();
             boxes.append({box->text(), box->windowTitle(), box->checkBox() ? box->checkBox()->text() : QString(),
                           box->icon(), box->standardButtons(),
-                          box->parentWidget() ? box->parentWidget()->objectName() : QString()});
+                          box->parentWidget() ? box->parentWidget()->objectName() : QString(), buttonTexts});
             Answer answer = m_default;
             if (!m_answers.empty()) {
                 answer = m_answers.front();
