@@ -107,7 +107,13 @@ QString decode(QByteArrayView bytes)
             text += QChar(byte);
             ++i;
         } else if (const int length = validSequence(bytes.sliced(i), point)) {
-            text += QString::fromUcs4(&point, 1);
+            // Unit by unit: a conversion from UCS-4 would drop a byte order mark.
+            if (QChar::requiresSurrogates(point)) {
+                text += QChar(QChar::highSurrogate(point));
+                text += QChar(QChar::lowSurrogate(point));
+            } else {
+                text += QChar(char16_t(point));
+            }
             i += length;
         } else {
             text += QChar(char16_t(FirstByteStandIn + (byte - 0x80)));

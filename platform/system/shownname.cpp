@@ -37,12 +37,29 @@ std::size_t shownNameSequence(std::string_view text, std::size_t at, char32_t &c
 
 namespace ShownName {
 
-// Control characters (C0, DEL, C1), the line and paragraph separators, and the marks,
-// embeddings, overrides and isolates of the bidirectional algorithm.
+// The characters a reader cannot see for what they are: control characters (C0, DEL,
+// C1), the line and paragraph separators, and every format character (Unicode's Cf:
+// zero-width spaces and joiners, the soft hyphen, the byte order mark, the marks,
+// embeddings, overrides and isolates of the bidirectional algorithm, tags), by Unicode 14.
 bool hidden(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    static constexpr struct
+    {
+        char32_t first;
+        char32_t last;
+    } ranges[] = {{0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
+                  {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
+                  {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+                  {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+                  {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x13438}, {0x1BCA0, 0x1BCA3},
+                  {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}};
+    for (const auto &range : ranges) {
+        if (c < range.first)
+            return false;
+        if (c <= range.last)
+            return true;
+    }
+    return false;
 }
 
 std::string escaped(std::string_view utf8)
@@ -60,7 +77,7 @@ std::string escaped(std::string_view utf8)
             continue;
         }
         if (hidden(c)) {
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
             shown += escape;
         } else {
             shown.append(utf8.substr(at, length));
@@ -69,5 +86,35 @@ std::string escaped(std::string_view utf8)
     }
     return shown;
 }
+
+#ifdef QT_CORE_LIB
+QString escaped(const QString &text)
+{
+    const auto escape = [](const char *form, unsigned value) { return QString::asprintf(form, value); };
+    QString shown;
+    qsizetype kept = 0; // text before this is in shown, or needs no escape at all
+    for (qsizetype at = 0; at < text.size();) {
+        char32_t c = text[at].unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[at].unicode(), text[at + 1].unicode()), length = 2;
+        QString replacement;
+        if (QChar::isSurrogate(c))
+            replacement = c >= 0xDC80 && c <= 0xDCFF ? escape("\\x%02X", unsigned(c - 0xDC00)) : escape("\\u%04X", unsigned(c));
+        else if (hidden(c))
+            replacement = escape(c > 0xFFFF ? "\\U%08X" : "\\u%04X", unsigned(c));
+        if (!replacement.isEmpty()) {
+            shown += QStringView(text).sliced(kept, at - kept);
+            shown += replacement;
+            kept = at + length;
+        }
+        at += length;
+    }
+    if (kept == 0)
+        return text;
+    shown += QStringView(text).sliced(kept);
+    return shown;
+}
+#endif
 
 } // namespace ShownName

@@ -8,10 +8,12 @@
 #include <QStringList>
 #endif
 
-// A name (or any text others chose) as it is shown to the user: control characters and
-// the marks that change the direction of the text around them are written as escapes
-// ("\u001B", "\u202E"), so that a name cannot colour a terminal, forge a line or show its
-// letters in another order than they are. Bytes that are not UTF-8 are shown as "\xNN".
+// A name (or any text others chose) as it is shown to the user: control characters, line
+// and paragraph separators and the invisible format characters (direction marks and
+// overrides, zero-width spaces and joiners) are written as escapes ("\u001B", "\u202E",
+// "\u200B"; "\UXXXXXXXX" beyond the basic plane), so that a name cannot colour a terminal,
+// forge a line, show its letters in another order than they are or pass for another name.
+// Bytes that are not UTF-8 are shown as "\xNN".
 // Plain C++: the self-extractor uses it too.
 namespace ShownName {
 
@@ -20,15 +22,9 @@ std::string escaped(std::string_view utf8);
 bool hidden(char32_t c);
 
 #ifdef QT_CORE_LIB
-inline QString escaped(const QString &text)
-{
-    // Every such character lies in the basic plane: one UTF-16 unit each.
-    for (const QChar c : text) {
-        if (hidden(c.unicode()))
-            return QString::fromStdString(escaped(std::string_view(text.toStdString())));
-    }
-    return text;
-}
+// The same for text: a lone surrogate U+DC80..U+DCFF, which stands for a byte that is not
+// UTF-8 in a name read from the file system, is shown as that byte ("\xNN").
+QString escaped(const QString &text);
 
 // A message of the program's own that holds names: each of its lines escaped, the line
 // breaks it puts between them ("\r\n") kept as line breaks.

@@ -13,7 +13,9 @@ qint64 listedTime(const QDateTime &time)
 
 void ZipListedBatch::add(quint64 index, const ZipEntryInfo &entry, bool excluded)
 {
-    const QByteArray name = entry.name.toUtf8();
+    // A name that is not UTF-8 keeps its own bytes, which its text shows as replacement
+    // characters.
+    const QByteArray name = entry.nativeName.isEmpty() ? entry.name.toUtf8() : entry.nativeName;
     const QByteArray comment = entry.comment.toUtf8();
     m_entries.push_back({index, qint64(entry.size), qint64(entry.compressedSize), listedTime(entry.modified),
                          listedTime(entry.accessed), listedTime(entry.created), quint32(m_texts.size()),

@@ -9,7 +9,8 @@
 struct ZipEntryInfo;
 
 // Entries of a listing handed over together, compactly: their names and comments as
-// UTF-8 in one block, the rest as numbers, no object of its own per entry.
+// UTF-8 in one block (a name that is not UTF-8 as its own bytes, which
+// NativeName::decode reads back), the rest as numbers, no object of its own per entry.
 class ZipListedBatch
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
+#include "platform/system/shownname.h"
 #include "program/disc/cdrwglobals.h"
 #include "program/run/timeremain.h"
 #include "program/store/programwindows.h"
@@ -282,8 +283,8 @@ void CDRWOptions::CDWriterXP1_ReplaceImportedISOFile(const QString &DestPath, co
         replace = !RunState::InScheduled
             && MManipulateMsgBox::MessageBox(window(),
                                              QStringLiteral("Imported file from the last session on this disc: \r\n")
-                                                 + DestPath + QStringLiteral("\r\nWould you like to replace it with: \r\n")
-                                                 + NewSourcePath + QStringLiteral(" ?"),
+                                                 + ShownName::escaped(DestPath) + QStringLiteral("\r\nWould you like to replace it with: \r\n")
+                                                 + ShownName::escaped(NewSourcePath) + QStringLiteral(" ?"),
                                              MsgBoxStyle::YesNo | MsgBoxStyle::Question,
                                              QStringLiteral("Replace imported file..."))
                    == MsgBoxStyle::Yes;

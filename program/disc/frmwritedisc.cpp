@@ -38,7 +38,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace {
 
@@ -386,6 +389,18 @@ void frmWriteDisc::changeEvent(QEvent *event)
         Form_Resize();
 }
 
+void frmWriteDisc::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Asked while the window loads, the box would stand where no window yet is.
+    if (std::exchange(m_NoWriterToTell, false))
+        QTimer::singleShot(0, this, [this] {
+            message(QStringLiteral("There are no compatible CDR drives reported.\nSome older CDR drives are not "
+                                   "currently supported."),
+                    MsgBoxStyle::Information);
+        });
+}
+
 int frmWriteDisc::message(const QString &text, int style)
 {
     return SystemMessageBox::show(this, text, style);
@@ -411,12 +426,9 @@ void frmWriteDisc::LoadDriveCombo()
     // The list shows each writer's row whole, however narrow the box.
     cboDevices->view()->setMinimumWidth(cboDevices->view()->sizeHintForColumn(0) +
                                         2 * cboDevices->view()->frameWidth());
-    if (cboDevices->count() == 0) {
-        message(QStringLiteral("There are no compatible CDR drives reported.\nSome older CDR drives are not currently "
-                               "supported."),
-                MsgBoxStyle::Information);
+    m_NoWriterToTell = cboDevices->count() == 0;
+    if (m_NoWriterToTell)
         return;
-    }
     cboDevices->setCurrentIndex(0);
     cboDevices_Click();
 }

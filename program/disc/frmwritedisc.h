@@ -169,6 +169,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -228,4 +229,6 @@ private:
     QString chooseIsoFile(const QString &title, bool save);
 
     QHash<QString, QTreeWidgetItem *> m_nodes;
+    // No writer was found: said once the window stands where the user looks.
+    bool m_NoWriterToTell = false;
 };

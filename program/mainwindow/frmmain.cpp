@@ -44,6 +44,7 @@
 #include "program/ui/cdlg.h"
 #include "program/ui/changemarking.h"
 #include "program/ui/designplace.h"
+#include "program/ui/elidedlabel.h"
 #include "program/ui/imagelist.h"
 #include "program/ui/infotips.h"
 #include "program/ui/listview.h"
@@ -118,7 +119,9 @@ frmMain::frmMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(MainWindowPictures::applicationPicture(32)));
+    // The program's picture is the icon of every window without one of its own: the
+    // main window, the tool windows and every message box and question they show.
+    QApplication::setWindowIcon(QIcon(MainWindowPictures::applicationPicture(32)));
     resize(Twips::toPixels(9000), Twips::toPixels(3500));
 
     // The zip engines of runs and tests, and of the sizing a preview does beside a run.
@@ -256,9 +259,9 @@ void frmMain::buildControls()
     cmbPostRun->setEditable(true);
     cmbPostRun->addItems({QStringLiteral("No Action"), QStringLiteral("Shutdown"), QStringLiteral("Force Shutdown")});
     cmbPostRun->setGeometry(twipsRect(1140, 1500, 1455, 315));
-    lblMinorStatus = named(new QLabel(picStatus), "lblMinorStatus");
-    // It names the files a run takes: never read as markup.
-    lblMinorStatus->setTextFormat(Qt::PlainText);
+    // It names the files a run takes: never read as markup, shortened in the middle where
+    // the page is too narrow for a name.
+    lblMinorStatus = named(new ElidedLabel(Qt::ElideMiddle, picStatus), "lblMinorStatus");
     lblMinorStatus->setGeometry(twipsRect(1785, 540, 6000, 225));
     lblReadBuffer = named(new QLabel(picStatus), "lblReadBuffer");
     lblReadBuffer->setGeometry(twipsRect(1785, 1305, 1365, 225));
@@ -768,7 +771,7 @@ void frmMain::dunmarSummary_DblClick()
     const int line = dunmarSummary->ListIndex().toInt();
     if (line < 0 || line >= dunmarSummary->ListCount())
         return;
-    const QString text = dunmarSummary->List(short(line));
+    const QString text = modSummary::ItemText(*dunmarSummary, line);
     if (text == StringTable::LoadResString(124).value_or(QString()))
         SSTab1->setCurrentIndex(TabFrom);
     else if (text == StringTable::LoadResString(125).value_or(QString()))
@@ -786,14 +789,14 @@ void frmMain::DoConfigDelete()
     const QString name = selected.first()->text(0);
     const int answer = MManipulateMsgBox::MessageBox(
         this,
-        QStringLiteral("Are you sure you wish to delete configuration ") + name +
+        QStringLiteral("Are you sure you wish to delete configuration ") + ShownName::escaped(name) +
             QStringLiteral("?\r\n\r\n(This action will PERMANENTLY remove the configuration!)"),
         308);
     if (answer != MsgBoxStyle::Yes)
         return;
     const QString file = modFunctions::ConfigurationPath(name);
     if (!QFile::remove(file))
-        MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration file ") + file +
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration file ") + ShownName::escaped(file) +
                                                 QStringLiteral(" could not be deleted."),
                                       MsgBoxStyle::Exclamation);
     else {

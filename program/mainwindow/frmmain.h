@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "program/run/runresults.h"
 #include "program/store/mainwindowlink.h"
+#include "program/ui/elidedlabel.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -282,7 +283,7 @@ public:
     AnimationControl *AVIPlayer;
     QLabel *lblPostRun;
     QComboBox *cmbPostRun;
-    QLabel *lblMinorStatus;
+    ElidedLabel *lblMinorStatus;
     QLabel *lblReadBuffer;
     QLabel *lblDriveBuffer;
     PB *MinorStatus;

@@ -12,6 +12,7 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
+#include "platform/system/shownname.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modverify.h"
 #include "program/store/archiveviewerlink.h"
@@ -370,8 +371,8 @@ void frmMain::CloneConfiguration()
         return;
     const QString name = selected.first()->text(0);
     const QString answer =
-        InputBox::ask(this, QStringLiteral("Enter name for clone of ") + name + QStringLiteral(" configuration"),
-                      QStringLiteral("Clone Configuration ") + name);
+        InputBox::ask(this, QStringLiteral("Enter name for clone of ") + ShownName::escaped(name) + QStringLiteral(" configuration"),
+                      QStringLiteral("Clone Configuration ") + ShownName::escaped(name));
     if (answer.isEmpty())
         return;
     // The name becomes a file of the configurations folder that the list shows.
@@ -380,12 +381,12 @@ void frmMain::CloneConfiguration()
         return;
     const QString sClone = modFunctions::ConfigurationPath(answer);
     if (QFileInfo::exists(sClone) || QFileInfo(sClone).isSymLink()) {
-        MManipulateMsgBox::MessageBox(this, QStringLiteral("File ") + sClone + QStringLiteral(" already exists!"));
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("File ") + ShownName::escaped(sClone) + QStringLiteral(" already exists!"));
         return;
     }
     const QString source = modFunctions::ConfigurationPath(name);
     if (QFile original(source); !original.copy(sClone)) {
-        MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration could not be copied to ") + sClone +
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration could not be copied to ") + ShownName::escaped(sClone) +
                                                 QStringLiteral(": ") + original.errorString() + u'.',
                                       MsgBoxStyle::Exclamation);
         return;
@@ -398,9 +399,9 @@ void frmMain::CloneConfiguration()
     ZVBFileList(false);
     if (!shared.isEmpty())
         MManipulateMsgBox::MessageBox(this,
-                                      QStringLiteral("The clone ") + answer + QStringLiteral(" shares these names with ") +
-                                          name + QStringLiteral("; a run of either configuration writes to them:\r\n\r\n") +
-                                          shared.join(QStringLiteral("\r\n")),
+                                      QStringLiteral("The clone ") + ShownName::escaped(answer) + QStringLiteral(" shares these names with ") +
+                                          ShownName::escaped(name) + QStringLiteral("; a run of either configuration writes to them:\r\n\r\n") +
+                                          ShownName::escapedLines(shared.join(QStringLiteral("\r\n"))),
                                       MsgBoxStyle::Exclamation);
 }
 
@@ -451,7 +452,7 @@ void frmMain::TellRunUnderWay()
     const QString name = RunState::bBakNow || !announced ? QFileInfo(m_RunFile).completeBaseName()
                                                          : announced->text(0);
     MManipulateMsgBox::MessageBox(this,
-                                  QStringLiteral("The backup ") + name +
+                                  QStringLiteral("The backup ") + ShownName::escaped(name) +
                                       QStringLiteral(" is running: another backup can be started once it has ended."),
                                   MsgBoxStyle::Information);
 }
@@ -561,7 +562,7 @@ void frmMain::EraseDisc()
     DiscEngine *writer = MenuWriter();
     if (!writer || !RunDiscStep::EraseWithDialog(*writer))
         return;
-    MManipulateMsgBox::MessageBox(this, QStringLiteral("The disc in ") + WriterLists::selectedRow(*writer) +
+    MManipulateMsgBox::MessageBox(this, QStringLiteral("The disc in ") + ShownName::escaped(WriterLists::selectedRow(*writer)) +
                                             QStringLiteral(" was erased."),
                                   MsgBoxStyle::Information);
     writer->EjectTray();

@@ -1,6 +1,7 @@
 // Files handed to the main window: dropped on it, or named on a command line whose
 // timers open the log viewer, the archive viewer or the wizard.
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/shownname.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/store/archiveviewerlink.h"
 #include "program/store/commandline.h"
@@ -125,7 +126,7 @@ void frmMain::DropFiles(const QStringList &files)
     if (RunState::EditingBackup) {
         const QList<QTreeWidgetItem *> selected = lvConfig->selectedItems();
         const QString name = selected.isEmpty() ? QString() : selected.first()->text(0);
-        if (MManipulateMsgBox::MessageBox(this, QStringLiteral("Add file(s) to ") + name + u'?', AddQuestion) ==
+        if (MManipulateMsgBox::MessageBox(this, QStringLiteral("Add file(s) to ") + ShownName::escaped(name) + u'?', AddQuestion) ==
             MsgBoxStyle::Yes) {
             modCommon::AddSources(this, files);
             modCommon::SetNodes(this);

@@ -18,7 +18,7 @@ void frmMain::ShowLog(const QString &sLogFileName)
 {
     QFile file(sLogFileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        MManipulateMsgBox::MessageBox(this, QStringLiteral("Cannot read ") + sLogFileName + u'!', MsgBoxStyle::Critical,
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("Cannot read ") + ShownName::escaped(sLogFileName) + u'!', MsgBoxStyle::Critical,
                                       QStringLiteral("Bad Log FileName"), true);
         return;
     }

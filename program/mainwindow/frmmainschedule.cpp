@@ -5,6 +5,7 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/inifile.h"
+#include "platform/system/shownname.h"
 #include "program/schedule/configurationlist.h"
 #include "program/schedule/schedulertick.h"
 #include "program/settings/schedulepanel.h"
@@ -108,7 +109,7 @@ void frmMain::QueueScheduled(qint16 Index)
     // when there is one.
     if (RunState::EditingBackup && !RunState::bBakNow && !RunState::InScheduled)
         MManipulateMsgBox::MessageBox(this,
-                                      QStringLiteral("The backup ") + row->text(Name) +
+                                      QStringLiteral("The backup ") + ShownName::escaped(row->text(Name)) +
                                           QStringLiteral(" has been queued ") +
                                           QStringLiteral("pending the end of the current editing session"),
                                       MsgBoxStyle::Information);

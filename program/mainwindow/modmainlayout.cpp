@@ -150,6 +150,25 @@ QSize pageSize(frmMain &form, int tab)
     return {tw(page->width()), tw(page->height())};
 }
 
+// The run's status area in the font it has (a larger one needs more room than the
+// design's): Post Run and Cancel as large as their captions, the Post Run box as wide as
+// its longest action and beyond its caption, level with it, the line of the run's file as
+// high as its text, and the area as high as what it holds.
+void fitRunStatus(frmMain &form)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{form.lblPostRun, form.cmbPostRun, form.cmdCancel})
+        control->resize(qMax(control->width(), control->sizeHint().width()), control->height());
+    for (QWidget *control : std::initializer_list<QWidget *>{form.lblPostRun, form.lblMinorStatus, form.cmdCancel})
+        control->resize(control->width(), qMax(control->height(), control->sizeHint().height()));
+    QComboBox *postRun = form.cmbPostRun;
+    postRun->move(qMax(postRun->x(), form.lblPostRun->geometry().right() + 1 + Twips::toPixels(60)), postRun->y());
+    form.lblPostRun->move(form.lblPostRun->x(), postRun->y() + (postRun->height() - form.lblPostRun->height()) / 2);
+    int bottom = 0;
+    for (const QWidget *control : std::initializer_list<const QWidget *>{form.lblPostRun, postRun, form.cmdCancel})
+        bottom = qMax(bottom, control->y() + control->height());
+    form.picStatus->resize(form.picStatus->width(), qMax(form.picStatus->height(), bottom + Twips::toPixels(135)));
+}
+
 // The shown page of the tab control (step 8 of the layout).
 void layoutPage(frmMain &form)
 {
@@ -210,6 +229,7 @@ void layoutPage(frmMain &form)
     }
     case frmMain::TabProgress:
         if (!form.picStatus->isHidden()) {
+            fitRunStatus(form);
             QWidget *status = form.picStatus;
             place(status, 120, t.height - tabHeight - tw(status->height()) - 180, t.width - 240, tw(status->height()));
             const Place s(status);
@@ -293,7 +313,10 @@ void DoResize()
     const Place listPlace(list);
     form->cmdCollapse->move(Twips::toPixels((width - tw(form->cmdCollapse->width())) / 2.0),
                             Twips::toPixels(listPlace.top + listPlace.height));
-    form->cmdDiscard->move(Twips::toPixels(width - tw(form->cmdDiscard->width()) - 120),
+    // Discard stands beyond the end of the row of tabs: at the left in a mirrored layout,
+    // whose tabs begin at the right.
+    const int discardWidth = tw(form->cmdDiscard->width());
+    form->cmdDiscard->move(Twips::toPixels(form->isRightToLeft() ? 120 : width - discardWidth - 120),
                            Twips::toPixels(paneHeight - discardHeight));
 
     if (!RunState::IsCollapsed)

@@ -7,8 +7,10 @@
 #include "program/store/modfreespace.h"
 #include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
+#include "program/settings/storedlines.h"
 #include "program/store/runstate.h"
 #include "program/ui/dtpicker.h"
+#include "program/ui/owndirection.h"
 #include "program/ui/sharedhelpers.h"
 #include "program/ui/stringtable.h"
 
@@ -64,6 +66,18 @@ public:
         return fromFile() ? text(page, QLatin1String(key)) : pageValue(page, key).toString();
     }
 
+    // The comment with each of its lines on a line of the summary, however they were
+    // broken: the box gives "\n", the file keeps "||".
+    QString comment() const
+    {
+        const QString general = QStringLiteral("GeneralOptions");
+        QString comment = fromFile() ? StoredLines::decode(text(general, QStringLiteral("CommentText")))
+                                     : pageValue(general, "CommentText").toString();
+        comment.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        comment.replace(u'\r', u'\n');
+        return comment.replace(u'\n', QStringLiteral("\r\n"));
+    }
+
     void add(const QString &text, const char *pictureKey)
     {
         m_List.AddItem(shown(text), QVariant(), modFunctions::GetPicture(QLatin1String(pictureKey)));
@@ -72,13 +86,16 @@ public:
 
 private:
     // A line holds names: shown escaped, keeping only the line breaks ("\r\n") of the
-    // program's own text and of a comment.
-    static QString shown(const QString &text)
+    // program's own text and of a comment. In a mirrored list each line keeps the
+    // direction of its own text (the program's sentences, paths: left to right), a count
+    // or a quotation mark at its end there.
+    QString shown(const QString &text) const
     {
         QStringList parts = text.split(QStringLiteral("\r\n"));
         for (QString &part : parts)
             part = ShownName::escaped(part);
-        return parts.join(QStringLiteral("\r\n"));
+        const QString lines = parts.join(QStringLiteral("\r\n"));
+        return m_List.isRightToLeft() ? OwnDirection::embedded(lines) : lines;
     }
 
     QString m_File;
@@ -160,7 +177,7 @@ void nameLine(Summary &summary)
 
 void commentLine(Summary &summary)
 {
-    const QString comment = summary.value(QStringLiteral("GeneralOptions"), "CommentText");
+    const QString comment = summary.comment();
     if (!comment.isEmpty())
         summary.add(comment, "ViewSource");
 }
@@ -355,7 +372,7 @@ void generalLine(Summary &summary)
     line.clause(summary.flag(page, "chkWipeTarget"), QStringLiteral("wipe the target"));
     if (summary.flag(page, "CommentCK"))
         line.clause(true, QStringLiteral("use a comment (") +
-                              orElse(summary.value(page, "CommentText"), QStringLiteral(" (Not Defined)")) + u')');
+                              orElse(summary.comment(), QStringLiteral(" (Not Defined)")) + u')');
     line.addTo(summary, "Iomega");
 }
 
@@ -520,6 +537,11 @@ void nativeWritingLine(Summary &summary)
 }
 
 } // namespace
+
+QString ItemText(const MLListBox &list, int index)
+{
+    return OwnDirection::plain(list.List(short(index)));
+}
 
 QWidget *GetControl(const QString &sName)
 {

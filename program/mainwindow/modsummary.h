@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class MLListBox;
 class QWidget;
 
 // The configuration summary: a plain-language description of one configuration, one
@@ -18,6 +19,10 @@ inline const QStringList EveryUnits = {QStringLiteral("Months"), QStringLiteral(
 // Rebuilds the summary list of pForm: from the file FromFileName, or, when it is empty,
 // from pForm's controls and pages.
 void BuildSummary(QWidget *pForm, const QString &FromFileName);
+
+// The text of a summary list's item as the summary built it: without the marks that keep
+// each line's own direction in a mirrored list (OwnDirection).
+QString ItemText(const MLListBox &list, int index);
 
 // The control of the window of the last BuildSummary named sName (names compared
 // without regard to case); a missing control is an unexpected error.

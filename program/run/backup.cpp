@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipresult.h"
@@ -243,7 +244,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
                   true, true);
             return false;
         }
-        return MManipulateMsgBox::MessageBox(main, QStringLiteral("Overwrite existing ") + OUTFILE + u'?',
+        return MManipulateMsgBox::MessageBox(main, QStringLiteral("Overwrite existing ") + ShownName::escaped(OUTFILE) + u'?',
                                              MsgBoxStyle::YesNo | MsgBoxStyle::Question |
                                                  MsgBoxStyle::DefaultButton2) == MsgBoxStyle::Yes;
     default:

@@ -207,7 +207,7 @@ void frmMain::DoBackup()
                 modCommon::Trace(line, true, true);
         } else if (MManipulateMsgBox::MessageBox(
                        this,
-                       QStringLiteral("Potential problems have been found with the backup\r\n\r\n") + MsgText +
+                       QStringLiteral("Potential problems have been found with the backup\r\n\r\n") + ShownName::escapedLines(MsgText) +
                            QStringLiteral("\r\nDo you wish to continue?"),
                        MsgBoxStyle::YesNo, QStringLiteral("Continue with backup")) != MsgBoxStyle::Yes) {
             DoCleanup(false);
@@ -529,7 +529,9 @@ void frmMain::RecordRunEnd(bool bSuccess)
 void frmMain::SayUnrecorded(const QString &line)
 {
     modCommon::Trace(line, true, true);
-    Tray1->showMessage(windowTitle(), ShownName::escaped(line));
+    // Titled with the program's name: the window's title (a configuration's name, a run's
+    // progress) may be wider than the screen, and a balloon is as wide as its title.
+    Tray1->showMessage(QCoreApplication::applicationName(), ShownName::escaped(line));
     if (m_AutoStarted)
         std::cerr << line.toLocal8Bit().constData() << std::endl;
 }

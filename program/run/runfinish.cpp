@@ -381,7 +381,7 @@ void frmMain::XZip_DiskNotEmpty(int &xAction)
         // The drive to wipe is the mount that holds the archive.
         const QString target = DriveInfoProvider::instance().driveFor(XZip->ArchivePath()).rootPath;
         if (MManipulateMsgBox::MessageBox(this,
-                                          QStringLiteral("This action will remove ALL FILES on drive ") + target +
+                                          QStringLiteral("This action will remove ALL FILES on drive ") + ShownName::escaped(target) +
                                               QStringLiteral("\r\nAre you sure you wish to continue?"),
                                           MsgBoxStyle::YesNo | MsgBoxStyle::DefaultButton2,
                                           QStringLiteral("ERASE MEDIA")) != MsgBoxStyle::Yes) {

@@ -6,6 +6,7 @@
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/nativename.h"
+#include "platform/system/shownname.h"
 #include "program/schedule/configurationlist.h"
 #include "program/schedule/modschedule.h"
 #include "program/store/mainwindowlink.h"
@@ -330,7 +331,7 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
     const bool exists = QFileInfo::exists(pZVBFile);
     if (!exists) {
         if (!pTemplate
-            && MManipulateMsgBox::MessageBox(pForm, pZVBFile + QStringLiteral(" does not exist.  Do you wish to create it?"),
+            && MManipulateMsgBox::MessageBox(pForm, ShownName::escaped(pZVBFile) + QStringLiteral(" does not exist.  Do you wish to create it?"),
                                              MsgBoxStyle::YesNo, {}, true) != MsgBoxStyle::Yes) {
             modCommon::ShowStatus(QStringLiteral("Ready..."));
             return false;

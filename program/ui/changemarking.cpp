@@ -1,6 +1,7 @@
 #include "program/ui/changemarking.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/shownname.h"
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
@@ -61,7 +62,7 @@ int AskSave()
 {
     return MManipulateMsgBox::MessageBox(
         ProgramWindows::mainWindow(),
-        QStringLiteral("Do you wish to save changes to ") + modProfile::ZVBFile + u'?',
+        QStringLiteral("Do you wish to save changes to ") + ShownName::escaped(modProfile::ZVBFile) + u'?',
         MsgBoxStyle::YesNoCancel | MsgBoxStyle::Question, {}, true);
 }
 

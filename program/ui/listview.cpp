@@ -4,9 +4,10 @@
 #include "program/ui/imagelist.h"
 #include "program/ui/listrows.h"
 #include "program/ui/listviewheader.h"
+#include "program/ui/owndirection.h"
+#include "program/ui/wholetextdelegate.h"
 
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -19,11 +20,11 @@ constexpr int SmallIconRole = Qt::UserRole + 2;
 
 // Draws every cell with its column's alignment, and its text as names are shown: a
 // cell holds names the program did not choose (configurations, files, messages).
-class ColumnAlignedDelegate : public QStyledItemDelegate
+class ColumnAlignedDelegate : public WholeTextDelegate
 {
 public:
     explicit ColumnAlignedDelegate(ListView *list)
-        : QStyledItemDelegate(list)
+        : WholeTextDelegate(list)
         , m_list(list)
     {
     }
@@ -31,7 +32,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        WholeTextDelegate::initStyleOption(option, index);
         option->displayAlignment = ListView::qtAlignment(m_list->columnAlignment(index.column()));
     }
 
@@ -40,13 +41,16 @@ public:
     {
         // Escaped before a line break would be drawn as a line separator; where the list
         // shows the program's line breaks, each stays one.
-        if (value.typeId() == QMetaType::QString) {
-            if (m_list->showsLineBreaks())
-                return QStyledItemDelegate::displayText(
-                    ShownName::escapedLines(value.toString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), locale);
-            return QStyledItemDelegate::displayText(ShownName::escaped(value.toString()), locale);
-        }
-        return QStyledItemDelegate::displayText(value, locale);
+        if (value.typeId() != QMetaType::QString)
+            return WholeTextDelegate::displayText(value, locale);
+        const QString text = value.toString();
+        const QString shown = m_list->showsLineBreaks()
+                                  ? WholeTextDelegate::displayText(
+                                        ShownName::escapedLines(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), locale)
+                                  : WholeTextDelegate::displayText(ShownName::escaped(text), locale);
+        // A mirrored list draws a text in its own direction (a path left to right, its
+        // leading "/" first).
+        return m_list->isRightToLeft() ? OwnDirection::embedded(shown) : shown;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "listbox/mllistbox.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/apppath.h"
+#include "platform/system/shownname.h"
 #include "program/run/destinationpaths.h"
 #include "program/store/clssort.h"
 #include "program/store/modprofile.h"
@@ -89,7 +90,7 @@ int LoadDunmar(MLListBox *Dunmar, const ImageList *imlDunmar)
     for (const QString &path : files) {
         const QString description =
             modProfile::GetProfileString(QStringLiteral("Template"), QStringLiteral("Description"), path);
-        AddDunmarRow(Dunmar, imlDunmar, ReturnFileName(path) + QStringLiteral("\r\n") + description);
+        AddDunmarRow(Dunmar, imlDunmar, ReturnFileName(path), description);
         m_Templates.last() = path;
         m_Templates.append(QString());
     }
@@ -97,9 +98,9 @@ int LoadDunmar(MLListBox *Dunmar, const ImageList *imlDunmar)
     return int(files.size());
 }
 
-void AddDunmarRow(MLListBox *Dunmar, const ImageList *imlDunmar, const QString &sString)
+void AddDunmarRow(MLListBox *Dunmar, const ImageList *imlDunmar, const QString &name, const QString &description)
 {
-    Dunmar->AddItem(sString, QVariant(), imlDunmar->picture(0), imlDunmar->picture(1));
+    Dunmar->AddItem(ShownName::escaped(name) + QStringLiteral("\r\n") + ShownName::escaped(description), QVariant(), imlDunmar->picture(0), imlDunmar->picture(1));
 }
 
 void AddTemplatePictures(ImageList &imlDunmar)

@@ -3,6 +3,7 @@
 #include "platform/controls/plaintip.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/system/fileattributes.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "program/store/namedcontrols.h"
 #include "program/ui/designplace.h"
@@ -129,10 +130,10 @@ frmFileInfo::FindData frmFileInfo::Findfile(const QString &xstrfilename)
 void frmFileInfo::updatestats()
 {
     m_FileName = m_engine.ArchivePath();
-    setWindowTitle(QStringLiteral("File Information (") + m_FileName + u')');
+    setWindowTitle(QStringLiteral("File Information (") + ShownName::escaped(m_FileName) + u')');
     const FindData found = Findfile(m_FileName);
-    lblFilename->setText(m_FileName);
-    lblFilename->setToolTip(PlainTip::of(QStringLiteral("Full Filename: ") + m_FileName));
+    lblFilename->setText(ShownName::escaped(m_FileName));
+    lblFilename->setToolTip(PlainTip::of(QStringLiteral("Full Filename: ") + ShownName::escaped(m_FileName)));
 
     // Local times; a time the file system does not keep leaves the placeholder.
     const QString fullForm = QStringLiteral("dd/MM/yyyy HH:mm:ss");

@@ -10,6 +10,7 @@
 #include "program/store/windowplace.h"
 #include "program/ui/cdlg.h"
 #include "program/ui/clvheadersorticons.h"
+#include "program/ui/elidedlabel.h"
 #include "program/ui/designplace.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/mmanipulatemsgbox.h"
@@ -53,7 +54,7 @@ using DesignPlace::placed;
 
 QString viewerCaption(const QString &archive)
 {
-    return QStringLiteral("Pendrel - Backup Viewer (") + archive + u')';
+    return QStringLiteral("Pendrel - Backup Viewer (") + ShownName::escaped(archive) + u')';
 }
 
 
@@ -100,9 +101,12 @@ frmList::frmList(QWidget *parent)
     lstMain->setAcceptDrops(true);
 
     picStatus = placed(new QWidget(picMain), QStringLiteral("picStatus"), QRect(0, 0, 11000, ListStatusHeight));
-    lblStatus = placed(new QLabel(picStatus), QStringLiteral("lblStatus"), QRect(30, 75, 7200, 240));
-    // The status names archives and entries: shown as they are, never as markup.
-    lblStatus->setTextFormat(Qt::PlainText);
+    // The status names archives and entries: shown as they are, never as markup, in the
+    // middle shortened where the strip is too narrow for them.
+    lblStatus = placed(new ElidedLabel(Qt::ElideMiddle, picStatus), QStringLiteral("lblStatus"), QRect(30, 75, 7200, 240));
+    // The strip holds a line of the status's font (large text) with its design margins.
+    lblStatus->resize(lblStatus->width(), qMax(lblStatus->height(), lblStatus->sizeHint().height()));
+    picStatus->resize(picStatus->width(), qMax(picStatus->height(), 2 * lblStatus->y() + lblStatus->height()));
     lblProgress = placed(new QLabel(QStringLiteral("Progress:"), picStatus), QStringLiteral("lblProgress"),
                          QRect(0, 75, 735, 240));
     lblProgress->resize(qMax(lblProgress->width(), lblProgress->sizeHint().width()), lblProgress->height());
@@ -312,6 +316,7 @@ void frmList::DisableInterface()
     cmdAbort->setEnabled(true);
     prbGlobalProgress->show();
     lblProgress->show();
+    placeStatus();
     UpdateCommands();
 }
 
@@ -321,6 +326,7 @@ void frmList::EnableInterface()
     cmdAbort->setEnabled(false);
     prbGlobalProgress->hide();
     lblProgress->hide();
+    placeStatus();
     UpdateCommands();
     FinishDeferredClose();
 }
@@ -409,6 +415,14 @@ void frmList::picMain_Resize()
                           picStatus->height() - gap);
     prbGlobalProgress->move(cmdAbort->x() - prbGlobalProgress->width() - gap, prbGlobalProgress->y());
     lblProgress->move(prbGlobalProgress->x() - lblProgress->width() - gap, lblProgress->y());
+    placeStatus();
+}
+
+void frmList::placeStatus()
+{
+    // The status takes the strip up to the progress while it shows, else up to Stop.
+    const int end = lblProgress->isVisible() ? lblProgress->x() : cmdAbort->x();
+    lblStatus->resize(qMax(0, end - Twips::toPixels(ControlGap) - lblStatus->x()), lblStatus->height());
 }
 
 bool frmList::event(QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program/store/archiveviewerlink.h"
+#include "program/ui/elidedlabel.h"
 #include "program/viewers/listedentries.h"
 
 #include <QDateTime>
@@ -132,7 +133,7 @@ public:
     QWidget *picMain;
     ListedEntriesView *lstMain;
     QWidget *picStatus;
-    QLabel *lblStatus;
+    ElidedLabel *lblStatus;
     QLabel *lblProgress;
     QProgressBar *prbGlobalProgress;
     QPushButton *cmdAbort;
@@ -162,6 +163,8 @@ private:
     void LoadColumns();
     void Form_Unload();
     void picMain_Resize();
+    // The status label takes the strip's width up to the progress or Stop.
+    void placeStatus();
     // No column wider than two fifths of the list (or a fixed least width).
     void CapColumnWidths();
     // Sorts the filled list once by its sort column, as that column's kind orders it.

@@ -4,6 +4,7 @@
 
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "program/store/mainwindowlink.h"
 #include "program/ui/cdlg.h"
@@ -207,7 +208,7 @@ void frmList::Find(const QString &mode, const QString &prompt, const QString &ti
     sLastFindVal = answer;
     QString wanted = answer;
     if (!ShowFound(MListView::LVFind(*lstMain, wanted, false, true, sFindMode == QLatin1String("Name"))))
-        MManipulateMsgBox::MessageBox(this, u'"' + sLastFindVal + QStringLiteral("\" not found"),
+        MManipulateMsgBox::MessageBox(this, u'"' + ShownName::escaped(sLastFindVal) + QStringLiteral("\" not found"),
                                       MsgBoxStyle::Information, {}, true);
 }
 
@@ -216,7 +217,7 @@ void frmList::miSFindNext_Click()
     if (sLastFindVal.isEmpty())
         return;
     if (!ShowFound(MListView::LVFind(*lstMain, sLastFindVal, false, true, sFindMode == QLatin1String("Name"))))
-        MManipulateMsgBox::MessageBox(this, QStringLiteral("No more occurrences of \"") + sLastFindVal +
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("No more occurrences of \"") + ShownName::escaped(sLastFindVal) +
                                                 QStringLiteral("\" found"),
                                       MsgBoxStyle::Information, {}, true);
 }

@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 using DesignPlace::placed;
 
@@ -30,6 +31,14 @@ frmResults::frmResults(QWidget *owner)
     txtResults->installEventFilter(this);
     cmdOK = placed(new QPushButton(QStringLiteral("&Close"), this), QStringLiteral("cmdOK"), QRect(8595, 2595, 960, 375));
     connect(cmdOK, &QPushButton::clicked, this, &frmResults::cmdOK_Click);
+    // The list stays at its last line (the verdict) while its room shrinks: long lines give
+    // it a horizontal scroll bar once it is shown, which takes the bottom of its room.
+    QScrollBar *rows = txtResults->verticalScrollBar();
+    connect(rows, &QScrollBar::valueChanged, this, [this, rows](int value) { m_atLastLine = value == rows->maximum(); });
+    connect(rows, &QScrollBar::rangeChanged, this, [this, rows](int, int maximum) {
+        if (m_atLastLine)
+            rows->setValue(maximum);
+    });
     // Enter closes the window.
     cmdOK->setDefault(true);
 }
@@ -43,6 +52,17 @@ void frmResults::resizeEvent(QResizeEvent *event)
     cmdOK->move(width() - cmdOK->width() - Twips::toPixels(75), height() - button - Twips::toPixels(60));
     txtResults->setGeometry(Twips::toPixels(90), Twips::toPixels(75), width() - Twips::toPixels(90 + 75),
                             cmdOK->y() - Twips::toPixels(75) - Twips::toPixels(75));
+}
+
+void frmResults::showLastLine()
+{
+    // The last line is the verdict: current (unselected), so that the list brings it into
+    // sight again as it is shown, and in sight now.
+    if (txtResults->rowCount() == 0)
+        return;
+    QTreeWidgetItem *last = txtResults->topLevelItem(txtResults->rowCount() - 1);
+    txtResults->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
+    txtResults->scrollToItem(last);
 }
 
 frmResults::~frmResults()
@@ -62,8 +82,7 @@ void frmResults::ShowResult()
     txtResults->addTopLevelItems(m_pending);
     m_pending.clear();
     MListView::LVSetColWidth(*txtResults, 1, MListView::LVSCW_AUTOSIZE_USEHEADER);
-    if (txtResults->rowCount() > 0)
-        txtResults->scrollToItem(txtResults->topLevelItem(txtResults->rowCount() - 1));
+    showLastLine();
     QWidget *owner = parentWidget();
     wEffects::ShowWindow(owner, this, 1, owner, true);
 }

@@ -39,6 +39,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showLastLine();
+    // Whether the list shows its last line: it keeps it in sight while its room changes.
+    bool m_atLastLine = true;
     // The lines not in the list yet.
     QList<QTreeWidgetItem *> m_pending;
 };

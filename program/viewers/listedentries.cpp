@@ -1,6 +1,7 @@
 #include "program/viewers/listedentries.h"
 
 #include "platform/system/fileattributes.h"
+#include "platform/system/nativename.h"
 #include "platform/system/regionalformat.h"
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
@@ -102,12 +103,12 @@ bool ListedEntries::anyEncrypted() const
 
 QString ListedEntries::folder(const Entry &entry) const
 {
-    return QString::fromUtf8(m_folders[entry.folder]);
+    return NativeName::decode(m_folders[entry.folder]);
 }
 
 QString ListedEntries::name(const Entry &entry) const
 {
-    return QString::fromUtf8(entry.name, entry.nameBytes);
+    return NativeName::decode(QByteArrayView(entry.name, entry.nameBytes));
 }
 
 QString ListedEntries::text(quint32 number, int column) const

@@ -9,8 +9,9 @@
 #include <limits>
 #include <vector>
 
-// What the archive viewer keeps of each listed entry, compactly: names as UTF-8 in large
-// shared blocks, each folder once, numbers as numbers, comments only where there are any. The texts of a row's
+// What the archive viewer keeps of each listed entry, compactly: names as bytes (UTF-8, or
+// a name's own bytes where they are not: shown escaped) in large shared blocks, each
+// folder once, numbers as numbers, comments only where there are any. The texts of a row's
 // cells are made when they are asked for (a row shown, a column sorted by its text), so
 // that a row costs its entry's bytes, not twelve stored texts.
 class ListedEntries

@@ -2,6 +2,7 @@
 
 #include "program/ui/listrows.h"
 #include "program/ui/listviewheader.h"
+#include "program/ui/wholetextdelegate.h"
 #include "program/viewers/listedentries.h"
 #include "program/viewers/listedentriesmodel.h"
 #include "program/viewers/viewercolumns.h"
@@ -30,6 +31,7 @@ ListedEntriesView::ListedEntriesView(const ListedEntries &entries, QWidget *pare
 {
     setHeader(new ListViewHeader(this));
     setModel(m_model);
+    setItemDelegate(new WholeTextDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

@@ -1,5 +1,6 @@
 #include "program/wizard/frmtemplate.h"
 
+#include "platform/system/shownname.h"
 #include "program/run/modverify.h"
 #include "program/settings/optionpages.h"
 #include "program/store/modprofile.h"
@@ -170,7 +171,7 @@ void frmTemplate::ShowTemplate(const QString &sName, bool bNew)
         RunState::OverrideChangedScope loading;
         modProfile::Initialize(this, sName, true, true);
     }
-    setWindowTitle(QStringLiteral("Pendrel Template - ") + sName);
+    setWindowTitle(QStringLiteral("Pendrel Template - ") + ShownName::escaped(sName));
     QWidget *list = ProgramWindows::load(QStringLiteral("frmTemplateList"));
     wEffects::ShowWindow(listButton(), this, 1, list, false);
 }

@@ -5,6 +5,7 @@
 #include "platform/ole/olefont.h"
 #include "platform/ole/propertybag.h"
 #include "platform/profile/inifile.h"
+#include "platform/system/shownname.h"
 #include "program/run/destinationpaths.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/namecheck.h"
@@ -158,7 +159,7 @@ void frmTemplateList::cmdClone_Click()
     if (source.isEmpty())
         return;
     const QString sourceName = modCommon::ReturnFileName(source);
-    QString answer = InputBox::ask(this, QStringLiteral("Please enter the name for the clone of ") + sourceName,
+    QString answer = InputBox::ask(this, QStringLiteral("Please enter the name for the clone of ") + ShownName::escaped(sourceName),
                                    QStringLiteral("Template Clone"));
     if (answer.isEmpty() || !NameCheck::IsPlainName(this, answer))
         return;
@@ -170,7 +171,7 @@ void frmTemplateList::cmdClone_Click()
     const QFileInfo existing(target);
     if ((existing.exists() || existing.isSymLink()) &&
         MManipulateMsgBox::MessageBox(this,
-                                      QStringLiteral("The template ") + target +
+                                      QStringLiteral("The template ") + ShownName::escaped(target) +
                                           QStringLiteral(" already exists.  Do you wish to replace it?"),
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2, {},
                                       true) != MsgBoxStyle::Yes)
@@ -182,8 +183,8 @@ void frmTemplateList::cmdClone_Click()
             password.clear();
         ConfigurationPasswords::store(target, password);
     } else {
-        showFailure(QStringLiteral("The template ") + sourceName + QStringLiteral(" could not be copied to ") +
-                    target + u'.');
+        showFailure(QStringLiteral("The template ") + ShownName::escaped(sourceName) +
+                    QStringLiteral(" could not be copied to ") + ShownName::escaped(target) + u'.');
     }
     Refill();
 }
@@ -206,7 +207,7 @@ void frmTemplateList::cmdDelete_Click()
     if (path.isEmpty())
         return;
     if (MManipulateMsgBox::MessageBox(this,
-                                      QStringLiteral("Are you sure you wish to delete template ") + path +
+                                      QStringLiteral("Are you sure you wish to delete template ") + ShownName::escaped(path) +
                                           QStringLiteral("?\r\n(The file will be PERMANENTLY removed)"),
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question, {}, true) != MsgBoxStyle::Yes)
         return;
@@ -214,7 +215,7 @@ void frmTemplateList::cmdDelete_Click()
     if (file.remove())
         ConfigurationPasswords::store(path, QString());
     else
-        showFailure(QStringLiteral("The template ") + path + QStringLiteral(" could not be deleted (") +
+        showFailure(QStringLiteral("The template ") + ShownName::escaped(path) + QStringLiteral(" could not be deleted (") +
                     file.errorString() + QStringLiteral(")."));
     Refill();
 }

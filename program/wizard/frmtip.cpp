@@ -1,5 +1,6 @@
 #include "program/wizard/frmtip.h"
 
+#include "platform/controls/plaintip.h"
 #include "platform/ole/olecolor.h"
 #include "program/store/programwindows.h"
 #include "program/ui/designplace.h"
@@ -29,14 +30,37 @@ constexpr int SlideTick = 10;
 
 using DesignPlace::placed;
 
-// The width of the label's widest word: wrapping never breaks one.
-int longestWordWidth(const QLabel &label)
+const QRegularExpression &tipWord()
 {
-    const QFontMetrics metrics = label.fontMetrics();
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    return word;
+}
+
+// The width of the text's widest word: wrapping never breaks one.
+int longestWordWidth(const QFontMetrics &metrics, const QString &text)
+{
     int widest = 0;
-    for (const QString &word : label.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        widest = qMax(widest, metrics.horizontalAdvance(word));
+    for (const QRegularExpressionMatch &word : tipWord().globalMatch(text))
+        widest = qMax(widest, metrics.horizontalAdvance(word.captured()));
     return widest;
+}
+
+// The text with each word wider than the room (a long name) shortened in its middle.
+QString wordsFitting(const QString &text, const QFontMetrics &metrics, int room)
+{
+    QString fitting;
+    qsizetype kept = 0;
+    for (const QRegularExpressionMatch &word : tipWord().globalMatch(text)) {
+        if (metrics.horizontalAdvance(word.captured()) <= room)
+            continue;
+        fitting += QStringView(text).sliced(kept, word.capturedStart() - kept);
+        fitting += metrics.elidedText(word.captured(), Qt::ElideMiddle, room);
+        kept = word.capturedEnd();
+    }
+    if (kept == 0)
+        return text;
+    fitting += QStringView(text).sliced(kept);
+    return fitting;
 }
 
 // The width a push button needs for its caption and picture inside its frame (the style's
@@ -83,7 +107,10 @@ frmTip::frmTip(QWidget *parent)
     TipCaption->adjustSize();
     TipText = placed(new QLabel(this), QStringLiteral("TipText"), QRect(TextLeft, TextTop, TextWidth, 195));
     TipText->setWordWrap(true);
+    TipText->setTextFormat(Qt::PlainText);
     TipText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A shortened name shows whole in the text's tip, though the notice is never active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     cmdTipbutton = placed(new QPushButton(DesignButtonCaption, this), QStringLiteral("cmdTipbutton"),
                           QRect(1770, 30, ButtonWidth, ButtonHeight));
     cmdTipbutton->setFocusPolicy(Qt::NoFocus);
@@ -106,7 +133,9 @@ void frmTip::install()
 
 void frmTip::setTipText(const QString &text)
 {
+    m_wholeText = text;
     TipText->setText(text);
+    TipText->setToolTip(QString());
 }
 
 void frmTip::ShowTip()
@@ -132,10 +161,15 @@ void frmTip::ShowTip()
     const int buttonRoom = TipButton ? cmdTipbutton->width() : 0;
     // The text wraps at its design width, wider where one word needs more (a long name), as
     // far as the work area leaves room beside the button.
-    const int widest = qMax(Twips::toPixels(TextWidth), longestWordWidth(*TipText));
+    const QFontMetrics metrics = TipText->fontMetrics();
+    const int widest = qMax(Twips::toPixels(TextWidth), longestWordWidth(metrics, m_wholeText));
     const int textWidth =
         qMax(Twips::toPixels(TextWidth),
              qMin(widest, work.width() - Twips::toPixels(TextLeft + 120) - buttonRoom - 2));
+    // A word wider still is shortened with an ellipsis, the whole text in the tip.
+    const QString shown = wordsFitting(m_wholeText, metrics, textWidth);
+    TipText->setText(shown);
+    TipText->setToolTip(shown == m_wholeText ? QString() : PlainTip::of(m_wholeText));
     // The text grows downward to fit at that width.
     const int textHeight = TipText->heightForWidth(textWidth);
     TipText->resize(textWidth, textHeight);
@@ -263,6 +297,8 @@ void frmTip::unload()
     TipCaption->setText(Title);
     TipCaption->adjustSize();
     TipText->clear();
+    TipText->setToolTip(QString());
+    m_wholeText.clear();
 }
 
 void frmTip::paintEvent(QPaintEvent *event)

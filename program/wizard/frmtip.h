@@ -62,6 +62,8 @@ private:
     // The window's top in twips while it slides, so that steps of 50 twips add up exactly.
     int m_topTwips = 0;
     bool m_loaded = false;
+    // The notice's text as given; the label may show its long words shortened.
+    QString m_wholeText;
     // Notices shown so far.
     quint64 m_shown = 0;
 };

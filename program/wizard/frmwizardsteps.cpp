@@ -7,6 +7,7 @@
 #include "platform/ole/fontmapper.h"
 #include "platform/system/apppath.h"
 #include "platform/system/clock.h"
+#include "platform/system/shownname.h"
 #include "program/mainwindow/modsummary.h"
 #include "program/run/modverify.h"
 #include "program/settings/destinationpanel.h"
@@ -277,7 +278,7 @@ void frmWizard::cmdCancel_Click()
         const QString question = wizardType() == Quick
                                      ? QStringLiteral("Do you wish to leave without running ")
                                      : QStringLiteral("Do you wish to leave without saving changes to ");
-        if (MManipulateMsgBox::MessageBox(this, question + name,
+        if (MManipulateMsgBox::MessageBox(this, question + ShownName::escaped(name),
                                           MsgBoxStyle::YesNo | MsgBoxStyle::Question | MsgBoxStyle::DefaultButton2)
             != MsgBoxStyle::Yes)
             return;
@@ -369,7 +370,7 @@ void frmWizard::SetDefaults()
             modCommon::SetNodes(this);
         } else {
             MManipulateMsgBox::MessageBox(
-                this, path + QStringLiteral(" is missing or corrupt.  Restore this file or reinstall Pendrel"),
+                this, ShownName::escaped(path) + QStringLiteral(" is missing or corrupt.  Restore this file or reinstall Pendrel"),
                 MsgBoxStyle::Exclamation);
         }
     } else {
@@ -399,7 +400,7 @@ void frmWizard::Dunmar_Click()
         return;
     const QString path = modCommon::m_Templates.value(index);
     if (RunState::ConfigChanged) {
-        const QString question = QStringLiteral("Loading the settings from ") + path
+        const QString question = QStringLiteral("Loading the settings from ") + ShownName::escaped(path)
                                  + QStringLiteral("\r\nwill lose any changes made to the steps following this one?")
                                  + QStringLiteral("\r\n\r\nDo you wish to use the new selection?");
         if (MManipulateMsgBox::MessageBox(this, question, MsgBoxStyle::YesNo | MsgBoxStyle::DefaultButton2)
@@ -420,7 +421,7 @@ void frmWizard::dunmarSummary_DblClick()
     const int index = dunmarSummary->ListIndex().toInt();
     if (index < 0)
         return;
-    const QString line = dunmarSummary->List(short(index));
+    const QString line = modSummary::ItemText(*dunmarSummary, index);
     short step;
     if (line == resString(124))
         step = SourceStep;

@@ -38,6 +38,8 @@ TEST(NativeName, BytesReadAsTextAndBack)
         {"\xd9\x85\xd9\x84\xd9\x81", u"\u0645\u0644\u0641"_qs, false},
         {"\xf0\x9f\x98\x80", units({0xD83D, 0xDE00}), false},
         {"\xef\xbf\xbd", u"\ufffd"_qs, false},
+        // A byte order mark inside a name is a character of it, kept.
+        {"a\xef\xbb\xbf" "b", u"a\ufeffb"_qs, false},
         // Lone bytes from 0x80 to 0xFF.
         {"dir\xe9", "dir" + units({0xDCE9}), true},
         {"\x80", units({0xDC80}), true},

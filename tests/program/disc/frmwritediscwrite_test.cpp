@@ -345,6 +345,13 @@ TEST_F(WriteDiscReportsTest, WithoutAWriterTheMessageComesOnceAndImportNeedsADri
 {
     NoWriters none;
     window = new frmWriteDisc;
+    // Said once the window is shown, over it.
+    EXPECT_TRUE(boxes.isEmpty());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.isEmpty(); }, TestEnvironment::HangGuardMilliseconds));
+    window->hide();
+    window->show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(boxes, QStringList{app(QStringLiteral("There are no compatible CDR drives reported.\nSome older CDR "
                                                     "drives are not currently supported."))});
     EXPECT_EQ(window->cboDevices->count(), 0);

@@ -21,12 +21,14 @@
 #include "program/ui/designplace.h"
 #include "program/ui/listview.h"
 #include "program/ui/listviewheader.h"
+#include "program/ui/owndirection.h"
 #include "program/ui/sharedhelpers.h"
 #include "program/viewers/frmresults.h"
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/listrows.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/drawntext.h"
 
 #include <QAction>
 #include <QDialog>
@@ -161,13 +163,13 @@ std::vector<Case> summaryCases()
          {{"Entries", "1", "/a"}, {"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"},
           {"Backup", "NotBefore", "1"},
           {"Backup", "NotBeforeDate", "2024-05-01"}, {"When", "Required", "1"},
-          {"GeneralOptions", "CommentText", "Docs"}},
-         {"Docs", " 1 File and/or folders to be backed up", "No Target Folder Selected",
+          {"GeneralOptions", "CommentCK", "1"}, {"GeneralOptions", "CommentText", "Docs||and notes"}},
+         {"Docs\r\nand notes", " 1 File and/or folders to be backed up", "No Target Folder Selected",
           "The backup will run every 3 Days(Not Before 2024-05-01)",
           "This backup is required (If last backup is missed, will schedule to run (using predefined delay) after "
           "application startup)",
-          fixedZip},
-         {"ViewSource", "From16", "To16Cross", "When16", "", "Zip16"}},
+          "The General options are define to use a comment (Docs\r\nand notes)", fixedZip},
+         {"ViewSource", "From16", "To16Cross", "When16", "", "Iomega", "Zip16"}},
         {"UnitOutside",
          {{"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "9"}},
          {"No files currently selected for backup", "No Target Folder Selected", "The backup will run every 3 ",
@@ -420,6 +422,35 @@ TEST_F(SummaryTest, SummaryDoubleClickGoesToTheMissingValue)
         window->dunmarSummary_DblClick();
         EXPECT_EQ(window->SSTab1->currentIndex(), tab) << line;
     }
+}
+
+// On a mirrored desktop the summary's sentences read in their own direction (the status
+// inside its quotation marks), and a double click still leads to the missing value.
+TEST_F(SummaryTest, AMirroredSummaryKeepsEachLinesOwnOrder)
+{
+    window->setLayoutDirection(Qt::RightToLeft);
+    addConfiguration("Docs", {{"Entries", "1", "/home/user/src"}});
+    select(0);
+    window->lvConfig_ItemClick();
+    ASSERT_GE(window->dunmarSummary->ListCount(), 3);
+    // The name line drawn in the mirrored list's direction shows as the same line drawn
+    // left to right (not "\"Current Status \"OK"); the sources line keeps its text.
+    EXPECT_EQ(modSummary::ItemText(*window->dunmarSummary, 1), " 1 File and/or folders to be backed up");
+    for (int item : {0}) {
+        const QString shown = window->dunmarSummary->List(short(item));
+        const QString text = modSummary::ItemText(*window->dunmarSummary, item);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(text, OwnDirection::plain(shown));
+        const QImage readable = DrawnText::ink(DrawnText::line(text, Qt::LeftToRight));
+        EXPECT_TRUE(DrawnText::same(DrawnText::ink(DrawnText::line(shown, Qt::RightToLeft)), readable));
+        EXPECT_FALSE(DrawnText::same(DrawnText::ink(DrawnText::line(text, Qt::RightToLeft)), readable))
+            << "the line drawn without its own direction";
+    }
+    EXPECT_TRUE(modSummary::ItemText(*window->dunmarSummary, 0).startsWith("Configuration Docs  ("));
+    window->ShowEditingTabs();
+    window->dunmarSummary->setListIndex(2);
+    window->dunmarSummary_DblClick();
+    EXPECT_EQ(window->SSTab1->currentIndex(), frmMain::TabTo);
 }
 
 TEST_F(SummaryTest, ListTypeChecksOneViewCommand)

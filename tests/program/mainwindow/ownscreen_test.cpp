@@ -3,6 +3,9 @@
 // it asks while it loads. A child process runs the checks on two offscreen screens of
 // different sizes, the primary one on the left and the main window on the right one.
 #include "platform/controls/commandframe.h"
+#include "platform/disc/discdrive.h"
+#include "program/disc/frmwritedisc.h"
+#include "program/mainwindow/mainwindowpictures.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/store/programwindows.h"
 #include "program/wizard/frmabout.h"
@@ -55,6 +58,16 @@ QString officeTemplate()
     return office.fileName();
 }
 
+// A desk without a disc writer.
+class WriterlessDesk : public DiscBackend
+{
+public:
+    WriterlessDesk() { DiscDevices::setBackend(this); }
+    ~WriterlessDesk() override { DiscDevices::setBackend(nullptr); }
+    QList<DiscDevice> scan() override { return {}; }
+    std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
+};
+
 class OwnScreenTest : public WindowsTest
 {
 protected:
@@ -73,6 +86,11 @@ protected:
                                  owner ? standing(*owner) : QString());
                 if (owner)
                     asked = owner->frameGeometry();
+                box->show();
+                QApplication::processEvents();
+                boxPlace = box->frameGeometry();
+                boxIcon = box->windowIcon().pixmap(32).toImage();
+                box->hide();
                 return int(QMessageBox::No);
             }
             dialog.show();
@@ -106,6 +124,8 @@ protected:
     QStringList seen;
     QRect asked;
     QRect shown;
+    QRect boxPlace;
+    QImage boxIcon;
 };
 
 TEST_F(OwnScreenTest, DialogsOpenOnTheMainWindowsScreen)
@@ -223,6 +243,31 @@ TEST_F(OwnScreenTest, ViewerEditorAndNoticeOpenOnTheMainWindowsScreen)
     EXPECT_EQ(seen.join(" | ").toStdString(), expected.join(" | ").toStdString());
 }
 
+// On a desk without a disc writer the CD writer says so over itself, where the main
+// window is, with the program's icon.
+TEST_F(OwnScreenTest, TheNoWriterMessageStandsOverTheWriterOnTheMainWindowsScreen)
+{
+    if (!ScreenChild::isChild())
+        GTEST_SKIP() << "run on two screens by OnTwoScreens";
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QString right = QGuiApplication::screens().at(1)->name();
+    const WriterlessDesk desk;
+    frmMain main;
+    showOnTheRight(main);
+    frmWriteDisc::install();
+    QAction *writerCommand = main.DSXP->Commands(QStringLiteral("miTDiscWriter"));
+    writerCommand->setEnabled(true);
+    writerCommand->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !seen.isEmpty(); }, TestEnvironment::HangGuardMilliseconds));
+    EXPECT_EQ(seen, QStringList{"asking \"There are no compa\", frmWriteDisc on " + right});
+    EXPECT_TRUE(asked.contains(boxPlace.center())) << boxPlace.x() << ',' << boxPlace.y() << " over " << asked.x()
+                                                   << ',' << asked.y();
+    EXPECT_EQ(boxIcon, MainWindowPictures::applicationPicture(32).toImage());
+    ProgramWindows::unload(ProgramWindows::find(QStringLiteral("frmWriteDisc")));
+    ProgramWindows::setLoader(QStringLiteral("frmWriteDisc"), {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(OwnScreenTest, OnTwoScreens)
 {
     if (ScreenChild::isChild())
@@ -231,7 +276,7 @@ TEST_F(OwnScreenTest, OnTwoScreens)
         ScreenChild::run("OwnScreenTest.*OnTheMainWindowsScreen", {{LeftScreen, 96}, {RightScreen, 96}});
     ASSERT_TRUE(child.finished) << child.output.toStdString();
     EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << child.output.toStdString();
 }
 
 } // namespace

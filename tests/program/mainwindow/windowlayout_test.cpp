@@ -4,6 +4,7 @@
 // again in child processes with other screens and larger text, and with a larger desktop
 // font.
 #include "platform/controls/commandframe.h"
+#include "platform/controls/plaintip.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
 #include "program/disc/frmdiscinfo.h"
@@ -18,6 +19,8 @@
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/elidedlabel.h"
+#include "program/ui/pb.h"
 #include "program/ui/screenfit.h"
 #include "program/ui/statusbar.h"
 #include "program/viewers/drawingbox.h"
@@ -38,13 +41,16 @@
 #include "tests/program/mainwindow/layoutcheck.h"
 #include "tests/program/mainwindow/screenchild.h"
 #include "tests/program/mainwindow/windowstest.h"
+#include "tests/testmain/drawntext.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -72,6 +78,9 @@ protected:
             desktop.setPointSizeF(points);
             QApplication::setFont(desktop);
         }
+        // A child run on a right-to-left desktop (the program started with -reverse).
+        if (qEnvironmentVariableIsSet("PENDREL_LAYOUT_MIRRORED"))
+            QApplication::setLayoutDirection(Qt::RightToLeft);
         WindowsTest::SetUp();
     }
 
@@ -550,6 +559,106 @@ TEST_F(WindowLayoutTest, ALongScheduledNameAtFourteenPoints)
         SCOPED_TRACE(dpi);
         expectPassesInChild(larger, screen, dpi, QStringLiteral("WindowLayoutTest.PropertiesAndDiscard*"), 1);
     }
+    // Mirrored, Discard stands clear of the tabs that begin at the right.
+    larger.insert("PENDREL_LAYOUT_MIRRORED", "1");
+    expectPassesInChild(larger, QSize(1400, 1000), 96, QStringLiteral("WindowLayoutTest.PropertiesAndDiscard*"), 1);
+}
+
+// A text that must show whole or shortened with an ellipsis and its whole in the tip, as
+// a fault when it does not.
+QStringList fitsOrTips(ElidedLabel &label, const QString &name)
+{
+    QStringList faults;
+    const QString shown = label.shownText();
+    if (label.height() < label.fontMetrics().height())
+        faults << QStringLiteral("%1 is %2 high for a line of %3").arg(name).arg(label.height()).arg(label.fontMetrics().height());
+    if (label.fontMetrics().horizontalAdvance(shown) > label.contentsRect().width())
+        faults << QStringLiteral("%1 cuts \"%2\"").arg(name, shown);
+    if (shown != label.text() &&
+        (!shown.contains(QChar(0x2026)) || DrawnText::tipAt(label, QPoint(4, 4)) != PlainTip::of(label.text())))
+        faults << QStringLiteral("%1 shortens to \"%2\" without an ellipsis or the whole in its tip").arg(name, shown);
+    return faults;
+}
+
+// A control whose text needs more room than it has, as a fault.
+QStringList wholeIn(const QWidget &control, const QWidget &container)
+{
+    QStringList faults;
+    const QSize hint = control.sizeHint();
+    if (control.width() < hint.width() || control.height() < hint.height())
+        faults << QStringLiteral("%1 is %2x%3 for its %4x%5")
+                      .arg(control.objectName())
+                      .arg(control.width())
+                      .arg(control.height())
+                      .arg(hint.width())
+                      .arg(hint.height());
+    if (!QRect(control.mapTo(&container, QPoint()), control.size()).intersects(container.rect()) ||
+        !container.rect().contains(QRect(control.mapTo(&container, QPoint()), control.size())))
+        faults << control.objectName() + " reaches outside " + container.objectName();
+    return faults;
+}
+
+// Long names at the desktop's text sizes (again at 14 points by LongNamesAtFourteenPoints):
+// the run's Progress page shows Post Run, its box's longest action and Cancel whole and
+// the line of the run's file whole or shortened with the whole in its tip; the archive
+// viewer's status strip does so for an archive's name.
+TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
+{
+    const QString folder = QStringLiteral("/home/user/Documents of the accounts department and the archive of "
+                                          "letters/2026/Correspondence with the suppliers");
+    frmMain window;
+    window.Form_Load(QString());
+    window.tmrSchedule->stop();
+    if (RunState::IsCollapsed) {
+        modMainDisplayFunctions::m_ExpSize = 9000;
+        modMainDisplayFunctions::DoCollapse();
+    }
+    window.showNormal();
+    window.SSTab1->show();
+    window.SSTab1->setTabVisible(frmMain::TabProgress, true);
+    window.SSTab1->setCurrentIndex(frmMain::TabProgress);
+    window.picStatus->show();
+    window.MinorStatus->show();
+    window.MajorStatus->show();
+    window.lblMinorStatus->setText("Adding " + folder + "/report of the year.odt");
+    modMainDisplayFunctions::DoResize();
+    QApplication::processEvents();
+    shot(window, "progress");
+    for (const QWidget *control : std::initializer_list<const QWidget *>{window.lblPostRun, window.cmdCancel})
+        faults << wholeIn(*control, *window.picStatus);
+    if (window.cmbPostRun->width() < window.cmbPostRun->sizeHint().width())
+        faults << QStringLiteral("cmbPostRun is %1 wide for its %2").arg(window.cmbPostRun->width()).arg(window.cmbPostRun->sizeHint().width());
+    if (window.cmbPostRun->geometry().intersects(window.lblPostRun->geometry()) ||
+        window.cmbPostRun->geometry().intersects(window.MinorStatus->geometry()))
+        faults << "cmbPostRun overlaps Post Run or the progress";
+    faults << fitsOrTips(*window.lblMinorStatus, "lblMinorStatus");
+    if (!window.picStatus->parentWidget()->rect().contains(window.picStatus->geometry()))
+        faults << "picStatus reaches outside the Progress page";
+
+    frmList viewer;
+    viewer.show();
+    viewer.UpdateStatus(folder + "/docs.zip opened.");
+    QApplication::processEvents();
+    shot(viewer, "viewer status");
+    faults << fitsOrTips(*viewer.lblStatus, "lblStatus");
+    const QRect status = viewer.lblStatus->geometry();
+    if (!viewer.picStatus->rect().contains(status) || status.intersects(viewer.cmdAbort->geometry()))
+        faults << "lblStatus reaches outside its strip or under Stop";
+    EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+TEST_F(WindowLayoutTest, LongNamesAtFourteenPoints)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    QProcessEnvironment larger;
+    larger.insert("PENDREL_LAYOUT_POINTS", "14");
+    for (const auto &[screen, dpi] : {std::pair(QSize(1400, 1000), 96), std::pair(QSize(1024, 768), 144)}) {
+        SCOPED_TRACE(screen.width());
+        expectPassesInChild(larger, screen, dpi, QStringLiteral("WindowLayoutTest.LongNamesInTheProgressPage*"), 1);
+    }
+    larger.insert("PENDREL_LAYOUT_MIRRORED", "1");
+    expectPassesInChild(larger, QSize(1400, 1000), 96, QStringLiteral("WindowLayoutTest.LongNamesInTheProgressPage*"), 1);
 }
 
 // The desktop's font at the larger sizes desktops set (this process has 9 points): the

@@ -50,6 +50,7 @@
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -779,6 +780,28 @@ TEST_F(ViewerTest, ResultsWindow)
     for (int k = 1; k <= 40; ++k)
         expected << QStringLiteral("Testing entry %1").arg(k);
     EXPECT_EQ(columnTexts(*results->txtResults, 0), expected);
+
+    // Lines wider than the window bring a horizontal scroll bar: the verdict stays whole above it.
+    for (int k = 1; k <= 40; ++k)
+        results->AddMessage(QStringLiteral("Testing %1/%2").arg(QString(200, u'x')).arg(k));
+    results->AddMessage(QStringLiteral("Testing completed."));
+    bool barShown = false;
+    lastInView = false;
+    onDialog = [&](QDialog &dialog) {
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        ListView &lines = *results->txtResults;
+        barShown = lines.horizontalScrollBar()->isVisible();
+        // Wider than the list, the line counts as whole when all its height shows.
+        const QRect last = lines.visualItemRect(lines.topLevelItem(lines.rowCount() - 1));
+        lastInView = last.top() >= 0 && last.bottom() < lines.viewport()->height();
+        dialog.hide();
+        return 0;
+    };
+    results->ShowResult();
+    EXPECT_TRUE(barShown);
+    EXPECT_TRUE(lastInView);
 
     // A listing starts from a fresh window.
     QPointer<frmResults> old(results);

@@ -19,6 +19,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace ZipTestTools;
 
 namespace {
@@ -231,6 +234,22 @@ TEST_F(OpenEntries, NamesThatLieAboutThemselvesAreListedEscaped)
         ASSERT_EQ(script.boxes.size(), 1);
         EXPECT_TRUE(script.boxes[0].text.startsWith(c.listed + " is a program or script.")) << script.boxes[0].text.toStdString();
     }
+}
+
+// Names whose bytes are not UTF-8 (a file system of another encoding) are listed with those
+// bytes written out, never as replacement characters that two names would share.
+TEST_F(OpenEntries, NamesThatAreNotUtf8AreListedWithTheirBytes)
+{
+    const QByteArray folder = QFile::encodeName(src);
+    for (const QByteArray &name : {QByteArray("bad\xff.txt"), QByteArray("caf\xe9.txt")}) {
+        const int fd = ::open((folder + '/' + name).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << name.constData();
+        ASSERT_EQ(::write(fd, "x\n", 2), 2);
+        ::close(fd);
+    }
+    open();
+    for (const char *listed : {"bad\\xFF.txt", "caf\\xE9.txt"})
+        EXPECT_GE(EntryRows::find(*viewer->lstMain, QString::fromLatin1(listed)), 0) << listed;
 }
 
 // Entries that hold symbolic links (zip -y) are never opened, wherever they point.

@@ -1,3 +1,4 @@
+#include "platform/controls/plaintip.h"
 #include "program/ui/desktopscreen.h"
 #include "program/wizard/frmtip.h"
 #include "tests/testmain/testenvironment.h"
@@ -164,6 +165,47 @@ TEST_F(NoticeTest, ALongWordShowsWholeBesideTheButton)
         tip->HideTip();
     }
     QApplication::setFont(desktop);
+}
+
+// A name wider than the screen leaves beside the button is shortened in its middle, never
+// cut mid-letter at the notice's edge; the whole text is the tip.
+TEST_F(NoticeTest, ANameTooLongForTheScreenIsShortenedWithItsWholeInTheTip)
+{
+    const QString name = QStringLiteral("Archive_of_the_family_photographs_").repeated(8).left(250);
+    ASSERT_EQ(name.size(), 250);
+    const QString whole = QStringLiteral("Preparing to backup using configuration ") + name;
+    const QFont desktop = QApplication::font();
+    for (const double points : {desktop.pointSizeF(), 14.0}) {
+        SCOPED_TRACE(points);
+        QFont larger = desktop;
+        larger.setPointSizeF(points);
+        QApplication::setFont(larger);
+        tip = std::make_unique<frmTip>();
+        tip->setTipText(whole);
+        tip->TipDelay = 5000;
+        tip->TipButton = true;
+        tip->ShowTip();
+        slide();
+        const QLabel &text = *tip->TipText;
+        const QString shown = text.text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Preparing to backup using configuration Archive_of"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(name.right(4))) << shown.toStdString();
+        for (const QString &word : shown.split(u' '))
+            EXPECT_LE(text.fontMetrics().horizontalAdvance(word), text.width()) << word.toStdString();
+        EXPECT_GE(text.height(), text.heightForWidth(text.width()));
+        EXPECT_EQ(text.toolTip(), PlainTip::of(whole));
+        EXPECT_TRUE(tip->testAttribute(Qt::WA_AlwaysShowToolTips));
+        EXPECT_FALSE(text.geometry().intersects(tip->cmdTipbutton->geometry()));
+        EXPECT_TRUE(WorkArea.contains(tip->geometry()));
+        tip->HideTip();
+    }
+    QApplication::setFont(desktop);
+    // A short text again has no tip.
+    tip->setTipText(QStringLiteral("Preparing to backup using configuration Office"));
+    tip->ShowTip();
+    EXPECT_EQ(tip->TipText->text(), "Preparing to backup using configuration Office");
+    EXPECT_TRUE(tip->TipText->toolTip().isEmpty());
 }
 
 TEST_F(NoticeTest, APressWhileRisingRaisesOnlyButtonClickedAndTheSettingsLiveOn)

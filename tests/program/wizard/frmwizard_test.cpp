@@ -1082,6 +1082,35 @@ TEST_F(WizardTest, TemplatePickLoadsThePagesAndAsksAfterAnEdit)
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
+// The step's template list shows names and descriptions others wrote with what a reader
+// cannot see written out, and so does the question before another template is loaded.
+TEST_F(WizardTest, TemplateNamesOthersWroteAreListedEscaped)
+{
+    for (const char *name : {"Alpha.ZVT", "Beta.ZVT"})
+        ASSERT_TRUE(QFile::remove(programPath(QStringLiteral("Configurations/Templates/") + QLatin1String(name))));
+    for (const QString &name : {u"tpl_\u202Efdp.exe.ZVT"_qs, u"two\nlines.ZVT"_qs, u"zw_a\u200B\u200Db.ZVT"_qs})
+        writeFile(programPath(QStringLiteral("Configurations/Templates/") + name),
+                  QStringLiteral("[Template]\nDescription=Handed \u202Eover\n"));
+    Boxes boxes(QMessageBox::No);
+    open();
+    QStringList rows;
+    for (int row = 0; row < wizard->Dunmar->ListCount(); ++row)
+        rows << wizard->Dunmar->List(short(row));
+    EXPECT_EQ(rows, QStringList({"tpl_\\u202Efdp.exe.ZVT\r\nHanded \\u202Eover", "two\\u000Alines.ZVT\r\nHanded \\u202Eover",
+                                 "zw_a\\u200B\\u200Db.ZVT\r\nHanded \\u202Eover"}));
+
+    wizard->cmdNav[3]->click();
+    wizard->Dunmar->setListIndex(0);
+    emit wizard->Dunmar->Click();
+    RunState::ConfigChanged = true;
+    wizard->Dunmar->setListIndex(1);
+    emit wizard->Dunmar->Click();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.first().startsWith(
+        "Loading the settings from " + programPath("Configurations/Templates/two\\u000Alines.ZVT") + "\r\n"))
+        << boxes.shown.first().toStdString();
+}
+
 TEST_F(WizardTest, TheMainWindowsChangedFlagIsSetAsideWhileTheWizardIsLoaded)
 {
     Boxes boxes(QMessageBox::Yes);

@@ -300,6 +300,53 @@ TEST_F(TemplatesTest, TheCloneQuestionNamesTheTemplateAsItIs)
     }
 }
 
+// Names and descriptions others wrote are shown with what a reader cannot see written out:
+// an override cannot turn "fdp.exe.ZVT" round, a line break cannot split a row and
+// invisible joiners cannot make two names look alike, in the list, the editor's title,
+// the clone's prompt and the Delete question.
+TEST_F(TemplatesTest, NamesAndDescriptionsOthersWroteAreShownEscaped)
+{
+    const struct
+    {
+        QString name;
+        QString description;
+        QString shownName;
+        QString shownDescription;
+    } cases[] = {
+        {u"tpl_\u202Efdp.exe.ZVT"_qs, u"made by \u202Elive"_qs, "tpl_\\u202Efdp.exe.ZVT", "made by \\u202Elive"},
+        {"two\nlines.ZVT", u"line\u2028two"_qs, "two\\u000Alines.ZVT", "line\\u2028two"},
+        {u"zw_a\u200B\u200Db.ZVT"_qs, u"zero\u200Bwidth\uFEFF"_qs, "zw_a\\u200B\\u200Db.ZVT", "zero\\u200Bwidth\\uFEFF"},
+    };
+    QStringList expectedRows;
+    for (const auto &c : cases) {
+        writeTemplate(c.name, c.description);
+        expectedRows << c.shownName + "\r\n" + c.shownDescription;
+    }
+    EXPECT_EQ(rows(), expectedRows);
+
+    editorAction = [](frmTemplate &editor) { editor.cmdExit->click(); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shownName.toStdString());
+        selectRow(c.name);
+        list().cmdEdit_Click();
+        EXPECT_EQ(editors.last(), "Pendrel Template - " + folder + u'/' + c.shownName);
+
+        selectRow(c.name);
+        shownPrompts.clear();
+        list().cmdClone_Click();
+        ASSERT_EQ(shownPrompts.size(), 1);
+        EXPECT_EQ(shownPrompts[0].text, "Please enter the name for the clone of " + c.shownName);
+
+        selectRow(c.name);
+        boxes.clear();
+        answers = {QMessageBox::No};
+        list().cmdDelete_Click();
+        EXPECT_EQ(boxes, QStringList{"Are you sure you wish to delete template " + folder + u'/' + c.shownName +
+                                     "?\r\n(The file will be PERMANENTLY removed)"});
+        EXPECT_TRUE(QFileInfo::exists(path(c.name)));
+    }
+}
+
 TEST_F(TemplatesTest, CloneCopiesTheTemplateWithItsDescriptionAndPassword)
 {
     writeTemplate("Weekly.ZVT", "Weekly");
