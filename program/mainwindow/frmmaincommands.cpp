@@ -387,7 +387,7 @@ void frmMain::CloneConfiguration()
     const QString source = modFunctions::ConfigurationPath(name);
     if (QFile original(source); !original.copy(sClone)) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration could not be copied to ") + ShownName::escaped(sClone) +
-                                                QStringLiteral(": ") + original.errorString() + u'.',
+                                                QStringLiteral(": ") + ShownName::escaped(original.errorString()) + u'.',
                                       MsgBoxStyle::Exclamation);
         return;
     }

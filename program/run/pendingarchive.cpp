@@ -603,12 +603,14 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     }
     if (s.record) {
         settled.record = *s.record;
-        settled.record.written << ArchiveRecord::identify(s.archive);
         for (const QString &identity : std::as_const(forgotten)) {
             settled.record.written.removeAll(identity);
             settled.record.forgotten << identity;
         }
         settled.record.forgotten.removeAll(QString());
+        // The archive in place after what went: an old archive of the same bytes that went
+        // does not take the new one's entry with it.
+        settled.record.written << ArchiveRecord::identify(s.archive);
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;

@@ -38,7 +38,9 @@ QStringList unescapedPieces(QString argument)
 {
     static const QRegularExpression literal(QStringLiteral(R"(u?"(?:[^"\\]|\\.)*"|u?'(?:[^'\\]|\\.)*')"));
     argument.replace(literal, QStringLiteral("\"\""));
+    // DiscContents::described shows the disc's names through the escaper itself.
     for (const QString &wrapper : {QStringLiteral("ShownName::escapedLines"), QStringLiteral("ShownName::escaped"),
+                                   QStringLiteral("DiscContents::described"),
                                    QStringLiteral("QString::number"), QStringLiteral("QStringLiteral"),
                                    QStringLiteral("QLatin1String"), QStringLiteral("QString")}) {
         for (qsizetype at = argument.indexOf(wrapper + u'('); at >= 0; at = argument.indexOf(wrapper + u'(', at)) {
