@@ -238,6 +238,9 @@ TEST_F(OwnScreenTest, ViewerEditorAndNoticeOpenOnTheMainWindowsScreen)
     EXPECT_GE(notice->frameGeometry().right(), work.right() - 2) << seen.join(" | ").toStdString();
     notice->HideTip();
     NoticeWindow::setFactory({});
+    // Unloaded, as the main window does when the program ends.
+    ProgramWindows::unload(notice);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     const QStringList expected{"frmList on " + right, "frmTemplate on " + right, "frmTip on " + right};
     EXPECT_EQ(seen.join(" | ").toStdString(), expected.join(" | ").toStdString());
