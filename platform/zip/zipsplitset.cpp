@@ -444,7 +444,7 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
         }
         return false;
     };
-    // Parts named after the first: the set was opened by its first part's name and its
+    // The later parts named after the first: the set was opened by its first part's name and its
     // last part found by the names it gives them, or by that last part. Otherwise split pieces lie beside the
     // last one when any of them does, and always on a disk that is never exchanged: one
     // that is missing is then lost (read as an empty piece), not on another disk.
@@ -452,7 +452,7 @@ int ZipSplitSet::gather(const QString &first, const QString &last, const EndReco
     const bool removable = onRemovableDisk(last);
     const bool splitBeside = !namedAfterFirst && (disks == 1 || !removable || anyBeside(split));
     // The set lies in one folder, where on a disk that is never exchanged the parts
-    // missing from it are asked for by their names. Parts named after the first with
+    // missing from it are asked for by their names. Later parts named after the first with
     // none beside the last were spanned over disks that were exchanged, whatever the
     // drive says of itself: each disk is asked for in turn.
     const bool oneFolder = splitBeside || (namedAfterFirst && (removable ? beside(fixed) : anyBeside(fixed)));

@@ -20,7 +20,7 @@ using namespace ZipTestTools;
 
 namespace {
 
-// Parts of at most this size: six files of 40000 incompressible bytes span three disks.
+// A spanned part holds at most this size: six files of 40000 incompressible bytes span three disks.
 constexpr qint64 SpannedPartSize = 100000;
 const QStringList SpannedFiles{"f1.bin", "f2.bin", "f3.bin", "f4.bin", "f5.bin", "f6.bin"};
 // When each file was last changed (whole seconds: a file written again keeps it).
