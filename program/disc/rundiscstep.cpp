@@ -265,6 +265,12 @@ CDRWNativeWrite::NextDisc RunDiscStep::TakeNextDisc()
         return {true, {}};
     }
     listen(*cd, *writer);
+    // Someone pressed OK at the request, scheduled run or not: a writer without a disc
+    // asks them for one, as a run by hand does.
+    if (!modFunctions::CheckCDRW(true)) {
+        m_Main.DoCleanup(false);
+        return {true, {}};
+    }
     EraseError = false;
     // The disc was not exchanged: the part it holds stays.
     if (const int held = DiscPartHeld(); held > 0)
@@ -517,10 +523,14 @@ namespace modFunctions {
 
 bool CheckCDRW()
 {
+    return CheckCDRW(Attended());
+}
+
+bool CheckCDRW(bool attended)
+{
     const CDRWOptions *page = RunDiscStep::Page();
     DiscEngine *writer = RunDiscStep::Writer();
     QWidget *main = MainWindow();
-    const bool attended = Attended();
     // A writer unplugged or switched off since it was listed is named, with what to do.
     if (page && writer && !writer->DeviceConnected(writer->SelectedDevice())) {
         const QString gone = QStringLiteral("The CD writer ") + page->WriterName() +

@@ -61,7 +61,8 @@ public:
     // its verification failed and was not retried (the run goes on: the caller offers a
     // retry); false when it succeeded, and when the step has ended the run itself.
     bool DoWriteCD() override;
-    // The disc in the writer at the request for the next disc of a spanned archive: a
+    // The disc in the writer at the request for the next disc of a spanned archive,
+    // checked as someone is there to answer (a writer without a disc asks for one): a
     // disc that holds a part of this set is refused; one that holds anything else is
     // erased only after the question, which says what it holds.
     CDRWNativeWrite::NextDisc TakeNextDisc() override;
@@ -145,6 +146,9 @@ namespace modFunctions {
 // discs supported, a writable disc present, the required volume label. Each failure is
 // an error line (and a message in a manual run); it never ends the run.
 bool CheckCDRW();
+// The same where `attended` tells whether someone is there to answer (at the request for
+// the next disc someone is, whether the run is scheduled or not).
+bool CheckCDRW(bool attended);
 
 // Writes "Autorun.inf" in the program's folder afresh: "[autorun]" and an OPEN= line
 // naming FileName (a path below the disc's root, "\" separated) in double quotes.

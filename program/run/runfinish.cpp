@@ -463,10 +463,6 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
             bDiskInserted = inserted;
             return;
         }
-        if (!modFreeSpace::CDRWPage()->CheckCDRW()) {
-            DoCleanup(false);
-            return;
-        }
         const CDRWNativeWrite::NextDisc next = modFreeSpace::CDRWPage()->TakeNextDisc();
         if (next.runEnded)
             return;

@@ -46,9 +46,10 @@ public:
     // Checks the writer and the disc in it, logging why one fails; never ends the run.
     virtual bool CheckCDRW() = 0;
     // The disc in the writer at the request for the next disc of a spanned archive,
-    // after the check: ready (empty, or erased once the person who pressed OK agreed, run
-    // by hand or scheduled); or another disc is to be asked for, the refusal says why; or
-    // the run has ended (the erase cancelled or failed).
+    // checked as the person who pressed OK is there (a writer without a disc asks them
+    // for one, run by hand or scheduled): ready (empty, or erased once they agreed); or
+    // another disc is to be asked for, the refusal says why; or the run has ended (the
+    // check failed, the erase cancelled or failed).
     struct NextDisc
     {
         bool runEnded = false;

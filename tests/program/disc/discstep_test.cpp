@@ -1,4 +1,5 @@
 #include "platform/dialogs/dialogrunner.h"
+#include "platform/disc/discburndrive.h"
 #include "platform/disc/discdrive.h"
 #include "platform/disc/discengine.h"
 #include "platform/system/apppath.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -303,6 +305,98 @@ TEST_F(DiscRunTest, TheDiscJustWrittenIsRefusedAndKeepsItsPart)
         // Disc 1 as it was when it was first offered again.
         EXPECT_EQ(readAll(discs[0]), firstDisc);
         expectDiscsJoinWhole(discs, scheduled ? "scheduled" : "by-hand");
+    }
+}
+
+// The pseudo-drives, with a tray the test empties and loads again: while it is empty the
+// writer holds no disc (a pseudo-drive's file is always a disc).
+class EmptiedTray : public DiscBackend
+{
+public:
+    EmptiedTray() { DiscDevices::setBackend(this); }
+    ~EmptiedTray() override { DiscDevices::setBackend(nullptr); }
+    EmptiedTray(const EmptiedTray &) = delete;
+    EmptiedTray &operator=(const EmptiedTray &) = delete;
+
+    QList<DiscDevice> scan() override { return DiscBurnBackend::instance().scan(); }
+    std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error) override
+    {
+        if (empty) {
+            if (error)
+                *error = QStringLiteral("Medium not present");
+            return nullptr;
+        }
+        return DiscBurnBackend::instance().grab(device, error);
+    }
+    bool connected(const DiscDevice &device) const override { return DiscBurnBackend::instance().connected(device); }
+
+    std::atomic<bool> empty{false};
+};
+
+// OK at "Please insert disc #2" with the writer empty, in a run by hand and in a scheduled
+// one: someone pressed OK, so the writer asks them for a disc, as by hand, and nothing is
+// written while it is empty. A disc put in goes on with the run, which ends well with the
+// set whole on its discs; Cancel there ends the run as failed.
+TEST_F(DiscRunTest, AnEmptyWriterAtTheNextDiscAsksForADisc)
+{
+    zip()->setSplitting(1);
+    zip()->setSplitSize("64");
+    const QString insertMedia = "Please Insert Writable Media before continuing!";
+    struct Case
+    {
+        const char *name;
+        bool scheduled;
+        QMessageBox::StandardButton atEmptyWriter;
+    };
+    const Case cases[] = {
+        {"by hand", false, QMessageBox::Ok},
+        {"scheduled", true, QMessageBox::Ok},
+        {"scheduled, Cancel", true, QMessageBox::Cancel},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        write(disc, {});
+        EmptiedTray tray;
+        placePage(pseudoDrive());
+        QStringList discs;
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Ok, c.atEmptyWriter, QMessageBox::Ok};
+        recorder.onBox = [&](const QString &box) {
+            if (box.startsWith("Please insert disc #2")) {
+                // Disc 1 comes out; the tray stays empty.
+                discs << m_dir.filePath(QString("%1-disc1.iso").arg(c.name));
+                QFile::rename(disc, discs.last());
+                write(disc, {});
+                tray.empty = true;
+            } else if (box.startsWith(insertMedia)) {
+                // Nothing was written while the writer was empty.
+                EXPECT_EQ(QFileInfo(disc).size(), 0);
+                tray.empty = false;
+            } else if (box.startsWith("Please insert disc #3")) {
+                discs << m_dir.filePath(QString("%1-disc2.iso").arg(c.name));
+                QFile::rename(disc, discs.last());
+                write(disc, {});
+            }
+        };
+        RunState::InScheduled = c.scheduled;
+        run.window->DoBackup();
+        RunState::InScheduled = false;
+        EXPECT_FALSE(run.window->RunOpen());
+        ASSERT_GE(recorder.boxes.size(), 2) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_TRUE(recorder.boxes[1].startsWith(insertMedia)) << qPrintable(recorder.boxes.join('\n'));
+        EXPECT_TRUE(run.trace().contains("Media is not writable!")) << qPrintable(run.trace().join('\n'));
+        if (c.atEmptyWriter == QMessageBox::Ok) {
+            EXPECT_EQ(status(), "OK") << qPrintable(run.trace().join('\n'));
+            discs << disc;
+            ASSERT_EQ(discs.size(), 3) << qPrintable(recorder.boxes.join('\n'));
+            expectDiscsJoinWhole(discs, c.name);
+        } else {
+            EXPECT_NE(status(), "OK") << qPrintable(run.trace().join('\n'));
+            EXPECT_EQ(recorder.boxes.size(), 2) << qPrintable(recorder.boxes.join('\n'));
+            EXPECT_EQ(QFileInfo(disc).size(), 0);
+        }
     }
 }
 
