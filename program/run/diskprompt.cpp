@@ -41,10 +41,12 @@ QString insertDisk(qint32 number, bool disc, const QString &drive, const QString
     else
         request = (disc ? QStringLiteral("Please insert disc #") : QStringLiteral("Please insert disk #")) +
                   QString::number(number);
-    request += QStringLiteral("\r\n");
+    QStringList where;
     if (!drive.isEmpty())
-        request += QStringLiteral("Drive: ") + ShownName::escaped(drive) + QStringLiteral("    ");
-    return request + QStringLiteral("Backup: ") + ShownName::escaped(backup);
+        where << QStringLiteral("Drive: ") + ShownName::escaped(drive);
+    if (!backup.isEmpty())
+        where << QStringLiteral("Backup: ") + ShownName::escaped(backup);
+    return where.isEmpty() ? request : request + QStringLiteral("\r\n") + where.join(QStringLiteral("    "));
 }
 
 QStringList failedSetDisks(qint32 written, bool discs)

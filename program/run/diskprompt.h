@@ -16,8 +16,8 @@ namespace DiskPrompt {
 QString missingParts(const QStringList &names, const QString &archivePath);
 
 // The request for disk `number` of a set (0: its last disk), a disc's when `disc`, with
-// the drive it goes into (when known) and the backup it is for on a line of their own.
-// Names are shown escaped.
+// the drive it goes into and the backup it is for (each when known) on a line of their
+// own. Names are shown escaped.
 QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup);
 
 // What the disks (or discs) hold once a set ended unfinished after `written` parts, one

@@ -253,9 +253,7 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     // Also during a listing: a set of disks opens only so.
     if (!InArchiveOperation() && xZip->ActiveOperation() != ZipEngine::ListOperation)
         return;
-    QString text = lDiskNumber == 0 ? QStringLiteral("This zip file is part of a multidisk zip file. "
-                                                     "Please insert the last disk of the set.")
-                                    : QStringLiteral("Please insert disk #") + QString::number(lDiskNumber);
+    QString text = DiskPrompt::insertDisk(lDiskNumber, false, {}, {});
     // A set on a disk that is never exchanged: its missing parts by their names.
     if (const QStringList missing = xZip->MissingParts(); !missing.isEmpty())
         text = DiskPrompt::missingParts(missing, xZip->ArchivePath());

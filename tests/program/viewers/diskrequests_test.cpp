@@ -1,5 +1,6 @@
 #include "tests/testmain/testenvironment.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -32,4 +33,26 @@ TEST(DiskRequestHandlers, EachAsksThroughTheDiskPrompt)
         EXPECT_TRUE(body.contains("DiskPrompt::ask(")) << handler.toStdString();
         EXPECT_FALSE(body.contains("MessageBox(") || body.contains("Ask(")) << handler.toStdString();
     }
+}
+
+// The words of a disk request (the next disk, the last disk of the set) have one source,
+// DiskPrompt::insertDisk, which the run and the viewer ask with alike: any other file
+// of the program that spells them out fails here.
+TEST(DiskRequestHandlers, TheRequestsWordsHaveOneSource)
+{
+    const QString source = TestEnvironment::sourceDir();
+    const QString door = QDir(source).filePath("program/run/diskprompt.cpp");
+    QStringList spelledOut;
+    for (const QString &folder : {"program", "platform"}) {
+        for (QDirIterator it(source + '/' + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            if (path != door && (text.contains("Please insert dis") || text.contains("insert the last disk")))
+                spelledOut << path;
+        }
+    }
+    EXPECT_TRUE(spelledOut.isEmpty()) << spelledOut.join('\n').toStdString();
 }
