@@ -478,13 +478,12 @@ zip_source_t *ZipArchiveReader::fileSource(zip_error_t *error) const
 
 int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDisk, EndRecords &end, QString &last)
 {
-    // Why a disk put in place at the request for the last one was not taken.
-    QString refusal;
     for (bool asked = false;; asked = true) {
         bool firstDisk = false;
         bool startsWithEntry = false;
         bool there = false;
         bool laterPart = false;
+        bool wholeArchive = false;
         {
             // Every file is closed again before a disk is asked for: the disk in the
             // drive must be free to leave it.
@@ -494,46 +493,57 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             if (there && readEndRecords(file, end)) {
                 // End records of a later disk in a file that holds its entries itself.
                 EndRecords one;
-                if (end.disk != 0 && readEndRecords(file, one, true) && holdsItsEntries(file, one))
-                    end = one;
-                return ZipResult::Success;
+                const bool holdsAll = end.disk == 0 || (readEndRecords(file, one, true) && holdsItsEntries(file, one));
+                // Once the last disk of a set was asked for, an archive of one disk under
+                // the set's name is another backup: the set lies on more than one.
+                wholeArchive = asked && holdsAll;
+                if (!wholeArchive) {
+                    if (end.disk != 0 && holdsAll)
+                        end = one;
+                    return ZipResult::Success;
+                }
+            } else {
+                const EndRecords own = end;
+                last = ZipSplitSet::lastPartBeside(path);
+                QFile lastPart(last);
+                if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
+                    return ZipResult::Success;
+                laterPart = !last.isEmpty();
+                startsWithEntry = ZipCutArchive::startsWithEntry(file);
+                // End records whose directory is not where they say: what is sound is read.
+                if (own.damaged && startsWithEntry) {
+                    last = path;
+                    end = own;
+                    m_salvaged = true;
+                    return ZipResult::Success;
+                }
+                const bool damaged = own.damaged;
+                if (damaged || end.damaged) {
+                    m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
+                    return ZipResult::ArchiveUnreadable;
+                }
+                firstDisk = startsSpannedSet(file);
             }
-            const EndRecords own = end;
-            last = ZipSplitSet::lastPartBeside(path);
-            QFile lastPart(last);
-            if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
-                return ZipResult::Success;
-            laterPart = !last.isEmpty();
-            startsWithEntry = ZipCutArchive::startsWithEntry(file);
-            // End records whose directory is not where they say: what is sound is read.
-            if (own.damaged && startsWithEntry) {
-                last = path;
-                end = own;
-                m_salvaged = true;
-                return ZipResult::Success;
-            }
-            const bool damaged = own.damaged;
-            if (damaged || end.damaged) {
-                m_damages.append({damaged ? path : last, ZipResult::WarnArchiveDamaged});
-                return ZipResult::ArchiveUnreadable;
-            }
-            firstDisk = startsSpannedSet(file);
         }
         // A later part of a set spanned over removable disks bears no mark of its own:
         // on such a disk the last one is asked for before the file counts as cut short;
         // so it is where a later part named after the first lies without end records (of
         // a set spanned over disks, whatever the drive says of itself), and once a disk
         // was asked for, until it is in place. Without the last disk a later part can be
-        // read as cut short; a first part cannot be read at all.
-        const bool laterDisk = !firstDisk && (asked || laterPart || ZipSplitSet::onRemovableDisk(path));
-        if (firstDisk || laterDisk) {
-            const DiskAnswer answer = requestDisk ? requestDisk(0, refusal, {}, !firstDisk && there) : DiskAnswer::Skipped;
-            if (answer == DiskAnswer::Inserted) {
-                refusal = ZipSplitSet::noDiskAt(path) ? ZipSplitSet::noDiskText()
-                                                      : QStringLiteral("This is not the last disk of this set.");
+        // read as cut short; a first part cannot be read at all, nor can another archive.
+        const bool laterDisk = !firstDisk && !wholeArchive && (asked || laterPart || ZipSplitSet::onRemovableDisk(path));
+        if (firstDisk || laterDisk || wholeArchive) {
+            // Why the disk put in place at the request before was not taken.
+            const QString refusal =
+                !asked         ? QString()
+                : wholeArchive ? QStringLiteral("This disk holds an archive of one disk, not the last disk of this set.")
+                : ZipSplitSet::noDiskAt(path) ? ZipSplitSet::noDiskText()
+                                              : QStringLiteral("This is not the last disk of this set.");
+            const bool skippable = laterDisk && there;
+            const DiskAnswer answer = requestDisk ? requestDisk(0, refusal, {}, skippable) : DiskAnswer::Skipped;
+            if (answer == DiskAnswer::Inserted)
                 continue;
-            }
-            if (firstDisk || answer == DiskAnswer::Stopped)
+            if (!laterDisk || answer == DiskAnswer::Stopped)
                 return ZipResult::DiskRefused;
         }
         // An archive cut short is read as far as its entries are whole.

@@ -263,3 +263,53 @@ TEST_F(SpannedDisks, CancelAtTheLastDiskRequestSaysTheDiskWasNotInserted)
     EXPECT_EQ(boxTexts(), QStringList{lastDisk});
     EXPECT_EQ(results.last(), "Unzipping failed: " + notInserted) << results.join('\n').toStdString();
 }
+
+// Another backup whole on one disk, under the set's name, is offered at the request for
+// the last disk of a set opened on its disk 1: it is refused with the reason (the set lies
+// on more than one disk) and asked for again; the set's own last disk is then taken and
+// every file listed and restored as the set holds it.
+TEST_F(SpannedDisks, AnArchiveOfOneDiskIsNotTheSetsLastDisk)
+{
+    SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
+    const QString archive = disks.mount() + "/set.zip";
+    ASSERT_EQ(span(disks, archive, "disk"), (QList<int>{2, 3}));
+    disks.put("other");
+    {
+        ZipEngine writer;
+        writer.AddFileSpec(src + "/f1.bin");
+        writer.setArchivePath(archive);
+        ASSERT_EQ(writer.StartZip(), ZipResult::Success);
+    }
+    const QString lastDisk = "This zip file is part of a multidisk zip file. Please insert the last disk of the set.";
+    const QString refused = "This disk holds an archive of one disk, not the last disk of this set.";
+    const QStringList asked{lastDisk, refused, "Please insert disk #1", "Please insert disk #2"};
+
+    disks.put("disk1");
+    answerDisks(disks, "disk", 3, QMessageBox::Ok, {{3, {"other", "disk3"}}});
+    open(archive);
+    EXPECT_EQ(boxTexts(), asked);
+    ASSERT_GE(script.boxes.size(), 2);
+    EXPECT_TRUE(script.boxes[1].text.contains("\r\n\r\n" + lastDisk)) << script.boxes[1].text.toStdString();
+    EXPECT_EQ(viewer->lstMain->rowCount(), SpannedFiles.size());
+
+    disks.put("disk1");
+    script.boxes.clear();
+    answerDisks(disks, "disk", 3, QMessageBox::Ok, {{3, {"other", "disk3"}}});
+    const QString out = dir.filePath("restored");
+    restoreFlat(out);
+    EXPECT_EQ(boxTexts(), asked);
+    for (const QString &file : SpannedFiles)
+        EXPECT_EQ(readFile(out + '/' + file), readFile(src + '/' + file)) << file.toStdString();
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
+        << results.join('\n').toStdString();
+
+    // Cancel at the request that refused it stops, and says the disk was not inserted.
+    disks.put("disk1");
+    script.boxes.clear();
+    script.answerNextBox({QMessageBox::Ok, false, [&] { disks.put("other"); }});
+    script.answerBoxes({QMessageBox::Cancel});
+    viewer->xZip->setArchivePath(archive);
+    viewer->UpdateZipContentsList();
+    EXPECT_EQ(boxTexts(), (QStringList{lastDisk, refused}));
+    EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ": " + ZipEngine::CodeText(0, ZipResult::DiskRefused));
+}
