@@ -294,6 +294,61 @@ TEST_F(ChildDiscTest, AnEarlierSetsDiscIsErasedOnlyWithAYes)
     EXPECT_EQ(digest(drives + "/kept.iso"), earlierBytes);
 }
 
+// The same scheduled run offered the earlier set's disc 1 at "Please insert disc #2", and Yes
+// at the question: that disc is erased, the erase logged as agreed, and it takes part 2 in
+// place of the earlier backup; the run ends well and its three discs hold it whole.
+TEST_F(ChildDiscTest, AnEarlierSetsDiscAgreedToIsErasedAndTakesTheNextPart)
+{
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString drives = QFileInfo(child.folder("drives")).canonicalFilePath();
+    const QString disc = drives + "/disc.iso";
+    configureSpannedDiscRun(child, disc);
+    const QString part = child.folder("earlier") + "/Data.zip";
+    RunFiles::write(part, QByteArray("PK\x07\x08PK\x03\x04", 8) + RunFiles::noise(70000));
+    const QString earlier = drives + "/earlier.iso";
+    runTool("xorriso", {"-outdev", "stdio:" + earlier, "-volid", "NIGHTLY", "-map", part, "/Data.zip"});
+    ASSERT_EQ(discToc(earlier).contains("NIGHTLY"), true) << discToc(earlier).toStdString();
+
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("Please insert disc #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
+    QStringList discs{drives + "/written1.iso"};
+    ASSERT_TRUE(QFile::rename(disc, discs.last()));
+    ASSERT_TRUE(QFile::rename(earlier, disc));
+    child.handOver(disc);
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("This operation will erase all data on the disc.", ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(hand.waitForText("Data.zip (part 1 of a backup of this configuration, Span)"));
+    ASSERT_TRUE(hand.clickButton("Yes"));
+    ASSERT_TRUE(hand.waitForText("Please insert disc #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(logHas(child.applicationLog(), " is erased, as agreed."))
+        << child.applicationLog().join('\n').toStdString();
+    discs << drives + "/written2.iso";
+    ASSERT_TRUE(QFile::rename(disc, discs.last()));
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    discs << disc;
+
+    // The earlier backup is gone from the erased disc, which holds part 2 alone.
+    const QStringList onDisc = {"Data.zip", "Data.z02", "Data.z03"};
+    const QStringList splitNames = {"Data.z01", "Data.z02", "Data.zip"};
+    const QString set = child.folder("set");
+    for (int i = 0; i < 3; ++i) {
+        const QString out = extractDisc(discs[i], child.folder(QString("part%1").arg(i + 1)) + "/disc");
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]}) << "disc " << i + 1;
+        QFile::copy(out + "/" + onDisc[i], set + "/" + splitNames[i]);
+    }
+    int exitCode = -1;
+    const QString tested = runTool("7z", {"t", set + "/Data.zip"}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << tested.toStdString();
+}
+
 // A disc backup larger than the disc, never spanned: the run fails saying how much the write
 // needs and how much the disc has free, and the archive packed for it leaves the temporary
 // folder. (A spanned backup splits its parts to what each disc takes.)
