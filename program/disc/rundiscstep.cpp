@@ -11,6 +11,7 @@
 #include "program/disc/cdrwoptions.h"
 #include "program/disc/disccontents.h"
 #include "program/mainwindow/frmmain.h"
+#include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modfileverify.h"
 #include "program/settings/spanningoptions.h"
@@ -334,6 +335,14 @@ void RunDiscStep::Forget()
 {
     Files.clear();
     m_Parts.clear();
+    m_OnDisc.clear();
+}
+
+bool RunDiscStep::RecordWritten(IniFile &configuration) const
+{
+    if (m_OnDisc.isEmpty())
+        return true;
+    return ArchiveRecord::applyParts(configuration, {ArchiveRecord::onDisc(ImagePath(1)), m_OnDisc, {}});
 }
 
 int RunDiscStep::DiscPartHeld()
@@ -511,8 +520,11 @@ void RunDiscStep::Finish(DiscEngine &writer, const CDRWOptions &page, bool testW
                              QStringLiteral(" complete"),
                          false, true);
     }
-    if (!testWrite)
+    if (!testWrite) {
+        if (const QString identity = ArchiveRecord::identify(Files[0]); !identity.isEmpty())
+            m_OnDisc.insert(RunState::CurDisk, identity);
         modFunctions::KillFile(Files[0]);
+    }
     if (page.Eject() != 0)
         writer.EjectTray();
     if (last)

@@ -10,6 +10,7 @@
 #include "program/disc/discstep.h"
 
 class CDRWOptions;
+class IniFile;
 class DiscEngine;
 class QEventLoop;
 class QWidget;
@@ -87,6 +88,10 @@ public:
     // The run has ended: the parts it wrote and the files it gave the writer are no
     // longer the disc's to hold (an erase under way goes on being waited for).
     void Forget();
+    // Puts the parts the run wrote to discs (each verified there) into the record in the
+    // configuration's document, in the save that records the run's end, whether the run
+    // succeeded or not: the discs hold them. False when the document does not take it.
+    bool RecordWritten(IniFile &configuration) const;
 
     void setTimes(const Times &times) { m_Times = times; }
 
@@ -138,6 +143,8 @@ private:
         QByteArray digest;
     };
     QMap<int, Part> m_Parts;
+    // The parts this run wrote to discs and verified there, by number: their identities.
+    QMap<int, QString> m_OnDisc;
 };
 
 namespace modFunctions {

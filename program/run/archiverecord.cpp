@@ -58,6 +58,47 @@ QString recordEntriesText(const Entries &entries)
     return texts.join(u';');
 }
 
+// The record's parts by the set they belong to, each set's by number.
+using SetParts = QList<std::pair<QString, QMap<int, QString>>>;
+
+SetParts recordPartsFrom(const QString &value)
+{
+    SetParts sets;
+    for (const QString &entry : value.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype bar = entry.lastIndexOf(u'|');
+        if (bar <= 0)
+            continue;
+        QMap<int, QString> parts;
+        for (const QString &part : entry.mid(bar + 1).split(u',', Qt::SkipEmptyParts)) {
+            bool numbered = false;
+            const int number = part.section(u'=', 0, 0).toInt(&numbered);
+            const QString identity = part.section(u'=', 1);
+            if (numbered && number > 0 && !identity.isEmpty())
+                parts.insert(number, identity);
+        }
+        sets.append({recordPathFrom(entry.left(bar)), parts});
+    }
+    return sets;
+}
+
+QString recordPartsText(const SetParts &sets)
+{
+    QStringList texts;
+    for (const auto &[set, parts] : sets) {
+        QStringList numbered;
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part)
+            numbered << QString::number(part.key()) + u'=' + part.value();
+        if (!numbered.isEmpty())
+            texts << recordPathText(set) + u'|' + numbered.join(u',');
+    }
+    return texts.join(u';');
+}
+
+SetParts recordParts(const IniFile &file)
+{
+    return recordPartsFrom(file.value(RecordSection, QLatin1String(PartsKey)));
+}
+
 QString recordCopyPath(const QString &archive, int number)
 {
     const QFileInfo info(archive);
@@ -179,7 +220,34 @@ QString identify(const QString &path)
     const FileDigest::Digest digest = FileDigest::of(path);
     if (!digest.valid())
         return {};
-    return QString::number(digest.size) + u':' + QString::fromLatin1(digest.sha256.toHex());
+    return identity(digest.size, digest.sha256);
+}
+
+QString identity(qint64 size, const QByteArray &sha256)
+{
+    return QString::number(size) + u':' + QString::fromLatin1(sha256.toHex());
+}
+
+QString onDisc(const QString &pathOnDisc)
+{
+    return QStringLiteral("disc:") + pathOnDisc;
+}
+
+QMap<int, QString> parts(const QString &configuration, const QString &set)
+{
+    const SetParts sets = recordParts(IniFile::load(configuration));
+    const auto found = std::find_if(sets.cbegin(), sets.cend(), [&set](const auto &known) { return known.first == set; });
+    return found == sets.cend() ? QMap<int, QString>() : found->second;
+}
+
+bool ownsOnMedium(const QString &configuration, const QString &identity)
+{
+    if (identity.isEmpty())
+        return false;
+    const SetParts sets = recordParts(IniFile::load(configuration));
+    return std::any_of(sets.cbegin(), sets.cend(), [&identity](const auto &set) {
+        return std::find(set.second.cbegin(), set.second.cend(), identity) != set.second.cend();
+    });
 }
 
 Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
@@ -264,6 +332,7 @@ bool startEmpty(IniFile &configuration)
 {
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
+    configuration.removeKey(RecordSection, QLatin1String(PartsKey));
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), QString());
 }
 
@@ -290,6 +359,27 @@ bool apply(IniFile &configuration, const Change &change)
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));
+}
+
+bool applyParts(IniFile &configuration, const PartsChange &change)
+{
+    if (change.isEmpty())
+        return true;
+    SetParts sets = recordParts(configuration);
+    auto set = std::find_if(sets.begin(), sets.end(), [&change](const auto &known) { return known.first == change.set; });
+    if (set == sets.end()) {
+        sets.append({change.set, {}});
+        set = sets.end() - 1;
+    }
+    QMap<int, QString> &parts = set->second;
+    parts.removeIf([&change](const auto &part) { return change.forgotten.contains(part.value()); });
+    parts.insert(change.written);
+    const QString text = recordPartsText(sets);
+    if (text.isEmpty()) {
+        configuration.removeKey(RecordSection, QLatin1String(PartsKey));
+        return true;
+    }
+    return configuration.setValue(RecordSection, QLatin1String(PartsKey), text);
 }
 
 } // namespace ArchiveRecord

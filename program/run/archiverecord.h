@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -28,11 +29,21 @@ inline constexpr char ArchivesKey[] = "Archives";
 // archive's path, "|" and the numbers of its copies the configuration made
 // ("/backups/Data.zip|3,4"), and the identity of the archive its last run put in place.
 inline constexpr char CopiesKey[] = "Copies";
+// The key of the parts of sets written over removable media, each part on a disk or disc of
+// its own: for each set, where it was written, "|", and its parts still owned by number,
+// "<number>=<identity>" joined by ","; the sets joined by ";"
+// ("/media/usb/Data.zip|1=1457664:3e1a…,2=20480:9f86…;disc:/Backups/Data.zip|1=…"). A set
+// spanned over disks is named by its archive's path (written as in ArchivesKey), a set
+// written to discs by "disc:" and the archive's path on the disc (onDisc()). A part is
+// known on any disk by what it holds, never by the disk's name or mount point.
+inline constexpr char PartsKey[] = "Parts";
 inline constexpr char WrittenKey[] = "Written";
 
 // The identity of the file at `path` as the record keeps it: its size in bytes, ":", and
 // the hexadecimal SHA-256 of its bytes ("20480:9f86d0…"); empty when it cannot be read.
 QString identify(const QString &path);
+// The identity of bytes whose size and SHA-256 digest are known ("20480:9f86d0…").
+QString identity(qint64 size, const QByteArray &sha256);
 
 // What lies under an archive's names in its folder, and which of it is the
 // configuration's own.
@@ -74,6 +85,29 @@ struct Change
     bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty(); }
 };
 
+// The name in the record of a set written to discs, from the archive's path on the disc.
+QString onDisc(const QString &pathOnDisc);
+
+// The parts of the set written under `set` (a spanned archive's path, or onDisc()) that the
+// configuration's record holds, by number: identity.
+QMap<int, QString> parts(const QString &configuration, const QString &set);
+
+// Whether the file of this identity, found on a removable disk or a disc, is a part the
+// configuration's runs wrote there and still own (of any of its sets).
+bool ownsOnMedium(const QString &configuration, const QString &identity);
+
+// A change of the record's parts of one set: the parts a run wrote, by number (each takes
+// the place of the part of that number the record held: the disk or disc that held it now
+// holds the new one), and the identities it forgets (parts it removed). The parts of other
+// numbers stay: their disks still hold them.
+struct PartsChange
+{
+    QString set;
+    QMap<int, QString> written;
+    QStringList forgotten;
+    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty(); }
+};
+
 // Gives the configuration's document a record that holds nothing (a copy of another
 // configuration starts so, and never takes the other's archives for its own); false when
 // the document does not take it.
@@ -82,5 +116,8 @@ bool startEmpty(IniFile &configuration);
 // Puts the change into the configuration's document, whose record it rewrites in the
 // present form; false when the document does not take it.
 bool apply(IniFile &configuration, const Change &change);
+// Puts the change of a set's parts into the configuration's document; false when the
+// document does not take it.
+bool applyParts(IniFile &configuration, const PartsChange &change);
 
 } // namespace ArchiveRecord

@@ -514,7 +514,7 @@ void frmMain::RecordRunEnd(bool bSuccess)
             configuration.removeKey(QStringLiteral("Backup"), ProgramKeys::Unfinished);
             return configuration.setValue(QStringLiteral("Backup"), QStringLiteral("Status"), status) &&
                    (!bSuccess || modSchedule::RecordLastSuccessful(configuration, finished)) &&
-                   PendingArchive::recordSettled(configuration);
+                   PendingArchive::recordSettled(configuration) && CDStep().RecordWritten(configuration);
         });
     }
     // A file that cannot take the result must not go on showing the one before, nor have

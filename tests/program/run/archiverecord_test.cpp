@@ -128,16 +128,54 @@ TEST(ArchiveRecordTest, OfTwoFilesWithTheSameBytesOnlyTheFirstWrittenIsOwn)
     }
 }
 
+// The parts of sets written over removable media are kept by set and number: a later
+// run's part takes the place of the part of its number (its disk holds it now), parts of
+// other numbers and other sets stay, and only those identities are owned on a medium.
+TEST(ArchiveRecordTest, PartsAreKeptBySetAndNumber)
+{
+    QTemporaryDir dir;
+    const QString configuration = dir.filePath("Data.ZVB");
+    RunFiles::write(configuration, "[Backup]\nStatus=OK\n");
+    const QString spanned = "/media/a;b|c%3B%/Data.zip";
+    const QString disc = ArchiveRecord::onDisc("/Backups/Data.zip");
+    const auto change = [&configuration](const ArchiveRecord::PartsChange &parts) {
+        ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave,
+                                     [&parts](IniFile &file) { return ArchiveRecord::applyParts(file, parts); }));
+    };
+    EXPECT_FALSE(ArchiveRecord::ownsOnMedium(configuration, "1:aa"));
+    change({spanned, {{1, "10:aa"}, {2, "20:bb"}, {3, "30:cc"}}, {}});
+    change({disc, {{1, "40:dd"}}, {}});
+    change({spanned, {{1, "11:ee"}, {2, "21:ff"}}, {}});
+    EXPECT_EQ(ArchiveRecord::parts(configuration, spanned), (QMap<int, QString>{{1, "11:ee"}, {2, "21:ff"}, {3, "30:cc"}}));
+    EXPECT_EQ(ArchiveRecord::parts(configuration, disc), (QMap<int, QString>{{1, "40:dd"}}));
+    EXPECT_TRUE(ArchiveRecord::parts(configuration, "/media/other/Data.zip").isEmpty());
+    for (const auto &[identity, owned] : {std::pair{"11:ee", true}, std::pair{"30:cc", true}, std::pair{"40:dd", true},
+                                          std::pair{"10:aa", false}, std::pair{"20:bb", false}, std::pair{"", false}}) {
+        SCOPED_TRACE(identity);
+        EXPECT_EQ(ArchiveRecord::ownsOnMedium(configuration, identity), owned);
+    }
+    // A part removed is forgotten; a set with no part left leaves no trace.
+    change({disc, {}, {"40:dd"}});
+    EXPECT_TRUE(ArchiveRecord::parts(configuration, disc).isEmpty());
+    EXPECT_FALSE(ArchiveRecord::ownsOnMedium(configuration, "40:dd"));
+    EXPECT_EQ(ArchiveRecord::parts(configuration, spanned).size(), 3);
+    // The other keys of the section are untouched, and a clone owns no part.
+    EXPECT_EQ(Profile::readString(configuration, "Backup", "Status"), "OK");
+    ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave, ArchiveRecord::startEmpty));
+    EXPECT_FALSE(ArchiveRecord::ownsOnMedium(configuration, "11:ee"));
+}
+
 // The record's keys are read and written in one place: a file of the program that names
 // them, or decides what a configuration owns, or rewrites its record, bypasses the rule
 // that a run touches only what its record knows by identity.
 TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
 {
     const QMap<QString, QStringList> allowed{
-        {"ArchivesKey|CopiesKey|WrittenKey|\"Archives\"|\"Copies\"|\"Written\"",
+        {"ArchivesKey|CopiesKey|WrittenKey|PartsKey|\"Archives\"|\"Copies\"|\"Written\"|\"Parts\"",
          {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
         {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp"}},
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
+        {"ArchiveRecord::applyParts\\(", {"program/run/pendingarchive.cpp", "program/disc/rundiscstep.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
     };
     const QString root = TestEnvironment::sourceDir();

@@ -4,6 +4,7 @@
 // destination's writer is written or erased, and the windows name it. A disc too small
 // for the backup is said to be so, with both sizes.
 #include "platform/profile/inifile.h"
+#include "program/run/archiverecord.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
@@ -222,6 +223,15 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
     int exitCode = -1;
     const QString tested = runTool("7z", {"t", set + "/Data.zip"}, &exitCode);
     EXPECT_EQ(exitCode, 0) << tested.toStdString();
+    // The configuration's record knows each disc's part by what it holds.
+    const QString configuration = child.configuration("Span");
+    QMap<int, QString> recorded;
+    for (int i = 0; i < 3; ++i) {
+        recorded.insert(i + 1, ArchiveRecord::identify(set + "/" + splitNames[i]));
+        EXPECT_TRUE(ArchiveRecord::ownsOnMedium(configuration, recorded.last())) << "disc " << i + 1;
+    }
+    EXPECT_EQ(ArchiveRecord::parts(configuration, ArchiveRecord::onDisc("/Data.zip")), recorded)
+        << RunFiles::read(configuration).toStdString();
 }
 
 // A spanned disc backup, 150 kB in parts of 64 kB, scheduled to fall due as the program
