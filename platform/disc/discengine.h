@@ -112,6 +112,9 @@ public:
     QString DiscVolumeId();
     // The names in its root folder; false when no session can be read.
     bool ListDiscRoot(QStringList *names);
+    // The image paths of every file in it, in every folder; false when no session can be
+    // read.
+    bool ListDiscFiles(QStringList *paths);
     // One of its files by image path, open read-only; null when there is none.
     std::unique_ptr<QIODevice> OpenDiscFile(const QString &imagePath);
 

@@ -229,6 +229,14 @@ bool DiscEngine::ListDiscRoot(QStringList *names)
     return bool(session);
 }
 
+bool DiscEngine::ListDiscFiles(QStringList *paths)
+{
+    const std::unique_ptr<DiscSessionReader> session = lastSession();
+    if (session && paths)
+        *paths = session->filePaths();
+    return bool(session);
+}
+
 std::unique_ptr<QIODevice> DiscEngine::OpenDiscFile(const QString &imagePath)
 {
     const std::unique_ptr<DiscSessionReader> session = lastSession();

@@ -126,6 +126,25 @@ QStringList DiscSessionReader::rootNames() const
     return names;
 }
 
+QStringList DiscSessionReader::filePaths() const
+{
+    QStringList paths;
+    if (!m_image)
+        return paths;
+    QList<std::pair<IsoDir *, QString>> folders{{iso_image_get_root(m_image), QString()}};
+    while (!folders.isEmpty()) {
+        const auto [folder, path] = folders.takeFirst();
+        for (IsoNode *node : childNodes(folder)) {
+            const QString child = path + u'/' + QString::fromUtf8(iso_node_get_name(node));
+            if (ISO_NODE_IS_DIR(node))
+                folders.append({reinterpret_cast<IsoDir *>(node), child});
+            else
+                paths.append(child);
+        }
+    }
+    return paths;
+}
+
 std::unique_ptr<QIODevice> DiscSessionReader::open(const QString &imagePath) const
 {
     const std::optional<QStringList> parts = DiscImagePath::parts(imagePath);

@@ -24,6 +24,9 @@ public:
     QString volumeId() const;
     // The names in the root folder, in the image's order.
     QStringList rootNames() const;
+    // The image paths of every file it holds, in every folder ("/Data/Notes.txt"); a
+    // folder itself is not listed.
+    QStringList filePaths() const;
     // A file's data by its image path, read-only; null when there is no such file.
     std::unique_ptr<QIODevice> open(const QString &imagePath) const;
 

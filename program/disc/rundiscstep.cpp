@@ -35,6 +35,8 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The capability code of writers that handle re-writable discs.
@@ -44,6 +46,10 @@ constexpr int EraseVideo = 103;
 constexpr int WriteVideo = 106;
 
 const QString LineBreak = QStringLiteral("\r\n");
+// Files a failed scheduled erase names before the rest is counted.
+constexpr qsizetype ShownForeignFiles = 10;
+// More than the program's autorun file ever holds: a larger one is not the program's.
+constexpr qint64 AutorunFileLimit = 64 * 1024;
 
 // What a session left open for another costs on a disc written in sequence, in blocks:
 // its lead-out (as long as a disc's first session has it) and the next session's lead-in.
@@ -218,11 +224,60 @@ bool RunDiscStep::DoEraseCD()
     if (cd->MultiSession() != 0)
         modCommon::Trace(QStringLiteral("MultiSession flag ignored as spanning is active"), true, true);
 
-    if (Attended() && !AgreedToErase(*cd, *writer)) {
-        m_Main.DoCleanup(false);
-        return false;
+    if (Attended()) {
+        if (!AgreedToErase(*cd, *writer)) {
+            m_Main.DoCleanup(false);
+            return false;
+        }
+    } else if (const QStringList others = FilesNotOwned(*writer); !others.isEmpty()) {
+        // Nobody is there to ask: only this backup's previous set may go.
+        QStringList shown;
+        for (const QString &path : others.mid(0, ShownForeignFiles))
+            shown << ShownName::escaped(path);
+        if (others.size() > ShownForeignFiles)
+            shown << QStringLiteral("%1 more").arg(others.size() - ShownForeignFiles);
+        return failRun(QStringLiteral("The disc in ") + ShownName::escaped(cd->WriterName()) +
+                       QStringLiteral(" was not erased: a scheduled run erases only a disc that holds nothing but "
+                                      "this backup's previous set.") +
+                       LineBreak +
+                       DiscContents::described(*writer, cd->WriterName(), modProfile::ZVBFile,
+                                               ImagePath(1).section(u'/', -1)) +
+                       LineBreak + QStringLiteral("Not written by this backup: ") + shown.join(QStringLiteral(", ")) +
+                       u'.' + LineBreak +
+                       QStringLiteral("Insert a blank disc, or erase this one by hand, and run the backup again."));
     }
     return Erase(*writer);
+}
+
+QStringList RunDiscStep::FilesNotOwned(DiscEngine &writer) const
+{
+    QStringList paths;
+    if (!writer.ListDiscFiles(&paths))
+        return {QStringLiteral("the disc's contents, which cannot be read")};
+    QStringList owned;
+    QStringList others;
+    for (const QString &path : paths) {
+        const std::unique_ptr<QIODevice> file = writer.OpenDiscFile(path);
+        const FileDigest::Digest digest = file ? FileDigest::of(*file) : FileDigest::Digest();
+        if (digest.valid() &&
+            ArchiveRecord::ownsOnMedium(modProfile::ZVBFile, ArchiveRecord::identity(digest.size, digest.sha256)))
+            owned << path;
+        else
+            others << path;
+    }
+    // The autorun file the program put beside a part it wrote: it names that part.
+    others.removeIf([&](const QString &path) {
+        if (path.compare(QStringLiteral("/Autorun.inf"), Qt::CaseInsensitive) != 0)
+            return false;
+        const std::unique_ptr<QIODevice> file = writer.OpenDiscFile(path);
+        if (!file)
+            return false;
+        const QByteArray bytes = file->read(AutorunFileLimit);
+        return std::any_of(owned.cbegin(), owned.cend(), [&](const QString &part) {
+            return bytes == modFunctions::AutorunText(part.mid(1).replace(u'/', u'\\'));
+        });
+    });
+    return others;
 }
 
 bool RunDiscStep::AgreedToErase(const CDRWOptions &page, DiscEngine &writer)
@@ -586,6 +641,11 @@ bool CheckCDRW(bool attended)
     return true;
 }
 
+QByteArray AutorunText(const QString &FileName)
+{
+    return QStringLiteral("[autorun]\r\nOPEN=\"%1\"\r\n").arg(FileName).toLocal8Bit();
+}
+
 void CreateAutorunFile(const QString &FileName)
 {
     const QString path = AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
@@ -593,7 +653,7 @@ void CreateAutorunFile(const QString &FileName)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(QStringLiteral("[autorun]\r\nOPEN=\"%1\"\r\n").arg(FileName).toLocal8Bit());
+    file.write(AutorunText(FileName));
 }
 
 } // namespace modFunctions

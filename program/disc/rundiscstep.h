@@ -55,8 +55,11 @@ public:
     // without a completed erase or cannot be shown.
     static bool EraseWithDialog(DiscEngine &writer);
 
-    // Erases the disc in the writer unless it is empty or a session is to be appended.
-    // False when it has ended the run as failed (the erase refused, cancelled or failed).
+    // Erases the disc in the writer unless it is empty or a session is to be appended:
+    // by hand once the person agreed; in a scheduled run, with nobody to ask, only a disc
+    // that holds nothing but this configuration's previous set (else the run fails, saying
+    // what the disc holds). False when it has ended the run as failed (the erase refused,
+    // cancelled or failed).
     bool DoEraseCD() override;
     // Writes part CurDisk of the archive and verifies it. True when the write failed or
     // its verification failed and was not retried (the run goes on: the caller offers a
@@ -113,6 +116,11 @@ private:
     // An erase started without waiting has ended; false (the run ended) when it failed
     // or the writer fell silent.
     bool eraseSettled(DiscEngine &writer);
+    // The files (image paths) on the disc in the writer that are not this configuration's
+    // own, told by their size and bytes against its record of the parts its runs wrote to
+    // discs; the autorun file that names one of its parts is its own too. One entry for
+    // the disc's contents when they cannot be read.
+    QStringList FilesNotOwned(DiscEngine &writer) const;
     // Asks whether the disc may be erased, saying what it holds; whether the answer was Yes.
     bool AgreedToErase(const CDRWOptions &page, DiscEngine &writer);
     // Erases the disc: in a run by hand through the erase dialog, in a scheduled one at
@@ -157,8 +165,10 @@ bool CheckCDRW();
 // the next disc someone is, whether the run is scheduled or not).
 bool CheckCDRW(bool attended);
 
-// Writes "Autorun.inf" in the program's folder afresh: "[autorun]" and an OPEN= line
-// naming FileName (a path below the disc's root, "\" separated) in double quotes.
+// What "Autorun.inf" holds: "[autorun]" and an OPEN= line naming FileName (a path below
+// the disc's root, "\" separated) in double quotes.
+QByteArray AutorunText(const QString &FileName);
+// Writes "Autorun.inf" in the program's folder afresh with that text.
 void CreateAutorunFile(const QString &FileName);
 
 } // namespace modFunctions

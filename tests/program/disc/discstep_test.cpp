@@ -441,7 +441,9 @@ TEST_F(DiscRunTest, AnUnpluggedWriterIsNamedAfterTheRunsStartLine)
 }
 
 // Unattended runs that fail on the disc: each ends as failed with its error line, keeps
-// the local archive and never opens a modal box.
+// the local archive once it was made and never opens a modal box. A disc that holds data
+// no one can tell is the configuration's own (it cannot even be read) is never erased: the
+// run fails before its zip.
 TEST_F(DiscRunTest, UnattendedFailuresEndTheRunWithoutAsking)
 {
     enum Way { Held, Corrupted, Scripted };
@@ -452,13 +454,16 @@ TEST_F(DiscRunTest, UnattendedFailuresEndTheRunWithoutAsking)
         DiscOutcome outcome; // how the scripted write or erase ends
         int discStatus;      // of the scripted disc
         const char *line;
+        bool zipped;
     };
     const Case cases[] = {
-        {"the write cannot start", Held, {}, 0, "Disc Write could not be started."},
-        {"the verification fails", Corrupted, {}, 0, "Verification Failed!"},
+        {"the write cannot start", Held, {}, 0, "Disc Write could not be started.", true},
+        {"the verification fails", Corrupted, {}, 0, "Verification Failed!", true},
         {"the writer reports an error", Scripted, {false, 0, {"scripted failure"}}, 0,
-         "A device error has occurred. Device Error 0\r\nError Data - scripted failure"},
-        {"the erase before the zip fails", Scripted, {false, 0, {"scripted failure"}}, 1, "Erase Failed"},
+         "A device error has occurred. Device Error 0\r\nError Data - scripted failure", true},
+        {"a disc that cannot be read is not erased", Scripted, {false, 0, {"scripted failure"}}, 1,
+         "was not erased: a scheduled run erases only a disc that holds nothing but this backup's previous set.",
+         false},
     };
     int dialogs = 0;
     for (const Case &c : cases) {
@@ -495,6 +500,7 @@ TEST_F(DiscRunTest, UnattendedFailuresEndTheRunWithoutAsking)
         if (c.way == Held)
             DiscDevices::unclaim(pseudoDrive());
         if (scripted) {
+            EXPECT_EQ(scripted->script.erases, 0);
             scripted.reset();
             placePage(pseudoDrive());
         }
@@ -502,7 +508,7 @@ TEST_F(DiscRunTest, UnattendedFailuresEndTheRunWithoutAsking)
         EXPECT_EQ(status(), "Error");
         const QStringList trace = run.trace();
         EXPECT_TRUE(trace.join('\n').contains(c.line)) << qPrintable(trace.join('\n'));
-        EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files), c.zipped ? QStringList{"data.zip"} : QStringList());
         QFile::remove(temp + "/data.zip");
     }
     EXPECT_EQ(dialogs, 0);

@@ -98,12 +98,15 @@ protected:
     ChildProgram child;
 };
 
-// Scheduled runs of a fresh program, twice: each time the second writer's disc takes the
-// session and the first writer's disc keeps every byte; the log names the writer used.
+// Scheduled runs of a fresh program, twice: each time the second writer's disc (blank, then
+// holding the first run's backup) takes the session and the first writer's disc keeps every
+// byte; the log names the writer used.
 TEST_F(ChildDiscTest, AScheduledRunWritesToTheWriterItsDestinationNames)
 {
     TwoWriters drives(child);
     drives.configure("Disc", drives.second, true);
+    RunFiles::write(drives.second, {});
+    child.handOver(drives.second);
     const QByteArray firstBefore = digest(drives.first);
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
@@ -232,6 +235,76 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
     }
     EXPECT_EQ(ArchiveRecord::parts(configuration, ArchiveRecord::onDisc("/Data.zip")), recorded)
         << RunFiles::read(configuration).toStdString();
+}
+
+// A scheduled disc run, with nobody there to ask, erases the disc at its start only when it
+// holds nothing but this configuration's previous set, told by the record of what its runs
+// wrote (each file's size and bytes), the autorun file it wrote beside it allowed. Another
+// backup under the archive's own name, or the previous set with another's file added in a
+// session of its own: the run fails saying what the disc holds, and the disc keeps every
+// byte. Its own previous set is erased and the new backup written in its place.
+TEST_F(ChildDiscTest, AScheduledRunErasesOnlyItsOwnPreviousSet)
+{
+    const QString drives = QFileInfo(child.folder("drives")).canonicalFilePath();
+    const QString disc = drives + "/disc.iso";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha\n");
+    child.handOver(source);
+    const QString old = child.folder("old") + "/Data.zip";
+    RunFiles::write(old, "an earlier backup");
+    runTool("xorriso", {"-outdev", "stdio:" + disc, "-volid", "NIGHTLY", "-map", old, "/Data.zip"});
+    child.handOver(disc);
+    child.setEnvironment("PENDREL_DISC_FILES", disc);
+    child.writeScheduled("Disc", {source}, disc, "Data.zip", 1, 0,
+                         "[CDRWOptions]\nNativeWrite=1\nEject=0\nVerify=1\nUseJoliet=1\nMultiSession=0\n"
+                         "Autorun=1\nFinalizeDisc=0\nVolIdentifier=NIGHTLY\n");
+    discPackedInTemporaryFolder(child, "Disc");
+
+    const auto refused = [&](const QString &notOwn) {
+        const QByteArray before = digest(disc);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Disc"));
+        const QStringList log = child.applicationLog();
+        EXPECT_NE(child.stored("Disc", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_EQ(digest(disc), before) << "the disc was changed";
+        EXPECT_TRUE(logHas(log, "was not erased: a scheduled run erases only a disc that holds nothing but this "
+                                "backup's previous set."))
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, " holds: Data.zip")) << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "Not written by this backup: " + notOwn + '.')) << log.join('\n').toStdString();
+        child.makeDue("Disc");
+    };
+    {
+        SCOPED_TRACE("another backup under the archive's name");
+        refused("/Data.zip");
+    }
+
+    // A blank disc takes the first set; the next run finds it there and writes its own.
+    RunFiles::write(disc, {});
+    child.handOver(disc);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Disc"));
+        EXPECT_EQ(child.stored("Disc", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        EXPECT_EQ(sessionLines(discToc(disc)), 1) << discToc(disc).toStdString();
+        const QString out = extractDisc(disc, child.folder(QString("out%1").arg(start)) + "/disc");
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), (QStringList{"Autorun.inf", "Data.zip"}));
+        int exitCode = -1;
+        runTool("unzip", {"-t", out + "/Data.zip"}, &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        child.makeDue("Disc");
+    }
+
+    {
+        SCOPED_TRACE("the previous set and another file");
+        const QString notes = child.folder("notes") + "/Notes.txt";
+        RunFiles::write(notes, "someone else's notes");
+        runTool("xorriso", {"-dev", "stdio:" + disc, "-map", notes, "/Notes.txt"});
+        child.handOver(disc);
+        ASSERT_EQ(sessionLines(discToc(disc)), 2) << discToc(disc).toStdString();
+        refused("/Notes.txt");
+    }
 }
 
 // A spanned disc backup, 150 kB in parts of 64 kB, scheduled to fall due as the program
