@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -229,31 +230,32 @@ bool RunDiscStep::DoEraseCD()
             m_Main.DoCleanup(false);
             return false;
         }
-    } else if (const QStringList others = FilesNotOwned(*writer); !others.isEmpty()) {
+    } else if (const std::optional<QStringList> others = FilesNotOwned(*writer); !others || !others->isEmpty()) {
         // Nobody is there to ask: only this backup's previous set may go.
-        QStringList shown;
-        for (const QString &path : others.mid(0, ShownForeignFiles))
-            shown << ShownName::escaped(path);
-        if (others.size() > ShownForeignFiles)
-            shown << QStringLiteral("%1 more").arg(others.size() - ShownForeignFiles);
+        QString held = QStringLiteral("Its contents cannot be read.");
+        if (others) {
+            QStringList shown;
+            for (const QString &path : others->mid(0, ShownForeignFiles))
+                shown << ShownName::escaped(path);
+            if (others->size() > ShownForeignFiles)
+                shown << QStringLiteral("%1 more").arg(others->size() - ShownForeignFiles);
+            held = QStringLiteral("It holds files this backup did not write: ") + shown.join(QStringLiteral(", ")) + u'.';
+        }
         return failRun(QStringLiteral("The disc in ") + ShownName::escaped(cd->WriterName()) +
                        QStringLiteral(" was not erased: a scheduled run erases only a disc that holds nothing but "
                                       "this backup's previous set.") +
-                       LineBreak +
-                       DiscContents::described(*writer, cd->WriterName(), modProfile::ZVBFile,
-                                               ImagePath(1).section(u'/', -1)) +
-                       LineBreak + QStringLiteral("Not written by this backup: ") + shown.join(QStringLiteral(", ")) +
-                       u'.' + LineBreak +
+                       LineBreak + held + LineBreak +
                        QStringLiteral("Insert a blank disc, or erase this one by hand, and run the backup again."));
     }
     return Erase(*writer);
 }
 
-QStringList RunDiscStep::FilesNotOwned(DiscEngine &writer) const
+std::optional<QStringList> RunDiscStep::FilesNotOwned(DiscEngine &writer) const
 {
     QStringList paths;
     if (!writer.ListDiscFiles(&paths))
-        return {QStringLiteral("the disc's contents, which cannot be read")};
+        return std::nullopt;
+    modCommon::Trace(QStringLiteral("Checking the files on the disc"));
     QStringList owned;
     QStringList others;
     for (const QString &path : paths) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "program/disc/discstep.h"
 
 class CDRWOptions;
@@ -118,9 +120,9 @@ private:
     bool eraseSettled(DiscEngine &writer);
     // The files (image paths) on the disc in the writer that are not this configuration's
     // own, told by their size and bytes against its record of the parts its runs wrote to
-    // discs; the autorun file that names one of its parts is its own too. One entry for
-    // the disc's contents when they cannot be read.
-    QStringList FilesNotOwned(DiscEngine &writer) const;
+    // discs; the autorun file that names one of its parts is its own too. None when the
+    // disc's contents cannot be read.
+    std::optional<QStringList> FilesNotOwned(DiscEngine &writer) const;
     // Asks whether the disc may be erased, saying what it holds; whether the answer was Yes.
     bool AgreedToErase(const CDRWOptions &page, DiscEngine &writer);
     // Erases the disc: in a run by hand through the erase dialog, in a scheduled one at

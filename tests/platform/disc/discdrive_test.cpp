@@ -126,6 +126,11 @@ TEST_F(DiscDriveTest, WritesAnImageToABlankPseudoDrive)
     ASSERT_TRUE(engine.ListDiscRoot(&root));
     root.sort();
     EXPECT_EQ(root, (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
+    // Every file, in every folder, by its image path; no folder.
+    QStringList files;
+    ASSERT_TRUE(engine.ListDiscFiles(&files));
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("/a.txt"), QStringLiteral("/sub/b.bin")}));
     std::unique_ptr<QIODevice> file = engine.OpenDiscFile(QStringLiteral("\\sub\\b.bin"));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->readAll(), QByteArray(300000, 'b'));
@@ -361,6 +366,7 @@ TEST_F(DiscDriveTest, EraseLeavesABlankMedium)
     EXPECT_EQ(engine.DiscStatus(), 0);
     QStringList root;
     EXPECT_FALSE(engine.ListDiscRoot(&root));
+    EXPECT_FALSE(engine.ListDiscFiles(&root));
     EXPECT_EQ(engine.DiscVolumeId(), QString());
 }
 

@@ -270,8 +270,8 @@ TEST_F(ChildDiscTest, AScheduledRunErasesOnlyItsOwnPreviousSet)
         EXPECT_TRUE(logHas(log, "was not erased: a scheduled run erases only a disc that holds nothing but this "
                                 "backup's previous set."))
             << log.join('\n').toStdString();
-        EXPECT_TRUE(logHas(log, " holds: Data.zip")) << log.join('\n').toStdString();
-        EXPECT_TRUE(logHas(log, "Not written by this backup: " + notOwn + '.')) << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "It holds files this backup did not write: " + notOwn + '.'))
+            << log.join('\n').toStdString();
         child.makeDue("Disc");
     };
     {
