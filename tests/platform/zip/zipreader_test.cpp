@@ -1034,11 +1034,15 @@ TEST_F(ZipReaderTest, FirstDiskOfASpannedSetAsksForTheLastDisk)
     ZipEngine engine;
     engine.setArchivePath(archive);
     QList<qint32> asked;
-    bool answer = false;
+    QStringList refusals;
+    // How many times OK is answered, each time with a whole archive of one disk (another
+    // backup) put in under the set's name; then Cancel.
+    int offers = 0;
     QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32 disk, bool &inserted) {
         asked << disk;
-        inserted = answer;
-        if (answer) { // the last disk goes in
+        refusals << engine.DiskRefusal();
+        inserted = offers-- > 0;
+        if (inserted) {
             QFile::remove(archive);
             QFile::copy(infoZipArchive(), archive);
         }
@@ -1050,9 +1054,15 @@ TEST_F(ZipReaderTest, FirstDiskOfASpannedSetAsksForTheLastDisk)
     EXPECT_EQ(completedWith, ZipResult::DiskRefused);
     EXPECT_EQ(asked, QList<qint32>{0});
 
-    answer = true;
-    EXPECT_EQ(engine.ListArchive(), ZipResult::Success);
-    EXPECT_EQ(asked, (QList<qint32>{0, 0}));
+    // The set says it lies on more than one disk: an archive of one disk is not its last,
+    // and is refused with the reason each time it is offered.
+    asked.clear();
+    refusals.clear();
+    offers = 2;
+    EXPECT_EQ(engine.ListArchive(), ZipResult::DiskRefused);
+    EXPECT_EQ(asked, (QList<qint32>{0, 0, 0}));
+    const QString whole = QStringLiteral("This disk holds an archive of one disk, not the last disk of this set.");
+    EXPECT_EQ(refusals, (QStringList{QString(), whole, whole}));
 }
 
 TEST_F(ZipReaderTest, PasswordsOfBothCiphers)
