@@ -206,6 +206,9 @@ struct Run
     QString asideIdentity;
     // Written in place: the identities of the previous set's parts removed to make room.
     QStringList removedForRoom;
+    // The file at the archive's name when the run began, which it may neither open nor
+    // replace (another user's, in a folder others can write).
+    SharedFolderFile::Refusal refusedAtStart;
     // Committed: what the run's end records besides its result.
     Settled settled;
 };
@@ -347,6 +350,15 @@ QString foreignArchiveText(const QString &archive, const QString &copy = {})
     return QStringLiteral("Another program put an archive under the name ") + archive +
            QStringLiteral(" while this backup ran: that archive is kept as it is, and this backup's archive is ") +
            (copy.isEmpty() ? QStringLiteral("not put in its place") : QStringLiteral("kept as ") + copy);
+}
+
+// The run found at the archive's name a file it may neither open nor replace: where its
+// own archive is kept instead.
+QString takenNameText(const QString &archive, const SharedFolderFile::Refusal &refused, const QString &copy)
+{
+    return QStringLiteral("The archive's name ") + archive + QStringLiteral(" was taken when this backup began (") +
+           ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) +
+           QStringLiteral("): that file is left as it is, and this backup's archive is kept as ") + copy;
 }
 
 // What became of an archive found under the name that the configuration did not write.
@@ -936,13 +948,18 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
 
 QString begin(const Plan &plan, QString &failure)
 {
-    if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(plan.archive); refused.refused()) {
+    // Another user's file (a pipe, a link) at the archive's name is never opened nor
+    // replaced. Written beside it, the run's archive is kept under a free numbered copy at
+    // its commit; written in place, or with a link on the way, there is nowhere to write.
+    const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(plan.archive);
+    if (refused.refused() && (refused.onTheWay || plan.inPlace)) {
         failure = archiveRefusal(plan.archive, refused);
         return {};
     }
     Run &run = current();
     run = Run();
     run.plan = plan;
+    run.refusedAtStart = refused;
     run.journalLock = std::make_unique<FileLock>();
     if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
         if (!journalRefusedByFolder(run.journalLock->error())) {
@@ -1046,7 +1063,8 @@ void giveWay(Outcome &outcome)
         discard();
         return;
     }
-    outcome.told << foreignArchiveText(archive, copy);
+    outcome.told << (run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
+                                                  : foreignArchiveText(archive, copy));
     const QString identity = ArchiveRecord::identify(copy);
     run.settled = Settled();
     run.settled.record = run.plan.recordChange;

@@ -362,8 +362,9 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtALogsNameIsRefusedAndNamed)
 }
 
 // The second user puts a named pipe, or a file of his own, at the name of the run's
-// archive in a shared destination. The run opens neither (it never waits on the pipe),
-// puts no archive in its place, and says why.
+// archive in a shared destination. The run opens neither (it never waits on the pipe) and
+// puts no archive in its place: it keeps its archive under the first free numbered copy,
+// says where and why, and succeeds, so that its schedule goes on.
 TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpenedNorReplaced)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -403,9 +404,12 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
             EXPECT_EQ(RunFiles::read(planted), theirs);
         }
         EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{"Data.zip"});
+                  QStringList({"Data.zip", "Data1.zip"}));
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "Could not write the archive " + planted + " (" + c.why))
+        EXPECT_TRUE(logHas(log, "The archive's name " + planted + " was taken when this backup began (" + c.why +
+                                    "; it was not opened): that file is left as it is, and this backup's archive is "
+                                    "kept as " + shared + "/Data1.zip"))
             << log.join('\n').toStdString();
     }
 }

@@ -357,8 +357,9 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
 // another user owns: the run may move its own pieces but not the archive. Another user's
-// file at the archive's name is refused before anything moved: the run fails with that
-// reason, the old set stays whole under its names, and nothing is left for a later start.
+// file at the archive's name is never opened, moved nor replaced: the run keeps its new
+// archive under a free numbered copy, says where and why, and succeeds; the old set stays
+// whole under its names, and nothing is left for a later start.
 TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -387,13 +388,18 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
     child.makeDue("Shared");
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Shared"));
-    EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "Error");
+    EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "OK");
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "Could not write the archive " + dest +
-                                "/Shared.zip (The archive's name is another user's file in a folder others can "
-                                "write; it was not opened), Backup Aborted!"))
+    EXPECT_TRUE(logHas(log, "The archive's name " + dest +
+                                "/Shared.zip was taken when this backup began (The archive's name is another user's "
+                                "file in a folder others can write; it was not opened): that file is left as it is, "
+                                "and this backup's archive is kept as " + dest + "/Shared1.zip"))
         << log.join('\n').toStdString();
-    EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
+    QMap<QString, QByteArray> after = folderContents(dest);
+    const QByteArray kept = after.take("Shared1.zip");
+    EXPECT_EQ(after, before) << folderFiles(dest).join(' ').toStdString();
+    EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q b.txt", "sh", dest + "/Shared1.zip"}), 0);
+    EXPECT_FALSE(kept.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Shared.zip"}), 0);
     ::chown(folder.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
