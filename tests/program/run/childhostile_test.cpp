@@ -245,7 +245,8 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
 
 // The same other user puts the link at the name of the run's archive. In a folder of mode
 // 1777 and in one of mode 777 the run neither writes through the link nor puts its new
-// archive in the link's place, and its message says why.
+// archive in the link's place: it keeps its archive under the first free numbered copy,
+// and its message says why.
 TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorReplaced)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -277,7 +278,9 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         EXPECT_TRUE(QFileInfo(planted).isSymLink());
         EXPECT_EQ(QFileInfo(planted).symLinkTarget(), precious);
         EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{"Data.zip"});
+                  QStringList({"Data.zip", "Data1.zip"}));
+        EXPECT_FALSE(QFileInfo(shared + "/Data1.zip").isSymLink());
+        EXPECT_EQ(RunFiles::tool("7z", {"t", shared + "/Data1.zip"}), 0);
         const QStringList log = child.applicationLog();
         EXPECT_TRUE(logHas(log, "The archive's name is a symbolic link in a folder others can write; it was not followed"))
             << log.join('\n').toStdString();
