@@ -454,6 +454,13 @@ bool ZipCreateOperation::insertDisk(qint32 number)
     return inserted;
 }
 
+bool ZipCreateOperation::makeRoom(qint32 number)
+{
+    bool made = false;
+    m_pump.call([&] { emit m_engine.MakeRoom(number, made); });
+    return made;
+}
+
 void ZipCreateOperation::diskRefused(const QString &reason)
 {
     m_diskRefusal = reason;

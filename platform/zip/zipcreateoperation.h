@@ -75,6 +75,7 @@ private:
     void fileWarning(const ZipSourceFile &file, int warning, bool dropped) override;
     int diskNotEmpty() override;
     bool insertDisk(qint32 number) override;
+    bool makeRoom(qint32 number) override;
     void diskRefused(const QString &reason) override;
     void partWritten(qint32 number, qint64 size, const QByteArray &digest) override;
 

@@ -364,6 +364,9 @@ signals:
     // answers in xAction (ZipDiskChanger::DiskAction): 0 emptied, 1 append, 2 exchange
     // the disk, 3 cancel. Unanswered, the engine goes on beside the files.
     void DiskNotEmpty(int &xAction);
+    // Disk lDiskNumber of a spanned set cannot take its part as it is (full, or a file has
+    // the part's name). The handler sets bMade when it removed files to make room there.
+    void MakeRoom(qint32 lDiskNumber, bool &bMade);
     // Operations on an archive. ListingFile comes once per entry; bExcluded tells
     // that the entry patterns leave it out.
     void ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,

@@ -220,16 +220,20 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
                 }
             }
             // A file of another set under the part's name is never written over.
-            if (number > 1 && QFileInfo::exists(partPath())) {
+            if (number > 1 && QFileInfo::exists(partPath()) && !(m_changer.makeRoom(number) && !QFileInfo::exists(partPath()))) {
                 m_changer.diskRefused(
                     QStringLiteral("This disk holds another backup: erase it, or insert another."));
                 continue;
             }
         }
         // The disk's free space, read again: it may just have been emptied.
-        qint64 limit = DriveInfoProvider::instance().driveFor(folder).bytesAvailable - DiskReserve;
-        if (m_pieceSize > 0)
-            limit = std::min(limit, m_pieceSize);
+        const auto pieceLimit = [this, &folder] {
+            const qint64 limit = DriveInfoProvider::instance().driveFor(folder).bytesAvailable - DiskReserve;
+            return m_pieceSize > 0 ? std::min(limit, m_pieceSize) : limit;
+        };
+        qint64 limit = pieceLimit();
+        if (limit < MinimumPieceSize && m_changer.makeRoom(number))
+            limit = pieceLimit();
         if (limit >= MinimumPieceSize) {
             m_limit = limit;
             return true;

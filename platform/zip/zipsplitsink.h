@@ -33,6 +33,14 @@ public:
     // The disk in place cannot take the part, for the reason given ("This disk is
     // full."); the next insertDisk asks for another.
     virtual void diskRefused(const QString &reason) { Q_UNUSED(reason); }
+    // Disk `number` (from 1) cannot take its part as it is: it is full, or a file has the
+    // part's name. True when room was made on it (files the run may remove were removed):
+    // the disk is looked at again without asking for another.
+    virtual bool makeRoom(qint32 number)
+    {
+        Q_UNUSED(number);
+        return false;
+    }
     // Part `number` (from 1) of the set is complete on its disk: its size and SHA-256
     // digest, by which it is told from any other file under its name.
     virtual void partWritten(qint32 number, qint64 size, const QByteArray &digest)

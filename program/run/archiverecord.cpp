@@ -275,6 +275,15 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
     }
+    // A part of a set it spanned over disks under this name, on whichever disk is in the drive.
+    for (const auto &[set, parts] : recordParts(file)) {
+        if (set != archive)
+            continue;
+        for (const QString &identity : parts) {
+            identities.insert(identity);
+            sizes.insert(identity.section(u':', 0, 0).toLongLong());
+        }
+    }
     // The files that match an identity of the record, by identity; the archive as copy -1.
     QMap<QString, QMap<int, QString>> matches;
     QMap<int, QString> candidates = copies;

@@ -91,26 +91,35 @@ QMap<int, WrittenPart> partsFrom(const QString &text)
     return parts;
 }
 
-// Whether the file at `path` is a regular file with the size and bytes of one of the
-// parts; opened without waiting or following a link.
-bool isWrittenPart(const QString &path, const QMap<int, WrittenPart> &parts)
+// The parts' identities as the record keeps them, by number.
+QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts)
+{
+    QMap<int, QString> identities;
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part)
+        identities.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
+    return identities;
+}
+
+// The number of the part whose size and bytes the file at `path` has, a regular file; 0
+// when it is none of them. Opened without waiting or following a link.
+int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink())
-        return false;
+        return 0;
     QByteArray digest;
-    for (const WrittenPart &part : parts) {
-        if (part.size != info.size())
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        if (part->size != info.size())
             continue;
         if (digest.isEmpty()) {
             digest = FileDigest::of(path).sha256;
             if (digest.isEmpty())
-                return false;
+                return 0;
         }
-        if (digest == part.digest)
-            return true;
+        if (digest == part->digest)
+            return part.key();
     }
-    return false;
+    return 0;
 }
 
 // What was found under the archive's names on the disk in the drive.
@@ -120,6 +129,8 @@ struct Clearing
     bool removed = true;
     // The files there that are none of the run's parts, left as they are.
     QStringList others;
+    // The numbers of the run's parts found there (and removed, when removed is true).
+    QList<int> found;
 };
 
 // Removes what of the run's parts has the archive's names on the disk in the drive
@@ -131,9 +142,10 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
     names << ArchiveName::existingPieces(archive).values();
     Clearing clearing;
     for (const QString &name : names) {
-        if (isWrittenPart(name, parts))
+        if (const int part = writtenPartAt(name, parts); part > 0) {
             clearing.removed = QFile::remove(name) && clearing.removed;
-        else if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            clearing.found << part;
+        } else if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
             clearing.others << name;
     }
     return clearing;
@@ -144,6 +156,8 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
 struct Settled
 {
     ArchiveRecord::Change record;
+    // Written in place over disks: the parts of the set the run wrote, or left behind.
+    ArchiveRecord::PartsChange parts;
     // Whether the archive in place lacks files it should hold, when that is known.
     bool incompleteKnown = false;
     bool incomplete = false;
@@ -152,6 +166,8 @@ struct Settled
 
     bool apply(IniFile &configuration) const
     {
+        if (!ArchiveRecord::applyParts(configuration, parts))
+            return false;
         if (!ArchiveRecord::apply(configuration, record))
             return false;
         if (!incompleteKnown)
@@ -186,6 +202,13 @@ struct Run
     QString unjournaled;
     // Written in place: the parts complete on their disks, by number.
     QMap<int, WrittenPart> parts;
+    // Written in place: the identity of the old archive moved to its copy.
+    QString asideIdentity;
+    // Written in place: the identities of the previous set's parts removed to make room.
+    QStringList removedForRoom;
+    // The file at the archive's name when the run began, which it may neither open nor
+    // replace (another user's, in a folder others can write).
+    SharedFolderFile::Refusal refusedAtStart;
     // Committed: what the run's end records besides its result.
     Settled settled;
 };
@@ -194,6 +217,14 @@ Run &current()
 {
     static Run run;
     return run;
+}
+
+// The parts a run given up left on disks other than the one in the drive: its end records
+// them as the configuration's own, as they are.
+ArchiveRecord::PartsChange &leftParts()
+{
+    static ArchiveRecord::PartsChange left;
+    return left;
 }
 
 QString journalPath(const QString &configuration)
@@ -319,6 +350,15 @@ QString foreignArchiveText(const QString &archive, const QString &copy = {})
     return QStringLiteral("Another program put an archive under the name ") + archive +
            QStringLiteral(" while this backup ran: that archive is kept as it is, and this backup's archive is ") +
            (copy.isEmpty() ? QStringLiteral("not put in its place") : QStringLiteral("kept as ") + copy);
+}
+
+// The run found at the archive's name a file it may neither open nor replace: where its
+// own archive is kept instead.
+QString takenNameText(const QString &archive, const SharedFolderFile::Refusal &refused, const QString &copy)
+{
+    return QStringLiteral("The archive's name ") + archive + QStringLiteral(" was taken when this backup began (") +
+           ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) +
+           QStringLiteral("): that file is left as it is, and this backup's archive is kept as ") + copy;
 }
 
 // What became of an archive found under the name that the configuration did not write.
@@ -471,20 +511,56 @@ bool putBack(const QString &aside, const QString &archive, QString &keptAs)
 
 // Puts right on the disk in the drive what a run writing in place left there: of what
 // has the archive's names, only the run's own parts go, and the old archive the run moved
-// to its copy gets its name back where it lies, only while that name is free. `lines` say
-// what was left as it is, and why. Whether nothing is left to do: the old archive, where
-// it lies, has its name again, or keeps its copy's because another file has that name.
-bool undoInPlace(const QString &archive, const QString &copy, const QMap<int, WrittenPart> &parts, QStringList &lines)
+// to its copy gets its name back where it lies, only while that name is free and only
+// when the copy still holds it (`asideIdentity`: another disk in the drive may hold
+// another backup's file of that name). `lines` say what was left as it is, and why: every
+// part of the run not on this disk (it stays on the disk it was written to, which its
+// record then holds as the configuration's own, in `left`), and the old archive left under
+// the copy's name. Whether nothing is left to do on this disk.
+bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
+                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left)
 {
+    left.clear();
     const Clearing clearing = removeWrittenParts(archive, parts);
     for (const QString &other : clearing.others)
         lines << QStringLiteral("The file ") + other +
                      QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it recorded): "
                                     "it is left as it is.");
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        // A part not found where another's file has its name is gone; one whose name this
+        // disk does not hold (or holds another part of the run) lies on another disk.
+        const QString name = ZipSplitSink::fixedPartName(archive, part.key());
+        if (clearing.found.contains(part.key()) || clearing.others.contains(name))
+            continue;
+        left.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
+        lines << QStringLiteral("Part %1 of the run (%2 bytes) is not on the disk in the drive: it is left on the "
+                                "disk it was written to, under the name %3.")
+                     .arg(part.key())
+                     .arg(part->size)
+                     .arg(ZipSplitSink::fixedPartName(archive, part.key()));
+    }
     if (!clearing.removed) {
         if (exists(copy))
             lines << keptText(copy);
         return false;
+    }
+    if (!exists(copy)) {
+        if (!asideIdentity.isEmpty())
+            lines << QStringLiteral("The previous archive, which the run kept as ") + copy +
+                         QStringLiteral(", is not on the disk in the drive: it keeps that name on its own disk.");
+        return true;
+    }
+    // A journal of an earlier version did not note what it set aside.
+    if (asideIdentity.isEmpty()) {
+        lines << keptText(copy);
+        return true;
+    }
+    if (ArchiveRecord::identify(copy) != asideIdentity) {
+        lines << QStringLiteral("The file ") + copy +
+                     QStringLiteral(" is not the previous archive the run kept under that name (its size and bytes "
+                                    "differ): it is left as it is, and the previous archive keeps that name on its "
+                                    "own disk.");
+        return true;
     }
     const int error = moveSet(copy, archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
     const bool taken = error == EEXIST && !clearing.others.isEmpty();
@@ -762,6 +838,8 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
                          QStringLiteral(" is the new one: the run had put it in place before the program ended.");
         }
         lines << settle(settling, lines, end.settled);
+        end.settled.parts = {archive, partIdentities(partsFrom(read("WrittenPieces"))),
+                             read("RemovedForRoom").split(u',', Qt::SkipEmptyParts)};
         end.committed = true;
         end.sound = settling.sound;
         end.ended = read("Ended");
@@ -769,9 +847,15 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
     }
     if (!temporary.isEmpty())
         ArchiveName::removeSet(temporary);
-    // Written in place: what has the archive's names may be another's since the run ended.
-    if (aside && exists(copy))
-        undoInPlace(archive, copy, partsFrom(read("WrittenPieces")), lines);
+    // Written in place: what has the archive's names may be another's since the run ended,
+    // and the disk in the drive another than the ones the run wrote to.
+    if (aside) {
+        QMap<int, QString> left;
+        const bool back = undoInPlace(archive, copy, read("AsideIdentity"), partsFrom(read("WrittenPieces")), lines, left);
+        end.settled.parts = {archive, left, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts)};
+        if (!back || !left.isEmpty() || !exists(archive) || exists(copy))
+            return true;
+    }
     if (exists(archive))
         lines << QStringLiteral("The archive ") + archive + QStringLiteral(" is as it was before the run.");
     return true;
@@ -786,9 +870,11 @@ void recordEnd(const QString &configuration, const RunEnd &end)
     if (!QFileInfo::exists(configuration))
         return;
     if (!end.committed) {
-        Profile::rewrite(configuration, Profile::Missing::Leave, [](IniFile &file) {
+        // Parts it left on disks not in the drive stay its own.
+        Profile::rewrite(configuration, Profile::Missing::Leave, [&end](IniFile &file) {
             return file.setValue(BackupSection, ProgramKeys::Unfinished,
-                                 Clock::now().toUTC().toString(Qt::ISODate));
+                                 Clock::now().toUTC().toString(Qt::ISODate)) &&
+                   ArchiveRecord::applyParts(file, end.settled.parts);
         });
         return;
     }
@@ -862,13 +948,18 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
 
 QString begin(const Plan &plan, QString &failure)
 {
-    if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(plan.archive); refused.refused()) {
+    // Another user's file (a pipe, a link) at the archive's name is never opened nor
+    // replaced. Written beside it, the run's archive is kept under a free numbered copy at
+    // its commit; written in place, or with a link on the way, there is nowhere to write.
+    const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(plan.archive);
+    if (refused.refused() && (refused.onTheWay || plan.inPlace)) {
         failure = archiveRefusal(plan.archive, refused);
         return {};
     }
     Run &run = current();
     run = Run();
     run.plan = plan;
+    run.refusedAtStart = refused;
     run.journalLock = std::make_unique<FileLock>();
     if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
         if (!journalRefusedByFolder(run.journalLock->error())) {
@@ -884,6 +975,9 @@ QString begin(const Plan &plan, QString &failure)
     run.previous = ArchiveName::previousName(plan.archive, mark);
     run.found = identityOf(plan.archive);
     const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
+    // What is moved aside is known by its bytes: the disk in the drive may be another when
+    // it is put back.
+    run.asideIdentity = moveAside ? ArchiveRecord::identify(plan.archive) : QString();
     // Recorded before anything is changed: a run cut short without its journal could not
     // be put right. A journal of an earlier run that could not be put right is replaced:
     // its temporary files are cleared below, and a copy it set aside keeps its visible
@@ -894,6 +988,7 @@ QString begin(const Plan &plan, QString &failure)
                  {"Previous", run.previous},
                  {"Refresh", flag(plan.refresh)},
                  {"Aside", flag(moveAside)},
+                 {"AsideIdentity", run.asideIdentity},
                  {"Committing", flag(false)}})) {
         const int error = errno;
         if (!journalRefusedByFolder(error)) {
@@ -968,7 +1063,8 @@ void giveWay(Outcome &outcome)
         discard();
         return;
     }
-    outcome.told << foreignArchiveText(archive, copy);
+    outcome.told << (run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
+                                                  : foreignArchiveText(archive, copy));
     const QString identity = ArchiveRecord::identify(copy);
     run.settled = Settled();
     run.settled.record = run.plan.recordChange;
@@ -1137,6 +1233,8 @@ Outcome commit(bool filesLeftOut)
             outcome.told << oldArchiveDeletedText(plan.archive, files);
     }
     outcome.lines << settle(settling, outcome.told, run.settled);
+    if (plan.inPlace)
+        run.settled.parts = {plan.archive, partIdentities(run.parts), run.removedForRoom};
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
     outcome.done = true;
@@ -1146,7 +1244,10 @@ Outcome commit(bool filesLeftOut)
 bool recordSettled(IniFile &configuration)
 {
     const Run &run = current();
-    return run.stage != Run::Committed || run.settled.apply(configuration);
+    ArchiveRecord::PartsChange left;
+    std::swap(left, leftParts());
+    return ArchiveRecord::applyParts(configuration, left) &&
+           (run.stage != Run::Committed || run.settled.apply(configuration));
 }
 
 void end()
@@ -1166,6 +1267,49 @@ void partWritten(int number, qint64 size, const QByteArray &digest)
     record({{"WrittenPieces", partsText(run.parts)}});
 }
 
+bool makeRoom(QStringList &lines)
+{
+    Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace || keepsOld(run.plan, false))
+        return false;
+    const QString &archive = run.plan.archive;
+    bool made = false;
+    // The old archive the run set aside on this disk, when it is the configuration's own.
+    const QString &copy = run.plan.copy;
+    if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
+        ArchiveRecord::identify(copy) == run.asideIdentity) {
+        if (ArchiveName::removeSet(copy)) {
+            made = true;
+            run.removedForRoom << run.asideIdentity;
+            lines << QStringLiteral("The previous archive of this backup, kept on this disk as ") + copy +
+                         QStringLiteral(", was removed to make room for the new set, which replaces it.");
+        }
+    }
+    // Parts of the previous set under the part's names on this disk; none of this run's.
+    const QMap<int, QString> recorded = ArchiveRecord::parts(run.plan.configuration, archive);
+    const QList<QString> ownParts = partIdentities(run.parts).values();
+    QStringList names{archive};
+    names << ArchiveName::existingPieces(archive).values();
+    for (const QString &name : std::as_const(names)) {
+        const QFileInfo info(name);
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        const QString identity = ArchiveRecord::identify(name);
+        const int number = recorded.key(identity, 0);
+        if (number == 0 || ownParts.contains(identity) || !QFile::remove(name))
+            continue;
+        made = true;
+        run.removedForRoom << identity;
+        lines << QStringLiteral("Part %1 of this backup's previous set, %2 on this disk, was removed to make room for "
+                                "the new set, which replaces it.")
+                     .arg(number)
+                     .arg(name);
+    }
+    if (made)
+        record({{"RemovedForRoom", run.removedForRoom.join(u',')}});
+    return made;
+}
+
 QStringList discard()
 {
     Run &run = current();
@@ -1173,13 +1317,16 @@ QStringList discard()
     if (run.stage != Run::Writing)
         return lines;
     bool cleared = true;
+    leftParts() = {run.plan.archive, {}, run.removedForRoom};
     if (!run.plan.inPlace) {
         cleared = ArchiveName::removeSet(run.writePath);
     } else if (run.asideMoved) {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the
         // old archive gets its name back only where it lies, and only while that is free.
-        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.parts, lines);
+        QMap<int, QString> left;
+        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left);
+        leftParts() = {run.plan.archive, left, run.removedForRoom};
     }
     if (cleared) {
         finish();

@@ -138,6 +138,13 @@ QString roomText();
 // its name (the disk in the drive may have been exchanged since).
 void partWritten(int number, qint64 size, const QByteArray &digest);
 
+// A disk of the pending archive, written in place, has no room for its part: where the run
+// replaces the configuration's previous set (the old archive is not kept), the files of
+// that set on the disk in the drive go, each known by its size and bytes as the old archive
+// the run set aside or a part of the set the record holds; any other file stays. Whether
+// anything went; `lines` say what.
+bool makeRoom(QStringList &lines);
+
 // Forgets the pending archive after a run that did not succeed: its temporary files go,
 // the old archive keeps (or, written in place, gets back) its name. Written in place, only
 // the parts this run wrote go, told by their size and bytes; a file of another backup

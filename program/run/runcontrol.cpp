@@ -113,6 +113,16 @@ void frmMain::ConnectRun()
     connect(XZip, &ZipEngine::ProcessCompleted64, this, &frmMain::XZip_ProcessCompleted64, Qt::DirectConnection);
     connect(XZip, &ZipEngine::DiskNotEmpty, this, &frmMain::XZip_DiskNotEmpty, Qt::DirectConnection);
     connect(XZip, &ZipEngine::InsertDisk, this, &frmMain::xZip_InsertDisk, Qt::DirectConnection);
+    // The previous set of this backup makes room for the set that replaces it.
+    connect(
+        XZip, &ZipEngine::MakeRoom, this,
+        [this](qint32, bool &made) {
+            QStringList lines;
+            made = m_RunOpen && PendingArchive::makeRoom(lines);
+            for (const QString &line : std::as_const(lines))
+                modCommon::Trace(line, false, true);
+        },
+        Qt::DirectConnection);
     // Each part of a spanned set is told apart from other files of its name by what it holds.
     connect(
         XZip, &ZipEngine::PartWritten, this,

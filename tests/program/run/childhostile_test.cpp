@@ -245,7 +245,8 @@ TEST_F(ChildHostileTest, ALinkAnotherUserPlantedIsNeverWrittenThrough)
 
 // The same other user puts the link at the name of the run's archive. In a folder of mode
 // 1777 and in one of mode 777 the run neither writes through the link nor puts its new
-// archive in the link's place, and its message says why.
+// archive in the link's place: it keeps its archive under the first free numbered copy,
+// and its message says why.
 TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorReplaced)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -277,7 +278,9 @@ TEST_F(ChildHostileTest, AnArchiveNameAnotherUserPlantedIsNeitherFollowedNorRepl
         EXPECT_TRUE(QFileInfo(planted).isSymLink());
         EXPECT_EQ(QFileInfo(planted).symLinkTarget(), precious);
         EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{"Data.zip"});
+                  QStringList({"Data.zip", "Data1.zip"}));
+        EXPECT_FALSE(QFileInfo(shared + "/Data1.zip").isSymLink());
+        EXPECT_EQ(RunFiles::tool("7z", {"t", shared + "/Data1.zip"}), 0);
         const QStringList log = child.applicationLog();
         EXPECT_TRUE(logHas(log, "The archive's name is a symbolic link in a folder others can write; it was not followed"))
             << log.join('\n').toStdString();
@@ -362,8 +365,9 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtALogsNameIsRefusedAndNamed)
 }
 
 // The second user puts a named pipe, or a file of his own, at the name of the run's
-// archive in a shared destination. The run opens neither (it never waits on the pipe),
-// puts no archive in its place, and says why.
+// archive in a shared destination. The run opens neither (it never waits on the pipe) and
+// puts no archive in its place: it keeps its archive under the first free numbered copy,
+// says where and why, and succeeds, so that its schedule goes on.
 TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpenedNorReplaced)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -403,9 +407,12 @@ TEST_F(ChildHostileTest, APipeOrAnotherUsersFileAtTheArchivesNameIsNeitherOpened
             EXPECT_EQ(RunFiles::read(planted), theirs);
         }
         EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{"Data.zip"});
+                  QStringList({"Data.zip", "Data1.zip"}));
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK");
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(logHas(log, "Could not write the archive " + planted + " (" + c.why))
+        EXPECT_TRUE(logHas(log, "The archive's name " + planted + " was taken when this backup began (" + c.why +
+                                    "; it was not opened): that file is left as it is, and this backup's archive is "
+                                    "kept as " + shared + "/Data1.zip"))
             << log.join('\n').toStdString();
     }
 }

@@ -483,6 +483,21 @@ ChildDisk::Tmpfs::~Tmpfs()
         ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
 }
 
+bool ChildDisk::Drive::insert(const QString &disk)
+{
+    eject();
+    holding = ::mount(QFile::encodeName(disk).constData(), QFile::encodeName(path).constData(), nullptr, MS_BIND,
+                      nullptr) == 0;
+    return holding;
+}
+
+void ChildDisk::Drive::eject()
+{
+    if (holding)
+        ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    holding = false;
+}
+
 void ChildDisk::fill(const QString &folder)
 {
     QFile filler(folder + "/filler");

@@ -169,6 +169,21 @@ struct Tmpfs
     bool mounted = false;
 };
 
+// A drive: a folder that holds one disk at a time (a disk is a folder with a file system of
+// its own, a Tmpfs), as disks exchanged in one drive are mounted one after the other at
+// one mount point. Inserting a disk takes out the one it holds.
+struct Drive
+{
+    explicit Drive(const QString &folder) : path(folder) {}
+    ~Drive() { eject(); }
+    Drive(const Drive &) = delete;
+    Drive &operator=(const Drive &) = delete;
+    bool insert(const QString &disk);
+    void eject();
+    QString path;
+    bool holding = false;
+};
+
 // Fills the file system that holds the folder, to its last byte.
 void fill(const QString &folder);
 

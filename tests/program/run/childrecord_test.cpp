@@ -319,7 +319,9 @@ TEST_F(ChildRecordTest, ARaceLoserNeverTakesTheWinnersArchiveForItsOwn)
 // everybody may write (with the sticky bit), both runs under way at once. Whichever
 // finishes second finds the other user's archive under the name, which it may neither
 // open nor move: it keeps its own finished archive under the next free numbered copy,
-// says where, and succeeds. Both finished archives are there, whatever the order.
+// says where, and succeeds. Both finished archives are there, whatever the order. The
+// loser's next run, with the other user's archive still under the name, goes on so: it
+// keeps its new archive under the next free copy and succeeds.
 TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -375,6 +377,21 @@ TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
             << log.join('\n').toStdString();
         EXPECT_EQ(RunFiles::recordedIdentities(held.configuration("Data")),
                   RunFiles::identitiesOf({shared + "/Data1.zip"}));
+
+        held.injectFaults({});
+        RunFiles::write(sources.value(&held) + "/file.txt", (heldText + " again").toUtf8());
+        held.handOver(sources.value(&held));
+        ASSERT_TRUE(recordRunOnce(held, {"Data"}));
+        const QStringList next = held.applicationLog();
+        EXPECT_EQ(held.stored("Data", "Backup", "Status"), "OK") << next.join('\n').toStdString();
+        EXPECT_EQ(recordBackups(shared), (QMap<QString, QString>{{wholeText, "Data.zip"},
+                                                                 {heldText, "Data1.zip"},
+                                                                 {heldText + " again", "Data2.zip"}}))
+            << shownFolder(shared).toStdString();
+        EXPECT_TRUE(ChildOutput::logHas(next, "this backup's archive is kept as " + shared + "/Data2.zip"))
+            << next.join('\n').toStdString();
+        EXPECT_EQ(RunFiles::recordedIdentities(held.configuration("Data")),
+                  RunFiles::identitiesOf({shared + "/Data1.zip", shared + "/Data2.zip"}));
     }
 }
 

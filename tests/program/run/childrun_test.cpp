@@ -4,6 +4,7 @@
 #include "platform/profile/inifile.h"
 #include "platform/system/filelock.h"
 #include "program/run/archivename.h"
+#include "program/run/archiverecord.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonValue>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -355,8 +357,9 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
 // another user owns: the run may move its own pieces but not the archive. Another user's
-// file at the archive's name is refused before anything moved: the run fails with that
-// reason, the old set stays whole under its names, and nothing is left for a later start.
+// file at the archive's name is never opened, moved nor replaced: the run keeps its new
+// archive under a free numbered copy, says where and why, and succeeds; the old set stays
+// whole under its names, and nothing is left for a later start.
 TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -385,13 +388,18 @@ TEST_F(ChildRunTest, ACommitTheFolderRefusesKeepsTheOldSetWhole)
     child.makeDue("Shared");
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Shared"));
-    EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "Error");
+    EXPECT_EQ(child.stored("Shared", "Backup", "Status"), "OK");
     const QStringList log = child.applicationLog();
-    EXPECT_TRUE(logHas(log, "Could not write the archive " + dest +
-                                "/Shared.zip (The archive's name is another user's file in a folder others can "
-                                "write; it was not opened), Backup Aborted!"))
+    EXPECT_TRUE(logHas(log, "The archive's name " + dest +
+                                "/Shared.zip was taken when this backup began (The archive's name is another user's "
+                                "file in a folder others can write; it was not opened): that file is left as it is, "
+                                "and this backup's archive is kept as " + dest + "/Shared1.zip"))
         << log.join('\n').toStdString();
-    EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
+    QMap<QString, QByteArray> after = folderContents(dest);
+    const QByteArray kept = after.take("Shared1.zip");
+    EXPECT_EQ(after, before) << folderFiles(dest).join(' ').toStdString();
+    EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q b.txt", "sh", dest + "/Shared1.zip"}), 0);
+    EXPECT_FALSE(kept.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Shared.zip"}), 0);
     ::chown(folder.constData(), TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
@@ -624,6 +632,151 @@ INSTANTIATE_TEST_SUITE_P(Names, ChildKilledSpan,
                          ::testing::Values(PlantedFile{"AtALaterPartsName", "Data.z02", true},
                                            PlantedFile{"AtTheArchivesName", "Data.zip", false}),
                          [](const ::testing::TestParamInfo<PlantedFile> &info) { return std::string(info.param.name); });
+
+// A run spanning disks exchanged in one drive (Always span), killed while it asks for disk
+// 2, with another backup's disk in the drive: that disk holds a Data1.zip of its own, the
+// name the run kept its previous archive under on disk 1. The next start leaves that disk
+// byte for byte as it was, names what the run left on disk 1 (its first part) and never
+// says the archive is as it was before the run; the record holds the part left, by what it
+// holds, as the configuration's own.
+TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAlone)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "4m");
+    ChildDisk::Tmpfs other(child.folder("other"), "4m");
+    if (!first.mounted || !other.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    ASSERT_TRUE(drive.insert(first.path));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/first.txt", "the first generation");
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Span"));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    const QByteArray previous = RunFiles::read(first.path + "/Data.zip");
+    const QByteArray another = "another backup's archive";
+    RunFiles::write(other.path + "/Data1.zip", another);
+    child.handOver(other.path + "/Data1.zip");
+
+    // Put into the program started next: the first one had none.
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    child.makeDue("Span");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(drive.insert(other.path));
+    child.kill();
+    ASSERT_EQ(folderFiles(first.path), QStringList({"Data.zip", "Data1.zip"}));
+    ASSERT_EQ(RunFiles::read(first.path + "/Data1.zip"), previous);
+    const QString partLeft = ArchiveRecord::identify(first.path + "/Data.zip");
+
+    manualOnly(child.configuration("Span"));
+    child.setOption("RequiredDelay", "60");
+    ASSERT_TRUE(child.start());
+    const QString cutShort = "The backup " + child.configuration("Span") + " did not finish: the program ended during its run.";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
+                                      ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    child.stop();
+    EXPECT_EQ(folderFiles(other.path), QStringList{"Data1.zip"});
+    EXPECT_EQ(RunFiles::read(other.path + "/Data1.zip"), another);
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, QString("Part 1 of the run (%1 bytes) is not on the disk in the drive: it is left on the "
+                                    "disk it was written to, under the name %2/Data.zip.")
+                                .arg(QFileInfo(first.path + "/Data.zip").size())
+                                .arg(drive.path)))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The file " + drive.path + "/Data1.zip is not the previous archive the run kept under "
+                                                      "that name (its size and bytes differ): it is left as it is, and the "
+                                                      "previous archive keeps that name on its own disk."))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "is as it was before the run")) << log.join('\n').toStdString();
+    EXPECT_EQ(ArchiveRecord::parts(child.configuration("Span"), drive.path + "/Data.zip"),
+              (QMap<int, QString>{{1, partLeft}}));
+    // Disk 1, back in the drive, holds the run's part and the previous archive as the run left them.
+    ASSERT_TRUE(drive.insert(first.path));
+    EXPECT_EQ(RunFiles::read(drive.path + "/Data1.zip"), previous);
+    EXPECT_EQ(ArchiveRecord::identify(drive.path + "/Data.zip"), partLeft);
+}
+
+// A set spanned over two disks exchanged in one drive (Always span, Overwrite), run again
+// onto the same disks, neither of which holds both sets' parts. Disk 1's old part, which the
+// run sets aside, and disk 2's old part are the record's own: each goes when its room is
+// needed, and the log says so. The run asks only for disk 2, never for room, calls nothing
+// on its disks another's, and ends well; both disks hold the new set whole, and the record
+// holds its two parts.
+TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
+    if (!first.mounted || !second.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    // Stored as it is, it takes both disks: disk 1's part fills it, disk 2's leaves too little
+    // room beside it for another part.
+    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const QString configuration = child.configuration("Span");
+    QStringList previous;
+    for (int generation = 1; generation <= 2; ++generation) {
+        SCOPED_TRACE(generation);
+        if (generation == 2) {
+            RunFiles::write(source + "/second.txt", "the second generation");
+            child.handOver(source);
+            child.makeDue("Span");
+            previous = {ArchiveRecord::identify(first.path + "/Data.zip"), ArchiveRecord::identify(second.path + "/Data.z02")};
+        }
+        ASSERT_TRUE(drive.insert(first.path));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        ASSERT_TRUE(hand.waitForText("Please insert disk #", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        QString shown;
+        for (const QJsonValue &window : hand.windows())
+            shown += window["text"].toString() + '\n';
+        EXPECT_TRUE(shown.contains("Please insert disk #2")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("full")) << shown.toStdString();
+        ASSERT_TRUE(drive.insert(second.path));
+        ASSERT_TRUE(hand.press("Return"));
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        EXPECT_EQ(folderFiles(first.path), QStringList{"Data.zip"});
+        EXPECT_EQ(folderFiles(second.path), QStringList{"Data.z02"});
+    }
+    const QStringList log = child.applicationLog();
+    EXPECT_FALSE(logHas(log, "did not write")) << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The previous archive of this backup, kept on this disk as " + drive.path +
+                                "/Data1.zip, was removed to make room for the new set, which replaces it."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "Part 2 of this backup's previous set, " + drive.path +
+                                "/Data.z02 on this disk, was removed to make room for the new set, which replaces it."))
+        << log.join('\n').toStdString();
+    const QMap<int, QString> parts{{1, ArchiveRecord::identify(first.path + "/Data.zip")},
+                                   {2, ArchiveRecord::identify(second.path + "/Data.z02")}};
+    EXPECT_EQ(ArchiveRecord::parts(configuration, drive.path + "/Data.zip"), parts);
+    EXPECT_NE(parts.values(), previous);
+    // The new set whole: its parts together make the archive.
+    const QString set = child.folder("set");
+    ASSERT_TRUE(QFile::copy(first.path + "/Data.zip", set + "/Data.z01"));
+    ASSERT_TRUE(QFile::copy(second.path + "/Data.z02", set + "/Data.zip"));
+    EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
+    EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q second.txt", "sh", set + "/Data.zip"}), 0);
+}
 
 // A scheduled run spanning disks mounted one after the other at one mount folder (Always
 // span): at "Please insert disk #2" disk 1 leaves the drive and OK is pressed with the folder
