@@ -1,11 +1,9 @@
 #include "platform/profile/inifile.h"
 
-#include "platform/profile/checkedsave.h"
 #include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -239,27 +237,18 @@ QByteArray IniFile::toBytes() const
     return text.startsWith(QChar(0xFEFF)) ? Utf8Mark + text.toUtf8() : text.toUtf8();
 }
 
-// QSaveFile writes beside the file a link at the name points to and puts its text in
-// that file's place. A link in a folder others can write is refused instead, looked at
-// before the temporary file is made and again once it is: a link put there after that
-// is replaced by the new file itself, never written through.
+// A link, a named pipe or another user's file at the name in a folder others can write
+// is refused; a link put there later is replaced by the new file itself, never written
+// through.
 bool IniFile::save(const QString &path) const
 {
     if (SharedFolderFile::refusal(path).refused())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    SharedFolderFile::SaveFile file(path);
+    if (!file.open())
         return false;
-    if (SharedFolderFile::refusal(path).refused()) {
-        file.cancelWriting();
-        return false;
-    }
     const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return CheckedSave::commit(file);
+    return file.file().write(bytes) == bytes.size() && file.commit();
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const

@@ -339,6 +339,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return ZipResult::SelfExtractorUnreadable;
     }
     int result = ZipResult::Success;
+    QString replacedWorkingFile;
     m_pump.run([&] {
         const std::unique_ptr<ZipOutputSink> sink = openSink(archive, result);
         if (!sink)
@@ -383,12 +384,16 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             result = m_abort ? ZipResult::Aborted : stopResult(pieces ? pieces->stopped() : ZipSplitSink::NotStopped);
             return;
         }
-        if (!sink->commit())
+        if (!sink->commit()) {
             result = ZipResult::CannotWriteArchive;
-        else if (!prefix.isEmpty())
+            if (const auto *file = dynamic_cast<const ZipFileSink *>(sink.get()); file && !file->replacedWorkingFile().isEmpty())
+                replacedWorkingFile = file->replacedWorkingFile();
+        } else if (!prefix.isEmpty())
             makeExecutable(archive);
     });
-    if (result == ZipResult::CannotWriteArchive)
+    if (!replacedWorkingFile.isEmpty())
+        warn(replacedWorkingFile, ZipResult::WarnWorkingFileReplaced);
+    else if (result == ZipResult::CannotWriteArchive)
         warn(archive, ZipResult::WarnCannotWrite);
     return result;
 }

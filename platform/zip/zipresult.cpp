@@ -15,6 +15,7 @@ bool isError(int warning)
     case WarnWrongPassword:
     case WarnUnsupported:
     case WarnCannotWrite:
+    case WarnWorkingFileReplaced:
     case WarnUnsafeName:
     case WarnThroughLink:
     case WarnCannotWriteFile:
@@ -123,6 +124,9 @@ QString warningText(int code)
         return QStringLiteral("The file uses a compression or encryption method that is not supported.");
     case WarnCannotWrite:
         return QStringLiteral("The archive could not be written (disk full or no access).");
+    case WarnWorkingFileReplaced:
+        return QStringLiteral("The archive's working file was moved away and something else put at its name "
+                              "(in a folder others can write); the archive was not put in place.");
     case WarnUnsafeName:
         return QStringLiteral("The entry's name leads outside the extraction folder; the entry was not extracted.");
     case WarnThroughLink:
@@ -234,6 +238,7 @@ int refusalResult(const SharedFolderFile::Refusal &refused)
     case SharedFolderFile::Refusal::NotRegular:
         return ArchiveIsNotRegular;
     case SharedFolderFile::Refusal::OtherOwner:
+    case SharedFolderFile::Refusal::OpenFolder:
         return ArchiveIsForeignFile;
     }
     return Success;

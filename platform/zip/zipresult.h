@@ -61,6 +61,8 @@ enum Warning : int {
     WarnNoSpace = 26,
     WarnNoPermission = 27,
     WarnNameTooLong = 28,
+    // The archive's working file was no longer at its name when it was to be put in place.
+    WarnWorkingFileReplaced = 29,
     WarnArchiveDamaged = 30,
     WarnPieceDamaged = 31,
     WarnArchiveCutShort = 32,
