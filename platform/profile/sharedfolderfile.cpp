@@ -290,14 +290,19 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
     return what + u' ' + path + QStringLiteral(" was not opened: the folder ") + refused.path + why;
 }
 
-QString unforeseeableTag()
+namespace {
+
+// Letters and figures nobody can foresee, for the names of working files.
+QByteArray unforeseeableTag()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString tag;
+    QByteArray tag;
     for (int i = 0; i < 12; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+        tag += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
     return tag;
 }
+
+} // namespace
 
 SaveFile::SaveFile(const QString &target)
     : m_target(target)
@@ -319,6 +324,7 @@ bool SaveFile::open(Refusal &refused)
 {
     cancel();
     m_replaced = false;
+    m_inTheWay.clear();
     m_folder = std::make_unique<FolderWalk>(m_target);
     refused = m_folder->refused();
     if (m_folder->folder() < 0 || refused.refused())
@@ -337,7 +343,8 @@ bool SaveFile::open(Refusal &refused)
     const bool keepMode = ::fstatat(m_folder->folder(), m_name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(existing.st_mode) && existing.st_uid == ::geteuid();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray name = '.' + m_name + '.' + unforeseeableTag().toLatin1();
+        // Short, whatever the target's name: the longest names leave room for it.
+        const QByteArray name = '.' + unforeseeableTag() + ".tmp";
         const int fd = ::openat(m_folder->folder(), name.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
@@ -375,6 +382,12 @@ bool SaveFile::commit()
     }
     if (!stillAtName()) {
         m_replaced = true;
+        cancel();
+        return false;
+    }
+    // A link, or another user's file, at the name where others can write is not replaced.
+    if (m_folder->judgeName().refused()) {
+        m_inTheWay = m_target;
         cancel();
         return false;
     }

@@ -62,9 +62,6 @@ bool remove(const QString &path);
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);
 
-// A few characters nobody can foresee, for names of working files.
-QString unforeseeableTag();
-
 class FolderWalk;
 
 // A file written under a working name nobody can foresee, created new (never through a
@@ -98,6 +95,9 @@ public:
     // Whether the working name no longer led to the file written when it was to be put
     // in place: the target was left as it was.
     bool replaced() const { return m_replaced; }
+    // A link or another user's file that has the target's name in a folder others can
+    // write, which the commit neither followed nor replaced; empty when none was.
+    QString inTheWay() const { return m_inTheWay; }
 
 private:
     bool stillAtName() const;
@@ -109,6 +109,7 @@ private:
     std::unique_ptr<FolderWalk> m_folder;
     QFile m_file;
     bool m_replaced = false;
+    QString m_inTheWay;
 };
 
 } // namespace SharedFolderFile

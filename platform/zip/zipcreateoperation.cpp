@@ -73,8 +73,11 @@ int ZipCreateOperation::zip()
     if (m_settings.archivePath.isEmpty())
         return finish(ZipResult::NoArchivePath);
     const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
-    if (const int refused = ZipResult::refusalResult(SharedFolderFile::refusal(archive)); refused != ZipResult::Success)
+    if (const int refused = ZipResult::refusalResult(SharedFolderFile::refusal(archive)); refused != ZipResult::Success) {
+        // Named as it is: a hidden working name too.
+        warn(archive, ZipResult::WarnNameInTheWay);
         return finish(refused);
+    }
     if (!readExisting(archive))
         return finish(ZipResult::ArchiveUnreadable);
     ZipFoundFiles taken;
@@ -340,6 +343,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
     }
     int result = ZipResult::Success;
     QString replacedWorkingFile;
+    QString inTheWay;
     m_pump.run([&] {
         const std::unique_ptr<ZipOutputSink> sink = openSink(archive, result);
         if (!sink)
@@ -386,12 +390,16 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         }
         if (!sink->commit()) {
             result = ZipResult::CannotWriteArchive;
-            if (const auto *file = dynamic_cast<const ZipFileSink *>(sink.get()); file && !file->replacedWorkingFile().isEmpty())
+            if (const auto *file = dynamic_cast<const ZipFileSink *>(sink.get())) {
                 replacedWorkingFile = file->replacedWorkingFile();
+                inTheWay = file->inTheWay();
+            }
         } else if (!prefix.isEmpty())
             makeExecutable(archive);
     });
-    if (!replacedWorkingFile.isEmpty())
+    if (!inTheWay.isEmpty())
+        warn(inTheWay, ZipResult::WarnNameInTheWay);
+    else if (!replacedWorkingFile.isEmpty())
         warn(replacedWorkingFile, ZipResult::WarnWorkingFileReplaced);
     else if (result == ZipResult::CannotWriteArchive)
         warn(archive, ZipResult::WarnCannotWrite);

@@ -36,6 +36,7 @@ bool ZipFileSink::open()
     ignoreFileSizeLimitSignal();
     m_save = std::make_unique<SharedFolderFile::SaveFile>(m_target);
     m_replaced.clear();
+    m_inTheWay.clear();
     const bool elsewhere = !m_tempFolder.isEmpty()
         && QFileInfo(m_tempFolder).absoluteFilePath() != QFileInfo(m_target).absolutePath();
     if (elsewhere) {
@@ -109,6 +110,7 @@ bool ZipFileSink::commit()
     const bool done = m_save->commit();
     if (m_save->replaced())
         m_replaced = m_save->workingPath();
+    m_inTheWay = m_save->inTheWay();
     m_out = nullptr;
     m_temp.reset();
     m_save.reset();

@@ -62,6 +62,9 @@ public:
     // The working file whose name another took before the commit (a link or another
     // file put in its place): the archive was not put in place. Empty when none.
     QString replacedWorkingFile() const { return m_replaced; }
+    // A link or another user's file at the target's name in a folder others can write,
+    // which the commit neither followed nor replaced. Empty when none.
+    QString inTheWay() const { return m_inTheWay; }
 
 private:
     bool flushBuffer();
@@ -77,4 +80,5 @@ private:
     qint64 m_writtenBack = 0; // bytes of the archive the disk was told to write
     bool m_failed = false;
     QString m_replaced;
+    QString m_inTheWay;
 };

@@ -47,6 +47,8 @@ enum Warning : int {
     WarnInvalidName = 5,
     WarnReplaced = 6, // no longer the file found: a link, a pipe, a device or another file
     WarnFolderUnreadable = 7,
+    // A link or another user's file has the name the archive was to take.
+    WarnNameInTheWay = 9,
     WarnCrcError = 10,
     WarnDataError = 11,
     WarnWrongPassword = 12,

@@ -493,6 +493,9 @@ QStringList rescueSetAside(const QString &configuration, const QString &archive)
     const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(configuration));
     if (!exists(previous))
         return {};
+    // A link or another user's file there, where others can write, is none of the run's.
+    if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(previous); refused.refused())
+        return {SharedFolderFile::refusalText(QStringLiteral("The hidden file"), previous, refused)};
     QString keptAs;
     if (!putBack(previous, archive, keptAs))
         return {QStringLiteral("The previous archive waits as ") + previous};
@@ -667,16 +670,15 @@ int finishCommit(const QString &archive, const QString &temporary, const QString
 }
 
 // Whether a journal names only files of its configuration's archive: the archive under
-// the configuration's file name (its extension may differ), its hidden names marked as
-// the configuration's, and a numbered copy of it beside it.
+// the configuration's file name (its extension may differ), its hidden names beside it,
+// and a numbered copy of it beside it.
 bool namesOwned(const QString &configuration, const QString &archive, const QStringList &hidden, const QString &copy)
 {
     const QFileInfo info(archive);
     const QString fileName = Profile::readString(configuration, QStringLiteral("Destination"), QStringLiteral("FileName"));
     if (ArchiveName::baseName(info.fileName()) != ArchiveName::baseName(QFileInfo(fileName).fileName()))
         return false;
-    const QString front = info.absolutePath() + QStringLiteral("/.") + ArchiveName::baseName(info.fileName()) + u'.' +
-                          ArchiveName::runMark(configuration);
+    const QString front = info.absolutePath() + QStringLiteral("/.") + ArchiveName::baseName(info.fileName()) + u'.';
     for (const QString &name : hidden) {
         if (!name.isEmpty() && !QDir::cleanPath(name).startsWith(front) && name != ArchiveName::earlierPreviousName(archive))
             return false;
@@ -867,9 +869,7 @@ QString begin(const Plan &plan, QString &failure)
         run.unjournaled = lockFailure(*run.journalLock, plan.configuration);
         run.journalLock.reset();
     }
-    // Names nobody can foresee: another user who can write the folder can neither put a
-    // link nor a file of his own at them before the run makes them.
-    const QString mark = ArchiveName::runMark(plan.configuration) + u'.' + SharedFolderFile::unforeseeableTag();
+    const QString mark = ArchiveName::runMark(plan.configuration);
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, mark);
     run.previous = ArchiveName::previousName(plan.archive, mark);
     run.found = identityOf(plan.archive);

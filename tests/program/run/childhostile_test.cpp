@@ -485,12 +485,11 @@ TEST_F(ChildHostileTest, ALinkInPlaceOfAFolderOnTheLogsPathIsNotFollowed)
 }
 
 // Another user who can write the destination puts, while the run walks its sources, a
-// link to a file of the run's user at the name its working archive would have if that
-// name could be foreseen; once the run writes its archive, he moves every hidden file
-// he finds there away and puts such a link in its place. The run writes through no
-// link and puts none in the archive's place: the user's file stays as it was. In a
-// folder of mode 1777 the run's files are its own and the backup completes; in one of
-// mode 777 the run fails and names the working file that was taken.
+// link to a file of the run's user at the hidden name the run's archive takes before it
+// is put in place; once the run writes its archive, he moves every other hidden file he
+// finds there away and puts such a link in its place. The run writes through no link and
+// puts none in the archive's place: the user's file stays as it was, and the run fails
+// naming the file in its way: the link (1777), or its working file taken (777).
 TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -535,14 +534,14 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
         EXPECT_EQ(RunFiles::read(precious), kept);
         EXPECT_EQ(QFileInfo(foreseeable).symLinkTarget(), precious);
         const QStringList log = child.applicationLog();
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
+        EXPECT_FALSE(QFileInfo::exists(shared + "/Data.zip") || QFileInfo(shared + "/Data.zip").isSymLink());
         if (sticky) {
             EXPECT_TRUE(taken.isEmpty()) << taken.join(' ').toStdString();
-            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
-            EXPECT_EQ(ChildOutput::archiveFiles(shared + "/Data.zip", source), (QStringList{"a.txt", "sub/b.txt"}));
+            EXPECT_TRUE(logHas(log, "Warning: (" + foreseeable + ") A link or another user's file has this name"))
+                << log.join('\n').toStdString();
         } else {
             ASSERT_FALSE(taken.isEmpty()) << "the run wrote no working file while it read its sources";
-            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
-            EXPECT_FALSE(QFileInfo::exists(shared + "/Data.zip") || QFileInfo(shared + "/Data.zip").isSymLink());
             for (const QString &working : std::as_const(taken))
                 EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
                     << log.join('\n').toStdString();
@@ -551,11 +550,10 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
 }
 
 // Another user plants files of his own at the hidden names a run of the configuration
-// would have used, were they foreseeable (the working archive, and the old archive set
-// aside), in a folder of mode 1777 where he can block names the run cannot then take.
-// The run is not blocked: its new archive takes the archive's place, and what he put
-// there is left as it was.
-TEST_F(ChildHostileTest, FilesAnotherUserPlantedAtForeseeableHiddenNamesBlockNoBackup)
+// takes (its new archive before it is put in place, and the old archive set aside), in a
+// folder of mode 1777 where the run may not replace them. The run leaves them as they
+// are and keeps the archive there; its message names the hidden file in its way.
+TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAHiddenNameIsNamed)
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "a second user plants the files: the tests must run as root";
@@ -582,17 +580,21 @@ TEST_F(ChildHostileTest, FilesAnotherUserPlantedAtForeseeableHiddenNamesBlockNoB
     ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
 
     const QStringList log = child.applicationLog();
-    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
-    EXPECT_EQ(ChildOutput::archiveFiles(archive, source), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
+    EXPECT_TRUE(logHas(log, "Warning: (" + planted.first() + ") A link or another user's file has this name"))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The hidden file " + planted.last() + " belongs to another user"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::archiveFiles(archive, source), QStringList{"a.txt"});
     for (const QString &name : planted)
         EXPECT_EQ(RunFiles::read(name), theirs) << name.toStdString();
 }
 
-// The run log lies in a folder of mode 777. While the program shows the configuration,
-// another user puts a named pipe in place of the log; later, while the log viewer shows
-// the log, a link to a file of the user's. View Log › Backup Log says at once why it
-// shows no pipe, and Clear empties the log the viewer shows, never the file behind the
-// link.
+// The application log and a run log lie in folders of mode 777. While the program runs,
+// another user puts a named pipe in place of the application log; later, while the log
+// viewer shows the run log, a link to a file of the user's in its place. View Log ›
+// Application Log says at once why it shows no pipe, and Clear empties the run log the
+// viewer shows, never the file behind the link.
 TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -626,17 +628,26 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, 30000)) << "no row shows Data";
     const auto showBackupLog = [&] {
         // The tool bar's View Log, whose menu shows View › Log File's commands.
-        return hand.clickButton("View Log") && throughMenus(hand, {{{}, "miBViewLog"}, {"B", {}}});
+        return ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+            && throughMenus(hand, {{{}, "miBViewLog"}, {"B", {}}});
     };
-    ASSERT_TRUE(asOtherUser({"sh", "-c", "rm -f \"$1\" && mkfifo -m 0666 \"$1\"", "sh", runLog}));
-    ASSERT_TRUE(showBackupLog());
-    ASSERT_TRUE(hand.waitForText("The log file " + runLog + " is not a regular file (a named pipe or device)"))
+    const QString applicationLog = child.folder("program/Log") + "/PendrelApp.ZVL";
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(applicationLog).path()).constData(), 0777), 0);
+    ASSERT_TRUE(asOtherUser({"sh", "-c", "rm -f \"$1\" && mkfifo -m 0666 \"$1\"", "sh", applicationLog}));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+                && throughMenus(hand, {{{}, "miBViewLog"}, {"A", {}}}));
+    ASSERT_TRUE(hand.waitForText("The log file " + applicationLog + " is not a regular file (a named pipe or device)"))
         << "the viewer waits on the pipe: " << QJsonDocument(hand.windows()).toJson().toStdString();
     ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            const QJsonArray shown = hand.windows();
+            return std::none_of(shown.begin(), shown.end(), [](const QJsonValue &window) {
+                return window.toObject().value("text").toString().contains("is not a regular file");
+            });
+        },
+        30000));
 
-    ASSERT_TRUE(QFile::remove(runLog));
-    RunFiles::write(runLog, shown);
-    child.handOver(runLog);
     ASSERT_TRUE(showBackupLog());
     const auto viewerShown = [&] {
         const QJsonArray shown = hand.windows();
