@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/disc/discengine.h"
+#include "platform/profile/checkedsave.h"
 #include "platform/profile/filedigest.h"
 #include "platform/system/apppath.h"
 #include "platform/system/shownname.h"
@@ -566,12 +567,8 @@ bool CheckCDRW()
 
 void CreateAutorunFile(const QString &FileName)
 {
-    const QString path = AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QStringLiteral("[autorun]\r\nOPEN=\"%1\"\r\n").arg(FileName).toLocal8Bit());
+    CheckedSave::write(AppPath::inProgramFolder(QStringLiteral("Autorun.inf")),
+                       QStringLiteral("[autorun]\r\nOPEN=\"%1\"\r\n").arg(FileName).toLocal8Bit());
 }
 
 } // namespace modFunctions

@@ -14,6 +14,7 @@
 #include "program/schedule/datetext.h"
 #include "program/store/programkeys.h"
 #include "program/store/runlog.h"
+#include "program/store/trustedfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,7 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
     Clearing clearing;
     for (const QString &name : names) {
         if (isWrittenPart(name, parts))
-            clearing.removed = QFile::remove(name) && clearing.removed;
+            clearing.removed = SharedFolderFile::remove(name) && clearing.removed;
         else if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
             clearing.others << name;
     }
@@ -504,6 +505,9 @@ QStringList rescueSetAside(const QString &configuration, const QString &archive)
     const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(configuration));
     if (!exists(previous))
         return {};
+    // A link or another user's file there, where others can write, is none of the run's.
+    if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(previous); refused.refused())
+        return {SharedFolderFile::refusalText(QStringLiteral("The hidden file"), previous, refused)};
     QString keptAs;
     if (!putBack(previous, archive, keptAs))
         return {QStringLiteral("The previous archive waits as ") + previous};
@@ -624,9 +628,17 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
 void finish()
 {
     Run &run = current();
-    if (run.unjournaled.isEmpty() && !QFile::remove(journalPath(run.plan.configuration)))
+    if (run.unjournaled.isEmpty() && !SharedFolderFile::remove(journalPath(run.plan.configuration)))
         record({{"Over", flag(true)}});
     run = Run();
+}
+
+// Whether the journal, and the configuration it is kept for, are the user's own where
+// nobody else can have put them: else neither is acted on (each is named once).
+bool trustedJournal(const QString &journal, const QString &configuration)
+{
+    return TrustedFiles::trusted(journal, QStringLiteral("The run's journal"))
+        && TrustedFiles::trusted(configuration, QStringLiteral("The configuration"));
 }
 
 // Whether a journal is that of a run that ended, which is left to put right.
@@ -689,6 +701,23 @@ int finishCommit(const QString &archive, const QString &temporary, const QString
     return installSet(temporary, archive, !setAside);
 }
 
+// Whether a journal names only files of its configuration's archive: the archive under
+// the configuration's file name (its extension may differ), its hidden names beside it,
+// and a numbered copy of it beside it.
+bool namesOwned(const QString &configuration, const QString &archive, const QStringList &hidden, const QString &copy)
+{
+    const QFileInfo info(archive);
+    const QString fileName = Profile::readString(configuration, QStringLiteral("Destination"), QStringLiteral("FileName"));
+    if (ArchiveName::baseName(info.fileName()) != ArchiveName::baseName(QFileInfo(fileName).fileName()))
+        return false;
+    const QString front = info.absolutePath() + QStringLiteral("/.") + ArchiveName::baseName(info.fileName()) + u'.';
+    for (const QString &name : hidden) {
+        if (!name.isEmpty() && !QDir::cleanPath(name).startsWith(front) && name != ArchiveName::earlierPreviousName(archive))
+            return false;
+    }
+    return copy.isEmpty() || (QFileInfo(copy).absolutePath() == info.absolutePath() && copyNumberOf(archive, copy) > 0);
+}
+
 // Puts right one run that never ended, from its journal. False when that cannot be done
 // now (its archive's folder cannot be reached, or a commit under way cannot be finished):
 // the journal stays for a later attempt. `end` tells whether the run's new archive is in
@@ -706,6 +735,11 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
     const bool aside = read("Aside") == u"1";
     if (archive.isEmpty())
         return true;
+    if (!namesOwned(configuration, archive, {read("Temporary"), read("Previous")}, copy)) {
+        lines << QStringLiteral("The run's journal ") + journal +
+                     QStringLiteral(" names files that are none of its configuration's archive; it was not acted on.");
+        return false;
+    }
     // The run gave way to another's archive under the name: its own waits under a copy.
     if (const QString keptAs = read("KeptAs"); !keptAs.isEmpty()) {
         lines << QStringLiteral("The archive of the run is kept as ") + keptAs +
@@ -831,13 +865,17 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         lines << rescueSetAside(configuration, archive);
         return true;
     }
+    if (!trustedJournal(journal, configuration)) {
+        lines << QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");
+        return false;
+    }
     FileLock lock;
     if (!lock.tryLock(journal, false)) {
         lines << lockFailure(lock, configuration);
         return false;
     }
     if (journalOfEndedRun(journal)) {
-        QFile::remove(journal);
+        SharedFolderFile::remove(journal);
         lines << rescueSetAside(configuration, archive);
         return true;
     }
@@ -847,7 +885,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         lines << found;
         if (end.committed)
             recordEnd(configuration, end);
-        QFile::remove(journal);
+        SharedFolderFile::remove(journal);
         lines << rescueSetAside(configuration, archive);
         return true;
     }
@@ -902,7 +940,7 @@ QString begin(const Plan &plan, QString &failure)
             return {};
         }
         run.journalLock.reset();
-        QFile::remove(journalPath(plan.configuration));
+        SharedFolderFile::remove(journalPath(plan.configuration));
         run.unjournaled = journalFailure(plan.configuration, error);
     }
     if (moveAside) {
@@ -996,6 +1034,14 @@ Outcome commit(bool filesLeftOut)
     const SharedFolderFile::Refusal refused = plan.inPlace ? SharedFolderFile::Refusal() : SharedFolderFile::refusal(plan.archive);
     if (refused.refused() && refused.onTheWay) {
         outcome.lines << archiveRefusal(plan.archive, refused);
+        discard();
+        return outcome;
+    }
+    // The finished archive under its working name may have been moved away and something
+    // else put there, where others can write the folder: that is never put in place.
+    if (const SharedFolderFile::Refusal taken = plan.inPlace ? SharedFolderFile::Refusal() : SharedFolderFile::refusal(run.writePath);
+        taken.refused()) {
+        outcome.lines << SharedFolderFile::refusalText(QStringLiteral("The archive's working file"), run.writePath, taken);
         discard();
         return outcome;
     }
@@ -1232,12 +1278,14 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
         for (const QString &name : dir.entryList({JournalPattern}, QDir::Files | QDir::Hidden)) {
             const QString journal = dir.filePath(name);
             const QString configuration = journal.chopped(JournalSuffix.size());
+            if (!trustedJournal(journal, configuration))
+                continue;
             // A journal locked belongs to a run under way, in this or another instance.
             FileLock lock;
             if (!lock.tryLock(journal, false))
                 continue;
             if (journalOfEndedRun(journal)) {
-                QFile::remove(journal);
+                SharedFolderFile::remove(journal);
                 continue;
             }
             QStringList found;
@@ -1251,7 +1299,7 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
                 lines << found;
             recordEnd(configuration, end);
             if (done)
-                QFile::remove(journal);
+                SharedFolderFile::remove(journal);
             else
                 Profile::writeString(journal, JournalSection, QStringLiteral("Reported"), flag(true));
             recovered << configuration;
