@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -256,12 +258,77 @@ bool empty(QFile &file)
 bool remove(const QString &path)
 {
     const FolderWalk walk(path);
+    if (walk.refused().refused()) {
+        errno = ELOOP;
+        return false;
+    }
     struct stat st;
-    if (walk.folder() < 0 || walk.refused().refused() || ::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (walk.folder() < 0 || ::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (walk.inShared() && st.st_uid != ::geteuid())
+    if (walk.inShared() && st.st_uid != ::geteuid()) {
+        errno = EPERM;
         return false;
+    }
     return ::unlinkat(walk.folder(), walk.name(), 0) == 0;
+}
+
+namespace {
+
+// Gives `from` the name `to` in the folder only when no file has that name: in one step
+// where the file system can, else by a second name and the removal of the first, which
+// fails likewise when `to` exists; where neither can be had (FAT, some shares), the name
+// is looked at just before.
+bool renameWithoutReplacing(int folder, const char *from, const char *to)
+{
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    if (::linkat(folder, from, folder, to, 0) != 0) {
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+            return false;
+        struct stat st;
+        if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::renameat(folder, from, folder, to) == 0;
+    }
+    if (::unlinkat(folder, from, 0) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, to, 0);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool rename(const QString &from, const QString &to, Replacing replacing)
+{
+    const FolderWalk walk(from);
+    if (QFileInfo(to).absolutePath() != QFileInfo(from).absolutePath()) {
+        errno = EXDEV;
+        return false;
+    }
+    if (walk.folder() < 0)
+        return false;
+    if (walk.refused().refused()) {
+        errno = ELOOP;
+        return false;
+    }
+    struct stat st;
+    if (::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (walk.inShared() && st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(QFileInfo(to).fileName());
+    if (replacing == Replacing::OnlyIfFree)
+        return renameWithoutReplacing(walk.folder(), walk.name(), target.constData());
+    return ::renameat(walk.folder(), walk.name(), walk.folder(), target.constData()) == 0;
 }
 
 QString refusalText(const QString &what, const QString &path, const Refusal &refused)
@@ -292,12 +359,13 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
 
 namespace {
 
-// Letters and figures nobody can foresee, for the names of working files.
+// Six letters and figures nobody can foresee, for the names of working files (as
+// "name.XXXXXX", which the longest names leave room for and a run's clean-up knows).
 QByteArray unforeseeableTag()
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray tag;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 6; ++i)
         tag += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
     return tag;
 }
@@ -326,6 +394,7 @@ bool SaveFile::open(Refusal &refused)
     m_replaced = false;
     m_inTheWay.clear();
     m_error.clear();
+    m_working.clear();
     m_folder = std::make_unique<FolderWalk>(m_target);
     refused = m_folder->refused();
     if (m_folder->folder() < 0 || refused.refused())
@@ -343,28 +412,64 @@ bool SaveFile::open(Refusal &refused)
     struct stat existing;
     const bool keepMode = ::fstatat(m_folder->folder(), m_name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(existing.st_mode) && existing.st_uid == ::geteuid();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        // Short, whatever the target's name: the longest names leave room for it.
-        const QByteArray name = '.' + unforeseeableTag() + ".tmp";
-        const int fd = ::openat(m_folder->folder(), name.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
+    // A file the user may not write (marked read-only) is not replaced either.
+    if (keepMode && ::faccessat(m_folder->folder(), m_name.constData(), W_OK, AT_EACCESS) != 0)
+        return failed(errno);
+    // Written without a name where the file system can: nobody can put anything in its
+    // place, and a program ended meanwhile leaves nothing behind.
+    int fd = ::openat(m_folder->folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return failed(errno);
+    if (fd < 0) {
+        fd = createWorkingName([this](const QByteArray &name) {
+            return ::openat(m_folder->folder(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0666);
+        });
         if (fd < 0)
             return failed(errno);
-        if (keepMode)
-            ::fchmod(fd, existing.st_mode & 07777);
-        m_workingName = name;
-        m_working = QFileInfo(m_target).absolutePath() + u'/' + QFile::decodeName(name);
-        if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            const int error = errno;
-            ::close(fd);
-            cancel();
-            return failed(error);
-        }
-        return true;
     }
-    return failed(EEXIST);
+    if (keepMode)
+        ::fchmod(fd, existing.st_mode & 07777);
+    if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        ::close(fd);
+        cancel();
+        return failed(error);
+    }
+    return true;
+}
+
+int SaveFile::createWorkingName(const std::function<int(const QByteArray &)> &make)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = m_name + '.' + unforeseeableTag();
+        const int made = make(name);
+        if (made < 0 && errno == EEXIST)
+            continue;
+        if (made >= 0) {
+            m_workingName = name;
+            m_working = QFileInfo(m_target).absolutePath() + u'/' + QFile::decodeName(name);
+        }
+        return made;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool SaveFile::nameWritten()
+{
+    if (!m_workingName.isEmpty())
+        return true;
+    const int fd = m_file.handle();
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
+    return createWorkingName([&](const QByteArray &name) {
+               if (::linkat(AT_FDCWD, opened.constData(), m_folder->folder(), name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                   return 0;
+               // Without /proc, the system's own way (which asks for more rights).
+               if (errno != ENOENT)
+                   return -1;
+               return ::linkat(fd, "", m_folder->folder(), name.constData(), AT_EMPTY_PATH);
+           }) == 0;
 }
 
 bool SaveFile::failed(int error)
@@ -391,6 +496,11 @@ bool SaveFile::commit()
         cancel();
         m_error = error;
         return false;
+    }
+    if (!nameWritten()) {
+        const int error = errno;
+        cancel();
+        return failed(error);
     }
     if (!stillAtName()) {
         m_replaced = true;

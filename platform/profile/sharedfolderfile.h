@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Files the program writes by name. Another user who can write a folder may put there, at
@@ -56,19 +57,30 @@ bool openOwnForReading(QFile &file, const QString &path, Refusal &refused);
 bool empty(QFile &file);
 // Removes the file at `path` (a link itself, never what it leads to), never through a link
 // on its way in a folder others can write, nor a file there that is another user's.
-// Whether it was removed.
+// Whether it was removed; errno tells why not (ELOOP for a link on the way, EPERM for
+// another user's file).
 bool remove(const QString &path);
+// Whether a rename may replace a file that has the new name.
+enum class Replacing { Replace, OnlyIfFree };
+// Gives the file at `from` (a link itself, never what it leads to) the name `to` beside
+// it, by a rename in their folder, never through a link on its way in a folder others can
+// write, nor of a file there that is another user's. With OnlyIfFree, only while no file
+// has the name `to`: a file another program put there meanwhile is never replaced. False
+// with errno set (EEXIST when `to` is taken, EXDEV when the names lie in two folders).
+bool rename(const QString &from, const QString &to, Replacing replacing);
 // A line that names what `refused` names and says why, for `what` ("The log file") at
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);
 
 class FolderWalk;
 
-// A file written under a working name nobody can foresee, created new (never through a
-// link, never over a file) in its folder, which is opened once and used by descriptor.
-// It takes its name by a rename in that folder only when committed, and only while the
-// working name still leads to the file written: another user who can write the folder
-// may have put a link or a file of his own in its place meanwhile. A link at the target
+// A file written in its folder, which is opened once and used by descriptor, without a
+// name where the file system can (else under a working name nobody can foresee, created
+// new: never through a link, never over a file). When committed it gets such a working
+// name ("name.XXXXXX", which the longest names leave room for) and takes its own by a
+// rename in that folder, only while the working name still leads to the file written:
+// another user who can write the folder may have put a link or a file of his own in its
+// place meanwhile. A link at the target
 // name in a folder others can write is replaced, never followed; elsewhere it is the
 // user's own, and the file it leads to is saved.
 class SaveFile
@@ -90,7 +102,7 @@ public:
     bool commit();
     // Removes the working file, when its name still leads to it.
     void cancel();
-    // The working file's path.
+    // The working file's path; empty while it has no name.
     QString workingPath() const { return m_working; }
     // Whether the working name no longer led to the file written when it was to be put
     // in place: the target was left as it was.
@@ -103,6 +115,11 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    // Makes a file (by `make`, which gives a descriptor or -1 with errno set) under a new
+    // working name, taken as the file's: the descriptor, or -1.
+    int createWorkingName(const std::function<int(const QByteArray &)> &make);
+    // Gives the file written without a name its working name.
+    bool nameWritten();
     bool stillAtName() const;
     // Keeps the system's reason for `error` (none for 0); false.
     bool failed(int error);

@@ -5,7 +5,6 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/clock.h"
 #include "platform/system/filelock.h"
-#include "platform/system/filemove.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
@@ -255,10 +254,18 @@ QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &
            ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) + u')';
 }
 
-// Renames, replacing what has the new name; false with errno set when it fails.
+// Renames in the archive's folder, replacing what has the new name; false with errno set
+// when it fails.
 bool replaceWith(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::Replace);
+}
+
+// Renames in the archive's folder only while no file has the new name; false with errno
+// set (EEXIST when one has).
+bool renameIfFree(const QString &from, const QString &to)
+{
+    return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::OnlyIfFree);
 }
 
 // Which file of a set is moved first. A reader takes the archive itself for the whole
@@ -293,7 +300,7 @@ int moveSet(const QString &from, const QString &to, Order order, bool *restored 
             return EEXIST;
     }
     for (qsizetype done = 0; done < steps.size(); ++done) {
-        if (taking == Taking::OnlyIfFree ? FileMove::withoutReplacing(steps[done].first, steps[done].second)
+        if (taking == Taking::OnlyIfFree ? renameIfFree(steps[done].first, steps[done].second)
                                          : replaceWith(steps[done].first, steps[done].second))
             continue;
         const int error = errno;
@@ -349,7 +356,7 @@ int installSet(const QString &from, const QString &to, bool replaceArchive = fal
 {
     // A folder in the way is named as such.
     const auto moved = [](const QString &file, const QString &name) {
-        if (FileMove::withoutReplacing(file, name))
+        if (renameIfFree(file, name))
             return 0;
         return errno == EEXIST && QFileInfo(name).isDir() && !QFileInfo(name).isSymLink() ? EISDIR : errno;
     };
@@ -499,8 +506,11 @@ bool undoInPlace(const QString &archive, const QString &copy, const QMap<int, Wr
 // An old archive a run of this configuration set aside and never settled (it kept no
 // journal, or could not move it on) gets its name back, or where another archive has that
 // now, the next free numbered copy. It is never deleted: whether that run put its own
-// archive in place is not known. The lines that say what was done.
-QStringList rescueSetAside(const QString &configuration, const QString &archive)
+// archive in place is not known. Only that archive is put back, told by its bytes: the
+// identity the run's journal kept of it (`asideIdentity`), or one the configuration's
+// record holds for the folder; whatever else has the hidden name is left as it is. The
+// lines that say what was done.
+QStringList rescueSetAside(const QString &configuration, const QString &archive, const QString &asideIdentity = {})
 {
     const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(configuration));
     if (!exists(previous))
@@ -508,6 +518,12 @@ QStringList rescueSetAside(const QString &configuration, const QString &archive)
     // A link or another user's file there, where others can write, is none of the run's.
     if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(previous); refused.refused())
         return {SharedFolderFile::refusalText(QStringLiteral("The hidden file"), previous, refused)};
+    const QString identity = ArchiveRecord::identify(previous);
+    const bool setAside = !identity.isEmpty() &&
+        (identity == asideIdentity || ArchiveRecord::holdings(configuration, previous, {}, {}).archive == identity);
+    if (!setAside)
+        return {QStringLiteral("The hidden file ") + previous +
+                QStringLiteral(" is no archive this backup set aside; it was left as it is.")};
     QString keptAs;
     if (!putBack(previous, archive, keptAs))
         return {QStringLiteral("The previous archive waits as ") + previous};
@@ -661,6 +677,13 @@ bool keepsOld(const Plan &plan, bool filesLeftOut)
     return (plan.keepOld || filesLeftOut) && !oldIncomplete;
 }
 
+// The identity of the old archive a commit sets aside, which alone is put back should the
+// run end before it settles it: the record's when the archive is the configuration's own.
+QString asideIdentity(const Plan &plan)
+{
+    return plan.oldIdentity.isEmpty() ? ArchiveRecord::identify(plan.archive) : plan.oldIdentity;
+}
+
 // How a run that never ended is to be recorded.
 struct RunEnd
 {
@@ -688,7 +711,7 @@ int finishCommit(const QString &archive, const QString &temporary, const QString
                  int oldPieces)
 {
     if (setAside) {
-        if (!exists(previous) && exists(archive) && !FileMove::withoutReplacing(archive, previous))
+        if (!exists(previous) && exists(archive) && !renameIfFree(archive, previous))
             return errno;
         // Pieces under the archive's names are the old set's until all of it is aside.
         for (int n = 1; n <= oldPieces; ++n) {
@@ -861,7 +884,8 @@ QString keptText(const QString &copy)
 bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines)
 {
     const QString journal = journalPath(configuration);
-    if (!exists(journal)) {
+    // A folder under the journal's name is none: the run's own journal cannot be written.
+    if (!exists(journal) || isFolder(journal)) {
         lines << rescueSetAside(configuration, archive);
         return true;
     }
@@ -874,9 +898,10 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         lines << lockFailure(lock, configuration);
         return false;
     }
+    const QString asideIdentity = Profile::readString(journal, JournalSection, QStringLiteral("AsideIdentity"));
     if (journalOfEndedRun(journal)) {
         SharedFolderFile::remove(journal);
-        lines << rescueSetAside(configuration, archive);
+        lines << rescueSetAside(configuration, archive, asideIdentity);
         return true;
     }
     QStringList found;
@@ -886,7 +911,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         if (end.committed)
             recordEnd(configuration, end);
         SharedFolderFile::remove(journal);
-        lines << rescueSetAside(configuration, archive);
+        lines << rescueSetAside(configuration, archive, asideIdentity);
         return true;
     }
     // A run whose folder cannot be reached is forgotten, as the journal is replaced: what
@@ -1103,6 +1128,7 @@ Outcome commit(bool filesLeftOut)
                  {"Owned", plan.recordChange.written.join(u',')},
                  {"Gone", plan.recordChange.forgotten.join(u',')},
                  {"OldIdentity", plan.oldIdentity},
+                 {"AsideIdentity", settling.setAside ? asideIdentity(plan) : QString()},
                  {"Foreign", flag(settling.foreign)},
                  {"Sound", flag(settling.sound)},
                  {"Ended", DateText::runTime(Clock::now())},

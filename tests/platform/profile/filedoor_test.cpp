@@ -21,10 +21,10 @@ struct FileDoorKind
 
 const FileDoorKind FileDoorKinds[] = {
     {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b))"},
-    {"create", R"(\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
+    {"create", R"((?:\.|->)(?:copy|link)\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
     {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
-    {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|\bFileMove::\w+\s*\()"},
-    {"remove", R"(\bQFile::remove\s*\(|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
+    {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
+    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
 };
 
 // The door itself.
@@ -47,8 +47,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/run/modfileverify.cpp", "open", 2, "verify reads a source and its restored copy the user chose to compare"},
     {"program/run/modfolderfunctions.cpp", "open", 1, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "remove", 2, "the folder emptier: relative to folders opened by descriptor, never following a link"},
-    {"program/run/pendingarchive.cpp", "rename", 4, "the run's own hidden names (unforeseeable), committed beside the archive after refusal() checked the folder's path"},
-    {"program/run/pendingarchive.cpp", "create", 2, "the run's own hidden names (unforeseeable), committed beside the archive after refusal() checked the folder's path"},
+    {"program/run/pendingarchive.cpp", "create", 2, "an update's starting point at the run's working name: a second name of the old archive, or a copy of it; link and QFile::copy never replace a file that has the name"},
     {"program/store/makedirectory.cpp", "create", 1, "makes a folder level the user asked for (mkdir never follows a link at its own name)"},
     {"program/store/modprofile.cpp", "create", 1, "makes the configuration's folder"},
     {"program/store/runlog.cpp", "create", 1, "makes the program's log folder; its files are opened through the door"},
@@ -80,9 +79,6 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
-    {"platform/system/filemove.cpp", "rename", 2, "moves without replacing (renameat2 RENAME_NOREPLACE) for the run's own hidden names"},
-    {"platform/system/filemove.cpp", "create", 1, "moves without replacing (renameat2 RENAME_NOREPLACE) for the run's own hidden names"},
-    {"platform/system/filemove.cpp", "remove", 2, "moves without replacing (renameat2 RENAME_NOREPLACE) for the run's own hidden names"},
     {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/zip/ziparchivereader.cpp", "open", 4, "reads an archive the user chose"},
@@ -186,6 +182,13 @@ TEST(FileDoorTest, EveryFileOperationGoesThroughTheDoorOrIsListedWithItsReason)
             << " goes around the door for files where others can write (SharedFolderFile):\n"
             << place.value().join(u'\n').toStdString();
     }
+    // A place that has gone through the door since leaves the list, so that no new
+    // operation takes its room unseen.
+    for (auto place = allowed.cbegin(); place != allowed.cend(); ++place) {
+        EXPECT_EQ(found.value(place.key()).size(), place.value())
+            << place.key().first.toStdString() << ": " << place.key().second.toStdString()
+            << " is listed for more operations around the door than it makes";
+    }
 }
 
 // The check sees each kind of operation however it is called, and no mere mention.
@@ -203,13 +206,16 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    QSaveFile file(path);", {"create"}},
         {"    auto temp = std::make_unique<QTemporaryFile>(pattern);", {"create"}},
         {"    QFile::copy(from, to);", {"create"}},
+        {"    if (QFile original(source); !original.copy(clone))", {"create"}},
+        {"    if (file.remove())", {"remove"}},
+        {"    file->rename(to);", {"rename"}},
         {"    QDir().mkpath(folder);", {"create"}},
         {"    ::symlinkat(target, dir, name);", {"create"}},
         {"    ::ftruncate(fd, 0);", {"truncate"}},
         {"    std::rename(a, b);", {"rename"}},
         {"    QFile::rename(a, b);", {"rename"}},
         {"    ::renameat(dir, a, dir, b);", {"rename"}},
-        {"    FileMove::withoutReplacing(a, b);", {"rename"}},
+        {"    ::renameat2(dir, a, dir, b, RENAME_NOREPLACE);", {"rename"}},
         {"    QFile::remove(path);", {"remove"}},
         {"    QDir(path).removeRecursively();", {"remove"}},
         {"    ::unlinkat(dir, name, 0);", {"remove"}},
@@ -217,8 +223,10 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    // QFile::remove(path) in a comment", {}},
         {"    text = QStringLiteral(\"QFile::remove(path)\");", {}},
         {"    SharedFolderFile::remove(path);", {}},
+        {"    SharedFolderFile::rename(a, b, Replacing::OnlyIfFree);", {}},
         {"    RegistryKey::open(root, path);", {}},
         {"    m_list.remove(key);", {}},
+        {"    return image.copy();", {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(fileDoorKindsIn(QString::fromLatin1(c.line)), c.kinds) << c.line;

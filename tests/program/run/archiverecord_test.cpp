@@ -136,7 +136,7 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
     const QMap<QString, QStringList> allowed{
         {"ArchivesKey|CopiesKey|WrittenKey|\"Archives\"|\"Copies\"|\"Written\"",
          {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
-        {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp"}},
+        {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp", "program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
     };

@@ -478,7 +478,8 @@ TEST_F(ChildHostileTest, ALinkInPlaceOfAFolderOnTheLogsPathIsNotFollowed)
 // is put in place; once the run writes its archive, he moves every other hidden file he
 // finds there away and puts such a link in its place. The run writes through no link and
 // puts none in the archive's place: the user's file stays as it was, and the run fails
-// naming the file in its way: the link (1777), or its working file taken (777).
+// naming the file in its way: the link, or where the file system gives the archive a
+// working name while it is written and the folder lets another move it (777), that file taken.
 TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -513,7 +514,6 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
                 const QString working = shared + u'/' + name;
                 if (working == foreseeable || !name.startsWith(u'.'))
                     continue;
-                // In a sticky folder the run's own files cannot be moved by another.
                 if (asOtherUser({"sh", "-c", "mv \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\"", "sh", working, precious}))
                     taken << working;
             }
@@ -525,16 +525,17 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
         const QStringList log = child.applicationLog();
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
         EXPECT_FALSE(QFileInfo::exists(shared + "/Data.zip") || QFileInfo(shared + "/Data.zip").isSymLink());
-        if (sticky) {
+        // In a sticky folder the run's own files cannot be moved by another. Where the
+        // file system can, the archive has no name at all until it is finished: there is
+        // nothing to take, and the link at its name is what the run finds in its way.
+        if (sticky)
             EXPECT_TRUE(taken.isEmpty()) << taken.join(' ').toStdString();
+        for (const QString &working : std::as_const(taken))
+            EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
+                << log.join('\n').toStdString();
+        if (taken.isEmpty())
             EXPECT_TRUE(logHas(log, "Warning: (" + foreseeable + ") A link or another user's file has this name"))
                 << log.join('\n').toStdString();
-        } else {
-            ASSERT_FALSE(taken.isEmpty()) << "the run wrote no working file while it read its sources";
-            for (const QString &working : std::as_const(taken))
-                EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
-                    << log.join('\n').toStdString();
-        }
     }
 }
 
@@ -577,6 +578,43 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAHiddenNameIsNamed)
     EXPECT_EQ(ChildOutput::archiveFiles(archive, source), QStringList{"a.txt"});
     for (const QString &name : planted)
         EXPECT_EQ(RunFiles::read(name), theirs) << name.toStdString();
+}
+
+// In a folder of mode 777 another user may move the user's own files about. He moves a
+// file of the user's to the hidden name under which a run sets the old archive aside.
+// The next run puts back only an archive it set aside, told by its bytes: that file is
+// none, and it is left where it is, named, never given the archive's name or a copy's.
+TEST_F(ChildHostileTest, AFileMovedToTheHiddenNameOfTheOldArchiveIsNotTakenForIt)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user moves the file: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString shared = sharedFolder("open", 0777);
+    child.writeScheduled("Data", {source}, shared, "Data.zip", 0, 0);
+    child.handOver(child.configuration("Data"));
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+
+    const QString archive = shared + "/Data.zip";
+    const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(child.configuration("Data")));
+    const QString notes = shared + "/notes.txt";
+    const QByteArray mine = "the user's notes";
+    RunFiles::write(notes, mine);
+    child.handOver(notes);
+    ASSERT_TRUE(asOtherUser({"mv", notes, previous}));
+    child.makeDue("Data");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The hidden file " + previous + " is no archive this backup set aside; it was left as it is."))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(previous), mine);
+    for (const QString &name : QDir(shared).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(shared + u'/' + name == previous || RunFiles::read(shared + u'/' + name) != mine) << name.toStdString();
 }
 
 // The application log and a run log lie in folders of mode 777. While the program runs,
