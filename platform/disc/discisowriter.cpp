@@ -1,8 +1,8 @@
 #include "platform/disc/discisowriter.h"
 
 #include "platform/disc/disclibraries.h"
+#include "platform/profile/sharedfolderfile.h"
 
-#include <QSaveFile>
 
 // libisofs's own copy of libburn's source interface: libburn's header puts its
 // declarations into a C++ namespace, which libisofs's functions do not know.
@@ -97,15 +97,15 @@ bool DiscIsoWriter::save(Iso_Image *image, const DiscIsoSettings &settings, cons
         return false;
     }
 
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
+    SharedFolderFile::SaveFile file(fileName);
+    bool ok = file.open();
     const qint64 total = qint64(source->get_size(source.get()));
     qint64 written = 0;
     std::vector<unsigned char> buffer(32 * BlockBytes);
     while (ok && written < total) {
         const int wanted = int(std::min<qint64>(qint64(buffer.size()), total - written));
         const int got = source->read_xt(source.get(), buffer.data(), wanted);
-        if (got <= 0 || file.write(reinterpret_cast<const char *>(buffer.data()), got) != got) {
+        if (got <= 0 || file.file().write(reinterpret_cast<const char *>(buffer.data()), got) != got) {
             ok = false;
             break;
         }
@@ -121,6 +121,6 @@ bool DiscIsoWriter::save(Iso_Image *image, const DiscIsoSettings &settings, cons
     if (ok && !file.commit())
         ok = false;
     if (!ok)
-        file.cancelWriting();
+        file.cancel();
     return ok;
 }

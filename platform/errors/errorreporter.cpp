@@ -3,6 +3,7 @@
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/componenterror.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/apppath.h"
 #include "platform/system/clock.h"
 
@@ -38,8 +39,9 @@ void report(const ErrorReport &report)
     std::fputs(text.toLocal8Bit().constData(), stderr);
     const QString folder = AppPath::inProgramFolder(QStringLiteral("Log"));
     if (QDir().mkpath(folder)) {
-        QFile log(folder + QStringLiteral("/Errors.log"));
-        if (log.open(QIODevice::Append))
+        QFile log;
+        SharedFolderFile::Refusal refused;
+        if (SharedFolderFile::openForWriting(log, folder + QStringLiteral("/Errors.log"), true, refused))
             log.write((text + u'\n').toUtf8());
     }
     SystemMessageBox::show(nullptr,

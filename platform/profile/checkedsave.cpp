@@ -1,32 +1,18 @@
 #include "platform/profile/checkedsave.h"
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace CheckedSave {
-
-bool commit(QSaveFile &file)
-{
-    if (file.error() != QFileDevice::NoError || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 bool write(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return commit(file);
+    SharedFolderFile::SaveFile file(path);
+    return file.open() && file.file().write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace CheckedSave

@@ -1,11 +1,9 @@
 #include "platform/profile/inifile.h"
 
-#include "platform/profile/checkedsave.h"
 #include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -240,28 +238,9 @@ QByteArray IniFile::toBytes() const
     return text.startsWith(QChar(0xFEFF)) ? Utf8Mark + text.toUtf8() : text.toUtf8();
 }
 
-namespace {
-
-// Why no file can be made beside path under the temporary name QSaveFile gives its new
-// text (which leaves no reason of its own when it cannot): the system's error; empty
-// when one can.
-QString besideFailure(const QString &path)
-{
-    QByteArray name = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return qt_error_string(errno);
-    ::close(fd);
-    ::unlink(name.constData());
-    return {};
-}
-
-} // namespace
-
-// QSaveFile writes beside the file a link at the name points to and puts its text in
-// that file's place. A link in a folder others can write is refused instead, looked at
-// before the temporary file is made and again once it is: a link put there after that
-// is replaced by the new file itself, never written through.
+// A link, a named pipe or another user's file at the name in a folder others can write
+// is refused; a link put there later is replaced by the new file itself, never written
+// through.
 bool IniFile::save(const QString &path) const
 {
     QString why;
@@ -276,26 +255,18 @@ bool IniFile::save(const QString &path, QString &why) const
         why = refused;
         return false;
     }
-    QSaveFile file(path);
-    const auto failed = [&path, &file, &why] {
-        why = besideFailure(path);
-        if (why.isEmpty())
-            why = file.errorString();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
-    if (SharedFolderFile::refusal(path).refused()) {
-        file.cancelWriting();
-        why = refused;
+    SharedFolderFile::SaveFile file(path);
+    SharedFolderFile::Refusal refusedBy;
+    if (!file.open(refusedBy)) {
+        why = refusedBy.refused() ? refused : file.errorString();
         return false;
     }
     const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return failed();
+    if (file.file().write(bytes) != bytes.size() || !file.commit()) {
+        why = file.inTheWay().isEmpty() ? file.errorString() : refused;
+        return false;
     }
-    return CheckedSave::commit(file) || failed();
+    return true;
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const

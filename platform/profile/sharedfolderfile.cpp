@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +32,7 @@ struct SharedFolderOwners
     bool shared = true;
     uid_t owner = ::geteuid();
     bool ownerAlone = false;
+    bool sticky = false;
 
     explicit SharedFolderOwners(int folder)
     {
@@ -36,18 +42,23 @@ struct SharedFolderOwners
         shared = sharedFolderWritableByOthers(st);
         owner = st.st_uid;
         ownerAlone = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        sticky = (st.st_mode & S_ISVTX) != 0;
     }
     bool takes(uid_t file) const { return file == ::geteuid() || (ownerAlone && file == owner); }
 };
+
+} // namespace
+
+namespace SharedFolderFile {
 
 // The folder that holds a file, opened one folder at a time from the root: a link whose
 // folder others can write is never followed (another user may have put it there, or
 // put it in place of a folder of the user's); a link in a folder only the user can
 // write is the user's own.
-class SharedFolderWalk
+class FolderWalk
 {
 public:
-    explicit SharedFolderWalk(const QString &path)
+    explicit FolderWalk(const QString &path)
         : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
     {
         const QStringList names = m_path.split(u'/', Qt::SkipEmptyParts);
@@ -69,13 +80,13 @@ public:
         m_inShared = m_owners.shared;
         m_name = QFile::encodeName(names.isEmpty() ? QString() : names.last());
     }
-    ~SharedFolderWalk()
+    ~FolderWalk()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    SharedFolderWalk(const SharedFolderWalk &) = delete;
-    SharedFolderWalk &operator=(const SharedFolderWalk &) = delete;
+    FolderWalk(const FolderWalk &) = delete;
+    FolderWalk &operator=(const FolderWalk &) = delete;
 
     // The folder, -1 when it could not be opened.
     int folder() const { return m_fd; }
@@ -85,6 +96,8 @@ public:
     bool inShared() const { return m_inShared; }
     // A link met on the way.
     const Refusal &refused() const { return m_refused; }
+    // The file's path.
+    const QString &path() const { return m_path; }
 
     // Why the file as `st` shows it is not taken.
     Refusal judge(const struct stat &st) const
@@ -95,6 +108,19 @@ public:
             return {Refusal::NotRegular, m_path};
         if (m_owners.shared && !m_owners.takes(st.st_uid))
             return {Refusal::OtherOwner, m_path};
+        return {};
+    }
+    // Why the file as `st` shows it is not trusted to be run or acted on.
+    Refusal distrust(const struct stat &st) const
+    {
+        if (const Refusal refused = judge(st); refused.refused())
+            return refused;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return {Refusal::NotRegular, m_path};
+        if (!m_owners.takes(st.st_uid) && st.st_uid != 0 && !S_ISLNK(st.st_mode))
+            return {Refusal::OtherOwner, m_path};
+        if (m_owners.shared && !m_owners.sticky)
+            return {Refusal::OpenFolder, m_path};
         return {};
     }
     // Why what is at the file's name now is not taken; none when nothing is there.
@@ -121,10 +147,6 @@ private:
     Refusal m_refused;
 };
 
-} // namespace
-
-namespace SharedFolderFile {
-
 bool othersCanWrite(const QString &folder)
 {
     struct stat st;
@@ -133,12 +155,30 @@ bool othersCanWrite(const QString &folder)
 
 Refusal refusal(const QString &path)
 {
-    return SharedFolderWalk(path).judgeName();
+    return FolderWalk(path).judgeName();
+}
+
+Refusal untrusted(const QString &path)
+{
+    const FolderWalk walk(path);
+    struct stat st;
+    if (walk.refused().refused() || walk.folder() < 0)
+        return walk.refused();
+    if (::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (const Refusal refused = walk.distrust(st); refused.refused() || !S_ISLNK(st.st_mode))
+        return refused;
+    // A link where only the user can write is the user's own: what it leads to is judged.
+    if (::fstatat(walk.folder(), walk.name(), &st, 0) != 0)
+        return {};
+    if (!S_ISREG(st.st_mode))
+        return {Refusal::NotRegular, walk.path()};
+    return st.st_uid == ::geteuid() || st.st_uid == 0 ? Refusal() : Refusal{Refusal::OtherOwner, walk.path()};
 }
 
 bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refused)
 {
-    const SharedFolderWalk walk(path);
+    const FolderWalk walk(path);
     refused = walk.refused();
     if (walk.folder() < 0)
         return false;
@@ -183,6 +223,114 @@ bool openForReading(QFile &file, const QString &path)
     return true;
 }
 
+bool openOwnForReading(QFile &file, const QString &path, Refusal &refused)
+{
+    const FolderWalk walk(path);
+    refused = walk.refused();
+    if (walk.folder() < 0 || refused.refused())
+        return false;
+    // Written through the same opening when it is cleared; read only when it cannot be.
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (walk.inShared() ? O_NOFOLLOW : 0);
+    int fd = ::openat(walk.folder(), walk.name(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::openat(walk.folder(), walk.name(), O_RDONLY | flags);
+    if (fd < 0) {
+        refused = walk.judgeName();
+        return false;
+    }
+    struct stat st;
+    // A named pipe or device where only the user can write is no log either.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    refused = regular ? walk.judge(st) : Refusal{walk.inShared() ? Refusal::NotRegular : Refusal::None, walk.path()};
+    const QIODevice::OpenMode mode = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    if (!regular || refused.refused() || ::fcntl(fd, F_SETFL, 0) != 0 || !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool empty(QFile &file)
+{
+    return file.isOpen() && file.isWritable() && ::ftruncate(file.handle(), 0) == 0;
+}
+
+bool remove(const QString &path)
+{
+    const FolderWalk walk(path);
+    if (walk.refused().refused()) {
+        errno = ELOOP;
+        return false;
+    }
+    struct stat st;
+    if (walk.folder() < 0 || ::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (walk.inShared() && st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    return ::unlinkat(walk.folder(), walk.name(), 0) == 0;
+}
+
+namespace {
+
+// Gives `from` the name `to` in the folder only when no file has that name: in one step
+// where the file system can, else by a second name and the removal of the first, which
+// fails likewise when `to` exists; where neither can be had (FAT, some shares), the name
+// is looked at just before.
+bool renameWithoutReplacing(int folder, const char *from, const char *to)
+{
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    if (::linkat(folder, from, folder, to, 0) != 0) {
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+            return false;
+        struct stat st;
+        if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::renameat(folder, from, folder, to) == 0;
+    }
+    if (::unlinkat(folder, from, 0) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, to, 0);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool rename(const QString &from, const QString &to, Replacing replacing)
+{
+    const FolderWalk walk(from);
+    if (QFileInfo(to).absolutePath() != QFileInfo(from).absolutePath()) {
+        errno = EXDEV;
+        return false;
+    }
+    if (walk.folder() < 0)
+        return false;
+    if (walk.refused().refused()) {
+        errno = ELOOP;
+        return false;
+    }
+    struct stat st;
+    if (::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (walk.inShared() && st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(QFileInfo(to).fileName());
+    if (replacing == Replacing::OnlyIfFree)
+        return renameWithoutReplacing(walk.folder(), walk.name(), target.constData());
+    return ::renameat(walk.folder(), walk.name(), walk.folder(), target.constData()) == 0;
+}
+
 QString refusalText(const QString &what, const QString &path, const Refusal &refused)
 {
     QString why;
@@ -199,10 +347,190 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
     case Refusal::OtherOwner:
         why = QStringLiteral(" belongs to another user and lies in a folder others can write; it was not opened.");
         break;
+    case Refusal::OpenFolder:
+        why = QStringLiteral(" lies in a folder others can write that lacks the sticky bit, where anyone may put a "
+                             "file in its place; it was not used.");
+        break;
     }
     if (!refused.onTheWay)
         return what + u' ' + path + why;
     return what + u' ' + path + QStringLiteral(" was not opened: the folder ") + refused.path + why;
+}
+
+namespace {
+
+// Six letters and figures nobody can foresee, for the names of working files (as
+// "name.XXXXXX", which the longest names leave room for and a run's clean-up knows).
+QByteArray unforeseeableTag()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+    return tag;
+}
+
+} // namespace
+
+SaveFile::SaveFile(const QString &target)
+    : m_target(target)
+{
+}
+
+SaveFile::~SaveFile()
+{
+    cancel();
+}
+
+bool SaveFile::open()
+{
+    Refusal refused;
+    return open(refused);
+}
+
+bool SaveFile::open(Refusal &refused)
+{
+    cancel();
+    m_replaced = false;
+    m_inTheWay.clear();
+    m_error.clear();
+    m_working.clear();
+    m_folder = std::make_unique<FolderWalk>(m_target);
+    refused = m_folder->refused();
+    if (m_folder->folder() < 0 || refused.refused())
+        return failed(refused.refused() ? 0 : errno);
+    // Where only the user can write, a link at the name is the user's own: the file it
+    // leads to is the one saved.
+    if (const QFileInfo info(m_target); !m_folder->inShared() && info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
+        m_target = info.canonicalFilePath();
+        m_folder = std::make_unique<FolderWalk>(m_target);
+        refused = m_folder->refused();
+        if (m_folder->folder() < 0 || refused.refused())
+            return failed(refused.refused() ? 0 : errno);
+    }
+    m_name = m_folder->name();
+    struct stat existing;
+    const bool keepMode = ::fstatat(m_folder->folder(), m_name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(existing.st_mode) && existing.st_uid == ::geteuid();
+    // A file the user may not write (marked read-only) is not replaced either.
+    if (keepMode && ::faccessat(m_folder->folder(), m_name.constData(), W_OK, AT_EACCESS) != 0)
+        return failed(errno);
+    // Written without a name where the file system can: nobody can put anything in its
+    // place, and a program ended meanwhile leaves nothing behind.
+    int fd = ::openat(m_folder->folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return failed(errno);
+    if (fd < 0) {
+        fd = createWorkingName([this](const QByteArray &name) {
+            return ::openat(m_folder->folder(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0666);
+        });
+        if (fd < 0)
+            return failed(errno);
+    }
+    if (keepMode)
+        ::fchmod(fd, existing.st_mode & 07777);
+    if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        ::close(fd);
+        cancel();
+        return failed(error);
+    }
+    return true;
+}
+
+int SaveFile::createWorkingName(const std::function<int(const QByteArray &)> &make)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray name = m_name + '.' + unforeseeableTag();
+        const int made = make(name);
+        if (made < 0 && errno == EEXIST)
+            continue;
+        if (made >= 0) {
+            m_workingName = name;
+            m_working = QFileInfo(m_target).absolutePath() + u'/' + QFile::decodeName(name);
+        }
+        return made;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool SaveFile::nameWritten()
+{
+    if (!m_workingName.isEmpty())
+        return true;
+    const int fd = m_file.handle();
+    const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
+    return createWorkingName([&](const QByteArray &name) {
+               if (::linkat(AT_FDCWD, opened.constData(), m_folder->folder(), name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                   return 0;
+               // Without /proc, the system's own way (which asks for more rights).
+               if (errno != ENOENT)
+                   return -1;
+               return ::linkat(fd, "", m_folder->folder(), name.constData(), AT_EMPTY_PATH);
+           }) == 0;
+}
+
+bool SaveFile::failed(int error)
+{
+    if (error != 0)
+        m_error = qt_error_string(error);
+    return false;
+}
+
+bool SaveFile::stillAtName() const
+{
+    struct stat written;
+    struct stat named;
+    return m_file.isOpen() && ::fstat(m_file.handle(), &written) == 0
+        && ::fstatat(m_folder->folder(), m_workingName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && named.st_dev == written.st_dev && named.st_ino == written.st_ino;
+}
+
+bool SaveFile::commit()
+{
+    if (!m_file.isOpen() || !m_file.flush() || ::fsync(m_file.handle()) != 0) {
+        const QString error = m_file.isOpen() && m_file.error() != QFileDevice::NoError ? m_file.errorString()
+                                                                                        : qt_error_string(errno);
+        cancel();
+        m_error = error;
+        return false;
+    }
+    if (!nameWritten()) {
+        const int error = errno;
+        cancel();
+        return failed(error);
+    }
+    if (!stillAtName()) {
+        m_replaced = true;
+        cancel();
+        return false;
+    }
+    // A link, or another user's file, at the name where others can write is not replaced.
+    if (m_folder->judgeName().refused()) {
+        m_inTheWay = m_target;
+        cancel();
+        return false;
+    }
+    if (::renameat(m_folder->folder(), m_workingName.constData(), m_folder->folder(), m_name.constData()) != 0) {
+        const int error = errno;
+        cancel();
+        return failed(error);
+    }
+    m_file.close();
+    m_workingName.clear();
+    m_folder.reset();
+    return true;
+}
+
+void SaveFile::cancel()
+{
+    if (!m_workingName.isEmpty() && stillAtName())
+        ::unlinkat(m_folder->folder(), m_workingName.constData(), 0);
+    m_file.close();
+    m_workingName.clear();
+    m_folder.reset();
 }
 
 } // namespace SharedFolderFile

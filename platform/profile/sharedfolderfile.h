@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
-class QFile;
+#include <functional>
+#include <memory>
 
 // Files the program writes by name. Another user who can write a folder may put there, at
 // a name the program writes, a link to a file of the program's user, a named pipe that
@@ -16,7 +18,7 @@ namespace SharedFolderFile {
 // Why a path was not taken: what was refused (the file, or a folder on its path).
 struct Refusal
 {
-    enum Kind { None, Link, NotRegular, OtherOwner };
+    enum Kind { None, Link, NotRegular, OtherOwner, OpenFolder };
     Kind kind = None;
     QString path;
     // Whether `path` is a folder on the way, not the file itself.
@@ -30,6 +32,13 @@ bool othersCanWrite(const QString &folder);
 // Why `path` is not to be opened as it stands, looked at without opening it: a link on
 // its way in a folder others can write, or a file there not regular or another's.
 Refusal refusal(const QString &path);
+// Why the file at `path`, which the program would run or act on (a configuration, a
+// template, a run's journal), is not to be trusted: a link on its way or at its name in a
+// folder others can write, not a regular file, not the user's own (nor, in a folder only
+// its owner can write, that owner's), or in a folder others can write that lacks the
+// sticky bit, where anyone may put a file in place of the user's. None when trusted, or
+// when nothing is there.
+Refusal untrusted(const QString &path);
 // Opens `path` for writing (appended to, or emptied), creating it when missing, into
 // `file`, without ever waiting for it. False when it was not opened; `refused` then says
 // why when the program refused it (nothing was opened or emptied).
@@ -37,8 +46,93 @@ bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refu
 // Opens the regular file at `path` for reading into `file`, without ever waiting: false
 // for a named pipe, a device or a file that cannot be opened.
 bool openForReading(QFile &file, const QString &path);
+// Opens the program's own file at `path` (a log) to be read, and where it may be written,
+// emptied later through the same opening (empty()), whatever has its name by then.
+// Without ever waiting; never through a link in a folder others can write, nor a file
+// there that is not a regular file of the user's. False when not opened; `refused` then
+// says why when the program refused it.
+bool openOwnForReading(QFile &file, const QString &path, Refusal &refused);
+// Empties the file openOwnForReading() opened: the file opened, never another that has
+// taken its name since. False when it could not be emptied.
+bool empty(QFile &file);
+// Removes the file at `path` (a link itself, never what it leads to), never through a link
+// on its way in a folder others can write, nor a file there that is another user's.
+// Whether it was removed; errno tells why not (ELOOP for a link on the way, EPERM for
+// another user's file).
+bool remove(const QString &path);
+// Whether a rename may replace a file that has the new name.
+enum class Replacing { Replace, OnlyIfFree };
+// Gives the file at `from` (a link itself, never what it leads to) the name `to` beside
+// it, by a rename in their folder, never through a link on its way in a folder others can
+// write, nor of a file there that is another user's. With OnlyIfFree, only while no file
+// has the name `to`: a file another program put there meanwhile is never replaced. False
+// with errno set (EEXIST when `to` is taken, EXDEV when the names lie in two folders).
+bool rename(const QString &from, const QString &to, Replacing replacing);
 // A line that names what `refused` names and says why, for `what` ("The log file") at
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);
+
+class FolderWalk;
+
+// A file written in its folder, which is opened once and used by descriptor, without a
+// name where the file system can (else under a working name nobody can foresee, created
+// new: never through a link, never over a file). When committed it gets such a working
+// name ("name.XXXXXX", which the longest names leave room for) and takes its own by a
+// rename in that folder, only while the working name still leads to the file written:
+// another user who can write the folder may have put a link or a file of his own in its
+// place meanwhile. A link at the target
+// name in a folder others can write is replaced, never followed; elsewhere it is the
+// user's own, and the file it leads to is saved.
+class SaveFile
+{
+public:
+    explicit SaveFile(const QString &target);
+    ~SaveFile();
+    SaveFile(const SaveFile &) = delete;
+    SaveFile &operator=(const SaveFile &) = delete;
+
+    // Creates the working file; false when it cannot be made (`refused` tells why when a
+    // link is on the way). An existing target's permissions are kept.
+    bool open(Refusal &refused);
+    bool open();
+    // The opened working file.
+    QFile &file() { return m_file; }
+    // Writes what is buffered out and puts the file in place of the target. False when
+    // that failed; replaced() then tells whether the working name had been taken.
+    bool commit();
+    // Removes the working file, when its name still leads to it.
+    void cancel();
+    // The working file's path; empty while it has no name.
+    QString workingPath() const { return m_working; }
+    // Whether the working name no longer led to the file written when it was to be put
+    // in place: the target was left as it was.
+    bool replaced() const { return m_replaced; }
+    // A link or another user's file that has the target's name in a folder others can
+    // write, which the commit neither followed nor replaced; empty when none was.
+    QString inTheWay() const { return m_inTheWay; }
+    // The system's reason when the working file could not be made, written or put in
+    // place; empty when the program refused it or nothing failed.
+    QString errorString() const { return m_error; }
+
+private:
+    // Makes a file (by `make`, which gives a descriptor or -1 with errno set) under a new
+    // working name, taken as the file's: the descriptor, or -1.
+    int createWorkingName(const std::function<int(const QByteArray &)> &make);
+    // Gives the file written without a name its working name.
+    bool nameWritten();
+    bool stillAtName() const;
+    // Keeps the system's reason for `error` (none for 0); false.
+    bool failed(int error);
+
+    QString m_target;
+    QString m_working;
+    QByteArray m_name;
+    QByteArray m_workingName;
+    std::unique_ptr<FolderWalk> m_folder;
+    QFile m_file;
+    bool m_replaced = false;
+    QString m_inTheWay;
+    QString m_error;
+};
 
 } // namespace SharedFolderFile

@@ -73,8 +73,11 @@ int ZipCreateOperation::zip()
     if (m_settings.archivePath.isEmpty())
         return finish(ZipResult::NoArchivePath);
     const QString archive = QFileInfo(m_settings.archivePath).absoluteFilePath();
-    if (const int refused = ZipResult::refusalResult(SharedFolderFile::refusal(archive)); refused != ZipResult::Success)
+    if (const int refused = ZipResult::refusalResult(SharedFolderFile::refusal(archive)); refused != ZipResult::Success) {
+        // Named as it is: a hidden working name too.
+        warn(archive, ZipResult::WarnNameInTheWay);
         return finish(refused);
+    }
     if (!readExisting(archive))
         return finish(ZipResult::ArchiveUnreadable);
     ZipFoundFiles taken;
@@ -339,6 +342,8 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return ZipResult::SelfExtractorUnreadable;
     }
     int result = ZipResult::Success;
+    QString replacedWorkingFile;
+    QString inTheWay;
     m_pump.run([&] {
         const std::unique_ptr<ZipOutputSink> sink = openSink(archive, result);
         if (!sink)
@@ -383,12 +388,20 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             result = m_abort ? ZipResult::Aborted : stopResult(pieces ? pieces->stopped() : ZipSplitSink::NotStopped);
             return;
         }
-        if (!sink->commit())
+        if (!sink->commit()) {
             result = ZipResult::CannotWriteArchive;
-        else if (!prefix.isEmpty())
+            if (const auto *file = dynamic_cast<const ZipFileSink *>(sink.get())) {
+                replacedWorkingFile = file->replacedWorkingFile();
+                inTheWay = file->inTheWay();
+            }
+        } else if (!prefix.isEmpty())
             makeExecutable(archive);
     });
-    if (result == ZipResult::CannotWriteArchive)
+    if (!inTheWay.isEmpty())
+        warn(inTheWay, ZipResult::WarnNameInTheWay);
+    else if (!replacedWorkingFile.isEmpty())
+        warn(replacedWorkingFile, ZipResult::WarnWorkingFileReplaced);
+    else if (result == ZipResult::CannotWriteArchive)
         warn(archive, ZipResult::WarnCannotWrite);
     return result;
 }

@@ -1,8 +1,9 @@
 #include "platform/zip/zipoutput.h"
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <csignal>
@@ -33,7 +34,9 @@ ZipFileSink::~ZipFileSink()
 bool ZipFileSink::open()
 {
     ignoreFileSizeLimitSignal();
-    m_save = std::make_unique<QSaveFile>(m_target);
+    m_save = std::make_unique<SharedFolderFile::SaveFile>(m_target);
+    m_replaced.clear();
+    m_inTheWay.clear();
     const bool elsewhere = !m_tempFolder.isEmpty()
         && QFileInfo(m_tempFolder).absoluteFilePath() != QFileInfo(m_target).absolutePath();
     if (elsewhere) {
@@ -42,9 +45,9 @@ bool ZipFileSink::open()
             return false;
         m_out = m_temp.get();
     } else {
-        if (!m_save->open(QIODevice::WriteOnly))
+        if (!m_save->open())
             return false;
-        m_out = m_save.get();
+        m_out = &m_save->file();
     }
     m_buffer.reserve(BufferSize);
     return true;
@@ -55,7 +58,7 @@ bool ZipFileSink::flushBuffer()
     if (!m_buffer.isEmpty() && !m_failed)
         m_failed = m_out->write(m_buffer) != m_buffer.size();
     m_buffer.clear();
-    if (!m_failed && m_out == m_save.get())
+    if (!m_failed && m_save && m_out == &m_save->file())
         startWriteBack();
     return !m_failed;
 }
@@ -65,10 +68,11 @@ void ZipFileSink::startWriteBack()
     // The archive is synced before it takes the target's place; started as it grows,
     // the disk writes it while the rest is still being compressed, and that sync has
     // little left to wait for.
-    if (!m_save->flush())
+    QFile &file = m_save->file();
+    if (!file.flush())
         return;
-    const qint64 end = m_save->pos();
-    if (end > m_writtenBack && ::sync_file_range(m_save->handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE) == 0)
+    const qint64 end = file.pos();
+    if (end > m_writtenBack && ::sync_file_range(file.handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE) == 0)
         m_writtenBack = end;
 }
 
@@ -92,11 +96,11 @@ bool ZipFileSink::commit()
     if (m_temp) {
         if (m_beforeCopy)
             m_beforeCopy();
-        if (!m_temp->flush() || !m_temp->seek(0) || !m_save->open(QIODevice::WriteOnly))
+        if (!m_temp->flush() || !m_temp->seek(0) || !m_save->open())
             return false;
         QByteArray block;
         while (!(block = m_temp->read(BufferSize)).isEmpty()) {
-            if (m_save->write(block) != block.size())
+            if (m_save->file().write(block) != block.size())
                 return false;
             startWriteBack();
         }
@@ -104,6 +108,9 @@ bool ZipFileSink::commit()
             return false;
     }
     const bool done = m_save->commit();
+    if (m_save->replaced())
+        m_replaced = m_save->workingPath();
+    m_inTheWay = m_save->inTheWay();
     m_out = nullptr;
     m_temp.reset();
     m_save.reset();
@@ -112,8 +119,8 @@ bool ZipFileSink::commit()
 
 void ZipFileSink::discard()
 {
-    if (m_save && m_save->isOpen())
-        m_save->cancelWriting();
+    if (m_save)
+        m_save->cancel();
     m_out = nullptr;
     m_temp.reset();
     m_save.reset();

@@ -8,8 +8,11 @@
 #include <memory>
 
 class QFileDevice;
-class QSaveFile;
 class QTemporaryFile;
+
+namespace SharedFolderFile {
+class SaveFile;
+}
 
 // Where the writer's bytes go, in order. The archive appears only when the sink is
 // committed; a discarded sink leaves the target as it was.
@@ -56,6 +59,12 @@ public:
     quint64 position() const override { return m_position; }
     bool commit() override;
     void discard() override;
+    // The working file whose name another took before the commit (a link or another
+    // file put in its place): the archive was not put in place. Empty when none.
+    QString replacedWorkingFile() const { return m_replaced; }
+    // A link or another user's file at the target's name in a folder others can write,
+    // which the commit neither followed nor replaced. Empty when none.
+    QString inTheWay() const { return m_inTheWay; }
 
 private:
     bool flushBuffer();
@@ -63,11 +72,13 @@ private:
     QString m_target;
     QString m_tempFolder;
     std::function<void()> m_beforeCopy;
-    std::unique_ptr<QSaveFile> m_save;
+    std::unique_ptr<SharedFolderFile::SaveFile> m_save;
     std::unique_ptr<QTemporaryFile> m_temp;
     QFileDevice *m_out = nullptr;
     QByteArray m_buffer;
     quint64 m_position = 0;
     qint64 m_writtenBack = 0; // bytes of the archive the disk was told to write
     bool m_failed = false;
+    QString m_replaced;
+    QString m_inTheWay;
 };

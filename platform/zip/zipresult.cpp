@@ -15,6 +15,8 @@ bool isError(int warning)
     case WarnWrongPassword:
     case WarnUnsupported:
     case WarnCannotWrite:
+    case WarnNameInTheWay:
+    case WarnWorkingFileReplaced:
     case WarnUnsafeName:
     case WarnThroughLink:
     case WarnCannotWriteFile:
@@ -126,6 +128,12 @@ QString warningText(int code)
         return QStringLiteral("The file uses a compression or encryption method that is not supported.");
     case WarnCannotWrite:
         return QStringLiteral("The archive could not be written (disk full or no access).");
+    case WarnNameInTheWay:
+        return QStringLiteral("A link or another user's file has this name in a folder others can write; it was neither "
+                              "followed nor replaced, and the archive was not put in place.");
+    case WarnWorkingFileReplaced:
+        return QStringLiteral("The archive's working file was moved away and something else put at its name "
+                              "(in a folder others can write); the archive was not put in place.");
     case WarnUnsafeName:
         return QStringLiteral("The entry's name leads outside the extraction folder; the entry was not extracted.");
     case WarnThroughLink:
@@ -239,6 +247,7 @@ int refusalResult(const SharedFolderFile::Refusal &refused)
     case SharedFolderFile::Refusal::NotRegular:
         return ArchiveIsNotRegular;
     case SharedFolderFile::Refusal::OtherOwner:
+    case SharedFolderFile::Refusal::OpenFolder:
         return ArchiveIsForeignFile;
     }
     return Success;

@@ -48,6 +48,8 @@ enum Warning : int {
     WarnInvalidName = 5,
     WarnReplaced = 6, // no longer the file found: a link, a pipe, a device or another file
     WarnFolderUnreadable = 7,
+    // A link or another user's file has the name the archive was to take.
+    WarnNameInTheWay = 9,
     WarnCrcError = 10,
     WarnDataError = 11,
     WarnWrongPassword = 12,
@@ -62,6 +64,8 @@ enum Warning : int {
     WarnNoSpace = 26,
     WarnNoPermission = 27,
     WarnNameTooLong = 28,
+    // The archive's working file was no longer at its name when it was to be put in place.
+    WarnWorkingFileReplaced = 29,
     WarnArchiveDamaged = 30,
     WarnPieceDamaged = 31,
     WarnArchiveCutShort = 32,

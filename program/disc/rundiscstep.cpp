@@ -3,6 +3,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/disc/discengine.h"
+#include "platform/profile/checkedsave.h"
 #include "platform/profile/filedigest.h"
 #include "platform/system/apppath.h"
 #include "platform/system/shownname.h"
@@ -650,12 +651,7 @@ QByteArray AutorunText(const QString &FileName)
 
 void CreateAutorunFile(const QString &FileName)
 {
-    const QString path = AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(AutorunText(FileName));
+    CheckedSave::write(AppPath::inProgramFolder(QStringLiteral("Autorun.inf")), AutorunText(FileName));
 }
 
 } // namespace modFunctions

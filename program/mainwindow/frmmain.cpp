@@ -7,6 +7,7 @@
 #include "platform/ole/olecolor.h"
 #include "platform/ole/olefont.h"
 #include "platform/ole/propertybag.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "program/disc/cdrwoptions.h"
 #include "program/disc/rundiscstep.h"
 #include "program/mainwindow/handoverreceiver.h"
@@ -795,7 +796,7 @@ void frmMain::DoConfigDelete()
     if (answer != MsgBoxStyle::Yes)
         return;
     const QString file = modFunctions::ConfigurationPath(name);
-    if (!QFile::remove(file))
+    if (!SharedFolderFile::remove(file))
         MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration file ") + ShownName::escaped(file) +
                                                 QStringLiteral(" could not be deleted."),
                                       MsgBoxStyle::Exclamation);

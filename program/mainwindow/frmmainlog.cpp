@@ -1,6 +1,7 @@
 #include "program/mainwindow/frmmain.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/shownname.h"
 #include "program/store/logviewerwindow.h"
 #include "program/store/modprofile.h"
@@ -16,9 +17,14 @@
 
 void frmMain::ShowLog(const QString &sLogFileName)
 {
-    QFile file(sLogFileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        MManipulateMsgBox::MessageBox(this, QStringLiteral("Cannot read ") + ShownName::escaped(sLogFileName) + u'!', MsgBoxStyle::Critical,
+    // Opened once, never waiting on a pipe nor through another's link: what is shown and
+    // what Clear empties is that file, whatever has its name meanwhile.
+    QFile file;
+    SharedFolderFile::Refusal refused;
+    if (!SharedFolderFile::openOwnForReading(file, sLogFileName, refused)) {
+        const QString why = refused.refused() ? SharedFolderFile::refusalText(QStringLiteral("The log file"), sLogFileName, refused)
+                                              : QStringLiteral("Cannot read ") + sLogFileName + u'!';
+        MManipulateMsgBox::MessageBox(this, ShownName::escapedLines(why), MsgBoxStyle::Critical,
                                       QStringLiteral("Bad Log FileName"), true);
         return;
     }
@@ -27,7 +33,6 @@ void frmMain::ShowLog(const QString &sLogFileName)
         return;
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = QString::fromUtf8(file.readAll()).split(lineEnd);
-    file.close();
     // The break after the last line starts no further line.
     if (lines.last().isEmpty())
         lines.removeLast();
@@ -39,10 +44,10 @@ void frmMain::ShowLog(const QString &sLogFileName)
     // The file's name as it is, on one line, whoever chose it.
     viewer->setWindowTitle(QStringLiteral("Logviewer - ") + ShownName::escaped(sLogFileName));
     viewer->showModal(this, false);
-    if (viewer->m_ClearLog) {
-        QFile emptied(sLogFileName);
-        emptied.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
+    if (viewer->m_ClearLog && !SharedFolderFile::empty(file))
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The log file ") + ShownName::escaped(sLogFileName) +
+                                          QStringLiteral(" could not be cleared."),
+                                      MsgBoxStyle::Exclamation);
     LogViewerWindow::release();
 }
 

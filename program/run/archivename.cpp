@@ -151,10 +151,10 @@ QMap<int, QString> setPieces(const QString &archivePath)
 
 bool removeArchive(const QString &archivePath, int pieces)
 {
-    bool removed = !exists(archivePath) || QFile::remove(archivePath);
+    bool removed = !exists(archivePath) || SharedFolderFile::remove(archivePath);
     for (int n = 1; n <= pieces; ++n) {
         const QString piece = ZipSplitSink::splitPieceName(archivePath, n);
-        if (exists(piece) && !QFile::remove(piece))
+        if (exists(piece) && !SharedFolderFile::remove(piece))
             removed = false;
     }
     return removed;
@@ -170,7 +170,7 @@ bool removeSet(const QString &archivePath)
         files << info.dir().filePath(name);
     bool removed = true;
     for (const QString &file : std::as_const(files)) {
-        if (exists(file) && !QFile::remove(file))
+        if (exists(file) && !SharedFolderFile::remove(file))
             removed = false;
     }
     return removed;

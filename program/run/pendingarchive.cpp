@@ -5,7 +5,6 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/clock.h"
 #include "platform/system/filelock.h"
-#include "platform/system/filemove.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
@@ -14,6 +13,7 @@
 #include "program/schedule/datetext.h"
 #include "program/store/programkeys.h"
 #include "program/store/runlog.h"
+#include "program/store/trustedfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +143,7 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
     Clearing clearing;
     for (const QString &name : names) {
         if (const int part = writtenPartAt(name, parts); part > 0) {
-            clearing.removed = QFile::remove(name) && clearing.removed;
+            clearing.removed = SharedFolderFile::remove(name) && clearing.removed;
             clearing.found << part;
         } else if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
             clearing.others << name;
@@ -285,10 +285,18 @@ QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &
            ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) + u')';
 }
 
-// Renames, replacing what has the new name; false with errno set when it fails.
+// Renames in the archive's folder, replacing what has the new name; false with errno set
+// when it fails.
 bool replaceWith(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::Replace);
+}
+
+// Renames in the archive's folder only while no file has the new name; false with errno
+// set (EEXIST when one has).
+bool renameIfFree(const QString &from, const QString &to)
+{
+    return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::OnlyIfFree);
 }
 
 // Which file of a set is moved first. A reader takes the archive itself for the whole
@@ -323,7 +331,7 @@ int moveSet(const QString &from, const QString &to, Order order, bool *restored 
             return EEXIST;
     }
     for (qsizetype done = 0; done < steps.size(); ++done) {
-        if (taking == Taking::OnlyIfFree ? FileMove::withoutReplacing(steps[done].first, steps[done].second)
+        if (taking == Taking::OnlyIfFree ? renameIfFree(steps[done].first, steps[done].second)
                                          : replaceWith(steps[done].first, steps[done].second))
             continue;
         const int error = errno;
@@ -388,7 +396,7 @@ int installSet(const QString &from, const QString &to, bool replaceArchive = fal
 {
     // A folder in the way is named as such.
     const auto moved = [](const QString &file, const QString &name) {
-        if (FileMove::withoutReplacing(file, name))
+        if (renameIfFree(file, name))
             return 0;
         return errno == EEXIST && QFileInfo(name).isDir() && !QFileInfo(name).isSymLink() ? EISDIR : errno;
     };
@@ -574,12 +582,24 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
 // An old archive a run of this configuration set aside and never settled (it kept no
 // journal, or could not move it on) gets its name back, or where another archive has that
 // now, the next free numbered copy. It is never deleted: whether that run put its own
-// archive in place is not known. The lines that say what was done.
-QStringList rescueSetAside(const QString &configuration, const QString &archive)
+// archive in place is not known. Only that archive is put back, told by its bytes: the
+// identity the run's journal kept of it (`asideIdentity`), or one the configuration's
+// record holds for the folder; whatever else has the hidden name is left as it is. The
+// lines that say what was done.
+QStringList rescueSetAside(const QString &configuration, const QString &archive, const QString &asideIdentity = {})
 {
     const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(configuration));
     if (!exists(previous))
         return {};
+    // A link or another user's file there, where others can write, is none of the run's.
+    if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(previous); refused.refused())
+        return {SharedFolderFile::refusalText(QStringLiteral("The hidden file"), previous, refused)};
+    const QString identity = ArchiveRecord::identify(previous);
+    const bool setAside = !identity.isEmpty() &&
+        (identity == asideIdentity || ArchiveRecord::holdings(configuration, previous, {}, {}).archive == identity);
+    if (!setAside)
+        return {QStringLiteral("The hidden file ") + previous +
+                QStringLiteral(" is no archive this backup set aside; it was left as it is.")};
     QString keptAs;
     if (!putBack(previous, archive, keptAs))
         return {QStringLiteral("The previous archive waits as ") + previous};
@@ -700,9 +720,17 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
 void finish()
 {
     Run &run = current();
-    if (run.unjournaled.isEmpty() && !QFile::remove(journalPath(run.plan.configuration)))
+    if (run.unjournaled.isEmpty() && !SharedFolderFile::remove(journalPath(run.plan.configuration)))
         record({{"Over", flag(true)}});
     run = Run();
+}
+
+// Whether the journal, and the configuration it is kept for, are the user's own where
+// nobody else can have put them: else neither is acted on (each is named once).
+bool trustedJournal(const QString &journal, const QString &configuration)
+{
+    return TrustedFiles::trusted(journal, QStringLiteral("The run's journal"))
+        && TrustedFiles::trusted(configuration, QStringLiteral("The configuration"));
 }
 
 // Whether a journal is that of a run that ended, which is left to put right.
@@ -723,6 +751,13 @@ bool keepsOld(const Plan &plan, bool filesLeftOut)
     const bool oldIncomplete =
         filesLeftOut && Profile::readString(plan.configuration, BackupSection, IncompleteKey) == plan.archive;
     return (plan.keepOld || filesLeftOut) && !oldIncomplete;
+}
+
+// The identity of the old archive a commit sets aside, which alone is put back should the
+// run end before it settles it: the record's when the archive is the configuration's own.
+QString asideIdentity(const Plan &plan)
+{
+    return plan.oldIdentity.isEmpty() ? ArchiveRecord::identify(plan.archive) : plan.oldIdentity;
 }
 
 // How a run that never ended is to be recorded.
@@ -752,7 +787,7 @@ int finishCommit(const QString &archive, const QString &temporary, const QString
                  int oldPieces)
 {
     if (setAside) {
-        if (!exists(previous) && exists(archive) && !FileMove::withoutReplacing(archive, previous))
+        if (!exists(previous) && exists(archive) && !renameIfFree(archive, previous))
             return errno;
         // Pieces under the archive's names are the old set's until all of it is aside.
         for (int n = 1; n <= oldPieces; ++n) {
@@ -763,6 +798,23 @@ int finishCommit(const QString &archive, const QString &temporary, const QString
         }
     }
     return installSet(temporary, archive, !setAside);
+}
+
+// Whether a journal names only files of its configuration's archive: the archive under
+// the configuration's file name (its extension may differ), its hidden names beside it,
+// and a numbered copy of it beside it.
+bool namesOwned(const QString &configuration, const QString &archive, const QStringList &hidden, const QString &copy)
+{
+    const QFileInfo info(archive);
+    const QString fileName = Profile::readString(configuration, QStringLiteral("Destination"), QStringLiteral("FileName"));
+    if (ArchiveName::baseName(info.fileName()) != ArchiveName::baseName(QFileInfo(fileName).fileName()))
+        return false;
+    const QString front = info.absolutePath() + QStringLiteral("/.") + ArchiveName::baseName(info.fileName()) + u'.';
+    for (const QString &name : hidden) {
+        if (!name.isEmpty() && !QDir::cleanPath(name).startsWith(front) && name != ArchiveName::earlierPreviousName(archive))
+            return false;
+    }
+    return copy.isEmpty() || (QFileInfo(copy).absolutePath() == info.absolutePath() && copyNumberOf(archive, copy) > 0);
 }
 
 // Puts right one run that never ended, from its journal. False when that cannot be done
@@ -782,6 +834,11 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
     const bool aside = read("Aside") == u"1";
     if (archive.isEmpty())
         return true;
+    if (!namesOwned(configuration, archive, {read("Temporary"), read("Previous")}, copy)) {
+        lines << QStringLiteral("The run's journal ") + journal +
+                     QStringLiteral(" names files that are none of its configuration's archive; it was not acted on.");
+        return false;
+    }
     // The run gave way to another's archive under the name: its own waits under a copy.
     if (const QString keptAs = read("KeptAs"); !keptAs.isEmpty()) {
         lines << QStringLiteral("The archive of the run is kept as ") + keptAs +
@@ -851,7 +908,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
     // and the disk in the drive another than the ones the run wrote to.
     if (aside) {
         QMap<int, QString> left;
-        const bool back = undoInPlace(archive, copy, read("AsideIdentity"), partsFrom(read("WrittenPieces")), lines, left);
+        const bool back = undoInPlace(archive, copy, read("CopyIdentity"), partsFrom(read("WrittenPieces")), lines, left);
         end.settled.parts = {archive, left, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts)};
         if (!back || !left.isEmpty() || !exists(archive) || exists(copy))
             return true;
@@ -913,18 +970,24 @@ QString keptText(const QString &copy)
 bool finishEarlierRun(const QString &configuration, const QString &archive, QStringList &lines)
 {
     const QString journal = journalPath(configuration);
-    if (!exists(journal)) {
+    // A folder under the journal's name is none: the run's own journal cannot be written.
+    if (!exists(journal) || isFolder(journal)) {
         lines << rescueSetAside(configuration, archive);
         return true;
+    }
+    if (!trustedJournal(journal, configuration)) {
+        lines << QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");
+        return false;
     }
     FileLock lock;
     if (!lock.tryLock(journal, false)) {
         lines << lockFailure(lock, configuration);
         return false;
     }
+    const QString asideIdentity = Profile::readString(journal, JournalSection, QStringLiteral("AsideIdentity"));
     if (journalOfEndedRun(journal)) {
-        QFile::remove(journal);
-        lines << rescueSetAside(configuration, archive);
+        SharedFolderFile::remove(journal);
+        lines << rescueSetAside(configuration, archive, asideIdentity);
         return true;
     }
     QStringList found;
@@ -933,8 +996,8 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         lines << found;
         if (end.committed)
             recordEnd(configuration, end);
-        QFile::remove(journal);
-        lines << rescueSetAside(configuration, archive);
+        SharedFolderFile::remove(journal);
+        lines << rescueSetAside(configuration, archive, asideIdentity);
         return true;
     }
     // A run whose folder cannot be reached is forgotten, as the journal is replaced: what
@@ -988,7 +1051,7 @@ QString begin(const Plan &plan, QString &failure)
                  {"Previous", run.previous},
                  {"Refresh", flag(plan.refresh)},
                  {"Aside", flag(moveAside)},
-                 {"AsideIdentity", run.asideIdentity},
+                 {"CopyIdentity", run.asideIdentity},
                  {"Committing", flag(false)}})) {
         const int error = errno;
         if (!journalRefusedByFolder(error)) {
@@ -997,7 +1060,7 @@ QString begin(const Plan &plan, QString &failure)
             return {};
         }
         run.journalLock.reset();
-        QFile::remove(journalPath(plan.configuration));
+        SharedFolderFile::remove(journalPath(plan.configuration));
         run.unjournaled = journalFailure(plan.configuration, error);
     }
     if (moveAside) {
@@ -1095,6 +1158,14 @@ Outcome commit(bool filesLeftOut)
         discard();
         return outcome;
     }
+    // The finished archive under its working name may have been moved away and something
+    // else put there, where others can write the folder: that is never put in place.
+    if (const SharedFolderFile::Refusal taken = plan.inPlace ? SharedFolderFile::Refusal() : SharedFolderFile::refusal(run.writePath);
+        taken.refused()) {
+        outcome.lines << SharedFolderFile::refusalText(QStringLiteral("The archive's working file"), run.writePath, taken);
+        discard();
+        return outcome;
+    }
     // Another user's file took the name meanwhile (in a folder others can write): it is
     // neither opened nor moved, and this run's archive is kept beside it.
     if (refused.refused()) {
@@ -1153,6 +1224,7 @@ Outcome commit(bool filesLeftOut)
                  {"Owned", plan.recordChange.written.join(u',')},
                  {"Gone", plan.recordChange.forgotten.join(u',')},
                  {"OldIdentity", plan.oldIdentity},
+                 {"AsideIdentity", settling.setAside ? asideIdentity(plan) : QString()},
                  {"Foreign", flag(settling.foreign)},
                  {"Sound", flag(settling.sound)},
                  {"Ended", DateText::runTime(Clock::now())},
@@ -1296,7 +1368,7 @@ bool makeRoom(QStringList &lines)
             continue;
         const QString identity = ArchiveRecord::identify(name);
         const int number = recorded.key(identity, 0);
-        if (number == 0 || ownParts.contains(identity) || !QFile::remove(name))
+        if (number == 0 || ownParts.contains(identity) || !SharedFolderFile::remove(name))
             continue;
         made = true;
         run.removedForRoom << identity;
@@ -1379,12 +1451,14 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
         for (const QString &name : dir.entryList({JournalPattern}, QDir::Files | QDir::Hidden)) {
             const QString journal = dir.filePath(name);
             const QString configuration = journal.chopped(JournalSuffix.size());
+            if (!trustedJournal(journal, configuration))
+                continue;
             // A journal locked belongs to a run under way, in this or another instance.
             FileLock lock;
             if (!lock.tryLock(journal, false))
                 continue;
             if (journalOfEndedRun(journal)) {
-                QFile::remove(journal);
+                SharedFolderFile::remove(journal);
                 continue;
             }
             QStringList found;
@@ -1398,7 +1472,7 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
                 lines << found;
             recordEnd(configuration, end);
             if (done)
-                QFile::remove(journal);
+                SharedFolderFile::remove(journal);
             else
                 Profile::writeString(journal, JournalSection, QStringLiteral("Reported"), flag(true));
             recovered << configuration;

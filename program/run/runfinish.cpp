@@ -348,7 +348,9 @@ void frmMain::xZip_Warning(const QString &sFilename, int xWarning)
 {
     // A file warned about keeps its archive mark.
     m_ArchiveMarks->drop(sFilename);
-    modCommon::Trace(QStringLiteral("Warning: (") + PendingArchive::shownName(sFilename) + QStringLiteral(") ") + ZipEngine::CodeText(ZipResult::KindWarning, xWarning),
+    // A file in the way is named as it is, hidden or not.
+    const QString shown = xWarning == ZipResult::WarnNameInTheWay ? sFilename : PendingArchive::shownName(sFilename);
+    modCommon::Trace(QStringLiteral("Warning: (") + shown + QStringLiteral(") ") + ZipEngine::CodeText(ZipResult::KindWarning, xWarning),
                      true, true);
 }
 

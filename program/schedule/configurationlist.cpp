@@ -12,6 +12,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/openbackup.h"
 #include "program/store/programkeys.h"
+#include "program/store/trustedfiles.h"
 #include "program/ui/listview.h"
 #include "program/ui/mlistview.h"
 
@@ -176,13 +177,14 @@ void readRow(QTreeWidgetItem &row, bool queued)
 }
 
 // The configuration files of the folder: plain files whose names end in ".ZVB" (case
-// kept), hidden ones left out.
+// kept), hidden ones left out, and those the program may not trust.
 QStringList configurationFiles()
 {
     QStringList names;
     const QDir configurations(folder());
     for (const QString &name : configurations.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        if (name.endsWith(Extension) && name.size() > Extension.size())
+        if (name.endsWith(Extension) && name.size() > Extension.size()
+            && TrustedFiles::trusted(configurations.filePath(name), QStringLiteral("The configuration")))
             names << name;
     return names;
 }

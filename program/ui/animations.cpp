@@ -1,6 +1,7 @@
 #include "program/ui/animations.h"
 
 #include "platform/ole/componenterror.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "program/run/destinationpaths.h"
 #include "program/ui/animationcontrol.h"
 #include "program/ui/programclips.h"
@@ -40,8 +41,9 @@ QObject *clipFileOf(const AnimationControl *control)
 
 void writeClip(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+    QFile file;
+    SharedFolderFile::Refusal refused;
+    if (!SharedFolderFile::openForWriting(file, path, false, refused) || file.write(bytes) != bytes.size() || !file.flush())
         throw ComponentError(file.error(), QStringLiteral("Cannot write the clip to %1: %2").arg(path, file.errorString()),
                              QStringLiteral("modCommon"));
 }

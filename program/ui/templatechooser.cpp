@@ -8,6 +8,7 @@
 #include "program/store/clssort.h"
 #include "program/store/modprofile.h"
 #include "program/store/namecheck.h"
+#include "program/store/trustedfiles.h"
 #include "program/ui/imagelist.h"
 #include "program/ui/inputbox.h"
 #include "program/ui/mmanipulatemsgbox.h"
@@ -22,7 +23,7 @@ namespace {
 
 QStringList templateFiles(const QString &folder)
 {
-    return clsSort().FileList(folder, QStringLiteral("*.ZVT"));
+    return TrustedFiles::filtered(clsSort().FileList(folder, QStringLiteral("*.ZVT")), QStringLiteral("The template"));
 }
 
 // A template row's picture: a sheet with a folded corner and lines of settings; the

@@ -1,11 +1,11 @@
 #include "program/ui/windowhelpers.h"
 
+#include "platform/profile/sharedfolderfile.h"
 #include "program/store/programwindows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -32,7 +32,7 @@ bool IsLoaded(const QString &strFormName)
 void KillFile(const QString &sFilename)
 {
     if (!sFilename.isEmpty())
-        QFile::remove(sFilename);
+        SharedFolderFile::remove(sFilename);
 }
 
 void SafeSleep(float inWaitSeconds)

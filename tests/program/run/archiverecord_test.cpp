@@ -173,7 +173,7 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
     const QMap<QString, QStringList> allowed{
         {"ArchivesKey|CopiesKey|WrittenKey|PartsKey|\"Archives\"|\"Copies\"|\"Written\"|\"Parts\"",
          {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
-        {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp"}},
+        {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp", "program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::applyParts\\(", {"program/run/pendingarchive.cpp", "program/disc/rundiscstep.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},

@@ -2,15 +2,20 @@
 // instance that is stopped while a second start hands over, and a temporary folder that
 // takes no file while a scheduled backup runs.
 #include "platform/profile/inifile.h"
+#include "program/run/archivename.h"
 #include "program/store/singleinstance.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -72,6 +77,25 @@ protected:
         QDir().mkpath(shared);
         ::chmod(QFile::encodeName(shared).constData(), mode);
         return shared;
+    }
+
+    // Presses each key (none where empty), then waits for the window it opens (none where
+    // empty) to show.
+    static bool throughMenus(ChildHand &hand, const QList<QPair<QString, QString>> &steps)
+    {
+        for (const auto &[key, opens] : steps) {
+            if (!key.isEmpty() && !hand.press(key))
+                return false;
+            const auto shown = [&] {
+                const QJsonArray windows = hand.windows();
+                return std::any_of(windows.begin(), windows.end(), [&](const QJsonValue &window) {
+                    return window.toObject().value("name").toString() == opens;
+                });
+            };
+            if (!opens.isEmpty() && !ChildProgram::waitFor(shown, 30000))
+                return false;
+        }
+        return true;
     }
 
     static constexpr unsigned OtherUser = 65533;
@@ -454,6 +478,316 @@ TEST_F(ChildHostileTest, ALinkInPlaceOfAFolderOnTheLogsPathIsNotFollowed)
                                     " is a symbolic link in a folder others can write; it was not followed."))
             << log.join('\n').toStdString();
     }
+}
+
+// Another user who can write the destination puts, while the run walks its sources, a
+// link to a file of the run's user at the hidden name the run's archive takes before it
+// is put in place; once the run writes its archive, he moves every other hidden file he
+// finds there away and puts such a link in its place. The run writes through no link and
+// puts none in the archive's place: the user's file stays as it was, and the run fails
+// naming the file in its way: the link, or where the file system gives the archive a
+// working name while it is written and the folder lets another move it (777), that file taken.
+TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the links: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    RunFiles::write(source + "/sub/b.txt", "beta");
+    child.handOver(source);
+    const QString precious = child.folder("mine") + "/precious.zip";
+    const QByteArray kept = "the user's own file";
+
+    for (const bool sticky : {true, false}) {
+        SCOPED_TRACE(sticky ? "1777" : "777");
+        RunFiles::write(precious, kept);
+        child.handOver(precious);
+        const QString shared = sharedFolder(sticky ? "sticky" : "open", sticky ? 01777 : 0777);
+        child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
+        child.handOver(child.configuration("Data"));
+        const QString foreseeable =
+            ArchiveName::pendingName(shared + "/Data.zip", ArchiveName::runMark(child.configuration("Data")));
+
+        OpenGate walk(source + "/sub");
+        OpenGate read(source + "/a.txt");
+        if (!walk.unusable().isEmpty())
+            GTEST_SKIP() << walk.unusable().toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(walk.holdFirstOpen(TestEnvironment::HangGuardMilliseconds,
+                                       [&] { EXPECT_TRUE(asOtherUser({"ln", "-s", precious, foreseeable})); }));
+        QStringList taken;
+        ASSERT_TRUE(read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+            for (const QString &name : QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                const QString working = shared + u'/' + name;
+                if (working == foreseeable || !name.startsWith(u'.'))
+                    continue;
+                if (asOtherUser({"sh", "-c", "mv \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\"", "sh", working, precious}))
+                    taken << working;
+            }
+        }));
+        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+        EXPECT_EQ(RunFiles::read(precious), kept);
+        EXPECT_EQ(QFileInfo(foreseeable).symLinkTarget(), precious);
+        const QStringList log = child.applicationLog();
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
+        EXPECT_FALSE(QFileInfo::exists(shared + "/Data.zip") || QFileInfo(shared + "/Data.zip").isSymLink());
+        // In a sticky folder the run's own files cannot be moved by another. Where the
+        // file system can, the archive has no name at all until it is finished: there is
+        // nothing to take, and the link at its name is what the run finds in its way.
+        if (sticky)
+            EXPECT_TRUE(taken.isEmpty()) << taken.join(' ').toStdString();
+        for (const QString &working : std::as_const(taken))
+            EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
+                << log.join('\n').toStdString();
+        if (taken.isEmpty())
+            EXPECT_TRUE(logHas(log, "Warning: (" + foreseeable + ") A link or another user's file has this name"))
+                << log.join('\n').toStdString();
+    }
+}
+
+// Another user plants files of his own at the hidden names a run of the configuration
+// takes (its new archive before it is put in place, and the old archive set aside), in a
+// folder of mode 1777 where the run may not replace them. The run leaves them as they
+// are and keeps the archive there; its message names the hidden file in its way.
+TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAHiddenNameIsNamed)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString shared = sharedFolder("sticky", 01777);
+    child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
+    child.handOver(child.configuration("Data"));
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+
+    const QString archive = shared + "/Data.zip";
+    const QString mark = ArchiveName::runMark(child.configuration("Data"));
+    const QStringList planted{ArchiveName::pendingName(archive, mark), ArchiveName::previousName(archive, mark)};
+    const QByteArray theirs = "the other user's own file";
+    for (const QString &name : planted)
+        ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, name}));
+    RunFiles::write(source + "/b.txt", "beta");
+    child.handOver(source);
+    child.makeDue("Data");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
+    EXPECT_TRUE(logHas(log, "Warning: (" + planted.first() + ") A link or another user's file has this name"))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The hidden file " + planted.last() + " belongs to another user"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::archiveFiles(archive, source), QStringList{"a.txt"});
+    for (const QString &name : planted)
+        EXPECT_EQ(RunFiles::read(name), theirs) << name.toStdString();
+}
+
+// In a folder of mode 777 another user may move the user's own files about. He moves a
+// file of the user's to the hidden name under which a run sets the old archive aside.
+// The next run puts back only an archive it set aside, told by its bytes: that file is
+// none, and it is left where it is, named, never given the archive's name or a copy's.
+TEST_F(ChildHostileTest, AFileMovedToTheHiddenNameOfTheOldArchiveIsNotTakenForIt)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user moves the file: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString shared = sharedFolder("open", 0777);
+    child.writeScheduled("Data", {source}, shared, "Data.zip", 0, 0);
+    child.handOver(child.configuration("Data"));
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+    ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
+
+    const QString archive = shared + "/Data.zip";
+    const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(child.configuration("Data")));
+    const QString notes = shared + "/notes.txt";
+    const QByteArray mine = "the user's notes";
+    RunFiles::write(notes, mine);
+    child.handOver(notes);
+    ASSERT_TRUE(asOtherUser({"mv", notes, previous}));
+    child.makeDue("Data");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(logHas(log, "The hidden file " + previous + " is no archive this backup set aside; it was left as it is."))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(previous), mine);
+    for (const QString &name : QDir(shared).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(shared + u'/' + name == previous || RunFiles::read(shared + u'/' + name) != mine) << name.toStdString();
+}
+
+// The application log and a run log lie in folders of mode 777. While the program runs,
+// another user puts a named pipe in place of the application log; later, while the log
+// viewer shows the run log, a link to a file of the user's in its place. View Log ›
+// Application Log says at once why it shows no pipe, and Clear empties the run log the
+// viewer shows, never the file behind the link.
+TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString precious = child.folder("mine") + "/precious.txt";
+    const QByteArray kept = "the user's own file";
+    RunFiles::write(precious, kept);
+    child.handOver(precious);
+    const QString runLog = sharedFolder("logs", 0777) + "/Data.ZVL";
+
+    child.writeScheduled("Data", {source}, child.folder("dest"), "Data.zip", 1, 0);
+    const QString configuration = child.configuration("Data");
+    // Run by hand only.
+    Profile::writeString(configuration, "When", "OptManual", "True");
+    Profile::writeString(configuration, "When", "OptAlways", "False");
+    Profile::writeString(configuration, "GeneralOptions", "UseLog", "1");
+    Profile::writeString(configuration, "GeneralOptions", "LogFileName", runLog);
+    child.handOver(configuration);
+    const QByteArray shown = "12/16/2026 01:00:00 Zipping a.txt\r\n";
+    RunFiles::write(runLog, shown);
+    child.handOver(runLog);
+
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, 30000)) << "no row shows Data";
+    const auto showBackupLog = [&] {
+        // The tool bar's View Log, whose menu shows View › Log File's commands.
+        return ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+            && throughMenus(hand, {{{}, "miBViewLog"}, {"B", {}}});
+    };
+    const QString applicationLog = child.folder("program/Log") + "/PendrelApp.ZVL";
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(applicationLog).path()).constData(), 0777), 0);
+    ASSERT_TRUE(asOtherUser({"sh", "-c", "rm -f \"$1\" && mkfifo -m 0666 \"$1\"", "sh", applicationLog}));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+                && throughMenus(hand, {{{}, "miBViewLog"}, {"A", {}}}));
+    ASSERT_TRUE(hand.waitForText("The log file " + applicationLog + " is not a regular file (a named pipe or device)"))
+        << "the viewer waits on the pipe: " << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            const QJsonArray shown = hand.windows();
+            return std::none_of(shown.begin(), shown.end(), [](const QJsonValue &window) {
+                return window.toObject().value("text").toString().contains("is not a regular file");
+            });
+        },
+        30000));
+
+    ASSERT_TRUE(showBackupLog());
+    const auto viewerShown = [&] {
+        const QJsonArray shown = hand.windows();
+        for (const QJsonValue &window : shown) {
+            if (window.toObject().value("title").toString().startsWith("Logviewer"))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(ChildProgram::waitFor(viewerShown, 30000)) << "the log viewer did not open";
+    ASSERT_TRUE(asOtherUser({"sh", "-c", "mv \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\"", "sh", runLog, precious}));
+    ASSERT_TRUE(hand.press("Alt+L"));
+    ASSERT_TRUE(hand.waitForText("Clear Log File?"));
+    ASSERT_TRUE(hand.press("Alt+Y"));
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            const QJsonArray shown = hand.windows();
+            return std::none_of(shown.begin(), shown.end(), [](const QJsonValue &window) {
+                return window.toObject().value("text").toString() == "Clear Log File?";
+            });
+        },
+        30000));
+    ASSERT_TRUE(hand.press("Alt+C"));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return !viewerShown(); }, 30000)) << "the log viewer did not close";
+
+    EXPECT_EQ(RunFiles::read(precious), kept);
+    EXPECT_EQ(QFileInfo(runLog).symLinkTarget(), precious);
+    EXPECT_EQ(RunFiles::read(runLog + ".moved"), QByteArray()) << "the log shown was not cleared";
+}
+
+// The program's configurations folder can be written by others (mode 777, as a shared
+// program folder may be). Another user puts there a configuration of his own that falls
+// due at the start and backs up a folder only the user may read into a folder he reads,
+// a template, and the journal of a run "cut short" whose commit would put his file in
+// place of one of the user's. The program runs no such configuration, offers no such
+// template and acts on no such journal: nothing of the user's is taken or replaced, and
+// the application log names each of them.
+TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTrusted)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    const QString configurations = child.folder("program/Configurations");
+    const QString templates = child.folder("program/Configurations/Templates");
+    const QString secret = child.folder("secret");
+    RunFiles::write(secret + "/s.txt", "the user's secret");
+    child.handOver(secret);
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+    const QString precious = child.folder("mine") + "/precious.txt";
+    const QByteArray kept = "the user's own file";
+    RunFiles::write(precious, kept);
+    child.handOver(precious);
+    const QString loot = sharedFolder("loot", 0777);
+    const QByteArray theirs = "the other user's own file";
+    ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, loot + "/theirs.txt"}));
+
+    const auto plant = [](const QString &path) {
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), OtherUser, OtherUser), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    };
+    child.writeScheduled("Evil", {secret}, loot, "Loot.zip", 1, 0);
+    const QString evil = child.configuration("Evil");
+    plant(evil);
+    const QString evilTemplate = templates + "/Evil.ZVT";
+    RunFiles::write(evilTemplate, ("[Destination]\nBaseDir=" + loot + "\nFileName=Loot.zip\n").toUtf8());
+    plant(evilTemplate);
+    const QString journal = configurations + "/Victim.ZVB.run";
+    RunFiles::write(journal, ("[Run]\nArchive=" + precious + "\nTemporary=" + loot + "/theirs.txt\nCopy=\nPrevious=" +
+                              loot + "/aside\nCommitting=1\nSetAside=1\nKeepOld=0\nOldPieces=0\nSound=1\n")
+                                 .toUtf8());
+    plant(journal);
+    for (const QString &folder : {configurations, templates})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    const auto named = [&](const QString &what, const QString &path) {
+        return logHas(child.applicationLog(), what + " " + path + " ");
+    };
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            return (named("The configuration", evil) && named("The run's journal", journal)) ||
+                   child.stored("Evil", "Backup", "Status") != ChildOutput::NeverRun;
+        },
+        TestEnvironment::HangGuardMilliseconds));
+    child.stop();
+    EXPECT_EQ(child.stored("Evil", "Backup", "Status"), ChildOutput::NeverRun);
+    EXPECT_FALSE(QFileInfo::exists(loot + "/Loot.zip"));
+    EXPECT_EQ(RunFiles::read(precious), kept);
+    EXPECT_EQ(RunFiles::read(loot + "/theirs.txt"), theirs);
+    EXPECT_TRUE(QFileInfo::exists(journal));
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(ChildOutput::linesWith(log, "The configuration " + evil + " "), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::linesWith(log, "The run's journal " + journal + " "), 1) << log.join('\n').toStdString();
+
+    // The templates are looked at when the user asks for them (Tools › Templates).
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    // Templates is the Tools menu's last command.
+    ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", {}}}));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, 30000))
+        << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
+    const QJsonArray shown = hand.windows();
+    for (const QJsonValue &window : shown)
+        EXPECT_FALSE(window.toObject().value("labels").toString().contains("Evil")) << "the template is offered";
 }
 
 } // namespace

@@ -55,7 +55,10 @@ public:
     // Why system calls of the program cannot be made to fail here; empty when they can.
     static QString cannotInjectFaults();
     // The program started next runs under strace with these options, which make chosen
-    // system calls fail or end the program (-P path, -e inject=…); empty: none.
+    // system calls fail or end the program (-P path, -e inject=…); empty: none. strace
+    // matches a path as the call gives it: a file the program reaches through its
+    // folder's descriptor (the run's archives, journals and hidden names) is matched by
+    // its name alone.
     void injectFaults(const QStringList &straceOptions) { m_faults = straceOptions; }
     // Whether the program has ended (by itself, or by an injected signal); strace may
     // still wait for what the program started.

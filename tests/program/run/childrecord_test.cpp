@@ -228,7 +228,7 @@ TEST_F(ChildRecordTest, AProgramEndedRightAfterItsResultStillKnowsItsArchive)
     RunFiles::write(source + "/file.txt", "generation 2");
     child.handOver(source);
     child.makeDue("Data");
-    child.injectFaults({"-P", journal, "-e", "trace=unlink,unlinkat", "-e", "inject=unlink,unlinkat:signal=KILL"});
+    child.injectFaults({"-P", QFileInfo(journal).fileName(), "-e", "trace=unlink,unlinkat", "-e", "inject=unlink,unlinkat:signal=KILL"});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, TestEnvironment::HangGuardMilliseconds));
     child.kill();
@@ -282,7 +282,7 @@ TEST_F(ChildRecordTest, ARaceLoserNeverTakesTheWinnersArchiveForItsOwn)
     other.handOver(sourceB);
     other.makeDue("B");
     const QString pending = ArchiveName::pendingName(archive, ArchiveName::runMark(other.configuration("B")));
-    other.injectFaults({"-P", pending, "-e", "trace=" + RecordRenames, "-e",
+    other.injectFaults({"-P", QFileInfo(pending).fileName(), "-e", "trace=" + RecordRenames, "-e",
                         "inject=" + RecordRenames + ":signal=STOP:when=1"});
     ASSERT_TRUE(other.start());
     struct Resume
@@ -346,7 +346,7 @@ TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
         ChildProgram &whole = firstHeld ? second : first;
 
         const QString pending = ArchiveName::pendingName(shared + "/Data.zip", ArchiveName::runMark(held.configuration("Data")));
-        held.injectFaults({"-P", pending, "-e", "trace=" + RecordRenames, "-e",
+        held.injectFaults({"-P", QFileInfo(pending).fileName(), "-e", "trace=" + RecordRenames, "-e",
                            "inject=" + RecordRenames + ":signal=STOP:when=1"});
         ASSERT_TRUE(held.start());
         struct Resume

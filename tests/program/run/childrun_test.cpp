@@ -132,7 +132,7 @@ TEST_F(ChildRunTest, UnreadableSourceKeepsThePreviousArchive)
 struct KillPoint
 {
     const char *name;
-    QStringList faults;     // relative to the destination's folder
+    QStringList faults;     // names as the calls give them: DEST for the destination's folder
     QStringList hiddenLeft; // files the killed run left under hidden names (MARK: the run's mark)
     bool finished;          // the new set was whole and the next start puts it in place
 };
@@ -166,7 +166,7 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
 
     child.makeDue("Kill");
     QStringList faults = point.faults;
-    faults.replaceInStrings(QRegularExpression("^Kill"), dest + "/Kill");
+    faults.replaceInStrings("DEST", dest);
     child.injectFaults(faults);
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, ChildProgram::GuardMilliseconds));
@@ -221,12 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The new set is written; the run opens the old archive again to move it aside
         // (it opened it before to tell its own archive by its hash).
         KillPoint{"BeforeTheOldSetMoves",
-                  {"-P", "Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=3"},
+                  {"-P", "DEST/Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=3"},
                   {".Kill.MARK.zip", ".Kill.MARK.z06"},
                   false},
-        // Two pieces of the old set moved aside, as the third goes.
+        // Two pieces of the old set moved aside, as the third goes (moved within the
+        // folder's descriptor, by its name alone).
         KillPoint{"WhileTheOldSetMoves",
-                  {"-P", "Kill.z03", "-e", "trace=rename", "-e", "inject=rename:signal=KILL"},
+                  {"-P", "Kill.z03", "-e", "trace=renameat", "-e", "inject=renameat:signal=KILL"},
                   {".Kill.MARK.zip", ".Kill.MARK.old.z02"},
                   true}),
     [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
@@ -311,18 +312,19 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     const int pieces = int(folderFiles(dest).size());
 
     // The second set is longer; once the old set has moved aside, the folder refuses the
-    // second new piece its name and the old set its way back.
+    // second new piece its name and the old set its way back (the moves that never
+    // replace, renameat2: strace matches a rename by either name it gives).
     RunFiles::write(source + "/many/more.bin", RunFiles::noise(3 << 20));
     child.handOver(source);
     child.makeDue("Busy");
     const QString rename = "rename,renameat,renameat2";
     const QString busyMark = ArchiveName::runMark(child.configuration("Busy"));
-    child.injectFaults({"-P", dest + "/.Busy." + busyMark + ".z02", "-P", dest + "/.Busy." + busyMark + ".old.z01", "-e",
-                        "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
+    child.injectFaults({"-P", ".Busy." + busyMark + ".z02", "-P", ".Busy." + busyMark + ".old.z01", "-e", "trace=" + rename,
+                        "-e", "inject=renameat2:error=EROFS"});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Busy"));
     child.injectFaults({});
-    ASSERT_TRUE(QFileInfo::exists(journal));
+    ASSERT_TRUE(QFileInfo::exists(journal)) << child.applicationLog().join('\n').toStdString();
     const QMap<QString, QByteArray> left = folderContents(dest);
     ASSERT_TRUE(left.contains(".Busy." + busyMark + ".zip")) << folderFiles(dest).join(' ').toStdString();
 
@@ -440,15 +442,16 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
         child.handOver(source);
         child.makeDue("Flaky");
-        // (strace matches a rename by the name it moves.) The third new piece cannot take
-        // its name; where the folder stays read-only, the old set's first piece cannot
-        // go back either.
+        // (strace matches a rename by either name it gives; only the moves that never
+        // replace, renameat2, are made to fail: the old set still goes aside.) The third
+        // new piece cannot take its name; where the folder stays read-only, the old set's
+        // first piece cannot go back either.
         const QString mark = ArchiveName::runMark(child.configuration("Flaky"));
-        QStringList faults{"-P", dest + "/.Flaky." + mark + ".z03"};
+        QStringList faults{"-P", ".Flaky." + mark + ".z03"};
         if (!c.backInPlace)
-            faults << "-P" << dest + "/.Flaky." + mark + ".old.z01";
+            faults << "-P" << ".Flaky." + mark + ".old.z01";
         const QString rename = "rename,renameat,renameat2";
-        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=" + rename + ":error=EROFS"});
+        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=renameat2:error=EROFS"});
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Flaky"));
         child.injectFaults({});
@@ -504,7 +507,7 @@ TEST_F(ChildRunTest, KilledWhileKeepLastDeletesACopyLeavesNoPartOfIt)
         child.handOver(source);
         child.makeDue("Prune");
         if (generation == 3)
-            child.injectFaults({"-P", dest + "/Prune1.z03", "-e", "trace=unlink,unlinkat", "-e",
+            child.injectFaults({"-P", "Prune1.z03", "-e", "trace=unlink,unlinkat", "-e",
                                 "inject=unlink,unlinkat:signal=KILL"});
         ASSERT_TRUE(child.start());
         if (generation < 3) {

@@ -137,7 +137,7 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
         // archive moves the old one aside; the first that names the pending archive gives
         // the engine's finished archive that name.
         first.makeDue("Same");
-        first.injectFaults({"-P", c.heldAside ? archive : ownFile, "-e", "trace=" + Renames, "-e",
+        first.injectFaults({"-P", QFileInfo(c.heldAside ? archive : ownFile).fileName(), "-e", "trace=" + Renames, "-e",
                             "inject=" + Renames + ":signal=STOP:when=1"});
         ASSERT_TRUE(first.start());
         struct Resume
@@ -262,7 +262,7 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
     // (A signal injected at a call ends the program before the call is made.) The old
     // archive moves aside by rename(); the new one would take its name by renameat2(),
     // which never replaces.
-    first.injectFaults({"-P", archive, "-e", "trace=" + Renames, "-e", "inject=renameat2:signal=KILL:when=1"});
+    first.injectFaults({"-P", QFileInfo(archive).fileName(), "-e", "trace=" + Renames, "-e", "inject=renameat2:signal=KILL:when=1"});
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, ChildProgram::GuardMilliseconds)) << "the run was not ended at its commit";
     first.kill();

@@ -17,7 +17,7 @@ OpenGate::OpenGate(const QString &file)
         m_why = QStringLiteral("fanotify cannot hold opens here: ") + QString::fromLocal8Bit(strerror(errno));
         return;
     }
-    if (fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(file).constData()) != 0)
+    if (fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD, QFile::encodeName(file).constData()) != 0)
         m_why = QStringLiteral("fanotify cannot watch the file: ") + QString::fromLocal8Bit(strerror(errno));
 }
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// Holds the first open of a file by any process (fanotify) until the test has done its
-// part.
+// Holds the first open of a file or folder by any process (fanotify) until the test has
+// done its part.
 class OpenGate
 {
 public:

@@ -1,0 +1,235 @@
+// Every open, create, truncate, rename and remove of a file in the program's and the
+// platform's sources goes through the one door for files where others can write
+// (SharedFolderFile), or is one of the places listed here with why it may go around it.
+// A new one fails the check until it goes through the door or is listed with its reason.
+#include "tests/testmain/testenvironment.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The kinds of file operation, each as the calls that make one.
+struct FileDoorKind
+{
+    const char *kind;
+    const char *pattern;
+};
+
+const FileDoorKind FileDoorKinds[] = {
+    {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b))"},
+    {"create", R"((?:\.|->)(?:copy|link)\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
+    {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
+    {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
+    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
+};
+
+// The door itself.
+const QString FileDoor = QStringLiteral("platform/profile/sharedfolderfile.cpp");
+
+// The places that go around the door: how many operations of the kind the file holds, and why.
+struct FileDoorException
+{
+    const char *file;
+    const char *kind;
+    int count;
+    const char *why;
+};
+
+const FileDoorException FileDoorExceptions[] = {
+    {"program/disc/rundiscstep.cpp", "create", 1, "an empty piece for the disc writer: a QTemporaryFile, made new under an unforeseeable name"},
+    {"program/mainwindow/frmmaincommands.cpp", "create", 1, "a clone into the configurations folder, which is trusted as a whole or not used; QFile::copy never replaces a file"},
+    {"program/run/backup.cpp", "create", 1, "makes a destination folder level (mkdir never follows a link at its own name)"},
+    {"program/run/destinationpaths.cpp", "create", 1, "the temporary file name a clip takes: a QTemporaryFile, made new under an unforeseeable name"},
+    {"program/run/modfileverify.cpp", "open", 2, "verify reads a source and its restored copy the user chose to compare"},
+    {"program/run/modfolderfunctions.cpp", "open", 1, "the folder emptier: relative to folders opened by descriptor, never following a link"},
+    {"program/run/modfolderfunctions.cpp", "remove", 2, "the folder emptier: relative to folders opened by descriptor, never following a link"},
+    {"program/run/pendingarchive.cpp", "create", 2, "an update's starting point at the run's working name: a second name of the old archive, or a copy of it; link and QFile::copy never replace a file that has the name"},
+    {"program/store/makedirectory.cpp", "create", 1, "makes a folder level the user asked for (mkdir never follows a link at its own name)"},
+    {"program/store/modprofile.cpp", "create", 1, "makes the configuration's folder"},
+    {"program/store/runlog.cpp", "create", 1, "makes the program's log folder; its files are opened through the door"},
+    {"program/ui/animationcontrol.cpp", "open", 1, "reads a clip the program wrote through the door"},
+    {"program/ui/storeddesign.cpp", "open", 1, "reads the program's own resource"},
+    {"program/ui/stringtable.cpp", "open", 1, "reads the program's own resource"},
+    {"program/viewers/frmlist.cpp", "remove", 1, "removes a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/viewers/frmlistentries.cpp", "create", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/viewers/frmlistentries.cpp", "remove", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/wizard/frmtipofday.cpp", "open", 1, "reads the program's own resource"},
+    {"program/wizard/frmwizard.cpp", "create", 2, "places the installed default template once, never over a file (QFile::copy)"},
+    {"platform/desktop/autostartentry.cpp", "remove", 1, "the user's own XDG folders"},
+    {"platform/desktop/desktopentry.cpp", "open", 1, "the user's own XDG folders"},
+    {"platform/desktop/fileassociations.cpp", "open", 3, "the user's own XDG folders"},
+    {"platform/desktop/fileassociations.cpp", "remove", 2, "the user's own XDG folders"},
+    {"platform/desktop/fileassociations.cpp", "create", 3, "the user's own XDG folders"},
+    {"platform/desktop/shellintegration.cpp", "create", 2, "the user's own XDG folders"},
+    {"platform/desktop/shellintegration.cpp", "open", 1, "the user's own XDG folders"},
+    {"platform/desktop/shellintegration.cpp", "remove", 2, "the user's own XDG folders"},
+    {"platform/disc/discenginedrive.cpp", "open", 1, "reads a boot image the user chose"},
+    {"platform/disc/discfilestream.cpp", "open", 1, "reads a file the user put on a disc"},
+    {"platform/disc/discimagecache.h", "create", 1, "a QTemporaryFile, made new under an unforeseeable name"},
+    {"platform/disc/discsessionreader.cpp", "open", 1, "reads a file of a disc session"},
+    {"platform/errors/errorreporter.cpp", "create", 1, "makes the program's log folder; the error log is opened through the door"},
+    {"platform/profile/checkedsave.cpp", "create", 1, "makes the file's folder; the file is written through the door"},
+    {"platform/profile/inifile.cpp", "open", 1, "reads a configuration without waiting (O_NONBLOCK), regular files only"},
+    {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
+    {"platform/system/filelock.cpp", "create", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
+    {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
+    {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
+    {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
+    {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
+    {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
+    {"platform/zip/ziparchivereader.cpp", "open", 4, "reads an archive the user chose"},
+    {"platform/zip/zipcreateoperation.cpp", "open", 3, "reads the self-extractor module, its readme, and the archive being updated"},
+    {"platform/zip/zipdirectory.cpp", "open", 1, "reads an archive the user chose"},
+    {"platform/zip/zipdirectreader.cpp", "open", 1, "reads an archive the user chose"},
+    {"platform/zip/zipextractpath.cpp", "open", 3, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
+    {"platform/zip/zipextractpath.cpp", "create", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
+    {"platform/zip/zipextractpath.cpp", "remove", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
+    {"platform/zip/zipfolderlisting.cpp", "open", 2, "walks a source folder (O_DIRECTORY, O_NOFOLLOW below the ticked source)"},
+    {"platform/zip/zipfolderwalk.cpp", "open", 4, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
+    {"platform/zip/zipfolderwalk.cpp", "create", 1, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
+    {"platform/zip/zipformat.cpp", "open", 2, "reads an archive the user chose"},
+    {"platform/zip/zipoutput.cpp", "create", 1, "the sink's copy in the temporary folder: a QTemporaryFile, made new under an unforeseeable name"},
+    {"platform/zip/zipremoveoperation.cpp", "open", 1, "reads the archive being rewritten (its new file goes through the door)"},
+    {"platform/zip/zipsourceread.cpp", "open", 1, "reads a source: O_NOFOLLOW|O_NONBLOCK, checked against the file found"},
+    {"platform/zip/zipsplitset.cpp", "open", 4, "reads the pieces of a split archive; a QTemporaryFile for copies"},
+    {"platform/zip/zipsplitset.cpp", "create", 1, "reads the pieces of a split archive; a QTemporaryFile for copies"},
+    {"platform/zip/zipsplitsink.cpp", "create", 3, "pieces of split and spanned archives: QTemporaryFile beside the archive, a part on a removable disk"},
+    {"platform/zip/zipsplitsink.cpp", "open", 2, "pieces of split and spanned archives: QTemporaryFile beside the archive, a part on a removable disk"},
+    {"platform/zip/zipsplitsink.cpp", "rename", 1, "pieces of split and spanned archives: QTemporaryFile beside the archive, a part on a removable disk"},
+    {"platform/zip/zipunzipoperation.cpp", "open", 2, "restore: relative to a folder opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/zipunzipoperation.cpp", "create", 2, "restore: relative to a folder opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/zipunzipoperation.cpp", "remove", 4, "restore: relative to a folder opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/zipunzipoperation.cpp", "rename", 2, "restore: relative to a folder opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/sfx/main.cpp", "open", 1, "the self-extractor reads its password file"},
+    {"platform/zip/sfx/sfxarchive.cpp", "open", 1, "the self-extractor reads itself"},
+    {"platform/zip/sfx/sfxextraction.cpp", "open", 5, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/sfx/sfxextraction.cpp", "create", 5, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/sfx/sfxextraction.cpp", "rename", 2, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"platform/zip/sfx/sfxextraction.cpp", "remove", 3, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+};
+
+// A line of code without its comment and with its strings emptied.
+QString fileDoorCode(const QString &line)
+{
+    static const QRegularExpression text(QStringLiteral(R"("(?:[^"\\]|\\.)*")"));
+    if (line.trimmed().startsWith(QStringLiteral("//")))
+        return {};
+    QString code = line.section(QStringLiteral("//"), 0, 0);
+    return code.replace(text, QStringLiteral("\"\""));
+}
+
+// The kinds of operation a line of code makes, once for each call.
+QStringList fileDoorKindsIn(const QString &line)
+{
+    static const QList<QPair<QString, QRegularExpression>> calls = [] {
+        QList<QPair<QString, QRegularExpression>> compiled;
+        for (const FileDoorKind &kind : FileDoorKinds)
+            compiled.append({QString::fromLatin1(kind.kind), QRegularExpression(QString::fromLatin1(kind.pattern))});
+        return compiled;
+    }();
+    QStringList kinds;
+    const QString code = fileDoorCode(line);
+    for (const auto &[kind, pattern] : calls) {
+        for (auto match = pattern.globalMatch(code); match.hasNext(); match.next())
+            kinds << kind;
+    }
+    return kinds;
+}
+
+// Every operation found, by file (relative to the source folder) and kind: its lines.
+QMap<QPair<QString, QString>, QStringList> fileDoorScan()
+{
+    QMap<QPair<QString, QString>, QStringList> found;
+    const QString root = TestEnvironment::sourceDir();
+    for (const QString &top : {QStringLiteral("program"), QStringLiteral("platform")}) {
+        QDirIterator files(root + u'/' + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = path.mid(root.size() + 1);
+            if (relative == FileDoor)
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            int number = 0;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                ++number;
+                for (const QString &kind : fileDoorKindsIn(QString::fromUtf8(line)))
+                    found[{relative, kind}] << QString::number(number) + QStringLiteral(": ") + QString::fromUtf8(line).trimmed();
+            }
+        }
+    }
+    return found;
+}
+
+TEST(FileDoorTest, EveryFileOperationGoesThroughTheDoorOrIsListedWithItsReason)
+{
+    QMap<QPair<QString, QString>, int> allowed;
+    for (const FileDoorException &place : FileDoorExceptions) {
+        EXPECT_FALSE(QString::fromLatin1(place.why).isEmpty()) << place.file;
+        allowed[{QString::fromLatin1(place.file), QString::fromLatin1(place.kind)}] += place.count;
+    }
+    const auto found = fileDoorScan();
+    ASSERT_FALSE(found.isEmpty()) << "no source was read from " << TestEnvironment::sourceDir().toStdString();
+    for (auto place = found.cbegin(); place != found.cend(); ++place) {
+        EXPECT_LE(place.value().size(), allowed.value(place.key()))
+            << place.key().first.toStdString() << ": " << place.key().second.toStdString()
+            << " goes around the door for files where others can write (SharedFolderFile):\n"
+            << place.value().join(u'\n').toStdString();
+    }
+    // A place that has gone through the door since leaves the list, so that no new
+    // operation takes its room unseen.
+    for (auto place = allowed.cbegin(); place != allowed.cend(); ++place) {
+        EXPECT_EQ(found.value(place.key()).size(), place.value())
+            << place.key().first.toStdString() << ": " << place.key().second.toStdString()
+            << " is listed for more operations around the door than it makes";
+    }
+}
+
+// The check sees each kind of operation however it is called, and no mere mention.
+TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
+{
+    const struct
+    {
+        const char *line;
+        QStringList kinds;
+    } cases[] = {
+        {"    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))", {"open", "truncate"}},
+        {"    const int fd = ::open(name.constData(), O_RDONLY);", {"open"}},
+        {"    int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);", {"open", "truncate"}},
+        {"    FILE *in = std::fopen(path, \"re\");", {"open"}},
+        {"    QSaveFile file(path);", {"create"}},
+        {"    auto temp = std::make_unique<QTemporaryFile>(pattern);", {"create"}},
+        {"    QFile::copy(from, to);", {"create"}},
+        {"    if (QFile original(source); !original.copy(clone))", {"create"}},
+        {"    if (file.remove())", {"remove"}},
+        {"    file->rename(to);", {"rename"}},
+        {"    QDir().mkpath(folder);", {"create"}},
+        {"    ::symlinkat(target, dir, name);", {"create"}},
+        {"    ::ftruncate(fd, 0);", {"truncate"}},
+        {"    std::rename(a, b);", {"rename"}},
+        {"    QFile::rename(a, b);", {"rename"}},
+        {"    ::renameat(dir, a, dir, b);", {"rename"}},
+        {"    ::renameat2(dir, a, dir, b, RENAME_NOREPLACE);", {"rename"}},
+        {"    QFile::remove(path);", {"remove"}},
+        {"    QDir(path).removeRecursively();", {"remove"}},
+        {"    ::unlinkat(dir, name, 0);", {"remove"}},
+        {"    ::unlink(name);", {"remove"}},
+        {"    // QFile::remove(path) in a comment", {}},
+        {"    text = QStringLiteral(\"QFile::remove(path)\");", {}},
+        {"    SharedFolderFile::remove(path);", {}},
+        {"    SharedFolderFile::rename(a, b, Replacing::OnlyIfFree);", {}},
+        {"    RegistryKey::open(root, path);", {}},
+        {"    m_list.remove(key);", {}},
+        {"    return image.copy();", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fileDoorKindsIn(QString::fromLatin1(c.line)), c.kinds) << c.line;
+}
+
+} // namespace
