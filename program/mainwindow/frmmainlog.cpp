@@ -45,7 +45,7 @@ void frmMain::ShowLog(const QString &sLogFileName)
     viewer->setWindowTitle(QStringLiteral("Logviewer - ") + ShownName::escaped(sLogFileName));
     viewer->showModal(this, false);
     if (viewer->m_ClearLog && !SharedFolderFile::empty(file))
-        MManipulateMsgBox::MessageBox(this, QStringLiteral("The log file ") + sLogFileName + QStringLiteral(" could not be cleared."),
+        MManipulateMsgBox::MessageBox(this, QStringLiteral("The log file ") + ShownName::escaped(sLogFileName) + QStringLiteral(" could not be cleared."),
                                       MsgBoxStyle::Exclamation);
     LogViewerWindow::release();
 }

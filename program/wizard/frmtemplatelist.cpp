@@ -5,6 +5,7 @@
 #include "platform/ole/olefont.h"
 #include "platform/ole/propertybag.h"
 #include "platform/profile/inifile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/shownname.h"
 #include "program/run/destinationpaths.h"
 #include "program/store/configurationpasswords.h"
@@ -211,12 +212,10 @@ void frmTemplateList::cmdDelete_Click()
                                           QStringLiteral("?\r\n(The file will be PERMANENTLY removed)"),
                                       MsgBoxStyle::YesNo | MsgBoxStyle::Question, {}, true) != MsgBoxStyle::Yes)
         return;
-    QFile file(path);
-    if (file.remove())
+    if (SharedFolderFile::remove(path))
         ConfigurationPasswords::store(path, QString());
     else
-        showFailure(QStringLiteral("The template ") + ShownName::escaped(path) + QStringLiteral(" could not be deleted (") +
-                    file.errorString() + QStringLiteral(")."));
+        showFailure(QStringLiteral("The template ") + ShownName::escaped(path) + QStringLiteral(" could not be deleted."));
     Refill();
 }
 
