@@ -9,6 +9,7 @@
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/disc/discsessionreader.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipeventpump.h"
 
 #include <QFile>
@@ -455,8 +456,8 @@ DiscWriteSettings DiscEngine::writeSettings() const
 
 bool DiscEngine::WriteDiscFromISO(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0
+    QFile file;
+    if (!SharedFolderFile::openForReading(file, fileName) || file.size() <= 0
         || file.size() % DiscIsoWriter::BlockBytes != 0 || !begin(Operation::WriteFile))
         return false;
     file.close();

@@ -1,5 +1,6 @@
 #include "platform/disc/discfilestream.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/disc/discburnapi.h"
 
 #include <QFile>
@@ -91,7 +92,7 @@ QString innerPath(IsoStream *stream)
 // Opens the file's data in the image cache; the file was counted as it was cached.
 int openCached(Watched *data, const QString &file, qint64 offset)
 {
-    data->cache = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    data->cache = RegularFile::openForReading(QFile::encodeName(file).constData());
     if (data->cache < 0 || ::lseek(data->cache, offset, SEEK_SET) != offset) {
         if (data->cache >= 0)
             ::close(data->cache);

@@ -1,5 +1,7 @@
 #include "platform/profile/sharedfolderfile.h"
 
+#include "platform/profile/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,12 +213,10 @@ bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refu
 
 bool openForReading(QFile &file, const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = RegularFile::openForReading(QFile::encodeName(path).constData());
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
@@ -531,6 +531,20 @@ void SaveFile::cancel()
     m_file.close();
     m_workingName.clear();
     m_folder.reset();
+}
+
+QString copyFile(const QString &source, const QString &target)
+{
+    QFile original;
+    if (!openForReading(original, source))
+        return QStringLiteral("%1 cannot be read").arg(source);
+    SaveFile copy(target);
+    Refusal refused;
+    if (!copy.open(refused))
+        return refused.refused() ? refusalText(QStringLiteral("The file"), target, refused) : copy.errorString();
+    if (copy.file().write(original.readAll()) < 0 || !copy.commit())
+        return !copy.inTheWay().isEmpty() ? copy.inTheWay() + QStringLiteral(" is in the way") : copy.errorString();
+    return {};
 }
 
 } // namespace SharedFolderFile

@@ -135,4 +135,8 @@ private:
     QString m_error;
 };
 
+// Copies the regular file at `source` (opened as openForReading() does) to `target`
+// through a SaveFile. Empty when done, else why not.
+QString copyFile(const QString &source, const QString &target);
+
 } // namespace SharedFolderFile

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include "platform/profile/regularfile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipaesentry.h"
 #include "platform/zip/zipcutarchive.h"
@@ -23,6 +25,7 @@
 #include <utility>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -401,7 +404,9 @@ QString ZipArchiveReader::unreadableReason(const QString &path, bool damaged)
         return errno == EACCES ? QStringLiteral("permission denied.") : QStringLiteral("the file does not exist.");
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("it is a folder, not a zip file.");
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file.");
+    const int fd = RegularFile::openForReading(native.constData());
     if (fd < 0)
         return errno == EACCES || errno == EPERM ? QStringLiteral("permission denied.")
                                                  : QStringLiteral("the file cannot be opened.");
@@ -472,8 +477,18 @@ zip_source_t *ZipArchiveReader::fileSource(zip_error_t *error) const
 {
     // One file: the archive proper starts after a front whose offsets were not
     // adjusted, and ends with its end records (padding may follow).
-    return zip_source_file_create(QFile::encodeName(m_path).constData(), m_end.shift,
-                                  zip_int64_t(m_end.archiveEnd - m_end.shift), error);
+    const int fd = RegularFile::openForReading(QFile::encodeName(m_path).constData());
+    FILE *file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        zip_error_set(error, ZIP_ER_OPEN, errno);
+        return nullptr;
+    }
+    zip_source_t *source = zip_source_filep_create(file, m_end.shift, zip_int64_t(m_end.archiveEnd - m_end.shift), error);
+    if (!source)
+        std::fclose(file);
+    return source;
 }
 
 int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDisk, EndRecords &end, QString &last)
@@ -488,8 +503,8 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             // Every file is closed again before a disk is asked for: the disk in the
             // drive must be free to leave it.
             last = path;
-            QFile file(path);
-            there = file.open(QIODevice::ReadOnly);
+            QFile file;
+            there = SharedFolderFile::openForReading(file, path);
             if (there && readEndRecords(file, end)) {
                 // End records of a later disk in a file that holds its entries itself.
                 EndRecords one;
@@ -505,8 +520,8 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
             } else {
                 const EndRecords own = end;
                 last = ZipSplitSet::lastPartBeside(path);
-                QFile lastPart(last);
-                if (!last.isEmpty() && lastPart.open(QIODevice::ReadOnly) && readEndRecords(lastPart, end))
+                QFile lastPart;
+                if (!last.isEmpty() && SharedFolderFile::openForReading(lastPart, last) && readEndRecords(lastPart, end))
                     return ZipResult::Success;
                 laterPart = !last.isEmpty();
                 startsWithEntry = ZipCutArchive::startsWithEntry(file);
@@ -592,9 +607,9 @@ zip_source_t *ZipArchiveReader::setSource(const std::function<int(ZipSplitSet &)
 
 bool ZipArchiveReader::holdsEndRecords(const QString &path)
 {
-    QFile file(path);
+    QFile file;
     EndRecords end;
-    return file.open(QIODevice::ReadOnly) && readEndRecords(file, end);
+    return SharedFolderFile::openForReading(file, path) && readEndRecords(file, end);
 }
 
 quint64 ZipArchiveReader::entryCount() const

@@ -1,5 +1,7 @@
 #include "platform/zip/zipcreateoperation.h"
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include "platform/system/freedmemory.h"
 #include "platform/system/nativename.h"
 #include "platform/zip/zipcompressor.h"
@@ -353,9 +355,9 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         ZipParallelCompressor compressor(compressionTasks(taken, true), m_settings.compressionStrength, m_threads,
                                          m_abort);
         bool ok = sink->write(prefix);
-        QFile old(archive);
+        QFile old;
         if (ok && m_hasExisting) {
-            ok = old.open(QIODevice::ReadOnly);
+            ok = SharedFolderFile::openForReading(old, archive);
             for (const ZipDirectory::Entry &entry : m_existing.entries()) {
                 if (!ok || m_abort)
                     break;

@@ -1,5 +1,7 @@
 #include "platform/zip/zipdirectory.h"
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -24,8 +26,8 @@ bool ZipDirectory::read(const QString &path)
     m_comment.clear();
     m_frontSize = 0;
     m_splitSet = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SharedFolderFile::openForReading(file, path))
         return false;
     return readRecords(file);
 }

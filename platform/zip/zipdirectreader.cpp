@@ -1,5 +1,6 @@
 #include "platform/zip/zipdirectreader.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/zip/zipbulkmemory.h"
 #include "platform/zip/zipinflater.h"
 #include "platform/zip/zipoverlap.h"
@@ -173,7 +174,7 @@ std::shared_ptr<const ZipDirectReader::Directory> ZipDirectReader::readDirectory
     if (end.disk != 0 || end.directorySize > MaxDirectory)
         return nullptr;
     auto directory = std::make_shared<Directory>();
-    directory->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    directory->fd = RegularFile::openForReading(QFile::encodeName(path).constData());
     struct stat st;
     if (directory->fd < 0 || ::fstat(directory->fd, &st) != 0 || end.directoryOffset > quint64(st.st_size)
         || end.directorySize > quint64(st.st_size) - end.directoryOffset)

@@ -1,5 +1,6 @@
 #include "platform/zip/zipformat.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipcutarchive.h"
 
@@ -682,7 +683,7 @@ QString decodeName(const QByteArray &name, quint16 flags)
 
 bool openNative(QFile &file, const QByteArray &nativePath)
 {
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = RegularFile::openForReading(nativePath.constData());
     if (fd < 0)
         return false;
     if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))

@@ -1,5 +1,7 @@
 #include "platform/zip/zipremoveoperation.h"
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipoutput.h"
 #include "platform/zip/zipresult.h"
@@ -126,8 +128,8 @@ int ZipRemoveOperation::refusal() const
 
 int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipDirectory::Entry> &kept)
 {
-    QFile old(m_settings.archivePath);
-    if (!old.open(QIODevice::ReadOnly))
+    QFile old;
+    if (!SharedFolderFile::openForReading(old, m_settings.archivePath))
         return ZipResult::ArchiveUnreadable;
     ZipFileSink sink(m_settings.archivePath, m_settings.tempFolder());
     if (!sink.open())

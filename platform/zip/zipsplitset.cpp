@@ -75,8 +75,8 @@ struct JoinedStream
                 }
                 std::unique_ptr<QFile> &file = files[piece.file];
                 if (!file) {
-                    file = std::make_unique<QFile>(piece.file);
-                    file->open(QIODevice::ReadOnly);
+                    file = std::make_unique<QFile>();
+                    SharedFolderFile::openForReading(*file, piece.file);
                 }
                 if (!file->seek(piece.offset + qint64(within)) || file->read(data + done, qint64(n)) != qint64(n)) {
                     zip_error_set(&error, ZIP_ER_READ, EIO);
@@ -490,8 +490,8 @@ int ZipSplitSet::gatherCut(const QString &path)
 int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
 {
     m_names = QStringList{path};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SharedFolderFile::openForReading(file, path))
         return ZipResult::ArchiveUnreadable;
     const quint64 fileSize = quint64(file.size());
     // By the place of their local headers.

@@ -4,6 +4,7 @@
 #include "platform/system/apppath.h"
 #include "platform/system/shownname.h"
 #include "program/store/modprofile.h"
+#include "program/store/trustedfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,8 @@ QList<ArchiveOwner> archiveOwners(const QString &openFile, const QString &openAr
     QList<ArchiveOwner> owners{{QFileInfo(openFile).completeBaseName(), openArchive, true}};
     const QDir folder(AppPath::inProgramFolder(QStringLiteral("Configurations")));
     for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.ZVB")}, QDir::Files)) {
-        if (file.absoluteFilePath() == QFileInfo(openFile).absoluteFilePath())
+        if (file.absoluteFilePath() == QFileInfo(openFile).absoluteFilePath()
+            || !TrustedFiles::trusted(file.absoluteFilePath(), QStringLiteral("The configuration")))
             continue;
         const QString name = modProfile::GetProfileString(QStringLiteral("Destination"), QStringLiteral("FileName"),
                                                           file.absoluteFilePath());

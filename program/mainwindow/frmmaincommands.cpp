@@ -12,6 +12,7 @@
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/disc/discengine.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/shownname.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modverify.h"
@@ -385,9 +386,9 @@ void frmMain::CloneConfiguration()
         return;
     }
     const QString source = modFunctions::ConfigurationPath(name);
-    if (QFile original(source); !original.copy(sClone)) {
+    if (const QString why = SharedFolderFile::copyFile(source, sClone); !why.isEmpty()) {
         MManipulateMsgBox::MessageBox(this, QStringLiteral("The configuration could not be copied to ") + ShownName::escaped(sClone) +
-                                                QStringLiteral(": ") + ShownName::escaped(original.errorString()) + u'.',
+                                                QStringLiteral(": ") + ShownName::escaped(why) + u'.',
                                       MsgBoxStyle::Exclamation);
         return;
     }

@@ -9,6 +9,7 @@
 #include "program/store/programwindows.h"
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
+#include "program/store/trustedfiles.h"
 #include "program/ui/changemarking.h"
 #include "program/ui/setnodes.h"
 
@@ -88,6 +89,10 @@ bool openInto(QWidget &form, MainWindowLink &link)
             return false;
         file = ConfigurationPath(list.topLevelItem(row - 1)->text(0));
     }
+    // Another user's file, or one in a folder where anyone may put his own in its place,
+    // is neither shown nor run.
+    if (!TrustedFiles::trusted(file, RunState::InQuickBackup ? QStringLiteral("The template") : QStringLiteral("The configuration")))
+        return false;
     if (!settleOpenConfiguration(form))
         return false;
     modProfile::ZVBFile = file;

@@ -4,6 +4,7 @@
 #include "platform/desktop/fileassociations.h"
 #include "platform/desktop/shellintegration.h"
 #include "platform/desktop/trayicon.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/apppath.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/store/mainwindowlink.h"
@@ -28,8 +29,11 @@ const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVers
 QString iconFile()
 {
     const QString path = AppPath::inProgramFolder(QStringLiteral("Pendrel.png"));
-    if (!QFileInfo::exists(path))
-        MainWindowPictures::applicationPicture(48).save(path, "PNG");
+    if (QFileInfo::exists(path))
+        return path;
+    SharedFolderFile::SaveFile icon(path);
+    if (icon.open() && MainWindowPictures::applicationPicture(48).save(&icon.file(), "PNG"))
+        icon.commit();
     return path;
 }
 

@@ -5,6 +5,7 @@
 #include "listbox/mllistbox.h"
 #include "platform/controls/folderview.h"
 #include "platform/ole/propertybag.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/apppath.h"
 #include "program/mainwindow/filedrop.h"
 #include "program/mainwindow/mainwindowpictures.h"
@@ -139,9 +140,8 @@ void frmWizard::PlaceQuickBackup(const QString &defaultFile)
     const QString target = QuickBackupPath();
     if (QFileInfo::exists(target) || !QFileInfo(defaultFile).isFile() || !QDir().mkpath(QFileInfo(target).path()))
         return;
-    QFile::copy(defaultFile, target);
-    // The copy is the user's to change, whatever the installed file's permissions.
-    QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner | QFile::ReadOwner);
+    // A new file of the user's, whatever the installed file's permissions.
+    SharedFolderFile::copyFile(defaultFile, target);
 }
 
 QFrame *frmWizard::stepFrame(short step, const QString &heading, int headingIndex, const QRect &headingPlace)

@@ -20,6 +20,7 @@
 #include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/store/trustedfiles.h"
 #include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/modhtmlhelp.h"
@@ -366,8 +367,11 @@ void frmWizard::SetDefaults()
     if (wizardType() == Quick) {
         const QString path = QuickBackupPath();
         if (QFileInfo(path).isFile()) {
-            modProfile::Initialize(this, path, true, false);
-            modCommon::SetNodes(this);
+            // Another user's file is named in the application log, and not taken.
+            if (TrustedFiles::trusted(path, QStringLiteral("The template"))) {
+                modProfile::Initialize(this, path, true, false);
+                modCommon::SetNodes(this);
+            }
         } else {
             MManipulateMsgBox::MessageBox(
                 this, ShownName::escaped(path) + QStringLiteral(" is missing or corrupt.  Restore this file or reinstall Pendrel"),

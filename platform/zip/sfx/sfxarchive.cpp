@@ -1,5 +1,6 @@
 #include "platform/zip/sfx/sfxarchive.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/zip/zipselfextractorblock.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ bool SfxArchive::read(std::uint64_t offset, void *data, std::size_t size) const
 
 bool SfxArchive::open(const std::string &path)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_fd = RegularFile::openForReading(path.c_str());
     struct stat st;
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return fail("cannot read " + path + ": " + std::strerror(errno));

@@ -20,15 +20,17 @@ struct FileDoorKind
 };
 
 const FileDoorKind FileDoorKinds[] = {
-    {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b))"},
-    {"create", R"((?:\.|->)(?:copy|link)\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
+    {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b)"},
+    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[\w"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
     {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
     {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
-    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
+    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
 };
 
-// The door itself.
-const QString FileDoor = QStringLiteral("platform/profile/sharedfolderfile.cpp");
+// The door itself: files where others can write, and the plain opening of a file the
+// user chose or the program found, which the self-extractor shares.
+const QStringList FileDoor = {QStringLiteral("platform/profile/sharedfolderfile.cpp"),
+                              QStringLiteral("platform/profile/regularfile.cpp")};
 
 // The places that go around the door: how many operations of the kind the file holds, and why.
 struct FileDoorException
@@ -41,7 +43,6 @@ struct FileDoorException
 
 const FileDoorException FileDoorExceptions[] = {
     {"program/disc/rundiscstep.cpp", "create", 1, "an empty piece for the disc writer: a QTemporaryFile, made new under an unforeseeable name"},
-    {"program/mainwindow/frmmaincommands.cpp", "create", 1, "a clone into the configurations folder, which is trusted as a whole or not used; QFile::copy never replaces a file"},
     {"program/run/backup.cpp", "create", 1, "makes a destination folder level (mkdir never follows a link at its own name)"},
     {"program/run/destinationpaths.cpp", "create", 1, "the temporary file name a clip takes: a QTemporaryFile, made new under an unforeseeable name"},
     {"program/run/modfileverify.cpp", "open", 2, "verify reads a source and its restored copy the user chose to compare"},
@@ -58,7 +59,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/viewers/frmlistentries.cpp", "create", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "remove", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/wizard/frmtipofday.cpp", "open", 1, "reads the program's own resource"},
-    {"program/wizard/frmwizard.cpp", "create", 2, "places the installed default template once, never over a file (QFile::copy)"},
+    {"program/wizard/frmwizard.cpp", "create", 1, "makes the templates folder; the default template is copied in through the door"},
     {"platform/desktop/autostartentry.cpp", "remove", 1, "the user's own XDG folders"},
     {"platform/desktop/desktopentry.cpp", "open", 1, "the user's own XDG folders"},
     {"platform/desktop/fileassociations.cpp", "open", 3, "the user's own XDG folders"},
@@ -67,8 +68,6 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/desktop/shellintegration.cpp", "create", 2, "the user's own XDG folders"},
     {"platform/desktop/shellintegration.cpp", "open", 1, "the user's own XDG folders"},
     {"platform/desktop/shellintegration.cpp", "remove", 2, "the user's own XDG folders"},
-    {"platform/disc/discenginedrive.cpp", "open", 1, "reads a boot image the user chose"},
-    {"platform/disc/discfilestream.cpp", "open", 1, "reads a file the user put on a disc"},
     {"platform/disc/discimagecache.h", "create", 1, "a QTemporaryFile, made new under an unforeseeable name"},
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads a file of a disc session"},
     {"platform/errors/errorreporter.cpp", "create", 1, "makes the program's log folder; the error log is opened through the door"},
@@ -81,22 +80,18 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
-    {"platform/zip/ziparchivereader.cpp", "open", 4, "reads an archive the user chose"},
-    {"platform/zip/zipcreateoperation.cpp", "open", 3, "reads the self-extractor module, its readme, and the archive being updated"},
-    {"platform/zip/zipdirectory.cpp", "open", 1, "reads an archive the user chose"},
-    {"platform/zip/zipdirectreader.cpp", "open", 1, "reads an archive the user chose"},
+    {"platform/zip/zipcreateoperation.cpp", "open", 2, "reads the program's own self-extractor module and its readme"},
     {"platform/zip/zipextractpath.cpp", "open", 3, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipextractpath.cpp", "create", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipextractpath.cpp", "remove", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipfolderlisting.cpp", "open", 2, "walks a source folder (O_DIRECTORY, O_NOFOLLOW below the ticked source)"},
     {"platform/zip/zipfolderwalk.cpp", "open", 4, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
     {"platform/zip/zipfolderwalk.cpp", "create", 1, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
-    {"platform/zip/zipformat.cpp", "open", 2, "reads an archive the user chose"},
+    {"platform/zip/zipformat.cpp", "open", 1, "wraps a descriptor opened through the door (RegularFile)"},
     {"platform/zip/zipoutput.cpp", "create", 1, "the sink's copy in the temporary folder: a QTemporaryFile, made new under an unforeseeable name"},
-    {"platform/zip/zipremoveoperation.cpp", "open", 1, "reads the archive being rewritten (its new file goes through the door)"},
     {"platform/zip/zipsourceread.cpp", "open", 1, "reads a source: O_NOFOLLOW|O_NONBLOCK, checked against the file found"},
-    {"platform/zip/zipsplitset.cpp", "open", 4, "reads the pieces of a split archive; a QTemporaryFile for copies"},
-    {"platform/zip/zipsplitset.cpp", "create", 1, "reads the pieces of a split archive; a QTemporaryFile for copies"},
+    {"platform/zip/zipsplitset.cpp", "open", 2, "opens the device that joins the pieces (each piece is opened through the door)"},
+    {"platform/zip/zipsplitset.cpp", "create", 1, "a copy of a piece: a QTemporaryFile, made new under an unforeseeable name"},
     {"platform/zip/zipsplitsink.cpp", "create", 3, "pieces of split and spanned archives: QTemporaryFile beside the archive, a part on a removable disk"},
     {"platform/zip/zipsplitsink.cpp", "open", 2, "pieces of split and spanned archives: QTemporaryFile beside the archive, a part on a removable disk"},
     {"platform/zip/zipsplitsink.cpp", "rename", 1, "pieces of split and spanned archives: QTemporaryFile beside the archive, a part on a removable disk"},
@@ -105,7 +100,6 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/zip/zipunzipoperation.cpp", "remove", 4, "restore: relative to a folder opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/zipunzipoperation.cpp", "rename", 2, "restore: relative to a folder opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/main.cpp", "open", 1, "the self-extractor reads its password file"},
-    {"platform/zip/sfx/sfxarchive.cpp", "open", 1, "the self-extractor reads itself"},
     {"platform/zip/sfx/sfxextraction.cpp", "open", 5, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/sfxextraction.cpp", "create", 5, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/sfxextraction.cpp", "rename", 2, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
@@ -151,7 +145,7 @@ QMap<QPair<QString, QString>, QStringList> fileDoorScan()
         while (files.hasNext()) {
             const QString path = files.next();
             const QString relative = path.mid(root.size() + 1);
-            if (relative == FileDoor)
+            if (FileDoor.contains(relative))
                 continue;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
@@ -182,12 +176,11 @@ TEST(FileDoorTest, EveryFileOperationGoesThroughTheDoorOrIsListedWithItsReason)
             << " goes around the door for files where others can write (SharedFolderFile):\n"
             << place.value().join(u'\n').toStdString();
     }
-    // A place that has gone through the door since leaves the list, so that no new
-    // operation takes its room unseen.
+    // A place listed for more than it holds would let a new one through unseen.
     for (auto place = allowed.cbegin(); place != allowed.cend(); ++place) {
         EXPECT_EQ(found.value(place.key()).size(), place.value())
             << place.key().first.toStdString() << ": " << place.key().second.toStdString()
-            << " is listed for more operations around the door than it makes";
+            << " is listed for more operations than it makes: lower its count";
     }
 }
 
@@ -203,12 +196,20 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    const int fd = ::open(name.constData(), O_RDONLY);", {"open"}},
         {"    int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);", {"open", "truncate"}},
         {"    FILE *in = std::fopen(path, \"re\");", {"open"}},
+        {"    zip_source_t *source = zip_source_file_create(path, 0, -1, &error);", {"open"}},
+        {"    zip_t *archive = zip_open(path, ZIP_RDONLY, &code);", {"open"}},
+        {"    std::ifstream in(path);", {"open"}},
+        {"    m_archive = zip_open_from_source(source, ZIP_RDONLY, &error);", {}},
+        {"    const int fd = RegularFile::openForReading(path);", {}},
         {"    QSaveFile file(path);", {"create"}},
         {"    auto temp = std::make_unique<QTemporaryFile>(pattern);", {"create"}},
         {"    QFile::copy(from, to);", {"create"}},
         {"    if (QFile original(source); !original.copy(clone))", {"create"}},
         {"    if (file.remove())", {"remove"}},
         {"    file->rename(to);", {"rename"}},
+        {"    return &(*copy = source->copy());", {}},
+        {"        MainWindowPictures::applicationPicture(48).save(path, \"PNG\");", {"create"}},
+        {"    return clone.save(target);", {}},
         {"    QDir().mkpath(folder);", {"create"}},
         {"    ::symlinkat(target, dir, name);", {"create"}},
         {"    ::ftruncate(fd, 0);", {"truncate"}},
@@ -217,6 +218,7 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    ::renameat(dir, a, dir, b);", {"rename"}},
         {"    ::renameat2(dir, a, dir, b, RENAME_NOREPLACE);", {"rename"}},
         {"    QFile::remove(path);", {"remove"}},
+        {"    if (file.remove())", {"remove"}},
         {"    QDir(path).removeRecursively();", {"remove"}},
         {"    ::unlinkat(dir, name, 0);", {"remove"}},
         {"    ::unlink(name);", {"remove"}},

@@ -712,6 +712,68 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
     EXPECT_EQ(RunFiles::read(runLog + ".moved"), QByteArray()) << "the log shown was not cleared";
 }
 
+// A file opened from outside the program (given on its command line, as a file manager
+// or a drop does) in a folder others can write: a named pipe another user put there as an
+// archive or a log is not waited on, and a link he put there as a log is not followed;
+// the program says why at once.
+TEST_F(ChildHostileTest, APipeOrLinkOpenedFromOutsideIsNeitherWaitedOnNorFollowed)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    enum Planted { Pipe, Link };
+    const struct
+    {
+        const char *what;
+        const char *name;
+        Planted planted;
+        // The start of what a window says, after the file's path.
+        const char *said;
+    } cases[] = {
+        {"a pipe opened as an archive", "Photos.zip", Pipe, ": it is not a regular file."},
+        {"a pipe opened as a log", "Data.ZVL", Pipe, " is not a regular file (a named pipe or device)"},
+        {"a link opened as a log", "Data.ZVL", Link, " is a symbolic link in a folder others can write"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProgram world;
+        ChildHand hand(world);
+        if (!hand.unusable().isEmpty())
+            GTEST_SKIP() << hand.unusable().toStdString();
+        const QString precious = world.folder("mine") + "/precious.txt";
+        const QByteArray kept = "the user's own file";
+        RunFiles::write(precious, kept);
+        world.handOver(precious);
+        const QString planted = sharedFolder("shared", 0777) + u'/' + c.name;
+        ASSERT_TRUE(asOtherUser(c.planted == Pipe ? QStringList{"mkfifo", "-m", "0666", planted}
+                                                  : QStringList{"ln", "-s", precious, planted}));
+
+        QProcess program;
+        ASSERT_TRUE(world.startAnother(program, {planted}));
+        struct Ended
+        {
+            QProcess &program;
+            ~Ended()
+            {
+                program.kill();
+                program.waitForFinished();
+            }
+        } ended{program};
+        ASSERT_TRUE(hand.reached());
+        const QString said = planted + c.said;
+        EXPECT_TRUE(ChildProgram::waitFor(
+            [&] {
+                const QJsonArray shown = hand.windows();
+                return std::any_of(shown.begin(), shown.end(), [&](const QJsonValue &window) {
+                    return window.toObject().value("text").toString().contains(said)
+                        || window.toObject().value("labels").toString().contains(said);
+                });
+            },
+            ChildProgram::GuardMilliseconds))
+            << "nothing says why: " << QJsonDocument(hand.windows()).toJson().toStdString();
+        EXPECT_EQ(RunFiles::read(precious), kept);
+    }
+}
+
 // The program's configurations folder can be written by others (mode 777, as a shared
 // program folder may be). Another user puts there a configuration of his own that falls
 // due at the start and backs up a folder only the user may read into a folder he reads,
