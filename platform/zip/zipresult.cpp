@@ -39,6 +39,29 @@ bool isError(int warning)
     }
 }
 
+int noFileRestored(int warning)
+{
+    switch (warning) {
+    case WarnWrongPassword:
+        return NoFileRestoredPassword;
+    case WarnCannotWrite:
+    case WarnCannotWriteFile:
+    case WarnReadOnlyPlace:
+    case WarnNoSpace:
+    case WarnNoPermission:
+    case WarnNameTooLong:
+        return NoFileRestoredUnwritable;
+    case WarnUnsafeName:
+    case WarnThroughLink:
+    case WarnNameWithNul:
+        return NoFileRestoredUnsafe;
+    case WarnUnsupported:
+        return NoFileRestoredUnsupported;
+    default:
+        return NoFileRestoredDamaged;
+    }
+}
+
 namespace {
 
 QString resultText(int code)
@@ -89,6 +112,16 @@ QString resultText(int code)
                               "it was not followed.");
     case NoFileRestoredPassword:
         return QStringLiteral("no file could be restored: the password is missing or wrong.");
+    case NoFileRestoredDamaged:
+        return QStringLiteral("no file could be restored: the archive or its files are damaged, cut short or missing.");
+    case NoFileRestoredUnwritable:
+        return QStringLiteral("no file could be restored: the files could not be written in the destination folder.");
+    case NoFileRestoredUnsafe:
+        return QStringLiteral("no file could be restored: the files' names lead outside the destination folder "
+                              "or through a symbolic link.");
+    case NoFileRestoredUnsupported:
+        return QStringLiteral("no file could be restored: the files use a compression or encryption method "
+                              "that is not supported.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:

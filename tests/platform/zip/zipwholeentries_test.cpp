@@ -287,6 +287,100 @@ TEST_F(ZipWholeEntriesTest, ARestoreThatAWrongPasswordKeepsFromEveryFileFailsAnd
     EXPECT_EQ(filesOf(right), filesOf(root));
 }
 
+TEST_F(ZipWholeEntriesTest, ARestoreThatWritesNoFileFailsWithItsReasonAndLeavesNoFolderOfAFailedFile)
+{
+    // Written by Python's zipfile, stored, and then damaged: `damage` names the entries
+    // whose data get one byte flipped ("*" all of them), `method` a method put in place
+    // of stored in both headers.
+    struct Case
+    {
+        const char *name;
+        const char *entries; // the names, separated by spaces; a name ending in '/' is a folder entry
+        const char *damage;
+        int method;
+        int result;
+        const char *folders; // the folders the restore leaves, separated by spaces
+    };
+    const Case cases[] = {
+        {"every file damaged", "deep/ deep/er/ deep/er/one.txt deep/two.txt", "*", 0, ZipResult::NoFileRestoredDamaged, ""},
+        {"every name leads outside", "../up.txt ../../upper.txt", "", 0, ZipResult::NoFileRestoredUnsafe, ""},
+        {"an unsupported method", "deep/er/one.txt deep/two.txt", "", 9, ZipResult::NoFileRestoredUnsupported, ""},
+        {"damaged in a partial restore", "deep/er/one.txt kept/ top.txt", "deep/er/one.txt", 0, ZipResult::CompletedWithErrors, "kept"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+        const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                           {QStringLiteral("-c"),
+                                            pythonScript(QStringLiteral(
+                                                "names = sys.argv[2].split()\n"
+                                                "damage = sys.argv[3].split()\n"
+                                                "method = int(sys.argv[4])\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                                                "    for n in names:\n"
+                                                "        z.writestr(n, b'' if n.endswith('/') else (n.encode() + b' holds this line\\n') * 40)\n"
+                                                "    infos = z.infolist()\n"
+                                                "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                                "for i in infos:\n"
+                                                "    h = i.header_offset\n"
+                                                "    start = h + 30 + struct.unpack('<H', data[h+26:h+28])[0] + struct.unpack('<H', data[h+28:h+30])[0]\n"
+                                                "    if not i.is_dir() and ('*' in damage or i.filename in damage):\n"
+                                                "        data[start + 5] ^= 0x20\n"
+                                                "    if method and not i.is_dir():\n"
+                                                "        data[h+8:h+10] = struct.pack('<H', method)\n"
+                                                "c = data.find(b'PK\\x01\\x02')\n"
+                                                "while method and c >= 0:\n"
+                                                "    if not data[c+46:c+46+struct.unpack('<H', data[c+28:c+30])[0]].endswith(b'/'):\n"
+                                                "        data[c+10:c+12] = struct.pack('<H', method)\n"
+                                                "    c = data.find(b'PK\\x01\\x02', c + 4)\n"
+                                                "open(sys.argv[1], 'wb').write(data)\n")),
+                                            archive, QString::fromLatin1(c.entries), QString::fromLatin1(c.damage),
+                                            QString::number(c.method)});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const QString out = path(QString::fromLatin1(c.name) + QStringLiteral("/out"));
+        const Outcome restore = extractOf(archive, out);
+        EXPECT_EQ(restore.result, c.result) << ZipEngine::CodeText(0, restore.result).toStdString();
+        EXPECT_TRUE(ZipEngine::CodeText(0, restore.result).startsWith(
+            c.result == ZipResult::CompletedWithErrors ? QStringLiteral("Operation completed") : QStringLiteral("no file could be restored: ")));
+        // No folder stays but a folder entry of a restore that wrote a file; the target
+        // goes too when the restore made it and nothing is left in it.
+        QStringList folders;
+        if (QFileInfo::exists(out)) {
+            QDirIterator it(out, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                folders << QDir(out).relativeFilePath(it.next());
+        }
+        EXPECT_EQ(folders, QString::fromLatin1(c.folders).split(u' ', Qt::SkipEmptyParts));
+        EXPECT_EQ(QFileInfo::exists(out), c.result == ZipResult::CompletedWithErrors);
+        EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(c.name) + QStringLiteral("/up.txt"))));
+        // Test refuses the damaged files the restore refused.
+        if (*c.damage) {
+            const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+            EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+            QStringList refused;
+            for (qsizetype i = 0; i < restore.warnings.size(); ++i)
+                if (ZipResult::isError(restore.warnings[i]))
+                    refused << restore.warnedNames[i];
+            EXPECT_EQ(test.warnedNames, refused);
+        }
+    }
+
+    // Files that cannot be written where they go: a file stands where their folder would.
+    const QString archive = path(QStringLiteral("writable.zip"));
+    ASSERT_EQ(run(TestEnvironment::python(), {QStringLiteral("-c"),
+                                              pythonScript(QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                                          "    z.writestr('deep/a.txt', 'a\\n')\n"
+                                                                          "    z.writestr('deep/b.txt', 'b\\n')\n")),
+                                              archive})
+                  .exitCode,
+              0);
+    const QString blocked = path(QStringLiteral("blocked"));
+    writeFile(blocked + QStringLiteral("/deep"), "a file, not a folder\n");
+    const Outcome restore = extractOf(archive, blocked);
+    EXPECT_EQ(restore.result, ZipResult::NoFileRestoredUnwritable);
+    EXPECT_EQ(QDir(blocked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"deep"});
+}
+
 TEST_F(ZipWholeEntriesTest, ASplitSetWhoseLastPieceIsCutOrEmptyKeepsWhatItsOtherPiecesHold)
 {
     const QString root = path(QStringLiteral("src"));
