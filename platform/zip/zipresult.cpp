@@ -33,6 +33,7 @@ bool isError(int warning)
     case WarnDiskNotInserted:
     case WarnEntryOnMissingDisk:
     case WarnEntryOnLostPiece:
+    case WarnNamelessEntry:
         return true;
     default:
         return false;
@@ -205,6 +206,8 @@ QString warningText(int code)
         return QStringLiteral("The file lies on a disk of the set that was not inserted; it was not read.");
     case WarnEntryOnLostPiece:
         return QStringLiteral("The file lies on a piece of the set that is missing, empty or cut short; it was not read.");
+    case WarnNamelessEntry:
+        return QStringLiteral("The archive is damaged: an entry has no name (its record is damaged); it was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

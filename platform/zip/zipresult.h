@@ -81,6 +81,7 @@ enum Warning : int {
     WarnDiskNotInserted = 40, // a disk of a set was asked for and not inserted
     WarnEntryOnMissingDisk = 41, // the entry lies on such a disk
     WarnEntryOnLostPiece = 42, // the entry starts on a piece of a set that is missing, empty or cut short
+    WarnNamelessEntry = 43, // a record without a name: damaged
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

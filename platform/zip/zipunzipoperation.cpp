@@ -260,8 +260,12 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         return;
     }
     if (planned.native.isEmpty()) {
-        workers.post(slot, [this, entry] {
-            warn(entry.name, entry.nativeName.contains('\0') ? ZipResult::WarnNameWithNul : ZipResult::WarnUnsafeName);
+        // A nameless entry is damaged, as the reading says (without reading any data).
+        const int warning = entry.name.isEmpty() ? reader.readEntry(planned.chosen.index, [](const char *, qint64) { return false; })
+            : entry.nativeName.contains('\0')   ? int(ZipResult::WarnNameWithNul)
+                                                : int(ZipResult::WarnUnsafeName);
+        workers.post(slot, [this, entry, warning] {
+            warn(entry.name, warning);
             countSkipped(entry);
         });
         return;
