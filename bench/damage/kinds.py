@@ -13,6 +13,11 @@ writer, ours against unzip's and 7-Zip's, as a table.
                  size of a BZip2 and an LZMA entry
   links          a link whose target holds a NUL, a file whose mode turned it into a
                  link, an empty link: the sound files are those beside them
+  inner-hidden   the backup written by zip with BZip2, to a file and to a pipe, its
+                 last 100 bytes lost and a.txt's local header (or descriptor) damaged,
+                 so that no way from the file's start leads to the inner zip
+  inner-split-cut  the backup (with a larger file first) split by zip -s 64k, its
+                 last piece's last 100 bytes lost: the inner zip's end record is there
 
 "sound" counts the files a reader wrote byte for byte as the intact archive holds them
 (for the inner zip cases: the backup's three files); "wrong" the files a reader wrote
@@ -117,6 +122,30 @@ def cases(work):
         flipped = bytearray(data)
         flipped[data.rfind(b'PK\x05\x06')] ^= 1
         found.append((writer, 'inner-flip', bytes(flipped), backup_files))
+
+    # The same backup whose way from its start to the inner zip is broken as well: BZip2
+    # entries to a file (a.txt's local header damaged) and to a pipe (a.txt's descriptor
+    # damaged); and split (zip -s 64k, with a larger file first), its last piece cut.
+    command = 'zip -q -Z bzip2 %s a.txt inner.zip z.txt'
+    sh(command % os.path.join(work, 'backup-bzip2.zip'), cwd=backup_tree)
+    damaged = bytearray(open(os.path.join(work, 'backup-bzip2.zip'), 'rb').read()[:-100])
+    damaged[18] ^= 0x40
+    found.append(('zip', 'inner-hidden', bytes(damaged), backup_files))
+    damaged = bytearray(sh((command % '-') + ' | cat', cwd=backup_tree).stdout[:-100])
+    descriptor = damaged.find(b'PK\x07\x08')
+    damaged[descriptor] ^= 1
+    damaged[descriptor + 4] ^= 1
+    found.append(('zip', 'inner-hidden', bytes(damaged), backup_files))
+    noise = random.Random(5)
+    with open(os.path.join(backup_tree, 'big.bin'), 'wb') as f:
+        f.write(bytes(noise.getrandbits(8) for _ in range(150000)))
+    inner_split = os.path.join(work, 'inner-split')
+    os.makedirs(inner_split)
+    sh(['zip', '-q', '-s', '64k', os.path.join(inner_split, 'set.zip'), 'big.bin', 'a.txt', 'inner.zip', 'z.txt'],
+       cwd=backup_tree)
+    pieces = {name: open(os.path.join(inner_split, name), 'rb').read() for name in os.listdir(inner_split)}
+    found.append(('zip', 'inner-split-cut', dict(pieces, **{'set.zip': pieces['set.zip'][:-100]}),
+                  files_of(backup_tree)))
 
     # Streamed archives.
     tree = os.path.join(work, 'stream-tree')

@@ -3,6 +3,8 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 
+#include <algorithm>
+
 namespace {
 
 // Room made at once for the chosen entries (the directory may claim more than it holds).
@@ -63,6 +65,14 @@ void ZipArchiveOperation::warn(const QString &name, int warning)
 {
     m_warnings = true;
     m_errors = m_errors || ZipResult::isError(warning);
+    if (ZipResult::isError(warning)) {
+        const auto counted = std::find_if(m_errorCounts.begin(), m_errorCounts.end(),
+                                          [warning](const auto &count) { return count.first == warning; });
+        if (counted == m_errorCounts.end())
+            m_errorCounts.emplace_back(warning, 1);
+        else
+            ++counted->second;
+    }
     if (m_perFileEvents)
         emit m_engine.Warning(name, warning);
 }
@@ -124,6 +134,13 @@ void ZipArchiveOperation::entryDone(const ZipEntryInfo &entry, int warning, quin
         return;
     ZipEvents::fileStatus(m_engine, entry.name, entry.size, entry.compressedSize, done ? entry.size : 0, true);
     ZipEvents::globalStatus(m_engine, m_counts);
+}
+
+int ZipArchiveOperation::commonestError() const
+{
+    const auto commonest = std::max_element(m_errorCounts.begin(), m_errorCounts.end(),
+                                            [](const auto &a, const auto &b) { return a.second < b.second; });
+    return commonest == m_errorCounts.end() ? 0 : commonest->first;
 }
 
 int ZipArchiveOperation::finish(int result)

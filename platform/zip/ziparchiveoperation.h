@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class ZipEngine;
 
@@ -50,6 +52,10 @@ protected:
     // Raises ProcessCompleted with the result, a success made 526 or 527 by the
     // warnings, and returns it.
     int finish(int result);
+    // Whether an error was warned of, and the one warned of most often (the first of
+    // those warned of as often).
+    bool anyError() const { return !m_errorCounts.empty(); }
+    int commonestError() const;
 
     ZipEngine &m_engine;
     const ZipSettings &m_settings;
@@ -64,4 +70,6 @@ protected:
 private:
     bool m_warnings = false;
     bool m_errors = false;
+    // Each error warned of and how often, in the order first warned of.
+    std::vector<std::pair<int, qsizetype>> m_errorCounts;
 };

@@ -319,7 +319,8 @@ int ZipArchiveReader::open(const QString &given, const QString &password, Header
         // A split set whose last piece is lost: what its other pieces hold (a part not
         // there at all lies on a disk not in the drive).
         source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(pieces); }, result);
-    } else if (const QStringList before = ZipSplitSet::piecesBeforeLast(path); !before.isEmpty() && !holdsEndRecords(path)) {
+    } else if (const QStringList before = ZipSplitSet::piecesBeforeLast(path);
+               !before.isEmpty() && !holdsEndRecords(path, true)) {
         // Its last piece there without end records (cut short or empty): read as lost,
         // with what it still holds.
         source = setSource([&](ZipSplitSet &set) { return set.gatherPieces(before); }, result);
@@ -605,11 +606,11 @@ zip_source_t *ZipArchiveReader::setSource(const std::function<int(ZipSplitSet &)
     return source;
 }
 
-bool ZipArchiveReader::holdsEndRecords(const QString &path)
+bool ZipArchiveReader::holdsEndRecords(const QString &path, bool laterPiece)
 {
     QFile file;
     EndRecords end;
-    return SharedFolderFile::openForReading(file, path) && readEndRecords(file, end);
+    return SharedFolderFile::openForReading(file, path) && readEndRecords(file, end, false, laterPiece);
 }
 
 quint64 ZipArchiveReader::entryCount() const
@@ -789,6 +790,8 @@ int ZipArchiveReader::placeWarning(quint64 index) const
 
 int ZipArchiveReader::readEntry(quint64 index, const std::function<bool(const char *, qint64)> &sink) const
 {
+    if (entryName(index).isEmpty())
+        return ZipResult::WarnNamelessEntry;
     if (!isLink(index))
         return readData(index, sink);
     qint64 length = 0;

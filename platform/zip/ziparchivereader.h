@@ -114,7 +114,8 @@ public:
     // CRC are sound (or the sink stopped). A warning that is no error
     // (WarnRecordWrong) comes with data that are whole and sound all the same.
     // A link's target is its data: one that is empty, as long as a path may be or holds a
-    // NUL is damaged (WarnDataError), for every reader alike.
+    // NUL is damaged (WarnDataError), for every reader alike; so is an entry without a
+    // name (WarnNamelessEntry), what a damaged record leaves.
     int readEntry(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
     // Why the entry is refused for where it lies, as readEntry() refuses it: its data
     // overlap an earlier entry's (a zip bomb: WarnOverlapping), or its recorded size
@@ -145,7 +146,8 @@ private:
 
     // The source of a set of pieces that `gather` gathers.
     struct zip_source *setSource(const std::function<int(ZipSplitSet &)> &gather, int &result);
-    static bool holdsEndRecords(const QString &path);
+    // `laterPiece`: the file is a later piece of a set.
+    static bool holdsEndRecords(const QString &path, bool laterPiece = false);
     // The source of one file's bytes (not a set of pieces).
     struct zip_source *fileSource(struct zip_error *error) const;
     // Opens libzip on the source, which it then owns; a result code.

@@ -1,9 +1,11 @@
 #include "platform/zip/zipcutarchive.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -197,6 +199,25 @@ bool readEntry(QIODevice &file, quint64 at, EntryRecord &entry, quint64 &end)
     return true;
 }
 
+// The local header in `header`, also where the end of the file cuts its extra field
+// (whose name is then whole): false when not even that can be read.
+bool readLocalHeaderCut(const QByteArray &header, EntryRecord &entry)
+{
+    Reader r(header);
+    if (readLocalHeader(r, entry))
+        return true;
+    Reader fixed(header);
+    fixed.skip(LocalHeaderSize - 4);
+    const qsizetype named = LocalHeaderSize + fixed.u16();
+    if (!fixed.ok() || header.size() < named)
+        return false;
+    // Without the extra field.
+    QByteArray whole = header.left(named);
+    whole[LocalHeaderSize - 2] = whole[LocalHeaderSize - 1] = '\0';
+    Reader w(whole);
+    return readLocalHeader(w, entry);
+}
+
 // Whether the data of the entry whose header `lost` (of `headerLength` bytes) starts at
 // `at` end within the file: a deflate stream that ends there, whatever follows it.
 bool dataEndWithin(QIODevice &file, const EntryRecord &lost, quint64 at, qsizetype headerLength)
@@ -234,18 +255,21 @@ bool startsWithEntry(QIODevice &file)
     return firstHeader(file) >= 0;
 }
 
-bool withinEntryData(QIODevice &file, quint64 at)
+bool entriesBeginBefore(QIODevice &file, quint64 at)
 {
     const qint64 first = firstHeader(file);
     if (first < 0 || quint64(first) >= at)
         return false;
-    EntryRecord entry;
-    quint64 end = 0;
-    for (quint64 header = quint64(first); header < at && readEntry(file, header, entry, end); header = end) {
-        if (end > at)
-            return true;
+    // An archive whose end record ends right there stands in front.
+    const qint64 window = qint64(std::min<quint64>(at, EndSize + Max16));
+    if (!file.seek(qint64(at) - window))
+        return true;
+    const QByteArray before = file.read(window);
+    for (qsizetype i = before.size() - EndSize; i >= 0; --i) {
+        if (u32At(before, i) == EndSignature && i + EndSize + qFromLittleEndian<quint16>(before.constData() + i + 20) == before.size())
+            return false;
     }
-    return false;
+    return true;
 }
 
 Found scan(QIODevice &file)
@@ -264,9 +288,8 @@ Found scan(QIODevice &file)
             continue;
         }
         const QByteArray header = localHeaderBytes(file, at);
-        Reader r(header);
         EntryRecord lost;
-        if (!readLocalHeader(r, lost) || lost.name.isEmpty())
+        if (!readLocalHeaderCut(header, lost) || lost.name.isEmpty())
             break;
         lost.localHeaderOffset = at;
         // A whole entry after it: this one's end is what cannot be found.

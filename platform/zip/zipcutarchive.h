@@ -30,9 +30,12 @@ struct Found
 // Whether the file starts as an archive does: a local header, after the mark of a set
 // that took one piece.
 bool startsWithEntry(QIODevice &file);
-// Whether the byte at `at` lies within the data of an entry placed by the local headers
-// from the start of the file (end records found there are those of a zip stored in it).
-bool withinEntryData(QIODevice &file, quint64 at);
+// Whether the archive's entries begin before `at`, where end records found further on
+// say their archive begins (after bytes put in front of it): the file starts with a
+// local header before it, and what stands before it is not a whole archive of its own
+// (two archives joined end to end). Such end records are those of a zip stored in an
+// entry, not the archive's, whatever placed that entry's data.
+bool entriesBeginBefore(QIODevice &file, quint64 at);
 // An entry whose data end is known only from a data descriptor is followed through its
 // deflate stream, or to the descriptor that gives its length; an entry whose end cannot
 // be found so is passed over to the next whole entry. The search stops at the first

@@ -555,7 +555,8 @@ bool offsetDamaged(QIODevice &file, const EndRecords &end)
 }
 
 // The end records whose classic record starts at `endOffset` of the file.
-EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, bool asOneFile, EndRecords &end)
+EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, bool asOneFile, bool laterPiece,
+                 EndRecords &end)
 {
     end = EndRecords();
     Reader r(record);
@@ -622,14 +623,17 @@ EndFit readEndAt(QIODevice &file, const QByteArray &record, qint64 endOffset, bo
     }
     if (!startsWith(file, qint64(end.directoryOffset), CentralHeaderSignature))
         return EndFit::Damaged;
-    // The end records of a zip stored in an entry of the archive (whose own end is lost)
-    // are not the archive's.
-    return end.shift != 0 && ZipCutArchive::withinEntryData(file, end.shift) ? EndFit::None : EndFit::Sound;
+    // A directory whose entries do not begin where the archive's do is a zip stored in an
+    // entry of the archive (whose own end is lost): in a later piece of a set, one that
+    // says its archive is this file alone, unless the file is that archive from its start.
+    const bool foreign = laterPiece ? end.shift != 0 || !ZipCutArchive::startsWithEntry(file)
+                                    : end.shift != 0 && ZipCutArchive::entriesBeginBefore(file, end.shift);
+    return foreign ? EndFit::None : EndFit::Sound;
 }
 
 } // namespace
 
-bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile)
+bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile, bool laterPiece)
 {
     const qint64 fileSize = file.size();
     if (fileSize < EndSize)
@@ -640,7 +644,7 @@ bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile)
     EndFit best = EndFit::None;
     for (const qsizetype at : endCandidates(tail)) {
         EndRecords found;
-        const EndFit fit = readEndAt(file, tail.mid(at), fileSize - tailSize + at, asOneFile, found);
+        const EndFit fit = readEndAt(file, tail.mid(at), fileSize - tailSize + at, asOneFile, laterPiece, found);
         if (fit == EndFit::Sound) {
             end = found;
             return true;

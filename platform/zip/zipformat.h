@@ -261,8 +261,9 @@ struct EndRecords
 // some that disagree with the central directory found before them). Of several
 // signatures, the last that leads to a central directory is taken: an earlier one may
 // be the real record when later ones lie in its comment. `asOneFile` reads them as
-// those of an archive of one file whatever disk numbers they give.
-bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile = false);
+// those of an archive of one file whatever disk numbers they give. `laterPiece`: the file
+// is a later piece of a set (pieces lie before it), whose end records say so.
+bool readEndRecords(QIODevice &file, EndRecords &end, bool asOneFile = false, bool laterPiece = false);
 
 // Whether the end records count `found` entries (the directory's records): also where
 // a classic end record counted more than it can hold, keeping the low 16 bits.

@@ -35,9 +35,33 @@ bool isError(int warning)
     case WarnDiskNotInserted:
     case WarnEntryOnMissingDisk:
     case WarnEntryOnLostPiece:
+    case WarnNamelessEntry:
         return true;
     default:
         return false;
+    }
+}
+
+int noFileRestored(int warning)
+{
+    switch (warning) {
+    case WarnWrongPassword:
+        return NoFileRestoredPassword;
+    case WarnCannotWrite:
+    case WarnCannotWriteFile:
+    case WarnReadOnlyPlace:
+    case WarnNoSpace:
+    case WarnNoPermission:
+    case WarnNameTooLong:
+        return NoFileRestoredUnwritable;
+    case WarnUnsafeName:
+    case WarnThroughLink:
+    case WarnNameWithNul:
+        return NoFileRestoredUnsafe;
+    case WarnUnsupported:
+        return NoFileRestoredUnsupported;
+    default:
+        return NoFileRestoredDamaged;
     }
 }
 
@@ -91,6 +115,16 @@ QString resultText(int code)
                               "it was not followed.");
     case NoFileRestoredPassword:
         return QStringLiteral("no file could be restored: the password is missing or wrong.");
+    case NoFileRestoredDamaged:
+        return QStringLiteral("no file could be restored: the archive or its files are damaged, cut short or missing.");
+    case NoFileRestoredUnwritable:
+        return QStringLiteral("no file could be restored: the files could not be written in the destination folder.");
+    case NoFileRestoredUnsafe:
+        return QStringLiteral("no file could be restored: the files' names lead outside the destination folder "
+                              "or through a symbolic link.");
+    case NoFileRestoredUnsupported:
+        return QStringLiteral("no file could be restored: the files use a compression or encryption method "
+                              "that is not supported.");
     case CompletedWithWarnings:
         return QStringLiteral("Operation completed with warnings.");
     case CompletedWithErrors:
@@ -180,6 +214,8 @@ QString warningText(int code)
         return QStringLiteral("The file lies on a disk of the set that was not inserted; it was not read.");
     case WarnEntryOnLostPiece:
         return QStringLiteral("The file lies on a piece of the set that is missing, empty or cut short; it was not read.");
+    case WarnNamelessEntry:
+        return QStringLiteral("The archive is damaged: an entry has no name (its record is damaged); it was not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

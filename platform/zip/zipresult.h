@@ -34,7 +34,12 @@ enum Code : int {
     ArchiveIsNotRegular = 516, // a named pipe or a device in such a folder, which is not opened
     ArchiveIsForeignFile = 517, // another user's file in such a folder, which is not opened
     ArchiveFolderIsForeignLink = 518, // a link on the archive's path below such a folder
-    NoFileRestoredPassword = 519, // a restore that wrote no file, its files refused for the password
+    // A restore that wrote no file, by what kept most of its files back (noFileRestored).
+    NoFileRestoredPassword = 519, // the password
+    NoFileRestoredDamaged = 520, // damage: the archive's, a piece's or the files' own
+    NoFileRestoredUnwritable = 521, // the files could not be written where they go
+    NoFileRestoredUnsafe = 522, // names leading outside the folder or through a link
+    NoFileRestoredUnsupported = 523, // methods that are not supported
     // Complete, with warnings; a test takes the second as a failure.
     CompletedWithWarnings = 526,
     CompletedWithErrors = 527,
@@ -80,11 +85,15 @@ enum Warning : int {
     WarnDiskNotInserted = 40, // a disk of a set was asked for and not inserted
     WarnEntryOnMissingDisk = 41, // the entry lies on such a disk
     WarnEntryOnLostPiece = 42, // the entry starts on a piece of a set that is missing, empty or cut short
+    WarnNamelessEntry = 43, // a record without a name: damaged
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file
 // already has or that is not valid), lost or damaged (result 527); the others give 526.
 bool isError(int warning);
+// The result of a restore that wrote no file, from the error that kept most of its
+// files back.
+int noFileRestored(int warning);
 
 enum SkipReason : int {
     SkipNone = 0,

@@ -151,7 +151,11 @@ int ZipUnzipOperation::run()
         return finish(opened);
     m_folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
     const QString &folder = m_folder;
-    const bool folderThere = QFileInfo::exists(folder);
+    // The extraction folder and those above it that it takes to make it, deepest first.
+    std::vector<QByteArray> targetMade;
+    for (QString missing = folder; !QFileInfo::exists(missing) && missing != QDir::rootPath();
+         missing = QFileInfo(missing).path())
+        targetMade.push_back(QFile::encodeName(missing));
     if (!QDir().mkpath(folder))
         return finish(ZipResult::CannotCreateFolder);
 
@@ -166,6 +170,7 @@ int ZipUnzipOperation::run()
     ZipEntryWorkers workers(m_pump, m_abort, m_perFileEvents && m_askBeforeEach ? 1 : m_threads);
     const quint64 bytes = m_counts.bytesTotal;
     std::vector<QByteArray> madeFolders;
+    QSet<QByteArray> restoredFolders;
     m_pump.run([&] {
         m_folders.assign(size_t(taken.size()), NoFolder);
         m_order = std::make_unique<ZipExtractOrder>(QFile::encodeName(folder).size());
@@ -188,21 +193,30 @@ int ZipUnzipOperation::run()
                 made.insert(path);
         for (const QByteArrayView path : made)
             madeFolders.push_back(path.toByteArray());
-        applyFolderMetadata(reader, taken, made);
+        restoredFolders = applyFolderMetadata(reader, taken, made);
     });
-    // A restore whose every file the password kept back failed: the folders it made for
-    // them go again (only those it made, and only while empty), deepest first.
-    if (!m_abort && m_filesRestored == 0 && m_passwordRefused > 0) {
-        std::stable_sort(madeFolders.begin(), madeFolders.end(), [](const QByteArray &a, const QByteArray &b) {
-            return a.count('/') > b.count('/');
-        });
-        for (const QByteArray &path : madeFolders)
-            ::rmdir(path.constData());
-        if (!folderThere)
-            ::rmdir(QFile::encodeName(folder).constData());
-        return finish(ZipResult::NoFileRestoredPassword);
-    }
+    // A restore that wrote no file failed, by what kept most of its files back.
+    const bool failed = !m_abort && m_filesRestored == 0 && anyError();
+    // The folders made for files that then failed go again, only while empty: all of
+    // them when no file was written, else those not restored as folder entries.
+    removeEmptyFolders(madeFolders, failed ? QSet<QByteArray>() : restoredFolders, targetMade);
+    if (failed)
+        return finish(ZipResult::noFileRestored(commonestError()));
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
+}
+
+void ZipUnzipOperation::removeEmptyFolders(std::vector<QByteArray> made, const QSet<QByteArray> &kept,
+                                           const std::vector<QByteArray> &targetMade) const
+{
+    std::stable_sort(made.begin(), made.end(), [](const QByteArray &a, const QByteArray &b) {
+        return a.count('/') > b.count('/');
+    });
+    for (const QByteArray &path : made)
+        if (!kept.contains(path))
+            ::rmdir(path.constData());
+    for (const QByteArray &path : targetMade)
+        if (::rmdir(path.constData()) != 0)
+            break;
 }
 
 ZipUnzipOperation::Planned ZipUnzipOperation::plan(const ZipArchiveReader &reader, ZipEntryWorkers &workers,
@@ -246,8 +260,12 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         return;
     }
     if (planned.native.isEmpty()) {
-        workers.post(slot, [this, entry] {
-            warn(entry.name, entry.nativeName.contains('\0') ? ZipResult::WarnNameWithNul : ZipResult::WarnUnsafeName);
+        // A nameless entry is damaged, as the reading says (without reading any data).
+        const int warning = entry.name.isEmpty() ? reader.readEntry(planned.chosen.index, [](const char *, qint64) { return false; })
+            : entry.nativeName.contains('\0')   ? int(ZipResult::WarnNameWithNul)
+                                                : int(ZipResult::WarnUnsafeName);
+        workers.post(slot, [this, entry, warning] {
+            warn(entry.name, warning);
             countSkipped(entry);
         });
         return;
@@ -298,13 +316,12 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
         m_folders[size_t(slot)] = FolderMade;
     workers.post(slot, [this, entry, warning] {
         m_filesRestored += !entry.isDirectory() && !ZipResult::isError(warning) ? 1 : 0;
-        m_passwordRefused += warning == ZipResult::WarnWrongPassword ? 1 : 0;
         entryDone(entry, warning, entry.size);
     });
 }
 
-void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
-                                            const QSet<QByteArrayView> &made) const
+QSet<QByteArray> ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
+                                                        const QSet<QByteArrayView> &made) const
 {
     struct Finished
     {
@@ -320,10 +337,13 @@ void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, cons
             folders.push_back({path, entry});
         }
     };
+    QSet<QByteArray> restored;
     for (qsizetype slot = 0; slot < taken.size(); ++slot) {
         if (m_folders[size_t(slot)] == FolderMade) {
             const ZipEntryInfo entry = reader.centralEntry(taken[slot]);
-            finish(nativeDestination(entry, m_folder), entry);
+            const QByteArray native = nativeDestination(entry, m_folder);
+            restored.insert(native.endsWith('/') ? native.chopped(1) : native);
+            finish(native, entry);
         }
     }
     // A folder made only to hold the entries taken keeps the mode the archive stored for
@@ -381,6 +401,7 @@ void ZipUnzipOperation::applyFolderMetadata(const ZipArchiveReader &reader, cons
         if (const mode_t mode = restoredMode(entry, m_creationMask); (mode & 0777) && made.contains(QByteArrayView(done.native)))
             ::fchmod(fd, mode);
     }
+    return restored;
 }
 
 bool ZipUnzipOperation::madeLink(const QByteArray &native)

@@ -73,8 +73,14 @@ private:
     // written: those of folder entries extracted, and those made on the way to other
     // entries (`made`) where the archive keeps an entry of that folder that was not
     // extracted (one the entry patterns leave out, or one a filter skipped).
-    void applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
-                             const QSet<QByteArrayView> &made) const;
+    // The folders restored from folder entries, as their paths.
+    QSet<QByteArray> applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
+                                         const QSet<QByteArrayView> &made) const;
+    // The folders this restore made (`made`) that are empty, but those `kept`, deepest
+    // first; then the extraction folder and those made above it (`targetMade`, deepest
+    // first), as long as they are empty.
+    void removeEmptyFolders(std::vector<QByteArray> made, const QSet<QByteArray> &kept,
+                            const std::vector<QByteArray> &targetMade) const;
 
     // What a slot is, as far as the folders' metadata go (each slot writes its own).
     enum FolderState : char { NoFolder, FolderEntry, FolderMade };
@@ -95,7 +101,6 @@ private:
     const int m_threads;
     const int m_creationMask; // the process's umask, -1 when unknown
     QString m_folder; // the extraction folder, absolute and clean
-    // Files (not folders) restored, and entries refused for the password.
+    // Files (not folders) restored.
     qsizetype m_filesRestored = 0;
-    qsizetype m_passwordRefused = 0;
 };

@@ -162,16 +162,16 @@ TEST(ZipCraftedTest, LyingArchivesAreRefusedInBoundedTimeAndMemory)
          ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors, "a.txt"},
         {"entry claiming 2^63 bytes",
          craft({"huge.bin", text, 0, textCrc, quint64(1) << 63, true}),
-         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors},
+         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::NoFileRestoredDamaged},
         {"name of the longest length the format holds",
          craft({QByteArray(65535, 'n'), text, 0, textCrc, quint64(text.size())}),
-         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithErrors},
+         ZipResult::Success, ZipResult::Success, ZipResult::NoFileRestoredUnwritable},
         {"name of 32767 nested folders",
          craft({QByteArray("d/").repeated(32767) + 'x', text, 0, textCrc, quint64(text.size())}),
-         ZipResult::Success, ZipResult::Success, ZipResult::CompletedWithErrors},
+         ZipResult::Success, ZipResult::Success, ZipResult::NoFileRestoredUnwritable},
         {"deflate stream that never ends",
          craft({"zeros.bin", endless, 8, 0, 1000}),
-         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::CompletedWithErrors},
+         ZipResult::Success, ZipResult::CompletedWithErrors, ZipResult::NoFileRestoredDamaged},
     };
     const long startKilobytes = peakKilobytes();
     for (const auto &c : cases) {
@@ -383,7 +383,8 @@ TEST(ZipCraftedTest, TestComparesEachLocalHeaderWithTheDirectory)
         warned.clear();
         const QString restored = dir.filePath(QStringLiteral("out/a.txt"));
         QFile::remove(restored);
-        EXPECT_EQ(engine.StartUnzip(), c.test);
+        // Its one file refused, the restore wrote none: it failed.
+        EXPECT_EQ(engine.StartUnzip(), c.test == ZipResult::CompletedWithErrors ? int(ZipResult::NoFileRestoredDamaged) : c.test);
         EXPECT_EQ(warned, named);
         EXPECT_EQ(QFileInfo::exists(restored) ? readFile(restored) : QByteArray(),
                   c.test == ZipResult::CompletedWithErrors ? QByteArray() : text);

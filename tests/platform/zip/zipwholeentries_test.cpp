@@ -108,6 +108,77 @@ TEST_F(ZipWholeEntriesTest, AStoredZipInsideABackupIsNeverTakenForTheBackup)
     }
 }
 
+TEST_F(ZipWholeEntriesTest, AZipInsideABackupIsNotTakenForItWhereverTheBackupsEntriesBegin)
+{
+    // Info-ZIP's backups of a.txt, inner.zip (stored, 36 entries) and z.txt whose end is
+    // lost, with the way from the start of the file to the inner zip broken too, so that
+    // nothing tells that its end records lie within an entry's data: BZip2 entries, to a
+    // file and to a pipe; and a split set whose last piece lost its end.
+    const QString root = path(QStringLiteral("src"));
+    writeFile(root + QStringLiteral("/a.txt"), sampleText(40, 1));
+    writeFile(root + QStringLiteral("/z.txt"), sampleText(40, 2));
+    writeFile(root + QStringLiteral("/big.bin"), noise(150000, 3));
+    const QString innerRoot = path(QStringLiteral("inner"));
+    for (int i = 0; i < 36; ++i)
+        writeFile(innerRoot + QStringLiteral("/in%1.txt").arg(i, 2, 10, QLatin1Char('0')), sampleText(20, i + 10));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), root + QStringLiteral("/inner.zip"), QStringLiteral(".")}, innerRoot).exitCode, 0);
+    const QMap<QString, QByteArray> tree = filesOf(root);
+    const QString zipCommand = QStringLiteral("zip -q -Z bzip2 %1 a.txt inner.zip z.txt");
+    ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), zipCommand.arg(path(QStringLiteral("file.zip")))}, root).exitCode, 0);
+    ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), zipCommand.arg(QStringLiteral("-")) + QStringLiteral(" | cat > ") + path(QStringLiteral("pipe.zip"))}, root).exitCode, 0);
+    const QString set = path(QStringLiteral("set"));
+    ASSERT_TRUE(QDir().mkpath(set));
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("64k"), set + QStringLiteral("/set.zip"),
+                                          QStringLiteral("big.bin"), QStringLiteral("a.txt"), QStringLiteral("inner.zip"), QStringLiteral("z.txt")},
+                  root).exitCode,
+              0);
+    ASSERT_TRUE(QFileInfo::exists(set + QStringLiteral("/set.z02")));
+
+    QByteArray file = readFile(path(QStringLiteral("file.zip"))).chopped(100);
+    file[18] = char(file[18] ^ 0x40); // a.txt's compressed size in its local header
+    QByteArray pipe = readFile(path(QStringLiteral("pipe.zip"))).chopped(100);
+    const qsizetype descriptor = pipe.indexOf("PK\x07\x08");
+    ASSERT_GT(descriptor, 0);
+    pipe[descriptor] = char(pipe[descriptor] ^ 0x01); // a.txt's descriptor
+    pipe[descriptor + 4] = char(pipe[descriptor + 4] ^ 0x01);
+    writeFile(path(QStringLiteral("file-damaged.zip")), file);
+    writeFile(path(QStringLiteral("pipe-damaged.zip")), pipe);
+    writeFile(set + QStringLiteral("/set.zip"), readFile(set + QStringLiteral("/set.zip")).chopped(100));
+    // Two archives joined end to end stay the later one, as unzip reads them.
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), path(QStringLiteral("front.zip")), QStringLiteral("a.txt")}, root).exitCode, 0);
+    ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), path(QStringLiteral("back.zip")), QStringLiteral("inner.zip"), QStringLiteral("z.txt")}, root).exitCode, 0);
+    writeFile(path(QStringLiteral("joined.zip")), readFile(path(QStringLiteral("front.zip"))) + readFile(path(QStringLiteral("back.zip"))));
+
+    const struct
+    {
+        const char *name;
+        QString archive;
+        QStringList restored; // at least these come back
+        bool damaged;
+    } cases[] = {
+        {"BZip2 to a file", path(QStringLiteral("file-damaged.zip")), {}, true},
+        {"BZip2 to a pipe", path(QStringLiteral("pipe-damaged.zip")), {"inner.zip", "z.txt"}, true},
+        {"split set", set + QStringLiteral("/set.zip"), {"a.txt", "big.bin", "inner.zip", "z.txt"}, true},
+        {"two archives joined", path(QStringLiteral("joined.zip")), {"inner.zip", "z.txt"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString::fromLatin1(c.name));
+        const Outcome restore = extractOf(c.archive, out);
+        const QMap<QString, QByteArray> restored = restoredFiles(out);
+        for (const QString &name : c.restored)
+            EXPECT_TRUE(restored.contains(name)) << name.toStdString();
+        // Never an entry of the inner zip, and only the backup's own bytes.
+        for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+            EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
+        EXPECT_EQ(ZipResult::isError(restore.warnings.value(0)), c.damaged);
+        const Outcome list = operate(c.archive, [](ZipEngine &e) { return e.ListArchive(); });
+        EXPECT_TRUE(list.listed.filter(QStringLiteral("in0")).isEmpty()) << list.listed.join(u' ').toStdString();
+        const Outcome test = operate(c.archive, [](ZipEngine &e) { return e.StartTest(); });
+        EXPECT_EQ(test.result, c.damaged ? int(ZipResult::CompletedWithErrors) : int(ZipResult::Success));
+    }
+}
+
 TEST_F(ZipWholeEntriesTest, AStreamedArchiveCutWithinAnEntrysEndKeepsEveryEntryWhoseDataAreWhole)
 {
     const QString root = path(QStringLiteral("src"));
@@ -172,6 +243,65 @@ TEST_F(ZipWholeEntriesTest, AStreamedArchiveCutWithinAnEntrysEndKeepsEveryEntryW
             }
         }
     }
+}
+
+TEST_F(ZipWholeEntriesTest, DamageIsNamedForWhatItIs)
+{
+    // Info-ZIP to a pipe, cut within the extra field of its second entry's local header:
+    // that entry is named as cut short.
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 1; i <= 3; ++i)
+        writeFile(root + QStringLiteral("/r%1.txt").arg(i), sampleText(60, i));
+    const QString streamed = path(QStringLiteral("streamed.zip"));
+    ASSERT_EQ(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zip -q - r1.txt r2.txt r3.txt | cat > ") + streamed}, root).exitCode, 0);
+    const QByteArray bytes = readFile(streamed);
+    const qsizetype second = bytes.indexOf("PK\x03\x04", 4);
+    ASSERT_GT(second, 0);
+    const int nameLength = quint8(bytes[second + 26]) | quint8(bytes[second + 27]) << 8;
+    const int extraLength = quint8(bytes[second + 28]) | quint8(bytes[second + 29]) << 8;
+    ASSERT_GT(extraLength, 4);
+    for (const int kept : {1, extraLength / 2, extraLength - 1}) {
+        SCOPED_TRACE(kept);
+        const QString cut = path(QStringLiteral("cut%1.zip").arg(kept));
+        writeFile(cut, bytes.left(second + 30 + nameLength + kept));
+        const Outcome restore = extractOf(cut, path(QStringLiteral("cut%1").arg(kept)));
+        EXPECT_EQ(restoredFiles(path(QStringLiteral("cut%1").arg(kept))).keys(), QStringList{"r1.txt"});
+        const qsizetype named = restore.warnedNames.indexOf(QStringLiteral("r2.txt"));
+        ASSERT_GE(named, 0) << restore.warnedNames.join(u' ').toStdString();
+        EXPECT_EQ(restore.warnings[named], ZipResult::WarnEntryCutShort);
+    }
+
+    // Python's archive with a zeroed stretch of 512 bytes: where that leaves an entry
+    // without a name, Test and Restore call it damaged, never a name leading outside.
+    const QString archive = path(QStringLiteral("many.zip"));
+    ASSERT_EQ(run(TestEnvironment::python(), {QStringLiteral("-c"),
+                                              pythonScript(QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                                          "    for i in range(40):\n"
+                                                                          "        z.writestr('dir/file%02d.txt' % i, ('line %d\\n' % i) * (30 + i))\n")),
+                                              archive})
+                  .exitCode,
+              0);
+    const QByteArray whole = readFile(archive);
+    int nameless = 0;
+    for (qsizetype at = 0; at < whole.size(); at += 64) {
+        QByteArray zeroed = whole;
+        zeroed.replace(at, std::min<qsizetype>(512, whole.size() - at), QByteArray(std::min<qsizetype>(512, whole.size() - at), '\0'));
+        const QString damaged = path(QStringLiteral("zeroed.zip"));
+        writeFile(damaged, zeroed);
+        const Outcome list = operate(damaged, [](ZipEngine &e) { return e.ListArchive(); });
+        if (!list.listed.contains(QString()))
+            continue;
+        SCOPED_TRACE(at);
+        ++nameless;
+        const QString out = path(QStringLiteral("zeroed%1").arg(at));
+        const Outcome restore = extractOf(damaged, out);
+        const Outcome test = operate(damaged, [](ZipEngine &e) { return e.StartTest(); });
+        for (const Outcome &outcome : {restore, test}) {
+            EXPECT_TRUE(outcome.warnings.contains(ZipResult::WarnNamelessEntry));
+            EXPECT_FALSE(outcome.warnings.contains(ZipResult::WarnUnsafeName));
+        }
+    }
+    EXPECT_GT(nameless, 0) << "no stretch left a nameless entry";
 }
 
 TEST_F(ZipWholeEntriesTest, BZip2AndLzmaEntriesWithADamagedRecordAreReadByTheirLocalHeaders)
@@ -285,6 +415,100 @@ TEST_F(ZipWholeEntriesTest, ARestoreThatAWrongPasswordKeepsFromEveryFileFailsAnd
     const QString right = path(QStringLiteral("right"));
     EXPECT_EQ(extractOf(archive, right, QStringLiteral("right")).result, ZipResult::Success);
     EXPECT_EQ(filesOf(right), filesOf(root));
+}
+
+TEST_F(ZipWholeEntriesTest, ARestoreThatWritesNoFileFailsWithItsReasonAndLeavesNoFolderOfAFailedFile)
+{
+    // Written by Python's zipfile, stored, and then damaged: `damage` names the entries
+    // whose data get one byte flipped ("*" all of them), `method` a method put in place
+    // of stored in both headers.
+    struct Case
+    {
+        const char *name;
+        const char *entries; // the names, separated by spaces; a name ending in '/' is a folder entry
+        const char *damage;
+        int method;
+        int result;
+        const char *folders; // the folders the restore leaves, separated by spaces
+    };
+    const Case cases[] = {
+        {"every file damaged", "deep/ deep/er/ deep/er/one.txt deep/two.txt", "*", 0, ZipResult::NoFileRestoredDamaged, ""},
+        {"every name leads outside", "../up.txt ../../upper.txt", "", 0, ZipResult::NoFileRestoredUnsafe, ""},
+        {"an unsupported method", "deep/er/one.txt deep/two.txt", "", 9, ZipResult::NoFileRestoredUnsupported, ""},
+        {"damaged in a partial restore", "deep/er/one.txt kept/ top.txt", "deep/er/one.txt", 0, ZipResult::CompletedWithErrors, "kept"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+        const ZipTestTools::Run made = run(TestEnvironment::python(),
+                                           {QStringLiteral("-c"),
+                                            pythonScript(QStringLiteral(
+                                                "names = sys.argv[2].split()\n"
+                                                "damage = sys.argv[3].split()\n"
+                                                "method = int(sys.argv[4])\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                                                "    for n in names:\n"
+                                                "        z.writestr(n, b'' if n.endswith('/') else (n.encode() + b' holds this line\\n') * 40)\n"
+                                                "    infos = z.infolist()\n"
+                                                "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                                "for i in infos:\n"
+                                                "    h = i.header_offset\n"
+                                                "    start = h + 30 + struct.unpack('<H', data[h+26:h+28])[0] + struct.unpack('<H', data[h+28:h+30])[0]\n"
+                                                "    if not i.is_dir() and ('*' in damage or i.filename in damage):\n"
+                                                "        data[start + 5] ^= 0x20\n"
+                                                "    if method and not i.is_dir():\n"
+                                                "        data[h+8:h+10] = struct.pack('<H', method)\n"
+                                                "c = data.find(b'PK\\x01\\x02')\n"
+                                                "while method and c >= 0:\n"
+                                                "    if not data[c+46:c+46+struct.unpack('<H', data[c+28:c+30])[0]].endswith(b'/'):\n"
+                                                "        data[c+10:c+12] = struct.pack('<H', method)\n"
+                                                "    c = data.find(b'PK\\x01\\x02', c + 4)\n"
+                                                "open(sys.argv[1], 'wb').write(data)\n")),
+                                            archive, QString::fromLatin1(c.entries), QString::fromLatin1(c.damage),
+                                            QString::number(c.method)});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        const QString out = path(QString::fromLatin1(c.name) + QStringLiteral("/out"));
+        const Outcome restore = extractOf(archive, out);
+        EXPECT_EQ(restore.result, c.result) << ZipEngine::CodeText(0, restore.result).toStdString();
+        EXPECT_TRUE(ZipEngine::CodeText(0, restore.result).startsWith(
+            c.result == ZipResult::CompletedWithErrors ? QStringLiteral("Operation completed") : QStringLiteral("no file could be restored: ")));
+        // No folder stays but a folder entry of a restore that wrote a file; the target
+        // goes too when the restore made it and nothing is left in it.
+        QStringList folders;
+        if (QFileInfo::exists(out)) {
+            QDirIterator it(out, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                folders << QDir(out).relativeFilePath(it.next());
+        }
+        EXPECT_EQ(folders, QString::fromLatin1(c.folders).split(u' ', Qt::SkipEmptyParts));
+        EXPECT_EQ(QFileInfo::exists(out), c.result == ZipResult::CompletedWithErrors);
+        EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(c.name) + QStringLiteral("/up.txt"))));
+        // Test refuses the damaged files the restore refused.
+        if (*c.damage) {
+            const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+            EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+            QStringList refused;
+            for (qsizetype i = 0; i < restore.warnings.size(); ++i)
+                if (ZipResult::isError(restore.warnings[i]))
+                    refused << restore.warnedNames[i];
+            EXPECT_EQ(test.warnedNames, refused);
+        }
+    }
+
+    // Files that cannot be written where they go: a file stands where their folder would.
+    const QString archive = path(QStringLiteral("writable.zip"));
+    ASSERT_EQ(run(TestEnvironment::python(), {QStringLiteral("-c"),
+                                              pythonScript(QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                                          "    z.writestr('deep/a.txt', 'a\\n')\n"
+                                                                          "    z.writestr('deep/b.txt', 'b\\n')\n")),
+                                              archive})
+                  .exitCode,
+              0);
+    const QString blocked = path(QStringLiteral("blocked"));
+    writeFile(blocked + QStringLiteral("/deep"), "a file, not a folder\n");
+    const Outcome restore = extractOf(archive, blocked);
+    EXPECT_EQ(restore.result, ZipResult::NoFileRestoredUnwritable);
+    EXPECT_EQ(QDir(blocked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"deep"});
 }
 
 TEST_F(ZipWholeEntriesTest, ASplitSetWhoseLastPieceIsCutOrEmptyKeepsWhatItsOtherPiecesHold)

@@ -352,7 +352,10 @@ TEST_F(UnwritablePlacesInside, DISABLED_EveryFileNotWrittenIsNamedAndTheReasonSa
             EXPECT_NE(warnings.join('\n').contains(name), written) << name.toStdString();
         }
         EXPECT_GE(notWritten, 2);
-        EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+        // A restore that wrote no file failed, and says why.
+        EXPECT_EQ(results.last(), notWritten == 12
+                                      ? "Unzipping failed: " + ZipEngine::CodeText(0, ZipResult::NoFileRestoredUnwritable)
+                                      : "Unzipping completed: " + ZipEngine::CodeText(0, 527));
     }
 }
 
