@@ -54,7 +54,7 @@ function(pendrel_add_test)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${name} PRIVATE ${PENDREL_TEST_OPTIMISE})
   target_precompile_headers(${name} REUSE_FROM pendrel_test_pch)
-  target_link_libraries(${name} PRIVATE pendrel_testmain ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE pendrel_testmain pendrel_test_inprocess_clock ${ARG_LIBS})
   add_dependencies(pendrel_tests ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

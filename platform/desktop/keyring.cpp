@@ -101,30 +101,3 @@ bool SystemKeyring::remove(const QString &key)
     const QKeychain::Error error = run(job);
     return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
 }
-
-Keyring::Result MemoryKeyring::read(const QString &key, QString &secret)
-{
-    if (readFails)
-        return Result::Failed;
-    const auto found = entries.constFind(key);
-    if (found == entries.cend())
-        return Result::NotFound;
-    secret = *found;
-    return Result::Found;
-}
-
-bool MemoryKeyring::write(const QString &key, const QString &secret)
-{
-    if (writeFails)
-        return false;
-    entries.insert(key, secret);
-    return true;
-}
-
-bool MemoryKeyring::remove(const QString &key)
-{
-    if (writeFails)
-        return false;
-    entries.remove(key);
-    return true;
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 
 // Secrets kept in the user's keyring (the desktop's secret service) under a key.
@@ -40,17 +39,4 @@ public:
 
 private:
     QString m_service;
-};
-
-// A keyring held in memory, for tests; reads and writes can be made to fail.
-class MemoryKeyring : public Keyring
-{
-public:
-    Result read(const QString &key, QString &secret) override;
-    bool write(const QString &key, const QString &secret) override;
-    bool remove(const QString &key) override;
-
-    QMap<QString, QString> entries;
-    bool readFails = false;
-    bool writeFails = false;
 };

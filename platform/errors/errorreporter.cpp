@@ -1,11 +1,11 @@
 #include "platform/errors/errorreporter.h"
 
+#include "platform/clock/clock.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/componenterror.h"
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/apppath.h"
-#include "platform/system/clock.h"
 
 #include <QDir>
 #include <QFile>

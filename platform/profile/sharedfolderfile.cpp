@@ -27,6 +27,10 @@ bool sharedFolderWritableByOthers(const struct stat &folder)
     return otherOwner || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+} // namespace
+
+namespace SharedFolderFile {
+
 // Whose files a folder may hold for the program to take: its user's own, and where only
 // the folder's owner may write it, that owner's.
 struct SharedFolderOwners
@@ -49,9 +53,6 @@ struct SharedFolderOwners
     bool takes(uid_t file) const { return file == ::geteuid() || (ownerAlone && file == owner); }
 };
 
-} // namespace
-
-namespace SharedFolderFile {
 
 // The folder that holds a file, opened one folder at a time from the root: a link whose
 // folder others can write is never followed (another user may have put it there, or

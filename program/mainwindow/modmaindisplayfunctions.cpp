@@ -2,10 +2,10 @@
 
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/modsummary.h"
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/controls/folderview.h"
 #include "platform/desktop/trayicon.h"
-#include "platform/system/clock.h"
 #include "program/run/destinationpaths.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/generaloptions.h"

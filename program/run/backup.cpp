@@ -1,7 +1,7 @@
 #include "program/run/backup.h"
 
+#include "platform/clock/clock.h"
 #include "platform/dialogs/msgboxstyle.h"
-#include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"

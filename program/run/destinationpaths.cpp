@@ -1,8 +1,8 @@
 #include "program/run/destinationpaths.h"
 
+#include "platform/clock/clock.h"
 #include "platform/ole/componenterror.h"
 #include "platform/profile/inifile.h"
-#include "platform/system/clock.h"
 #include "program/store/namedcontrols.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "program/run/pendingarchive.h"
 
+#include "platform/clock/clock.h"
 #include "platform/profile/filedigest.h"
 #include "platform/profile/inifile.h"
 #include "platform/profile/sharedfolderfile.h"
-#include "platform/system/clock.h"
 #include "platform/system/filelock.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"

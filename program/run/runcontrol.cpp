@@ -2,12 +2,12 @@
 // engine's progress and per-file events.
 #include "program/mainwindow/frmmain.h"
 
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/shownname.h"
-#include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipsplitsink.h"

@@ -3,9 +3,9 @@
 // disks of a spanned archive.
 #include "program/mainwindow/frmmain.h"
 
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/msgboxstyle.h"
-#include "platform/system/clock.h"
 #include "platform/system/driveinfo.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"

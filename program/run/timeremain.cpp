@@ -1,6 +1,6 @@
 #include "program/run/timeremain.h"
 
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "program/schedule/clsscheduleinfo.h"
 
+#include "platform/clock/clock.h"
 #include "platform/profile/inifile.h"
-#include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "program/schedule/datetext.h"
 

@@ -1,8 +1,8 @@
 #include "program/schedule/configurationlist.h"
 
+#include "platform/clock/clock.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
-#include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
 #include "program/schedule/datetext.h"

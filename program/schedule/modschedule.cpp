@@ -1,8 +1,8 @@
 #include "program/schedule/modschedule.h"
 
+#include "platform/clock/clock.h"
 #include "platform/ole/variantconvert.h"
 #include "platform/profile/inifile.h"
-#include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "program/run/destinationpaths.h"
 #include "program/schedule/datetext.h"

@@ -1,6 +1,6 @@
 #include "program/schedule/schedulertick.h"
 
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/schedule/configurationlist.h"
 #include "program/store/modprofile.h"

@@ -1,7 +1,7 @@
 #include "program/settings/filteroptions.h"
 
+#include "platform/clock/clock.h"
 #include "platform/ole/variantconvert.h"
-#include "platform/system/clock.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "program/settings/pageicons.h"

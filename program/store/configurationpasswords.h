@@ -10,7 +10,7 @@ namespace ConfigurationPasswords {
 
 // The keyring in use: the session's keyring unless another was installed.
 Keyring &keyring();
-// Installs another keyring (tests install a MemoryKeyring); null restores the session's.
+// Installs another keyring; null restores the session's.
 void setKeyring(std::unique_ptr<Keyring> replacement);
 
 // The key of a file's entry: its absolute, cleaned path.

@@ -1,6 +1,6 @@
 #include "program/store/singleinstance.h"
 
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/system/filelock.h"
 #include "platform/system/instancechannel.h"
 #include "platform/system/nativename.h"

@@ -4,7 +4,6 @@
 #include "program/ui/imagelist.h"
 #include "program/ui/listrows.h"
 #include "program/ui/listviewheader.h"
-#include "program/ui/owndirection.h"
 #include "program/ui/wholetextdelegate.h"
 
 #include <QSignalBlocker>
@@ -44,13 +43,10 @@ public:
         if (value.typeId() != QMetaType::QString)
             return WholeTextDelegate::displayText(value, locale);
         const QString text = value.toString();
-        const QString shown = m_list->showsLineBreaks()
-                                  ? WholeTextDelegate::displayText(
-                                        ShownName::escapedLines(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), locale)
-                                  : WholeTextDelegate::displayText(ShownName::escaped(text), locale);
-        // A mirrored list draws a text in its own direction (a path left to right, its
-        // leading "/" first).
-        return m_list->isRightToLeft() ? OwnDirection::embedded(shown) : shown;
+        return m_list->showsLineBreaks()
+                   ? WholeTextDelegate::displayText(
+                         ShownName::escapedLines(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), locale)
+                   : WholeTextDelegate::displayText(ShownName::escaped(text), locale);
     }
 
 private:

@@ -1,11 +1,21 @@
 #include "program/ui/wholetextdelegate.h"
 
 #include "platform/controls/plaintip.h"
+#include "program/ui/owndirection.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QStyle>
 #include <QToolTip>
+
+QString WholeTextDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    const QString shown = QStyledItemDelegate::displayText(value, locale);
+    // A mirrored list draws a text in its own direction: a path left to right with its
+    // leading "/" first, a date with its day first.
+    const auto *view = qobject_cast<const QWidget *>(parent());
+    return value.typeId() == QMetaType::QString && view && view->isRightToLeft() ? OwnDirection::embedded(shown) : shown;
+}
 
 bool WholeTextDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                   const QModelIndex &index)

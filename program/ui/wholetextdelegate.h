@@ -3,13 +3,16 @@
 #include <QStyledItemDelegate>
 
 // The delegate of the program's lists: a cell too narrow for its text shows it shortened
-// with an ellipsis (as Qt draws it) and the whole text in the cell's tool tip.
+// with an ellipsis (as Qt draws it) and the whole text in the cell's tool tip. In a
+// mirrored list (its parent view right to left) each text keeps its own direction.
 class WholeTextDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;

@@ -3,10 +3,10 @@
 #include "program/wizard/frmwizard.h"
 
 #include "listbox/mllistbox.h"
+#include "platform/clock/clock.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/fontmapper.h"
 #include "platform/system/apppath.h"
-#include "platform/system/clock.h"
 #include "platform/system/shownname.h"
 #include "program/mainwindow/modsummary.h"
 #include "program/run/modverify.h"

@@ -1,5 +1,5 @@
+#include "platform/clock/clock.h"
 #include "platform/system/apppath.h"
-#include "platform/system/clock.h"
 #include "platform/system/driveinfo.h"
 #include "platform/system/fileattributes.h"
 #include "platform/system/localtimezone.h"
@@ -37,15 +37,6 @@ TEST(AppPath, ProgramFolderFollowsPendrelHome)
     // The test binary's folder is writable, as in the build tree.
     EXPECT_EQ(AppPath::programFolder(), AppPath::resourceFolder());
     qputenv("PENDREL_HOME", saved);
-}
-
-TEST(Clock, FixedAndRestored)
-{
-    const QDateTime instant(QDate(2026, 2, 28), QTime(23, 59, 30));
-    Clock::setFixed(instant);
-    EXPECT_EQ(Clock::now(), instant);
-    Clock::setSource({});
-    EXPECT_LE(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())), 2);
 }
 
 TEST(LocalTimeZone, SystemZoneReadOnceAndAChosenZoneKept)

@@ -1,9 +1,9 @@
+#include "platform/clock/clock.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/disc/discburndrive.h"
 #include "platform/disc/discdrive.h"
 #include "platform/disc/discengine.h"
 #include "platform/system/apppath.h"
-#include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
 #include "program/disc/cdrwoptions.h"
 #include "program/settings/filteroptions.h"
@@ -22,6 +22,7 @@
 #include "program/disc/rundiscstep.h"
 #include "program/mainwindow/frmmain.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testclock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,7 +95,7 @@ protected:
         QDir().mkpath(temp);
         config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
         write(config, "[Backup]\r\nStatus=OK\r\n");
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
         write(source + "/a.bin", noise(150000));
         write(source + "/b.txt", "beta\n");
         disc = m_dir.filePath("disc.iso");
@@ -115,7 +116,7 @@ protected:
         RunState::InScheduled = false;
         DialogRunner::setHandler({});
         DiscDevices::setPseudoDrives({});
-        Clock::setSource({});
+        TestClock::setSource({});
         modProfile::ZVBFile.clear();
     }
 
@@ -792,7 +793,7 @@ TEST_F(DiscRunTest, ResultsCountFilesAndTheDurationRunsToTheRunsEnd)
     ASSERT_TRUE(filter);
     filter->ExcludedAttributes()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     QDateTime now(QDate(2026, 3, 7), QTime(22, 0, 5));
-    Clock::setSource([&now] { return now; });
+    TestClock::setSource([&now] { return now; });
     QObject::connect(cd->m_CDWriterXP, &DiscEngine::PreparingToWrite, run.window,
                      [&now] { now = now.addSecs(65); });
     StatisticsViewer::printed().clear();

@@ -16,6 +16,7 @@
 #include "program/wizard/frmappoptions.h"
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/program/mainwindow/configurationfiles.h"
+#include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "listbox/mllistbox.h"
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/ole/fontmapper.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
-#include "platform/system/clock.h"
 #include "platform/ole/olecolor.h"
 #include "platform/ole/olefont.h"
 #include "platform/system/regionalformat.h"
@@ -26,7 +26,9 @@
 #include "program/viewers/frmresults.h"
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/listrows.h"
+#include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/drawntext.h"
 
@@ -453,6 +455,64 @@ TEST_F(SummaryTest, AMirroredSummaryKeepsEachLinesOwnOrder)
     EXPECT_EQ(window->SSTab1->currentIndex(), frmMain::TabTo);
 }
 
+namespace {
+
+// The text of a summary row as the list draws it: the row's picture (at its left in
+// either direction) left out.
+QImage summaryRowText(MLListBox &summary, int row)
+{
+    auto *list = summary.findChild<QListWidget *>();
+    const QRect place = list->visualItemRect(list->item(row)).translated(list->viewport()->mapTo(&summary, QPoint()));
+    const QImage drawn = summary.grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = drawn.pixel(drawn.width() - 1, 0);
+    const auto inkIn = [&](int x) {
+        for (int y = 0; y < drawn.height(); ++y)
+            if (drawn.pixel(x, y) != background)
+                return true;
+        return false;
+    };
+    int x = 0;
+    while (x < drawn.width() && !inkIn(x))
+        ++x;
+    while (x < drawn.width() && inkIn(x))
+        ++x;
+    return DrawnText::ink(drawn.copy(x, 0, drawn.width() - x, drawn.height()));
+}
+
+} // namespace
+
+// In a mirrored layout the count line reads as it does unmirrored, its count before
+// "File" (not "… to be backed up 1"), and so does every other line of the program's.
+TEST_F(SummaryTest, AMirroredSummaryDrawsEachLineAsTheUnmirroredOne)
+{
+    addConfiguration("Docs", {{"Entries", "1", "/home/user/src"}, {"Entries", "2", "/home/user/mail"}});
+    addConfiguration("Other", {});
+    window->dunmarSummary->resize(700, 300);
+    QList<QImage> unmirrored;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        // As "-reverse" mirrors the program: the application's direction.
+        QApplication::setLayoutDirection(direction);
+        window->setLayoutDirection(direction);
+        // The summary is made anew for the direction (another row shown in between).
+        for (int row : {1, 0}) {
+            select(row);
+            window->lvConfig_ItemClick();
+        }
+        ASSERT_GE(window->dunmarSummary->ListCount(), 3);
+        ASSERT_EQ(modSummary::ItemText(*window->dunmarSummary, 1), " 2 Files and/or folders to be backed up");
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(modSummary::ItemText(*window->dunmarSummary, row).toStdString());
+            const QImage drawn = summaryRowText(*window->dunmarSummary, row);
+            ASSERT_FALSE(drawn.isNull());
+            if (direction == Qt::LeftToRight)
+                unmirrored << drawn;
+            else
+                EXPECT_TRUE(DrawnText::same(drawn, unmirrored.at(row))) << "mirrored, the line reads otherwise";
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(SummaryTest, ListTypeChecksOneViewCommand)
 {
     window->DoListType(6);
@@ -503,10 +563,10 @@ TEST_F(SummaryTest, TheSummaryAndTheListReadUnderADarkPalette)
     // The next run three days after the last, more than an hour ahead: no signal colour.
     // The clock stays at that instant until the cells are drawn: a tick of the schedule
     // timer on the system's clock in between would find the run overdue.
-    Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    TestClock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     struct SummaryClockRestorer
     {
-        ~SummaryClockRestorer() { Clock::setSource({}); }
+        ~SummaryClockRestorer() { TestClock::setSource({}); }
     } restoreClock;
     addConfiguration("Weekly", {{"Entries", "1", "/a"}, {"Destination", "BaseDir", "/tmp"},
                                 {"When", "OptManual", "False"}, {"When", "Every", "3"}, {"When", "EveryUnit", "2"},

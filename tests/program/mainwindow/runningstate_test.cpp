@@ -1,7 +1,7 @@
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/desktop/trayicon.h"
 #include "platform/dialogs/dialogrunner.h"
-#include "platform/system/clock.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
 #include "program/schedule/configurationlist.h"
@@ -13,6 +13,7 @@
 #include "program/ui/pb.h"
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/testmain/filebytes.h"
+#include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -44,7 +45,7 @@ protected:
             file.write("[Backup]\r\nStatus=OK\r\n[When]\r\nLastSuccessful=2026-03-01 10:00\r\n");
         }
         DialogRunner::setHandler([](QDialog &) { return 1; });
-        Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
+        TestClock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
         window = new frmMain;
         window->tmrSchedule->stop();
         addAbsentPages(window->TabPage(frmMain::TabOptions));
@@ -65,7 +66,7 @@ protected:
         for (bool *flag : {&RunState::bBakNow, &RunState::InPreview, &RunState::InQuickBackup})
             *flag = false;
         delete window;
-        Clock::setSource({});
+        TestClock::setSource({});
         DialogRunner::setHandler({});
         QFile::remove(RunLog::applicationLogPath());
         QSettings("Pendrel", "Pendrel").clear();

@@ -1,7 +1,7 @@
 #include "program/run/backup.h"
 
+#include "platform/clock/clock.h"
 #include "platform/profile/inifile.h"
-#include "platform/system/clock.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "program/mainwindow/frmmain.h"
@@ -10,6 +10,7 @@
 #include "program/store/namedcontrols.h"
 #include "program/store/runstate.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
@@ -255,7 +256,7 @@ TEST_F(BackupTest, AbortAndPromptRefuseWithoutTouchingTheArchive)
 // destination rule says.
 TEST_F(BackupTest, CustomAndDatedFoldersHoldTheArchive)
 {
-    Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(21, 5, 9)));
+    TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(21, 5, 9)));
     run.setDestination(dest, "Weekly.zip");
     NamedControls::require<QCheckBox>(run.window, "chkCustom").setChecked(true);
     NamedControls::require<QLineEdit>(run.window, "txtCusDir").setText("Weekly");
@@ -265,7 +266,7 @@ TEST_F(BackupTest, CustomAndDatedFoldersHoldTheArchive)
     const QString configuration = modProfile::ZVBFile;
     MessageRecorder recorder;
     run.window->DoBackup();
-    Clock::setSource({});
+    TestClock::setSource({});
     const QString archive = dest + "/Weekly/03-07-2026/Weekly.zip";
     EXPECT_EQ(tool("unzip", {"-tq", archive}), 0);
     EXPECT_EQ(listing(dest + "/Weekly/03-07-2026"), QStringList{"Weekly.zip"});

@@ -1,7 +1,8 @@
 #include "program/run/destinationpaths.h"
 
+#include "platform/clock/clock.h"
 #include "platform/ole/componenterror.h"
-#include "platform/system/clock.h"
+#include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
@@ -20,8 +21,8 @@ using DestinationRule::Use;
 class DestinationPaths : public ::testing::Test
 {
 protected:
-    void SetUp() override { Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 0))); }
-    void TearDown() override { Clock::setSource({}); }
+    void SetUp() override { TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 0))); }
+    void TearDown() override { TestClock::setSource({}); }
 };
 
 // A window carrying the destination controls of the To panel.

@@ -1,6 +1,6 @@
 #include "program/run/modverify.h"
 
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/settings/fileoptions.h"

@@ -1,7 +1,7 @@
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/profile/inifile.h"
 #include "platform/system/apppath.h"
-#include "platform/system/clock.h"
 #include "platform/system/fileattributes.h"
 #include "platform/system/powermanager.h"
 #include "platform/system/processpriority.h"
@@ -27,6 +27,7 @@
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/shownlabel.h"
+#include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -101,7 +102,7 @@ protected:
         config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
         writeRunFile(config, "[Backup]\r\nStatus=OK\r\nKept=yes\r\n[When]\r\nLastSuccessful=1-Jan-2026 01:02:03\r\n");
         PowerManager::setInstance(std::make_unique<RecordingPower>(powerRequests));
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
         // The run takes the General page's choice onto its status panel.
         general()->setPostRun("Shutdown");
         general()->setPriority(2);
@@ -109,7 +110,7 @@ protected:
     void TearDown() override
     {
         PowerManager::setInstance(nullptr);
-        Clock::setSource({});
+        TestClock::setSource({});
         modProfile::ZVBFile.clear();
         ProcessPriority::setClass(32);
     }

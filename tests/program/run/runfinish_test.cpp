@@ -1,4 +1,4 @@
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
 #include "program/mainwindow/frmmain.h"
@@ -15,6 +15,7 @@
 #include "program/viewers/drawingbox.h"
 #include "program/viewers/frmlogviewer.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testclock.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -89,14 +90,14 @@ protected:
         QDir().mkpath(dest);
         config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
         write(config, "[Backup]\r\nStatus=OK\r\n");
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
         QObject::connect(run.window->XZip, &ZipEngine::ProcessCompleted64, run.window,
                          [this](qint32, qint32, qint32, quint32, quint32, quint32, quint32, quint32, quint32, quint32,
                                 quint32, short, int xResult) { results << xResult; });
     }
     void TearDown() override
     {
-        Clock::setSource({});
+        TestClock::setSource({});
         modProfile::ZVBFile.clear();
     }
 

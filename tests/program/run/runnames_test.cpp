@@ -1,9 +1,9 @@
 // What a run writes where, and what it says when it cannot: configurations saved from the
 // main window's pages and run from the list's Run command, as a user runs them.
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/desktop/keyring.h"
 #include "platform/profile/inifile.h"
-#include "platform/system/clock.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/backup.h"
 #include "program/schedule/configurationlist.h"
@@ -18,6 +18,8 @@
 #include "program/ui/backcolour.h"
 #include "program/ui/listview.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/memorykeyring.h"
+#include "tests/testmain/testclock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,11 +50,11 @@ protected:
         dest = m_dir.filePath("outer/inner/dest");
         QDir().mkpath(dest);
         RunFiles::write(source + "/a.txt", "alpha");
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
     }
     void TearDown() override
     {
-        Clock::setSource({});
+        TestClock::setSource({});
         ConfigurationPasswords::setKeyring(nullptr);
         RunState::EditingBackup = RunState::ConfigChanged = false;
         RunState::LastConfig = 0;

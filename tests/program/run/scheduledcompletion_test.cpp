@@ -1,8 +1,8 @@
 // A scheduled run as it happens unattended: the scheduler's tick announces the
 // configuration in the slide-in notice, the notice's end starts the run, and the run's
 // completion notice then shows in that same notice window for its time.
+#include "platform/clock/clock.h"
 #include "platform/profile/inifile.h"
-#include "platform/system/clock.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/schedule/configurationlist.h"
 #include "program/schedule/schedulertick.h"
@@ -14,6 +14,7 @@
 #include "program/wizard/frmtip.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/scopedtimezone.h"
+#include "tests/testmain/testclock.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ namespace {
 // Times of day on a fixed clock; dates are read in a pinned locale.
 void setNow(const char *text)
 {
-    Clock::setFixed(QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    TestClock::setFixed(QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 class ScheduledCompletionTest : public ::testing::Test
@@ -63,7 +64,7 @@ protected:
         modProfile::ZVBFile.clear();
         QDir(ConfigurationList::folder()).removeRecursively();
         QSettings("Pendrel", "Pendrel").clear();
-        Clock::setSource({});
+        TestClock::setSource({});
         QLocale::setDefault(QLocale::system());
     }
 
@@ -260,7 +261,7 @@ TEST_F(ScheduledCompletionTest, ANeverRunIntervalScheduleComesDueFromItsRecorded
     };
     const auto clock = std::make_shared<QDateTime>();
     QDateTime &now = *clock;
-    Clock::setSource([clock] { return clock->toLocalTime(); });
+    TestClock::setSource([clock] { return clock->toLocalTime(); });
     for (const Case &c : {Case{"left running beside an every-minute schedule", true, 0},
                           Case{"started again every minute", false, 60}}) {
         SCOPED_TRACE(c.name);
@@ -346,7 +347,7 @@ TEST_F(ScheduledCompletionTest, SchedulesCountRealTimeOverTheNightsTheClocksChan
     // The clock outlives the test's body: the window's end may still ask it.
     const auto clock = std::make_shared<QDateTime>();
     QDateTime &now = *clock;
-    Clock::setSource([clock] { return clock->toLocalTime(); });
+    TestClock::setSource([clock] { return clock->toLocalTime(); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         NamedControls::clearItems(NamedControls::require(run->window, "lstSource"));

@@ -2,11 +2,11 @@
 // the configuration file, back into the window, into the archive (by the window's run and
 // by the built program's scheduled run) and out of it again: each is the name given, never
 // a twin that the name would be without its blanks or cut at its line break.
+#include "platform/clock/clock.h"
 #include "platform/controls/commandframe.h"
 #include "platform/controls/folderview.h"
 #include "platform/desktop/keyring.h"
 #include "platform/profile/inifile.h"
-#include "platform/system/clock.h"
 #include "platform/system/nativename.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/schedule/configurationlist.h"
@@ -19,6 +19,8 @@
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/namedfolders.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/memorykeyring.h"
+#include "tests/testmain/testclock.h"
 
 #include <QAction>
 #include <QDir>
@@ -42,11 +44,11 @@ protected:
         QDir().mkpath(ConfigurationList::folder());
         RunState::LastConfig = 0;
         ConfigurationPasswords::setKeyring(std::make_unique<MemoryKeyring>());
-        Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
+        TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
     }
     void TearDown() override
     {
-        Clock::setSource({});
+        TestClock::setSource({});
         ConfigurationPasswords::setKeyring(nullptr);
         RunState::EditingBackup = RunState::ConfigChanged = false;
         RunState::LastConfig = 0;

@@ -1,6 +1,7 @@
 #include "program/run/timeremain.h"
 
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
+#include "tests/testmain/testclock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ TEST(TimeRemain, TextsOnAFixedClock)
     const QDateTime start(QDate(2026, 3, 7), QTime(10, 0, 0));
     qint64 ticks = 1'000'000;
     TimeRemain::setTickSource([&ticks] { return ticks; });
-    Clock::setFixed(start);
+    TestClock::setFixed(start);
     TimeRemain::BeginProgress();
     TimeRemain::TimeRemaining("0"); // the first call only notes the tick
 
@@ -36,18 +37,18 @@ TEST(TimeRemain, TextsOnAFixedClock)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
-        Clock::setFixed(start.addSecs(row.elapsed));
+        TestClock::setFixed(start.addSecs(row.elapsed));
         ticks += row.tickStep;
         EXPECT_EQ(TimeRemain::TimeRemaining(row.percent).toStdString(), row.text);
     }
     // A tick count near the 32-bit limit and past it is no wrap: the monotonic count goes on.
     ticks = (qint64(1) << 32) - 500;
-    Clock::setFixed(start.addSecs(40));
+    TestClock::setFixed(start.addSecs(40));
     TimeRemain::TimeRemaining("50");
     ticks += 2001;
     EXPECT_EQ(TimeRemain::TimeRemaining("50").toStdString(), "Elapsed Time: 00:00:40  Time Remaining: 00:00:40");
     TimeRemain::setTickSource({});
-    Clock::setSource({});
+    TestClock::setSource({});
 }
 
 } // namespace

@@ -286,7 +286,7 @@ TEST_F(NextRun, TheHourTheClocksShowTwice)
          "2027-11-01T01:30:00Z"},
     };
     for (const Case &c : cases) {
-        Clock::setFixed(utc(c.now).toLocalTime());
+        TestClock::setFixed(utc(c.now).toLocalTime());
         const clsScheduleInfo::NextRun next = c.schedule.CalcNextBackup(QString::fromLatin1(c.delay));
         EXPECT_EQ(next.at.toUTC(), utc(c.expected)) << c.what;
         EXPECT_EQ(next.text, DateText::runTime(utc(c.expected))) << c.what;
@@ -316,7 +316,7 @@ TEST_F(NextRun, MonthsAgreeWithGnuDate)
             ? gnuDate(QStringLiteral("%1 +%2 month").arg(start.toString(Qt::ISODate)).arg(months))
             : monthEnd;
 
-        Clock::setFixed(QDateTime(start, QTime(12, 0)));
+        TestClock::setFixed(QDateTime(start, QTime(12, 0)));
         const clsScheduleInfo info =
             every(months, Months, QDateTime(start, QTime(10, 0)).toString("d-MMM-yyyy HH:mm:ss").toLatin1().constData());
         EXPECT_EQ(info.CalcNextBackup("1").text, QDateTime(expected, QTime(10, 0)).toString("d-MMM-yyyy HH:mm:ss"))

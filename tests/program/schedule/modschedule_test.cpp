@@ -644,11 +644,11 @@ TEST_F(Schedules, IntervalsCountRealTimeAcrossTheHourShownTwice)
                                                        .arg(c.hours));
         QDateTime run = QDateTime::fromString(QString::fromLatin1(c.first), Qt::ISODate);
         for (int n = 0; n < c.runs; ++n) {
-            Clock::setFixed(run.toLocalTime());
+            TestClock::setFixed(run.toLocalTime());
             ASSERT_TRUE(modSchedule::RecordLastSuccessful(path, run.toLocalTime()));
             const QDateTime due = run.addSecs(interval);
             for (QDateTime now = run.addSecs(5); now < due; now = now.addSecs(300)) {
-                Clock::setFixed(now.toLocalTime());
+                TestClock::setFixed(now.toLocalTime());
                 const clsScheduleInfo::NextRun next = modSchedule::CalcNextBackup(path, "0");
                 ASSERT_EQ(next.at.toUTC().toString(Qt::ISODate), due.toUTC().toString(Qt::ISODate))
                     << c.zone << ": after the run at " << run.toUTC().toString(Qt::ISODate).toStdString()
@@ -692,7 +692,7 @@ TEST_F(Schedules, TheRecordedInstantBesideTheTextEarlierVersionsRead)
     };
     for (const Case &c : cases) {
         Profile::writeString(path, "When", "LastSuccessful", c.lastSuccessful);
-        Clock::setFixed(QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate).toLocalTime());
+        TestClock::setFixed(QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate).toLocalTime());
         EXPECT_EQ(modSchedule::CalcNextBackup(path, "0").at.toUTC().toString(Qt::ISODate), c.expected)
             << c.lastSuccessful;
     }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/scopedtimezone.h"
+#include "tests/testmain/testclock.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -22,7 +23,7 @@ protected:
     }
     void TearDown() override
     {
-        Clock::setSource({});
+        TestClock::setSource({});
         QLocale::setDefault(QLocale::system());
         m_zone.reset();
     }
@@ -32,7 +33,7 @@ protected:
     {
         return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    static void setNow(const char *text) { Clock::setFixed(at(text)); }
+    static void setNow(const char *text) { TestClock::setFixed(at(text)); }
 
 private:
     std::unique_ptr<ScopedTimeZone> m_zone;

@@ -1,6 +1,7 @@
 #include "tests/program/settings/pagehost.h"
+#include "tests/testmain/testclock.h"
 
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "program/settings/filteroptions.h"
@@ -57,8 +58,8 @@ void selectChangedInLast(FilterOptions &page, const QString &count, int unit)
 class FixedClock
 {
 public:
-    explicit FixedClock(const QDate &today) { Clock::setFixed(QDateTime(today, QTime(15, 42))); }
-    ~FixedClock() { Clock::setSource({}); }
+    explicit FixedClock(const QDate &today) { TestClock::setFixed(QDateTime(today, QTime(15, 42))); }
+    ~FixedClock() { TestClock::setSource({}); }
 };
 
 TEST(FilterOptions, CreationState)

@@ -1,6 +1,7 @@
 #include "tests/program/settings/pagehost.h"
 #include "tests/program/store/confighost.h"
 #include "tests/program/store/filewriterseam.h"
+#include "tests/testmain/memorykeyring.h"
 
 #include "platform/controls/folderview.h"
 #include "platform/dialogs/dialogrunner.h"

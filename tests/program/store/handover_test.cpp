@@ -1,9 +1,10 @@
-#include "platform/system/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/system/filelock.h"
 #include "platform/system/instancechannel.h"
 #include "program/store/runlog.h"
 #include "program/store/singleinstance.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDeadlineTimer>
@@ -315,9 +316,9 @@ TEST(HandOver, AStartGivesUpOnAnInstanceThatNeverListens)
     // Each look at the clock finds it a second later.
     const QDateTime start = QDateTime::currentDateTime();
     const auto clock = std::make_shared<QDateTime>(start);
-    Clock::setSource([clock] { return *clock = clock->addSecs(1); });
+    TestClock::setSource([clock] { return *clock = clock->addSecs(1); });
     const modCommon::InstanceClaim claim = modCommon::ClaimInstance();
-    Clock::setSource({});
+    TestClock::setSource({});
     EXPECT_TRUE(claim.unreachable);
     EXPECT_FALSE(claim.running);
     const qint64 waited = start.secsTo(*clock);

@@ -2,6 +2,7 @@
 #include "program/ui/elidedlabel.h"
 #include "program/ui/listview.h"
 #include "program/ui/owndirection.h"
+#include "program/ui/wholetextdelegate.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/drawntext.h"
 
@@ -13,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ TEST(ElidedLabel, APathInAMirroredLayoutIsDrawnLeftToRight)
 }
 
 // What a list draws of its first cell, on a background of its own.
-QImage drawnCell(const ListView &list, int width)
+QImage drawnCell(const QAbstractItemView &list, int width)
 {
     QImage picture(width, list.fontMetrics().height() + 8, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -109,6 +111,27 @@ TEST(ListView, PathsInAMirroredListAreDrawnLeftToRight)
     const QString shownHebrew = mirroredDelegate->displayText(hebrew, QLocale());
     EXPECT_EQ(OwnDirection::plain(shownHebrew), hebrew);
     EXPECT_TRUE(shownHebrew.isRightToLeft());
+}
+
+// Every list of the program's delegate keeps a text's own direction when mirrored (the
+// viewer's list as well as ListView): a date reads with its day first, not "Dec 2026
+// 05:35:48 16".
+TEST(WholeTextDelegate, ADateInAMirroredListReadsAsUnmirrored)
+{
+    const QString date = QStringLiteral("16 Dec 2026 05:35:48");
+    QTreeWidget plain;
+    QTreeWidget mirrored;
+    QTreeWidget reversed;
+    mirrored.setLayoutDirection(Qt::RightToLeft);
+    for (QTreeWidget *list : {&plain, &mirrored, &reversed}) {
+        list->setItemDelegate(new WholeTextDelegate(list));
+        new QTreeWidgetItem(list, {list == &reversed ? QStringLiteral("Dec 2026 05:35:48 16") : date});
+    }
+    const int width = plain.fontMetrics().horizontalAdvance(date) + 80;
+    const QImage plainInk = ink(drawnCell(plain, width));
+    ASSERT_FALSE(plainInk.isNull());
+    EXPECT_TRUE(DrawnText::same(ink(drawnCell(mirrored, width)), plainInk));
+    EXPECT_FALSE(DrawnText::same(ink(drawnCell(reversed, width)), plainInk));
 }
 
 // A cell too narrow for its name shows it shortened and holds the whole name in its tip;

@@ -17,6 +17,7 @@
 #include "program/wizard/frmtemplatelist.h"
 #include "program/wizard/templateeditor.h"
 #include "shortcutbar/control/ctxbrenlow.h"
+#include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testenvironment.h"
 

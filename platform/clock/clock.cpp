@@ -1,0 +1,10 @@
+#include "platform/clock/clock.h"
+
+namespace Clock {
+
+QDateTime now()
+{
+    return QDateTime::currentDateTime();
+}
+
+} // namespace Clock
