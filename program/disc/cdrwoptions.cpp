@@ -498,10 +498,10 @@ bool CDRWOptions::CheckCDRW()
     return step && step->CheckCDRW();
 }
 
-bool CDRWOptions::DoEraseCD()
+bool CDRWOptions::DoEraseCD(Presence presence)
 {
     DiscStep *step = DiscStep::installed();
-    return !step || step->DoEraseCD();
+    return !step || step->DoEraseCD(presence);
 }
 
 bool CDRWOptions::DoWriteCD()

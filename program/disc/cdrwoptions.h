@@ -114,7 +114,7 @@ public:
     // The disc step of a run, handed to the installed step (DiscStep). Without one the
     // check fails, so a run never goes on as if a disc had been written.
     bool DoWriteCD() override;
-    bool DoEraseCD() override;
+    bool DoEraseCD(Presence presence) override;
     bool CheckCDRW() override;
     NextDisc TakeNextDisc() override;
 

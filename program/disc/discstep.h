@@ -9,7 +9,7 @@ class DiscStep
 public:
     virtual ~DiscStep() = default;
     virtual bool CheckCDRW() = 0;
-    virtual bool DoEraseCD() = 0;
+    virtual bool DoEraseCD(CDRWNativeWrite::Presence presence) = 0;
     virtual bool DoWriteCD() = 0;
     virtual CDRWNativeWrite::NextDisc TakeNextDisc() = 0;
 

@@ -213,7 +213,7 @@ bool RunDiscStep::eraseSettled(DiscEngine &writer)
     return failRun(QStringLiteral("Erase Failed"));
 }
 
-bool RunDiscStep::DoEraseCD()
+bool RunDiscStep::DoEraseCD(CDRWNativeWrite::Presence presence)
 {
     CDRWOptions *cd = Page();
     DiscEngine *writer = Writer();
@@ -226,7 +226,7 @@ bool RunDiscStep::DoEraseCD()
     if (cd->MultiSession() != 0)
         modCommon::Trace(QStringLiteral("MultiSession flag ignored as spanning is active"), true, true);
 
-    if (Attended()) {
+    if (Attended() || presence == CDRWNativeWrite::Presence::Someone) {
         if (!AgreedToErase(*cd, *writer)) {
             m_Main.DoCleanup(false);
             return false;

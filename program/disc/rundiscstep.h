@@ -58,11 +58,12 @@ public:
     static bool EraseWithDialog(DiscEngine &writer);
 
     // Erases the disc in the writer unless it is empty or a session is to be appended:
-    // by hand once the person agreed; in a scheduled run, with nobody to ask, only a disc
+    // once the person there agreed (in a run by hand, or in a scheduled one when someone
+    // has just answered the program); in a scheduled run with nobody to ask, only a disc
     // that holds nothing but this configuration's previous set (else the run fails, saying
     // what the disc holds). False when it has ended the run as failed (the erase refused,
     // cancelled or failed).
-    bool DoEraseCD() override;
+    bool DoEraseCD(CDRWNativeWrite::Presence presence) override;
     // Writes part CurDisk of the archive and verifies it. True when the write failed or
     // its verification failed and was not retried (the run goes on: the caller offers a
     // retry); false when it succeeded, and when the step has ended the run itself.

@@ -11,7 +11,7 @@ RunDiscStep &frmMain::CDStep()
 
 bool frmMain::DoEraseCD()
 {
-    return CDStep().DoEraseCD();
+    return CDStep().DoEraseCD(CDRWNativeWrite::Presence::AsTheRun);
 }
 
 bool frmMain::DoWriteCD()

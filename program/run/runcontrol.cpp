@@ -236,7 +236,7 @@ void frmMain::DoBackup()
             return;
         }
         // A declined or failed erase has already ended the run.
-        if (!cd->DoEraseCD())
+        if (!cd->DoEraseCD(CDRWNativeWrite::Presence::AsTheRun))
             return;
     }
     if (native && spanning && zip && !spanning->SpanNever()) {

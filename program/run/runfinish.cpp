@@ -261,7 +261,8 @@ bool frmMain::WriteDisc(bool unattendedEnds)
             return false;
         }
         modCommon::Trace(QStringLiteral("Retry requested..."), false, true);
-        if (!cd->DoEraseCD()) {
+        // Whoever asked for the retry is there to answer for the erase, scheduled run or not.
+        if (!cd->DoEraseCD(CDRWNativeWrite::Presence::Someone)) {
             modCommon::Trace(QStringLiteral("CD Erase Failed"), true, true);
             return false;
         }

@@ -40,9 +40,12 @@ public:
     // verification failed and was not retried; false otherwise (after a spanned part the
     // run goes on; after the last part, or when no write could start, the run has ended).
     virtual bool DoWriteCD() = 0;
+    // Who answers for an erase: whoever the run has (nobody in a scheduled run), or a
+    // person who has just answered the program (a retry they asked for).
+    enum class Presence { AsTheRun, Someone };
     // Erases the disc in the writer when it holds data. False when it has ended the run
     // as failed (the erase declined, cancelled or failed).
-    virtual bool DoEraseCD() = 0;
+    virtual bool DoEraseCD(Presence presence) = 0;
     // Checks the writer and the disc in it, logging why one fails; never ends the run.
     virtual bool CheckCDRW() = 0;
     // The disc in the writer at the request for the next disc of a spanned archive,

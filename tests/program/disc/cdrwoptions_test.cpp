@@ -543,13 +543,13 @@ TEST_F(CDRWOptionsTest, DiscStepIsHandedOn)
     {
         QStringList calls;
         bool CheckCDRW() override { return calls << "check", true; }
-        bool DoEraseCD() override { return calls << "erase", false; }
+        bool DoEraseCD(CDRWNativeWrite::Presence) override { return calls << "erase", false; }
         bool DoWriteCD() override { return calls << "write", false; }
         CDRWNativeWrite::NextDisc TakeNextDisc() override { return calls << "next", CDRWNativeWrite::NextDisc{false, "refused"}; }
     } step;
     DiscStep::install(&step);
     EXPECT_TRUE(page.CheckCDRW());
-    EXPECT_FALSE(page.DoEraseCD());
+    EXPECT_FALSE(page.DoEraseCD(CDRWNativeWrite::Presence::AsTheRun));
     EXPECT_FALSE(page.DoWriteCD());
     EXPECT_EQ(page.TakeNextDisc().refusal, "refused");
     DiscStep::install(nullptr);

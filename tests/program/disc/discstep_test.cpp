@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -625,6 +626,86 @@ TEST_F(DiscRunTest, FailedWriteEndsTheRunSoonAndKeepsTheArchive)
         EXPECT_TRUE(recorder.boxes.contains("The CD Writing Failed.  Retry?")) << qPrintable(recorder.boxes.join('\n'));
         EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"data.zip"});
         QFile::remove(temp + "/data.zip");
+    }
+}
+
+// A scheduled spanned run whose first disc fails its verification, Yes pressed at the
+// retry: the disc holds the failed part, which no record knows, and whoever pressed Yes is
+// asked before it goes, told what it holds. Yes erases it and the part is written again
+// (the set ends whole on its discs); No ends the run as failed with the disc untouched.
+// No erase dialog opens: the scheduled run erases at once.
+TEST_F(DiscRunTest, RetryInAScheduledRunAsksBeforeErasingTheFailedDisc)
+{
+    using Box = QMessageBox;
+    zip()->setSplitting(1);
+    zip()->setSplitSize("64");
+    struct Case
+    {
+        const char *name;
+        Box::StandardButton answer; // to the erase question
+        QString status;
+        int discs; // the discs the set ends on
+    };
+    const Case cases[] = {
+        {"erase agreed", Box::Yes, "OK", 3},
+        {"erase declined", Box::No, "Error", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config;
+        write(disc, {});
+        // The first write reads back with one byte of its part changed.
+        bool corrupted = false;
+        const QMetaObject::Connection corrupt = QObject::connect(cd->m_CDWriterXP, &DiscEngine::WritingComplete, [&] {
+            if (std::exchange(corrupted, true))
+                return;
+            QFile image(disc);
+            ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+            const QByteArray bytes = image.readAll();
+            const qsizetype at = bytes.indexOf(readAll(run.window->CDStep().Files[0]).left(4096));
+            ASSERT_GT(at, 0);
+            image.seek(at + 1000);
+            image.write(QByteArray(1, char(bytes[at + 1000] ^ 0x55)));
+        });
+        QStringList discs;
+        QByteArray failedDisc;
+        MessageRecorder recorder;
+        recorder.otherDialog = [](QDialog &dialog) {
+            ADD_FAILURE() << "a dialog in a scheduled run: " << qPrintable(dialog.windowTitle());
+        };
+        recorder.onBox = [&](const QString &box) {
+            if (box == "The CD Writing Failed.  Retry?") {
+                failedDisc = readAll(disc);
+                recorder.answers.prepend(Box::Yes);
+            } else if (box.startsWith("This operation will erase all data on the disc.")) {
+                recorder.answers.prepend(c.answer);
+            } else if (box.startsWith("Please insert disc #")) {
+                const QString aside = m_dir.filePath(QString("retry%1-disc%2.iso").arg(c.answer).arg(discs.size() + 1));
+                QFile::rename(disc, aside);
+                discs << aside;
+                write(disc, {});
+                recorder.answers.prepend(Box::Ok);
+            }
+        };
+        RunState::InScheduled = true;
+        run.window->DoBackup();
+        RunState::InScheduled = false;
+        QObject::disconnect(corrupt);
+        const QString trace = run.trace().join('\n');
+        EXPECT_EQ(status(), c.status) << qPrintable(trace);
+        EXPECT_FALSE(trace.contains("was not erased")) << qPrintable(trace);
+        // The question names the failed part the disc holds.
+        const QString question = "This operation will erase all data on the disc.\r\nThe disc in " + cd->WriterName() +
+                                 " holds: data.zip (part 1 of a backup of this configuration, Nightly).\r\nBackup: Nightly\r\n\r\n"
+                                 "Do you wish to continue?";
+        EXPECT_EQ(recorder.boxes.mid(0, 2), QStringList({"The CD Writing Failed.  Retry?", question}))
+            << qPrintable(recorder.boxes.join('\n'));
+        discs << disc;
+        ASSERT_EQ(discs.size(), c.discs) << qPrintable(recorder.boxes.join('\n'));
+        if (c.answer == Box::Yes)
+            expectDiscsJoinWhole(discs, "retried");
+        else
+            EXPECT_EQ(readAll(disc), failedDisc);
     }
 }
 

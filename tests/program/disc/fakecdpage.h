@@ -39,7 +39,7 @@ public:
         ++writes;
         return writeCD ? writeCD() : false;
     }
-    bool DoEraseCD() override
+    bool DoEraseCD(Presence) override
     {
         ++erases;
         return eraseCD ? eraseCD() : true;
@@ -52,7 +52,7 @@ public:
     // The next disc: erased when it holds data, as the run's first disc is.
     NextDisc TakeNextDisc() override
     {
-        DoEraseCD();
+        DoEraseCD(Presence::AsTheRun);
         return {};
     }
 

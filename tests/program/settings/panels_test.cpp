@@ -66,7 +66,7 @@ public:
     bool BurnProofSupported() const override { return true; }
     void CancelWrite() override {}
     bool DoWriteCD() override { return false; }
-    bool DoEraseCD() override { return true; }
+    bool DoEraseCD(Presence) override { return true; }
     bool CheckCDRW() override { return true; }
     NextDisc TakeNextDisc() override { return {}; }
 
