@@ -96,7 +96,7 @@ QString recordPartsText(const SetParts &sets)
 
 SetParts recordParts(const IniFile &file)
 {
-    return recordPartsFrom(file.value(RecordSection, QLatin1String(PartsKey)));
+    return recordPartsFrom(file.value(RecordSection, QLatin1String(VolumesKey)));
 }
 
 QString recordCopyPath(const QString &archive, int number)
@@ -341,7 +341,7 @@ bool startEmpty(IniFile &configuration)
 {
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
-    configuration.removeKey(RecordSection, QLatin1String(PartsKey));
+    configuration.removeKey(RecordSection, QLatin1String(VolumesKey));
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), QString());
 }
 
@@ -385,10 +385,10 @@ bool applyParts(IniFile &configuration, const PartsChange &change)
     parts.insert(change.written);
     const QString text = recordPartsText(sets);
     if (text.isEmpty()) {
-        configuration.removeKey(RecordSection, QLatin1String(PartsKey));
+        configuration.removeKey(RecordSection, QLatin1String(VolumesKey));
         return true;
     }
-    return configuration.setValue(RecordSection, QLatin1String(PartsKey), text);
+    return configuration.setValue(RecordSection, QLatin1String(VolumesKey), text);
 }
 
 } // namespace ArchiveRecord

@@ -36,7 +36,7 @@ inline constexpr char CopiesKey[] = "Copies";
 // spanned over disks is named by its archive's path (written as in ArchivesKey), a set
 // written to discs by "disc:" and the archive's path on the disc (onDisc()). A part is
 // known on any disk by what it holds, never by the disk's name or mount point.
-inline constexpr char PartsKey[] = "Parts";
+inline constexpr char VolumesKey[] = "Volumes";
 inline constexpr char WrittenKey[] = "Written";
 
 // The identity of the file at `path` as the record keeps it: its size in bytes, ":", and

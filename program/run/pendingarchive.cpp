@@ -927,7 +927,7 @@ void recordEnd(const QString &configuration, const RunEnd &end)
     if (!QFileInfo::exists(configuration))
         return;
     if (!end.committed) {
-        // Parts it left on disks not in the drive stay its own.
+        // The pieces it left on disks not in the drive stay its own.
         Profile::rewrite(configuration, Profile::Missing::Leave, [&end](IniFile &file) {
             return file.setValue(BackupSection, ProgramKeys::Unfinished,
                                  Clock::now().toUTC().toString(Qt::ISODate)) &&
@@ -1357,7 +1357,7 @@ bool makeRoom(QStringList &lines)
                          QStringLiteral(", was removed to make room for the new set, which replaces it.");
         }
     }
-    // Parts of the previous set under the part's names on this disk; none of this run's.
+    // The previous set's pieces under the part's names on this disk; none of this run's.
     const QMap<int, QString> recorded = ArchiveRecord::parts(run.plan.configuration, archive);
     const QList<QString> ownParts = partIdentities(run.parts).values();
     QStringList names{archive};

@@ -171,7 +171,7 @@ TEST(ArchiveRecordTest, PartsAreKeptBySetAndNumber)
 TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
 {
     const QMap<QString, QStringList> allowed{
-        {"ArchivesKey|CopiesKey|WrittenKey|PartsKey|\"Archives\"|\"Copies\"|\"Written\"|\"Parts\"",
+        {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|\"Archives\"|\"Copies\"|\"Written\"|\"Volumes\"",
          {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
         {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp", "program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
