@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <functional>
 
@@ -54,34 +55,20 @@ struct SharedFolderOwners
 };
 
 
-// The folder that holds a file, opened one folder at a time from the root: a link whose
-// folder others can write is never followed (another user may have put it there, or
-// put it in place of a folder of the user's); a link in a folder only the user can
-// write is the user's own.
+// The folder that holds a file, opened one folder at a time from the root. A link in a
+// folder others can write is followed only when it is the user's own or root's, as the
+// system's protected links are: another user may have put it there, or put it in place of
+// a folder of the user's. What such a link leads to is opened the same way. A link in a
+// folder only the user can write is the user's own.
 class FolderWalk
 {
 public:
     explicit FolderWalk(const QString &path)
         : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
     {
-        const QStringList names = m_path.split(u'/', Qt::SkipEmptyParts);
-        m_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_owners = SharedFolderOwners(m_fd);
-        QString reached;
-        for (qsizetype index = 0; m_fd >= 0 && index + 1 < names.size(); ++index) {
-            reached += u'/' + names.at(index);
-            m_inShared = m_owners.shared;
-            const QByteArray name = QFile::encodeName(names.at(index));
-            const int next = ::openat(m_fd, name.constData(),
-                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_inShared ? O_NOFOLLOW : 0));
-            if (next < 0 && m_inShared && isLink(name))
-                m_refused = {Refusal::Link, reached, true};
-            ::close(m_fd);
-            m_fd = next;
-            m_owners = SharedFolderOwners(m_fd);
-        }
-        m_inShared = m_owners.shared;
-        m_name = QFile::encodeName(names.isEmpty() ? QString() : names.last());
+        QStringList names = m_path.split(u'/', Qt::SkipEmptyParts);
+        m_name = QFile::encodeName(names.isEmpty() ? QString() : names.takeLast());
+        openFolders(names);
     }
     ~FolderWalk()
     {
@@ -136,10 +123,66 @@ public:
     }
 
 private:
+    // As many links as the system follows on one path.
+    static constexpr int MostLinks = 40;
+
+    // Opens the folders named, from the root.
+    void openFolders(QStringList names)
+    {
+        m_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_owners = SharedFolderOwners(m_fd);
+        QString reached;
+        int links = 0;
+        while (m_fd >= 0 && !names.isEmpty()) {
+            const QString next = names.takeFirst();
+            reached = QDir::cleanPath(reached + u'/' + next);
+            m_inShared = m_owners.shared;
+            const QByteArray name = QFile::encodeName(next);
+            const int opened = ::openat(m_fd, name.constData(),
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_inShared ? O_NOFOLLOW : 0));
+            if (opened < 0 && m_inShared) {
+                if (const QString target = trustedLinkTarget(name); !target.isNull() && ++links <= MostLinks) {
+                    // Followed here, one folder at a time as the rest.
+                    if (target.startsWith(u'/')) {
+                        ::close(m_fd);
+                        m_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                        m_owners = SharedFolderOwners(m_fd);
+                        reached.clear();
+                    } else {
+                        reached = QFileInfo(reached).path();
+                    }
+                    names = target.split(u'/', Qt::SkipEmptyParts) + names;
+                    continue;
+                }
+                if (isLink(name))
+                    m_refused = {Refusal::Link, reached, true};
+            }
+            ::close(m_fd);
+            m_fd = opened;
+            m_owners = SharedFolderOwners(m_fd);
+        }
+        m_inShared = m_owners.shared;
+    }
+
     bool isLink(const QByteArray &name) const
     {
         struct stat st;
         return ::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    }
+
+    // What the link at `name` leads to, when it is the user's own or root's; null otherwise.
+    QString trustedLinkTarget(const QByteArray &name) const
+    {
+        struct stat st;
+        if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)
+            || (st.st_uid != ::geteuid() && st.st_uid != 0))
+            return {};
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t size = ::readlinkat(m_fd, name.constData(), target.data(), target.size());
+        if (size <= 0 || size >= target.size())
+            return {};
+        target.truncate(size);
+        return QFile::decodeName(target);
     }
 
     QString m_path;

@@ -480,6 +480,71 @@ TEST_F(ChildHostileTest, ALinkInPlaceOfAFolderOnTheLogsPathIsNotFollowed)
     }
 }
 
+// The user's destination lies behind a link in a folder others can write (a shared folder
+// of mode 1777 holding "Backups", a link to the user's own folder). A link of the user's
+// own, or of root's, is the user's way to the folder: the run follows it, also where it
+// leads on by a relative name, and puts its archive there. One the other user put there
+// is refused: nothing is written where it leads, and the message names the link.
+TEST_F(ChildHostileTest, ALinkOnTheWayToTheDestinationIsFollowedOnlyWhenTheUsersOrRoots)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the links: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+
+    enum Owner { User, Root, Other };
+    const struct
+    {
+        const char *name;
+        Owner owner;
+        bool relative;
+    } cases[] = {
+        {"the user's link", User, false},
+        {"root's link", Root, false},
+        {"the user's link by a relative name", User, true},
+        {"the other user's link", Other, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shared = sharedFolder("shared", 01777);
+        // The folder the link leads to: the user's own, beside the shared folder or in it.
+        const QString real = c.relative ? shared + "/own/Backups" : child.folder("data/Backups");
+        QDir(real).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(real));
+        child.handOver(c.relative ? shared + "/own" : real);
+        const QString target = c.relative ? QStringLiteral("own/Backups") : real;
+        const QString link = shared + "/Backups";
+        if (c.owner == Other) {
+            ASSERT_TRUE(asOtherUser({"ln", "-s", target, link}));
+        } else {
+            ASSERT_TRUE(QFile::link(target, link));
+            if (c.owner == User)
+                child.handOver(link);
+        }
+
+        child.writeScheduled("Data", {source}, link, "Data.zip", 1, 0);
+        child.handOver(child.configuration("Data"));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Data"));
+
+        const QStringList log = child.applicationLog();
+        if (c.owner == Other) {
+            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
+            EXPECT_TRUE(QDir(real).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            EXPECT_TRUE(logHas(log, "was not opened: the folder " + link +
+                                        " is a symbolic link in a folder others can write; it was not followed."))
+                << log.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+            EXPECT_EQ(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList({"Data.zip"}));
+            EXPECT_EQ(RunFiles::tool("7z", {"t", real + "/Data.zip"}), 0);
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+    }
+}
+
 // Another user who can write the destination puts, while the run walks its sources, a
 // link to a file of the run's user at the hidden name the run's archive takes before it
 // is put in place; once the run writes its archive, he moves every other hidden file he
