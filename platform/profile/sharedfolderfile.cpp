@@ -504,6 +504,8 @@ bool SaveFile::nameWritten()
 {
     if (!m_workingName.isEmpty())
         return true;
+    if (!folderOpen())
+        return false;
     const int fd = m_file.handle();
     const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
     return createWorkingName([&](const QByteArray &name) {
@@ -523,16 +525,29 @@ bool SaveFile::failed(int error)
     return false;
 }
 
-bool SaveFile::stillAtName() const
+bool SaveFile::folderOpen()
 {
-    struct stat written;
-    struct stat named;
-    return m_file.isOpen() && ::fstat(m_file.handle(), &written) == 0
-        && ::fstatat(m_folder->folder(), m_workingName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && named.st_dev == written.st_dev && named.st_ino == written.st_ino;
+    if (!m_folder)
+        m_folder = std::make_unique<FolderWalk>(m_target);
+    return m_folder->folder() >= 0;
 }
 
-bool SaveFile::commit()
+bool SaveFile::stillAtName() const
+{
+    struct stat named;
+    if (!m_folder || ::fstatat(m_folder->folder(), m_workingName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    // While open the file is its descriptor's; once closed, a new file may take its number
+    // as soon as it is removed, but not the time of its last change.
+    struct stat written;
+    if (m_file.isOpen())
+        return ::fstat(m_file.handle(), &written) == 0 && named.st_dev == written.st_dev
+            && named.st_ino == written.st_ino;
+    return quint64(named.st_dev) == m_closed.device && quint64(named.st_ino) == m_closed.inode
+        && named.st_ctim.tv_sec == m_closed.changed.tv_sec && named.st_ctim.tv_nsec == m_closed.changed.tv_nsec;
+}
+
+bool SaveFile::finishWriting()
 {
     if (!m_file.isOpen() || !m_file.flush() || ::fsync(m_file.handle()) != 0) {
         const QString error = m_file.isOpen() && m_file.error() != QFileDevice::NoError ? m_file.errorString()
@@ -542,6 +557,43 @@ bool SaveFile::commit()
         return false;
     }
     if (!nameWritten()) {
+        const int error = errno;
+        cancel();
+        return failed(error);
+    }
+    return true;
+}
+
+bool SaveFile::close()
+{
+    struct stat written;
+    if (!finishWriting() || ::fstat(m_file.handle(), &written) != 0) {
+        cancel();
+        return false;
+    }
+    m_closed = {quint64(written.st_dev), quint64(written.st_ino), written.st_ctim};
+    m_file.close();
+    m_folder.reset();
+    return true;
+}
+
+void SaveFile::setTarget(const QString &fileName)
+{
+    m_target = QFileInfo(m_target).absolutePath() + u'/' + fileName;
+    m_name = QFile::encodeName(fileName);
+    if (m_folder)
+        m_folder = std::make_unique<FolderWalk>(m_target);
+}
+
+bool SaveFile::commit()
+{
+    if (m_file.isOpen()) {
+        if (!finishWriting())
+            return false;
+    } else if (m_workingName.isEmpty()) {
+        return failed(EBADF);
+    }
+    if (!folderOpen()) {
         const int error = errno;
         cancel();
         return failed(error);
@@ -570,7 +622,7 @@ bool SaveFile::commit()
 
 void SaveFile::cancel()
 {
-    if (!m_workingName.isEmpty() && stillAtName())
+    if (!m_workingName.isEmpty() && folderOpen() && stillAtName())
         ::unlinkat(m_folder->folder(), m_workingName.constData(), 0);
     m_file.close();
     m_workingName.clear();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -100,6 +101,12 @@ public:
     // Writes what is buffered out and puts the file in place of the target. False when
     // that failed; replaced() then tells whether the working name had been taken.
     bool commit();
+    // Writes what is buffered out, gives the file its working name and closes it: one of
+    // many files written at once holds no descriptor while it waits for its commit. False
+    // when that failed (the file is gone then).
+    bool close();
+    // Puts the file, when committed, under `fileName` in the target's folder instead.
+    void setTarget(const QString &fileName);
     // Removes the working file, when its name still leads to it.
     void cancel();
     // The working file's path; empty while it has no name.
@@ -118,8 +125,13 @@ private:
     // Makes a file (by `make`, which gives a descriptor or -1 with errno set) under a new
     // working name, taken as the file's: the descriptor, or -1.
     int createWorkingName(const std::function<int(const QByteArray &)> &make);
+    // Writes what is buffered out to the disk and gives the file its working name; on a
+    // failure the file goes.
+    bool finishWriting();
     // Gives the file written without a name its working name.
     bool nameWritten();
+    // The target's folder, opened again when the file was closed.
+    bool folderOpen();
     bool stillAtName() const;
     // Keeps the system's reason for `error` (none for 0); false.
     bool failed(int error);
@@ -130,6 +142,14 @@ private:
     QByteArray m_workingName;
     std::unique_ptr<FolderWalk> m_folder;
     QFile m_file;
+    // The file closed before its commit, known by its device, number and last change.
+    struct Closed
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        struct timespec changed = {};
+    };
+    Closed m_closed;
     bool m_replaced = false;
     QString m_inTheWay;
     QString m_error;

@@ -392,10 +392,8 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         }
         if (!sink->commit()) {
             result = ZipResult::CannotWriteArchive;
-            if (const auto *file = dynamic_cast<const ZipFileSink *>(sink.get())) {
-                replacedWorkingFile = file->replacedWorkingFile();
-                inTheWay = file->inTheWay();
-            }
+            replacedWorkingFile = sink->replacedWorkingFile();
+            inTheWay = sink->inTheWay();
         } else if (!prefix.isEmpty())
             makeExecutable(archive);
     });

@@ -37,6 +37,12 @@ public:
     virtual bool keepTogether(quint64 size) { Q_UNUSED(size); return true; }
     virtual bool commit() = 0;
     virtual void discard() = 0;
+    // The working file whose name another took before the commit (a link or another
+    // file put in its place): the archive was not put in place. Empty when none.
+    virtual QString replacedWorkingFile() const { return {}; }
+    // A link or another user's file at the target's name in a folder others can write,
+    // which the commit neither followed nor replaced. Empty when none.
+    virtual QString inTheWay() const { return {}; }
 
 protected:
     // A file-size limit (ulimit -f) then fails a write, as a full disk does, instead of
@@ -59,12 +65,8 @@ public:
     quint64 position() const override { return m_position; }
     bool commit() override;
     void discard() override;
-    // The working file whose name another took before the commit (a link or another
-    // file put in its place): the archive was not put in place. Empty when none.
-    QString replacedWorkingFile() const { return m_replaced; }
-    // A link or another user's file at the target's name in a folder others can write,
-    // which the commit neither followed nor replaced. Empty when none.
-    QString inTheWay() const { return m_inTheWay; }
+    QString replacedWorkingFile() const override { return m_replaced; }
+    QString inTheWay() const override { return m_inTheWay; }
 
 private:
     bool flushBuffer();

@@ -1,20 +1,16 @@
 #include "platform/zip/zipsplitsink.h"
 
 #include "platform/profile/filedigest.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/driveinfo.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipformat.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -97,7 +93,7 @@ quint64 ZipSplitSink::spaceLeft() const
 bool ZipSplitSink::write(const char *data, qint64 size)
 {
     while (size > 0 && !m_failed) {
-        if (!m_out && !startPiece())
+        if ((!m_out || full()) && !startPiece())
             break;
         const qint64 n = std::min(size, m_limit - m_used);
         if (m_out->write(data, n) != n) {
@@ -110,10 +106,6 @@ bool ZipSplitSink::write(const char *data, qint64 size)
         m_written += quint64(n);
         data += n;
         size -= n;
-        // A full piece is finished at once, so that it is in place before the next
-        // disk is asked for.
-        if (full() && !endPiece())
-            break;
     }
     return !m_failed;
 }
@@ -129,13 +121,18 @@ bool ZipSplitSink::keepTogether(quint64 size)
 
 bool ZipSplitSink::startPiece()
 {
+    // A full piece is finished first, so that it is in place before the next disk is
+    // asked for.
+    if (m_out && !endPiece())
+        return false;
     ++m_index;
     m_used = 0;
     if (m_layout == Split) {
-        auto piece = std::make_unique<QTemporaryFile>(m_archive + QStringLiteral(".XXXXXX"));
+        // Every piece is written under the archive's working names until the set is whole.
+        auto piece = std::make_unique<SharedFolderFile::SaveFile>(m_archive);
         if (!piece->open())
             return !(m_failed = true);
-        m_out = piece.get();
+        m_out = &piece->file();
         m_pieces.push_back(std::move(piece));
         m_limit = m_pieceSize;
         return true;
@@ -155,24 +152,24 @@ bool ZipSplitSink::startPiece()
 bool ZipSplitSink::openPart()
 {
     const QString path = partPath();
-    m_part = std::make_unique<QSaveFile>(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !m_part->open(QIODevice::WriteOnly)) {
+    m_part = std::make_unique<SharedFolderFile::SaveFile>(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !m_part->open()) {
         m_part.reset();
         return false;
     }
     m_partDigest.reset();
-    m_out = m_part.get();
+    m_out = &m_part->file();
     return true;
 }
 
 bool ZipSplitSink::endPiece()
 {
     if (m_layout == Split) {
-        // On the disk before it is renamed into place, as an archive of one file is.
-        m_failed = !m_out->flush() || ::fsync(m_out->handle()) != 0;
-        m_out->close();
+        // On the disk before it takes its name, as an archive of one file is.
+        m_failed = !m_pieces.back()->close();
     } else {
         m_failed = !m_part->commit();
+        keepWhyNotCommitted(*m_part);
         m_part.reset();
         if (!m_failed) {
             m_finishedParts.push_back({m_used, m_partDigest.result()});
@@ -264,31 +261,40 @@ QString ZipSplitSink::partPath() const
     return m_layout == SpannedFixed ? fixedPartName(m_archive, m_index + 1) : m_archive;
 }
 
+void ZipSplitSink::keepWhyNotCommitted(const SharedFolderFile::SaveFile &file)
+{
+    if (m_inTheWay.isEmpty())
+        m_inTheWay = file.inTheWay();
+    if (m_replaced.isEmpty() && file.replaced())
+        m_replaced = file.workingPath();
+}
+
 bool ZipSplitSink::commit()
 {
-    if (m_failed || (m_out && !endPiece()))
+    if (m_failed || !m_out)
+        return false;
+    // A set of one piece is an ordinary archive: its mark says so.
+    const bool only = m_index == 0;
+    if (only) {
+        char marker[4];
+        qToLittleEndian(ZipFormat::SingleSegmentSignature, marker);
+        if (!m_out->seek(0) || m_out->write(marker, 4) != 4)
+            return false;
+    }
+    if (!endPiece())
         return false;
     for (size_t i = 0; i < m_pieces.size(); ++i) {
         const QString target = i + 1 < m_pieces.size() ? splitPieceName(m_archive, int(i) + 1) : m_archive;
-        // Temporary files are private to their owner; a piece is an ordinary file.
-        m_pieces[i]->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                    | QFile::ReadGroup | QFile::ReadOther);
-        if (std::rename(QFile::encodeName(m_pieces[i]->fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        m_pieces[i]->setTarget(QFileInfo(target).fileName());
+        if (!m_pieces[i]->commit()) {
+            keepWhyNotCommitted(*m_pieces[i]);
             return false;
-        m_pieces[i]->setAutoRemove(false);
+        }
     }
     m_pieces.clear();
-    if (m_index > 0)
-        return true;
-    // A set of one piece is an ordinary archive: its mark says so.
-    QFile only(m_archive);
-    char marker[4];
-    qToLittleEndian(ZipFormat::SingleSegmentSignature, marker);
-    if (!only.open(QIODevice::ReadWrite) || only.write(marker, 4) != 4 || !only.flush())
-        return false;
     // A part spanned on a disk is known by its bytes, the mark among them.
-    if (m_layout != Split) {
-        if (const FileDigest::Digest digest = FileDigest::of(only); digest.valid())
+    if (only && m_layout != Split) {
+        if (const FileDigest::Digest digest = FileDigest::of(m_archive); digest.valid())
             m_changer.partWritten(1, digest.size, digest.sha256);
     }
     return true;
@@ -297,8 +303,6 @@ bool ZipSplitSink::commit()
 void ZipSplitSink::discard()
 {
     m_pieces.clear();
-    if (m_part)
-        m_part->cancelWriting();
     m_part.reset();
     m_out = nullptr;
 }

@@ -10,8 +10,10 @@
 #include <vector>
 
 class QFileDevice;
-class QSaveFile;
-class QTemporaryFile;
+
+namespace SharedFolderFile {
+class SaveFile;
+}
 
 // Answers the questions of a set spanned over disks. Called on the writer's thread;
 // the answers come from the user-interface thread.
@@ -113,6 +115,8 @@ public:
     bool keepTogether(quint64 size) override;
     bool commit() override;
     void discard() override;
+    QString replacedWorkingFile() const override { return m_replaced; }
+    QString inTheWay() const override { return m_inTheWay; }
 
     // Why the set stopped before its end, if it did.
     enum Stop {
@@ -139,6 +143,9 @@ private:
     int earlierPartHeld() const;
     qint64 usableSpace() const;
     QString partPath() const;
+    // Keeps why a piece or part was not put in place: another's file at its name, or its
+    // working name taken.
+    void keepWhyNotCommitted(const SharedFolderFile::SaveFile &file);
 
     QString m_archive;
     qint64 m_pieceSize;
@@ -152,8 +159,8 @@ private:
     quint64 m_written = 0;
     bool m_failed = false;
     Stop m_stopped = NotStopped;
-    std::vector<std::unique_ptr<QTemporaryFile>> m_pieces; // split: every piece until committed
-    std::unique_ptr<QSaveFile> m_part; // spanned: the part on the disk in place
+    std::vector<std::unique_ptr<SharedFolderFile::SaveFile>> m_pieces; // split: every piece until committed
+    std::unique_ptr<SharedFolderFile::SaveFile> m_part; // spanned: the part on the disk in place
     // Spanned: each finished part's size and digest, and the digest of the part being written.
     struct FinishedPart
     {
@@ -163,4 +170,6 @@ private:
     std::vector<FinishedPart> m_finishedParts;
     QCryptographicHash m_partDigest{QCryptographicHash::Sha256};
     QFileDevice *m_out = nullptr;
+    QString m_replaced;
+    QString m_inTheWay;
 };

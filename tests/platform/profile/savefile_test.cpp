@@ -6,11 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,53 @@ TEST(SaveFileTest, ARenameStaysInItsFolderAndReplacesOnlyWhenTold)
         EXPECT_EQ(saveFileBytes(to), c.moved ? QByteArray("moved") : c.targetThere ? QByteArray("there") : QByteArray("(missing)"));
         EXPECT_EQ(QFile::exists(from), !c.moved);
     }
+}
+
+// Files written many at once (the pieces of a split archive) are closed while they wait:
+// each then has a working name of the first target's, which the clean-up knows, and holds
+// no descriptor. Committed, each takes the name it is given then; one whose working name
+// another file took meanwhile is not put in place; one never committed leaves nothing.
+TEST(SaveFileTest, AClosedFileWaitsUnderItsWorkingNameAndTakesTheNameItIsGivenOnlyWhileItIsThere)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("Data.zip");
+    const QRegularExpression working(QStringLiteral("^Data\\.zip\\.[A-Za-z0-9]{6}$"));
+    std::vector<std::unique_ptr<SharedFolderFile::SaveFile>> pieces;
+    const auto descriptors = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System).size(); };
+    const qsizetype before = descriptors();
+    for (const char *bytes : {"one", "two", "three", "four"}) {
+        pieces.push_back(std::make_unique<SharedFolderFile::SaveFile>(target));
+        ASSERT_TRUE(pieces.back()->open());
+        ASSERT_EQ(pieces.back()->file().write(bytes), qint64(qstrlen(bytes)));
+        ASSERT_TRUE(pieces.back()->close()) << pieces.back()->errorString().toStdString();
+    }
+    EXPECT_EQ(descriptors(), before);
+    const QStringList waiting = saveFileNames(folder.path());
+    ASSERT_EQ(waiting.size(), 4) << waiting.join(' ').toStdString();
+    for (const QString &name : waiting)
+        EXPECT_TRUE(working.match(name).hasMatch()) << name.toStdString();
+
+    // Another file moved in place of the second one's working name.
+    const QString taken = pieces[1]->workingPath();
+    {
+        QFile other(folder.filePath("other"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("other") == 5);
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(folder.filePath("other")).constData(), QFile::encodeName(taken).constData()), 0);
+    pieces[0]->setTarget("Data.z01");
+    EXPECT_TRUE(pieces[0]->commit()) << pieces[0]->errorString().toStdString();
+    pieces[1]->setTarget("Data.z02");
+    EXPECT_FALSE(pieces[1]->commit());
+    EXPECT_TRUE(pieces[1]->replaced());
+    EXPECT_TRUE(pieces[2]->commit()) << pieces[2]->errorString().toStdString();
+    pieces.clear();
+
+    EXPECT_EQ(saveFileBytes(folder.filePath("Data.z01")), QByteArray("one"));
+    EXPECT_EQ(saveFileBytes(folder.filePath("Data.z02")), QByteArray("(missing)"));
+    EXPECT_EQ(saveFileBytes(target), QByteArray("three"));
+    EXPECT_EQ(saveFileBytes(taken), QByteArray("other"));
+    EXPECT_EQ(saveFileNames(folder.path()), QStringList({"Data.z01", "Data.zip", QFileInfo(taken).fileName()}));
 }
 
 } // namespace

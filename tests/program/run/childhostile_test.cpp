@@ -2,6 +2,7 @@
 // instance that is stopped while a second start hands over, and a temporary folder that
 // takes no file while a scheduled backup runs.
 #include "platform/profile/inifile.h"
+#include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/store/singleinstance.h"
 #include "tests/program/run/childhand.h"
@@ -650,6 +651,37 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAHiddenNameIsNamed)
     EXPECT_EQ(ChildOutput::archiveFiles(archive, source), QStringList{"a.txt"});
     for (const QString &name : planted)
         EXPECT_EQ(RunFiles::read(name), theirs) << name.toStdString();
+}
+
+// The same in pieces: another user plants a file of his own at the name the first piece
+// of a split archive takes beside the archive before the set is put in place. The run
+// leaves it as it is and puts no piece in its place; its message names that piece's name.
+TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
+    child.handOver(source);
+    const QString shared = sharedFolder("sticky", 01777);
+    const QString archive = shared + "/Data.zip";
+    child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    child.handOver(child.configuration("Data"));
+    const QString piece =
+        ZipSplitSink::splitPieceName(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data"))), 1);
+    const QByteArray theirs = "the other user's own file";
+    ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, piece}));
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
+    EXPECT_TRUE(logHas(log, "Warning: (" + piece + ") A link or another user's file has this name"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(piece), theirs);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(piece).fileName()});
 }
 
 // In a folder of mode 777 another user may move the user's own files about. He moves a
