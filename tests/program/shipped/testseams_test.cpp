@@ -29,9 +29,9 @@ QByteArray shippedBytes(const QString &path)
 
 // Everything that only lets a test steer the program lives in the test binaries: the
 // clock they set, the desktop, opener, notification area and keyring they stand in for
-// the program's, the hand they put into the program, the wall clock they preload. None of
-// it may come back into the program or its libraries: their symbol tables and texts name
-// none of it, and name the program's own doors instead.
+// the program's, the hand they put into the program, the wall clock they preload, the
+// desktop theme they give it. None of it may come back into the program or its libraries:
+// their symbol tables and texts name none of it, and name the program's own doors instead.
 TEST(ShippedProgram, HoldsNoTestSeam)
 {
     const QByteArray program = shippedBytes(shippedFiles().constFirst());
@@ -57,7 +57,9 @@ TEST(ShippedProgram, HoldsNoTestSeam)
         // Application properties only the test hand set, and what steers the hand and the
         // preloaded clock.
         "clockAheadMilliseconds", "instanceWaitMilliseconds", "keyringAnswerMilliseconds",
-        "pendreltesthand", "PENDREL_TEST_CLOCK"};
+        "pendreltesthand", "PENDREL_TEST_CLOCK",
+        // The desktop theme the tests give the program.
+        "pendreltestdesktop"};
     for (const QString &path : shippedFiles()) {
         const QByteArray bytes = shippedBytes(path);
         for (const QByteArray &seam : seams)
