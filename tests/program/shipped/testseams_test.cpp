@@ -1,7 +1,10 @@
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +68,34 @@ TEST(ShippedProgram, HoldsNoTestSeam)
         for (const QByteArray &seam : seams)
             EXPECT_FALSE(bytes.contains(seam)) << qPrintable(path) << " holds " << seam.constData();
     }
+}
+
+// The desktop's notification area, its opener of files and the session's keyring are
+// reached only through the program's doors, the files the test binaries link stand-ins of
+// in their place: code that reached them itself would act for real in every test.
+TEST(ShippedProgram, ReachesTheDesktopOnlyThroughItsDoors)
+{
+    const QMap<QString, QString> doors{
+        {"QDesktopServices::openUrl", "platform/system/shellopendesktop.cpp"},
+        {"isSystemTrayAvailable", "platform/desktop/trayavailability.cpp"},
+        {"SystemKeyring\\s+\\w+\\s*[({]|SystemKeyring>\\(|new SystemKeyring", "program/store/configurationkeyring.cpp"},
+    };
+    const QString root = TestEnvironment::sourceDir();
+    int read = 0;
+    for (const char *folder : {"program", "platform", "listbox", "tooltip", "shortcutbar"}) {
+        QDirIterator files(root + '/' + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = path.mid(root.size() + 1);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(relative);
+            const QString text = QString::fromUtf8(file.readAll());
+            ++read;
+            for (auto door = doors.cbegin(); door != doors.cend(); ++door) {
+                const bool reaches = text.contains(QRegularExpression(door.key()));
+                EXPECT_EQ(reaches, relative == door.value()) << qPrintable(relative) << " and " << qPrintable(door.key());
+            }
+        }
+    }
+    EXPECT_GT(read, 100);
 }
