@@ -80,3 +80,15 @@ function(pendrel_add_font_runs)
       ENVIRONMENT "PENDREL_TEST_SANS_SERIF=${family}" TIMEOUT 600 LABELS ${rel})
   endforeach()
 endfunction()
+
+# pendrel_stand_alone(FILES...): files of the current folder's library that each hold one
+# door of the program to the desktop (the screens' measures, the notification area, the
+# desktop's opener of files, the keyring) and nothing else. Each is compiled on its own,
+# never joined in a unity batch, so that its object defines that door alone: a test binary
+# links a stand-in of the same functions (tests/testmain/), and the linker then never takes
+# the program's object from the library; were it to need anything else from that object,
+# the link would fail on the door defined twice. So the program itself carries no way for
+# tests to replace a door.
+function(pendrel_stand_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -11,6 +11,8 @@ packages=(
   libzip-dev zlib1g-dev libdeflate-dev libssl-dev liblzma-dev libbz2-dev
   libburn-dev libisofs-dev libisoburn-dev
   libgtest-dev libgmock-dev
+  # the tests' desktop theme plugin (Qt's theme of Unix desktops, a private header of Qt)
+  qt6-base-private-dev
   # `make fuzz`: clang with libFuzzer and the sanitizers
   clang-14 libclang-rt-14-dev
   # the stand-ins for the designs' faces (Liberation Sans for Tahoma, Arial and MS Sans

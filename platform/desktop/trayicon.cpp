@@ -11,8 +11,6 @@ namespace {
 constexpr int FrameInterval = 150;
 } // namespace
 
-std::optional<bool> TrayIcon::s_availableOverride;
-
 TrayIcon::TrayIcon(const QIcon &icon, QObject *parent)
     : QObject(parent)
     , m_icon(icon)
@@ -23,18 +21,11 @@ TrayIcon::TrayIcon(const QIcon &icon, QObject *parent)
     connect(m_animation, &QTimer::timeout, this, [this] { showFrame(m_shownFrame % int(m_frames.size()) + 1); });
 }
 
-bool TrayIcon::IsAvailable()
-{
-    if (s_availableOverride)
-        return *s_availableOverride;
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
-
 void TrayIcon::AddIcon()
 {
     m_added = true;
     // A desktop without a notification area gets no icon; the state is kept all the same.
-    if (s_availableOverride || !IsAvailable())
+    if (!IsAvailable())
         return;
     if (!m_trayIcon) {
         m_trayIcon = new QSystemTrayIcon(m_shownFrame > 0 ? m_frames.at(m_shownFrame - 1) : m_icon, this);

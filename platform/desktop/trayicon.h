@@ -6,8 +6,6 @@
 #include <QRect>
 #include <QString>
 
-#include <optional>
-
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -53,7 +51,7 @@ public:
     bool Minimized() const { return m_minimized; }
     void setMinimized(bool minimized) { m_minimized = minimized; }
 
-    // Whether the desktop has a notification area.
+    // Whether the desktop has a notification area (trayavailability.cpp, a file of its own).
     static bool IsAvailable();
 
 signals:
@@ -61,11 +59,6 @@ signals:
     void MouseUp(int Button);
 
 private:
-    // The tests' seam (tests/platform/desktop/trayiconseam.h) says in the desktop's place
-    // whether there is a notification area; the program never sets it.
-    friend class TrayIconSeam;
-    static std::optional<bool> s_availableOverride;
-
     void showFrame(int frame);
 
     QIcon m_icon;

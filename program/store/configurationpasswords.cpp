@@ -4,29 +4,6 @@
 
 namespace ConfigurationPasswords {
 
-namespace {
-
-std::unique_ptr<Keyring> &installedKeyring()
-{
-    static std::unique_ptr<Keyring> current;
-    return current;
-}
-
-} // namespace
-
-Keyring &keyring()
-{
-    std::unique_ptr<Keyring> &current = installedKeyring();
-    if (!current)
-        current = std::make_unique<SystemKeyring>(QStringLiteral("Pendrel"));
-    return *current;
-}
-
-void setKeyring(std::unique_ptr<Keyring> replacement)
-{
-    installedKeyring() = std::move(replacement);
-}
-
 QString key(const QString &pZVBFile)
 {
     return QFileInfo(pZVBFile).absoluteFilePath();

@@ -2,16 +2,12 @@
 
 #include "platform/desktop/keyring.h"
 
-#include <memory>
-
 // The archive passwords of configuration and template files, kept in the user's keyring
 // under the service "Pendrel" and the file's absolute path; never in the file itself.
 namespace ConfigurationPasswords {
 
-// The keyring in use: the session's keyring unless another was installed.
+// The keyring in use: the session's (configurationkeyring.cpp, a file of its own).
 Keyring &keyring();
-// Installs another keyring; null restores the session's.
-void setKeyring(std::unique_ptr<Keyring> replacement);
 
 // The key of a file's entry: its absolute, cleaned path.
 QString key(const QString &pZVBFile);

@@ -1,6 +1,5 @@
 #include "program/ui/desktopscreen.h"
 
-#include "platform/desktop/trayicon.h"
 #include "program/store/programwindows.h"
 
 #include <QGuiApplication>
@@ -10,29 +9,6 @@
 namespace DesktopScreen {
 
 namespace {
-
-std::function<Areas()> &installedScreenSource()
-{
-    static std::function<Areas()> source;
-    return source;
-}
-
-// Desktops give no program the place of their notification area; where one shows the
-// program's icon there, the icon's place stands for it on the screen that holds it.
-QRect notificationAreaOn(const QScreen &screen)
-{
-    const QWidget *main = ProgramWindows::mainWindow();
-    const TrayIcon *icon = main ? main->findChild<const TrayIcon *>() : nullptr;
-    const QRect place = icon ? icon->shownPlace() : QRect();
-    return screen.geometry().intersects(place) ? place : QRect();
-}
-
-Areas screenAreas(const QScreen *screen)
-{
-    if (!screen)
-        return {};
-    return {screen->geometry(), screen->availableGeometry(), notificationAreaOn(*screen)};
-}
 
 // The screen that holds the most of the rectangle; none that holds any of it: null.
 QScreen *screenHoldingMostOf(const QRect &place)
@@ -54,7 +30,7 @@ QScreen *screenHoldingMostOf(const QRect &place)
 
 Areas areas()
 {
-    return installedScreenSource() ? installedScreenSource()() : screenAreas(QGuiApplication::primaryScreen());
+    return areasOn(QGuiApplication::primaryScreen());
 }
 
 QScreen *screenOf(const QWidget *widget)
@@ -90,17 +66,12 @@ QScreen *ownerScreenOf(const QWidget *widget)
 
 Areas areasOf(const QWidget *widget)
 {
-    return installedScreenSource() ? installedScreenSource()() : screenAreas(screenOf(widget));
+    return areasOn(screenOf(widget));
 }
 
 QRect workAreaOf(const QWidget *widget)
 {
     return areasOf(widget).workArea;
-}
-
-void setSource(std::function<Areas()> source)
-{
-    installedScreenSource() = std::move(source);
 }
 
 } // namespace DesktopScreen

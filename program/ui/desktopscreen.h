@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QRect>
-#include <functional>
 
 class QScreen;
 class QWidget;
 
 // The desktop the program's windows stand on: a screen, its work area (the screen less the
-// taskbar) and the notification area, in screen pixels. Tests replace it.
+// taskbar) and the notification area, in screen pixels.
 namespace DesktopScreen {
 
 struct Areas
@@ -18,6 +17,10 @@ struct Areas
     // desktop has none, shows no icon of the program on this screen or does not tell.
     QRect notificationArea;
 };
+
+// The areas of a screen as the desktop gives them; none for no screen. The one reading of
+// the desktop's measures (desktopareas.cpp, a file of its own).
+Areas areasOn(const QScreen *screen);
 
 // The primary screen's areas.
 Areas areas();
@@ -32,13 +35,10 @@ QScreen *screenOf(const QWidget *widget);
 // its owner's, else the shown main window's, else the primary screen.
 QScreen *ownerScreenOf(const QWidget *widget);
 
-// The areas of that screen (the replaced source's when one is installed).
+// The areas of that screen.
 Areas areasOf(const QWidget *widget);
 
-// The work area of that screen (the replaced source's when one is installed).
+// The work area of that screen.
 QRect workAreaOf(const QWidget *widget);
-
-// Replaces the source of the areas; an empty function restores the screens'.
-void setSource(std::function<Areas()> source);
 
 } // namespace DesktopScreen

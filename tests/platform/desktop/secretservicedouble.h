@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/testmain/privatebus.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -8,14 +10,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QFile>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -311,32 +309,14 @@ class Bus
 {
 public:
     explicit Bus(bool everyUser = false)
+        : m_bus(everyUser)
     {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
-            m_unusable = "no dbus-daemon";
+        if (!m_bus.unusable().isEmpty()) {
+            m_unusable = m_bus.unusable();
             return;
         }
-        QStringList arguments{"--session"};
-        if (everyUser) {
-            QFile::setPermissions(m_folder.path(), QFile::permissions(m_folder.path()) | QFile::ExeOther | QFile::ExeGroup);
-            QFile config(m_folder.filePath("bus.conf"));
-            config.open(QIODevice::WriteOnly);
-            config.write(QString("<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                                 "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                                 "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>")
-                             .arg(m_folder.filePath("bus"))
-                             .toUtf8());
-            config.close();
-            arguments = {"--config-file=" + config.fileName()};
-        }
-        m_daemon.start("dbus-daemon", arguments + QStringList{"--nofork", "--print-address=1"});
-        if (!m_daemon.waitForReadyRead(20000)) {
-            m_unusable = "dbus-daemon did not start";
-            return;
-        }
-        m_address = m_daemon.readLine().trimmed();
         m_service = std::make_unique<SecretServiceDouble>();
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_address), m_service->m_connection);
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), m_service->m_connection);
         if (!bus.registerVirtualObject(ServicePath, m_service.get(), QDBusConnection::SubPath)
             || !bus.registerService(ServiceName)) {
             m_unusable = "the service could not be registered: " + bus.lastError().message();
@@ -351,8 +331,6 @@ public:
         QDBusConnection::disconnectFromBus(m_service ? m_service->m_connection : QString());
         m_thread.quit();
         m_thread.wait();
-        m_daemon.kill();
-        m_daemon.waitForFinished();
     }
 
     Bus(const Bus &) = delete;
@@ -360,14 +338,12 @@ public:
 
     // Why the bus cannot be had here; empty when it can.
     QString unusable() const { return m_unusable; }
-    QByteArray address() const { return m_address; }
+    QByteArray address() const { return m_bus.address(); }
     SecretServiceDouble &service() { return *m_service; }
 
 private:
-    QTemporaryDir m_folder;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QThread m_thread;
-    QByteArray m_address;
     QString m_unusable;
     std::unique_ptr<SecretServiceDouble> m_service;
 };

@@ -18,6 +18,7 @@
 #include "tests/program/mainwindow/configurationfiles.h"
 #include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testkeyring.h"
 
 #include <QAction>
 #include <QApplication>
@@ -142,7 +143,7 @@ protected:
             shownWindows << Shown{dialog.objectName(), true, centredOver(dialog, *window)};
             return int(QDialog::Rejected);
         });
-        ConfigurationPasswords::setKeyring(std::make_unique<MemoryKeyring>());
+        TestKeyring::install(std::make_unique<MemoryKeyring>());
         window = new frmMain;
         window->tmrSchedule->stop();
         addAbsentPages(window->TabPage(frmMain::TabOptions));
@@ -165,7 +166,7 @@ protected:
             ProgramWindows::setLoader(QLatin1String(name), {});
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ConfigurationPasswords::setKeyring(nullptr);
+        TestKeyring::install(nullptr);
         DialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }

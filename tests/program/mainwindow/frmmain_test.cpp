@@ -17,12 +17,12 @@
 #include "program/ui/pb.h"
 #include "program/ui/statusbar.h"
 #include "program/wizard/noticewindow.h"
-#include "tests/platform/desktop/trayiconseam.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/program/mainwindow/flushdeletes.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testtrayicon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +138,7 @@ protected:
         modProfile::setScheduleStore({});
         ProgramWindows::setLoader("frmAppOptions", {});
         NoticeWindow::setFactory({});
-        TrayIconSeam::setAvailable({});
+        TestTrayIcon::setAvailable({});
         DialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
 
 TEST_F(MainWindowTest, CloseToTheNotificationAreaHidesAndTheProgramRunsOn)
 {
-    TrayIconSeam::setAvailable(true);
+    TestTrayIcon::setAvailable(true);
     load(1, true);
     window->close();
     flushDeletes();
@@ -453,7 +453,7 @@ TEST_F(MainWindowTest, CloseToTheNotificationAreaHidesAndTheProgramRunsOn)
     EXPECT_FALSE(window->isMinimized());
 
     // A desktop without a notification area: the window is minimised, never lost.
-    TrayIconSeam::setAvailable(false);
+    TestTrayIcon::setAvailable(false);
     window->show();
     window->close();
     flushDeletes();
@@ -463,7 +463,7 @@ TEST_F(MainWindowTest, CloseToTheNotificationAreaHidesAndTheProgramRunsOn)
 
 TEST_F(MainWindowTest, ClosingWithoutTheNotificationAreaEndsTheProgram)
 {
-    TrayIconSeam::setAvailable(true);
+    TestTrayIcon::setAvailable(true);
     load(0, true);
     modCommon::SetupInfoTips(QList<QWidget *>{window->lvConfig}, false);
     ASSERT_NE(modCommon::cPellit, nullptr);

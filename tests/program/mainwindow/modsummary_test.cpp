@@ -31,6 +31,7 @@
 #include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/drawntext.h"
+#include "tests/testmain/testkeyring.h"
 
 #include <QAction>
 #include <QDialog>
@@ -385,7 +386,7 @@ TEST_F(SummaryTest, DeleteAsksAndRemovesFileAndRow)
     auto keyring = std::make_unique<MemoryKeyring>();
     MemoryKeyring &kept = *keyring;
     kept.entries = {{ConfigurationPasswords::key(path), "pw"}, {"/elsewhere/Other.ZVB", "other"}};
-    ConfigurationPasswords::setKeyring(std::move(keyring));
+    TestKeyring::install(std::move(keyring));
     modProfile::ZVBFile = path;
     RunState::EditingBackup = true;
     RunState::LastConfig = 1;
@@ -397,7 +398,7 @@ TEST_F(SummaryTest, DeleteAsksAndRemovesFileAndRow)
     EXPECT_EQ(RunState::LastConfig, 0);
     EXPECT_TRUE(modProfile::ZVBFile.isEmpty());
     EXPECT_EQ(kept.entries.keys(), QStringList{"/elsewhere/Other.ZVB"});
-    ConfigurationPasswords::setKeyring(nullptr);
+    TestKeyring::install(nullptr);
 
     // A file that is already gone is reported; the program goes on.
     addConfiguration("Missing", {});

@@ -26,10 +26,10 @@
 #include "program/wizard/frmtipofday.h"
 #include "program/wizard/frmwizard.h"
 #include "listbox/mllistbox.h"
-#include "tests/platform/desktop/trayiconseam.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/rowclick.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testtrayicon.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -146,7 +146,7 @@ protected:
             ProgramWindows::setLoader(name, {});
         }
         DialogRunner::setHandler({});
-        TrayIconSeam::setAvailable({});
+        TestTrayIcon::setAvailable({});
         QDir(configurations()).removeRecursively();
         QSettings("Pendrel", "Pendrel").clear();
     }
@@ -396,7 +396,7 @@ TEST_F(UserPathsTest, MinimisingAndRestoringRunTheLayout)
         {"started at login, option off", "0", "/autostart", false},
     };
     configuration("Alpha");
-    TrayIconSeam::setAvailable(true);
+    TestTrayIcon::setAvailable(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         setting("SysTray", c.sysTray);

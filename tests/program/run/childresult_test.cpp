@@ -6,6 +6,7 @@
 #include "tests/program/run/childclock.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/program/run/notificationareadouble.h"
 #include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
@@ -192,6 +193,41 @@ INSTANTIATE_TEST_SUITE_P(
                        return true;
                    }}),
     [](const ::testing::TestParamInfo<Unwritable> &info) { return std::string(info.param.name); });
+
+// On a desktop whose notification area is on the session bus, the result the file cannot
+// take is also told in a notification of the program's icon: titled with the program's
+// name, never the window's title (which may be wider than the screen), its text the line
+// the log has.
+TEST_F(ChildResultTest, AResultNotRecordedIsToldInANotificationTitledWithTheProgramsName)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a file its owner cannot write holds for an ordinary user: the tests must run as root";
+    NotificationAreaDouble::Bus area;
+    if (!area.unusable().isEmpty())
+        GTEST_SKIP() << area.unusable().toStdString();
+    const QString plugins = TestEnvironment::binaryDir() + "/tests/plugins";
+    ASSERT_TRUE(QFileInfo(plugins + "/platformthemes/libpendrel_test_desktop_theme.so").isReadable());
+    child.setEnvironment("DBUS_SESSION_BUS_ADDRESS", area.address());
+    child.setEnvironment("QT_PLUGIN_PATH", plugins);
+    child.setEnvironment("QT_QPA_PLATFORMTHEME", "pendreltestdesktop");
+    const QString configuration = child.configuration("Docs");
+    writeDocs(64 << 10, 0);
+    ASSERT_TRUE(QFile::setPermissions(configuration, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    ASSERT_TRUE(child.start());
+    const bool told = ChildProgram::waitFor([&] { return !area.services().notifications().isEmpty(); }, ChildProgram::GuardMilliseconds);
+    child.stop();
+    ASSERT_TRUE(told) << "no notification came; icons registered: "
+                      << area.services().items().join(", ").toStdString() << "\n"
+                      << child.applicationLog().join('\n').toStdString();
+
+    const QList<NotificationAreaDouble::Notification> shown = area.services().notifications();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].summary, QStringLiteral("Pendrel"));
+    EXPECT_EQ(shown[0].body, NotRecorded + configuration +
+                                 ": its result was not recorded, and is kept only while the program runs.");
+    EXPECT_EQ(area.services().items().size(), 1) << "the icon stands in the notification area";
+}
 
 // A configuration deleted while its backup runs stays deleted: the run's end does not make
 // it again, and its result goes to the log.

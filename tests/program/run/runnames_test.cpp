@@ -20,6 +20,7 @@
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/testclock.h"
+#include "tests/testmain/testkeyring.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,7 +46,7 @@ protected:
         QDir(ConfigurationList::folder()).removeRecursively();
         QDir().mkpath(ConfigurationList::folder());
         RunState::LastConfig = 0;
-        ConfigurationPasswords::setKeyring(std::make_unique<MemoryKeyring>());
+        TestKeyring::install(std::make_unique<MemoryKeyring>());
         source = m_dir.filePath("source");
         dest = m_dir.filePath("outer/inner/dest");
         QDir().mkpath(dest);
@@ -55,7 +56,7 @@ protected:
     void TearDown() override
     {
         TestClock::setSource({});
-        ConfigurationPasswords::setKeyring(nullptr);
+        TestKeyring::install(nullptr);
         RunState::EditingBackup = RunState::ConfigChanged = false;
         RunState::LastConfig = 0;
         modProfile::ZVBFile.clear();

@@ -21,6 +21,7 @@
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/testclock.h"
+#include "tests/testmain/testkeyring.h"
 
 #include <QAction>
 #include <QDir>
@@ -43,13 +44,13 @@ protected:
         QDir(ConfigurationList::folder()).removeRecursively();
         QDir().mkpath(ConfigurationList::folder());
         RunState::LastConfig = 0;
-        ConfigurationPasswords::setKeyring(std::make_unique<MemoryKeyring>());
+        TestKeyring::install(std::make_unique<MemoryKeyring>());
         TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
     }
     void TearDown() override
     {
         TestClock::setSource({});
-        ConfigurationPasswords::setKeyring(nullptr);
+        TestKeyring::install(nullptr);
         RunState::EditingBackup = RunState::ConfigChanged = false;
         RunState::LastConfig = 0;
         modProfile::ZVBFile.clear();

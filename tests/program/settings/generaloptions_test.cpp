@@ -11,6 +11,7 @@
 #include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
 #include "program/store/runstate.h"
+#include "tests/testmain/testkeyring.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -37,13 +38,13 @@ protected:
     {
         auto memory = std::make_unique<MemoryKeyring>();
         keyring = memory.get();
-        ConfigurationPasswords::setKeyring(std::move(memory));
+        TestKeyring::install(std::move(memory));
         // The schedule's share of a file is not this page's.
         modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
     }
     void TearDown() override
     {
-        ConfigurationPasswords::setKeyring(nullptr);
+        TestKeyring::install(nullptr);
         modProfile::setScheduleStore({});
         DialogRunner::setHandler({});
         modProfile::ZVBFile.clear();

@@ -5,6 +5,7 @@
 #include "platform/system/processpriority.h"
 #include "platform/system/shellopen.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testshellopen.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -88,15 +89,15 @@ TEST(modShell, OpenFileResults)
     const QString file = dir.filePath("a.txt");
     QFile(file).open(QIODevice::WriteOnly);
     QStringList opened;
-    ShellOpen::setOpener([&opened](const QString &path, const QString &folder) {
+    TestShellOpen::setOpener([&opened](const QString &path, const QString &folder) {
         opened << path + "@" + folder;
         return true;
     });
     EXPECT_GT(modShell::OpenFile(file, nullptr, dir.path(), 5), 32);
     EXPECT_EQ(modShell::OpenFile(dir.filePath("none"), nullptr, dir.path(), 5), 2);
-    ShellOpen::setOpener([](const QString &, const QString &) { return false; });
+    TestShellOpen::setOpener([](const QString &, const QString &) { return false; });
     EXPECT_LE(modShell::OpenFile(file, nullptr, dir.path(), 5), 32);
-    ShellOpen::setOpener({});
+    TestShellOpen::setOpener({});
     EXPECT_EQ(opened, QStringList({file + "@" + dir.path()}));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/shellopen.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testshellopen.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -46,7 +47,7 @@ protected:
     void TearDown() override
     {
         DialogRunner::setHandler({});
-        ShellOpen::setOpener({});
+        TestShellOpen::setOpener({});
     }
 
     // Chooses a file in a file dialog, as typing its name would.
@@ -238,7 +239,7 @@ TEST_F(CommonDialogs, SaveDialogBelongsToTheMainWindowAndAddsTheExtension)
 TEST_F(CommonDialogs, ActionStartsTheDialogOfItsValue)
 {
     QStringList opened;
-    ShellOpen::setOpener([&opened](const QString &path, const QString &) {
+    TestShellOpen::setOpener([&opened](const QString &path, const QString &) {
         opened << path;
         return true;
     });

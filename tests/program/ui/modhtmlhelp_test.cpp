@@ -3,6 +3,7 @@
 #include "platform/system/apppath.h"
 #include "platform/system/shellopen.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testshellopen.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,13 +19,13 @@ class HelpOpened : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ShellOpen::setOpener([this](const QString &path, const QString &folder) {
+        TestShellOpen::setOpener([this](const QString &path, const QString &folder) {
             opened << path;
             EXPECT_EQ(folder, modHTMLHelp::HelpFolder());
             return true;
         });
     }
-    void TearDown() override { ShellOpen::setOpener({}); }
+    void TearDown() override { TestShellOpen::setOpener({}); }
 
     // The page of the last opening, relative to the help folder.
     QString lastPage() const

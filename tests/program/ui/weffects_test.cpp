@@ -5,6 +5,7 @@
 #include "program/ui/animatedrects.h"
 #include "program/ui/controlframe.h"
 #include "program/ui/desktopscreen.h"
+#include "tests/testmain/testdesktopscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ class wEffectsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DesktopScreen::setSource([this] { return areas; });
+        TestDesktopScreen::setAreas([this] { return areas; });
         AnimatedRects::setHandler([this](QWidget *window, const QRect &from, const QRect &to) {
             animations.push_back({window, from, to});
         });
@@ -46,7 +47,7 @@ protected:
 
     void TearDown() override
     {
-        DesktopScreen::setSource({});
+        TestDesktopScreen::setAreas({});
         AnimatedRects::setHandler({});
         DialogRunner::setHandler({});
     }

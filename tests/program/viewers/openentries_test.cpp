@@ -7,6 +7,7 @@
 #include "program/ui/listview.h"
 #include "program/viewers/frmlist.h"
 #include "tests/testmain/shownlabel.h"
+#include "tests/testmain/testshellopen.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,12 +38,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         src = dir.filePath("src");
         QDir().mkpath(src + "/sub");
-        ShellOpen::setOpener([this](const QString &path, const QString &) {
+        TestShellOpen::setOpener([this](const QString &path, const QString &) {
             opened << path;
             return true;
         });
     }
-    void TearDown() override { ShellOpen::setOpener({}); }
+    void TearDown() override { TestShellOpen::setOpener({}); }
 
     void open(const QStringList &zipArgs = {})
     {

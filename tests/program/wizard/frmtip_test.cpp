@@ -1,6 +1,7 @@
 #include "platform/controls/plaintip.h"
 #include "program/ui/desktopscreen.h"
 #include "program/wizard/frmtip.h"
+#include "tests/testmain/testdesktopscreen.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
@@ -30,10 +31,10 @@ class NoticeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DesktopScreen::setSource([] { return DesktopScreen::Areas{QRect(0, 0, 1024, 768), WorkArea, {}}; });
+        TestDesktopScreen::setAreas([] { return DesktopScreen::Areas{QRect(0, 0, 1024, 768), WorkArea, {}}; });
         tip = std::make_unique<frmTip>();
     }
-    void TearDown() override { DesktopScreen::setSource({}); }
+    void TearDown() override { TestDesktopScreen::setAreas({}); }
 
     void announce(qint32 delay, bool countDown, bool button, const QString &caption = QStringLiteral("&Defer"))
     {
@@ -122,7 +123,7 @@ TEST_F(NoticeTest, RestsAboveTheNotificationAreaItWouldCover)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DesktopScreen::setSource([&] { return DesktopScreen::Areas{screen, screen, c.tray}; });
+        TestDesktopScreen::setAreas([&] { return DesktopScreen::Areas{screen, screen, c.tray}; });
         tip = std::make_unique<frmTip>();
         announce(5000, true, true);
         EXPECT_EQ(tip->y(), c.bottom) << "it rises from that line";

@@ -20,6 +20,8 @@
 #include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testkeyring.h"
+#include "tests/testmain/testshellopen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,8 +114,8 @@ protected:
         frmTemplate::install();
         auto memory = std::make_unique<MemoryKeyring>();
         keyring = memory.get();
-        ConfigurationPasswords::setKeyring(std::move(memory));
-        ShellOpen::setOpener([this](const QString &path, const QString &) {
+        TestKeyring::install(std::move(memory));
+        TestShellOpen::setOpener([this](const QString &path, const QString &) {
             opened << QFileInfo(path).fileName();
             return true;
         });
@@ -149,8 +151,8 @@ protected:
     {
         DialogRunner::setHandler({});
         AnimatedRects::setHandler({});
-        ShellOpen::setOpener({});
-        ConfigurationPasswords::setKeyring({});
+        TestShellOpen::setOpener({});
+        TestKeyring::install({});
         TemplateEditor::setEditor({});
         ProgramWindows::unload(ProgramWindows::find("frmTemplateList"));
         ProgramWindows::setLoader("frmTemplateList", {});

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/desktop/keyring.h"
+
+#include <memory>
+
+// The keyring of the configurations' passwords in the test binaries that link it (LIBS
+// pendrel_test_keyring) in place of the program's: `ConfigurationPasswords::keyring()`
+// answers with the keyring a test installs here (a MemoryKeyring, tests/testmain/
+// memorykeyring.h). With none installed, every read and write fails, as the session's
+// keyring does in a test, where no session bus is reachable.
+namespace TestKeyring {
+
+// Installs the keyring; null takes it out again.
+void install(std::unique_ptr<Keyring> keyring);
+
+} // namespace TestKeyring
