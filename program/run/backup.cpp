@@ -208,7 +208,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries);
     plan.ownCopies = holdings.ownCopies;
     plan.oldIdentity = holdings.archive;
-    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone};
+    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
     if (!archiveExists && copies.isEmpty())
         return true;
     // Another's archive under the name is kept aside, whatever the action: it is neither

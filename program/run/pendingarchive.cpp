@@ -681,14 +681,18 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         const int pieces = entry.section(u':', 1, 1).toInt();
         const QString identity = entry.section(u':', 2);
         const QString copy = copyPath(s.archive, number);
-        // Named before they go: what is left of a copy an earlier attempt began to delete too.
+        // Only the files whose bytes the record holds for that copy go, its own file first:
+        // what is left of a copy an earlier attempt began to delete too, never a piece
+        // changed or put there since.
+        const QMap<int, QString> own =
+            ArchiveRecord::ownSet(s.configuration, copy, identity, s.record ? s.record->pieces : QMap<QString, QStringList>());
         QStringList files;
-        for (int n = 0; n <= pieces; ++n) {
-            const QString file = n == 0 ? copy : ZipSplitSink::splitPieceName(copy, n);
-            if (exists(file))
-                files << QFileInfo(file).fileName();
+        bool removed = true;
+        for (const QString &file : own) {
+            files << QFileInfo(file).fileName();
+            removed = SharedFolderFile::remove(file) && removed;
         }
-        if (!ArchiveName::removeArchive(copy, pieces)) {
+        if (!removed) {
             lines << QStringLiteral("Could not delete the old copy ") + copy;
             continue;
         }
@@ -696,6 +700,15 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         if (!files.isEmpty())
             told << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
                          files.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
+        QStringList kept;
+        for (int n = 0; n <= std::max(pieces, own.isEmpty() ? 0 : own.lastKey()); ++n) {
+            const QString file = n == 0 ? copy : ZipSplitSink::splitPieceName(copy, n);
+            if (!own.contains(n) && exists(file))
+                kept << QFileInfo(file).fileName();
+        }
+        if (!kept.isEmpty())
+            told << QStringLiteral("Kept ") + kept.join(QStringLiteral(", ")) + QStringLiteral(" of the old copy ") +
+                        copy + QStringLiteral(": this backup did not write those bytes (changed or put there since).");
     }
     if (s.record) {
         settled.record = *s.record;
@@ -706,7 +719,9 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         settled.record.forgotten.removeAll(QString());
         // The archive in place after what went: an old archive of the same bytes that went
         // does not take the new one's entry with it.
-        settled.record.written << ArchiveRecord::identify(s.archive);
+        const QString written = ArchiveRecord::identify(s.archive);
+        settled.record.written << written;
+        settled.record.pieces.insert(written, ArchiveRecord::identifyPieces(s.archive));
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;
@@ -776,7 +791,7 @@ ArchiveRecord::Change journalRecordChange(const IniFile &journal, const QString 
     const auto identities = [&journal](const char *key) {
         return journal.value(JournalSection, QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
     };
-    return {archive, identities("Owned"), identities("Gone")};
+    return {archive, identities("Owned"), identities("Gone"), {}};
 }
 
 // Finishes a commit a run began: what is left of the old set goes aside (the archive
@@ -848,6 +863,8 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         end.ended = read("Ended");
         end.settled.record = journalRecordChange(values, archive);
         end.settled.record.written << read("KeptIdentity");
+        if (ArchiveRecord::identify(keptAs) == read("KeptIdentity"))
+            end.settled.record.pieces.insert(read("KeptIdentity"), ArchiveRecord::identifyPieces(keptAs));
         return true;
     }
     if (!QFileInfo(QFileInfo(archive).absolutePath()).isDir()) {
@@ -1132,6 +1149,7 @@ void giveWay(Outcome &outcome)
     run.settled = Settled();
     run.settled.record = run.plan.recordChange;
     run.settled.record.written << identity;
+    run.settled.record.pieces.insert(identity, ArchiveRecord::identifyPieces(copy));
     run.stage = Run::Committed;
     record({{"KeptAs", copy},
             {"KeptIdentity", identity},
