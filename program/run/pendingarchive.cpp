@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -1398,6 +1399,35 @@ bool makeRoom(QStringList &lines)
     if (made)
         record({{"RemovedForRoom", run.removedForRoom.join(u',')}});
     return made;
+}
+
+DiskRoom diskRoom()
+{
+    DiskRoom room;
+    const Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace)
+        return room;
+    room.keepsPrevious = keepsOld(run.plan, false);
+    if (const QString kept = keptAs(); !kept.isEmpty() && exists(kept))
+        room.setAside = kept;
+    const QMap<int, QString> recorded = ArchiveRecord::parts(run.plan.configuration, run.plan.archive);
+    QSet<qint64> sizes;
+    for (const QString &identity : recorded)
+        sizes.insert(identity.section(u':', 0, 0).toLongLong());
+    const QDir folder = QFileInfo(run.plan.archive).dir();
+    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = folder.filePath(name);
+        if (path == room.setAside || name == QStringLiteral("lost+found"))
+            continue;
+        const QFileInfo info(path);
+        const bool regular = info.isFile() && !info.isSymLink();
+        const int number = regular && sizes.contains(info.size()) ? recorded.key(ArchiveRecord::identify(path), 0) : 0;
+        if (number > 0)
+            room.previousParts.insert(number, path);
+        else
+            room.others << name;
+    }
+    return room;
 }
 
 QStringList discard()

@@ -782,6 +782,68 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
     EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q second.txt", "sh", set + "/Data.zip"}), 0);
 }
 
+// A set spanned over two disks (Always span, Create New File), run again with a fresh disk
+// 1: disk 2 holds part 2 of the previous set, which Create New File keeps, and has no room
+// beside it. The request for another disk says so, naming the part; with a third disk the
+// run ends well, and disk 2 still holds the previous set's part byte for byte.
+TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
+    ChildDisk::Tmpfs fresh(child.folder("disk3"), "512k");
+    ChildDisk::Tmpfs another(child.folder("disk4"), "512k");
+    if (!first.mounted || !second.mounted || !fresh.mounted || !another.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    // Stored as it is, it takes both disks: disk 2's part leaves too little room beside it
+    // for another part.
+    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    QByteArray previousPart;
+    for (const QString &disk1 : {first.path, fresh.path}) {
+        const bool again = disk1 == fresh.path;
+        SCOPED_TRACE(again ? "run again" : "first run");
+        if (again) {
+            RunFiles::write(source + "/second.txt", "the second generation");
+            child.handOver(source);
+            child.makeDue("Span");
+            previousPart = RunFiles::read(second.path + "/Data.z02");
+        }
+        ASSERT_TRUE(drive.insert(disk1));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        ASSERT_TRUE(drive.insert(second.path));
+        ASSERT_TRUE(hand.press("Return"));
+        if (again) {
+            const QString full = "This disk is full. Its room is taken by part 2 of this backup's previous set "
+                                 "(Data.z02), which Create New File keeps: insert a disk with more room, or Cancel to "
+                                 "keep the previous backup as it was.";
+            ASSERT_TRUE(hand.waitForText(full, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(drive.insert(another.path));
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    EXPECT_EQ(folderFiles(second.path), QStringList{"Data.z02"});
+    EXPECT_EQ(RunFiles::read(second.path + "/Data.z02"), previousPart);
+    EXPECT_EQ(folderFiles(another.path), QStringList{"Data.z02"});
+    const QString set = child.folder("set");
+    ASSERT_TRUE(QFile::copy(fresh.path + "/Data.zip", set + "/Data.z01"));
+    ASSERT_TRUE(QFile::copy(another.path + "/Data.z02", set + "/Data.zip"));
+    EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
+}
+
 // A scheduled run spanning disks mounted one after the other at one mount folder (Always
 // span): at "Please insert disk #2" disk 1 leaves the drive and OK is pressed with the folder
 // empty. That folder lies on the disk above it, which is no disk of the set: nothing is
