@@ -220,6 +220,12 @@ Run &current()
     return run;
 }
 
+// Written in place: the old archive the run set aside was removed to make room.
+bool asideRemovedForRoom(const Run &run)
+{
+    return !run.asideIdentity.isEmpty() && run.removedForRoom.contains(run.asideIdentity);
+}
+
 // The parts a run given up left on disks other than the one in the drive: its end records
 // them as the configuration's own, as they are.
 ArchiveRecord::PartsChange &leftParts()
@@ -527,7 +533,7 @@ bool putBack(const QString &aside, const QString &archive, QString &keptAs)
 // record then holds as the configuration's own, in `left`), and the old archive left under
 // the copy's name. Whether nothing is left to do on this disk.
 bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
-                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left)
+                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, bool asideRemoved)
 {
     left.clear();
     const Clearing clearing = removeWrittenParts(archive, parts);
@@ -548,6 +554,9 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                      .arg(part->size)
                      .arg(ZipSplitSink::fixedPartName(archive, part.key()));
     }
+    // The old archive went to make room: whatever has its copy's name now is another's.
+    if (asideRemoved)
+        return clearing.removed;
     if (!clearing.removed) {
         if (exists(copy))
             lines << keptText(copy);
@@ -578,6 +587,15 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
     else if (error != 0)
         lines << keptText(copy);
     return error == 0 || taken;
+}
+
+// A run writing in place that removed files of the previous set to make room, and did not
+// finish its own: which set is whole.
+QString roomMadeText()
+{
+    return QStringLiteral("Neither this backup's previous set nor the new one is whole: to make room on its disks "
+                          "the run removed files of the previous set, and it did not finish the new one. Run the "
+                          "backup again.");
 }
 
 // An old archive a run of this configuration set aside and never settled (it kept no
@@ -924,12 +942,22 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         ArchiveName::removeSet(temporary);
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
+    const QStringList removedForRoom = read("RemovedForRoom").split(u',', Qt::SkipEmptyParts);
     if (aside) {
         QMap<int, QString> left;
-        const bool back = undoInPlace(archive, copy, read("CopyIdentity"), partsFrom(read("WrittenPieces")), lines, left);
-        end.settled.parts = {archive, left, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts)};
-        if (!back || !left.isEmpty() || !exists(archive) || exists(copy))
+        const QString asideIdentity = read("CopyIdentity");
+        const bool asideRemoved = !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity);
+        const bool back =
+            undoInPlace(archive, copy, asideIdentity, partsFrom(read("WrittenPieces")), lines, left, asideRemoved);
+        end.settled.parts = {archive, left, removedForRoom};
+        if (removedForRoom.isEmpty() && (!back || !left.isEmpty() || !exists(archive) || exists(copy)))
             return true;
+    }
+    if (!removedForRoom.isEmpty()) {
+        if (!aside)
+            end.settled.parts = {archive, {}, removedForRoom};
+        lines << roomMadeText();
+        return true;
     }
     if (exists(archive))
         lines << QStringLiteral("The archive ") + archive + QStringLiteral(" is as it was before the run.");
@@ -1122,7 +1150,7 @@ bool pending()
 QString keptAs()
 {
     const Run &run = current();
-    if (run.stage != Run::Writing || !keepsOld(run.plan, true))
+    if (run.stage != Run::Writing || !keepsOld(run.plan, true) || asideRemovedForRoom(run))
         return {};
     return run.asideMoved || (!run.plan.inPlace && exists(run.plan.archive)) ? run.plan.copy : QString();
 }
@@ -1328,6 +1356,10 @@ Outcome commit(bool filesLeftOut)
         run.settled.parts = {plan.archive, partIdentities(run.parts), run.removedForRoom};
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
+    if (filesLeftOut && !run.removedForRoom.isEmpty())
+        outcome.lines << QStringLiteral("The previous set of this backup is no longer whole: its files were removed to "
+                                        "make room on the disks for the new set, which lacks files. The new set is the "
+                                        "backup now.");
     outcome.done = true;
     return outcome;
 }
@@ -1445,9 +1477,12 @@ QStringList discard()
         // on: what has the archive's name there goes only when this run wrote it, and the
         // old archive gets its name back only where it lies, and only while that is free.
         QMap<int, QString> left;
-        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left);
+        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left,
+                              asideRemovedForRoom(run));
         leftParts() = {run.plan.archive, left, run.removedForRoom};
     }
+    if (!run.removedForRoom.isEmpty())
+        lines << roomMadeText();
     if (cleared) {
         finish();
     } else {

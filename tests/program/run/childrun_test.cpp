@@ -782,6 +782,62 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
     EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q second.txt", "sh", set + "/Data.zip"}), 0);
 }
 
+// The set of the test above run again (Overwrite), cancelled at the request for disk 2 once
+// it has taken the room of the previous set's part on disk 1. Nothing left is whole, and the
+// run says so plainly: it never says the previous archive waits on a disk of its own, and
+// the record no longer holds the part removed.
+TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetIsWhole)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
+    if (!first.mounted || !second.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const QString configuration = child.configuration("Span");
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "run again" : "first run");
+        if (again) {
+            RunFiles::write(source + "/second.txt", "the second generation");
+            child.handOver(source);
+            child.makeDue("Span");
+        }
+        ASSERT_TRUE(drive.insert(first.path));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        if (again) {
+            ASSERT_TRUE(hand.clickButton("Cancel"));
+        } else {
+            ASSERT_TRUE(drive.insert(second.path));
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    }
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The previous archive of this backup, kept on this disk as " + drive.path +
+                                "/Data1.zip, was removed to make room for the new set, which replaces it."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "Neither this backup's previous set nor the new one is whole: to make room on its disks "
+                            "the run removed files of the previous set, and it did not finish the new one. Run the "
+                            "backup again."))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "keeps that name on its own disk")) << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "The previous backup is kept")) << log.join('\n').toStdString();
+    EXPECT_EQ(folderFiles(first.path), QStringList{});
+    EXPECT_EQ(ArchiveRecord::parts(configuration, drive.path + "/Data.zip").keys(), QList<int>{2});
+}
+
 // A set spanned over two disks (Always span, Create New File), run again with a fresh disk
 // 1: disk 2 holds part 2 of the previous set, which Create New File keeps, and has no room
 // beside it. The request for another disk says so, naming the part; with a third disk the
