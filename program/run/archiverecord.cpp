@@ -104,13 +104,19 @@ using SetPieces = QMap<QString, QStringList>;
 SetPieces recordPiecesFrom(const QString &value)
 {
     SetPieces sets;
-    for (const QString &entry : value.split(u';', Qt::SkipEmptyParts)) {
-        const qsizetype bar = entry.indexOf(u'|');
-        const QStringList pieces = entry.mid(bar + 1).split(u',', Qt::SkipEmptyParts);
-        if (bar > 0 && !pieces.isEmpty())
-            sets.insert(entry.left(bar), pieces);
+    for (const auto &[set, pieces] : recordEntriesFrom(value)) {
+        if (!pieces.isEmpty())
+            sets.insert(set, pieces);
     }
     return sets;
+}
+
+QString recordPiecesText(const SetPieces &sets)
+{
+    Entries entries;
+    for (auto set = sets.cbegin(); set != sets.cend(); ++set)
+        entries.append({set.key(), set.value()});
+    return recordEntriesText(entries);
 }
 
 SetPieces recordPieces(const IniFile &file)
@@ -484,12 +490,10 @@ bool apply(IniFile &configuration, const Change &change)
     for (const auto &[path, written] : std::as_const(entries))
         held.unite(QSet<QString>(written.cbegin(), written.cend()));
     pieces.removeIf([&held](const auto &set) { return !held.contains(set.key()); });
-    QStringList piecesText;
-    for (auto set = pieces.cbegin(); set != pieces.cend(); ++set)
-        piecesText << set.key() + u'|' + set.value().join(u',');
+    const QString piecesText = recordPiecesText(pieces);
     if (piecesText.isEmpty())
         configuration.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
-    else if (!configuration.setValue(RecordSection, QLatin1String(SplitPiecesKey), piecesText.join(u';')))
+    else if (!configuration.setValue(RecordSection, QLatin1String(SplitPiecesKey), piecesText))
         return false;
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
