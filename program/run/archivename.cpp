@@ -149,17 +149,6 @@ QMap<int, QString> setPieces(const QString &archivePath)
     return pieces;
 }
 
-bool removeArchive(const QString &archivePath, int pieces)
-{
-    bool removed = !exists(archivePath) || SharedFolderFile::remove(archivePath);
-    for (int n = 1; n <= pieces; ++n) {
-        const QString piece = ZipSplitSink::splitPieceName(archivePath, n);
-        if (exists(piece) && !SharedFolderFile::remove(piece))
-            removed = false;
-    }
-    return removed;
-}
-
 bool removeSet(const QString &archivePath)
 {
     const QFileInfo info(archivePath);

@@ -65,10 +65,6 @@ QMap<int, QString> setPieces(const QString &archivePath);
 // How many pieces the archive's end records count before it; 0 as for setPieces.
 int pieceCount(const QString &archivePath);
 
-// Deletes an archive with the pieces numbered up to `pieces`, the archive first (see
-// removeSet). True when none of them is left.
-bool removeArchive(const QString &archivePath, int pieces);
-
 // Deletes an archive with its pieces and the temporary files the engine writes pieces
 // into ("name.XXXXXX"), the archive first: a set cut short while it is deleted leaves no
 // file under the archive's name that a reader would take for the whole set. True when

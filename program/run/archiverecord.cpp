@@ -5,6 +5,7 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace ArchiveRecord {
 
@@ -94,6 +96,57 @@ QString recordPartsText(const SetParts &sets)
 SetParts recordParts(const IniFile &file)
 {
     return recordPartsFrom(file.value(RecordSection, QLatin1String(VolumesKey)));
+}
+
+// The record's pieces of split sets, by the identity of each set's last piece.
+using SetPieces = QMap<QString, QStringList>;
+
+SetPieces recordPiecesFrom(const QString &value)
+{
+    SetPieces sets;
+    for (const auto &[set, pieces] : recordEntriesFrom(value)) {
+        if (!pieces.isEmpty())
+            sets.insert(set, pieces);
+    }
+    return sets;
+}
+
+QString recordPiecesText(const SetPieces &sets)
+{
+    Entries entries;
+    for (auto set = sets.cbegin(); set != sets.cend(); ++set)
+        entries.append({set.key(), set.value()});
+    return recordEntriesText(entries);
+}
+
+SetPieces recordPieces(const IniFile &file)
+{
+    return recordPiecesFrom(file.value(RecordSection, QLatin1String(SplitPiecesKey)));
+}
+
+// The identity of the regular file at `path` when it is `identity`; empty otherwise. A
+// file of another size is not read.
+QString recordedIdentityIs(const QString &path, const QString &identity)
+{
+    const QFileInfo info(path);
+    if (identity.isEmpty() || !info.isFile() || info.isSymLink() ||
+        info.size() != identity.section(u':', 0, 0).toLongLong())
+        return {};
+    return identify(path) == identity ? identity : QString();
+}
+
+// Whether the pieces of the set whose last piece is at `path` are exactly `pieces` (by
+// number from 1), as many as its end records count, each with those bytes. An archive of
+// one file has none.
+bool archiveRecordPiecesAre(const QString &path, const QStringList &pieces)
+{
+    if (ArchiveName::pieceCount(path) != pieces.size())
+        return false;
+    for (qsizetype n = 1; n <= pieces.size(); ++n) {
+        if (recordedIdentityIs(ZipSplitSink::splitPieceName(path, int(n)), pieces[n - 1]).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 QString recordCopyPath(const QString &archive, int number)
@@ -186,22 +239,49 @@ int archiveRecordFirstWritten(const QMap<int, QString> &files)
     return alike ? -2 : first;
 }
 
+// The pieces of a set a configuration without a record takes for its own with its last
+// piece: each piece its end records count, none written after that last piece. Nothing
+// when one is missing, newer or unreadable: the set is then none of its own.
+std::optional<QStringList> adoptedPieces(const QString &path)
+{
+    const QDateTime last = QFileInfo(path).lastModified();
+    const int count = ArchiveName::pieceCount(path);
+    for (int n = 1; n <= count; ++n) {
+        const QFileInfo piece(ZipSplitSink::splitPieceName(path, n));
+        if (!piece.isFile() || piece.isSymLink() || piece.lastModified() > last)
+            return std::nullopt;
+    }
+    const QStringList pieces = identifyPieces(path);
+    if (pieces.size() != count)
+        return std::nullopt;
+    return pieces;
+}
+
 // Holdings of a configuration that kept no record but has run before: the archive and
-// its older copies that hold only its own files.
+// its older copies that hold only its own files, each whole with its pieces.
 Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copies, const QStringList &sourceEntries)
 {
     Holdings holdings;
     const QFileInfo current(archive);
-    if (current.exists() && archiveRecordHoldsOnly(archive, sourceEntries))
-        holdings.archive = identify(archive);
+    // The identity of a set taken for its own, with its pieces; empty when it is not.
+    const auto adopted = [&holdings, &sourceEntries](const QString &path) {
+        if (!archiveRecordHoldsOnly(path, sourceEntries))
+            return QString();
+        const std::optional<QStringList> pieces = adoptedPieces(path);
+        const QString identity = pieces ? identify(path) : QString();
+        if (!identity.isEmpty() && !pieces->isEmpty())
+            holdings.pieces.insert(identity, *pieces);
+        return identity;
+    };
+    if (current.exists())
+        holdings.archive = adopted(archive);
     if (current.exists() && holdings.archive.isEmpty())
         holdings.others << current.fileName();
     for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy) {
         const QFileInfo info(copy.value());
         const QString identity =
-            current.isFile() && info.isFile() && !info.isSymLink() && info.lastModified() <= current.lastModified() &&
-                    archiveRecordHoldsOnly(copy.value(), sourceEntries)
-                ? identify(copy.value())
+            current.isFile() && info.isFile() && !info.isSymLink() && info.lastModified() <= current.lastModified()
+                ? adopted(copy.value())
                 : QString();
         if (!identity.isEmpty())
             holdings.ownCopies.insert(copy.key(), identity);
@@ -223,6 +303,39 @@ QString identify(const QString &path)
 QString identity(qint64 size, const QByteArray &sha256)
 {
     return QString::number(size) + u':' + QString::fromLatin1(sha256.toHex());
+}
+
+QStringList identifyPieces(const QString &path)
+{
+    const int count = ArchiveName::pieceCount(path);
+    QStringList pieces;
+    for (int n = 1; n <= count; ++n) {
+        const QString piece = ZipSplitSink::splitPieceName(path, n);
+        const QFileInfo info(piece);
+        const QString identity = info.isFile() && !info.isSymLink() ? identify(piece) : QString();
+        if (identity.isEmpty())
+            return {};
+        pieces << identity;
+    }
+    return pieces;
+}
+
+QMap<int, QString> ownSet(const QString &configuration, const QString &path, const QString &identity,
+                          const QMap<QString, QStringList> &known)
+{
+    QMap<int, QString> own;
+    if (identity.isEmpty())
+        return own;
+    if (!recordedIdentityIs(path, identity).isEmpty())
+        own.insert(0, path);
+    const QStringList pieces =
+        known.contains(identity) ? known.value(identity) : recordPieces(IniFile::load(configuration)).value(identity);
+    for (qsizetype n = 1; n <= pieces.size(); ++n) {
+        const QString piece = ZipSplitSink::splitPieceName(path, int(n));
+        if (!recordedIdentityIs(piece, pieces[n - 1]).isEmpty())
+            own.insert(int(n), piece);
+    }
+    return own;
 }
 
 QString onDisc(const QString &pathOnDisc)
@@ -281,13 +394,15 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
     }
-    // The files that match an identity of the record, by identity; the archive as copy -1.
+    // The files that match an identity of the record, each a whole set with the pieces the
+    // record holds for it, by identity; the archive as copy -1.
+    const SetPieces pieces = current ? recordPieces(file) : SetPieces();
     QMap<QString, QMap<int, QString>> matches;
     QMap<int, QString> candidates = copies;
     candidates.insert(-1, archive);
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
         const QString identity = recordedIdentityOf(file.value(), identities, sizes);
-        if (!identity.isEmpty())
+        if (!identity.isEmpty() && archiveRecordPiecesAre(file.value(), pieces.value(identity)))
             matches[identity].insert(file.key(), file.value());
     }
     // Each identity owns one file: where another has the same bytes (the user's copy of
@@ -296,6 +411,8 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     QSet<QString> found;
     for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
         found.insert(match.key());
+        if (pieces.contains(match.key()))
+            holdings.pieces.insert(match.key(), pieces.value(match.key()));
         const int owner = archiveRecordFirstWritten(match.value());
         if (owner == -1)
             holdings.archive = match.key();
@@ -339,6 +456,7 @@ bool startEmpty(IniFile &configuration)
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
     configuration.removeKey(RecordSection, QLatin1String(VolumesKey));
+    configuration.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), QString());
 }
 
@@ -362,6 +480,21 @@ bool apply(IniFile &configuration, const Change &change)
         if (!identity.isEmpty() && !identities.contains(identity))
             identities << identity;
     }
+    // The pieces of the sets it holds, and of no other.
+    SetPieces pieces = recordPieces(configuration);
+    for (auto set = change.pieces.cbegin(); set != change.pieces.cend(); ++set) {
+        if (identities.contains(set.key()) && !set.value().isEmpty())
+            pieces.insert(set.key(), set.value());
+    }
+    QSet<QString> held;
+    for (const auto &[path, written] : std::as_const(entries))
+        held.unite(QSet<QString>(written.cbegin(), written.cend()));
+    pieces.removeIf([&held](const auto &set) { return !held.contains(set.key()); });
+    const QString piecesText = recordPiecesText(pieces);
+    if (piecesText.isEmpty())
+        configuration.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
+    else if (!configuration.setValue(RecordSection, QLatin1String(SplitPiecesKey), piecesText))
+        return false;
     configuration.removeKey(RecordSection, QLatin1String(CopiesKey));
     configuration.removeKey(RecordSection, QLatin1String(WrittenKey));
     return configuration.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));

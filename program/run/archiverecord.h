@@ -37,6 +37,15 @@ inline constexpr char CopiesKey[] = "Copies";
 // written to discs by "disc:" and the archive's path on the disc (onDisc()). A part is
 // known on any disk by what it holds, never by the disk's name or mount point.
 inline constexpr char VolumesKey[] = "Volumes";
+// The key of the pieces of split sets (".z01", ".z02", … beside the archive, whose own
+// file is the set's last piece): for each set the record holds, the identity of its last
+// piece, "|", and the identities of its other pieces in the order of their numbers, joined
+// by ","; the sets joined by ";" ("20511:0c1a…|65536:3e1a…,65536:9f86…"). A set is the
+// configuration's own only whole: its last piece's identity is one the record holds for
+// the folder, and its pieces are those, each with the bytes noted when it was written. A
+// record without an entry for a set (one kept before pieces were recorded) owns none of
+// its pieces.
+inline constexpr char SplitPiecesKey[] = "SplitPieces";
 inline constexpr char WrittenKey[] = "Written";
 
 // The identity of the file at `path` as the record keeps it: its size in bytes, ":", and
@@ -44,6 +53,11 @@ inline constexpr char WrittenKey[] = "Written";
 QString identify(const QString &path);
 // The identity of bytes whose size and SHA-256 digest are known ("20480:9f86d0…").
 QString identity(qint64 size, const QByteArray &sha256);
+// The identities of the pieces of the split set whose last piece is at `path`, by number
+// from 1, as its end records count them; none for an archive of one file, or when a piece
+// is missing or cannot be read (the set is then recorded without pieces, and owned by no
+// one).
+QStringList identifyPieces(const QString &path);
 
 // What lies under an archive's names in its folder, and which of it is the
 // configuration's own.
@@ -62,12 +76,15 @@ struct Holdings
     // program's or the user's), by name.
     QStringList others;
     // The record's identities for the archive's path that no file there has any more
-    // (deleted, or changed by the user): the end of the run forgets them.
+    // (deleted, or changed by the user, a piece of it too): the end of the run forgets them.
     QStringList gone;
+    // The pieces of each split set of its own there, by the identity of the set's last piece.
+    QMap<QString, QStringList> pieces;
 };
 
 // Which files under the names of `archive` (the archive's and its numbered copies', given
-// as `copies`, number to path) are the configuration's own. A configuration that holds no
+// as `copies`, number to path) are the configuration's own, a split set only whole, with
+// each of its pieces. A configuration that holds no
 // record at all but has run before (an earlier version kept none) takes for its own the
 // archive and the older copies of it that hold only its own files (every entry below one
 // of the `sourceEntries`); a new configuration, or a clone, owns nothing.
@@ -75,15 +92,26 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
                   const QStringList &sourceEntries);
 
 // A change of the record at the end of a run: identities the run wrote under the archive
-// (`written`), and those of the archive's path it forgets (`forgotten`). Every other entry
-// stays as it is, those of other folders and names too.
+// (`written`), with the pieces of each split set among them by its identity (`pieces`), and
+// the identities of the archive's path it forgets (`forgotten`, with their pieces). Every
+// other entry stays as it is, those of other folders and names too.
 struct Change
 {
     QString archive;
     QStringList written;
     QStringList forgotten;
+    QMap<QString, QStringList> pieces;
     bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty(); }
 };
+
+// The files of the set at `path` whose bytes are those of the configuration's set of the
+// identity `identity`: its last piece (as 0) while it still has that identity, and each
+// piece (by number) whose bytes are those noted for it, in `known` (a run's holdings,
+// which hold the pieces of sets it adopts) or else in the record. Only these may be
+// deleted as that set; any other file under its names was changed or put there by
+// another, whatever became of the rest of the set.
+QMap<int, QString> ownSet(const QString &configuration, const QString &path, const QString &identity,
+                          const QMap<QString, QStringList> &known = {});
 
 // The name in the record of a set written to discs, from the archive's path on the disc.
 QString onDisc(const QString &pathOnDisc);

@@ -208,9 +208,14 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries);
     plan.ownCopies = holdings.ownCopies;
     plan.oldIdentity = holdings.archive;
-    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone};
-    if (!archiveExists && copies.isEmpty())
+    plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
+    QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
+    if (!archiveExists && copies.isEmpty()) {
+        // Nothing here to keep; the parts of a set spanned over disks, on other disks, are
+        // kept by Create New File all the same.
+        plan.keepOld = NamedControls::listIndex(action) == 0;
         return true;
+    }
     // Another's archive under the name is kept aside, whatever the action: it is neither
     // replaced, nor updated, nor counted among this configuration's copies.
     plan.foreignOld = archiveExists && holdings.archive.isEmpty();
@@ -221,7 +226,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
                                  "counted among its copies: ") +
                   holdings.others.join(QStringLiteral(", ")),
               false, true);
-    switch (NamedControls::listIndex(NamedControls::require(main, QStringLiteral("cmbIfExist")))) {
+    switch (NamedControls::listIndex(action)) {
     case 0:
         // The old archive becomes the next numbered copy, and only the newest KeepLast
         // copies are kept; an emptied box keeps every copy, as 0 does.

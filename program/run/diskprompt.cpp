@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace DiskPrompt {
 
 QString missingParts(const QStringList &names, const QString &archivePath)
@@ -47,6 +49,48 @@ QString insertDisk(qint32 number, bool disc, const QString &drive, const QString
     if (!backup.isEmpty())
         where << QStringLiteral("Backup: ") + ShownName::escaped(backup);
     return where.isEmpty() ? request : request + QStringLiteral("\r\n") + where.join(QStringLiteral("    "));
+}
+
+QString roomTaken(const QString &setAside, const QMap<int, QString> &previousParts, bool createNewKeeps,
+                  const QStringList &others)
+{
+    QStringList takers;
+    if (!setAside.isEmpty())
+        takers << QStringLiteral("the previous backup, which this run set aside on it as ") +
+                      ShownName::escaped(QFileInfo(setAside).fileName());
+    if (!previousParts.isEmpty()) {
+        QStringList numbers;
+        QStringList names;
+        for (auto part = previousParts.cbegin(); part != previousParts.cend(); ++part) {
+            numbers << QString::number(part.key());
+            names << ShownName::escaped(QFileInfo(part.value()).fileName());
+        }
+        takers << (numbers.size() == 1 ? QStringLiteral("part ") : QStringLiteral("parts ")) +
+                      numbers.join(QStringLiteral(", ")) + QStringLiteral(" of this backup's previous set (") +
+                      names.join(QStringLiteral(", ")) +
+                      (createNewKeeps ? QStringLiteral("), which Create New File keeps")
+                                      : QStringLiteral("), which this run keeps"));
+    }
+    if (!others.isEmpty()) {
+        constexpr qsizetype shown = 3;
+        QStringList names;
+        for (qsizetype i = 0; i < std::min(shown, others.size()); ++i)
+            names << ShownName::escaped(others[i]);
+        if (others.size() > shown)
+            names << QStringLiteral("%1 more").arg(others.size() - shown);
+        takers << QStringLiteral("files this backup did not write (") + names.join(QStringLiteral(", ")) +
+                      QStringLiteral("), which it never removes");
+    }
+    if (takers.isEmpty())
+        return {};
+    const QString last = takers.takeLast();
+    const QString taken = takers.isEmpty()      ? last
+                          : takers.size() == 1 ? takers.first() + QStringLiteral(" and ") + last
+                                               : takers.join(QStringLiteral(", ")) + QStringLiteral(", and ") + last;
+    return QStringLiteral(" Its room is taken by ") + taken +
+           (setAside.isEmpty() && previousParts.isEmpty()
+                ? QStringLiteral(": insert a disk with more room, or Cancel.")
+                : QStringLiteral(": insert a disk with more room, or Cancel to keep the previous backup as it was."));
 }
 
 QStringList failedSetDisks(qint32 written, bool discs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,14 @@ QString missingParts(const QStringList &names, const QString &archivePath);
 // the drive it goes into and the backup it is for (each when known) on a line of their
 // own. Names are shown escaped.
 QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup);
+
+// Why a disk the run found full has no room, added to "This disk is full.": what takes
+// its room (the previous backup this run set aside on it as `setAside`; the parts of the
+// configuration's previous set it holds, by number, which the run keeps (under Create New
+// File, `createNewKeeps`); other files on it, by name) and what to do. Empty when none of
+// these is known. Names are shown escaped.
+QString roomTaken(const QString &setAside, const QMap<int, QString> &previousParts, bool createNewKeeps,
+                  const QStringList &others);
 
 // What the disks (or discs) hold once a set ended unfinished after `written` parts, one
 // line each, with what to do with them: every disc, the disks from the second (the first

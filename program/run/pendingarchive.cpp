@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -217,6 +218,12 @@ Run &current()
 {
     static Run run;
     return run;
+}
+
+// Written in place: the old archive the run set aside was removed to make room.
+bool asideRemovedForRoom(const Run &run)
+{
+    return !run.asideIdentity.isEmpty() && run.removedForRoom.contains(run.asideIdentity);
 }
 
 // The parts a run given up left on disks other than the one in the drive: its end records
@@ -526,7 +533,7 @@ bool putBack(const QString &aside, const QString &archive, QString &keptAs)
 // record then holds as the configuration's own, in `left`), and the old archive left under
 // the copy's name. Whether nothing is left to do on this disk.
 bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
-                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left)
+                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, bool asideRemoved)
 {
     left.clear();
     const Clearing clearing = removeWrittenParts(archive, parts);
@@ -547,6 +554,9 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                      .arg(part->size)
                      .arg(ZipSplitSink::fixedPartName(archive, part.key()));
     }
+    // The old archive went to make room: whatever has its copy's name now is another's.
+    if (asideRemoved)
+        return clearing.removed;
     if (!clearing.removed) {
         if (exists(copy))
             lines << keptText(copy);
@@ -577,6 +587,15 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
     else if (error != 0)
         lines << keptText(copy);
     return error == 0 || taken;
+}
+
+// A run writing in place that removed files of the previous set to make room, and did not
+// finish its own: which set is whole.
+QString roomMadeText()
+{
+    return QStringLiteral("Neither this backup's previous set nor the new one is whole: to make room on its disks "
+                          "the run removed files of the previous set, and it did not finish the new one. Run the "
+                          "backup again.");
 }
 
 // An old archive a run of this configuration set aside and never settled (it kept no
@@ -681,14 +700,18 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         const int pieces = entry.section(u':', 1, 1).toInt();
         const QString identity = entry.section(u':', 2);
         const QString copy = copyPath(s.archive, number);
-        // Named before they go: what is left of a copy an earlier attempt began to delete too.
+        // Only the files whose bytes the record holds for that copy go, its own file first:
+        // what is left of a copy an earlier attempt began to delete too, never a piece
+        // changed or put there since.
+        const QMap<int, QString> own =
+            ArchiveRecord::ownSet(s.configuration, copy, identity, s.record ? s.record->pieces : QMap<QString, QStringList>());
         QStringList files;
-        for (int n = 0; n <= pieces; ++n) {
-            const QString file = n == 0 ? copy : ZipSplitSink::splitPieceName(copy, n);
-            if (exists(file))
-                files << QFileInfo(file).fileName();
+        bool removed = true;
+        for (const QString &file : own) {
+            files << QFileInfo(file).fileName();
+            removed = SharedFolderFile::remove(file) && removed;
         }
-        if (!ArchiveName::removeArchive(copy, pieces)) {
+        if (!removed) {
             lines << QStringLiteral("Could not delete the old copy ") + copy;
             continue;
         }
@@ -696,6 +719,15 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         if (!files.isEmpty())
             told << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
                          files.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
+        QStringList kept;
+        for (int n = 0; n <= std::max(pieces, own.isEmpty() ? 0 : own.lastKey()); ++n) {
+            const QString file = n == 0 ? copy : ZipSplitSink::splitPieceName(copy, n);
+            if (!own.contains(n) && exists(file))
+                kept << QFileInfo(file).fileName();
+        }
+        if (!kept.isEmpty())
+            told << QStringLiteral("Kept ") + kept.join(QStringLiteral(", ")) + QStringLiteral(" of the old copy ") +
+                        copy + QStringLiteral(": this backup did not write those bytes (changed or put there since).");
     }
     if (s.record) {
         settled.record = *s.record;
@@ -706,7 +738,9 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         settled.record.forgotten.removeAll(QString());
         // The archive in place after what went: an old archive of the same bytes that went
         // does not take the new one's entry with it.
-        settled.record.written << ArchiveRecord::identify(s.archive);
+        const QString written = ArchiveRecord::identify(s.archive);
+        settled.record.written << written;
+        settled.record.pieces.insert(written, ArchiveRecord::identifyPieces(s.archive));
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;
@@ -776,7 +810,7 @@ ArchiveRecord::Change journalRecordChange(const IniFile &journal, const QString 
     const auto identities = [&journal](const char *key) {
         return journal.value(JournalSection, QLatin1String(key)).split(u',', Qt::SkipEmptyParts);
     };
-    return {archive, identities("Owned"), identities("Gone")};
+    return {archive, identities("Owned"), identities("Gone"), {}};
 }
 
 // Finishes a commit a run began: what is left of the old set goes aside (the archive
@@ -848,6 +882,8 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         end.ended = read("Ended");
         end.settled.record = journalRecordChange(values, archive);
         end.settled.record.written << read("KeptIdentity");
+        if (ArchiveRecord::identify(keptAs) == read("KeptIdentity"))
+            end.settled.record.pieces.insert(read("KeptIdentity"), ArchiveRecord::identifyPieces(keptAs));
         return true;
     }
     if (!QFileInfo(QFileInfo(archive).absolutePath()).isDir()) {
@@ -906,12 +942,22 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         ArchiveName::removeSet(temporary);
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
+    const QStringList removedForRoom = read("RemovedForRoom").split(u',', Qt::SkipEmptyParts);
     if (aside) {
         QMap<int, QString> left;
-        const bool back = undoInPlace(archive, copy, read("CopyIdentity"), partsFrom(read("WrittenPieces")), lines, left);
-        end.settled.parts = {archive, left, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts)};
-        if (!back || !left.isEmpty() || !exists(archive) || exists(copy))
+        const QString asideIdentity = read("CopyIdentity");
+        const bool asideRemoved = !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity);
+        const bool back =
+            undoInPlace(archive, copy, asideIdentity, partsFrom(read("WrittenPieces")), lines, left, asideRemoved);
+        end.settled.parts = {archive, left, removedForRoom};
+        if (removedForRoom.isEmpty() && (!back || !left.isEmpty() || !exists(archive) || exists(copy)))
             return true;
+    }
+    if (!removedForRoom.isEmpty()) {
+        if (!aside)
+            end.settled.parts = {archive, {}, removedForRoom};
+        lines << roomMadeText();
+        return true;
     }
     if (exists(archive))
         lines << QStringLiteral("The archive ") + archive + QStringLiteral(" is as it was before the run.");
@@ -1104,7 +1150,7 @@ bool pending()
 QString keptAs()
 {
     const Run &run = current();
-    if (run.stage != Run::Writing || !keepsOld(run.plan, true))
+    if (run.stage != Run::Writing || !keepsOld(run.plan, true) || asideRemovedForRoom(run))
         return {};
     return run.asideMoved || (!run.plan.inPlace && exists(run.plan.archive)) ? run.plan.copy : QString();
 }
@@ -1132,6 +1178,7 @@ void giveWay(Outcome &outcome)
     run.settled = Settled();
     run.settled.record = run.plan.recordChange;
     run.settled.record.written << identity;
+    run.settled.record.pieces.insert(identity, ArchiveRecord::identifyPieces(copy));
     run.stage = Run::Committed;
     record({{"KeptAs", copy},
             {"KeptIdentity", identity},
@@ -1309,6 +1356,10 @@ Outcome commit(bool filesLeftOut)
         run.settled.parts = {plan.archive, partIdentities(run.parts), run.removedForRoom};
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
+    if (filesLeftOut && !run.removedForRoom.isEmpty())
+        outcome.lines << QStringLiteral("The previous set of this backup is no longer whole: its files were removed to "
+                                        "make room on the disks for the new set, which lacks files. The new set is the "
+                                        "backup now.");
     outcome.done = true;
     return outcome;
 }
@@ -1382,6 +1433,35 @@ bool makeRoom(QStringList &lines)
     return made;
 }
 
+DiskRoom diskRoom()
+{
+    DiskRoom room;
+    const Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace)
+        return room;
+    room.keepsPrevious = keepsOld(run.plan, false);
+    if (const QString kept = keptAs(); !kept.isEmpty() && exists(kept))
+        room.setAside = kept;
+    const QMap<int, QString> recorded = ArchiveRecord::parts(run.plan.configuration, run.plan.archive);
+    QSet<qint64> sizes;
+    for (const QString &identity : recorded)
+        sizes.insert(identity.section(u':', 0, 0).toLongLong());
+    const QDir folder = QFileInfo(run.plan.archive).dir();
+    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = folder.filePath(name);
+        if (path == room.setAside || name == QStringLiteral("lost+found"))
+            continue;
+        const QFileInfo info(path);
+        const bool regular = info.isFile() && !info.isSymLink();
+        const int number = regular && sizes.contains(info.size()) ? recorded.key(ArchiveRecord::identify(path), 0) : 0;
+        if (number > 0)
+            room.previousParts.insert(number, path);
+        else
+            room.others << name;
+    }
+    return room;
+}
+
 QStringList discard()
 {
     Run &run = current();
@@ -1397,9 +1477,12 @@ QStringList discard()
         // on: what has the archive's name there goes only when this run wrote it, and the
         // old archive gets its name back only where it lies, and only while that is free.
         QMap<int, QString> left;
-        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left);
+        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left,
+                              asideRemovedForRoom(run));
         leftParts() = {run.plan.archive, left, run.removedForRoom};
     }
+    if (!run.removedForRoom.isEmpty())
+        lines << roomMadeText();
     if (cleared) {
         finish();
     } else {

@@ -145,6 +145,22 @@ void partWritten(int number, qint64 size, const QByteArray &digest);
 // anything went; `lines` say what.
 bool makeRoom(QStringList &lines);
 
+// What takes the room of the disk in the drive, which a run writing in place found full.
+struct DiskRoom
+{
+    // The previous archive this run set aside on it, under its numbered copy; empty when
+    // the disk does not hold it.
+    QString setAside;
+    // The parts of the configuration's previous set of this archive the disk holds, by
+    // number, each known by its size and bytes.
+    QMap<int, QString> previousParts;
+    // The run keeps the previous set (Create New File): its parts are never removed for room.
+    bool keepsPrevious = false;
+    // The other files in the archive's folder on the disk, by name.
+    QStringList others;
+};
+DiskRoom diskRoom();
+
 // Forgets the pending archive after a run that did not succeed: its temporary files go,
 // the old archive keeps (or, written in place, gets back) its name. Written in place, only
 // the parts this run wrote go, told by their size and bytes; a file of another backup

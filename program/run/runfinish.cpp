@@ -444,12 +444,11 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     }
     // A disk refused for the part asks again: the finished part is on its disc already.
     QString refusal = XZip->DiskRefusal();
-    // A disk whose room the previous backup takes, set aside there by this run, says so.
-    if (const QString kept = PendingArchive::keptAs();
-        !native && refusal == ZipSplitSink::diskFullText() && !kept.isEmpty() && QFileInfo::exists(kept))
-        refusal += QStringLiteral(" Its room is taken by the previous backup, which this run set aside on it as ") +
-                   ShownName::escaped(modCommon::ReturnFileName(kept)) +
-                   QStringLiteral(": insert a disk with more room, or Cancel to keep the previous backup as it was.");
+    // A full disk says what takes its room: the previous backup, or files the run keeps.
+    if (!native && refusal == ZipSplitSink::diskFullText()) {
+        const PendingArchive::DiskRoom room = PendingArchive::diskRoom();
+        refusal += DiskPrompt::roomTaken(room.setAside, room.previousParts, room.keepsPrevious, room.others);
+    }
     if (native && refusal.isEmpty()) {
         RunState::CurDisk = lDiskNumber - 1;
         RunState::InSpanning = true;

@@ -15,6 +15,7 @@ const QList<Key> &all()
         // What the configuration's runs wrote and own, and the keys earlier versions kept for it.
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::ArchivesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::VolumesKey)},
+        {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::SplitPiecesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::CopiesKey)},
         {QStringLiteral("Backup"), QLatin1String(ArchiveRecord::WrittenKey)},
         // When the first interval of a schedule that never ran began.

@@ -1,6 +1,7 @@
 #include "program/run/archiverecord.h"
 
 #include "platform/profile/inifile.h"
+#include "program/run/archivename.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -65,7 +66,7 @@ TEST(ArchiveRecordTest, OwnershipFollowsTheRecordsIdentitiesOnly)
                 // What it wrote elsewhere stays in its record, found there, not here.
                 Profile::rewrite(configuration, Profile::Missing::Leave, [&](IniFile &file) {
                     return ArchiveRecord::apply(file, {dir.filePath("elsewhere/Data.zip"),
-                                                       {ArchiveRecord::identify(dest + "/Data3.zip")}, {}});
+                                                       {ArchiveRecord::identify(dest + "/Data3.zip")}, {}, {}});
                 });
             } else if (c.record.startsWith("earlier")) {
                 Profile::writeString(configuration, "Backup", "Copies", archive + "|1");
@@ -78,7 +79,7 @@ TEST(ArchiveRecordTest, OwnershipFollowsTheRecordsIdentitiesOnly)
                 // Written by the configuration too: Data2.zip, since changed, and the copy
                 // another program renamed to Data4.zip.
                 Profile::rewrite(configuration, Profile::Missing::Leave, [&](IniFile &file) {
-                    return ArchiveRecord::apply(file, {archive, {changedBefore, renamedBefore}, {}});
+                    return ArchiveRecord::apply(file, {archive, {changedBefore, renamedBefore}, {}, {}});
                 });
             }
             ASSERT_EQ(RunFiles::tool("sh", {"-c", "echo note | zip -q -z \"$1\"", "sh", dest + "/Data2.zip"}), 0);
@@ -128,6 +129,92 @@ TEST(ArchiveRecordTest, OfTwoFilesWithTheSameBytesOnlyTheFirstWrittenIsOwn)
     }
 }
 
+// A split set (Data.z01, Data.z02, … beside Data.zip) is its configuration's own only
+// whole, each piece with the bytes noted when it was written: one piece changed or gone,
+// and the set is none of its own (the record forgets it); a record kept before pieces were
+// recorded owns none of them; a configuration without a record that has run before adopts
+// a set only with pieces no newer than its last. Deleting the set takes only the files
+// whose bytes are its own.
+TEST(ArchiveRecordTest, ASplitSetIsOwnOnlyWholeWithThePiecesItsRecordHolds)
+{
+    struct Case
+    {
+        const char *name;
+        // "present" (the set with its pieces), "without pieces" (the set's last piece only,
+        // as before pieces were recorded), "none" (no record; the configuration has run).
+        QString record;
+        // What then became of Data.z02: "", "changed", "removed" or "newer".
+        QString piece;
+        bool own;
+        bool gone;
+        // The files deleting the set takes: 0 its last piece, n its piece n.
+        QList<int> deleted;
+    };
+    const Case cases[] = {
+        {"recorded whole", "present", "", true, false, {0, 1, 2, 3}},
+        {"a piece changed", "present", "changed", false, true, {0, 1, 3}},
+        {"a piece removed", "present", "removed", false, true, {0, 1, 3}},
+        {"recorded before pieces were", "without pieces", "", false, true, {0}},
+        {"no record, run before", "none", "", true, false, {0, 1, 2, 3}},
+        {"no record, a piece newer than the set", "none", "newer", false, false, {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("source");
+        RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
+        const QString archive = dir.filePath("Data.zip");
+        ASSERT_EQ(RunFiles::tool("sh", {"-c", "cd \"$1\" && zip -q -0 -s 64k \"$2\" a.bin", "sh", source, archive}), 0);
+        ASSERT_EQ(ArchiveName::pieceCount(archive), 3);
+        const QString identity = ArchiveRecord::identify(archive);
+        const QStringList pieces = ArchiveRecord::identifyPieces(archive);
+        ASSERT_EQ(pieces.size(), 3);
+        ASSERT_EQ(RunFiles::tool("touch", {"-d", "-1 hour", archive, dir.filePath("Data.z01"), dir.filePath("Data.z02"),
+                                           dir.filePath("Data.z03")}),
+                  0);
+        const QString configuration = dir.filePath("Data.ZVB");
+        RunFiles::write(configuration, "[When]\nLastSuccessful=1-Jan-2026 10:00:00\n");
+        if (c.record != "none") {
+            const QMap<QString, QStringList> recorded =
+                c.record == "present" ? QMap<QString, QStringList>{{identity, pieces}} : QMap<QString, QStringList>();
+            ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave, [&](IniFile &file) {
+                return ArchiveRecord::apply(file, {archive, {identity}, {}, recorded});
+            }));
+        }
+        const QString piece = dir.filePath("Data.z02");
+        if (c.piece == "changed") {
+            QByteArray bytes = RunFiles::read(piece);
+            bytes[100] = char(bytes[100] ^ 0x5a);
+            RunFiles::write(piece, bytes);
+        } else if (c.piece == "removed") {
+            ASSERT_TRUE(QFile::remove(piece));
+        } else if (c.piece == "newer") {
+            ASSERT_EQ(RunFiles::tool("touch", {piece}), 0);
+        }
+
+        const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(configuration, archive, {}, {"a.bin"});
+        EXPECT_EQ(holdings.archive, c.own ? identity : QString());
+        EXPECT_EQ(holdings.pieces.value(identity), c.own ? pieces : QStringList());
+        EXPECT_EQ(holdings.others, c.own ? QStringList() : QStringList{"Data.zip"});
+        EXPECT_EQ(holdings.gone, c.gone ? QStringList{identity} : QStringList());
+        EXPECT_EQ(ArchiveRecord::ownSet(configuration, archive, identity, holdings.pieces).keys(), c.deleted);
+    }
+    // The record keeps the pieces of the sets it holds, and of no other.
+    QTemporaryDir dir;
+    const QString configuration = dir.filePath("Data.ZVB");
+    RunFiles::write(configuration, "[Backup]\nStatus=OK\n");
+    const QString archive = dir.filePath("Data.zip");
+    const auto change = [&configuration](const ArchiveRecord::Change &change) {
+        ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave,
+                                     [&change](IniFile &file) { return ArchiveRecord::apply(file, change); }));
+    };
+    change({archive, {"30:cc", "40:dd"}, {}, {{"30:cc", {"10:aa", "20:bb"}}, {"50:ee", {"60:ff"}}}});
+    EXPECT_EQ(Profile::readString(configuration, "Backup", ArchiveRecord::SplitPiecesKey), "30:cc|10:aa,20:bb");
+    change({archive, {}, {"30:cc"}, {}});
+    EXPECT_EQ(Profile::readString(configuration, "Backup", ArchiveRecord::SplitPiecesKey), "");
+    EXPECT_FALSE(IniFile::load(configuration).contains("Backup", ArchiveRecord::SplitPiecesKey));
+}
+
 // The parts of sets written over removable media are kept by set and number: a later
 // run's part takes the place of the part of its number (its disk holds it now), parts of
 // other numbers and other sets stay, and only those identities are owned on a medium.
@@ -171,10 +258,12 @@ TEST(ArchiveRecordTest, PartsAreKeptBySetAndNumber)
 TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
 {
     const QMap<QString, QStringList> allowed{
-        {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|\"Archives\"|\"Copies\"|\"Written\"|\"Volumes\"",
+        {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|SplitPiecesKey|\"Archives\"|\"Copies\"|\"Written\"|\"Volumes\"|"
+         "\"SplitPieces\"",
          {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
         {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp", "program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
+        {"ArchiveRecord::ownSet\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::applyParts\\(", {"program/run/pendingarchive.cpp", "program/disc/rundiscstep.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
     };

@@ -5,6 +5,7 @@
 // still prunes its own, and its record survives the program's end at any moment.
 #include "platform/profile/inifile.h"
 #include "program/run/archivename.h"
+#include "program/run/archiverecord.h"
 #include "program/store/configurationclone.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
@@ -393,6 +394,68 @@ TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
         EXPECT_EQ(RunFiles::recordedIdentities(held.configuration("Data")),
                   RunFiles::identitiesOf({shared + "/Data1.zip", shared + "/Data2.zip"}));
     }
+}
+
+// The files of a split set in a folder (its pieces and its last piece, Data2.z01 … Data2.zip)
+// with their bytes.
+QMap<QString, QByteArray> recordSetFiles(const QString &folder, const QString &base)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : folderFiles(folder))
+        if (name.startsWith(base + '.'))
+            files.insert(name, RunFiles::read(folder + '/' + name));
+    return files;
+}
+
+// Split copies (pieces of 64 kB) with "Keep last 1". A copy the configuration wrote goes
+// with each of its pieces. The user then changes one piece of the copy kept: that copy is
+// no longer the configuration's own, so the next runs keep it whole, byte for byte, never
+// count it, and say so, while they prune their own copies whole as before. The record holds
+// every piece of each set it owns by its bytes.
+TEST_F(ChildRecordTest, ASplitCopyIsDeletedOnlyWithThePiecesItsRecordHolds)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    const QString configuration = child.configuration("Split");
+    child.writeScheduled("Split", {source}, dest, "Data.zip", 0, 1,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    const auto runGeneration = [&](int generation) {
+        RunFiles::write(source + "/a.bin", RunFiles::noise((200 << 10) + generation));
+        child.handOver(source);
+        return recordRunOnce(child, {"Split"}) && child.stored("Split", "Backup", "Status") == "OK";
+    };
+    for (int generation = 1; generation <= 3; ++generation)
+        ASSERT_TRUE(runGeneration(generation)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(recordSetFiles(dest, "Data1").isEmpty()) << shownFolder(dest).toStdString();
+    const QMap<QString, QByteArray> second = recordSetFiles(dest, "Data2");
+    ASSERT_EQ(second.keys(), QStringList({"Data2.z01", "Data2.z02", "Data2.z03", "Data2.zip"}))
+        << shownFolder(dest).toStdString();
+    EXPECT_EQ(ArchiveRecord::ownSet(configuration, dest + "/Data2.zip", ArchiveRecord::identify(dest + "/Data2.zip")).size(), 4);
+
+    QByteArray changed = second.value("Data2.z02");
+    changed[100] = char(changed[100] ^ 0x5a);
+    RunFiles::write(dest + "/Data2.z02", changed);
+    QMap<QString, QByteArray> kept = second;
+    kept.insert("Data2.z02", changed);
+    for (int generation = 4; generation <= 5; ++generation) {
+        SCOPED_TRACE(generation);
+        ASSERT_TRUE(runGeneration(generation)) << child.applicationLog().join('\n').toStdString();
+        EXPECT_TRUE(recordSetFiles(dest, "Data2") == kept) << shownFolder(dest).toStdString();
+    }
+    // The fourth generation's run kept the third as Data3; the fifth's pruned it whole.
+    EXPECT_TRUE(recordSetFiles(dest, "Data3").isEmpty()) << shownFolder(dest).toStdString();
+    EXPECT_EQ(recordSetFiles(dest, "Data4").size(), 4) << shownFolder(dest).toStdString();
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(ChildOutput::linesWith(log, "are kept and not counted among its copies: Data2.zip"), 2)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old copy " + dest +
+                                             "/Data3.zip (Data3.zip, Data3.z01, Data3.z02, Data3.z03)"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::recordedIdentities(configuration),
+              RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data4.zip"}));
+    for (const QString archive : {"Data.zip", "Data4.zip"})
+        EXPECT_EQ(ArchiveRecord::ownSet(configuration, dest + '/' + archive, ArchiveRecord::identify(dest + '/' + archive)).size(), 4)
+            << archive.toStdString();
 }
 
 } // namespace

@@ -234,9 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
     Points, ChildKilledRun,
     ::testing::Values(
         // The new set is written; the run opens the old archive again to move it aside
-        // (it opened it before to tell its own archive by its hash).
+        // (it opened it before to tell its own archive by its hash, and twice to count
+        // its pieces: to know the set whole as its own, and to leave it out of the backup).
         KillPoint{"BeforeTheOldSetMoves",
-                  {"-P", "DEST/Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=3"},
+                  {"-P", "DEST/Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=4"},
                   {".Kill.MARK.zip", ".Kill.MARK.z06"},
                   false},
         // Two pieces of the old set moved aside, as the third goes (moved within the
@@ -780,6 +781,124 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
     ASSERT_TRUE(QFile::copy(second.path + "/Data.z02", set + "/Data.zip"));
     EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
     EXPECT_EQ(RunFiles::tool("sh", {"-c", "7z l \"$1\" | grep -q second.txt", "sh", set + "/Data.zip"}), 0);
+}
+
+// The set of the test above run again (Overwrite), cancelled at the request for disk 2 once
+// it has taken the room of the previous set's part on disk 1. Nothing left is whole, and the
+// run says so plainly: it never says the previous archive waits on a disk of its own, and
+// the record no longer holds the part removed.
+TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetIsWhole)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
+    if (!first.mounted || !second.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const QString configuration = child.configuration("Span");
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "run again" : "first run");
+        if (again) {
+            RunFiles::write(source + "/second.txt", "the second generation");
+            child.handOver(source);
+            child.makeDue("Span");
+        }
+        ASSERT_TRUE(drive.insert(first.path));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        if (again) {
+            ASSERT_TRUE(hand.clickButton("Cancel"));
+        } else {
+            ASSERT_TRUE(drive.insert(second.path));
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    }
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The previous archive of this backup, kept on this disk as " + drive.path +
+                                "/Data1.zip, was removed to make room for the new set, which replaces it."))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "Neither this backup's previous set nor the new one is whole: to make room on its disks "
+                            "the run removed files of the previous set, and it did not finish the new one. Run the "
+                            "backup again."))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "keeps that name on its own disk")) << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "The previous backup is kept")) << log.join('\n').toStdString();
+    EXPECT_EQ(folderFiles(first.path), QStringList{});
+    EXPECT_EQ(ArchiveRecord::parts(configuration, drive.path + "/Data.zip").keys(), QList<int>{2});
+}
+
+// A set spanned over two disks (Always span, Create New File), run again with a fresh disk
+// 1: disk 2 holds part 2 of the previous set, which Create New File keeps, and has no room
+// beside it. The request for another disk says so, naming the part; with a third disk the
+// run ends well, and disk 2 still holds the previous set's part byte for byte.
+TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
+    ChildDisk::Tmpfs fresh(child.folder("disk3"), "512k");
+    ChildDisk::Tmpfs another(child.folder("disk4"), "512k");
+    if (!first.mounted || !second.mounted || !fresh.mounted || !another.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    // Stored as it is, it takes both disks: disk 2's part leaves too little room beside it
+    // for another part.
+    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    QByteArray previousPart;
+    for (const QString &disk1 : {first.path, fresh.path}) {
+        const bool again = disk1 == fresh.path;
+        SCOPED_TRACE(again ? "run again" : "first run");
+        if (again) {
+            RunFiles::write(source + "/second.txt", "the second generation");
+            child.handOver(source);
+            child.makeDue("Span");
+            previousPart = RunFiles::read(second.path + "/Data.z02");
+        }
+        ASSERT_TRUE(drive.insert(disk1));
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        ASSERT_TRUE(drive.insert(second.path));
+        ASSERT_TRUE(hand.press("Return"));
+        if (again) {
+            const QString full = "This disk is full. Its room is taken by part 2 of this backup's previous set "
+                                 "(Data.z02), which Create New File keeps: insert a disk with more room, or Cancel to "
+                                 "keep the previous backup as it was.";
+            ASSERT_TRUE(hand.waitForText(full, ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(drive.insert(another.path));
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    EXPECT_EQ(folderFiles(second.path), QStringList{"Data.z02"});
+    EXPECT_EQ(RunFiles::read(second.path + "/Data.z02"), previousPart);
+    EXPECT_EQ(folderFiles(another.path), QStringList{"Data.z02"});
+    const QString set = child.folder("set");
+    ASSERT_TRUE(QFile::copy(fresh.path + "/Data.zip", set + "/Data.z01"));
+    ASSERT_TRUE(QFile::copy(another.path + "/Data.z02", set + "/Data.zip"));
+    EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
 }
 
 // A scheduled run spanning disks mounted one after the other at one mount folder (Always

@@ -4,6 +4,7 @@
 #include "program/mainwindow/frmmain.h"
 #include "program/run/archivename.h"
 #include "program/run/backup.h"
+#include "program/run/diskprompt.h"
 #include "program/settings/generaloptions.h"
 #include "program/settings/spanningoptions.h"
 #include "program/settings/zipoptions.h"
@@ -499,6 +500,47 @@ TEST_F(RunFinishTest, CancelAtDiskThreeSaysWhatEveryDiskHolds)
                                "it takes another backup."))
         << trace.join('\n').toStdString();
     EXPECT_EQ(trace.filter(" holds part ").size(), 1) << trace.join('\n').toStdString();
+}
+
+// What a full disk says takes its room: the previous backup set aside on it, the previous
+// set's parts it holds (which Create New File keeps), other files (a few by name, the rest
+// counted), or several of them; and what to do, the previous backup's Cancel only where one
+// is on the disk. Nothing known, nothing added.
+TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
+{
+    struct Case
+    {
+        const char *name;
+        QString setAside;
+        QMap<int, QString> parts;
+        bool createNew;
+        QStringList others;
+        QString said;
+    };
+    const QString keepPrevious = ": insert a disk with more room, or Cancel to keep the previous backup as it was.";
+    const Case cases[] = {
+        {"the previous backup set aside", "/media/usb/Data1.zip", {}, false, {},
+         " Its room is taken by the previous backup, which this run set aside on it as Data1.zip" + keepPrevious},
+        {"a part Create New File keeps", {}, {{2, "/media/usb/Data.z02"}}, true, {},
+         " Its room is taken by part 2 of this backup's previous set (Data.z02), which Create New File keeps" +
+             keepPrevious},
+        {"parts the run keeps", {}, {{2, "/media/usb/Data.z02"}, {3, "/media/usb/Data.z03"}}, false, {},
+         " Its room is taken by parts 2, 3 of this backup's previous set (Data.z02, Data.z03), which this run keeps" +
+             keepPrevious},
+        {"others' files", {}, {}, true, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"},
+         " Its room is taken by files this backup did not write (a.txt, b.txt, c.txt, 2 more), which it never "
+         "removes: insert a disk with more room, or Cancel."},
+        {"all of them", "/media/usb/Data1.zip", {{2, "/media/usb/Data.z02"}}, true, {"notes.txt"},
+         " Its room is taken by the previous backup, which this run set aside on it as Data1.zip, part 2 of this "
+         "backup's previous set (Data.z02), which Create New File keeps, and files this backup did not write "
+         "(notes.txt), which it never removes" +
+             keepPrevious},
+        {"nothing known", {}, {}, true, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DiskPrompt::roomTaken(c.setAside, c.parts, c.createNew, c.others), c.said);
+    }
 }
 
 // Disk 1 of a spanned run has no room left once the run has set the previous backup aside

@@ -78,7 +78,7 @@ void recordOwn(const QString &configuration, const QString &archive, const QStri
 {
     Profile::rewrite(configuration, Profile::Missing::Create, [&](IniFile &file) {
         file.removeKey("Backup", ArchiveRecord::ArchivesKey);
-        return ArchiveRecord::startEmpty(file) && ArchiveRecord::apply(file, {archive, identitiesOf(paths), {}});
+        return ArchiveRecord::startEmpty(file) && ArchiveRecord::apply(file, {archive, identitiesOf(paths), {}, {}});
     });
 }
 
