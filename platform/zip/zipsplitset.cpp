@@ -689,6 +689,23 @@ void ZipSplitSet::noteDiskEntries(const QByteArray &directory, quint64 shift)
     }
 }
 
+bool ZipSplitSet::holdsNoneOfItsOwn(QFile &part, int index) const
+{
+    const auto entries = m_diskEntries.constFind(quint32(index));
+    if (entries == m_diskEntries.cend())
+        return false;
+    bool disagrees = false;
+    for (const DiskEntry &entry : *entries) {
+        if (entry.place.localHeaderOffset >= quint64(part.size()))
+            continue; // past a cut: the piece is short, not another
+        const PartEntry agreement = partEntryAgreement(part, entry.place, entry.name);
+        if (agreement == PartEntry::Agrees)
+            return false;
+        disagrees = disagrees || agreement == PartEntry::Disagrees;
+    }
+    return disagrees;
+}
+
 void ZipSplitSet::notePiecesOutOfPlace(const std::vector<Extent> &extents)
 {
     for (int index = 0; index + 1 < m_pieces.size(); ++index) {
@@ -696,11 +713,12 @@ void ZipSplitSet::notePiecesOutOfPlace(const std::vector<Extent> &extents)
         if (m_pieces[index].file.isEmpty() || m_pieces[index].length == 0
             || !SharedFolderFile::openForReading(part, m_pieces[index].file))
             continue;
+        if (!holdsNoneOfItsOwn(part, index))
+            continue;
+        part.seek(0);
         const QByteArray head = part.read(4);
         const bool marked = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
         const int held = diskHeld(part, marked, index);
-        if (held == index)
-            continue;
         noteDamage(index, held >= 0 ? ZipResult::WarnPieceOutOfPlace : ZipResult::WarnPieceForeign);
         m_outOfPlace.insert(index);
         // Whatever lies on it is not what the directory says lies there.

@@ -175,9 +175,14 @@ private:
     };
     // Entries whose data run into the record after them: a piece they span is cut short.
     void noteCutEntries(std::vector<Extent> extents);
-    // Pieces before the last that hold another piece of the set, or none of its pieces
-    // (as diskHeld() tells them): named, and the entries that lie on them not read.
+    // Pieces before the last that hold none of their own entries: another piece of the
+    // set (as diskHeld() tells it), or none of its pieces. Named, and the entries that
+    // lie on them not read.
     void notePiecesOutOfPlace(const std::vector<Extent> &extents);
+    // Whether `part`, read as piece `index`, holds none of the entries the directory
+    // says start on it (one at least disagrees, none agrees): a damaged record or a piece
+    // cut short leaves it in its place.
+    bool holdsNoneOfItsOwn(QFile &part, int index) const;
     void noteDamage(int piece, int warning);
     void noteVerdict(const ZipOverlap::Verdict &verdict);
     // The name bytes of the entry's record in the directory that follows the pieces.
