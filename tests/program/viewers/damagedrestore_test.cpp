@@ -77,4 +77,12 @@ TEST_F(ViewerOperations, AStoredEntryCutBeforeItsSizeIsToldIsListedAsCutShort)
     EXPECT_EQ(list.cellText(cut, ListedEntries::SizeColumn), "unknown: cut short");
     EXPECT_EQ(list.cellText(cut, ListedEntries::PackedColumn), "unknown: cut short");
     EXPECT_EQ(list.cellText(cut, ListedEntries::CrcColumn), "");
+
+    // Its test fails, for it.
+    keepResults();
+    viewer->DSXP_CommandClick("miATest");
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_TRUE(results.filter("Warning: ").join('\n').contains("b.bin")) << results.join('\n').toStdString();
+    EXPECT_EQ(results.last(), "Testing failed: some files are damaged or could not be read; each is named above.");
+    EXPECT_EQ(viewer->lblStatus->text(), "Testing failed.");
 }
