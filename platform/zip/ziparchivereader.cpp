@@ -631,6 +631,8 @@ ZipEntryInfo ZipArchiveReader::entry(quint64 index) const
 {
     ZipEntryInfo info = centralEntry(index);
     readLocalTimes(index, info);
+    // A cut entry has data, however few: sizes of 0 were never told.
+    info.sizeUnknown = m_set && m_set->cutShort(index) && info.size == 0 && info.compressedSize == 0;
     return info;
 }
 

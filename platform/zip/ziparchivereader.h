@@ -41,6 +41,9 @@ struct ZipEntryInfo
     bool encrypted = false;
     qint32 disk = 1; // the disk (piece) the entry starts on, counted from 1
     bool localTimes = false; // its local header keeps times the central directory does not
+    // The archive ends within its data before anything tells its sizes (a local header
+    // that leaves them to a data descriptor): `size` and `compressedSize` are unknown (0).
+    bool sizeUnknown = false;
 
     bool isDirectory() const;
     bool isSymLink() const;

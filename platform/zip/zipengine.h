@@ -368,7 +368,8 @@ signals:
     // the part's name). The handler sets bMade when it removed files to make room there.
     void MakeRoom(qint32 lDiskNumber, bool &bMade);
     // Operations on an archive. ListingFile comes once per entry; bExcluded tells
-    // that the entry patterns leave it out.
+    // that the entry patterns leave it out. lSize and lCompressedSize are
+    // ZipListedBatch::UnknownSize for an entry the archive's end cut before they are told.
     void ListingFile(const QString &sFilename, const QString &sComment, qint64 lSize, qint64 lCompressedSize,
                      short nCompressionRatio, int xAttributes, quint32 lCRC, const QDateTime &dtLastModified,
                      const QDateTime &dtLastAccessed, const QDateTime &dtCreated, int xMethod, bool bEncrypted,

@@ -17,7 +17,9 @@ void ZipListedBatch::add(quint64 index, const ZipEntryInfo &entry, bool excluded
     // characters.
     const QByteArray name = entry.nativeName.isEmpty() ? entry.name.toUtf8() : entry.nativeName;
     const QByteArray comment = entry.comment.toUtf8();
-    m_entries.push_back({index, qint64(entry.size), qint64(entry.compressedSize), listedTime(entry.modified),
+    const qint64 size = entry.sizeUnknown ? UnknownSize : qint64(entry.size);
+    const qint64 compressedSize = entry.sizeUnknown ? UnknownSize : qint64(entry.compressedSize);
+    m_entries.push_back({index, size, compressedSize, listedTime(entry.modified),
                          listedTime(entry.accessed), listedTime(entry.created), quint32(m_texts.size()),
                          quint32(name.size()), quint32(comment.size()), entry.crc, qint32(entry.attributes), entry.disk,
                          qint16(entry.method), entry.encrypted, excluded});

@@ -16,12 +16,14 @@ class ZipListedBatch
 public:
     // Where the archive keeps no time.
     static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+    // The size and compressed size of an entry cut short before they are told.
+    static constexpr qint64 UnknownSize = -1;
 
     struct Entry
     {
         quint64 index; // the entry's place in the archive's directory
-        qint64 size;
-        qint64 compressedSize;
+        qint64 size; // or UnknownSize
+        qint64 compressedSize; // or UnknownSize
         // Milliseconds since 1970 (UTC), or NoTime.
         qint64 modified;
         qint64 accessed;

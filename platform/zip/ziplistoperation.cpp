@@ -33,12 +33,14 @@ void ZipListOperation::report(const Batch &batch)
     for (size_t i = 0; i < batch.listed.entries().size(); ++i) {
         const ZipListedBatch::Entry &listed = batch.listed.entries()[i];
         ++m_counts.filesProcessed;
-        m_counts.bytesTotal += quint64(listed.size);
-        m_counts.bytesProcessed += quint64(listed.size);
-        m_counts.bytesOutput += quint64(listed.compressedSize);
+        if (listed.size != ZipListedBatch::UnknownSize) {
+            m_counts.bytesTotal += quint64(listed.size);
+            m_counts.bytesProcessed += quint64(listed.size);
+            m_counts.bytesOutput += quint64(listed.compressedSize);
+        }
         if (m_listsEntries) {
             const ZipEntryInfo &entry = batch.entries[qsizetype(i)];
-            emit m_engine.ListingFile(entry.name, entry.comment, qint64(entry.size), qint64(entry.compressedSize),
+            emit m_engine.ListingFile(entry.name, entry.comment, listed.size, listed.compressedSize,
                                       ZipCounts::ratio(entry.size, entry.compressedSize), entry.attributes, entry.crc,
                                       entry.modified, entry.accessed, entry.created, entry.method, entry.encrypted,
                                       entry.disk, listed.excluded,

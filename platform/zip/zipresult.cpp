@@ -36,6 +36,8 @@ bool isError(int warning)
     case WarnEntryOnMissingDisk:
     case WarnEntryOnLostPiece:
     case WarnNamelessEntry:
+    case WarnPieceOutOfPlace:
+    case WarnPieceForeign:
         return true;
     default:
         return false;
@@ -213,9 +215,16 @@ QString warningText(int code)
     case WarnEntryOnMissingDisk:
         return QStringLiteral("The file lies on a disk of the set that was not inserted; it was not read.");
     case WarnEntryOnLostPiece:
-        return QStringLiteral("The file lies on a piece of the set that is missing, empty or cut short; it was not read.");
+        return QStringLiteral("The file lies on a piece of the set that is missing, empty, cut short or not in its "
+                              "place; it was not read.");
     case WarnNamelessEntry:
         return QStringLiteral("The archive is damaged: an entry has no name (its record is damaged); it was not read.");
+    case WarnPieceOutOfPlace:
+        return QStringLiteral("This piece of the archive holds another piece of the same set (the pieces were "
+                              "exchanged or renamed); the files that lie on it were not read.");
+    case WarnPieceForeign:
+        return QStringLiteral("This file is not a piece of this archive (it belongs to another set or holds other "
+                              "data); the files that lie on it were not read.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -86,6 +86,8 @@ enum Warning : int {
     WarnEntryOnMissingDisk = 41, // the entry lies on such a disk
     WarnEntryOnLostPiece = 42, // the entry starts on a piece of a set that is missing, empty or cut short
     WarnNamelessEntry = 43, // a record without a name: damaged
+    WarnPieceOutOfPlace = 44, // a piece of a set holds another of its pieces (exchanged or renamed)
+    WarnPieceForeign = 45, // a file named as a piece of a set holds none of its pieces
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

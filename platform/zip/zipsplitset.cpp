@@ -322,25 +322,38 @@ QStringList ZipSplitSet::piecesBeforeLast(const QString &last)
     return !pieces.isEmpty() && QFileInfo(pieces.first()).isFile() ? pieces : QStringList();
 }
 
-void ZipSplitSet::takeNumberedPieces(const QStringList &files)
+qint64 ZipSplitSet::takeNumberedPieces(const QStringList &files)
 {
     m_names = files;
-    // Every piece but the last has the same size: one that is missing is a gap of that size.
+    // Every piece but the last has the same size, the largest of them (one cut short is
+    // shorter): one that is missing is a gap of that size.
     qint64 pieceSize = 0;
-    for (qsizetype i = 0; i + 1 < files.size() && pieceSize == 0; ++i)
-        pieceSize = QFileInfo(files[i]).size();
+    for (qsizetype i = 0; i + 1 < files.size(); ++i)
+        pieceSize = std::max(pieceSize, QFileInfo(files[i]).size());
     for (const QString &file : files) {
         const QFileInfo info(file);
         m_pieces.append({info.isFile() ? file : QString(), 0, info.isFile() ? info.size() : pieceSize});
         if (!info.isFile())
             noteDamage(int(m_pieces.size()) - 1, ZipResult::WarnPieceDamaged);
     }
+    return pieceSize;
 }
 
 int ZipSplitSet::gatherVolumes(const QStringList &volumes)
 {
     m_volumes = true;
-    takeNumberedPieces(volumes);
+    const qint64 volumeSize = takeNumberedPieces(volumes);
+    // A volume before the last that is shorter than another (the last one too, which is
+    // never longer than the others) is cut short: every volume after it is read out of place.
+    const int last = int(volumes.size()) - 1;
+    const qint64 longest = std::max(volumeSize, m_pieces[last].length);
+    bool earlierCut = false;
+    for (int index = 0; index < last; ++index) {
+        if (!m_pieces[index].file.isEmpty() && m_pieces[index].length < longest) {
+            noteDamage(index, ZipResult::WarnPieceDamaged);
+            earlierCut = true;
+        }
+    }
     JoinedStream whole;
     join(whole, m_pieces);
     JoinedDevice device(whole);
@@ -350,17 +363,18 @@ int ZipSplitSet::gatherVolumes(const QStringList &volumes)
     zip_error_fini(&whole.error);
     if (found && end.disk == 0)
         return rewriteDirectory(end);
-    // The set ends before its end records: the last volume is cut short (it is shorter
-    // than the others), or the volume after it is missing.
-    const int last = int(volumes.size()) - 1;
-    const bool cut = last > 0 && m_pieces[last].length < m_pieces[0].length;
-    if (end.damaged || cut) {
-        noteDamage(last, end.damaged ? ZipResult::WarnArchiveDamaged : ZipResult::WarnPieceDamaged);
-    } else {
-        const QRegularExpressionMatch match = volumeName().match(volumes.last());
-        m_names.append(match.captured(1) + u'.'
-                       + QStringLiteral("%1").arg(volumes.size() + 1, int(match.capturedLength(2)), 10, QLatin1Char('0')));
-        noteDamage(last + 1, ZipResult::WarnPieceDamaged);
+    // The set ends before its end records: a volume before the last is cut short (named
+    // above), or else the last one is (it is shorter than the others), or the volume
+    // after it is missing.
+    if (!earlierCut) {
+        if (end.damaged || (last > 0 && m_pieces[last].length < volumeSize)) {
+            noteDamage(last, end.damaged ? ZipResult::WarnArchiveDamaged : ZipResult::WarnPieceDamaged);
+        } else {
+            const QRegularExpressionMatch match = volumeName().match(volumes.last());
+            m_names.append(match.captured(1) + u'.'
+                           + QStringLiteral("%1").arg(volumes.size() + 1, int(match.capturedLength(2)), 10, QLatin1Char('0')));
+            noteDamage(last + 1, ZipResult::WarnPieceDamaged);
+        }
     }
     return gatherScanned();
 }
@@ -659,14 +673,61 @@ void ZipSplitSet::noteDiskEntries(const EndRecords &end)
         return;
     const QByteArray directory = m_copies->read(qint64(end.directorySize));
     m_copies->seek(writing);
+    noteDiskEntries(directory, end.shift);
+}
+
+void ZipSplitSet::noteDiskEntries(const QByteArray &directory, quint64 shift)
+{
     Reader r(directory);
     while (!r.atEnd()) {
         const char *const at = r.here();
         DataPlace place;
         if (!readCentralPlace(r, place))
             return;
-        place.localHeaderOffset += end.shift;
+        place.localHeaderOffset += shift;
         m_diskEntries[place.diskStart].append({place, QByteArray(at + CentralHeaderSize, place.nameLength)});
+    }
+}
+
+bool ZipSplitSet::holdsNoneOfItsOwn(QFile &part, int index) const
+{
+    const auto entries = m_diskEntries.constFind(quint32(index));
+    if (entries == m_diskEntries.cend())
+        return false;
+    bool disagrees = false;
+    for (const DiskEntry &entry : *entries) {
+        if (entry.place.localHeaderOffset >= quint64(part.size()))
+            continue; // past a cut: the piece is short, not another
+        const PartEntry agreement = partEntryAgreement(part, entry.place, entry.name);
+        if (agreement == PartEntry::Agrees)
+            return false;
+        disagrees = disagrees || agreement == PartEntry::Disagrees;
+    }
+    return disagrees;
+}
+
+void ZipSplitSet::notePiecesOutOfPlace(const std::vector<Extent> &extents)
+{
+    for (int index = 0; index + 1 < m_pieces.size(); ++index) {
+        QFile part;
+        if (m_pieces[index].file.isEmpty() || m_pieces[index].length == 0
+            || !SharedFolderFile::openForReading(part, m_pieces[index].file))
+            continue;
+        if (!holdsNoneOfItsOwn(part, index))
+            continue;
+        part.seek(0);
+        const QByteArray head = part.read(4);
+        const bool marked = head.size() == 4 && qFromLittleEndian<quint32>(head.constData()) == SpanningSignature;
+        const int held = diskHeld(part, marked, index);
+        noteDamage(index, held >= 0 ? ZipResult::WarnPieceOutOfPlace : ZipResult::WarnPieceForeign);
+        m_outOfPlace.insert(index);
+        // Whatever lies on it is not what the directory says lies there.
+        const quint64 from = m_joinedStart[index];
+        const quint64 to = from + quint64(m_pieces[index].length);
+        for (const Extent &entry : extents) {
+            if (entry.start < to && std::max(entry.leastEnd, entry.start + 1) > from)
+                noteUnreachable(entry.index, index);
+        }
     }
 }
 
@@ -720,7 +781,7 @@ int ZipSplitSet::diskHeld(QFile &part, bool marked, int index) const
     if (holds(index))
         return index;
     for (int disk = 0; disk + 1 < m_pieces.size(); ++disk) {
-        if (disk != index && m_copiedDigests[disk].isEmpty() && m_diskEntries.contains(quint32(disk)) && holds(disk))
+        if (disk != index && m_copiedDigests.value(disk).isEmpty() && m_diskEntries.contains(quint32(disk)) && holds(disk))
             return disk;
     }
     return -1;
@@ -849,6 +910,12 @@ int ZipSplitSet::rewriteDirectory(const EndRecords &end)
     }
     zip_error_fini(&whole.error);
     noteVerdict(verdict);
+    // Pieces read where they lie are told by what they hold (those copied from their
+    // disks were told so before they were taken).
+    if (!m_volumes && !m_copies) {
+        noteDiskEntries(directory, end.shift);
+        notePiecesOutOfPlace(extents);
+    }
     noteCutEntries(std::move(extents));
     DirectoryPlace place;
     place.entries = place.entriesOnLastDisk = entries;
@@ -898,6 +965,8 @@ int ZipSplitSet::missingDiskReached(quint32 disk, quint64 at, quint64 length) co
 
 void ZipSplitSet::noteAbsent(int piece)
 {
+    if (m_outOfPlace.contains(piece))
+        return; // named for what it holds
     noteDamage(piece, m_notInserted.contains(piece) ? ZipResult::WarnDiskNotInserted : ZipResult::WarnPieceDamaged);
 }
 

@@ -145,10 +145,13 @@ private:
     // (Success) or stops (DiskRefused).
     static int askForMissingParts(const PartName &name, qint32 disks, const DiskRequest &requestDisk);
     int copyDiskByDisk(const PartName &name, const ZipFormat::EndRecords &end, const DiskRequest &requestDisk);
-    // Where the directory (on the last part, copied) says each disk's entries start.
+    // Where the directory (on the last part, copied; or `directory`, its records' local
+    // header offsets counted `shift` bytes on) says each disk's entries start.
     void noteDiskEntries(const ZipFormat::EndRecords &end);
-    // Takes the pieces named by a number, those missing as gaps of a piece's size (named).
-    void takeNumberedPieces(const QStringList &files);
+    void noteDiskEntries(const QByteArray &directory, quint64 shift);
+    // Takes the pieces named by a number, those missing as gaps of a piece's size (named);
+    // that size, the one every piece but the last has.
+    qint64 takeNumberedPieces(const QStringList &files);
     // The pieces' entries found by their local headers, as far as they are whole.
     int gatherScanned();
     bool copyPart(const QString &path, int index);
@@ -172,6 +175,14 @@ private:
     };
     // Entries whose data run into the record after them: a piece they span is cut short.
     void noteCutEntries(std::vector<Extent> extents);
+    // Pieces before the last that hold none of their own entries: another piece of the
+    // set (as diskHeld() tells it), or none of its pieces. Named, and the entries that
+    // lie on them not read.
+    void notePiecesOutOfPlace(const std::vector<Extent> &extents);
+    // Whether `part`, read as piece `index`, holds none of the entries the directory
+    // says start on it (one at least disagrees, none agrees): a damaged record or a piece
+    // cut short leaves it in its place.
+    bool holdsNoneOfItsOwn(QFile &part, int index) const;
     void noteDamage(int piece, int warning);
     void noteVerdict(const ZipOverlap::Verdict &verdict);
     // The name bytes of the entry's record in the directory that follows the pieces.
@@ -194,6 +205,7 @@ private:
     QSet<quint64> m_cutShort;
     QHash<quint64, int> m_placeWarnings;
     QSet<int> m_notInserted; // the disks asked for and not inserted
+    QSet<int> m_outOfPlace; // pieces holding another piece of the set, or another set's
     QSet<quint64> m_onMissingDisk;
     QHash<quint64, QByteArray> m_namesWithNul;
     bool m_volumes = false; // pieces that are byte ranges of one disk, not disks of a set

@@ -301,8 +301,16 @@ void frmList::xZip_ProcessCompleted(int xResult)
     const bool refused = changes && xResult != ZipResult::Success
         && xResult != ZipResult::Aborted && xResult != ZipResult::CompletedWithWarnings
         && xResult != ZipResult::CompletedWithErrors;
-    const QString ending = refused ? QStringLiteral(" failed") : QStringLiteral(" completed");
-    Results()->AddMessage(kind + ending + QStringLiteral(": ") + text);
+    // A test passes only when every file it reached is sound; one that found damaged files
+    // fails for them, each named as it was tested.
+    const bool test = xZip->ActiveOperation() == ZipEngine::TestOperation;
+    const bool testFailed = test && xResult != ZipResult::Success && xResult != ZipResult::Aborted
+        && xResult != ZipResult::CompletedWithWarnings;
+    const QString ending = refused || testFailed ? QStringLiteral(" failed") : QStringLiteral(" completed");
+    const QString reason = test && xResult == ZipResult::CompletedWithErrors
+        ? QStringLiteral("some files are damaged or could not be read; each is named above.")
+        : text;
+    Results()->AddMessage(kind + ending + QStringLiteral(": ") + reason);
     UpdateStatus(kind + ending + u'.');
     // The rows stood for another file: the new one is listed once the viewer is free.
     if (xResult == ZipResult::ArchiveChanged)

@@ -115,6 +115,8 @@ QString ListedEntries::text(quint32 number, int column) const
 {
     const Entry &entry = m_entries[number];
     const auto count = [this, column](qint64 value) {
+        if (value == ZipListedBatch::UnknownSize)
+            return QStringLiteral("unknown: cut short");
         return value == 0 && (m_zerosEmpty & (1u << column)) ? QString() : QString::number(value);
     };
     const auto date = [](qint64 time) {
@@ -126,7 +128,7 @@ QString ListedEntries::text(quint32 number, int column) const
     case SizeColumn: return count(entry.size);
     case PackedColumn: return count(entry.packed);
     case AttributesColumn: return modZipManager::Attributes(entry.attributes);
-    case CrcColumn: return crcText(entry.crc);
+    case CrcColumn: return entry.size == ZipListedBatch::UnknownSize ? QString() : crcText(entry.crc);
     case ModifiedColumn: return date(entry.modified);
     case AccessedColumn: return date(entry.accessed);
     case CreatedColumn: return date(entry.created);

@@ -2,6 +2,7 @@
 // leaves whole comes back, whatever its method, and never an entry of a zip the archive
 // merely holds.
 #include "platform/zip/zipengine.h"
+#include "platform/zip/ziplistedbatch.h"
 #include "platform/zip/zipresult.h"
 #include "tests/testmain/testenvironment.h"
 #include "ziptesttools.h"
@@ -498,6 +499,150 @@ TEST_F(ZipWholeEntriesTest, ARestoreThatWritesNoFileFailsWithItsReasonAndLeavesN
     const Outcome restore = extractOf(archive, blocked);
     EXPECT_EQ(restore.result, ZipResult::NoFileRestoredUnwritable);
     EXPECT_EQ(QDir(blocked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"deep"});
+}
+
+TEST_F(ZipWholeEntriesTest, AStoredStreamedEntryCutBeforeItsSizesIsListedWithItsSizeUnknown)
+{
+    // Python's zipfile to a pipe leaves a stored entry's sizes to the descriptor after
+    // its data: cut anywhere before that descriptor is whole, the entry's size is told
+    // nowhere, and it is listed as such, never as an empty file.
+    const QString sound = path(QStringLiteral("stored.zip"));
+    const ZipTestTools::Run made =
+        run(QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("'%1' -c 'import sys, zipfile\n"
+                            "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_STORED) as z:\n"
+                            "    z.writestr(\"a.txt\", \"first file\\n\" * 100)\n"
+                            "    z.writestr(\"b.bin\", bytes(range(256)) * 8)\n' | cat > '%2'")
+                 .arg(TestEnvironment::python(), sound)});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QByteArray bytes = readFile(sound);
+    const qsizetype descriptor = bytes.lastIndexOf("PK\x07\x08");
+    ASSERT_GT(descriptor, bytes.indexOf("PK\x03\x04", 4)) << "the second entry is followed by its descriptor";
+    const qsizetype directory = bytes.indexOf("PK\x01\x02");
+    for (qsizetype cut = descriptor - 1; cut < directory; ++cut) {
+        SCOPED_TRACE(cut);
+        const QString archive = path(QStringLiteral("cut.zip"));
+        writeFile(archive, bytes.left(cut));
+        ZipEngine engine;
+        engine.setArchivePath(archive);
+        QMap<QString, QPair<qint64, qint64>> sizes;
+        QObject::connect(&engine, &ZipEngine::ListingFile,
+                         [&](const QString &name, const QString &, qint64 size, qint64 compressed) {
+                             sizes.insert(name, {size, compressed});
+                         });
+        engine.ListArchive();
+        EXPECT_EQ(sizes.value(QStringLiteral("a.txt")), qMakePair(qint64(1100), qint64(1100)));
+        EXPECT_EQ(sizes.value(QStringLiteral("b.bin")),
+                  qMakePair(ZipListedBatch::UnknownSize, ZipListedBatch::UnknownSize));
+        // Restore and Test name it as cut short.
+        const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+        const qsizetype named = test.warnedNames.indexOf(QStringLiteral("b.bin"));
+        ASSERT_GE(named, 0);
+        EXPECT_EQ(test.warnings[named], ZipResult::WarnEntryCutShort);
+    }
+}
+
+TEST_F(ZipWholeEntriesTest, EachPieceOfASetIsNamedForWhatHappenedToIt)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 12; ++i)
+        writeFile(root + QStringLiteral("/f%1.bin").arg(i, 2, 10, QLatin1Char('0')), noise(20000, quint32(i + 1)));
+    const QMap<QString, QByteArray> tree = filesOf(root);
+    // The warnings that name a piece (or volume) of the set, by its file name.
+    const auto piecesNamed = [](const Outcome &outcome) {
+        QMap<QString, int> named;
+        for (qsizetype i = 0; i < outcome.warnedNames.size(); ++i) {
+            if (outcome.warnedNames[i].contains(u'/'))
+                named.insert(QFileInfo(outcome.warnedNames[i]).fileName(), outcome.warnings[i]);
+        }
+        return named;
+    };
+    const auto restoredRight = [&](const QString &out) {
+        const QMap<QString, QByteArray> restored = restoredFiles(out);
+        for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+            EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
+        return restored.size();
+    };
+
+    // 7-Zip's volumes, one cut short at a time, to nothing, to a part and to one byte
+    // short: that volume is named, and no other.
+    const QString volumes = path(QStringLiteral("volumes"));
+    ASSERT_TRUE(QDir().mkpath(volumes));
+    ASSERT_EQ(run(QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-bd"), QStringLiteral("-bso0"),
+                                         QStringLiteral("-v64k"), volumes + QStringLiteral("/v.zip"), QStringLiteral(".")}, root).exitCode, 0);
+    const QStringList volumeNames = QDir(volumes).entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(volumeNames.size(), 3) << volumeNames.join(u' ').toStdString();
+    for (const QString &cutVolume : volumeNames) {
+        const qint64 full = QFileInfo(volumes + u'/' + cutVolume).size();
+        for (const qint64 kept : {qint64(0), full / 2, full - 1}) {
+            SCOPED_TRACE(QStringLiteral("%1 cut to %2 bytes").arg(cutVolume).arg(kept).toStdString());
+            const QString folder = path(QStringLiteral("v-%1-%2").arg(cutVolume).arg(kept));
+            for (const QString &volume : volumeNames) {
+                const QByteArray whole = readFile(volumes + u'/' + volume);
+                writeFile(folder + u'/' + volume, volume == cutVolume ? whole.left(kept) : whole);
+            }
+            const QString out = folder + QStringLiteral("-out");
+            const Outcome restore = extractOf(folder + u'/' + volumeNames.first(), out);
+            EXPECT_EQ(piecesNamed(restore), (QMap<QString, int>{{cutVolume, ZipResult::WarnPieceDamaged}}));
+            restoredRight(out);
+        }
+    }
+
+    // Info-ZIP's split set with two pieces exchanged, a piece copied over another, or a
+    // piece of another set of the same names and sizes in its place: each such piece is
+    // named for it, and the entries on it are not read.
+    const QString made = path(QStringLiteral("split"));
+    const QString other = path(QStringLiteral("other"));
+    for (const QString &folder : {made, other}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString from = folder == made ? root : path(QStringLiteral("src2"));
+        if (folder == other) {
+            for (int i = 0; i < 12; ++i)
+                writeFile(from + QStringLiteral("/f%1.bin").arg(i, 2, 10, QLatin1Char('0')), noise(20000, quint32(i + 101)));
+        }
+        ASSERT_EQ(run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("64k"),
+                                              folder + QStringLiteral("/s.zip"), QStringLiteral(".")}, from).exitCode, 0);
+    }
+    ASSERT_TRUE(QFile::exists(made + QStringLiteral("/s.z03")));
+    const auto piece = [&](const QString &folder, const QString &name) { return readFile(folder + u'/' + name); };
+    const struct
+    {
+        const char *name;
+        QMap<QString, QByteArray> replaced;
+        QMap<QString, int> named;
+    } cases[] = {
+        {"sound", {}, {}},
+        {"z01 and z02 exchanged",
+         {{"s.z01", piece(made, "s.z02")}, {"s.z02", piece(made, "s.z01")}},
+         {{"s.z01", ZipResult::WarnPieceOutOfPlace}, {"s.z02", ZipResult::WarnPieceOutOfPlace}}},
+        {"z03 copied over z02", {{"s.z02", piece(made, "s.z03")}}, {{"s.z02", ZipResult::WarnPieceOutOfPlace}}},
+        {"z02 of another set", {{"s.z02", piece(other, "s.z02")}}, {{"s.z02", ZipResult::WarnPieceForeign}}},
+        {"z01 of another set", {{"s.z01", piece(other, "s.z01")}}, {{"s.z01", ZipResult::WarnPieceForeign}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QStringLiteral("case-%1").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
+        for (const QString &name : QDir(made).entryList(QDir::Files))
+            writeFile(folder + u'/' + name, c.replaced.value(name, piece(made, name)));
+        const QString out = folder + QStringLiteral("-out");
+        const Outcome restore = extractOf(folder + QStringLiteral("/s.zip"), out);
+        EXPECT_EQ(piecesNamed(restore), c.named);
+        const qsizetype restored = restoredRight(out);
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(restore.result, ZipResult::Success);
+            EXPECT_EQ(restored, tree.size());
+            continue;
+        }
+        // The entries on the piece are said to lie on it, not to be damaged.
+        EXPECT_TRUE(restore.warnings.contains(ZipResult::WarnEntryOnLostPiece));
+        EXPECT_FALSE(restore.warnings.contains(ZipResult::WarnDataError));
+        EXPECT_FALSE(restore.warnings.contains(ZipResult::WarnCrcError));
+        EXPECT_GT(restored, 0);
+        const Outcome test = operate(folder + QStringLiteral("/s.zip"), [](ZipEngine &e) { return e.StartTest(); });
+        EXPECT_EQ(piecesNamed(test), c.named);
+        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    }
 }
 
 TEST_F(ZipWholeEntriesTest, ASplitSetWhoseLastPieceIsCutOrEmptyKeepsWhatItsOtherPiecesHold)

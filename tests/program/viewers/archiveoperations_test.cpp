@@ -374,13 +374,16 @@ TEST_F(ViewerOperations, TestVerdictAgreesWithUnzipAndTakesTheWholeArchive)
         keepResults();
         viewer->DSXP_CommandClick("miATest"); // the Actions menu's Test
         ASSERT_FALSE(results.isEmpty());
-        EXPECT_EQ(results.last() == "Testing completed: " + ZipEngine::CodeText(0, 0), unzip.exitCode == 0)
-            << results.last().toStdString() << " / " << unzip.output.toStdString();
-        EXPECT_EQ(viewer->lblStatus->text(), "Testing completed.");
+        // A damaged archive fails its test, for its damaged files.
+        EXPECT_EQ(results.last(), unzip.exitCode == 0
+                                      ? "Testing completed: " + ZipEngine::CodeText(0, 0)
+                                      : QString("Testing failed: some files are damaged or could not be read; each is named above."))
+            << unzip.output.toStdString();
+        EXPECT_EQ(viewer->lblStatus->text(), unzip.exitCode == 0 ? "Testing completed." : "Testing failed.");
         if (!opened)
             continue;
         QStringList tested;
-        for (const QString &line : results.filter(QRegularExpression("^Testing (?!completed: )")))
+        for (const QString &line : results.filter(QRegularExpression("^Testing (?!completed: |failed: )")))
             tested << line.mid(8);
         tested.sort();
         EXPECT_EQ(tested, listEntries(archive));

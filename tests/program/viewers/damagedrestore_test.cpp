@@ -47,3 +47,42 @@ TEST_F(ViewerOperations, AnAesArchiveWithOneDamagedRecordIsListedAndRestoredWhol
     EXPECT_TRUE(warnings.join('\n').contains(archive)) << results.join('\n').toStdString();
     EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
 }
+
+// Python's zipfile to a pipe, cut within the descriptor after a stored entry: nothing
+// tells that entry's size, and the list shows it as unknown and cut short, never as an
+// empty file; the entry before it keeps its own.
+TEST_F(ViewerOperations, AStoredEntryCutBeforeItsSizeIsToldIsListedAsCutShort)
+{
+    const QString sound = dir.filePath("stored.zip");
+    const ZipTestTools::Run made =
+        run("sh", {"-c", QString("'%1' -c 'import sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_STORED) as z:\n"
+                                 "    z.writestr(\"a.txt\", \"first file\\n\" * 100)\n"
+                                 "    z.writestr(\"b.bin\", bytes(range(256)) * 8)\n' | cat > '%2'")
+                             .arg(TestEnvironment::python(), sound)});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    const QByteArray bytes = readFile(sound);
+    const QString archive = dir.filePath("cut.zip");
+    writeFile(archive, bytes.left(bytes.lastIndexOf("PK\x07\x08") + 6));
+
+    viewer->xZip->setArchivePath(archive);
+    viewer->UpdateZipContentsList();
+    EXPECT_EQ(viewer->lblStatus->text(), archive + " is damaged or cut short: only part of it is listed.");
+    ListedEntriesView &list = *viewer->lstMain;
+    const int first = EntryRows::find(list, "a.txt");
+    const int cut = EntryRows::find(list, "b.bin");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(cut, 0);
+    EXPECT_EQ(list.cellText(first, ListedEntries::SizeColumn), "1100");
+    EXPECT_EQ(list.cellText(cut, ListedEntries::SizeColumn), "unknown: cut short");
+    EXPECT_EQ(list.cellText(cut, ListedEntries::PackedColumn), "unknown: cut short");
+    EXPECT_EQ(list.cellText(cut, ListedEntries::CrcColumn), "");
+
+    // Its test fails, for it.
+    keepResults();
+    viewer->DSXP_CommandClick("miATest");
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_TRUE(results.filter("Warning: ").join('\n').contains("b.bin")) << results.join('\n').toStdString();
+    EXPECT_EQ(results.last(), "Testing failed: some files are damaged or could not be read; each is named above.");
+    EXPECT_EQ(viewer->lblStatus->text(), "Testing failed.");
+}
