@@ -65,6 +65,9 @@ public:
     // A link or another user's file at the target's name in a folder others can write,
     // which the commit neither followed nor replaced. Empty when none.
     QString inTheWay() const { return m_inTheWay; }
+    // Called with the written file's descriptor just before it takes the target's name:
+    // its mode or owner are set on the file written, never on whatever has the name then.
+    void setBeforeCommit(std::function<void(int descriptor)> adjust) { m_beforeCommit = std::move(adjust); }
 
 private:
     bool flushBuffer();
@@ -72,6 +75,7 @@ private:
     QString m_target;
     QString m_tempFolder;
     std::function<void()> m_beforeCopy;
+    std::function<void(int descriptor)> m_beforeCommit;
     std::unique_ptr<SharedFolderFile::SaveFile> m_save;
     std::unique_ptr<QTemporaryFile> m_temp;
     QFileDevice *m_out = nullptr;
