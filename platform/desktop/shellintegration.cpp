@@ -8,23 +8,21 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 namespace ShellIntegration {
 
 namespace {
 
-constexpr QFile::Permissions Executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-
-// Writes the text through a temporary file and marks the file executable (current file
-// managers run only service menus and scripts that are).
+// Writes the text through a temporary file, marked executable before it takes its name
+// (current file managers run only service menus and scripts that are).
 bool writeExecutable(const QString &path, const QByteArray &text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return false;
-    return QFile::setPermissions(path, Executable);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && ::fchmod(file.handle(), 0755) == 0
+        && file.commit();
 }
 
 } // namespace

@@ -403,18 +403,38 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
 
 namespace {
 
+// The length of the tag a working name ends in: six letters and figures after a dot.
+constexpr int WorkingTagLength = 6;
+
 // Six letters and figures nobody can foresee, for the names of working files (as
-// "name.XXXXXX", which the longest names leave room for and a run's clean-up knows).
+// "name.XXXXXX", which a run's clean-up knows).
 QByteArray unforeseeableTag()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray tag;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < WorkingTagLength; ++i)
         tag += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
     return tag;
 }
 
+// What a working name of the file named `name` begins with: the name, shortened where the
+// tag would not fit after it in the longest name a folder takes (cut where a character
+// begins, never inside one).
+QByteArray workingNameFront(const QByteArray &name)
+{
+    qsizetype length = qMin(name.size(), qsizetype(NAME_MAX - 1 - WorkingTagLength));
+    while (length > 0 && length < name.size() && (uchar(name.at(length)) & 0xC0) == 0x80)
+        --length;
+    return name.left(length);
+}
+
 } // namespace
+
+QString workingNamePattern(const QString &name)
+{
+    return QFile::decodeName(workingNameFront(QFile::encodeName(name))) + u'.'
+        + QString(WorkingTagLength, u'?');
+}
 
 SaveFile::SaveFile(const QString &target)
     : m_target(target)
@@ -486,7 +506,7 @@ bool SaveFile::open(Refusal &refused)
 int SaveFile::createWorkingName(const std::function<int(const QByteArray &)> &make)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray name = m_name + '.' + unforeseeableTag();
+        const QByteArray name = workingNameFront(m_name) + '.' + unforeseeableTag();
         const int made = make(name);
         if (made < 0 && errno == EEXIST)
             continue;

@@ -73,17 +73,22 @@ bool rename(const QString &from, const QString &to, Replacing replacing);
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);
 
+// The pattern every working name of a file saved under `name` (a file name, without its
+// folder) matches, as a run's clean-up looks for them: the name (shortened where the
+// longest name a folder takes leaves no room for more), a dot and six letters or figures.
+QString workingNamePattern(const QString &name);
+
 class FolderWalk;
 
 // A file written in its folder, which is opened once and used by descriptor, without a
 // name where the file system can (else under a working name nobody can foresee, created
 // new: never through a link, never over a file). When committed it gets such a working
-// name ("name.XXXXXX", which the longest names leave room for) and takes its own by a
-// rename in that folder, only while the working name still leads to the file written:
-// another user who can write the folder may have put a link or a file of his own in its
-// place meanwhile. A link at the target
-// name in a folder others can write is replaced, never followed; elsewhere it is the
-// user's own, and the file it leads to is saved.
+// name (see workingNamePattern(): it fits however long the target's name is) and takes
+// its own by a rename in that folder, only while the working name still leads to the
+// file written: another user who can write the folder may have put a link or a file of
+// his own in its place meanwhile. A link at the target name in a folder others can write
+// is replaced, never followed; elsewhere it is the user's own, and the file it leads to
+// is saved.
 class SaveFile
 {
 public:

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -30,19 +31,74 @@ bool changedSinceArchived(const QByteArray &native, const timespec &modified)
     return QByteArray(buffer, length) != modificationMark(modified);
 }
 
+// A file opened to have its mode and mark changed: never waited on (a named pipe at the
+// name), and changed as opened, whatever another puts at its name meanwhile.
+class OpenedFile
+{
+public:
+    explicit OpenedFile(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::fstat(m_fd, &m_status) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~OpenedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    const struct stat &status() const { return m_status; }
+    mode_t mode() const { return m_status.st_mode & 07777; }
+    bool setMode(mode_t mode)
+    {
+        if (mode == this->mode())
+            return true;
+        if (::fchmod(m_fd, mode) != 0)
+            return false;
+        m_status.st_mode = (m_status.st_mode & ~mode_t(07777)) | mode;
+        return true;
+    }
+
+private:
+    int m_fd;
+    struct stat m_status {};
+};
+
 // Runs change, which alters the file's extended attributes. The system lets only a
 // writer change them, so a read-only file is made writable for its owner meanwhile.
 template<typename Change>
-bool withOwnerWrite(const QByteArray &native, const struct stat &st, Change change)
+bool withOwnerWrite(OpenedFile &file, Change change)
 {
-    const mode_t mode = st.st_mode & 07777;
-    const bool lend = (mode & S_IWUSR) == 0 && geteuid() == st.st_uid;
-    if (lend && chmod(native.constData(), mode | S_IWUSR) != 0)
+    const mode_t mode = file.mode();
+    const bool lend = (mode & S_IWUSR) == 0 && geteuid() == file.status().st_uid;
+    if (lend && !file.setMode(mode | S_IWUSR))
         return false;
     const bool done = change();
-    if (lend && chmod(native.constData(), mode) != 0)
+    if (lend && !file.setMode(mode))
         return false;
     return done;
+}
+
+// Marks the opened file as backed up, or as changed.
+bool setArchiveOf(OpenedFile &file, bool changed)
+{
+    const int fd = file.descriptor();
+    if (changed) {
+        return withOwnerWrite(file, [fd] {
+            return ::fremovexattr(fd, kArchivedAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
+        });
+    }
+    const QByteArray mark = modificationMark(file.status().st_mtim);
+    return withOwnerWrite(file, [fd, &mark] {
+        return ::fsetxattr(fd, kArchivedAttribute, mark.constData(), mark.size(), 0) == 0;
+    });
 }
 
 } // namespace
@@ -77,37 +133,25 @@ int get(const QByteArray &native, quint32 mode, const timespec &modified)
 
 bool setArchive(const QString &path, bool changed)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (stat(native.constData(), &st) != 0)
-        return false;
-    if (changed) {
-        return withOwnerWrite(native, st, [&native] {
-            return removexattr(native.constData(), kArchivedAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
-        });
-    }
-    const QByteArray mark = modificationMark(st.st_mtim);
-    return withOwnerWrite(native, st, [&native, &mark] {
-        return setxattr(native.constData(), kArchivedAttribute, mark.constData(), mark.size(), 0) == 0;
-    });
+    OpenedFile file(path);
+    return file.isOpen() && setArchiveOf(file, changed);
 }
 
 bool set(const QString &path, int attributes)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (stat(native.constData(), &st) != 0)
+    OpenedFile file(path);
+    if (!file.isOpen())
         return false;
-    mode_t mode = st.st_mode & 07777;
+    mode_t mode = file.mode();
     if (attributes & ReadOnly)
         mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
     else
         mode |= S_IWUSR;
-    if (mode != (st.st_mode & 07777) && chmod(native.constData(), mode) != 0)
+    if (!file.setMode(mode))
         return false;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(file.status().st_mode))
         return true;
-    return setArchive(path, (attributes & Archive) != 0);
+    return setArchiveOf(file, (attributes & Archive) != 0);
 }
 
 } // namespace FileAttributes

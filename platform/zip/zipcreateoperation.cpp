@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+
 namespace {
 
 // An entry name as an archive may hold it: relative, with no empty, "." or ".." parts.
@@ -32,17 +34,18 @@ QString normalisedName(const QString &name, bool directory)
     return result == name ? name : result;
 }
 
-// Whoever may read the file may run it.
-void makeExecutable(const QString &path)
+// Whoever may read the open file may run it.
+void makeExecutable(int descriptor)
 {
-    QFile::Permissions permissions = QFile::permissions(path);
-    if (permissions & QFile::ReadOwner)
-        permissions |= QFile::ExeOwner | QFile::ExeUser;
-    if (permissions & QFile::ReadGroup)
-        permissions |= QFile::ExeGroup;
-    if (permissions & QFile::ReadOther)
-        permissions |= QFile::ExeOther;
-    QFile::setPermissions(path, permissions);
+    struct stat written;
+    if (::fstat(descriptor, &written) != 0)
+        return;
+    mode_t mode = written.st_mode & 07777;
+    for (const auto &[read, run] : {std::pair{S_IRUSR, S_IXUSR}, std::pair{S_IRGRP, S_IXGRP}, std::pair{S_IROTH, S_IXOTH}}) {
+        if (mode & read)
+            mode |= run;
+    }
+    ::fchmod(descriptor, mode);
 }
 
 // The result of a set of pieces that could not be written to its end.
@@ -302,7 +305,7 @@ bool ZipCreateOperation::selfExtractorPrefix(QByteArray &prefix)
     return true;
 }
 
-std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archive, int &result)
+std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archive, bool executable, int &result)
 {
     if (const auto layout = pieceLayout(archive)) {
         ZipDiskChanger &changer = *this;
@@ -321,6 +324,9 @@ std::unique_ptr<ZipOutputSink> ZipCreateOperation::openSink(const QString &archi
                 ZipEvents::globalStatus(m_engine, done);
         });
     });
+    // A self-extractor is made executable before it takes its name.
+    if (executable)
+        file->setBeforeCommit(makeExecutable);
     if (file->open())
         return file;
     result = ZipResult::CannotWriteArchive;
@@ -347,7 +353,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
     QString replacedWorkingFile;
     QString inTheWay;
     m_pump.run([&] {
-        const std::unique_ptr<ZipOutputSink> sink = openSink(archive, result);
+        const std::unique_ptr<ZipOutputSink> sink = openSink(archive, !prefix.isEmpty(), result);
         if (!sink)
             return;
         ZipArchiveWriter writer(*sink, m_settings, *this);
@@ -394,8 +400,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             result = ZipResult::CannotWriteArchive;
             replacedWorkingFile = sink->replacedWorkingFile();
             inTheWay = sink->inTheWay();
-        } else if (!prefix.isEmpty())
-            makeExecutable(archive);
+        }
     });
     if (!inTheWay.isEmpty())
         warn(inTheWay, ZipResult::WarnNameInTheWay);

@@ -45,7 +45,9 @@ private:
     int write(const QString &archive, const ZipFoundFiles &taken, const QByteArray &comment);
     std::optional<ZipSplitSink::Layout> pieceLayout(const QString &archive) const;
     bool selfExtractorPrefix(QByteArray &prefix);
-    std::unique_ptr<ZipOutputSink> openSink(const QString &archive, int &result);
+    // The sink the archive is written to; an executable one (a self-extractor) is made so
+    // before it takes its name.
+    std::unique_ptr<ZipOutputSink> openSink(const QString &archive, bool executable, int &result);
     // The data of the files (folders have none) for the compressor, each made as the
     // compressor reaches it: the list must stay as it is while the compressor works.
     ZipTaskSource compressionTasks(const ZipFoundFiles &files, bool encrypt) const;

@@ -107,6 +107,8 @@ bool ZipFileSink::commit()
         if (m_temp->error() != QFileDevice::NoError)
             return false;
     }
+    if (m_beforeCommit)
+        m_beforeCommit(m_save->file().handle());
     const bool done = m_save->commit();
     if (m_save->replaced())
         m_replaced = m_save->workingPath();

@@ -67,6 +67,9 @@ public:
     void discard() override;
     QString replacedWorkingFile() const override { return m_replaced; }
     QString inTheWay() const override { return m_inTheWay; }
+    // Called with the written file's descriptor just before it takes the target's name:
+    // its mode or owner are set on the file written, never on whatever has the name then.
+    void setBeforeCommit(std::function<void(int descriptor)> adjust) { m_beforeCommit = std::move(adjust); }
 
 private:
     bool flushBuffer();
@@ -74,6 +77,7 @@ private:
     QString m_target;
     QString m_tempFolder;
     std::function<void()> m_beforeCopy;
+    std::function<void(int descriptor)> m_beforeCommit;
     std::unique_ptr<SharedFolderFile::SaveFile> m_save;
     std::unique_ptr<QTemporaryFile> m_temp;
     QFileDevice *m_out = nullptr;

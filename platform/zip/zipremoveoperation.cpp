@@ -147,15 +147,15 @@ int ZipRemoveOperation::rewrite(const ZipDirectory &existing, const QVector<ZipD
         sink.discard();
         return m_abort ? ZipResult::Aborted : ZipResult::CannotWriteArchive;
     }
-    // The new file takes the old one's place with its owner and mode.
-    struct stat before;
-    const QByteArray path = QFile::encodeName(m_settings.archivePath);
-    const bool known = ::stat(path.constData(), &before) == 0;
+    // The new file takes the old one's place with its owner and mode, given to it before
+    // it takes the name.
+    if (struct stat before; ::fstat(old.handle(), &before) == 0) {
+        sink.setBeforeCommit([before](int descriptor) {
+            [[maybe_unused]] const int owned = ::fchown(descriptor, before.st_uid, before.st_gid);
+            ::fchmod(descriptor, before.st_mode & 07777);
+        });
+    }
     if (!sink.commit())
         return ZipResult::CannotWriteArchive;
-    if (known) {
-        [[maybe_unused]] const int owned = ::chown(path.constData(), before.st_uid, before.st_gid);
-        ::chmod(path.constData(), before.st_mode & 07777);
-    }
     return ZipResult::Success;
 }

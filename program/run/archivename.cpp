@@ -154,7 +154,7 @@ bool removeSet(const QString &archivePath)
     const QFileInfo info(archivePath);
     QStringList files{archivePath};
     files << existingPieces(archivePath).values();
-    const QString pattern = info.fileName() + QStringLiteral(".??????");
+    const QString pattern = SharedFolderFile::workingNamePattern(info.fileName());
     for (const QString &name : info.dir().entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
         files << info.dir().filePath(name);
     bool removed = true;

@@ -2,6 +2,8 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
+#include "platform/profile/sharedfolderfile.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/store/programwindows.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
 namespace modFileVerify {
@@ -29,8 +32,30 @@ frmMain *MainWindow()
 void CannotAccess(const QString &fileName)
 {
     if (!RunState::InScheduled)
-        SystemMessageBox::show(MainWindow(), QStringLiteral("Cannot access file ") + fileName,
+        SystemMessageBox::show(MainWindow(), QStringLiteral("Cannot access file ") + ShownName::escaped(fileName),
                                MsgBoxStyle::OKOnly | MsgBoxStyle::Critical, QStringLiteral("Verification Error"));
+}
+
+// How a file to be compared was opened.
+enum class Opening { Opened, Failed, NotRegular };
+
+// Opens the file at `path` to be compared into `file`: without ever waiting for it (a
+// named pipe put at the name would hold the comparison until someone wrote into it), and
+// only when it is a regular file.
+Opening OpenToCompare(QFile &file, const QString &path)
+{
+    if (SharedFolderFile::openForReading(file, path))
+        return Opening::Opened;
+    return errno == EINVAL ? Opening::NotRegular : Opening::Failed;
+}
+
+// A file that is not a regular one holds no copy of the archive: a difference, which
+// names it.
+bool NotARegularFile(const QString &fileName)
+{
+    modCommon::Trace(fileName + QStringLiteral(" is not a regular file; it was not read."), true, true);
+    modCommon::Trace(QStringLiteral("Verification Failed!"), true, true);
+    return false;
 }
 
 // Reads a file's blocks at given offsets, in rising order; a file that cannot seek (a
@@ -132,8 +157,16 @@ Outcome Compare(QIODevice &sourceFile, QIODevice &targetFile, VerifyMode Mode)
 
 bool CompareFiles(const QString &strSource, const QString &strTarget, VerifyMode Mode)
 {
-    QFile source(strSource);
-    return CompareFiles(source.open(QIODevice::ReadOnly) ? &source : nullptr, strSource, strTarget, Mode);
+    QFile source;
+    switch (OpenToCompare(source, strSource)) {
+    case Opening::Opened:
+        return CompareFiles(&source, strSource, strTarget, Mode);
+    case Opening::Failed:
+        return CompareFiles(nullptr, strSource, strTarget, Mode);
+    case Opening::NotRegular:
+        break;
+    }
+    return NotARegularFile(strSource);
 }
 
 bool CompareFiles(QIODevice *Source, const QString &strSource, const QString &strTarget, VerifyMode Mode)
@@ -142,10 +175,15 @@ bool CompareFiles(QIODevice *Source, const QString &strSource, const QString &st
         CannotAccess(strSource);
         return false;
     }
-    QFile target(strTarget);
-    if (!target.open(QIODevice::ReadOnly)) {
+    QFile target;
+    switch (OpenToCompare(target, strTarget)) {
+    case Opening::Opened:
+        break;
+    case Opening::Failed:
         CannotAccess(strTarget);
         return false;
+    case Opening::NotRegular:
+        return NotARegularFile(strTarget);
     }
     switch (Compare(*Source, target, Mode)) {
     case Outcome::Equal:

@@ -22,7 +22,9 @@ inline constexpr qint64 BlockSize = 100000;
 // (the engine's abort flag). A file that cannot be opened gives false, with a message in
 // an attended run and nothing logged; otherwise the outcome is logged: "Verification
 // Succeeded", "Verification Failed!" (a difference, or a read that failed or fell short)
-// or "Verification Cancelled!". A cancelled comparison gives false.
+// or "Verification Cancelled!". A cancelled comparison gives false. A file is opened
+// without ever being waited on: a name that leads to no regular file (a named pipe put
+// there) is a difference, logged with that name.
 bool CompareFiles(const QString &strSource, const QString &strTarget, VerifyMode Mode);
 // The same with the first file already opened, or null when it could not be opened
 // (strSource then names it in the message): a copy read from a disc through the disc

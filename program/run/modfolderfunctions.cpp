@@ -105,7 +105,7 @@ bool clearFolder(int fd, dev_t device)
             continue;
         // Deletion is forced: a folder that refuses changes to its contents is opened up.
         if ((entry.info.st_mode & S_IRWXU) != S_IRWXU)
-            ::fchmodat(keep, entry.name.constData(), entry.info.st_mode | S_IRWXU, 0);
+            ::fchmodat(keep, entry.name.constData(), entry.info.st_mode | S_IRWXU, AT_SYMLINK_NOFOLLOW);
         const int sub = openFolder(keep, entry.name.constData());
         if (sub < 0) {
             if (refused(errno) || errno == ENOENT)

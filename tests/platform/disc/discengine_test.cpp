@@ -347,6 +347,27 @@ TEST_F(DiscEngineTest, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(engine.SaveImageAsISO(path("no folder/x.iso")));
 }
 
+// An image under the longest name a folder takes is saved, old or new, and leaves
+// nothing beside it.
+TEST_F(DiscEngineTest, AnImageTakesTheLongestNameAFolderTakes)
+{
+    DiscEngine engine;
+    ASSERT_TRUE(engine.AddDirectory(QStringLiteral("/"), m_source + "/*"));
+    QDir().mkpath(path("out"));
+    for (const int length : {250, 255}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, u'i') + QStringLiteral(".iso");
+        const QString iso = path("out/" + name);
+        for (const char *when : {"new", "over the earlier image"}) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(engine.SaveImageAsISO(iso)) << engine.LastMessages().join(u'\n').toStdString();
+            EXPECT_EQ(sevenZipTree(iso), findTree(m_source));
+        }
+        EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        ASSERT_TRUE(QFile::remove(iso));
+    }
+}
+
 TEST_F(DiscEngineTest, SizesAreSixtyFourBit)
 {
     const QString big = path(QStringLiteral("big.bin"));

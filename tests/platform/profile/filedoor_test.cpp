@@ -1,6 +1,7 @@
-// Every open, create, truncate, rename and remove of a file in the program's and the
-// platform's sources goes through the one door for files where others can write
-// (SharedFolderFile), or is one of the places listed here with why it may go around it.
+// Every open, create, truncate, rename, remove and change of mode of a file in the
+// program's and the platform's sources goes through the one door for files where others
+// can write (SharedFolderFile), or is one of the places listed here with why it may go
+// around it.
 // A new one fails the check until it goes through the door or is listed with its reason.
 #include "tests/testmain/testenvironment.h"
 
@@ -25,6 +26,9 @@ const FileDoorKind FileDoorKinds[] = {
     {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
     {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
     {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
+    // A change of a file's mode, owner or extended attributes by its name (which follows
+    // a link put there), not through a descriptor of what was opened.
+    {"chmod", R"(\bQFile::setPermissions\s*\(|(?:\.|->)setPermissions\s*\(|(?<![\w.>])(?:::)?l?ch(?:mod|own)\s*\(|\bf(?:chmod|chown)at\s*\(|(?<![\w.>])(?:::)?l?(?:set|remove)xattr\s*\()"},
 };
 
 // The door itself: files where others can write, and the plain opening of a file the
@@ -45,9 +49,9 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/disc/rundiscstep.cpp", "create", 1, "an empty piece for the disc writer: a QTemporaryFile, made new under an unforeseeable name"},
     {"program/run/backup.cpp", "create", 1, "makes a destination folder level (mkdir never follows a link at its own name)"},
     {"program/run/destinationpaths.cpp", "create", 1, "the temporary file name a clip takes: a QTemporaryFile, made new under an unforeseeable name"},
-    {"program/run/modfileverify.cpp", "open", 2, "verify reads a source and its restored copy the user chose to compare"},
     {"program/run/modfolderfunctions.cpp", "open", 1, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "remove", 2, "the folder emptier: relative to folders opened by descriptor, never following a link"},
+    {"program/run/modfolderfunctions.cpp", "chmod", 1, "the folder emptier opens up a folder to empty it: relative to its folder opened by descriptor, never following a link (AT_SYMLINK_NOFOLLOW)"},
     {"program/run/pendingarchive.cpp", "create", 2, "an update's starting point at the run's working name: a second name of the old archive, or a copy of it; link and QFile::copy never replace a file that has the name"},
     {"program/store/makedirectory.cpp", "create", 1, "makes a folder level the user asked for (mkdir never follows a link at its own name)"},
     {"program/store/modprofile.cpp", "create", 1, "makes the configuration's folder"},
@@ -58,6 +62,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/viewers/frmlist.cpp", "remove", 1, "removes a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "create", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "remove", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/viewers/frmlistentries.cpp", "chmod", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/wizard/frmtipofday.cpp", "open", 1, "reads the program's own resource"},
     {"program/wizard/frmwizard.cpp", "create", 1, "makes the templates folder; the default template is copied in through the door"},
     {"platform/desktop/autostartentry.cpp", "remove", 1, "the user's own XDG folders"},
@@ -74,12 +79,14 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/profile/checkedsave.cpp", "create", 1, "makes the file's folder; the file is written through the door"},
     {"platform/profile/inifile.cpp", "open", 1, "reads a configuration without waiting (O_NONBLOCK), regular files only"},
     {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
+    {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK) and creating nothing, to change its mode and archive mark through that descriptor"},
     {"platform/system/filelock.cpp", "create", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
+    {"platform/system/locallistener.cpp", "chmod", 1, "the instance channel's socket, made in a new private folder (a socket's mode cannot be set through its descriptor)"},
     {"platform/zip/zipcreateoperation.cpp", "open", 2, "reads the program's own self-extractor module and its readme"},
     {"platform/zip/zipextractpath.cpp", "open", 3, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipextractpath.cpp", "create", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
@@ -227,6 +234,19 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    RegistryKey::open(root, path);", {}},
         {"    m_list.remove(key);", {}},
         {"    return image.copy();", {}},
+        {"    QFile::setPermissions(path, permissions);", {"chmod"}},
+        {"    piece->setPermissions(QFile::ReadOwner);", {"chmod"}},
+        {"    ::chmod(path.constData(), mode);", {"chmod"}},
+        {"    if (chmod(native.constData(), mode) != 0)", {"chmod"}},
+        {"    ::lchown(path, uid, gid);", {"chmod"}},
+        {"    ::fchmodat(dir, name, mode, 0);", {"chmod"}},
+        {"    setxattr(native.constData(), name, value, size, 0);", {"chmod"}},
+        {"    removexattr(native.constData(), name);", {"chmod"}},
+        {"    ::fchmod(fd, mode);", {}},
+        {"    ::fchown(fd, uid, gid);", {}},
+        {"    ::fsetxattr(fd, name, value, size, 0);", {}},
+        {"    return ::fremovexattr(fd, name) == 0;", {}},
+        {"    const QFile::Permissions permissions = QFile::permissions(path);", {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(fileDoorKindsIn(QString::fromLatin1(c.line)), c.kinds) << c.line;

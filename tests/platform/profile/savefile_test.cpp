@@ -31,39 +31,57 @@ QByteArray saveFileBytes(const QString &path)
 
 TEST(SaveFileTest, TheFileBeingWrittenTakesNoForeseeableNameAndLeavesNothingUncommitted)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString target = folder.filePath("Data.zip");
-    // Where the file system gives a working file a name, it is the target's and six
+    // Where the file system gives a working file a name, it is the target's (shortened
+    // where the longest name leaves no room, never inside a character) and six
     // unforeseeable characters, as a run's clean-up looks for them.
-    const QRegularExpression working(QStringLiteral("^Data\\.zip\\.[A-Za-z0-9]{6}$"));
-    const auto whileWritten = [&] {
-        QStringList names = saveFileNames(folder.path());
-        names.removeAll(QStringLiteral("Data.zip"));
-        return names;
+    const QString longest = QString(250, u'a') + QStringLiteral(".iso");
+    const QString wide = u'x' + QString(125, QChar(0xE9)) + QStringLiteral(".iso");
+    const struct
+    {
+        const char *name;
+        QString target;
+        QString front;
+    } cases[] = {
+        {"a short name", QStringLiteral("Data.zip"), QStringLiteral("Data.zip")},
+        {"a name of 254 bytes", longest, longest.left(248)},
+        {"a name of 255 bytes, two to a character", wide, wide.left(124)},
     };
-    for (const bool existing : {false, true}) {
-        SCOPED_TRACE(existing ? "over an existing file" : "new");
-        if (existing) {
-            QFile old(target);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
-        }
-        {
-            SharedFolderFile::SaveFile abandoned(target);
-            ASSERT_TRUE(abandoned.open());
-            ASSERT_EQ(abandoned.file().write("abandoned"), 9);
-            for (const QString &name : whileWritten())
-                EXPECT_TRUE(working.match(name).hasMatch()) << name.toStdString();
-        }
-        EXPECT_TRUE(whileWritten().isEmpty()) << whileWritten().join(' ').toStdString();
-        EXPECT_EQ(saveFileBytes(target), existing ? QByteArray("old") : QByteArray("(missing)"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(QFile::encodeName(c.target).size(), 255);
+        EXPECT_EQ(SharedFolderFile::workingNamePattern(c.target), c.front + QStringLiteral(".??????"));
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString target = folder.filePath(c.target);
+        const QRegularExpression working(u'^' + QRegularExpression::escape(c.front) + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+        const auto whileWritten = [&] {
+            QStringList names = saveFileNames(folder.path());
+            names.removeAll(c.target);
+            return names;
+        };
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "over an existing file" : "new");
+            if (existing) {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+            }
+            {
+                SharedFolderFile::SaveFile abandoned(target);
+                ASSERT_TRUE(abandoned.open());
+                ASSERT_EQ(abandoned.file().write("abandoned"), 9);
+                for (const QString &name : whileWritten())
+                    EXPECT_TRUE(working.match(name).hasMatch()) << name.toStdString();
+            }
+            EXPECT_TRUE(whileWritten().isEmpty()) << whileWritten().join(' ').toStdString();
+            EXPECT_EQ(saveFileBytes(target), existing ? QByteArray("old") : QByteArray("(missing)"));
 
-        SharedFolderFile::SaveFile save(target);
-        ASSERT_TRUE(save.open());
-        ASSERT_EQ(save.file().write("new"), 3);
-        ASSERT_TRUE(save.commit()) << save.errorString().toStdString();
-        EXPECT_EQ(saveFileNames(folder.path()), QStringList{"Data.zip"});
-        EXPECT_EQ(saveFileBytes(target), "new");
+            SharedFolderFile::SaveFile save(target);
+            ASSERT_TRUE(save.open());
+            ASSERT_EQ(save.file().write("new"), 3);
+            ASSERT_TRUE(save.commit()) << save.errorString().toStdString();
+            EXPECT_EQ(saveFileNames(folder.path()), QStringList{c.target});
+            EXPECT_EQ(saveFileBytes(target), "new");
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 // What the refusal of a name too long says, whatever else it says.
@@ -158,9 +160,11 @@ TEST_P(ChildConfigurationNameTest, NewRefusesANameItsFilesCannotTake)
 INSTANTIATE_TEST_SUITE_P(Names, ChildConfigurationNameTest, ::testing::ValuesIn(LongNames),
                          [](const ::testing::TestParamInfo<LongName> &info) { return info.param.what; });
 
-// A configuration whose file fits and whose save, which writes beside it first, cannot
-// (it was not made through the program): File > Save says the system's reason.
-TEST(ChildConfigurationSave, AFailedSaveSaysWhy)
+// A configuration whose name leaves no room for the name of the text a save writes first
+// (it was not made through the program) is saved all the same: that text takes a name
+// that fits. A save that fails (a folder the user can no longer write) says the system's
+// reason.
+TEST(ChildConfigurationSave, ALongNameIsSavedAndAFailedSaveSaysWhy)
 {
     ChildProgram child;
     ChildHand hand{child};
@@ -171,23 +175,19 @@ TEST(ChildConfigurationSave, AFailedSaveSaysWhy)
     const QString source = child.folder("source");
     RunFiles::write(source + "/a.txt", "alpha");
     child.handOver(source);
-    // Its file's name takes 249 bytes; the text a save writes first would take 256.
+    // Its file's name takes 249 bytes; its name and six letters after a dot would take 256.
     const QString name(245, u's');
     const QString configuration = child.configuration(name);
+    const QString configurations = QFileInfo(configuration).absolutePath();
     child.writeScheduled(name, {source}, child.folder("dest"), "Docs.zip", 1, 0);
     // A short one listed before it: its row is clicked, and the keyboard moves on to the
     // long one (whose row's middle lies beyond the window).
     child.writeScheduled("Aaa", {source}, child.folder("dest"), "Aaa.zip", 1, 0);
     child.byHandOnly(name);
     child.byHandOnly("Aaa");
-    const QByteArray before = RunFiles::read(configuration);
 
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Aaa"); }, 30000)) << "no row shows Aaa";
-    ASSERT_TRUE(hand.press("Down"));
-    // The tool bar's Properties opens it for editing (Discard shows), its Save saves it.
-    ASSERT_TRUE(hand.clickButton("Properties"));
     const auto editing = [&] {
         for (const QJsonValue &window : hand.windows()) {
             if (window["name"].toString() == "frmMain" && window["buttons"].toString().split('\n').contains("Discard"))
@@ -195,15 +195,33 @@ TEST(ChildConfigurationSave, AFailedSaveSaysWhy)
         }
         return false;
     };
-    ASSERT_TRUE(ChildProgram::waitFor(editing, ChildProgram::GuardMilliseconds)) << "Properties did not open the configuration";
+    // The tool bar's Properties opens it for editing (Discard shows), its Save saves it.
+    const auto openForEditing = [&] {
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Aaa"); }, 30000)) << "no row shows Aaa";
+        ASSERT_TRUE(hand.press("Down"));
+        ASSERT_TRUE(hand.clickButton("Properties"));
+        ASSERT_TRUE(ChildProgram::waitFor(editing, ChildProgram::GuardMilliseconds))
+            << "Properties did not open the configuration";
+    };
+    openForEditing();
     ASSERT_TRUE(hand.clickButton("Save"));
-    const QString reason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return !editing(); }, ChildProgram::GuardMilliseconds))
+        << "the configuration was not saved: " << QJsonDocument(hand.windows()).toJson().toStdString();
+    EXPECT_EQ(ChildOutput::folderFiles(configurations), QStringList({"Aaa.ZVB", name + ".ZVB"}))
+        << ChildOutput::shownFolder(configurations).toStdString();
+
+    openForEditing();
+    ASSERT_EQ(::chmod(QFile::encodeName(configurations).constData(), 0555), 0);
+    const QByteArray saved = RunFiles::read(configuration);
+    ASSERT_TRUE(hand.clickButton("Save"));
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
     const bool told = hand.waitForText("The configuration was not saved.");
     const QString shown = QJsonDocument(hand.windows()).toJson();
     child.stop();
+    ::chmod(QFile::encodeName(configurations).constData(), 0755);
     ASSERT_TRUE(told) << shown.toStdString();
     EXPECT_TRUE(shown.contains(": " + reason + ".")) << shown.toStdString();
-    EXPECT_EQ(RunFiles::read(configuration), before);
+    EXPECT_EQ(RunFiles::read(configuration), saved);
 }
 
 } // namespace

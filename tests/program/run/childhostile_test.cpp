@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -97,6 +98,28 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // Keys one after the other, each once the program has taken the one before.
+    static bool pressInTurn(ChildHand &hand, const QStringList &keys)
+    {
+        for (const QString &key : keys) {
+            if (!hand.press(key))
+                return false;
+            QThread::msleep(300);
+        }
+        return true;
+    }
+
+    // The file at the path as the system has it: its owner, and whether it is a link.
+    static QString kindOf(const QString &path)
+    {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            return QStringLiteral("missing");
+        return (S_ISLNK(status.st_mode) ? QStringLiteral("link of ") : S_ISREG(status.st_mode) ? QStringLiteral("file of ")
+                                                                                                : QStringLiteral("other of "))
+            + QString::number(status.st_uid);
     }
 
     static constexpr unsigned OtherUser = 65533;
@@ -942,6 +965,162 @@ TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTruste
     const QJsonArray shown = hand.windows();
     for (const QJsonValue &window : shown)
         EXPECT_FALSE(window.toObject().value("labels").toString().contains("Evil")) << "the template is offered";
+}
+
+// Another user's QuickBackup.ZVB in a templates folder others may write (sticky) is not the
+// wizard's Quick defaults: it is named once in the application log, and neither taken,
+// nor run, nor replaced.
+TEST_F(ChildHostileTest, AnotherUsersQuickBackupIsNotTheWizardsDefaults)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    const QString templates = child.folder("program/Configurations/Templates");
+    const QString secret = child.folder("secret");
+    RunFiles::write(secret + "/s.txt", "the user's secret");
+    child.handOver(secret);
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+    const QString loot = sharedFolder("loot", 0777);
+    // The other user's defaults back up the user's secret into a folder he reads.
+    child.writeScheduled("Seed", {secret}, loot, "Loot.zip", 1, 0);
+    const QString quick = templates + "/QuickBackup.ZVB";
+    ASSERT_EQ(::rename(QFile::encodeName(child.configuration("Seed")).constData(), QFile::encodeName(quick).constData()), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(quick).constData(), OtherUser, OtherUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(quick).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(templates).constData(), 01777), 0);
+    const QByteArray planted = RunFiles::read(quick);
+
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}}));
+    // File > New > Configuration...: no template to start from, and none is made.
+    ASSERT_TRUE(pressInTurn(hand, {"Alt+F", "N", "Return"}));
+    ASSERT_TRUE(hand.waitForText("No Templates Found.  Do you wish to create a new one?"));
+    ASSERT_TRUE(hand.clickButton("No"));
+    ASSERT_TRUE(throughMenus(hand, {{{}, "frmWizard"}}));
+    // Quick, which the wizard opens on, takes its defaults at Next.
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Next >"); }, 30000));
+    const auto named = [&] { return ChildOutput::linesWith(child.applicationLog(), "The template " + quick + " "); };
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return named() > 0; }, 30000)) << child.applicationLog().join('\n').toStdString();
+    // Run: nothing to back up, for no source was taken from the other user's file.
+    ASSERT_TRUE(hand.clickButton("Run"));
+    EXPECT_TRUE(hand.waitForText("You must specify at least one file or directory for the backup!"))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    child.stop();
+    EXPECT_EQ(named(), 1) << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(quick), planted);
+    EXPECT_EQ(kindOf(quick), "file of " + QString::number(OtherUser));
+    EXPECT_EQ(ChildOutput::folderFiles(loot), QStringList());
+}
+
+// File > New > Clone Configuration in a configurations folder others may write (sticky):
+// a link another user put at the clone's name is named and never followed; a clone under
+// a free name is a new file of the user's own.
+TEST_F(ChildHostileTest, ACloneNeverFollowsALinkPlantedAtItsName)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    const QString configurations = child.folder("program/Configurations");
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    child.writeScheduled("Docs", {source}, child.folder("dest"), "Docs.zip", 1, 0);
+    child.byHandOnly("Docs");
+    const QString precious = child.folder("mine") + "/precious.txt";
+    const QByteArray kept = "the user's own file";
+    RunFiles::write(precious, kept);
+    child.handOver(precious);
+    ASSERT_EQ(::chmod(QFile::encodeName(configurations).constData(), 01777), 0);
+    const QString taken = configurations + "/Taken.ZVB";
+    ASSERT_TRUE(asOtherUser({"ln", "-s", precious, taken}));
+
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, 30000)) << "no row shows Docs";
+    const auto cloneAs = [&](const QString &name) {
+        // "Configuration..." and "Clone Configuration..." share their letter: from the
+        // first, which the submenu opens on, C moves to Clone, and Return takes it.
+        ASSERT_TRUE(pressInTurn(hand, {"Alt+F", "N", "C", "Return"}));
+        ASSERT_TRUE(ChildProgram::waitFor(
+            [&] {
+                const QJsonArray windows = hand.windows();
+                return std::any_of(windows.begin(), windows.end(), [](const QJsonValue &window) {
+                    return window["active"].toBool() && window["title"].toString() == "Clone Configuration Docs";
+                });
+            },
+            30000))
+            << "the clone's name was not asked";
+        ASSERT_TRUE(pressInTurn(hand, {"Ctrl+A"}));
+        ASSERT_TRUE(hand.type(name));
+        ASSERT_TRUE(pressInTurn(hand, {"Return"}));
+    };
+    cloneAs("Taken");
+    EXPECT_TRUE(hand.waitForText("File " + taken + " already exists!")) << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(pressInTurn(hand, {"Return"}));
+    cloneAs("Fresh");
+    const QString fresh = configurations + "/Fresh.ZVB";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Fresh"); }, 30000))
+        << "the clone is not listed: " << QJsonDocument(hand.windows()).toJson().toStdString();
+    child.stop();
+    EXPECT_EQ(RunFiles::read(precious), kept);
+    EXPECT_EQ(kindOf(taken), "link of " + QString::number(OtherUser));
+    EXPECT_EQ(kindOf(fresh), "file of " + QString::number(TestEnvironment::OrdinaryUserId));
+    EXPECT_EQ(IniFile::load(fresh).value("Entries", "1"), source);
+}
+
+// Tools > Templates in a templates folder others may write (sticky) offers only the user's
+// own templates; Delete removes the one chosen and nothing else: neither another user's
+// template nor his link to a file of the user's, which are named in the application log.
+TEST_F(ChildHostileTest, TemplateDeleteRemovesOnlyTheUsersOwnTemplate)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    ChildHand hand(child);
+    if (!hand.unusable().isEmpty())
+        GTEST_SKIP() << hand.unusable().toStdString();
+    const QString templates = child.folder("program/Configurations/Templates");
+    const QString mine = templates + "/Mine.ZVT";
+    RunFiles::write(mine, "[Template]\nDescription=mine\n");
+    child.handOver(mine);
+    const QString theirs = templates + "/Theirs.ZVT";
+    const QByteArray theirBytes = "[Template]\nDescription=theirs\n";
+    RunFiles::write(theirs, theirBytes);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser, OtherUser), 0);
+    const QString precious = child.folder("mine") + "/precious.txt";
+    const QByteArray kept = "[Template]\nDescription=precious\n";
+    RunFiles::write(precious, kept);
+    child.handOver(precious);
+    ASSERT_EQ(::chmod(QFile::encodeName(templates).constData(), 01777), 0);
+    const QString link = templates + "/Link.ZVT";
+    ASSERT_TRUE(asOtherUser({"ln", "-s", precious, link}));
+
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    // Templates is the Tools menu's last command.
+    ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", "frmTemplateList"}}));
+    // The list opens on its first row: the user's own template, unless another user's
+    // were listed too (Link.ZVT would come first).
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Delete"); }, 30000));
+    ASSERT_TRUE(hand.waitForText("Are you sure you wish to delete template " + mine + "?"))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.clickButton("Yes"));
+    // With it gone the list is empty: nothing else was offered.
+    EXPECT_TRUE(hand.waitForText("No Templates Found.  Do you wish to create a new one?"))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return kindOf(mine) == "missing"; }, 30000));
+    child.stop();
+    EXPECT_EQ(RunFiles::read(theirs), theirBytes);
+    EXPECT_EQ(kindOf(theirs), "file of " + QString::number(OtherUser));
+    EXPECT_EQ(kindOf(link), "link of " + QString::number(OtherUser));
+    EXPECT_EQ(RunFiles::read(precious), kept);
+    const QStringList log = child.applicationLog();
+    for (const QString &planted : {theirs, link})
+        EXPECT_EQ(ChildOutput::linesWith(log, "The template " + planted + " "), 1) << log.join('\n').toStdString();
 }
 
 } // namespace

@@ -12,7 +12,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +152,72 @@ TEST_F(CompareFilesTest, CannotAccessFile)
             EXPECT_EQ(recorder.boxes, QStringList({"Verification Error | Cannot access file " + missing,
                                                    "Verification Error | Cannot access file " + missing}));
         EXPECT_TRUE(newLines().isEmpty());
+    }
+    RunState::InScheduled = false;
+}
+
+// Runs `compare` on this thread; when it still runs far longer than any comparison of a
+// small file takes, it waits on the pipe at `pipe`: a writer opens the pipe to let it go,
+// and false.
+bool EndsWithoutAWriter(const QString &pipe, const std::function<void()> &compare)
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool released = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::minutes(2), [&] { return done; }))
+            return;
+        released = true;
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    compare();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_one();
+    guard.join();
+    return !released;
+}
+
+// A named pipe at either name (put there, or a link to one) holds no copy of the archive:
+// the comparison never waits on it, and says so under the name escaped.
+TEST_F(CompareFilesTest, APipeAtEitherNameIsADifferenceNeverWaitedOn)
+{
+    const QByteArray bytes = pattern(1000);
+    const QString archive = file("archive.zip", bytes);
+    const QString pipe = m_dir.filePath(QString::fromUtf8("copy\u202E.zip\n"));
+    const QString shownPipe = m_dir.filePath(QStringLiteral("copy\\u202E.zip\\u000A"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = m_dir.filePath("link.zip");
+    ASSERT_TRUE(QFile::link(pipe, link));
+    const struct
+    {
+        const char *name;
+        QString source, target, shown;
+    } cases[] = {
+        {"a pipe as the disc copy", pipe, archive, shownPipe},
+        {"a pipe as the local archive", archive, pipe, shownPipe},
+        {"a link to a pipe as the local archive", archive, link, link},
+    };
+    for (const bool scheduled : {false, true}) {
+        RunState::InScheduled = scheduled;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scheduled ? ", unattended" : ", attended"));
+            MessageRecorder recorder;
+            bool equal = true;
+            ASSERT_TRUE(EndsWithoutAWriter(
+                pipe, [&] { equal = modFileVerify::CompareFiles(c.source, c.target, modFileVerify::Complete); }))
+                << "the comparison waits on the pipe";
+            EXPECT_FALSE(equal);
+            EXPECT_EQ(newLines(), QStringList({c.shown + " is not a regular file; it was not read.",
+                                               "Verification Failed!"}));
+            EXPECT_TRUE(recorder.boxes.isEmpty()) << recorder.boxes.join('\n').toStdString();
+        }
     }
     RunState::InScheduled = false;
 }
