@@ -65,7 +65,7 @@ protected:
         QProcess plant;
         plant.start("setpriv", QStringList{"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
                                            "--clear-groups"} + command);
-        return plant.waitForFinished(20000) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
+        return plant.waitForFinished(ChildProgram::GuardMilliseconds) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
     }
 
     // A fresh folder of the mode in the shared root, which the child's user may reach.
@@ -92,7 +92,7 @@ protected:
                     return window.toObject().value("name").toString() == opens;
                 });
             };
-            if (!opens.isEmpty() && !ChildProgram::waitFor(shown, 30000))
+            if (!opens.isEmpty() && !ChildProgram::waitFor(shown, ChildProgram::GuardMilliseconds))
                 return false;
         }
         return true;
@@ -659,16 +659,16 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
 
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, 30000)) << "no row shows Data";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, ChildProgram::GuardMilliseconds)) << "no row shows Data";
     const auto showBackupLog = [&] {
         // The tool bar's View Log, whose menu shows View › Log File's commands.
-        return ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+        return ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, ChildProgram::GuardMilliseconds)
             && throughMenus(hand, {{{}, "miBViewLog"}, {"B", {}}});
     };
     const QString applicationLog = child.folder("program/Log") + "/PendrelApp.ZVL";
     ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(applicationLog).path()).constData(), 0777), 0);
     ASSERT_TRUE(asOtherUser({"sh", "-c", "rm -f \"$1\" && mkfifo -m 0666 \"$1\"", "sh", applicationLog}));
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, ChildProgram::GuardMilliseconds)
                 && throughMenus(hand, {{{}, "miBViewLog"}, {"A", {}}}));
     ASSERT_TRUE(hand.waitForText("The log file " + applicationLog + " is not a regular file (a named pipe or device)"))
         << "the viewer waits on the pipe: " << QJsonDocument(hand.windows()).toJson().toStdString();
@@ -680,7 +680,7 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
                 return window.toObject().value("text").toString().contains("is not a regular file");
             });
         },
-        30000));
+        ChildProgram::GuardMilliseconds));
 
     ASSERT_TRUE(showBackupLog());
     const auto viewerShown = [&] {
@@ -691,7 +691,7 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
         }
         return false;
     };
-    ASSERT_TRUE(ChildProgram::waitFor(viewerShown, 30000)) << "the log viewer did not open";
+    ASSERT_TRUE(ChildProgram::waitFor(viewerShown, ChildProgram::GuardMilliseconds)) << "the log viewer did not open";
     ASSERT_TRUE(asOtherUser({"sh", "-c", "mv \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\"", "sh", runLog, precious}));
     ASSERT_TRUE(hand.press("Alt+L"));
     ASSERT_TRUE(hand.waitForText("Clear Log File?"));
@@ -703,9 +703,9 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
                 return window.toObject().value("text").toString() == "Clear Log File?";
             });
         },
-        30000));
+        ChildProgram::GuardMilliseconds));
     ASSERT_TRUE(hand.press("Alt+C"));
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return !viewerShown(); }, 30000)) << "the log viewer did not close";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return !viewerShown(); }, ChildProgram::GuardMilliseconds)) << "the log viewer did not close";
 
     EXPECT_EQ(RunFiles::read(precious), kept);
     EXPECT_EQ(QFileInfo(runLog).symLinkTarget(), precious);
@@ -845,7 +845,7 @@ TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTruste
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     // Templates is the Tools menu's last command.
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", {}}}));
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, 30000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
     const QJsonArray shown = hand.windows();
     for (const QJsonValue &window : shown)
