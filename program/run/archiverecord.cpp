@@ -19,8 +19,9 @@ namespace ArchiveRecord {
 namespace {
 const QString RecordSection = QStringLiteral("Backup");
 
-// The record's identities by the archive path they were written under, in the order the
-// record keeps them.
+// A key of the record as it reads: for each path (an archive's, or a set's), what is noted
+// under it, in the order the record keeps them. Of the Archives key, the identities written
+// under each archive path.
 using Entries = QList<std::pair<QString, QStringList>>;
 
 QString recordPathText(const QString &path)
@@ -64,34 +65,30 @@ using SetParts = QList<std::pair<QString, QMap<int, QString>>>;
 SetParts recordPartsFrom(const QString &value)
 {
     SetParts sets;
-    for (const QString &entry : value.split(u';', Qt::SkipEmptyParts)) {
-        const qsizetype bar = entry.lastIndexOf(u'|');
-        if (bar <= 0)
-            continue;
+    for (const auto &[set, numbered] : recordEntriesFrom(value)) {
         QMap<int, QString> parts;
-        for (const QString &part : entry.mid(bar + 1).split(u',', Qt::SkipEmptyParts)) {
-            bool numbered = false;
-            const int number = part.section(u'=', 0, 0).toInt(&numbered);
+        for (const QString &part : numbered) {
+            bool ok = false;
+            const int number = part.section(u'=', 0, 0).toInt(&ok);
             const QString identity = part.section(u'=', 1);
-            if (numbered && number > 0 && !identity.isEmpty())
+            if (ok && number > 0 && !identity.isEmpty())
                 parts.insert(number, identity);
         }
-        sets.append({recordPathFrom(entry.left(bar)), parts});
+        sets.append({set, parts});
     }
     return sets;
 }
 
 QString recordPartsText(const SetParts &sets)
 {
-    QStringList texts;
+    Entries entries;
     for (const auto &[set, parts] : sets) {
         QStringList numbered;
         for (auto part = parts.cbegin(); part != parts.cend(); ++part)
             numbered << QString::number(part.key()) + u'=' + part.value();
-        if (!numbered.isEmpty())
-            texts << recordPathText(set) + u'|' + numbered.join(u',');
+        entries.append({set, numbered});
     }
-    return texts.join(u';');
+    return recordEntriesText(entries);
 }
 
 SetParts recordParts(const IniFile &file)

@@ -26,21 +26,22 @@ QMap<QString, QByteArray> restoredFiles(const QString &root)
     return QDir(root).exists() ? filesOf(root) : QMap<QString, QByteArray>();
 }
 
-QString pythonScript(const QString &body)
+// Python running the script's body, with sys, os, io, zipfile and struct imported, on the
+// arguments.
+ZipTestTools::Run runPython(const QString &body, const QStringList &arguments)
 {
-    return QStringLiteral("import sys, os, io, zipfile, struct\n") + body;
+    return run(TestEnvironment::python(),
+               QStringList{QStringLiteral("-c"), QStringLiteral("import sys, os, io, zipfile, struct\n") + body} + arguments);
 }
 
 // The places of the archive's local headers in file order, and where its central
 // directory starts: each entry ends where the next header (or the directory) starts.
 QList<qsizetype> entryEnds(const QString &archive)
 {
-    const ZipTestTools::Run listed = run(TestEnvironment::python(),
-                           {QStringLiteral("-c"),
-                            pythonScript(QStringLiteral("z = zipfile.ZipFile(sys.argv[1])\n"
-                                                        "starts = sorted(i.header_offset for i in z.infolist())\n"
-                                                        "print(' '.join(str(s) for s in starts[1:] + [z.start_dir]))\n")),
-                            archive});
+    const ZipTestTools::Run listed = runPython(QStringLiteral("z = zipfile.ZipFile(sys.argv[1])\n"
+                                                              "starts = sorted(i.header_offset for i in z.infolist())\n"
+                                                              "print(' '.join(str(s) for s in starts[1:] + [z.start_dir]))\n"),
+                                               {archive});
     QList<qsizetype> ends;
     for (const QString &word : listed.output.trimmed().split(u' ', Qt::SkipEmptyParts))
         ends << word.toLongLong();
@@ -61,18 +62,16 @@ TEST_F(ZipWholeEntriesTest, AStoredZipInsideABackupIsNeverTakenForTheBackup)
     // The backup holds a.txt, inner.zip (stored, as zip files are) and z.txt; the inner
     // zip's 36 entries must never be restored in their place.
     const QString sound = path(QStringLiteral("backup.zip"));
-    const ZipTestTools::Run made = run(TestEnvironment::python(),
-                         {QStringLiteral("-c"),
-                          pythonScript(QStringLiteral(
-                              "inner = io.BytesIO()\n"
-                              "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                              "    for i in range(36):\n"
-                              "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
-                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                              "    z.writestr('a.txt', 'first file\\n' * 50)\n"
-                              "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
-                              "    z.writestr('z.txt', 'last file\\n' * 50)\n")),
-                          sound});
+    const ZipTestTools::Run made = runPython(
+        QStringLiteral("inner = io.BytesIO()\n"
+                       "with zipfile.ZipFile(inner, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       "    for i in range(36):\n"
+                       "        z.writestr('in%02d.txt' % i, ('inner file %d\\n' % i) * 20)\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       "    z.writestr('a.txt', 'first file\\n' * 50)\n"
+                       "    z.writestr(zipfile.ZipInfo('inner.zip'), inner.getvalue(), compress_type=zipfile.ZIP_STORED)\n"
+                       "    z.writestr('z.txt', 'last file\\n' * 50)\n"),
+        {sound});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QString whole = path(QStringLiteral("whole"));
     ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
@@ -214,10 +213,9 @@ TEST_F(ZipWholeEntriesTest, AStreamedArchiveCutWithinAnEntrysEndKeepsEveryEntryW
 
         // Which entries each end closes, from a restore of the whole archive: the files
         // are taken in archive order.
-        const ZipTestTools::Run order = run(python, {QStringLiteral("-c"),
-                                       pythonScript(QStringLiteral("for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.header_offset):\n"
-                                                                   "    print(i.filename)\n")),
-                                       sound});
+        const ZipTestTools::Run order = runPython(QStringLiteral("for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.header_offset):\n"
+                                                                 "    print(i.filename)\n"),
+                                                  {sound});
         const QStringList names = order.output.trimmed().split(u'\n');
         ASSERT_EQ(names.size(), ends.size());
         for (qsizetype entry = 0; entry < ends.size(); ++entry) {
@@ -274,11 +272,10 @@ TEST_F(ZipWholeEntriesTest, DamageIsNamedForWhatItIs)
     // Python's archive with a zeroed stretch of 512 bytes: where that leaves an entry
     // without a name, Test and Restore call it damaged, never a name leading outside.
     const QString archive = path(QStringLiteral("many.zip"));
-    ASSERT_EQ(run(TestEnvironment::python(), {QStringLiteral("-c"),
-                                              pythonScript(QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                                                          "    for i in range(40):\n"
-                                                                          "        z.writestr('dir/file%02d.txt' % i, ('line %d\\n' % i) * (30 + i))\n")),
-                                              archive})
+    ASSERT_EQ(runPython(QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                       "    for i in range(40):\n"
+                                       "        z.writestr('dir/file%02d.txt' % i, ('line %d\\n' % i) * (30 + i))\n"),
+                        {archive})
                   .exitCode,
               0);
     const QByteArray whole = readFile(archive);
@@ -307,15 +304,13 @@ TEST_F(ZipWholeEntriesTest, DamageIsNamedForWhatItIs)
 TEST_F(ZipWholeEntriesTest, BZip2AndLzmaEntriesWithADamagedRecordAreReadByTheirLocalHeaders)
 {
     const QString sound = path(QStringLiteral("methods.zip"));
-    const ZipTestTools::Run made = run(TestEnvironment::python(),
-                         {QStringLiteral("-c"),
-                          pythonScript(QStringLiteral(
-                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                              "    z.writestr('a.txt', 'first\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n"
-                              "    z.writestr('b.txt', 'bzip two data\\n' * 300, compress_type=zipfile.ZIP_BZIP2)\n"
-                              "    z.writestr('c.txt', 'lzma data here\\n' * 300, compress_type=zipfile.ZIP_LZMA)\n"
-                              "    z.writestr('d.txt', 'last\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n")),
-                          sound});
+    const ZipTestTools::Run made = runPython(
+        QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    z.writestr('a.txt', 'first\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n"
+                       "    z.writestr('b.txt', 'bzip two data\\n' * 300, compress_type=zipfile.ZIP_BZIP2)\n"
+                       "    z.writestr('c.txt', 'lzma data here\\n' * 300, compress_type=zipfile.ZIP_LZMA)\n"
+                       "    z.writestr('d.txt', 'last\\n' * 100, compress_type=zipfile.ZIP_DEFLATED)\n"),
+        {sound});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QString whole = path(QStringLiteral("whole"));
     ASSERT_EQ(extractOf(sound, whole).result, ZipResult::Success);
@@ -357,21 +352,19 @@ TEST_F(ZipWholeEntriesTest, TestAndRestoreGiveALinkOneVerdict)
     // A file whose mode bit turned it into a link (its text no link target can be), a
     // target holding a NUL, an empty one; and a sound link beside them.
     const QString archive = path(QStringLiteral("links.zip"));
-    const ZipTestTools::Run made = run(TestEnvironment::python(),
-                                       {QStringLiteral("-c"),
-                                        pythonScript(QStringLiteral(
-                                            "def link(z, name, target):\n"
-                                            "    i = zipfile.ZipInfo(name)\n"
-                                            "    i.create_system = 3\n"
-                                            "    i.external_attr = 0o120777 << 16\n"
-                                            "    z.writestr(i, target)\n"
-                                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                            "    z.writestr('plain.txt', 'plain\\n')\n"
-                                            "    link(z, 'sound', b'plain.txt')\n"
-                                            "    link(z, 'flipped.txt', b'a line of a text file\\n' * 300)\n"
-                                            "    link(z, 'nul', b'plain.txt\\0../../outside')\n"
-                                            "    link(z, 'empty', b'')\n")),
-                                        archive});
+    const ZipTestTools::Run made = runPython(
+        QStringLiteral("def link(z, name, target):\n"
+                       "    i = zipfile.ZipInfo(name)\n"
+                       "    i.create_system = 3\n"
+                       "    i.external_attr = 0o120777 << 16\n"
+                       "    z.writestr(i, target)\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    z.writestr('plain.txt', 'plain\\n')\n"
+                       "    link(z, 'sound', b'plain.txt')\n"
+                       "    link(z, 'flipped.txt', b'a line of a text file\\n' * 300)\n"
+                       "    link(z, 'nul', b'plain.txt\\0../../outside')\n"
+                       "    link(z, 'empty', b'')\n"),
+        {archive});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QString out = path(QStringLiteral("out"));
     const Outcome restore = extractOf(archive, out);
@@ -440,32 +433,29 @@ TEST_F(ZipWholeEntriesTest, ARestoreThatWritesNoFileFailsWithItsReasonAndLeavesN
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString archive = path(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
-        const ZipTestTools::Run made = run(TestEnvironment::python(),
-                                           {QStringLiteral("-c"),
-                                            pythonScript(QStringLiteral(
-                                                "names = sys.argv[2].split()\n"
-                                                "damage = sys.argv[3].split()\n"
-                                                "method = int(sys.argv[4])\n"
-                                                "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
-                                                "    for n in names:\n"
-                                                "        z.writestr(n, b'' if n.endswith('/') else (n.encode() + b' holds this line\\n') * 40)\n"
-                                                "    infos = z.infolist()\n"
-                                                "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                                "for i in infos:\n"
-                                                "    h = i.header_offset\n"
-                                                "    start = h + 30 + struct.unpack('<H', data[h+26:h+28])[0] + struct.unpack('<H', data[h+28:h+30])[0]\n"
-                                                "    if not i.is_dir() and ('*' in damage or i.filename in damage):\n"
-                                                "        data[start + 5] ^= 0x20\n"
-                                                "    if method and not i.is_dir():\n"
-                                                "        data[h+8:h+10] = struct.pack('<H', method)\n"
-                                                "c = data.find(b'PK\\x01\\x02')\n"
-                                                "while method and c >= 0:\n"
-                                                "    if not data[c+46:c+46+struct.unpack('<H', data[c+28:c+30])[0]].endswith(b'/'):\n"
-                                                "        data[c+10:c+12] = struct.pack('<H', method)\n"
-                                                "    c = data.find(b'PK\\x01\\x02', c + 4)\n"
-                                                "open(sys.argv[1], 'wb').write(data)\n")),
-                                            archive, QString::fromLatin1(c.entries), QString::fromLatin1(c.damage),
-                                            QString::number(c.method)});
+        const ZipTestTools::Run made = runPython(
+            QStringLiteral("names = sys.argv[2].split()\n"
+                           "damage = sys.argv[3].split()\n"
+                           "method = int(sys.argv[4])\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                           "    for n in names:\n"
+                           "        z.writestr(n, b'' if n.endswith('/') else (n.encode() + b' holds this line\\n') * 40)\n"
+                           "    infos = z.infolist()\n"
+                           "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                           "for i in infos:\n"
+                           "    h = i.header_offset\n"
+                           "    start = h + 30 + struct.unpack('<H', data[h+26:h+28])[0] + struct.unpack('<H', data[h+28:h+30])[0]\n"
+                           "    if not i.is_dir() and ('*' in damage or i.filename in damage):\n"
+                           "        data[start + 5] ^= 0x20\n"
+                           "    if method and not i.is_dir():\n"
+                           "        data[h+8:h+10] = struct.pack('<H', method)\n"
+                           "c = data.find(b'PK\\x01\\x02')\n"
+                           "while method and c >= 0:\n"
+                           "    if not data[c+46:c+46+struct.unpack('<H', data[c+28:c+30])[0]].endswith(b'/'):\n"
+                           "        data[c+10:c+12] = struct.pack('<H', method)\n"
+                           "    c = data.find(b'PK\\x01\\x02', c + 4)\n"
+                           "open(sys.argv[1], 'wb').write(data)\n"),
+            {archive, QString::fromLatin1(c.entries), QString::fromLatin1(c.damage), QString::number(c.method)});
         ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
         const QString out = path(QString::fromLatin1(c.name) + QStringLiteral("/out"));
         const Outcome restore = extractOf(archive, out);
@@ -497,11 +487,10 @@ TEST_F(ZipWholeEntriesTest, ARestoreThatWritesNoFileFailsWithItsReasonAndLeavesN
 
     // Files that cannot be written where they go: a file stands where their folder would.
     const QString archive = path(QStringLiteral("writable.zip"));
-    ASSERT_EQ(run(TestEnvironment::python(), {QStringLiteral("-c"),
-                                              pythonScript(QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                                                          "    z.writestr('deep/a.txt', 'a\\n')\n"
-                                                                          "    z.writestr('deep/b.txt', 'b\\n')\n")),
-                                              archive})
+    ASSERT_EQ(runPython(QStringLiteral("with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                       "    z.writestr('deep/a.txt', 'a\\n')\n"
+                                       "    z.writestr('deep/b.txt', 'b\\n')\n"),
+                        {archive})
                   .exitCode,
               0);
     const QString blocked = path(QStringLiteral("blocked"));

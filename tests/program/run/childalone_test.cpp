@@ -2,7 +2,6 @@
 // writes anything (an existing archive it may not replace without asking, a journal it
 // cannot keep) leaves nothing to the run that follows: the next configuration's archive
 // holds its own files only, and its log counts only them.
-#include "platform/profile/inifile.h"
 #include "program/run/runresults.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
@@ -53,14 +52,6 @@ protected:
     {
         child.writeScheduled("Second", {secondSource}, child.folder("seconddest"), "Second.zip", Overwrite, 0);
         child.handOver(child.configuration("Second"));
-    }
-
-    // Run by hand only.
-    void byHandOnly(const QString &name)
-    {
-        Profile::writeString(child.configuration(name), "When", "OptManual", "True");
-        Profile::writeString(child.configuration(name), "When", "OptAlways", "False");
-        child.handOver(child.configuration(name));
     }
 
     // The second's archive holds its own file, its log counts it alone, and the first's
@@ -151,8 +142,8 @@ TEST_F(ChildAloneTest, ARunAnsweredNoLeavesNothingToTheNext)
         GTEST_SKIP() << hand.unusable().toStdString();
     writeFirst("First", AskFirst);
     writeSecond();
-    byHandOnly("First");
-    byHandOnly("Second");
+    child.byHandOnly("First");
+    child.byHandOnly("Second");
 
     const auto runByHand = [&](const QString &name) {
         ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow(name); }, ChildProgram::GuardMilliseconds)) << "no row shows " << name.toStdString();

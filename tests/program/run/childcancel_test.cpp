@@ -44,13 +44,8 @@ protected:
         previous = RunFiles::read(archive);
 
         child.writeScheduled("Data", {source}, dest, "Data.zip", 1, 0, "[ZipOptions]\nCompLevel=1\n");
-        const QString configuration = child.configuration("Data");
-        // Run by hand only.
-        Profile::writeString(configuration, "When", "OptManual", "True");
-        Profile::writeString(configuration, "When", "OptAlways", "False");
-        Profile::writeString(configuration, "GeneralOptions", "UseLog", "1");
-        Profile::writeString(configuration, "GeneralOptions", "LogFileName", runLog);
-        child.handOver(configuration);
+        child.byHandOnly("Data");
+        child.logRunsTo("Data", runLog);
         lastSuccessful = child.stored("Data", "When", "LastSuccessful");
     }
 

@@ -2,7 +2,6 @@
 // files the file system cannot hold (the configuration itself fits, its journal and the
 // temporary names beside it do not) is refused where it is typed, with the reason and the
 // longest length allowed, and no file is made. A save that fails says why.
-#include "platform/profile/inifile.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
@@ -51,14 +50,7 @@ protected:
         RunFiles::write(source + "/a.txt", "alpha");
         child.handOver(source);
         child.writeScheduled("Docs", {source}, child.folder("dest"), "Docs.zip", 1, 0);
-        byHandOnly("Docs");
-    }
-
-    void byHandOnly(const QString &name)
-    {
-        Profile::writeString(child.configuration(name), "When", "OptManual", "True");
-        Profile::writeString(child.configuration(name), "When", "OptAlways", "False");
-        child.handOver(child.configuration(name));
+        child.byHandOnly("Docs");
     }
 
     // Starts the program by hand and waits for its list.
@@ -186,11 +178,8 @@ TEST(ChildConfigurationSave, AFailedSaveSaysWhy)
     // A short one listed before it: its row is clicked, and the keyboard moves on to the
     // long one (whose row's middle lies beyond the window).
     child.writeScheduled("Aaa", {source}, child.folder("dest"), "Aaa.zip", 1, 0);
-    for (const QString &file : {configuration, child.configuration("Aaa")}) {
-        Profile::writeString(file, "When", "OptManual", "True");
-        Profile::writeString(file, "When", "OptAlways", "False");
-        child.handOver(file);
-    }
+    child.byHandOnly(name);
+    child.byHandOnly("Aaa");
     const QByteArray before = RunFiles::read(configuration);
 
     ASSERT_TRUE(child.startByHand());

@@ -43,6 +43,27 @@ void discPackedInTemporaryFolder(ChildProgram &child, const QString &name)
     child.handOver(file);
 }
 
+// The three discs of a set spanned over discs, each holding its own part alone under the
+// name it takes on a disc: the parts, gathered in one folder under the names of a split
+// set, make an archive 7-Zip tests whole. The gathered parts, disc by disc.
+QStringList spannedSetFromDiscs(ChildProgram &child, const QStringList &discs)
+{
+    const QStringList onDisc = {"Data.zip", "Data.z02", "Data.z03"};
+    const QStringList splitNames = {"Data.z01", "Data.z02", "Data.zip"};
+    const QString set = child.folder("set");
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        const QString out = extractDisc(discs[i], child.folder(QString("part%1").arg(i + 1)) + "/disc");
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]}) << "disc " << i + 1;
+        parts << set + "/" + splitNames[i];
+        QFile::copy(out + "/" + onDisc[i], parts.last());
+    }
+    int exitCode = -1;
+    const QString tested = runTool("7z", {"t", set + "/Data.zip"}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << tested.toStdString();
+    return parts;
+}
+
 // Two pseudo-drives in the child's world, each holding a session with a `Data.zip` of its
 // own (a disc that holds earlier backups), offered to the program in that order.
 struct TwoWriters
@@ -215,22 +236,12 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
     EXPECT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(digest(discs[0]), firstDisc);
     discs << disc;
-    const QStringList onDisc = {"Data.zip", "Data.z02", "Data.z03"};
-    const QStringList splitNames = {"Data.z01", "Data.z02", "Data.zip"};
-    const QString set = child.folder("set");
-    for (int i = 0; i < 3; ++i) {
-        const QString out = extractDisc(discs[i], child.folder(QString("part%1").arg(i + 1)) + "/disc");
-        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]}) << "disc " << i + 1;
-        QFile::copy(out + "/" + onDisc[i], set + "/" + splitNames[i]);
-    }
-    int exitCode = -1;
-    const QString tested = runTool("7z", {"t", set + "/Data.zip"}, &exitCode);
-    EXPECT_EQ(exitCode, 0) << tested.toStdString();
+    const QStringList parts = spannedSetFromDiscs(child, discs);
     // The configuration's record knows each disc's part by what it holds.
     const QString configuration = child.configuration("Span");
     QMap<int, QString> recorded;
     for (int i = 0; i < 3; ++i) {
-        recorded.insert(i + 1, ArchiveRecord::identify(set + "/" + splitNames[i]));
+        recorded.insert(i + 1, ArchiveRecord::identify(parts[i]));
         EXPECT_TRUE(ArchiveRecord::ownsOnMedium(configuration, recorded.last())) << "disc " << i + 1;
     }
     EXPECT_EQ(ArchiveRecord::parts(configuration, ArchiveRecord::onDisc("/Data.zip")), recorded)
@@ -419,17 +430,7 @@ TEST_F(ChildDiscTest, AnEarlierSetsDiscAgreedToIsErasedAndTakesTheNextPart)
     discs << disc;
 
     // The earlier backup is gone from the erased disc, which holds part 2 alone.
-    const QStringList onDisc = {"Data.zip", "Data.z02", "Data.z03"};
-    const QStringList splitNames = {"Data.z01", "Data.z02", "Data.zip"};
-    const QString set = child.folder("set");
-    for (int i = 0; i < 3; ++i) {
-        const QString out = extractDisc(discs[i], child.folder(QString("part%1").arg(i + 1)) + "/disc");
-        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{onDisc[i]}) << "disc " << i + 1;
-        QFile::copy(out + "/" + onDisc[i], set + "/" + splitNames[i]);
-    }
-    int exitCode = -1;
-    const QString tested = runTool("7z", {"t", set + "/Data.zip"}, &exitCode);
-    EXPECT_EQ(exitCode, 0) << tested.toStdString();
+    spannedSetFromDiscs(child, discs);
 }
 
 // A disc backup larger than the disc, never spanned: the run fails saying how much the write

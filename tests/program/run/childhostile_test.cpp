@@ -646,13 +646,8 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
     const QString runLog = sharedFolder("logs", 0777) + "/Data.ZVL";
 
     child.writeScheduled("Data", {source}, child.folder("dest"), "Data.zip", 1, 0);
-    const QString configuration = child.configuration("Data");
-    // Run by hand only.
-    Profile::writeString(configuration, "When", "OptManual", "True");
-    Profile::writeString(configuration, "When", "OptAlways", "False");
-    Profile::writeString(configuration, "GeneralOptions", "UseLog", "1");
-    Profile::writeString(configuration, "GeneralOptions", "LogFileName", runLog);
-    child.handOver(configuration);
+    child.byHandOnly("Data");
+    child.logRunsTo("Data", runLog);
     const QByteArray shown = "12/16/2026 01:00:00 Zipping a.txt\r\n";
     RunFiles::write(runLog, shown);
     child.handOver(runLog);

@@ -191,6 +191,22 @@ void ChildProgram::makeDue(const QString &name) const
     giveTo(file, m_user);
 }
 
+void ChildProgram::byHandOnly(const QString &name) const
+{
+    const QString file = configuration(name);
+    Profile::writeString(file, QStringLiteral("When"), QStringLiteral("OptManual"), QStringLiteral("True"));
+    Profile::writeString(file, QStringLiteral("When"), QStringLiteral("OptAlways"), QStringLiteral("False"));
+    giveTo(file, m_user);
+}
+
+void ChildProgram::logRunsTo(const QString &name, const QString &runLog) const
+{
+    const QString file = configuration(name);
+    Profile::writeString(file, QStringLiteral("GeneralOptions"), QStringLiteral("UseLog"), QStringLiteral("1"));
+    Profile::writeString(file, QStringLiteral("GeneralOptions"), QStringLiteral("LogFileName"), runLog);
+    giveTo(file, m_user);
+}
+
 QStringList ChildProgram::prepare(QProcess &process, const QStringList &arguments) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

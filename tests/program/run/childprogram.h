@@ -49,6 +49,11 @@ public:
     // Makes the configuration due at the next start again, as never run, with its last
     // successful run as it is.
     void makeDue(const QString &name) const;
+    // Makes the configuration run only when started by hand: a start of the program runs
+    // nothing.
+    void byHandOnly(const QString &name) const;
+    // Makes the configuration's runs write their log to `runLog`.
+    void logRunsTo(const QString &name, const QString &runLog) const;
 
     // No file of the program started next may grow beyond the size (as under ulimit -f).
     void limitFileSize(qint64 bytes) { m_fileSizeLimit = bytes; }

@@ -58,6 +58,21 @@ void manualOnly(const QString &configuration)
                                                     TestEnvironment::OrdinaryUserId, TestEnvironment::OrdinaryUserId);
 }
 
+// Starts the program again after the configuration's run was killed, the configuration
+// run by hand only, and stops it once the start has said that the run did not finish (an
+// hour's delay for catching up: the test looks at what the start did).
+void startAfterKilledRun(ChildProgram &child, const QString &name)
+{
+    manualOnly(child.configuration(name));
+    child.setOption("RequiredDelay", "60");
+    ASSERT_TRUE(child.start());
+    const QString cutShort = "The backup " + child.configuration(name) + " did not finish: the program ended during its run.";
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
+                                      ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    child.stop();
+}
+
 class ChildRunTest : public ::testing::Test
 {
 protected:
@@ -604,14 +619,7 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     RunFiles::write(dest + '/' + point.planted, planted);
     child.handOver(dest + '/' + point.planted);
 
-    manualOnly(child.configuration("Span"));
-    child.setOption("RequiredDelay", "60");
-    ASSERT_TRUE(child.start());
-    const QString cutShort = "The backup " + child.configuration("Span") + " did not finish: the program ended during its run.";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
-                                      ChildProgram::GuardMilliseconds))
-        << child.applicationLog().join('\n').toStdString();
-    child.stop();
+    ASSERT_NO_FATAL_FAILURE(startAfterKilledRun(child, "Span"));
     EXPECT_FALSE(QFileInfo::exists(child.configuration("Span") + ".run"));
     EXPECT_EQ(RunFiles::read(dest + '/' + point.planted), planted);
     // The run's other part is gone, the previous archive under its name or its copy's.
@@ -681,14 +689,7 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     ASSERT_EQ(RunFiles::read(first.path + "/Data1.zip"), previous);
     const QString partLeft = ArchiveRecord::identify(first.path + "/Data.zip");
 
-    manualOnly(child.configuration("Span"));
-    child.setOption("RequiredDelay", "60");
-    ASSERT_TRUE(child.start());
-    const QString cutShort = "The backup " + child.configuration("Span") + " did not finish: the program ended during its run.";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), cutShort); },
-                                      ChildProgram::GuardMilliseconds))
-        << child.applicationLog().join('\n').toStdString();
-    child.stop();
+    ASSERT_NO_FATAL_FAILURE(startAfterKilledRun(child, "Span"));
     EXPECT_EQ(folderFiles(other.path), QStringList{"Data1.zip"});
     EXPECT_EQ(RunFiles::read(other.path + "/Data1.zip"), another);
     const QStringList log = child.applicationLog();

@@ -339,9 +339,7 @@ TEST_F(ChildShareTest, AJournalOfTheEarlierVersionIsStillPutRight)
 {
     const auto [source, dest] = writeDocs();
     const QString configuration = first.configuration("Docs");
-    Profile::writeString(configuration, "When", "OptAlways", "False");
-    Profile::writeString(configuration, "When", "OptManual", "True");
-    first.handOver(configuration);
+    first.byHandOnly("Docs");
     const QString archive = dest + "/Data.zip";
     RunFiles::write(dest + "/.Data.previous.zip", "the old archive");
     RunFiles::write(dest + "/.Data.pending.zip", "the new archive");
