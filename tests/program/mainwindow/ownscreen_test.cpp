@@ -271,6 +271,41 @@ TEST_F(OwnScreenTest, TheNoWriterMessageStandsOverTheWriterOnTheMainWindowsScree
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A first start (no place stored): the main window stands whole on the primary screen, in
+// the middle of its work area, whichever side of the desk that screen is on; never across
+// two screens.
+TEST_F(OwnScreenTest, TheFirstMainWindowStandsWholeOnThePrimaryScreen)
+{
+    if (!ScreenChild::isChild())
+        GTEST_SKIP() << "run on two screens by OnTwoScreensEitherPrimary";
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    frmMain main;
+    main.Form_Load(QString());
+    main.tmrSchedule->stop();
+    QApplication::processEvents();
+    ASSERT_TRUE(main.isVisible());
+    EXPECT_EQ(standing(main), primary->name());
+    const QRect work = primary->availableGeometry();
+    EXPECT_LE(qAbs(main.frameGeometry().center().x() - work.center().x()), 1)
+        << main.frameGeometry().x() << " on " << work.x() << '+' << work.width();
+}
+
+TEST_F(OwnScreenTest, OnTwoScreensEitherPrimary)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    // The first screen listed is the primary one.
+    for (const QList<ScreenChild::Screen> &desk : {QList<ScreenChild::Screen>{{LeftScreen, 96}, {RightScreen, 96}},
+                                                   QList<ScreenChild::Screen>{{RightScreen, 96}, {LeftScreen, 96}}}) {
+        const ScreenChild::Result child =
+            ScreenChild::run("OwnScreenTest.TheFirstMainWindowStandsWholeOnThePrimaryScreen", desk);
+        ASSERT_TRUE(child.finished) << child.output.toStdString();
+        EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+        EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
+    }
+}
+
 TEST_F(OwnScreenTest, OnTwoScreens)
 {
     if (ScreenChild::isChild())

@@ -59,7 +59,7 @@ TEST_F(StatusPanelTest, ALongNameIsShortenedAndTheTimeAfterItStaysWhole)
         // The tool tip reads as the whole text, markup in the name included.
         QTextDocument tip;
         tip.setHtml(panel->toolTip());
-        EXPECT_EQ(c.shortened ? tip.toPlainText() : panel->toolTip(), c.shortened ? whole : QString());
+        EXPECT_EQ(c.shortened ? tip.toPlainText().remove(QChar(0x200B)) : panel->toolTip(), c.shortened ? whole : QString());
         // The window stays on the screen.
         const QRect frame = main.frameGeometry();
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame))

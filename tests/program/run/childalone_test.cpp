@@ -146,7 +146,7 @@ TEST_F(ChildAloneTest, ARunAnsweredNoLeavesNothingToTheNext)
     child.byHandOnly("Second");
 
     const auto runByHand = [&](const QString &name) {
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow(name); }, 30000)) << "no row shows " << name.toStdString();
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow(name); }, ChildProgram::GuardMilliseconds)) << "no row shows " << name.toStdString();
         ASSERT_TRUE(hand.press("Alt+B"));
         // Run and Reset Status share their letter: R picks Run, Return takes it.
         ASSERT_TRUE(hand.press("R"));
@@ -157,7 +157,7 @@ TEST_F(ChildAloneTest, ARunAnsweredNoLeavesNothingToTheNext)
     runByHand("First");
     ASSERT_TRUE(hand.waitForText("Overwrite existing " + firstArchive + "?")) << "the run did not ask";
     ASSERT_TRUE(hand.clickButton("No"));
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("First", "Backup", "Status") == "Error"; }, 30000))
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.stored("First", "Backup", "Status") == "Error"; }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     runByHand("Second");
     ASSERT_TRUE(child.runToEnd("Second"));

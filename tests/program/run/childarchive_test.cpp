@@ -53,7 +53,7 @@ QStringList entriesOf(const QString &archive, const QString &folder)
 {
     QProcess sevenZip;
     sevenZip.start("7z", {"l", "-slt", "-ba", archive});
-    sevenZip.waitForFinished(30000);
+    sevenZip.waitForFinished(ChildProgram::GuardMilliseconds);
     QStringList names;
     const QString front = folder.mid(1) + '/';
     for (const QString &line : QString::fromUtf8(sevenZip.readAllStandardOutput()).split('\n')) {
@@ -179,7 +179,7 @@ TEST_F(ChildArchiveTest, TwoConfigurationsInOneFolderEachKeepTheirOwnCopies)
                 continue;
             QProcess unzip;
             unzip.start("unzip", {"-p", dest + '/' + name});
-            unzip.waitForFinished(30000);
+            unzip.waitForFinished(ChildProgram::GuardMilliseconds);
             generations.insert(QString::fromUtf8(unzip.readAllStandardOutput()), 1);
         }
     }
@@ -225,7 +225,7 @@ TEST_F(ChildArchiveTest, AnotherConfigurationsArchiveUnderTheNameIsKeptAsideNeve
         for (qsizetype i = 0; i < names.size(); ++i) {
             QProcess unzip;
             unzip.start("unzip", {"-p", dest + '/' + names[i]});
-            unzip.waitForFinished(30000);
+            unzip.waitForFinished(ChildProgram::GuardMilliseconds);
             EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()), made[i]) << names[i].toStdString();
         }
         // Each record owns its own backups, none of the other's.
@@ -275,7 +275,7 @@ TEST_F(ChildArchiveTest, CopiesMadeBeforeTheRecordArePrunedByKeepLast)
     RunFiles::write(other + "/b.txt", "the user's");
     QProcess zip;
     zip.start("zip", {"-q", "-j", dest + "/Data0.zip", other + "/b.txt"});
-    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_TRUE(zip.waitForFinished(ChildProgram::GuardMilliseconds));
     touch(dest + "/Data0.zip", QDateTime::fromSecsSinceEpoch(0));
     child.handOver(dest);
 

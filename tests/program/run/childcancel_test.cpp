@@ -88,7 +88,7 @@ protected:
         const bool ended = ChildProgram::waitFor([&] { return child.stored("Data", "Backup", "Status") != "Never Run"; },
                                                  ChildProgram::GuardMilliseconds);
         EXPECT_FALSE(hand.showing(CancelTitle, AlreadyComplete));
-        child.runToEnd("Data", 1000);
+        child.runToEnd("Data", ChildProgram::GuardMilliseconds);
         ASSERT_TRUE(ended) << "the run did not end";
     }
 

@@ -60,7 +60,7 @@ protected:
     {
         ASSERT_TRUE(child.startByHand());
         ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, 30000)) << "no row shows Docs";
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, ChildProgram::GuardMilliseconds)) << "no row shows Docs";
     }
 
     // Keys one after the other, each once the program has taken the one before.
@@ -83,7 +83,7 @@ protected:
                 }
                 return false;
             },
-            30000);
+            ChildProgram::GuardMilliseconds);
     }
 
     // Types the name into the line edit that has the focus (an input box's, the wizard's
@@ -147,7 +147,7 @@ TEST_P(ChildConfigurationNameTest, NewRefusesANameItsFilesCannotTake)
     ASSERT_TRUE(hand.waitForText("No Templates Found.  Do you wish to create a new one?"));
     ASSERT_TRUE(hand.clickButton("No"));
     ASSERT_TRUE(waitForTitle("Pendrel Wizard")) << "no wizard showed";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Express"); }, 30000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Express"); }, ChildProgram::GuardMilliseconds));
     // From the type's buttons back to the name before them.
     press({"Shift+Tab"});
     typeName(GetParam().name);
@@ -197,7 +197,7 @@ TEST(ChildConfigurationSave, ALongNameIsSavedAndAFailedSaveSaysWhy)
     };
     // The tool bar's Properties opens it for editing (Discard shows), its Save saves it.
     const auto openForEditing = [&] {
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Aaa"); }, 30000)) << "no row shows Aaa";
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Aaa"); }, ChildProgram::GuardMilliseconds)) << "no row shows Aaa";
         ASSERT_TRUE(hand.press("Down"));
         ASSERT_TRUE(hand.clickButton("Properties"));
         ASSERT_TRUE(ChildProgram::waitFor(editing, ChildProgram::GuardMilliseconds))

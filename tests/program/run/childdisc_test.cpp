@@ -502,7 +502,7 @@ TEST_F(ChildDiscTest, TheRunsListsShowTheProgramsLineBreaksAsBreaks)
     child.setOption("ShowSummary", "1");
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Disc"); }, 30000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Disc"); }, ChildProgram::GuardMilliseconds));
     ASSERT_TRUE(hand.press("Alt+B"));
     // Run and Reset Status share their letter: R picks Run, Return takes it.
     ASSERT_TRUE(hand.press("R"));

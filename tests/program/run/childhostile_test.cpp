@@ -67,7 +67,7 @@ protected:
         QProcess plant;
         plant.start("setpriv", QStringList{"--reuid=" + QString::number(OtherUser), "--regid=" + QString::number(OtherUser),
                                            "--clear-groups"} + command);
-        return plant.waitForFinished(20000) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
+        return plant.waitForFinished(ChildProgram::GuardMilliseconds) && plant.exitStatus() == QProcess::NormalExit && plant.exitCode() == 0;
     }
 
     // A fresh folder of the mode in the shared root, which the child's user may reach.
@@ -94,7 +94,7 @@ protected:
                     return window.toObject().value("name").toString() == opens;
                 });
             };
-            if (!opens.isEmpty() && !ChildProgram::waitFor(shown, 30000))
+            if (!opens.isEmpty() && !ChildProgram::waitFor(shown, ChildProgram::GuardMilliseconds))
                 return false;
         }
         return true;
@@ -774,16 +774,16 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
 
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, 30000)) << "no row shows Data";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, ChildProgram::GuardMilliseconds)) << "no row shows Data";
     const auto showBackupLog = [&] {
         // The tool bar's View Log, whose menu shows View › Log File's commands.
-        return ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+        return ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, ChildProgram::GuardMilliseconds)
             && throughMenus(hand, {{{}, "miBViewLog"}, {"B", {}}});
     };
     const QString applicationLog = child.folder("program/Log") + "/PendrelApp.ZVL";
     ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(applicationLog).path()).constData(), 0777), 0);
     ASSERT_TRUE(asOtherUser({"sh", "-c", "rm -f \"$1\" && mkfifo -m 0666 \"$1\"", "sh", applicationLog}));
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, 30000)
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("View Log"); }, ChildProgram::GuardMilliseconds)
                 && throughMenus(hand, {{{}, "miBViewLog"}, {"A", {}}}));
     ASSERT_TRUE(hand.waitForText("The log file " + applicationLog + " is not a regular file (a named pipe or device)"))
         << "the viewer waits on the pipe: " << QJsonDocument(hand.windows()).toJson().toStdString();
@@ -795,7 +795,7 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
                 return window.toObject().value("text").toString().contains("is not a regular file");
             });
         },
-        30000));
+        ChildProgram::GuardMilliseconds));
 
     ASSERT_TRUE(showBackupLog());
     const auto viewerShown = [&] {
@@ -806,7 +806,7 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
         }
         return false;
     };
-    ASSERT_TRUE(ChildProgram::waitFor(viewerShown, 30000)) << "the log viewer did not open";
+    ASSERT_TRUE(ChildProgram::waitFor(viewerShown, ChildProgram::GuardMilliseconds)) << "the log viewer did not open";
     ASSERT_TRUE(asOtherUser({"sh", "-c", "mv \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\"", "sh", runLog, precious}));
     ASSERT_TRUE(hand.press("Alt+L"));
     ASSERT_TRUE(hand.waitForText("Clear Log File?"));
@@ -818,9 +818,9 @@ TEST_F(ChildHostileTest, TheLogViewerNeitherWaitsOnAPipeNorEmptiesThroughALink)
                 return window.toObject().value("text").toString() == "Clear Log File?";
             });
         },
-        30000));
+        ChildProgram::GuardMilliseconds));
     ASSERT_TRUE(hand.press("Alt+C"));
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return !viewerShown(); }, 30000)) << "the log viewer did not close";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return !viewerShown(); }, ChildProgram::GuardMilliseconds)) << "the log viewer did not close";
 
     EXPECT_EQ(RunFiles::read(precious), kept);
     EXPECT_EQ(QFileInfo(runLog).symLinkTarget(), precious);
@@ -960,7 +960,7 @@ TEST_F(ChildHostileTest, AnotherUsersConfigurationTemplateAndJournalAreNotTruste
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     // Templates is the Tools menu's last command.
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", {}}}));
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, 30000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return named("The template", evilTemplate); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString() << QJsonDocument(hand.windows()).toJson().toStdString();
     const QJsonArray shown = hand.windows();
     for (const QJsonValue &window : shown)
@@ -1001,9 +1001,9 @@ TEST_F(ChildHostileTest, AnotherUsersQuickBackupIsNotTheWizardsDefaults)
     ASSERT_TRUE(hand.clickButton("No"));
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmWizard"}}));
     // Quick, which the wizard opens on, takes its defaults at Next.
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Next >"); }, 30000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Next >"); }, ChildProgram::GuardMilliseconds));
     const auto named = [&] { return ChildOutput::linesWith(child.applicationLog(), "The template " + quick + " "); };
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return named() > 0; }, 30000)) << child.applicationLog().join('\n').toStdString();
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return named() > 0; }, ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     // Run: nothing to back up, for no source was taken from the other user's file.
     ASSERT_TRUE(hand.clickButton("Run"));
     EXPECT_TRUE(hand.waitForText("You must specify at least one file or directory for the backup!"))
@@ -1041,7 +1041,7 @@ TEST_F(ChildHostileTest, ACloneNeverFollowsALinkPlantedAtItsName)
 
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, 30000)) << "no row shows Docs";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, ChildProgram::GuardMilliseconds)) << "no row shows Docs";
     const auto cloneAs = [&](const QString &name) {
         // "Configuration..." and "Clone Configuration..." share their letter: from the
         // first, which the submenu opens on, C moves to Clone, and Return takes it.
@@ -1053,7 +1053,7 @@ TEST_F(ChildHostileTest, ACloneNeverFollowsALinkPlantedAtItsName)
                     return window["active"].toBool() && window["title"].toString() == "Clone Configuration Docs";
                 });
             },
-            30000))
+            ChildProgram::GuardMilliseconds))
             << "the clone's name was not asked";
         ASSERT_TRUE(pressInTurn(hand, {"Ctrl+A"}));
         ASSERT_TRUE(hand.type(name));
@@ -1064,7 +1064,7 @@ TEST_F(ChildHostileTest, ACloneNeverFollowsALinkPlantedAtItsName)
     ASSERT_TRUE(pressInTurn(hand, {"Return"}));
     cloneAs("Fresh");
     const QString fresh = configurations + "/Fresh.ZVB";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Fresh"); }, 30000))
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Fresh"); }, ChildProgram::GuardMilliseconds))
         << "the clone is not listed: " << QJsonDocument(hand.windows()).toJson().toStdString();
     child.stop();
     EXPECT_EQ(RunFiles::read(precious), kept);
@@ -1105,14 +1105,14 @@ TEST_F(ChildHostileTest, TemplateDeleteRemovesOnlyTheUsersOwnTemplate)
     ASSERT_TRUE(throughMenus(hand, {{{}, "frmMain"}, {"Alt+T", "mnuTools"}, {"Up", {}}, {"Return", "frmTemplateList"}}));
     // The list opens on its first row: the user's own template, unless another user's
     // were listed too (Link.ZVT would come first).
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Delete"); }, 30000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickButton("Delete"); }, ChildProgram::GuardMilliseconds));
     ASSERT_TRUE(hand.waitForText("Are you sure you wish to delete template " + mine + "?"))
         << QJsonDocument(hand.windows()).toJson().toStdString();
     ASSERT_TRUE(hand.clickButton("Yes"));
     // With it gone the list is empty: nothing else was offered.
     EXPECT_TRUE(hand.waitForText("No Templates Found.  Do you wish to create a new one?"))
         << QJsonDocument(hand.windows()).toJson().toStdString();
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return kindOf(mine) == "missing"; }, 30000));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return kindOf(mine) == "missing"; }, ChildProgram::GuardMilliseconds));
     child.stop();
     EXPECT_EQ(RunFiles::read(theirs), theirBytes);
     EXPECT_EQ(kindOf(theirs), "file of " + QString::number(OtherUser));

@@ -120,7 +120,7 @@ QString ChildProgram::unusable() const
         return QStringLiteral("setpriv is missing");
     QProcess check;
     check.start(test.first(), test.mid(1));
-    if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
+    if (!check.waitForFinished(ChildProgram::GuardMilliseconds) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0)
         return QStringLiteral("an ordinary user cannot run ") + program();
     return {};
 }
@@ -130,7 +130,7 @@ QString ChildProgram::cannotInjectFaults()
     QProcess probe;
     probe.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                                            QStringLiteral("/dev/null"), QStringLiteral("true")});
-    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    if (!probe.waitForFinished(ChildProgram::GuardMilliseconds) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return QStringLiteral("strace cannot trace a program here (missing, or ptrace refused)");
     return {};
 }
@@ -286,14 +286,14 @@ bool ChildProgram::start(const QStringList &arguments)
     m_program = 0;
     m_started = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     m_process.start(command.first(), command.mid(1));
-    return m_process.waitForStarted(10000);
+    return m_process.waitForStarted(ChildProgram::GuardMilliseconds);
 }
 
 bool ChildProgram::startAnother(QProcess &process, const QStringList &arguments) const
 {
     const QStringList command = prepare(process, arguments);
     process.start(command.first(), command.mid(1));
-    return process.waitForStarted(10000);
+    return process.waitForStarted(ChildProgram::GuardMilliseconds);
 }
 
 bool ChildProgram::running()
@@ -426,14 +426,14 @@ void ChildProgram::stop()
         return;
     if (m_faults.isEmpty()) {
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
+        if (!m_process.waitForFinished(ChildProgram::GraceMilliseconds))
             kill();
         return;
     }
     // strace waits for what the program started too: it is ended once the program is.
     if (programId() > 0 && !ended())
         ::kill(pid_t(programId()), SIGTERM);
-    waitFor([this] { return ended(); }, 5000);
+    waitFor([this] { return ended(); }, ChildProgram::GraceMilliseconds);
     kill();
 }
 
@@ -538,7 +538,7 @@ QStringList ChildOutput::archiveEntries(const QString &archive, const QString &f
 {
     QProcess unzip;
     unzip.start("unzip", {"-Z1", archive});
-    unzip.waitForFinished(30000);
+    unzip.waitForFinished(ChildProgram::GuardMilliseconds);
     QStringList names;
     const QString front = folder.mid(1) + '/';
     for (const QString &name : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))

@@ -94,6 +94,8 @@ public:
     // to its end) before it calls it a hang: the program runs beside other tests, on a
     // machine that may be at three times its cores' load with its disks busy.
     static constexpr int GuardMilliseconds = 5 * 60000;
+    // How long a program asked to end (or a tool it waits on) is given before it is killed.
+    static constexpr int GraceMilliseconds = 5000;
     // Waits until the end of the configuration's run is written whole, then stops the
     // program. The end is written in steps: the status (no longer "Never Run "), after a
     // success the last successful run, and last the program lets go of the run's journal

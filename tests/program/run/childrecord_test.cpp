@@ -58,7 +58,7 @@ QMap<QString, QString> recordBackups(const QString &folder)
     for (const QString &name : folderFiles(folder)) {
         QProcess unzip;
         unzip.start("unzip", {"-p", folder + '/' + name});
-        unzip.waitForFinished(30000);
+        unzip.waitForFinished(ChildProgram::GuardMilliseconds);
         backups.insert(QString::fromUtf8(unzip.readAllStandardOutput()), name);
     }
     return backups;
@@ -155,7 +155,7 @@ TEST_F(ChildRecordTest, ACopyTheUserChangedIsKeptARenamedOneIsStillOwn)
     QProcess zip;
     zip.setStandardInputFile(QProcess::nullDevice());
     zip.start("sh", {"-c", "echo 'a note of the user' | zip -q -z \"$1\"", "sh", dest + "/Data1.zip"});
-    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_TRUE(zip.waitForFinished(ChildProgram::GuardMilliseconds));
     ASSERT_EQ(zip.exitCode(), 0);
     const QByteArray noted = RunFiles::read(dest + "/Data1.zip");
     ASSERT_TRUE(QFile::rename(dest + "/Data2.zip", dest + "/Data7.zip"));

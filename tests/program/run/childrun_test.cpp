@@ -1057,7 +1057,7 @@ TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce
     QThread::msleep(2000);
     if (stayed) {
         stayed->terminate();
-        if (!stayed->waitForFinished(5000))
+        if (!stayed->waitForFinished(ChildProgram::GraceMilliseconds))
             stayed->kill();
         stayed->waitForFinished();
     }
@@ -1086,10 +1086,10 @@ TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
     ASSERT_TRUE(child.start());
     // The first start is the instance once it listens.
     const QString socket = child.folder("runtime") + "/PendrelApplication_APPLICATION";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, 15000));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, ChildProgram::GuardMilliseconds));
     QProcess second;
     ASSERT_TRUE(child.startAnother(second, {"/autostart"}));
-    EXPECT_EQ(endOf(second, 15000), 0);
+    EXPECT_EQ(endOf(second, ChildProgram::GuardMilliseconds), 0);
     ASSERT_LT(QDateTime::currentDateTime(), due) << "the hand-over came after the run was due";
     EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Later", "Backup", "Status") == "OK"; }, ChildProgram::GuardMilliseconds))
         << "the due run was held: " << child.stored("Later", "Backup", "Status").toStdString() << "\n"

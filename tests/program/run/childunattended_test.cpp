@@ -227,7 +227,7 @@ TEST_P(ChildTwoDueTest, TheSecondRunsAfterTheFirstWhateverItsOutcome)
     ChildProgram &child = attempt->child;
     const bool secondRan = ChildProgram::waitFor([&] { return ran(child, "Second"); }, ChildProgram::GuardMilliseconds);
     const QStringList row = attempt->row("Second");
-    child.runToEnd("First", 1000);
+    child.runToEnd("First", ChildProgram::GuardMilliseconds);
     expectRecorded(child, !cancelled, attempt->lastSuccessful);
     ASSERT_TRUE(secondRan) << "Second did not run; its row: " << row.join(" | ").toStdString() << "\n"
                            << child.applicationLog().join('\n').toStdString();

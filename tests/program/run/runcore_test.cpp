@@ -63,7 +63,7 @@ QString output(const QString &program, const QStringList &arguments, int *exitCo
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(ChildProgram::GuardMilliseconds);
     if (exitCode)
         *exitCode = process.exitCode();
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -288,7 +288,7 @@ TEST_F(RunCoreTest, CancelOnceTheEngineHasFinishedItsArchiveCancelsTheRun)
             if (!completed || !name.endsWith("z-last.txt"))
                 return;
             finishedWhenAsked =
-                ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(modProfile::ZVBFile))); }, 30000);
+                ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(modProfile::ZVBFile))); }, ChildProgram::GuardMilliseconds);
             run.window->cmdCancel_Click();
         },
         Qt::DirectConnection);

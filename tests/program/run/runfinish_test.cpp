@@ -15,6 +15,7 @@
 #include "program/store/runstate.h"
 #include "program/viewers/drawingbox.h"
 #include "program/viewers/frmlogviewer.h"
+#include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testclock.h"
 
@@ -72,7 +73,7 @@ QStringList entryNames(const QString &archive)
 {
     QProcess unzip;
     unzip.start("7z", {"l", "-slt", "-ba", archive});
-    unzip.waitForFinished(60000);
+    unzip.waitForFinished(ChildProgram::GuardMilliseconds);
     QStringList names;
     for (const QString &line : QString::fromUtf8(unzip.readAllStandardOutput()).split('\n'))
         if (line.startsWith("Path = "))

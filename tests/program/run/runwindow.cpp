@@ -8,6 +8,7 @@
 #include "program/store/runstate.h"
 #include "program/ui/listview.h"
 
+#include "tests/program/run/childprogram.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QComboBox>
@@ -55,7 +56,7 @@ int tool(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(ChildProgram::GuardMilliseconds);
     return process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart
                ? process.exitCode()
                : -1;
@@ -70,7 +71,7 @@ QString stored(const QString &file, const QString &section, const QString &key)
                                               "c.read(sys.argv[1],encoding='utf-8')\n"
                                               "print(c.get(sys.argv[2],sys.argv[3],fallback='(none)'))",
                                               file, section, key});
-    process.waitForFinished(60000);
+    process.waitForFinished(ChildProgram::GuardMilliseconds);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -109,7 +110,7 @@ QStringList archivedNameBytes(const QString &archive)
                                                    "    print((i.orig_filename.encode('utf-8') if i.flag_bits & 0x800\n"
                                                    "           else i.orig_filename.encode('cp437')).hex())\n",
                                              archive});
-    python.waitForFinished(30000);
+    python.waitForFinished(ChildProgram::GuardMilliseconds);
     QStringList names = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     names.sort();
     return names;

@@ -76,7 +76,7 @@ protected:
         FolderView &folders = tree();
         folders.TreeView()->expand(folders.nodeOf(root));
         for (const QString &source : paths(root)) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return folders.nodeOf(source).isValid(); }, 10000)) << source.toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return folders.nodeOf(source).isValid(); }, ChildProgram::GuardMilliseconds)) << source.toStdString();
             folders.TreeView()->model()->setData(folders.nodeOf(source), Qt::Checked, Qt::CheckStateRole);
         }
     }
@@ -150,7 +150,7 @@ TEST_F(SourceNamesTest, TickedSourcesAreSavedOpenedAndBackedUpAsNamed)
 
     MessageRecorder recorder;
     command("miBRun");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.window->RunOpen(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.window->RunOpen(); }, ChildProgram::GuardMilliseconds));
     EXPECT_EQ(recorder.boxes, QStringList{"Operation completed successfully."});
     EXPECT_EQ(NamedFolders::archivedFiles(dest + "/Names.zip"), NamedFolders::expectedFiles(root));
     expectRestored(dest + "/Names.zip", m_dir.filePath("restored"), root);

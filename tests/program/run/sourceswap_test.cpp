@@ -44,7 +44,7 @@ QByteArray entryData(const QString &archive, const QString &entry)
 {
     QProcess unzip;
     unzip.start("unzip", {"-p", archive, entry});
-    unzip.waitForFinished(30000);
+    unzip.waitForFinished(ChildProgram::GuardMilliseconds);
     return unzip.readAllStandardOutput();
 }
 
@@ -135,7 +135,7 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
         GTEST_SKIP() << gate.unusable().toStdString();
     QElapsedTimer timer;
     ASSERT_TRUE(child.start());
-    const bool held = gate.holdFirstOpen(30000, [&] {
+    const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
         timer.start();
         replace(source + "/c-pipe.txt", [](const QByteArray &path) { return ::mkfifo(path.constData(), 0644) == 0; });
         replace(source + "/d-link-to-pipe.txt", [&](const QByteArray &path) { return ::symlink(pipe.constData(), path.constData()) == 0; });
@@ -155,7 +155,7 @@ TEST_F(SourceSwapTest, FilesReplacedAfterTheWalkAreNeverRead)
                                                  TestEnvironment::HangGuardMilliseconds);
     const qint64 seconds = timer.elapsed() / 1000;
     const qint64 peak = child.peakMemory();
-    child.runToEnd("Swap", 1000);
+    child.runToEnd("Swap", ChildProgram::GuardMilliseconds);
     if (ordinary)
         QFile::setPermissions(source + "/zz-closed", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(ended) << "the run did not end";

@@ -1,6 +1,7 @@
 // The wizard opened from the main window's "New configuration", driven as a user would:
 // a new configuration written and listed, a quick backup run to an archive, and the main
 // window's own unsaved edits kept across the wizard.
+#include "tests/program/run/childprogram.h"
 #include "tests/program/run/namedfolders.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/rowclick.h"
@@ -135,9 +136,9 @@ protected:
         RunFiles::write(arguments, names.join('\0') + '\0');
         QProcess second;
         second.start("xargs", {"-0", "-a", arguments, TestEnvironment::binaryDir() + "/bin/Pendrel"});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, ChildProgram::GuardMilliseconds));
         EXPECT_EQ(second.exitCode(), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sources.isEmpty(); }, 10000)) << recorder.boxes.join(" / ").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sources.isEmpty(); }, ChildProgram::GuardMilliseconds)) << recorder.boxes.join(" / ").toStdString();
         recorder.otherDialog = {};
         if (run.window->RunOpen())
             run.window->DoCleanup(true);
