@@ -8,7 +8,8 @@ cases a restore or a removal must get right:
                 TZ=America/New_York and restored under UTC: each must come back with its
                 own time where the archive keeps it in UTC (always in Pendrel's)
   modes         a 4755 and a 444 file, a 2750 and a 1777 folder: each comes back with
-                its mode (set-user-ID and set-group-ID dropped, as unzip drops them);
+                its mode (set-user-ID and set-group-ID dropped, as unzip drops them; the
+                user's umask applied);
                 Pendrel's self-extractor too (pendrel-sfx)
   user-partial  a file of the user's named like a partial file of a restore that was
                 killed (.NAME.pendrel-part-PID-N of a process that has ended) lies in
@@ -48,8 +49,13 @@ TIMES = {
     'odd.txt': calendar.timegm((2007, 3, 4, 5, 6, 7)),
     'y2108.txt': calendar.timegm((2108, 1, 1, 10, 0, 0)),
 }
+# The user's umask, which a restore applies as it does to the user's own new files.
+UMASK = os.umask(0o022)
+os.umask(UMASK)
 # Mode stored, mode a restore gives back.
-MODES = {'suid.sh': (0o4755, 0o755), 'readonly.txt': (0o444, 0o444), 'sgid': (0o2750, 0o750), 'sticky': (0o1777, 0o1777)}
+MODES = {name: (stored, back & ~UMASK) for name, (stored, back) in
+         {'suid.sh': (0o4755, 0o755), 'readonly.txt': (0o444, 0o444), 'sgid': (0o2750, 0o750),
+          'sticky': (0o1777, 0o1777)}.items()}
 
 
 def sh(args, cwd=None, env=None):
