@@ -82,8 +82,11 @@ function(pendrel_add_font_runs)
 endfunction()
 
 # pendrel_stand_alone(FILES...): files of the current folder's library that each hold one
-# door of the program to the desktop (the screens' measures, the notification area, the
-# desktop's opener of files, the keyring) and nothing else. Each is compiled on its own,
+# door of the program to the desktop or the system (the screens' measures, the notification
+# area, the desktop's opener of files, the keyring, the modal run of dialogs, the animated
+# frame, the drives, the shutdown, the schedule's share and the writer of a configuration
+# file, the about box's pause, the count that paces an estimate, the tip's random source)
+# and nothing else. Each is compiled on its own,
 # never joined in a unity batch, so that its object defines that door alone: a test binary
 # links a stand-in of the same functions (tests/testmain/), and the linker then never takes
 # the program's object from the library; were it to need anything else from that object,

@@ -6,18 +6,8 @@
 
 namespace DialogRunner {
 
-namespace {
-Handler &installedDialogHandler()
+int execModal(QDialog &dialog)
 {
-    static Handler handler;
-    return handler;
-}
-} // namespace
-
-int exec(QDialog &dialog)
-{
-    if (installedDialogHandler())
-        return installedDialogHandler()(dialog);
     // The window the dialog belongs to has the keyboard again when the dialog closes (the
     // window manager may give it to any window of the program).
     QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
@@ -27,11 +17,6 @@ int exec(QDialog &dialog)
         owner->activateWindow();
     }
     return result;
-}
-
-void setHandler(Handler handler)
-{
-    installedDialogHandler() = std::move(handler);
 }
 
 } // namespace DialogRunner

@@ -1,21 +1,17 @@
 #pragma once
 
-#include <functional>
-
 class QDialog;
 
-// Every modal dialog of the program is run through here. Tests install a handler that
-// inspects the dialog and answers it (clicks a button, waits for a timer, returns a
-// code) without entering a blocking modal loop.
+// Every modal dialog of the program is run through here, so that a test binary can link
+// a runner of its own in place of exec (dialogexec.cpp stands alone, see
+// pendrel_stand_alone) and answer the dialog without entering a blocking modal loop.
 namespace DialogRunner {
 
-using Handler = std::function<int(QDialog &dialog)>;
-
-// Runs the dialog: the installed handler when there is one, else dialog.exec(), after
-// which the window that owns the dialog (else the one active before) is activated again.
+// Runs the dialog and returns its result.
 int exec(QDialog &dialog);
 
-// Installs a handler; an empty one restores dialog.exec().
-void setHandler(Handler handler);
+// What exec does in the program: dialog.exec(), after which the window that owns the
+// dialog (else the one active before) is activated again.
+int execModal(QDialog &dialog);
 
 } // namespace DialogRunner

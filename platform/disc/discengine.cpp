@@ -1,6 +1,7 @@
 #include "platform/disc/discengine.h"
 #include "platform/disc/discburnapi.h"
 
+#include "platform/clock/clock.h"
 #include "platform/disc/discfilestream.h"
 #include "platform/disc/discimagecache.h"
 #include "platform/disc/discimagepath.h"
@@ -131,7 +132,7 @@ IsoNode *DiscEngine::addNode(IsoDir *parent, const QString &parentPath, const QS
     if (!source.isEmpty() && !(node = DiscFileStream::watch(m_image, node, m_reads)))
         return nullptr;
     emit ISOItemAdded(parentPath, DiscImagePath::child(parentPath, name), name, source, directory,
-                      source.isEmpty() ? QDateTime::currentDateTime() : date, size);
+                      source.isEmpty() ? Clock::now() : date, size);
     return node;
 }
 

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::unique_ptr<DriveInfoProvider> &installedDriveInfo()
-{
-    static std::unique_ptr<DriveInfoProvider> provider;
-    return provider;
-}
-
 bool pathIsBelow(const QString &path, const QString &root)
 {
     if (root == QStringLiteral("/"))
@@ -64,17 +58,6 @@ DriveInfo DriveInfoProvider::driveFor(const QString &path) const
             best = drive;
     }
     return best;
-}
-
-const DriveInfoProvider &DriveInfoProvider::instance()
-{
-    static SystemDriveInfoProvider system;
-    return installedDriveInfo() ? *installedDriveInfo() : system;
-}
-
-void DriveInfoProvider::setInstance(std::unique_ptr<DriveInfoProvider> provider)
-{
-    installedDriveInfo() = std::move(provider);
 }
 
 QList<DriveInfo> SystemDriveInfoProvider::drives() const

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <memory>
 
 // What the system knows of one mounted file system ("drive": the mount point).
 struct DriveInfo
@@ -32,8 +31,8 @@ struct DriveInfo
 // The kind of a drive from its file-system type and removable flag.
 DriveInfo::Kind classifyDrive(const QString &fileSystemType, bool removable);
 
-// The source of drive information. The system's provider reads the mounted file
-// systems; tests install one with mounts of their own.
+// The source of drive information: the system's provider, which reads the mounted file
+// systems.
 class DriveInfoProvider
 {
 public:
@@ -45,10 +44,9 @@ public:
     // contains it. An invalid DriveInfo (empty rootPath, kind NoRootDir) when none does.
     virtual DriveInfo driveFor(const QString &path) const;
 
-    // The provider in use (the system's unless a test installed another).
+    // The provider in use. It stands alone (driveinfoinstance.cpp, see
+    // pendrel_stand_alone) so that a test binary can link one with mounts of its own.
     static const DriveInfoProvider &instance();
-    // Installs a provider; nullptr restores the system's.
-    static void setInstance(std::unique_ptr<DriveInfoProvider> provider);
 };
 
 // The system's provider: QStorageInfo and /sys/block/<device>/removable.

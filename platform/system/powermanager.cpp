@@ -3,27 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 
-namespace {
-
-std::unique_ptr<PowerManager> &installedPowerManager()
-{
-    static std::unique_ptr<PowerManager> manager;
-    return manager;
-}
-
-} // namespace
-
-PowerManager &PowerManager::instance()
-{
-    static LogindPowerManager system;
-    return installedPowerManager() ? *installedPowerManager() : system;
-}
-
-void PowerManager::setInstance(std::unique_ptr<PowerManager> manager)
-{
-    installedPowerManager() = std::move(manager);
-}
-
 bool LogindPowerManager::exitSession(int flags)
 {
     if (!(flags & Shutdown))

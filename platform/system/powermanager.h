@@ -1,9 +1,6 @@
 #pragma once
 
-#include <memory>
-
-// Shuts the machine down. The system's manager asks systemd-logind over D-Bus; tests
-// install one that only records.
+// Shuts the machine down: the system's manager asks systemd-logind over D-Bus.
 class PowerManager
 {
 public:
@@ -19,9 +16,9 @@ public:
     // that hold it up). Returns once the request is made; false when it was refused.
     virtual bool exitSession(int flags) = 0;
 
+    // The manager in use. It stands alone (powermanagerinstance.cpp, see
+    // pendrel_stand_alone) so that a test binary can link one that only records.
     static PowerManager &instance();
-    // Installs a manager; nullptr restores the system's.
-    static void setInstance(std::unique_ptr<PowerManager> manager);
 };
 
 class LogindPowerManager : public PowerManager

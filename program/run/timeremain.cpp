@@ -3,7 +3,6 @@
 #include "platform/clock/clock.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QLocale>
 
 #include <cmath>
@@ -23,22 +22,6 @@ std::optional<QDateTime> &start()
 
 qint64 RemainingSeconds = 0;
 std::optional<qint64> LastEstimateTick;
-
-std::function<qint64()> &tickSource()
-{
-    static std::function<qint64()> source;
-    return source;
-}
-
-qint64 tick()
-{
-    if (tickSource())
-        return tickSource()();
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer.elapsed();
-}
 
 QString clockText(qint64 seconds)
 {
@@ -80,11 +63,6 @@ QString TimeRemaining(const QString &CurrentPercentage)
         text += QStringLiteral("  Time Remaining: ") + clockText(qMax<qint64>(0, RemainingSeconds));
     }
     return text;
-}
-
-void setTickSource(std::function<qint64()> source)
-{
-    tickSource() = std::move(source);
 }
 
 } // namespace TimeRemain

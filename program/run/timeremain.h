@@ -3,8 +3,6 @@
 #include <QtGlobal>
 #include <QString>
 
-#include <functional>
-
 // The elapsed and remaining time of a long operation (a zip, a test, a disc write).
 namespace TimeRemain {
 
@@ -16,8 +14,9 @@ void BeginProgress();
 // seconds; hours take more than two digits when needed. Empty before BeginProgress.
 QString TimeRemaining(const QString &CurrentPercentage);
 
-// The monotonic millisecond count that paces the estimate; tests install their own, an
-// empty function restores the system's.
-void setTickSource(std::function<qint64()> source);
+// The monotonic millisecond count that paces the estimate. It stands alone
+// (timeremaintick.cpp, see pendrel_stand_alone) so that a test binary can link a count of
+// its own in its place.
+qint64 tick();
 
 } // namespace TimeRemain

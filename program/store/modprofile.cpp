@@ -8,7 +8,6 @@
 #include "platform/system/nativename.h"
 #include "platform/system/shownname.h"
 #include "program/schedule/configurationlist.h"
-#include "program/schedule/modschedule.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
@@ -45,22 +44,6 @@ const QString Status = QStringLiteral("Status");
 const QString NeverRun = QStringLiteral("Never Run ");
 
 QPointer<QWidget> m_Form;
-
-// Fills the empty members of a schedule store with the schedule module's own functions.
-ScheduleStore completed(ScheduleStore store)
-{
-    if (!store.LoadSchedule)
-        store.LoadSchedule = modSchedule::LoadSchedule;
-    if (!store.SaveSchedule)
-        store.SaveSchedule = [](IniFile &document, QWidget *pForm) { modSchedule::SaveSchedule(document, pForm); };
-    return store;
-}
-
-ScheduleStore &schedule()
-{
-    static ScheduleStore store = completed({});
-    return store;
-}
 
 
 // Cut to the buffer without splitting a character that takes two UTF-16 units.
@@ -218,7 +201,7 @@ QString writeConfiguration(QWidget &form, const QString &path, bool isTemplate, 
         document.setValue(Template, Description, NamedControls::text(control(form, "txtDescription")));
     } else {
         writeStatus(document, form, path);
-        schedule().SaveSchedule(document, &form);
+        ScheduleShare::Save(document, &form);
         // What the configuration's runs left stays from the main window; the wizard
         // starts a configuration afresh.
         if (exists && form.objectName() == u"frmMain")
@@ -296,7 +279,7 @@ void Initialize(QWidget *pForm, const QString &pZVBFile, bool pNoFiles, bool pTe
         // another window (the wizard's quick backup) must not replace the schedule of
         // the configuration open there.
         if (isMain)
-            schedule().LoadSchedule(pZVBFile, true);
+            ScheduleShare::Load(pZVBFile, true);
         const QString status = readValue(file, Backup, Status);
         if (isMain)
             NamedControls::setCheckValue(control(*pForm, "chkDeferred"), status == u"Deferred" ? 1 : 0);
@@ -370,18 +353,6 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
 QWidget *GetControl(const QString &sName)
 {
     return NamedControls::find(m_Form, sName);
-}
-
-void setScheduleStore(ScheduleStore store)
-{
-    schedule() = completed(std::move(store));
-}
-
-std::function<bool(const IniFile &document, const QString &path)> FileWriter::s_replacement;
-
-bool FileWriter::write(const IniFile &document, const QString &path, QString &why)
-{
-    return s_replacement ? s_replacement(document, path) : document.save(path, why);
 }
 
 } // namespace modProfile

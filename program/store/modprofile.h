@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class IniFile;
 class QWidget;
@@ -10,8 +9,6 @@ class QWidget;
 // loads a file into a host window (the main window, the wizard, the template editor)
 // with its option pages and source list, and saves a window back into its file. The
 // open configuration lives only in the window's controls; the store keeps no copy.
-class FileWriterSeam;
-
 namespace modProfile {
 
 // The path of the configuration open in, or selected for, the main window.
@@ -46,26 +43,19 @@ QWidget *GetControl(const QString &sName);
 // The schedule's share of a configuration file (section "When" and the keys
 // "NotBefore" and "NotBeforeDate" of "Backup"), loaded into the main window's When
 // panel and saved from a window's schedule controls: modSchedule's LoadSchedule and
-// SaveSchedule, unless other functions are put in their place. A member left empty
-// stands for modSchedule's own function.
-struct ScheduleStore
-{
-    std::function<void(const QString &sZVBFile, bool bToDisplay)> LoadSchedule;
-    std::function<void(IniFile &document, QWidget *pForm)> SaveSchedule;
-};
-void setScheduleStore(ScheduleStore store);
+// SaveSchedule. They stand alone (profileschedule.cpp, see pendrel_stand_alone) so that
+// a test binary can link a share of its own in their place.
+namespace ScheduleShare {
+void Load(const QString &sZVBFile, bool bToDisplay);
+void Save(IniFile &document, QWidget *pForm);
+} // namespace ScheduleShare
 
-// What writes a finished file in place of the old one: IniFile::save, unless the tests'
-// seam (tests/program/store/filewriterseam.h) put another writer in its place.
-class FileWriter
-{
-public:
-    // Why a write failed goes into `why` (the system's error text).
-    static bool write(const IniFile &document, const QString &path, QString &why);
-
-private:
-    friend class ::FileWriterSeam;
-    static std::function<bool(const IniFile &document, const QString &path)> s_replacement;
-};
+// What writes a finished file in place of the old one: IniFile::save. It stands alone
+// (profilewriter.cpp, see pendrel_stand_alone) so that a test binary can link a writer of
+// its own in its place.
+namespace FileWriter {
+// Why a write failed goes into `why` (the system's error text).
+bool write(const IniFile &document, const QString &path, QString &why);
+} // namespace FileWriter
 
 } // namespace modProfile

@@ -16,13 +16,8 @@ int &animationsRunning()
     return count;
 }
 
-Handler &installedRectsHandler()
-{
-    static Handler handler;
-    return handler;
-}
+} // namespace
 
-// A frameless band that moves and resizes from one rectangle to the other.
 void animate(const QRect &from, const QRect &to)
 {
     QRubberBand band(QRubberBand::Rectangle);
@@ -43,26 +38,16 @@ void animate(const QRect &from, const QRect &to)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-} // namespace
-
 void draw(QWidget *window, const QRect &from, const QRect &to)
 {
     ++animationsRunning();
-    if (installedRectsHandler())
-        installedRectsHandler()(window, from, to);
-    else
-        animate(from, to);
+    moveFrame(window, from, to);
     --animationsRunning();
 }
 
 bool running()
 {
     return animationsRunning() > 0;
-}
-
-void setHandler(Handler handler)
-{
-    installedRectsHandler() = std::move(handler);
 }
 
 } // namespace AnimatedRects

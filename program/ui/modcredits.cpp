@@ -6,20 +6,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-#include <QThread>
 #include <QWidget>
 
 namespace modCredits {
-
-std::function<void(int)> ColumnSleep::s_replacement;
-
-void ColumnSleep::sleep(int milliseconds)
-{
-    if (s_replacement)
-        s_replacement(milliseconds);
-    else if (milliseconds > 0)
-        QThread::msleep(ulong(milliseconds));
-}
 
 int ColumnPause(int benchmark)
 {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <functional>
-
-class ColumnPauseSeam;
 class QImage;
 class QWidget;
 
@@ -19,16 +16,10 @@ void DrawLogo(QWidget &form, QImage &canvas, QWidget &picLogo);
 // The pause after a column, in milliseconds, for a benchmark.
 int ColumnPause(int benchmark);
 
-// The pause after a column: a sleep, unless the tests' seam
-// (tests/program/ui/columnpauseseam.h) put something in its place.
-class ColumnSleep
-{
-public:
-    static void sleep(int milliseconds);
-
-private:
-    friend class ::ColumnPauseSeam;
-    static std::function<void(int milliseconds)> s_replacement;
-};
+// The pause after a column: a sleep. It stands alone (columnsleep.cpp, see
+// pendrel_stand_alone) so that a test binary can link a pause of its own in its place.
+namespace ColumnSleep {
+void sleep(int milliseconds);
+} // namespace ColumnSleep
 
 } // namespace modCredits

@@ -1,5 +1,6 @@
 #include "program/viewers/frmfilters.h"
 
+#include "platform/clock/clock.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
@@ -167,7 +168,7 @@ void frmFilters::InitializeForm(const ZipEngine &XZip)
                                                        {mebMaxDateToProcess, XZip.MaxFileDate()}};
     for (const auto &[picker, bound] : bounds) {
         // Without a bound the picker offers today once its box is ticked.
-        picker->setValue(QDate::currentDate());
+        picker->setValue(Clock::now().date());
         picker->setValue(pickerDay(bound));
         modFunctions::SetDateFmt(picker);
     }

@@ -12,7 +12,6 @@
 #include "program/ui/weffects.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -20,26 +19,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include <random>
-
 namespace {
 
 const QString TipOfDayWindow = QStringLiteral("frmTipofDay");
 const QString OptionsKey = QStringLiteral("Software\\Pendrel\\Options");
 const QString SwitchName = QStringLiteral("Show Tips at Startup");
 const QString TipsFile = QStringLiteral("Tips.txt");
-
-frmTipofDay::RandomSource &installedRandom()
-{
-    static frmTipofDay::RandomSource source;
-    return source;
-}
-
-frmTipofDay::RandomSource clockSeeded()
-{
-    auto generator = std::make_shared<std::mt19937_64>(quint64(QDateTime::currentMSecsSinceEpoch()));
-    return [generator] { return std::uniform_real_distribution<double>(0.0, 1.0)(*generator); };
-}
 
 using DesignPlace::placed;
 
@@ -129,11 +114,6 @@ void frmTipofDay::install()
     ProgramWindows::setLoader(TipOfDayWindow, [] { return new frmTipofDay; });
 }
 
-void frmTipofDay::setRandomSource(RandomSource source)
-{
-    installedRandom() = std::move(source);
-}
-
 void frmTipofDay::Form_Load()
 {
     const QString stored =
@@ -144,7 +124,7 @@ void frmTipofDay::Form_Load()
     NoShow = value == 0;
     chkLoadTipsAtStartup->setChecked(value != 0);
 
-    m_random = installedRandom() ? installedRandom() : clockSeeded();
+    m_random = newRandomSource();
 
     if (!LoadTips(AppPath::resourceFolder() + u'/' + TipsFile))
         lblTipText->setText(QStringLiteral("That the ") + TipsFile + QStringLiteral(" file was not found? ") +

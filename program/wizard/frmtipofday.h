@@ -26,8 +26,6 @@ public:
 
     // Makes the program load this window for the name "frmTipofDay".
     static void install();
-    // The random source of the windows loaded from now on; empty: one seeded from the clock.
-    static void setRandomSource(RandomSource source);
 
     // The start-up switch was 0 when the window was loaded.
     bool NoShow = false;
@@ -61,6 +59,11 @@ protected:
 
 private:
     void Form_Load();
+
+    // The random source of a window being loaded: a generator seeded from the clock. It
+    // stands alone (tipofdayrandom.cpp, see pendrel_stand_alone) so that a test binary can
+    // link a source of its own in its place.
+    static RandomSource newRandomSource();
 
     RandomSource m_random;
 };

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "platform/system/driveinfo.h"
+#include "tests/testmain/testdriveinfo.h"
 
 #include <QList>
 
 // Drives with the mounts a test names, installed in place of the system's with
-// DriveInfoProvider::setInstance.
+// TestDriveInfo::install.
 class FakeDrives : public DriveInfoProvider
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/zip/zipsplitsink.h"
 #include "tests/testmain/fakedrives.h"
+#include "tests/testmain/testdriveinfo.h"
 
 #include <QDir>
 
@@ -23,9 +24,9 @@ public:
         drive.removable = removable;
         drive.bytesAvailable = diskBytes + ZipSplitSink::DiskReserve;
         fake->list.append(drive);
-        DriveInfoProvider::setInstance(std::move(fake));
+        TestDriveInfo::install(std::move(fake));
     }
-    ~SwappedDisks() { DriveInfoProvider::setInstance(nullptr); }
+    ~SwappedDisks() { TestDriveInfo::install(nullptr); }
     SwappedDisks(const SwappedDisks &) = delete;
     SwappedDisks &operator=(const SwappedDisks &) = delete;
 

@@ -1,6 +1,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -12,7 +13,7 @@ namespace {
 int showAnswering(int style, QMessageBox::StandardButton click, QStringList *buttons = nullptr,
                   QMessageBox::StandardButton *defaultButton = nullptr)
 {
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         auto &box = static_cast<QMessageBox &>(dialog);
         if (buttons) {
             for (QAbstractButton *b : box.buttons())
@@ -28,7 +29,7 @@ int showAnswering(int style, QMessageBox::StandardButton click, QStringList *but
         return int(QMessageBox::NoButton);
     });
     const int result = SystemMessageBox::show(nullptr, "text", style, "title");
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/disc/discengine.h"
 #include "tests/platform/disc/discrun.h"
+#include "tests/testmain/testclock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -175,6 +177,10 @@ TEST_F(DiscEngineTest, NameSettingsShapeTheTrees)
 
 TEST_F(DiscEngineTest, ImagePathsAcceptBackslashesAndMakeMissingFolders)
 {
+    // Folders the image makes itself carry the program's time of their making.
+    const QDateTime madeAt(QDate(2031, 5, 6), QTime(7, 8, 9));
+    TestClock::setFixed(madeAt);
+    const auto systemClock = qScopeGuard([] { TestClock::setSource({}); });
     DiscEngine engine;
     QSignalSpy added(&engine, &DiscEngine::ISOItemAdded);
     ASSERT_TRUE(engine.AddFile(QStringLiteral("Backup\\2024\\data.zip"), m_source + "/empty.dat"));
@@ -189,6 +195,8 @@ TEST_F(DiscEngineTest, ImagePathsAcceptBackslashesAndMakeMissingFolders)
                                   "/Backup/Reports | /Backup/Reports/2024 | 2024 | dir",
                                   "/Backup/Reports/2024 | /Backup/Reports/2024/summary.txt | summary.txt | file",
                                   "/Backup/Reports | /Backup/Reports/notes.txt | notes.txt | file"}));
+    EXPECT_EQ(added[0][5].toDateTime(), madeAt);
+    EXPECT_EQ(added[1][5].toDateTime(), madeAt);
     EXPECT_EQ(added[2][3].toString(), m_source + "/empty.dat");
     EXPECT_EQ(added.last()[6].toLongLong(), 70000);
     EXPECT_EQ(added.last()[5].toDateTime(), QFileInfo(m_source + "/Data/Reports/notes.txt").lastModified());

@@ -1,6 +1,7 @@
 #include "tests/platform/disc/discrun.h"
 #include "tests/platform/disc/scripteddrive.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -221,14 +222,14 @@ TEST_F(ScriptedDriveTest, CancelledWriteEndsOnce)
 TEST(DiscEngineAboutTest, AboutBoxNamesTheLibraries)
 {
     QString text;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(&dialog))
             text = box->text();
         return 0;
     });
     DiscEngine engine;
     engine.AboutBox();
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("libburn \\d+\\.\\d+\\.\\d+, libisofs \\d+\\.\\d+\\.\\d+ and libisoburn \\d+\\.\\d+\\.\\d+"))))
         << text.toStdString();
 }

@@ -2,6 +2,7 @@
 #include "platform/errors/errorreporter.h"
 #include "platform/ole/componenterror.h"
 #include "platform/system/apppath.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -20,7 +21,7 @@ TEST(ErrorReporter, ContextTextHasTheFixedTags)
 TEST(ErrorReporter, WritesTheLogAndShowsTheReportOnce)
 {
     int shown = 0;
-    DialogRunner::setHandler([&shown](QDialog &) { ++shown; return int(QMessageBox::Ok); });
+    TestDialogRunner::setHandler([&shown](QDialog &) { ++shown; return int(QMessageBox::Ok); });
     ErrorReport report;
     report.number = 91;
     report.project = "Pendrel";
@@ -32,7 +33,7 @@ TEST(ErrorReporter, WritesTheLogAndShowsTheReportOnce)
     ErrorReporter::report(report);
     report.number = ComponentError::AlreadyReported;
     ErrorReporter::report(report);
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
 
     EXPECT_EQ(shown, 1);
     QFile log(AppPath::inProgramFolder("Log/Errors.log"));

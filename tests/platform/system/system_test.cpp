@@ -8,6 +8,7 @@
 #include "platform/system/shellopen.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testdriveinfo.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDBusConnection>
@@ -196,12 +197,12 @@ TEST(DriveInfo, PathBelongsToTheLongestContainingMount)
         d.rootPath = root;
         fake->list.append(d);
     }
-    DriveInfoProvider::setInstance(std::move(fake));
+    TestDriveInfo::install(std::move(fake));
     const auto &provider = DriveInfoProvider::instance();
     EXPECT_EQ(provider.driveFor("/media/usb/a/b").rootPath, "/media/usb");
     EXPECT_EQ(provider.driveFor("/media/usb2").rootPath, "/media/usb2");
     EXPECT_EQ(provider.driveFor("/media/usbx").rootPath, "/");
-    DriveInfoProvider::setInstance(nullptr);
+    TestDriveInfo::install(nullptr);
 }
 
 TEST(DriveInfo, SystemProviderAgreesWithDf)

@@ -7,6 +7,7 @@
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/swappeddisks.h"
+#include "tests/testmain/testdriveinfo.h"
 #include "ziptesttools.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ protected:
         QDir(m_dir.path()).mkpath(QStringLiteral("tree/emptydir"));
         QDir(m_dir.path()).mkpath(QStringLiteral("out"));
     }
-    void TearDown() override { DriveInfoProvider::setInstance(nullptr); }
+    void TearDown() override { TestDriveInfo::install(nullptr); }
 
     QString tree(const QString &name = {}) const
     {
@@ -118,7 +119,7 @@ protected:
     {
         DriveInfo fixed = mountedDrive(m_dir.path(), QStringLiteral("/dev/sda1"), DriveInfo::Fixed);
         fixed.bytesAvailable = qint64(1) << 40;
-        DriveInfoProvider::setInstance(std::make_unique<FakeDrives>(QList<DriveInfo>{fixed}));
+        TestDriveInfo::install(std::make_unique<FakeDrives>(QList<DriveInfo>{fixed}));
     }
     // The files of the tree, by their paths within it.
     QStringList treeFiles() const
@@ -922,7 +923,7 @@ public:
         drive.removable = true;
         drive.bytesAvailable = diskBytes + ZipSplitSink::DiskReserve;
         fake->list.append(drive);
-        DriveInfoProvider::setInstance(std::move(fake));
+        TestDriveInfo::install(std::move(fake));
         m_usable = ::geteuid() == 0 && put(QStringLiteral("probe"));
         take();
     }

@@ -10,6 +10,7 @@
 #include "program/disc/writerlists.h"
 #include "program/settings/generaloptions.h"
 #include "program/store/runstate.h"
+#include "tests/testmain/testdriveinfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,12 +87,12 @@ class CDRWOptionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DriveInfoProvider::setInstance(std::make_unique<Mounts>());
+        TestDriveInfo::install(std::make_unique<Mounts>());
         RunState::OverrideChanged = false;
     }
     void TearDown() override
     {
-        DriveInfoProvider::setInstance(nullptr);
+        TestDriveInfo::install(nullptr);
         RunState::OverrideChanged = false;
     }
 

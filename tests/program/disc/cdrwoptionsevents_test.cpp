@@ -12,6 +12,7 @@
 #include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/ui/changemarking.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -47,7 +48,7 @@ protected:
     void TearDown() override
     {
         RunLog::close();
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         RunState::InScheduled = false;
         RunState::CurDisk = 0;
         DiscDevices::setPseudoDrives({});
@@ -76,7 +77,7 @@ protected:
 
     void answer(QMessageBox::StandardButton button)
     {
-        DialogRunner::setHandler([this, button](QDialog &dialog) {
+        TestDialogRunner::setHandler([this, button](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             boxes << box.text();
             icons << box.icon();

@@ -4,6 +4,7 @@
 #include "platform/disc/discengine.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -20,7 +21,7 @@ class DialogScript
 public:
     DialogScript()
     {
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 const QString icon = box->icon() == QMessageBox::Critical      ? QStringLiteral("critical")
                                      : box->icon() == QMessageBox::Information ? QStringLiteral("information")
@@ -36,7 +37,7 @@ public:
             return int(QDialog::Rejected);
         });
     }
-    ~DialogScript() { DialogRunner::setHandler({}); }
+    ~DialogScript() { TestDialogRunner::setHandler({}); }
     DialogScript(const DialogScript &) = delete;
     DialogScript &operator=(const DialogScript &) = delete;
 

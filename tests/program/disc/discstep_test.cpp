@@ -115,7 +115,7 @@ protected:
     void TearDown() override
     {
         RunState::InScheduled = false;
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         DiscDevices::setPseudoDrives({});
         TestClock::setSource({});
         modProfile::ZVBFile.clear();
@@ -418,7 +418,7 @@ TEST_F(DiscRunTest, AnUnpluggedWriterIsNamedAfterTheRunsStartLine)
     ASSERT_TRUE(writer.contains("writer.iso")) << qPrintable(writer);
     ASSERT_TRUE(QDir(plugged).removeRecursively());
     RunState::InScheduled = true;
-    DialogRunner::setHandler([](QDialog &dialog) {
+    TestDialogRunner::setHandler([](QDialog &dialog) {
         ADD_FAILURE() << "a modal box in an unattended run: " << qPrintable(dialog.windowTitle());
         return 0;
     });
@@ -472,7 +472,7 @@ TEST_F(DiscRunTest, UnattendedFailuresEndTheRunWithoutAsking)
         SCOPED_TRACE(c.name);
         modProfile::ZVBFile = config;
         RunState::InScheduled = true;
-        DialogRunner::setHandler([&dialogs](QDialog &dialog) {
+        TestDialogRunner::setHandler([&dialogs](QDialog &dialog) {
             ADD_FAILURE() << "a modal box in an unattended run: " << qPrintable(dialog.windowTitle());
             ++dialogs;
             return 0;
@@ -966,3 +966,4 @@ TEST_F(DiscRunTest, EachDiscTakesItsPartInsideItsImage)
 } // namespace
 
 #include "discstep_test.moc"
+#include "tests/testmain/testdialogrunner.h"

@@ -8,6 +8,7 @@
 #include "program/ui/statusbar.h"
 #include "tests/platform/disc/discrun.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QComboBox>
@@ -48,7 +49,7 @@ protected:
         configurations = new ListView(&main);
         configurations->setObjectName(QStringLiteral("lvConfig"));
         configurations->addColumn(QStringLiteral("Name"));
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
                 return answers.isEmpty() ? int(QMessageBox::Ok) : int(answers.takeFirst());
@@ -60,7 +61,7 @@ protected:
     void TearDown() override
     {
         delete window;
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         DiscDevices::setPseudoDrives({});
     }
 

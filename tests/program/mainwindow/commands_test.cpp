@@ -17,6 +17,7 @@
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/program/mainwindow/configurationfiles.h"
 #include "tests/testmain/memorykeyring.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/testkeyring.h"
 
@@ -128,7 +129,7 @@ protected:
         boxes.clear();
         // A modal window is recorded and closed; a box is answered from the queue (OK
         // when it is empty); an input box takes the next typed text.
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 boxes << box->windowTitle() + ": " + box->text();
                 return answers.isEmpty() ? int(QMessageBox::Ok) : int(answers.takeFirst());
@@ -167,7 +168,7 @@ protected:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TestKeyring::install(nullptr);
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
 
@@ -539,7 +540,7 @@ TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfig
     // Custom and dated folders: the open dialog picks the archive; cancelled, no viewer.
     CallRecorder::calls.clear();
     QString dialogTitle, dialogFolder;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         auto &files = static_cast<QFileDialog &>(dialog);
         dialogTitle = files.windowTitle();
         dialogFolder = files.directory().absolutePath();
@@ -554,7 +555,7 @@ TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfig
 
     // The pick goes through the program's one file dialog: what it chose, its folder and
     // its filter are there for the next window that opens a file.
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         static_cast<QFileDialog &>(dialog).selectFile(dest + "/Mine/Data.zip");
         return int(QDialog::Accepted);
     });
@@ -569,7 +570,7 @@ TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfig
     ProgramWindows::find("frmList")->hide();
 
     // Defer and Reset Status write the selected configuration's status.
-    DialogRunner::setHandler([](QDialog &) { return 1; });
+    TestDialogRunner::setHandler([](QDialog &) { return 1; });
     select("Office");
     trigger("miBDefer");
     EXPECT_EQ(modProfile::GetProfileString("Backup", "Status", configurationFile("Office")), "Deferred");

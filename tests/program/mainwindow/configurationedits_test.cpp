@@ -17,6 +17,7 @@
 #include "tests/testmain/filebytes.h"
 #include "tests/testmain/rowclick.h"
 #include "tests/testmain/scopedtimezone.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,7 +49,7 @@ protected:
         QDir().mkpath(ConfigurationList::folder());
         // Boxes are recorded and answered No (no saving of edits on the way); an input
         // box takes the next typed text.
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 boxes << box->text();
                 return int(QMessageBox::No);
@@ -82,7 +83,7 @@ protected:
         ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
         ProgramWindows::setLoader("frmAppOptions", {});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
 

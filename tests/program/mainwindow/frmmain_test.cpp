@@ -21,7 +21,9 @@
 #include "tests/platform/disc/scripteddrive.h"
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/program/mainwindow/flushdeletes.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testscheduleshare.h"
 #include "tests/testmain/testtrayicon.h"
 
 #include <QAction>
@@ -122,7 +124,7 @@ protected:
     void SetUp() override
     {
         QSettings("Pendrel", "Pendrel").clear();
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
     }
 
     void TearDown() override
@@ -135,11 +137,11 @@ protected:
         flushDeletes();
         RunState::OKToExit = false;
         modProfile::ZVBFile.clear();
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
         ProgramWindows::setLoader("frmAppOptions", {});
         NoticeWindow::setFactory({});
         TestTrayIcon::setAvailable({});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
 
@@ -205,7 +207,7 @@ TEST_F(MainWindowTest, SourcePanelAndOptionPagesStandOnTheirTabs)
 
     // The list's pop-up "Clear" asks through the window's dispatcher.
     QStringList asked;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         asked << static_cast<QMessageBox &>(dialog).text();
         return int(QMessageBox::No);
     });
@@ -406,7 +408,7 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndOnlyNoClosesWithoutSaving)
         RunState::ConfigChanged = true;
         RunState::bBakNow = test.running;
         QStringList questions;
-        DialogRunner::setHandler([&](QDialog &dialog) {
+        TestDialogRunner::setHandler([&](QDialog &dialog) {
             questions << static_cast<QMessageBox &>(dialog).text();
             return int(test.answer);
         });

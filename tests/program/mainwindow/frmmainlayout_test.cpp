@@ -16,6 +16,7 @@
 #include "shortcutbar/control/cbutton.h"
 #include "shortcutbar/control/ctxbrenlow.h"
 #include "tests/program/mainwindow/absentpages.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -50,7 +51,7 @@ protected:
     void SetUp() override
     {
         QSettings("Pendrel", "Pendrel").clear();
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         ProgramWindows::setLoader("frmAppOptions", [] { return new QDialog; });
         PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
         window = new frmMain;
@@ -69,7 +70,7 @@ protected:
         for (QWidget *loaded : ProgramWindows::loaded())
             delete loaded;
         RunState::OKToExit = false;
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
         ProgramWindows::setLoader("frmAppOptions", {});
         PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
     }

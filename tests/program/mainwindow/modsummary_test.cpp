@@ -29,9 +29,11 @@
 #include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/testclock.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/drawntext.h"
 #include "tests/testmain/testkeyring.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QAction>
 #include <QDialog>
@@ -58,7 +60,7 @@ protected:
     void SetUp() override
     {
         QSettings("Pendrel", "Pendrel").clear();
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         ProgramWindows::setLoader("frmAppOptions", [] { return new QDialog; });
         // Nothing shown or listed yet, whatever an earlier test left.
         RunState::LastConfig = 0;
@@ -78,11 +80,11 @@ protected:
         delete window;
         RunState::OKToExit = false;
         modProfile::ZVBFile.clear();
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
         ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProgramWindows::setLoader("frmAppOptions", {});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QDir(AppPath::programFolder() + "/Configurations").removeRecursively();
     }
 
@@ -241,7 +243,7 @@ TEST_F(SummaryTest, FileModeItemsAndPictures)
 // by the pages in their own way and are left out.
 TEST_F(SummaryTest, WindowModeMatchesFileMode)
 {
-    modProfile::setScheduleStore({});
+    TestScheduleShare::setScheduleStore({});
     const QString notBefore = RegionalFormat::generalDate(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
     for (const Case &test : summaryCases()) {
         if (QString(test.name) == "UnitOutside" || QString(test.name) == "Tolerant")
@@ -364,7 +366,7 @@ TEST_F(SummaryTest, DeleteAsksAndRemovesFileAndRow)
     select(0);
     QStringList asked;
     int answer = QMessageBox::No;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         asked << static_cast<QMessageBox &>(dialog).text();
         return answer;
     });

@@ -18,6 +18,7 @@
 #include "platform/system/apppath.h"
 #include "tests/program/mainwindow/screenchild.h"
 #include "tests/program/mainwindow/windowstest.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -78,7 +79,7 @@ protected:
         frmWizard::install();
         // Each modal window is shown where the program put it, looked at and closed; each
         // question is answered No, its owner looked at while it asks.
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 QWidget *owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
                 seen << QStringLiteral("asking \"%1\", %2 on %3")

@@ -14,6 +14,7 @@
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/testmain/filebytes.h"
 #include "tests/testmain/testclock.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -44,7 +45,7 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("[Backup]\r\nStatus=OK\r\n[When]\r\nLastSuccessful=2026-03-01 10:00\r\n");
         }
-        DialogRunner::setHandler([](QDialog &) { return 1; });
+        TestDialogRunner::setHandler([](QDialog &) { return 1; });
         TestClock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
         window = new frmMain;
         window->tmrSchedule->stop();
@@ -67,7 +68,7 @@ protected:
             *flag = false;
         delete window;
         TestClock::setSource({});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QFile::remove(RunLog::applicationLogPath());
         QSettings("Pendrel", "Pendrel").clear();
     }

@@ -5,6 +5,7 @@
 #include "program/ui/windowhelpers.h"
 #include "tests/program/mainwindow/schedulehost.h"
 #include "tests/program/settings/pagehost.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -227,7 +228,7 @@ TEST_F(ScheduledRunTest, AQueuedConfigurationOutlastsTheListBeingReadAgain)
 TEST_F(ScheduledRunTest, RunPressedWhileABackupIsUnderWaySaysSoAndStartsNothing)
 {
     QStringList texts;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(&dialog))
             texts << box->text();
         return 1;
@@ -364,7 +365,7 @@ TEST_F(ScheduledRunTest, OnlyAnEditingSessionIsNamedAsWhatTheQueuedRunWaitsFor)
     write("Alpha", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05"));
     window->ZVBFileList(false);
     QStringList texts;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(&dialog))
             texts << box->text();
         return 1;

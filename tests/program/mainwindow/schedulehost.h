@@ -10,6 +10,7 @@
 #include "program/wizard/noticewindow.h"
 #include "tests/program/mainwindow/absentpages.h"
 #include "tests/program/schedule/scheduletestsupport.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDialog>
@@ -84,7 +85,7 @@ protected:
             notice = new CountdownNotice;
             return notice.data();
         });
-        DialogRunner::setHandler([this](QDialog &) {
+        TestDialogRunner::setHandler([this](QDialog &) {
             ++boxes;
             return 1;
         });
@@ -105,7 +106,7 @@ protected:
         delete notice;
         delete window;
         NoticeWindow::setFactory({});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
         // The configurations written here are no other test's.
         QDir(ConfigurationList::folder()).removeRecursively();

@@ -3,6 +3,7 @@
 #include "program/store/runlog.h"
 #include "program/ui/statusbar.h"
 #include "tests/program/mainwindow/schedulehost.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QFile>
 #include <QFont>
@@ -191,7 +192,7 @@ TEST_F(SchedulerTickTest, ATickArrivingDuringTheQueuesMessageIsPassedOver)
     fill();
     RunState::EditingBackup = true;
     QList<qsizetype> queuedByNestedTicks;
-    DialogRunner::setHandler([&](QDialog &) {
+    TestDialogRunner::setHandler([&](QDialog &) {
         const qsizetype before = window->queued.size();
         modSchedule::CheckTime();
         queuedByNestedTicks << window->queued.size() - before;

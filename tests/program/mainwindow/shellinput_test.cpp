@@ -18,7 +18,10 @@
 #include "program/ui/animatedrects.h"
 #include "program/ui/listview.h"
 #include "tests/program/mainwindow/flushdeletes.h"
+#include "tests/testmain/testanimatedrects.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -108,7 +111,7 @@ protected:
     void SetUp() override
     {
         QSettings("Pendrel", "Pendrel").clear();
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         // Alpha is the list's only configuration, whatever earlier tests wrote.
         QDir(AppPath::inProgramFolder("Configurations")).removeRecursively();
         QDir().mkpath(AppPath::inProgramFolder("Configurations"));
@@ -123,7 +126,7 @@ protected:
             return wizard;
         });
         ProgramWindows::setLoader(ArchiveViewerLink::WindowName, [] { return new FakeArchiveViewer; });
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 questions << box->text();
                 return int(answer);
@@ -154,10 +157,10 @@ protected:
         flushDeletes();
         RunState::OKToExit = false;
         modProfile::ZVBFile.clear();
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
         ProgramWindows::setLoader(WizardLink::WindowName, {});
         ProgramWindows::setLoader(ArchiveViewerLink::WindowName, {});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
 
@@ -318,7 +321,7 @@ TEST_F(ShellInputTest, NoWizardOpensInsideTheViewersAnimation)
     QFile(archive).open(QIODevice::WriteOnly);
     QDir().mkpath(folder);
     int animations = 0;
-    AnimatedRects::setHandler([&](QWidget *, const QRect &, const QRect &) {
+    TestAnimatedRects::setHandler([&](QWidget *, const QRect &, const QRect &) {
         // Long past the wizard timer's interval.
         if (++animations == 1)
             QTest::qWait(400);
@@ -326,7 +329,7 @@ TEST_F(ShellInputTest, NoWizardOpensInsideTheViewersAnimation)
     modFunctions::ProcessCommandString(window, archive);
     modFunctions::ProcessCommandString(window, "\"" + folder + "\"");
     const bool opened = QTest::qWaitFor([this] { return !wizardSources.isEmpty(); }, TestEnvironment::HangGuardMilliseconds);
-    AnimatedRects::setHandler({});
+    TestAnimatedRects::setHandler({});
     EXPECT_TRUE(opened);
     EXPECT_EQ(FakeArchiveViewer::listed, QStringList{archive + " shown"});
     EXPECT_EQ(wizardSources, QList<QStringList>{{folder}});

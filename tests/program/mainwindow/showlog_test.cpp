@@ -9,7 +9,9 @@
 #include "program/ui/listview.h"
 #include "program/viewers/frmlogviewer.h"
 #include "tests/testmain/darkpalette.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,9 +51,9 @@ protected:
     void SetUp() override
     {
         QSettings("Pendrel", "Pendrel").clear();
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         frmLogViewer::install();
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 messages << box->text();
                 captions << box->windowTitle();
@@ -85,9 +87,9 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         RunState::OKToExit = false;
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
         ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
 

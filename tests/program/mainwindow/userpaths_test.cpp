@@ -28,7 +28,9 @@
 #include "listbox/mllistbox.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/rowclick.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testscheduleshare.h"
 #include "tests/testmain/testtrayicon.h"
 
 #include <QAbstractButton>
@@ -94,7 +96,7 @@ protected:
         RunState::LastConfig = 0;
         RunState::IsCollapsed = true;
         modProfile::ZVBFile.clear();
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         QDir(configurations()).removeRecursively();
         QDir(m_dir.path()).mkpath("dest");
         writeUserFile(source + "/a.txt", "alpha");
@@ -109,7 +111,7 @@ protected:
         frmAppOptions::install();
         frmTipofDay::install();
         frmWizard::install();
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 boxes << box->text();
                 if (!answers.isEmpty())
@@ -139,13 +141,13 @@ protected:
         RunState::IsCollapsed = true;
         RunState::LastConfig = 0;
         modProfile::ZVBFile.clear();
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
         for (const QString &name : {QStringLiteral("frmAppOptions"), QStringLiteral("frmTipofDay"), WizardLink::WindowName,
                                     ArchiveViewerLink::WindowName}) {
             ProgramWindows::unload(ProgramWindows::find(name));
             ProgramWindows::setLoader(name, {});
         }
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         TestTrayIcon::setAvailable({});
         QDir(configurations()).removeRecursively();
         QSettings("Pendrel", "Pendrel").clear();
@@ -694,7 +696,7 @@ TEST_F(UserPathsTest, AHandedOverFileThatIsNotThereIsSaidSoAndOpensNothing)
     QStringList texts;
     bool endedWhileTheMessageWasOpen = false;
     int wizardsShown = 0;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
             texts << box->text();
             endedWhileTheMessageWasOpen =
@@ -841,7 +843,7 @@ TEST_F(UserPathsTest, TheViewerTakesTheKeyboardAndItsResultsGiveItBack)
     EXPECT_EQ(window->lvConfig->currentItem(), mainCurrent);
 
     // The results dialog, run as the program runs it; Enter closes it.
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     frmResults *results = viewer->Results();
     results->AddMessage("Testing a.txt OK");
     // Enter once the results are the modal window (after their opening animation).

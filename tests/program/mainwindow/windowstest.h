@@ -7,6 +7,8 @@
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/wizard/frmappoptions.h"
+#include "tests/testmain/testdialogrunner.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -28,8 +30,8 @@ protected:
         using namespace modMainDisplayFunctions;
         PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
         // Every modal window a test opens is shown, not run.
-        DialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestDialogRunner::setHandler([](QDialog &) { return int(QDialog::Rejected); });
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         frmAppOptions::install();
     }
     void TearDown() override
@@ -38,8 +40,8 @@ protected:
         RunState::IsCollapsed = true;
         using namespace modMainDisplayFunctions;
         PrevResizeToX = PrevResizeToY = PrevResizeX = PrevResizeY = 0;
-        DialogRunner::setHandler({});
-        modProfile::setScheduleStore({});
+        TestDialogRunner::setHandler({});
+        TestScheduleShare::setScheduleStore({});
         ProgramWindows::unload(ProgramWindows::find("frmAppOptions"));
         ProgramWindows::setLoader("frmAppOptions", {});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include "platform/system/fileattributes.h"
 #include "tests/program/run/runwindow.h"
+#include "tests/testmain/testdriveinfo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,7 +55,7 @@ protected:
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        DriveInfoProvider::setInstance(nullptr);
+        TestDriveInfo::install(nullptr);
     }
 
     QStringList everything(const QString &root) const

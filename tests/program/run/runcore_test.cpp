@@ -29,6 +29,7 @@
 #include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testclock.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testpowermanager.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -101,7 +102,7 @@ protected:
         QDir().mkpath(dest);
         config = modProfile::ZVBFile = m_dir.filePath("Nightly.ZVB");
         writeRunFile(config, "[Backup]\r\nStatus=OK\r\nKept=yes\r\n[When]\r\nLastSuccessful=1-Jan-2026 01:02:03\r\n");
-        PowerManager::setInstance(std::make_unique<RecordingPower>(powerRequests));
+        TestPowerManager::install(std::make_unique<RecordingPower>(powerRequests));
         TestClock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(22, 0, 5)));
         // The run takes the General page's choice onto its status panel.
         general()->setPostRun("Shutdown");
@@ -109,7 +110,7 @@ protected:
     }
     void TearDown() override
     {
-        PowerManager::setInstance(nullptr);
+        TestPowerManager::install(nullptr);
         TestClock::setSource({});
         modProfile::ZVBFile.clear();
         ProcessPriority::setClass(32);

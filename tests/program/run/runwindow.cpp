@@ -9,6 +9,8 @@
 #include "program/ui/listview.h"
 
 #include "tests/program/run/childprogram.h"
+#include "tests/testmain/testdialogrunner.h"
+#include "tests/testmain/testdriveinfo.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QComboBox>
@@ -122,7 +124,7 @@ FakeDrives &FakeDrives::install()
 {
     auto drives = std::make_unique<FakeDrives>();
     FakeDrives &installed = *drives;
-    DriveInfoProvider::setInstance(std::move(drives));
+    TestDriveInfo::install(std::move(drives));
     return installed;
 }
 
@@ -141,7 +143,7 @@ DriveInfo &FakeDrives::add(const QString &root, DriveInfo::Kind kind, const QStr
 
 MessageRecorder::MessageRecorder()
 {
-    DialogRunner::setHandler([this](QDialog &dialog) {
+    TestDialogRunner::setHandler([this](QDialog &dialog) {
         auto *box = qobject_cast<QMessageBox *>(&dialog);
         if (!box) {
             if (otherDialog)
@@ -165,7 +167,7 @@ MessageRecorder::MessageRecorder()
 
 MessageRecorder::~MessageRecorder()
 {
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
 }
 
 RunWindow::RunWindow()
@@ -187,7 +189,7 @@ RunWindow::RunWindow()
 RunWindow::~RunWindow()
 {
     delete window.data();
-    DriveInfoProvider::setInstance(nullptr);
+    TestDriveInfo::install(nullptr);
     RunState::InScheduled = false;
     RunState::InQuickBackup = false;
     RunState::InPreview = false;

@@ -2,6 +2,7 @@
 
 #include "platform/clock/clock.h"
 #include "tests/testmain/testclock.h"
+#include "tests/testmain/testtimeremain.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ TEST(TimeRemain, TextsOnAFixedClock)
 {
     const QDateTime start(QDate(2026, 3, 7), QTime(10, 0, 0));
     qint64 ticks = 1'000'000;
-    TimeRemain::setTickSource([&ticks] { return ticks; });
+    TestTimeRemain::setTickSource([&ticks] { return ticks; });
     TestClock::setFixed(start);
     TimeRemain::BeginProgress();
     TimeRemain::TimeRemaining("0"); // the first call only notes the tick
@@ -47,7 +48,7 @@ TEST(TimeRemain, TextsOnAFixedClock)
     TimeRemain::TimeRemaining("50");
     ticks += 2001;
     EXPECT_EQ(TimeRemain::TimeRemaining("50").toStdString(), "Elapsed Time: 00:00:40  Time Remaining: 00:00:40");
-    TimeRemain::setTickSource({});
+    TestTimeRemain::setTickSource({});
     TestClock::setSource({});
 }
 

@@ -1,6 +1,6 @@
 #include "tests/program/settings/pagehost.h"
 #include "tests/program/store/confighost.h"
-#include "tests/program/store/filewriterseam.h"
+#include "tests/testmain/testfilewriter.h"
 #include "tests/testmain/memorykeyring.h"
 
 #include "platform/controls/folderview.h"
@@ -11,7 +11,9 @@
 #include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
 #include "program/store/runstate.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testkeyring.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -40,13 +42,13 @@ protected:
         keyring = memory.get();
         TestKeyring::install(std::move(memory));
         // The schedule's share of a file is not this page's.
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
     }
     void TearDown() override
     {
         TestKeyring::install(nullptr);
-        modProfile::setScheduleStore({});
-        DialogRunner::setHandler({});
+        TestScheduleShare::setScheduleStore({});
+        TestDialogRunner::setHandler({});
         modProfile::ZVBFile.clear();
     }
 
@@ -54,7 +56,7 @@ protected:
     // and records their texts.
     void answerBoxes(QMessageBox::StandardButton answer)
     {
-        DialogRunner::setHandler([this, answer](QDialog &dialog) {
+        TestDialogRunner::setHandler([this, answer](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             messages << box.text();
             QAbstractButton *button = box.button(answer);
@@ -323,9 +325,9 @@ TEST_F(GeneralOptionsTest, KeyringFailuresNeverLoseTheConfigurationNorWriteWitho
     main.page->setCommentText(QStringLiteral("kept"));
 
     // A failed save changes neither the file nor the keyring.
-    FileWriterSeam::set([](const IniFile &, const QString &) { return false; });
+    TestFileWriter::set([](const IniFile &, const QString &) { return false; });
     EXPECT_FALSE(modProfile::SaveChanges(&main.host, config.path(), false));
-    FileWriterSeam::set({});
+    TestFileWriter::set({});
     EXPECT_TRUE(keyring->entries.isEmpty());
 
     // A keyring that cannot be written: the message, and the rest saved.
@@ -425,7 +427,7 @@ TEST_F(GeneralOptionsTest, LogBrowseTakesOnlyAnAnswer)
     main.host.CommonDialog().setFileName(QStringLiteral("/earlier/use.ZVL"));
     main.page->setLogFileName(QStringLiteral("/mine.ZVL"));
     QString suggested, filter;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         auto &files = static_cast<QFileDialog &>(dialog);
         suggested = files.selectedFiles().value(0);
         filter = files.nameFilters().join(u';');
@@ -437,7 +439,7 @@ TEST_F(GeneralOptionsTest, LogBrowseTakesOnlyAnAnswer)
     EXPECT_EQ(suggested, config.folder() + "/config.ZVL");
     EXPECT_TRUE(filter.contains("*.ZVL"));
 
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         auto &files = static_cast<QFileDialog &>(dialog);
         files.selectFile(config.folder() + "/chosen.ZVL");
         QMetaObject::invokeMethod(&files, "accept");

@@ -1,4 +1,5 @@
 #include "tests/program/settings/pagehost.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "platform/dialogs/dialogrunner.h"
@@ -39,7 +40,7 @@ Recorder::Recorder()
 {
     RunState::OverrideChanged = false;
     RunState::ConfigChanged = false;
-    DialogRunner::setHandler([this](QDialog &dialog) {
+    TestDialogRunner::setHandler([this](QDialog &dialog) {
         auto &box = static_cast<QMessageBox &>(dialog);
         messages << box.text();
         box.button(QMessageBox::Ok)->click();
@@ -53,7 +54,7 @@ Recorder::Recorder()
 
 Recorder::~Recorder()
 {
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     modCommon::setConfigurationCheck({});
     RunState::ConfigChanged = false;
 }

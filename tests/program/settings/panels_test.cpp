@@ -20,6 +20,9 @@
 #include "program/ui/updown.h"
 #include "program/ui/listview.h"
 #include "tests/testmain/fakedrives.h"
+#include "tests/testmain/testanimatedrects.h"
+#include "tests/testmain/testdialogrunner.h"
+#include "tests/testmain/testdriveinfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,7 +241,7 @@ TEST(DestinationPanel, BrowseAsksTheDiscWriterOfTheMount)
     QDir().mkpath(disc + "/set");
     QDir().mkpath(plain);
     main.cd->writers = {QStringLiteral("/dev/sr0")};
-    DriveInfoProvider::setInstance(std::make_unique<FakeDrives>(QList<DriveInfo>{
+    TestDriveInfo::install(std::make_unique<FakeDrives>(QList<DriveInfo>{
         mountedDrive("/", "/dev/sda1", DriveInfo::Fixed), mountedDrive(disc, "/dev/sr0", DriveInfo::CdRom)}));
     const QString ask = "This drive appears to be a supported CD Writer.  Do you wish to use Native Writing?";
 
@@ -266,7 +269,7 @@ TEST(DestinationPanel, BrowseAsksTheDiscWriterOfTheMount)
         main.cd->nativeWriteSets = 0;
         main.cd->asked.clear();
         QStringList messages;
-        DialogRunner::setHandler([&](QDialog &dialog) {
+        TestDialogRunner::setHandler([&](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 messages << box->text();
                 return int(box->icon() == QMessageBox::Question ? c.answer : QMessageBox::Ok);
@@ -278,7 +281,7 @@ TEST(DestinationPanel, BrowseAsksTheDiscWriterOfTheMount)
             return dialog.result();
         });
         to.cmdBrowse_Click();
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(main.cd->nativeWrite, c.nativeAfter);
         EXPECT_EQ(main.cd->nativeWriteSets, c.sets);
@@ -288,7 +291,7 @@ TEST(DestinationPanel, BrowseAsksTheDiscWriterOfTheMount)
             EXPECT_EQ(main.cd->asked.last(), c.picked.startsWith(disc) ? "/dev/sr0" : "/dev/sda1");
         }
     }
-    DriveInfoProvider::setInstance(nullptr);
+    TestDriveInfo::install(nullptr);
 }
 
 // Both handlers give the file name one extension: the To panel's on leaving the box,
@@ -310,7 +313,7 @@ TEST(DestinationPanel, ExtensionRuleThroughBothHandlers)
     };
     MainStandIn main;
     Recorder recorder;
-    AnimatedRects::setHandler([](QWidget *, const QRect &, const QRect &) {});
+    TestAnimatedRects::setHandler([](QWidget *, const QRect &, const QRect &) {});
     for (const Case &c : cases) {
         for (const bool ticked : {false, true}) {
             SCOPED_TRACE((c.name + (ticked ? " ticked" : " clear")).toStdString());
@@ -321,12 +324,12 @@ TEST(DestinationPanel, ExtensionRuleThroughBothHandlers)
             EXPECT_EQ(main.to->txtFileName->text(), wanted);
 
             main.to->txtFileName->setText(c.name);
-            DialogRunner::setHandler([](QDialog &dialog) {
+            TestDialogRunner::setHandler([](QDialog &dialog) {
                 static_cast<frmSfx &>(dialog).cmdOK->click();
                 return int(QDialog::Accepted);
             });
             main.zip->cmdSFX_Click();
-            DialogRunner::setHandler({});
+            TestDialogRunner::setHandler({});
             EXPECT_EQ(main.to->txtFileName->text(), wanted);
         }
     }

@@ -1,4 +1,5 @@
 #include "program/settings/sourcepanel.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "platform/controls/folderview.h"
@@ -47,13 +48,13 @@ class Answering
 public:
     explicit Answering(QMessageBox::StandardButton answer)
     {
-        DialogRunner::setHandler([this, answer](QDialog &dialog) {
+        TestDialogRunner::setHandler([this, answer](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             shown << box.windowTitle() + u'|' + box.text();
             return int(answer);
         });
     }
-    ~Answering() { DialogRunner::setHandler({}); }
+    ~Answering() { TestDialogRunner::setHandler({}); }
 
     QStringList shown;
 };
@@ -99,7 +100,7 @@ protected:
         RunState::ConfigChanged = false;
         RunState::OverrideChanged = false;
         // The schedule has a panel of its own, not hosted here.
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         modCommon::setConfigurationCheck([this](QWidget *form, bool message, bool focus) {
             checkedForms << form;
             EXPECT_FALSE(message);
@@ -111,7 +112,7 @@ protected:
     ~PanelTest() override
     {
         modCommon::setConfigurationCheck({});
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
     }
 
     QString path(const QString &relative) const { return root + u'/' + relative; }
@@ -474,3 +475,4 @@ TEST(SetNodes, TicksEveryRowAloneAndShowsTheFirstNode)
 } // namespace
 
 #include "sourcepanel_test.moc"
+#include "tests/testmain/testscheduleshare.h"

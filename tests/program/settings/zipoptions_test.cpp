@@ -6,6 +6,8 @@
 #include "program/settings/zipoptions.h"
 #include "program/store/runstate.h"
 #include "program/ui/animatedrects.h"
+#include "tests/testmain/testanimatedrects.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,8 +44,8 @@ public:
 // opening animation is recorded, not drawn.
 void answerSfx(const std::function<void(frmSfx &)> &change)
 {
-    AnimatedRects::setHandler([](QWidget *, const QRect &, const QRect &) {});
-    DialogRunner::setHandler([change](QDialog &dialog) {
+    TestAnimatedRects::setHandler([](QWidget *, const QRect &, const QRect &) {});
+    TestDialogRunner::setHandler([change](QDialog &dialog) {
         auto &sfx = dynamic_cast<frmSfx &>(dialog);
         change(sfx);
         sfx.cmdOK->click();
@@ -238,8 +240,8 @@ TEST(ZipOptions, ExtensionRuleTableThroughTheSfxButton)
             EXPECT_EQ(editor.txtFileName->text(), c.name);
         }
     }
-    DialogRunner::setHandler({});
-    AnimatedRects::setHandler({});
+    TestDialogRunner::setHandler({});
+    TestAnimatedRects::setHandler({});
 }
 
 TEST(ZipOptions, EachPageKeepsItsOwnSelfExtractor)

@@ -5,6 +5,7 @@
 #include "platform/system/nativename.h"
 #include "program/store/singleinstance.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,13 +27,13 @@ class MessageRecorder
 public:
     MessageRecorder()
     {
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             texts << box.windowTitle() + "|" + box.text();
             return int(QMessageBox::Ok);
         });
     }
-    ~MessageRecorder() { DialogRunner::setHandler({}); }
+    ~MessageRecorder() { TestDialogRunner::setHandler({}); }
     QStringList texts;
 };
 

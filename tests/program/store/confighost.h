@@ -6,6 +6,7 @@
 #include "program/ui/cdlg.h"
 
 #include "platform/dialogs/dialogrunner.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QDialog>
 #include <QMap>
@@ -132,14 +133,14 @@ class Answering
 public:
     explicit Answering(QMessageBox::StandardButton answer)
     {
-        DialogRunner::setHandler([this, answer](QDialog &dialog) {
+        TestDialogRunner::setHandler([this, answer](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             shown << box.text();
             icons << box.icon();
             return int(answer);
         });
     }
-    ~Answering() { DialogRunner::setHandler({}); }
+    ~Answering() { TestDialogRunner::setHandler({}); }
 
     QStringList shown;
     QList<QMessageBox::Icon> icons;

@@ -1,6 +1,7 @@
 #include "program/store/folderbrowse.h"
 #include "platform/dialogs/dialogrunner.h"
 #include "program/store/modfreespace.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -28,7 +29,7 @@ public:
 
     explicit PickerSession(Script script, QMessageBox::StandardButton answer = QMessageBox::Yes)
     {
-        DialogRunner::setHandler([this, script, answer](QDialog &dialog) {
+        TestDialogRunner::setHandler([this, script, answer](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 messages << box->text();
                 return int(box->icon() == QMessageBox::Question ? answer : QMessageBox::Ok);
@@ -38,7 +39,7 @@ public:
             return picker.result();
         });
     }
-    ~PickerSession() { DialogRunner::setHandler({}); }
+    ~PickerSession() { TestDialogRunner::setHandler({}); }
 
     QStringList messages;
 };

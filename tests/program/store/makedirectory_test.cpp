@@ -1,5 +1,6 @@
 #include "program/store/makedirectory.h"
 #include "platform/dialogs/dialogrunner.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,7 +47,7 @@ TEST(modMakeDir, MakeDirectoryAgreesWithMkdirP)
     const QString saved = QDir::currentPath();
     int messages = 0;
     QString shown;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         auto &box = static_cast<QMessageBox &>(dialog);
         ++messages;
         shown = box.windowTitle() + "|" + box.text() + "|" + QString::number(box.icon());
@@ -81,17 +82,17 @@ TEST(modMakeDir, MakeDirectoryAgreesWithMkdirP)
             EXPECT_EQ(tree(ours.path()), tree(theirs.path()));
         }
     }
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     EXPECT_EQ(shown, "Pendrel|Could not Create Destination Folder.|" + QString::number(QMessageBox::Warning));
 }
 
 TEST(modMakeDir, ExistingRootCountsAsExisting)
 {
     int messages = 0;
-    DialogRunner::setHandler([&](QDialog &) { return ++messages, int(QMessageBox::Ok); });
+    TestDialogRunner::setHandler([&](QDialog &) { return ++messages, int(QMessageBox::Ok); });
     EXPECT_TRUE(modMakeDir::MakeDirectory("/"));
     EXPECT_TRUE(modMakeDir::MakeDirectory(QDir::rootPath()));
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     EXPECT_EQ(messages, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/system/driveinfo.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testdriveinfo.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QLocale>
@@ -137,9 +138,9 @@ protected:
             drive("/run/ramoff", "tmpfs", false, false),
             drive("/proc", "", false, true),
         };
-        DriveInfoProvider::setInstance(std::move(fake));
+        TestDriveInfo::install(std::move(fake));
     }
-    void TearDown() override { DriveInfoProvider::setInstance(nullptr); }
+    void TearDown() override { TestDriveInfo::install(nullptr); }
 
     LocaleScope m_english{QLocale(QLocale::English, QLocale::UnitedStates)};
 };

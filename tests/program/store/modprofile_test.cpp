@@ -1,6 +1,6 @@
 #include "tests/program/store/confighost.h"
 #include "tests/testmain/filebytes.h"
-#include "tests/program/store/filewriterseam.h"
+#include "tests/testmain/testfilewriter.h"
 #include "tests/testmain/filesizelimit.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -8,6 +8,7 @@
 #include "platform/profile/inifile.h"
 #include "program/store/modprofile.h"
 #include "program/store/runstate.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         RunState::ConfigChanged = true;
-        modProfile::setScheduleStore({
+        TestScheduleShare::setScheduleStore({
             [this](const QString &file, bool toDisplay) {
                 scheduleLoads << QStringLiteral("%1 %2").arg(QFileInfo(file).fileName()).arg(toDisplay);
                 if (whenPanel)
@@ -69,8 +70,8 @@ protected:
     }
     void TearDown() override
     {
-        modProfile::setScheduleStore({});
-        FileWriterSeam::set({});
+        TestScheduleShare::setScheduleStore({});
+        TestFileWriter::set({});
         RunState::ConfigChanged = false;
     }
 
@@ -480,7 +481,7 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndTheChangedFlag)
 
     // The file cannot be written: the writer gives up after half of the text.
     host.setSources({"/one"});
-    FileWriterSeam::set([](const IniFile &document, const QString &target) {
+    TestFileWriter::set([](const IniFile &document, const QString &target) {
         QFile partial(target + ".partial");
         partial.open(QIODevice::WriteOnly);
         const QByteArray text = document.toText().toUtf8();

@@ -5,6 +5,7 @@
 #include "program/store/runstate.h"
 #include "program/ui/changemarking.h"
 #include "tests/program/store/confighost.h"
+#include "tests/testmain/testscheduleshare.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ class OpenCloseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        modProfile::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
+        TestScheduleShare::setScheduleStore({[](const QString &, bool) {}, [](IniFile &, QWidget *) {}});
         QDir().mkpath(AppPath::programFolder() + "/Configurations");
         // Each configuration's pages carry its own name; its sources differ.
         Answering create(QMessageBox::Yes);
@@ -79,7 +80,7 @@ protected:
     {
         resetState();
         modCommon::setConfigurationCheck({});
-        modProfile::setScheduleStore({});
+        TestScheduleShare::setScheduleStore({});
         QDir(AppPath::programFolder() + "/Configurations").removeRecursively();
     }
     static void resetState()

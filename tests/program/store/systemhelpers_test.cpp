@@ -4,7 +4,9 @@
 #include "platform/system/powermanager.h"
 #include "platform/system/processpriority.h"
 #include "platform/system/shellopen.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testpowermanager.h"
 #include "tests/testmain/testshellopen.h"
 
 #include <QElapsedTimer>
@@ -34,10 +36,10 @@ private:
 TEST(modShutdown, ShutdownAndForcedShutdownFlags)
 {
     QList<int> requests;
-    PowerManager::setInstance(std::make_unique<RecordingPowerManager>(&requests));
+    TestPowerManager::install(std::make_unique<RecordingPowerManager>(&requests));
     modShutdown::ShutDown();
     modShutdown::ReStart();
-    PowerManager::setInstance(nullptr);
+    TestPowerManager::install(nullptr);
     // A forced shutdown still shuts down; it is never a mere log-off.
     EXPECT_EQ(requests, QList<int>({1, 1 | 4}));
 }
@@ -45,7 +47,7 @@ TEST(modShutdown, ShutdownAndForcedShutdownFlags)
 TEST(modProcessPriority, RejectedClassShowsTheMessageAndKeepsThePriority)
 {
     QStringList shown;
-    DialogRunner::setHandler([&shown](QDialog &dialog) {
+    TestDialogRunner::setHandler([&shown](QDialog &dialog) {
         auto &box = static_cast<QMessageBox &>(dialog);
         shown << box.windowTitle() + ": " + box.text();
         return int(QMessageBox::Ok);
@@ -56,7 +58,7 @@ TEST(modProcessPriority, RejectedClassShowsTheMessageAndKeepsThePriority)
     modProcessPriority::ChangePriority(7);
     EXPECT_EQ(ProcessPriority::currentClass(), ProcessPriority::Idle);
     modProcessPriority::ChangePriority(ProcessPriority::Normal);
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     EXPECT_EQ(shown, QStringList({"ChangePriority: Unable To close source handle"}));
 }
 
@@ -72,14 +74,14 @@ TEST(modFVDeclares, StripNull)
 TEST(modFVDeclares, ErrMsgBoxOffersRetryAndCancel)
 {
     QString text;
-    DialogRunner::setHandler([&text](QDialog &dialog) {
+    TestDialogRunner::setHandler([&text](QDialog &dialog) {
         auto &box = static_cast<QMessageBox &>(dialog);
         text = box.windowTitle() + "|" + box.text();
         box.button(QMessageBox::Retry)->click();
         return 0;
     });
     EXPECT_EQ(modFVDeclares::ErrMsgBox("mDeclares.StripNull", 5, "Invalid procedure call"), 4);
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     EXPECT_EQ(text, "mDeclares.StripNull|Error: 5. Invalid procedure call");
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/shellopen.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/testshellopen.h"
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         mainWindow.setObjectName(QStringLiteral("frmMain"));
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 messages << box->text();
                 captions << box->windowTitle();
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         TestShellOpen::setOpener({});
     }
 

@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "program/store/modprofile.h"
 #include "program/store/runstate.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -69,7 +70,7 @@ TEST(AskSave, AsksOverTheMainWindowWithTheFullPath)
     QStringList buttons;
     QWidget *parent = nullptr;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         auto &box = static_cast<QMessageBox &>(dialog);
         text = box.text();
         icon = box.icon();
@@ -80,7 +81,7 @@ TEST(AskSave, AsksOverTheMainWindowWithTheFullPath)
         return dialog.exec();
     });
     EXPECT_EQ(modFunctions::AskSave(), 2);
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     EXPECT_EQ(text, "Do you wish to save changes to /opt/Pendrel/Configurations/Office.ZVB?");
     EXPECT_EQ(icon, QMessageBox::Question);
     EXPECT_EQ(buttons.size(), 3);

@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/ole/olecolor.h"
 #include "program/ui/captionpage.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -207,7 +208,7 @@ TEST_F(FormattedLabelTest, CaptionPageEditsOnlyTheFirstSelectedControl)
     label.setCaption(QStringLiteral("first"));
     second.setCaption(QStringLiteral("second"));
     QString shown;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Caption"));
         auto *box = dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtCaption"));
         shown = box->toPlainText();
@@ -220,13 +221,13 @@ TEST_F(FormattedLabelTest, CaptionPageEditsOnlyTheFirstSelectedControl)
     EXPECT_EQ(second.Caption(), QStringLiteral("second"));
 
     // Cancelled: nothing applied.
-    DialogRunner::setHandler([](QDialog &dialog) {
+    TestDialogRunner::setHandler([](QDialog &dialog) {
         dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtCaption"))->setPlainText(QStringLiteral("x"));
         return int(QDialog::Rejected);
     });
     CaptionPage::edit({&label});
     EXPECT_EQ(label.Caption(), QStringLiteral("<b>new</b>\nline"));
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
 
     CaptionPage page;
     page.SelectionChanged({&second});

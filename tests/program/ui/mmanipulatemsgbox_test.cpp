@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/ole/componenterror.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QCheckBox>
@@ -23,14 +24,14 @@ class Acting
 public:
     explicit Acting(Action act)
     {
-        DialogRunner::setHandler([act](QDialog &dialog) {
+        TestDialogRunner::setHandler([act](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             box.show();
             act(box);
             return box.result();
         });
     }
-    ~Acting() { DialogRunner::setHandler({}); }
+    ~Acting() { TestDialogRunner::setHandler({}); }
 };
 
 // Runs each box in its own modal loop, as the program does; the action runs from the
@@ -40,13 +41,13 @@ class Looping
 public:
     explicit Looping(Action act)
     {
-        DialogRunner::setHandler([act](QDialog &dialog) {
+        TestDialogRunner::setHandler([act](QDialog &dialog) {
             auto &box = static_cast<QMessageBox &>(dialog);
             QTimer::singleShot(0, &box, [&box, act] { act(box); });
             return dialog.exec();
         });
     }
-    ~Looping() { DialogRunner::setHandler({}); }
+    ~Looping() { TestDialogRunner::setHandler({}); }
 };
 
 void click(QMessageBox &box, QMessageBox::StandardButton button)

@@ -1,7 +1,7 @@
 #include "program/ui/modcredits.h"
 
 #include "program/ui/benchmark.h"
-#include "tests/program/ui/columnpauseseam.h"
+#include "tests/testmain/testcolumnsleep.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -62,9 +62,9 @@ TEST(modCredits, DrawsTheLogoColumnByColumnOutOfAFan)
     AboutHost about(logo, QRect(20, 10, 4, 3));
 
     QList<QImage> afterColumn;
-    ColumnPauseSeam::set([&](int) { afterColumn << about.canvas.copy(); });
+    TestColumnSleep::set([&](int) { afterColumn << about.canvas.copy(); });
     modCredits::DrawLogo(about.form, about.canvas, about.picLogo);
-    ColumnPauseSeam::set({});
+    TestColumnSleep::set({});
 
     ASSERT_EQ(afterColumn.size(), 4);
     // After the first column its pixels are in place, and the lines run from the middle
@@ -87,9 +87,9 @@ TEST(modCredits, PausesOnceAfterEveryColumn)
     AboutHost about(logo, QRect(71, 85, 272, 77));
     about.canvas = QImage(400, 200, QImage::Format_RGB32);
     int pauses = 0;
-    ColumnPauseSeam::set([&](int) { ++pauses; });
+    TestColumnSleep::set([&](int) { ++pauses; });
     modCredits::DrawLogo(about.form, about.canvas, about.picLogo);
-    ColumnPauseSeam::set({});
+    TestColumnSleep::set({});
     EXPECT_EQ(pauses, 272);
     EXPECT_EQ(about.canvas.pixel(71, 85), qRgb(0, 0, 255));
     EXPECT_EQ(about.canvas.pixel(342, 161), qRgb(0, 0, 255));

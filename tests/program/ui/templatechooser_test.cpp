@@ -6,6 +6,7 @@
 #include "program/ui/imagelist.h"
 #include "program/wizard/templateeditor.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QDir>
 #include <QInputDialog>
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         TemplateEditor::setEditor({});
         QDir(folder).removeRecursively();
     }
@@ -55,7 +56,7 @@ protected:
     // Answers the question with answer and the name box with name (cancelled when null).
     void answer(int answer, const char *name = nullptr)
     {
-        DialogRunner::setHandler([this, answer, name](QDialog &dialog) {
+        TestDialogRunner::setHandler([this, answer, name](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 questions << box->text();
                 questionIcon = box->icon();

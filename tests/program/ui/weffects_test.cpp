@@ -5,7 +5,9 @@
 #include "program/ui/animatedrects.h"
 #include "program/ui/controlframe.h"
 #include "program/ui/desktopscreen.h"
+#include "tests/testmain/testanimatedrects.h"
 #include "tests/testmain/testdesktopscreen.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,7 +42,7 @@ protected:
     void SetUp() override
     {
         TestDesktopScreen::setAreas([this] { return areas; });
-        AnimatedRects::setHandler([this](QWidget *window, const QRect &from, const QRect &to) {
+        TestAnimatedRects::setHandler([this](QWidget *window, const QRect &from, const QRect &to) {
             animations.push_back({window, from, to});
         });
     }
@@ -48,8 +50,8 @@ protected:
     void TearDown() override
     {
         TestDesktopScreen::setAreas({});
-        AnimatedRects::setHandler({});
-        DialogRunner::setHandler({});
+        TestAnimatedRects::setHandler({});
+        TestDialogRunner::setHandler({});
     }
 
     DesktopScreen::Areas areas{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 738), QRect(900, 740, 100, 26)};
@@ -190,7 +192,7 @@ TEST_F(wEffectsTest, ModalShowReturnsWhenTheWindowHasGone)
 {
     QDialog dialog;
     int runs = 0;
-    DialogRunner::setHandler([&](QDialog &shown) {
+    TestDialogRunner::setHandler([&](QDialog &shown) {
         EXPECT_EQ(&shown, &dialog);
         ++runs;
         return int(QDialog::Accepted);

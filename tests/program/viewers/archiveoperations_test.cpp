@@ -2,6 +2,7 @@
 #include "tests/platform/zip/ziptesttools.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testdriveinfo.h"
 #include "tests/testmain/testenvironment.h"
 
 #include "platform/zip/zipengine.h"
@@ -585,9 +586,9 @@ TEST_F(ViewerOperations, DiskRequestsOfAListingAreAsked)
     // The last piece alone on a fixed disk: the missing pieces are asked for by their
     // names, not as disks. "Read without them" lists what the last piece's directory
     // holds; OK, with the pieces copied back while asked, reads the set whole.
-    DriveInfoProvider::setInstance(
+    TestDriveInfo::install(
         std::make_unique<FakeDrives>(QList<DriveInfo>{mountedDrive(dir.path(), "/dev/sda1", DriveInfo::Fixed)}));
-    const auto systemDrives = qScopeGuard([] { DriveInfoProvider::setInstance(nullptr); });
+    const auto systemDrives = qScopeGuard([] { TestDriveInfo::install(nullptr); });
     const QStringList earlier = QDir(dir.path()).entryList({"set.z0?"}, QDir::Files, QDir::Name);
     ASSERT_GE(earlier.size(), 2);
     ASSERT_TRUE(QDir(dir.path()).mkpath("aside"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs/dialogrunner.h"
+#include "tests/testmain/testdialogrunner.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -37,9 +38,9 @@ public:
 
     DialogScript()
     {
-        DialogRunner::setHandler([this](QDialog &dialog) { return handle(dialog); });
+        TestDialogRunner::setHandler([this](QDialog &dialog) { return handle(dialog); });
     }
-    ~DialogScript() { DialogRunner::setHandler({}); }
+    ~DialogScript() { TestDialogRunner::setHandler({}); }
 
     // The next dialog of type D is handed to step; the dialog's result is its answer.
     // Steps for different kinds of dialog wait for their own kind.

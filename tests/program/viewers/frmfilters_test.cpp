@@ -1,13 +1,16 @@
 #include "dialogscript.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testclock.h"
 
 #include "platform/system/regionalformat.h"
 #include "platform/zip/zipengine.h"
 #include "program/ui/dtpicker.h"
 #include "program/viewers/frmfilters.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -217,4 +220,20 @@ TEST(frmFilters, DatePickersHoldWholeDaysAndNoDateIsNoBound)
     }));
     EXPECT_FALSE(engine.MinFileDate().isValid());
     EXPECT_EQ(engine.MaxFileDate().toLocalTime().date(), QDate(2024, 3, 31));
+}
+
+// Without a bound, a date box once ticked offers the program's today.
+TEST(frmFilters, ATickedDateBoxWithoutABoundOffersToday)
+{
+    TestClock::setFixed(QDateTime(QDate(2031, 5, 6), QTime(23, 30)));
+    const auto systemClock = qScopeGuard([] { TestClock::setSource({}); });
+    ZipEngine engine;
+    EXPECT_FALSE(runFilters(engine, [](frmFilters &dialog) {
+        for (DTPicker *picker : {dialog.mebMinDateToProcess, dialog.mebMaxDateToProcess}) {
+            EXPECT_TRUE(picker->Value().isNull());
+            picker->findChild<QCheckBox *>()->click();
+            EXPECT_EQ(picker->Value().toDate(), QDate(2031, 5, 6));
+        }
+        press(dialog.cmdCancel);
+    }));
 }

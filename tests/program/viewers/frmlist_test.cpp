@@ -16,6 +16,8 @@
 #include "program/wizard/frmappoptions.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/shownlabel.h"
+#include "tests/testmain/testanimatedrects.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
@@ -170,7 +172,7 @@ protected:
     {
         QSettings("Pendrel", "Pendrel").clear();
         frmList::install();
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 messages << box->text();
                 return int(QMessageBox::Ok);
@@ -187,7 +189,7 @@ protected:
             ProgramWindows::unload(ProgramWindows::find(QLatin1String(name)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProgramWindows::setLoader(ArchiveViewerLink::WindowName, {});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
 
@@ -1371,7 +1373,7 @@ TEST_F(ViewerTest, FileInformationClosesWithTheAnimationTowardsTheViewer)
                 return 0;
             dialog.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            AnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &to) {
+            TestAnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &to) {
                 if (window == info)
                     animated.append({from, to});
             });
@@ -1382,7 +1384,7 @@ TEST_F(ViewerTest, FileInformationClosesWithTheAnimationTowardsTheViewer)
                 info->windowHandle()->close();
             else
                 QTest::keyClick(info, Qt::Key_Escape);
-            AnimatedRects::setHandler({});
+            TestAnimatedRects::setHandler({});
             closed = !dialog.isVisible();
             EXPECT_EQ(animated, (QList<QPair<QRect, QRect>>{{shown, viewer->frameGeometry()}}));
             return 0;

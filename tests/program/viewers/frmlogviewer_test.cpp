@@ -10,6 +10,7 @@
 #include "program/viewers/drawingbox.h"
 #include "program/viewers/frmlogviewer.h"
 #include "tests/program/viewers/settingskey.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ protected:
     {
         QSettings("Pendrel", "Pendrel").clear();
         frmLogViewer::install();
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 messages << box->text();
                 return answer;
@@ -70,7 +71,7 @@ protected:
         LogViewerWindow::release();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProgramWindows::setLoader(LogViewerWindow::WindowName, {});
-        DialogRunner::setHandler({});
+        TestDialogRunner::setHandler({});
         QSettings("Pendrel", "Pendrel").clear();
     }
 
@@ -367,7 +368,7 @@ TEST_F(LogViewerTest, ReopenedFiveTimesItKeepsItsPlaceAndSize)
 {
     QList<QRect> shown;
     QStringList storedPlaces;
-    DialogRunner::setHandler([&](QDialog &dialog) {
+    TestDialogRunner::setHandler([&](QDialog &dialog) {
         auto &viewer = static_cast<frmLogViewer &>(dialog);
         viewer.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&viewer));
@@ -410,7 +411,7 @@ TEST_F(LogViewerTest, EveryWayOfClosingKeepsTheNewPlace)
         SCOPED_TRACE(way);
         ++step;
         const QRect moved(area.left() + 30 * step, area.top() + 20 * step, 640 + 10 * step, 420 + 10 * step);
-        DialogRunner::setHandler([&](QDialog &dialog) {
+        TestDialogRunner::setHandler([&](QDialog &dialog) {
             auto &viewer = static_cast<frmLogViewer &>(dialog);
             viewer.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&viewer));
@@ -426,7 +427,7 @@ TEST_F(LogViewerTest, EveryWayOfClosingKeepsTheNewPlace)
         LogViewerWindow::release();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QRect reopened;
-        DialogRunner::setHandler([&](QDialog &dialog) {
+        TestDialogRunner::setHandler([&](QDialog &dialog) {
             dialog.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             reopened = dialog.geometry();
@@ -445,7 +446,7 @@ TEST_F(LogViewerTest, EveryWayOfClosingKeepsTheNewPlace)
 // pressed afresh there closes the window, not Print.
 TEST_F(LogViewerTest, TheEnterThatClosesAMessageBoxPressesNothingBehindIt)
 {
-    DialogRunner::setHandler([](QDialog &dialog) {
+    TestDialogRunner::setHandler([](QDialog &dialog) {
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
@@ -454,7 +455,7 @@ TEST_F(LogViewerTest, TheEnterThatClosesAMessageBoxPressesNothingBehindIt)
     });
     MManipulateMsgBox::MessageBox(nullptr, QStringLiteral("Operation completed successfully."),
                                   MsgBoxStyle::Information);
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
 
     frmLogViewer *viewer = load();
     viewer->setWindowTitle(QStringLiteral("Backup Results"));
@@ -657,7 +658,7 @@ namespace {
 // modal show returns to the caller, which finds the object still there.
 TEST_F(LogViewerTest, TheCountDownsEndReturnsFromTheModalShow)
 {
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     frmLogViewer *viewer = load();
     viewer->setAutoShutdown(1);
     QElapsedTimer clock;

@@ -1,4 +1,4 @@
-#include "tests/program/ui/columnpauseseam.h"
+#include "tests/testmain/testcolumnsleep.h"
 
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/system/systeminformation.h"
@@ -8,6 +8,8 @@
 #include "program/ui/modcredits.h"
 #include "program/wizard/frmabout.h"
 #include "tests/testmain/darkpalette.h"
+#include "tests/testmain/testanimatedrects.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QDir>
@@ -29,9 +31,9 @@ class AboutTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AnimatedRects::setHandler([](QWidget *, const QRect &, const QRect &) {});
-        ColumnPauseSeam::set([](int) {});
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestAnimatedRects::setHandler([](QWidget *, const QRect &, const QRect &) {});
+        TestColumnSleep::set([](int) {});
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 boxes << box->text();
                 icons << box->icon();
@@ -44,9 +46,9 @@ protected:
     {
         about.reset();
         SystemInformation::setProgramNames({});
-        ColumnPauseSeam::set({});
-        DialogRunner::setHandler({});
-        AnimatedRects::setHandler({});
+        TestColumnSleep::set({});
+        TestDialogRunner::setHandler({});
+        TestAnimatedRects::setHandler({});
     }
 
     std::unique_ptr<frmAbout> about;
@@ -98,7 +100,7 @@ TEST_F(AboutTest, ACloseRequestWhileTheLogoDrawsIsRefused)
     int columns = 0;
     bool refusedOnce = false;
     bool okOff = false;
-    ColumnPauseSeam::set([&](int) {
+    TestColumnSleep::set([&](int) {
         if (columns++ == 10) {
             okOff = !about->cmdOK->isEnabled() && about->InDrawLogo;
             // The window manager's close and Escape alike.
@@ -130,7 +132,7 @@ TEST_F(AboutTest, EveryWayOfClosingRunsTheClosingAnimation)
         SCOPED_TRACE(way);
         about = std::make_unique<frmAbout>();
         QList<QRect> animated;
-        AnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &) {
+        TestAnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &) {
             if (window == about.get())
                 animated << from;
         });

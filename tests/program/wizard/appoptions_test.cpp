@@ -18,7 +18,10 @@
 #include "program/wizard/frmtipofday.h"
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/qtprinters.h"
+#include "tests/testmain/testanimatedrects.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
+#include "tests/testmain/testtipofday.h"
 #include "tests/testmain/tiphover.h"
 
 #include <QCheckBox>
@@ -390,7 +393,7 @@ TEST_F(AppOptionsTest, TheWarningPeriodStaysInTheRangeTheNoticeCounts)
     }
 
     QStringList boxes;
-    DialogRunner::setHandler([&boxes](QDialog &dialog) {
+    TestDialogRunner::setHandler([&boxes](QDialog &dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(&dialog))
             boxes << box->text();
         return int(QMessageBox::Ok);
@@ -425,7 +428,7 @@ TEST_F(AppOptionsTest, TheWarningPeriodStaysInTheRangeTheNoticeCounts)
             EXPECT_EQ(BackColour::of(*period), BackColour::window());
         }
     }
-    DialogRunner::setHandler({});
+    TestDialogRunner::setHandler({});
     dialog->close();
     delete dialog;
     EXPECT_EQ(stored("WarningPeriod"), "32000");
@@ -528,11 +531,11 @@ protected:
     void SetUp() override
     {
         AppOptionsTest::SetUp();
-        frmTipofDay::setRandomSource([this] { return random; });
+        TestTipOfDay::setRandomSource([this] { return random; });
     }
     void TearDown() override
     {
-        frmTipofDay::setRandomSource({});
+        TestTipOfDay::setRandomSource({});
         AppOptionsTest::TearDown();
     }
     QString file(const QByteArray &bytes)
@@ -631,7 +634,7 @@ TEST_F(TipsTest, EveryWayOfClosingRunsTheClosingAnimation)
         SCOPED_TRACE(way);
         QPointer<frmTipofDay> tip = new frmTipofDay;
         QList<QRect> animated;
-        AnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &) {
+        TestAnimatedRects::setHandler([&](QWidget *window, const QRect &from, const QRect &) {
             if (window == tip)
                 animated << from;
         });
@@ -646,7 +649,7 @@ TEST_F(TipsTest, EveryWayOfClosingRunsTheClosingAnimation)
             QTest::mouseClick(tip->cmdOK, Qt::LeftButton);
         EXPECT_EQ(animated, QList<QRect>{shown});
         EXPECT_TRUE(tip.isNull() || !tip->isVisible());
-        AnimatedRects::setHandler({});
+        TestAnimatedRects::setHandler({});
         delete tip;
     }
 }

@@ -30,6 +30,8 @@
 #include "tests/testmain/darkpalette.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/listrows.h"
+#include "tests/testmain/testdialogrunner.h"
+#include "tests/testmain/testdriveinfo.h"
 #include "tests/testmain/tiphover.h"
 
 #include <QApplication>
@@ -85,7 +87,7 @@ class Boxes
 public:
     explicit Boxes(QMessageBox::StandardButton answer = QMessageBox::No)
     {
-        DialogRunner::setHandler([this, answer](QDialog &dialog) {
+        TestDialogRunner::setHandler([this, answer](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 shown << box->text();
                 icons << box->icon();
@@ -98,7 +100,7 @@ public:
             return dialog.result();
         });
     }
-    ~Boxes() { DialogRunner::setHandler({}); }
+    ~Boxes() { TestDialogRunner::setHandler({}); }
 
     QStringList shown;
     QList<QMessageBox::Icon> icons;
@@ -984,7 +986,7 @@ TEST_F(WizardTest, NativeWritingOfferUsesTheWizardsOwnCDPage)
     const QString fixed = folders.filePath(QStringLiteral("sr0"));
     QDir().mkpath(disc + "/set");
     QDir().mkpath(fixed);
-    DriveInfoProvider::setInstance(std::make_unique<FakeDrives>(
+    TestDriveInfo::install(std::make_unique<FakeDrives>(
         QList<DriveInfo>{mountedDrive("/", "/dev/sda1", DriveInfo::Fixed), mountedDrive(disc, "/dev/sr0", DriveInfo::CdRom)}));
 
     boxes.folder = disc + "/set";
@@ -1003,7 +1005,7 @@ TEST_F(WizardTest, NativeWritingOfferUsesTheWizardsOwnCDPage)
     EXPECT_EQ(boxes.shown, QStringList{"Native Writing disabled"});
     EXPECT_EQ(cd->nativeWrite, 0);
     EXPECT_EQ(cd->asked.last(), "/dev/sda1");
-    DriveInfoProvider::setInstance(nullptr);
+    TestDriveInfo::install(nullptr);
 }
 
 // The template picked on step 1 gives its page sections to the configuration saved later.

@@ -19,6 +19,8 @@
 #include "shortcutbar/control/ctxbrenlow.h"
 #include "tests/testmain/memorykeyring.h"
 #include "tests/testmain/shownlabel.h"
+#include "tests/testmain/testanimatedrects.h"
+#include "tests/testmain/testdialogrunner.h"
 #include "tests/testmain/testenvironment.h"
 #include "tests/testmain/testkeyring.h"
 #include "tests/testmain/testshellopen.h"
@@ -106,7 +108,7 @@ protected:
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         RunState::ConfigChanged = false;
-        AnimatedRects::setHandler([this](QWidget *window, const QRect &from, const QRect &to) {
+        TestAnimatedRects::setHandler([this](QWidget *window, const QRect &from, const QRect &to) {
             if (window->objectName() == u"frmTemplate")
                 animations << std::make_pair(from, to);
         });
@@ -121,7 +123,7 @@ protected:
         });
         // Boxes are answered from a queue (OK, or No for a question, when it is empty), the
         // input box takes the next typed text, the editor runs the test's action.
-        DialogRunner::setHandler([this](QDialog &dialog) {
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
             if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
                 boxes << box->text();
                 noIsDefault << (box->defaultButton() == box->button(QMessageBox::No));
@@ -149,8 +151,8 @@ protected:
 
     void TearDown() override
     {
-        DialogRunner::setHandler({});
-        AnimatedRects::setHandler({});
+        TestDialogRunner::setHandler({});
+        TestAnimatedRects::setHandler({});
         TestShellOpen::setOpener({});
         TestKeyring::install({});
         TemplateEditor::setEditor({});
