@@ -104,15 +104,17 @@ TEST(ShippedProgram, HoldsNoTestSeam)
     }
 }
 
-// The desktop's notification area, its opener of files and the session's keyring are
-// reached only through the program's doors, the files the test binaries link stand-ins of
-// in their place: code that reached them itself would act for real in every test.
+// The desktop's notification area, its opener of files, the session's keyring and the
+// modal run of a dialog are reached only through the program's doors, the files the test
+// binaries link stand-ins of in their place: code that reached them itself would act for
+// real in every test (a modal dialog would wait for a user).
 TEST(ShippedProgram, ReachesTheDesktopOnlyThroughItsDoors)
 {
     const QMap<QString, QString> doors{
         {"QDesktopServices::openUrl", "platform/system/shellopendesktop.cpp"},
         {"isSystemTrayAvailable", "platform/desktop/trayavailability.cpp"},
         {"SystemKeyring\\s+\\w+\\s*[({]|SystemKeyring>\\(|new SystemKeyring", "program/store/configurationkeyring.cpp"},
+        {"(?<!int )\\bexecModal\\s*\\(", "platform/dialogs/dialogexec.cpp"},
     };
     const QMap<QString, QString> sources = shippedSources();
     for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
