@@ -159,7 +159,7 @@ struct PartsChange
     QString set;
     QMap<int, QString> written;
     QStringList forgotten;
-    QString identity;
+    QString identity = {};
     bool pastKeep = false;
     bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && !pastKeep; }
 };

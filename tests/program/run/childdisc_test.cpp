@@ -246,7 +246,7 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
     }
     // Parts written to discs belong to no set of known identity.
     EXPECT_EQ(ArchiveRecord::sets(configuration, ArchiveRecord::onDisc("/Data.zip")),
-              QList<ArchiveRecord::SpannedSet>{{{}, recorded}})
+              (QList<ArchiveRecord::SpannedSet>{{{}, recorded}}))
         << RunFiles::read(configuration).toStdString();
 }
 

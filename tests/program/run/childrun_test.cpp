@@ -777,7 +777,7 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
                                    {2, ArchiveRecord::identify(second.path + "/Data.z02")}};
     // The previous set, its parts removed, is forgotten.
     EXPECT_EQ(ArchiveRecord::sets(configuration, drive.path + "/Data.zip"),
-              QList<ArchiveRecord::SpannedSet>{{parts.last(), parts}});
+              (QList<ArchiveRecord::SpannedSet>{{parts.last(), parts}}));
     EXPECT_NE(parts.values(), previous);
     // The new set whole: its parts together make the archive.
     const QString set = child.folder("set");
