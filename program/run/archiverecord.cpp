@@ -61,41 +61,55 @@ QString recordEntriesText(const Entries &entries)
     return texts.join(u';');
 }
 
-// The record's parts by the set they belong to, each set's by number.
-using SetParts = QList<std::pair<QString, QMap<int, QString>>>;
+// The record's sets written over removable media, each with the path it was written under.
+using RecordedSets = QList<std::pair<QString, SpannedSet>>;
 
-SetParts recordPartsFrom(const QString &value)
+const QString SetElement = QStringLiteral("set=");
+const QString PastKeepElement = QStringLiteral("pastKeep");
+
+RecordedSets recordSetsFrom(const QString &value)
 {
-    SetParts sets;
-    for (const auto &[set, numbered] : recordEntriesFrom(value)) {
-        QMap<int, QString> parts;
-        for (const QString &part : numbered) {
+    RecordedSets sets;
+    for (const auto &[path, elements] : recordEntriesFrom(value)) {
+        SpannedSet set;
+        for (const QString &element : elements) {
             bool ok = false;
-            const int number = part.section(u'=', 0, 0).toInt(&ok);
-            const QString identity = part.section(u'=', 1);
-            if (ok && number > 0 && !identity.isEmpty())
-                parts.insert(number, identity);
+            const int number = element.section(u'=', 0, 0).toInt(&ok);
+            const QString identity = element.section(u'=', 1);
+            if (element.startsWith(SetElement))
+                set.identity = element.mid(SetElement.size());
+            else if (element == PastKeepElement)
+                set.pastKeep = true;
+            else if (ok && number > 0 && !identity.isEmpty())
+                set.parts.insert(number, identity);
         }
-        sets.append({set, parts});
+        if (!set.parts.isEmpty())
+            sets.append({path, set});
     }
     return sets;
 }
 
-QString recordPartsText(const SetParts &sets)
+QString recordSetsText(const RecordedSets &sets)
 {
     Entries entries;
-    for (const auto &[set, parts] : sets) {
-        QStringList numbered;
-        for (auto part = parts.cbegin(); part != parts.cend(); ++part)
-            numbered << QString::number(part.key()) + u'=' + part.value();
-        entries.append({set, numbered});
+    for (const auto &[path, set] : sets) {
+        if (set.parts.isEmpty())
+            continue;
+        QStringList elements;
+        if (!set.identity.isEmpty())
+            elements << SetElement + set.identity;
+        for (auto part = set.parts.cbegin(); part != set.parts.cend(); ++part)
+            elements << QString::number(part.key()) + u'=' + part.value();
+        if (set.pastKeep)
+            elements << PastKeepElement;
+        entries.append({path, elements});
     }
     return recordEntriesText(entries);
 }
 
-SetParts recordParts(const IniFile &file)
+RecordedSets recordSets(const IniFile &file)
 {
-    return recordPartsFrom(file.value(RecordSection, QLatin1String(VolumesKey)));
+    return recordSetsFrom(file.value(RecordSection, QLatin1String(VolumesKey)));
 }
 
 // The record's pieces of split sets, by the identity of each set's last piece.
@@ -343,20 +357,41 @@ QString onDisc(const QString &pathOnDisc)
     return QStringLiteral("disc:") + pathOnDisc;
 }
 
-QMap<int, QString> parts(const QString &configuration, const QString &set)
+QList<SpannedSet> sets(const QString &configuration, const QString &set)
 {
-    const SetParts sets = recordParts(IniFile::load(configuration));
-    const auto found = std::find_if(sets.cbegin(), sets.cend(), [&set](const auto &known) { return known.first == set; });
-    return found == sets.cend() ? QMap<int, QString>() : found->second;
+    QList<SpannedSet> found;
+    for (const auto &[path, recorded] : recordSets(IniFile::load(configuration))) {
+        if (path == set)
+            found << recorded;
+    }
+    return found;
+}
+
+QStringList setsPastKeep(const QString &configuration, const QString &set, int keepLast)
+{
+    QStringList past;
+    if (keepLast <= 0)
+        return past;
+    QStringList counted;
+    for (const SpannedSet &recorded : sets(configuration, set)) {
+        if (recorded.identity.isEmpty() || past.contains(recorded.identity) || counted.contains(recorded.identity))
+            continue;
+        if (recorded.pastKeep)
+            past << recorded.identity;
+        else
+            counted << recorded.identity;
+    }
+    return past + counted.first(std::max(qsizetype(0), counted.size() - keepLast));
 }
 
 bool ownsOnMedium(const QString &configuration, const QString &identity)
 {
     if (identity.isEmpty())
         return false;
-    const SetParts sets = recordParts(IniFile::load(configuration));
-    return std::any_of(sets.cbegin(), sets.cend(), [&identity](const auto &set) {
-        return std::find(set.second.cbegin(), set.second.cend(), identity) != set.second.cend();
+    const RecordedSets sets = recordSets(IniFile::load(configuration));
+    return std::any_of(sets.cbegin(), sets.cend(), [&identity](const auto &recorded) {
+        return std::find(recorded.second.parts.cbegin(), recorded.second.parts.cend(), identity) !=
+               recorded.second.parts.cend();
     });
 }
 
@@ -386,10 +421,10 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
         }
     }
     // A part of a set it spanned over disks under this name, on whichever disk is in the drive.
-    for (const auto &[set, parts] : recordParts(file)) {
-        if (set != archive)
+    for (const auto &[path, set] : recordSets(file)) {
+        if (path != archive)
             continue;
-        for (const QString &identity : parts) {
+        for (const QString &identity : set.parts) {
             identities.insert(identity);
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
@@ -504,16 +539,25 @@ bool applyParts(IniFile &configuration, const PartsChange &change)
 {
     if (change.isEmpty())
         return true;
-    SetParts sets = recordParts(configuration);
-    auto set = std::find_if(sets.begin(), sets.end(), [&change](const auto &known) { return known.first == change.set; });
-    if (set == sets.end()) {
-        sets.append({change.set, {}});
-        set = sets.end() - 1;
+    RecordedSets sets = recordSets(configuration);
+    for (auto &[path, set] : sets) {
+        if (path == change.set)
+            set.parts.removeIf([&change](const auto &part) { return change.forgotten.contains(part.value()); });
     }
-    QMap<int, QString> &parts = set->second;
-    parts.removeIf([&change](const auto &part) { return change.forgotten.contains(part.value()); });
-    parts.insert(change.written);
-    const QString text = recordPartsText(sets);
+    if (!change.written.isEmpty() || change.pastKeep) {
+        auto found = std::find_if(sets.begin(), sets.end(), [&change](const auto &known) {
+            return known.first == change.set && known.second.identity == change.identity;
+        });
+        if (found == sets.end() && !change.written.isEmpty()) {
+            sets.append({change.set, SpannedSet{change.identity, {}, false}});
+            found = sets.end() - 1;
+        }
+        if (found != sets.end()) {
+            found->second.parts.insert(change.written);
+            found->second.pastKeep = found->second.pastKeep || change.pastKeep;
+        }
+    }
+    const QString text = recordSetsText(sets);
     if (text.isEmpty()) {
         configuration.removeKey(RecordSection, QLatin1String(VolumesKey));
         return true;

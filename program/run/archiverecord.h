@@ -30,12 +30,19 @@ inline constexpr char ArchivesKey[] = "Archives";
 // ("/backups/Data.zip|3,4"), and the identity of the archive its last run put in place.
 inline constexpr char CopiesKey[] = "Copies";
 // The key of the parts of sets written over removable media, each part on a disk or disc of
-// its own: for each set, where it was written, "|", and its parts still owned by number,
-// "<number>=<identity>" joined by ","; the sets joined by ";"
-// ("/media/usb/Data.zip|1=1457664:3e1a…,2=20480:9f86…;disc:/Backups/Data.zip|1=…"). A set
-// spanned over disks is named by its archive's path (written as in ArchivesKey), a set
-// written to discs by "disc:" and the archive's path on the disc (onDisc()). A part is
-// known on any disk by what it holds, never by the disk's name or mount point.
+// its own: for each set, where it was written, "|", "set=" and the set's identity (that of
+// its last part), its parts still owned by number, "<number>=<identity>", and "pastKeep"
+// once the set is past "Keep last", all joined by ","; the sets joined by ";", oldest first
+// ("/media/usb/Data.zip|set=20480:9f86…,1=1457664:3e1a…,2=20480:9f86…;disc:/Backups/Data.zip|1=…").
+// A set spanned over disks is named by its archive's path (written as in ArchivesKey), a
+// set written to discs by "disc:" and the archive's path on the disc (onDisc()); several
+// sets of one path are told apart by their identities. A part is known on any disk by what
+// it holds, never by the disk's name or mount point.
+// An entry without "set=" holds parts of no known set: those a run left on other disks
+// when it did not finish, those of a set written to discs, and every entry kept before
+// sets had identities (where a later set's part took the place of the part of its number).
+// Its parts are the configuration's own as any, but it is no set "Keep last" counts or
+// deletes.
 inline constexpr char VolumesKey[] = "Volumes";
 // The key of the pieces of split sets (".z01", ".z02", … beside the archive, whose own
 // file is the set's last piece): for each set the record holds, the identity of its last
@@ -116,24 +123,45 @@ QMap<int, QString> ownSet(const QString &configuration, const QString &path, con
 // The name in the record of a set written to discs, from the archive's path on the disc.
 QString onDisc(const QString &pathOnDisc);
 
-// The parts of the set written under `set` (a spanned archive's path, or onDisc()) that the
-// configuration's record holds, by number: identity.
-QMap<int, QString> parts(const QString &configuration, const QString &set);
+// A set written over removable media, as the record holds it.
+struct SpannedSet
+{
+    // The identity of its last part; empty for parts of no known set.
+    QString identity;
+    // Its parts still owned, by number: identity.
+    QMap<int, QString> parts;
+    // It is past "Keep last": its parts go as their disks come back to the drive.
+    bool pastKeep = false;
+    bool operator==(const SpannedSet &) const = default;
+};
+
+// The sets written under `set` (a spanned archive's path, or onDisc()) that the
+// configuration's record holds, oldest first.
+QList<SpannedSet> sets(const QString &configuration, const QString &set);
+
+// The identities of the sets written under `set` that are past "Keep last" when a new set
+// is added, oldest first: those already found past it, and the oldest of the others
+// beyond the newest `keepLast` (none when `keepLast` is 0, which keeps every copy). Only
+// sets of known identity are counted.
+QStringList setsPastKeep(const QString &configuration, const QString &set, int keepLast);
 
 // Whether the file of this identity, found on a removable disk or a disc, is a part the
 // configuration's runs wrote there and still own (of any of its sets).
 bool ownsOnMedium(const QString &configuration, const QString &identity);
 
-// A change of the record's parts of one set: the parts a run wrote, by number (each takes
-// the place of the part of that number the record held: the disk or disc that held it now
-// holds the new one), and the identities it forgets (parts it removed). The parts of other
-// numbers stay: their disks still hold them.
+// A change of the record's parts of one set: the parts a run wrote, by number, and the
+// identities it forgets (parts it removed), of whichever set of that path held them. The
+// parts of a set of known identity (`identity`, its last part's) are its own; parts of no
+// known set take the place of the part of their number there (the disk or disc that held
+// it now holds the new one). `pastKeep` marks the set past "Keep last".
 struct PartsChange
 {
     QString set;
     QMap<int, QString> written;
     QStringList forgotten;
-    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty(); }
+    QString identity = {};
+    bool pastKeep = false;
+    bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && !pastKeep; }
 };
 
 // Gives the configuration's document a record that holds nothing (a copy of another

@@ -210,10 +210,15 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     plan.oldIdentity = holdings.archive;
     plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
+    // An emptied box keeps every copy, as 0 does.
+    const auto keepLast = [main] {
+        return NamedControls::text(NamedControls::require(main, QStringLiteral("KeepLast"))).toInt();
+    };
     if (!archiveExists && copies.isEmpty()) {
-        // Nothing here to keep; the parts of a set spanned over disks, on other disks, are
-        // kept by Create New File all the same.
+        // Nothing here to keep; the sets of a spanned archive on other disks are kept by
+        // Create New File all the same, and counted for "Keep last".
         plan.keepOld = NamedControls::listIndex(action) == 0;
+        plan.keepLast = plan.keepOld ? keepLast() : 0;
         return true;
     }
     // Another's archive under the name is kept aside, whatever the action: it is neither
@@ -229,10 +234,10 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     switch (NamedControls::listIndex(action)) {
     case 0:
         // The old archive becomes the next numbered copy, and only the newest KeepLast
-        // copies are kept; an emptied box keeps every copy, as 0 does.
+        // copies are kept.
         plan.keepOld = true;
         plan.totalFiles = int(plan.ownCopies.size()) + (archiveExists && !plan.foreignOld ? 1 : 0);
-        plan.keepLast = NamedControls::text(NamedControls::require(main, QStringLiteral("KeepLast"))).toInt();
+        plan.keepLast = keepLast();
         return true;
     case 1:
         return true;

@@ -101,6 +101,23 @@ QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts)
     return identities;
 }
 
+// The number of the part of this identity in the sets the record holds; 0 when it holds
+// none of that identity.
+int recordedPartNumber(const QList<ArchiveRecord::SpannedSet> &sets, const QString &identity)
+{
+    for (const ArchiveRecord::SpannedSet &set : sets) {
+        if (const int number = set.parts.key(identity, 0); number > 0)
+            return number;
+    }
+    return 0;
+}
+
+// The identity of a set written in place: its last part's; empty when it has none.
+QString setIdentity(const QMap<int, QString> &parts)
+{
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
 // The number of the part whose size and bytes the file at `path` has, a regular file; 0
 // when it is none of them. Opened without waiting or following a link.
 int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
@@ -157,8 +174,9 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
 struct Settled
 {
     ArchiveRecord::Change record;
-    // Written in place over disks: the parts of the set the run wrote, or left behind.
-    ArchiveRecord::PartsChange parts;
+    // Written in place over disks: the parts of the set the run wrote, or left behind, and
+    // what became of the sets past "Keep last".
+    QList<ArchiveRecord::PartsChange> parts;
     // Whether the archive in place lacks files it should hold, when that is known.
     bool incompleteKnown = false;
     bool incomplete = false;
@@ -167,8 +185,10 @@ struct Settled
 
     bool apply(IniFile &configuration) const
     {
-        if (!ArchiveRecord::applyParts(configuration, parts))
-            return false;
+        for (const ArchiveRecord::PartsChange &change : parts) {
+            if (!ArchiveRecord::applyParts(configuration, change))
+                return false;
+        }
         if (!ArchiveRecord::apply(configuration, record))
             return false;
         if (!incompleteKnown)
@@ -654,7 +674,100 @@ struct Settling
     bool foreign = false;
     // The old archive's identity when it is the configuration's own.
     QString oldIdentity;
+    // Written in place: the sets past "Keep last" to delete, by identity, and the parts of
+    // the new set, which never go with them.
+    QStringList pruneSets;
+    QStringList newParts;
 };
+
+// The files under the archive's names in its folder: the archive, its numbered copies,
+// and the pieces and parts of each.
+QStringList archiveFamily(const QString &archive)
+{
+    const QFileInfo info(archive);
+    QStringList sets{archive};
+    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (ArchiveName::copyNumber(info.fileName(), name) >= 0)
+            sets << info.dir().filePath(name);
+    }
+    QStringList files;
+    for (const QString &set : std::as_const(sets)) {
+        if (exists(set))
+            files << set;
+        files << ArchiveName::existingPieces(set).values();
+    }
+    return files;
+}
+
+// What of an old copy past "Keep last" waits on disks not in the drive (its parts' numbers
+// with their sizes).
+QString pastKeepWaitingText(const QString &archive, const QStringList &waiting)
+{
+    const QString parts = waiting.size() == 1
+        ? QStringLiteral("its part ") + waiting.first() +
+              QStringLiteral(" is on a disk not in the drive: it will be deleted when that disk is back")
+        : QStringLiteral("its parts ") + waiting.join(QStringLiteral(", ")) +
+              QStringLiteral(" are on disks not in the drive: each will be deleted when its disk is back");
+    return QStringLiteral("An old copy of ") + archive + QStringLiteral(" is past Keep last, but ") + parts + u'.';
+}
+
+// The sets of a spanned archive past "Keep last" go part by part: each part on the disk in
+// the drive, found under any of the archive's names by its size and bytes, is deleted; a
+// part on another disk waits for its disk, its set marked past "Keep last" in the record,
+// which `told` says once. A part with the bytes of one of the new set's never goes. What
+// the record forgets joins `changes` (its parts) and `forgotten` (the identities of the
+// files deleted, and of each set with no part left).
+void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, QStringList &forgotten,
+                      QList<ArchiveRecord::PartsChange> &changes)
+{
+    if (s.pruneSets.isEmpty())
+        return;
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(s.configuration, s.archive);
+    const QStringList files = archiveFamily(s.archive);
+    QMap<QString, QString> identities; // path: identity, read once and only for a part's size
+    const auto identityAt = [&identities](const QString &file, const QString &wanted) {
+        const QFileInfo info(file);
+        if (!info.isFile() || info.isSymLink() || info.size() != wanted.section(u':', 0, 0).toLongLong())
+            return QString();
+        if (!identities.contains(file))
+            identities.insert(file, ArchiveRecord::identify(file));
+        return identities.value(file);
+    };
+    for (const QString &identity : s.pruneSets) {
+        const auto set = std::find_if(recorded.cbegin(), recorded.cend(),
+                                      [&identity](const auto &known) { return known.identity == identity; });
+        if (set == recorded.cend())
+            continue;
+        ArchiveRecord::PartsChange change{s.archive, {}, {}, identity, true};
+        QStringList waiting;
+        for (auto part = set->parts.cbegin(); part != set->parts.cend(); ++part) {
+            if (s.newParts.contains(part.value()))
+                continue;
+            const auto file = std::find_if(files.cbegin(), files.cend(), [&](const QString &candidate) {
+                return identityAt(candidate, part.value()) == part.value();
+            });
+            if (file == files.cend()) {
+                waiting << QStringLiteral("%1 (%2 bytes)").arg(part.key()).arg(part.value().section(u':', 0, 0));
+                continue;
+            }
+            if (!SharedFolderFile::remove(*file)) {
+                lines << QStringLiteral("Could not delete part %1 of an old copy of %2, %3").arg(part.key()).arg(s.archive, *file);
+                continue;
+            }
+            identities.remove(*file);
+            change.forgotten << part.value();
+            forgotten << part.value();
+            told << QStringLiteral("Deleted part %1 of an old copy of %2, %3, to keep only the newest copies.")
+                        .arg(part.key())
+                        .arg(s.archive, *file);
+        }
+        if (change.forgotten.size() == set->parts.size())
+            forgotten << identity;
+        if (!waiting.isEmpty() && !set->pastKeep)
+            told << pastKeepWaitingText(s.archive, waiting);
+        changes << change;
+    }
+}
 
 // The old archive set aside becomes the copy or goes, and the copies beyond "Keep last"
 // go; `settled` tells what the run's end records: the archive in place among the
@@ -729,6 +842,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
             told << QStringLiteral("Kept ") + kept.join(QStringLiteral(", ")) + QStringLiteral(" of the old copy ") +
                         copy + QStringLiteral(": this backup did not write those bytes (changed or put there since).");
     }
+    pruneSpannedSets(s, lines, told, forgotten, settled.parts);
     if (s.record) {
         settled.record = *s.record;
         for (const QString &identity : std::as_const(forgotten)) {
@@ -917,6 +1031,9 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         settling.soundKnown = values.contains(JournalSection, QStringLiteral("Sound"));
         settling.refresh = read("Refresh") == u"1";
         settling.foreign = read("Foreign") == u"1";
+        const QMap<int, QString> written = partIdentities(partsFrom(read("WrittenPieces")));
+        settling.pruneSets = read("PruneSets").split(u',', Qt::SkipEmptyParts);
+        settling.newParts = written.values();
         if (!committed && !temporary.isEmpty() && exists(temporary)) {
             // The new archive was complete (and tested when asked): its commit is finished.
             if (const int error = finishCommit(archive, temporary, settling.previous, settling.setAside, oldPieces)) {
@@ -931,8 +1048,8 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
                          QStringLiteral(" is the new one: the run had put it in place before the program ended.");
         }
         lines << settle(settling, lines, end.settled);
-        end.settled.parts = {archive, partIdentities(partsFrom(read("WrittenPieces"))),
-                             read("RemovedForRoom").split(u',', Qt::SkipEmptyParts)};
+        end.settled.parts.prepend({archive, written, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts),
+                                   setIdentity(written)});
         end.committed = true;
         end.sound = settling.sound;
         end.ended = read("Ended");
@@ -949,13 +1066,13 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         const bool asideRemoved = !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity);
         const bool back =
             undoInPlace(archive, copy, asideIdentity, partsFrom(read("WrittenPieces")), lines, left, asideRemoved);
-        end.settled.parts = {archive, left, removedForRoom};
+        end.settled.parts = {{archive, left, removedForRoom}};
         if (removedForRoom.isEmpty() && (!back || !left.isEmpty() || !exists(archive) || exists(copy)))
             return true;
     }
     if (!removedForRoom.isEmpty()) {
         if (!aside)
-            end.settled.parts = {archive, {}, removedForRoom};
+            end.settled.parts = {{archive, {}, removedForRoom}};
         lines << roomMadeText();
         return true;
     }
@@ -977,7 +1094,8 @@ void recordEnd(const QString &configuration, const RunEnd &end)
         Profile::rewrite(configuration, Profile::Missing::Leave, [&end](IniFile &file) {
             return file.setValue(BackupSection, ProgramKeys::Unfinished,
                                  Clock::now().toUTC().toString(Qt::ISODate)) &&
-                   ArchiveRecord::applyParts(file, end.settled.parts);
+                   std::all_of(end.settled.parts.cbegin(), end.settled.parts.cend(),
+                               [&file](const auto &parts) { return ArchiveRecord::applyParts(file, parts); });
         });
         return;
     }
@@ -1233,8 +1351,13 @@ Outcome commit(bool filesLeftOut)
     settling.oldIdentity = plan.oldIdentity;
     settling.keptInPlace = plan.inPlace && run.asideMoved && keep;
     settling.foreign = plan.foreignOld;
-    if (plan.keepOld && !filesLeftOut)
+    // A spanned archive counts its sets on every disk, a copy of it on the disk in the
+    // drive among them; any other archive its copies in its folder.
+    if (plan.keepOld && !filesLeftOut && plan.inPlace)
+        settling.pruneSets = ArchiveRecord::setsPastKeep(plan.configuration, plan.archive, plan.keepLast);
+    else if (plan.keepOld && !filesLeftOut)
         settling.prune = copiesToPrune(plan);
+    settling.newParts = partIdentities(run.parts).values();
     const QString &previous = run.previous;
     const int pieces = int(ArchiveName::existingPieces(run.writePath).size());
     // Only the pieces the old archive counts are its own.
@@ -1268,6 +1391,7 @@ Outcome commit(bool filesLeftOut)
                  {"Pieces", QString::number(pieces)},
                  {"OldPieces", QString::number(oldPieces)},
                  {"Prune", settling.prune.join(u',')},
+                 {"PruneSets", settling.pruneSets.join(u',')},
                  {"Owned", plan.recordChange.written.join(u',')},
                  {"Gone", plan.recordChange.forgotten.join(u',')},
                  {"OldIdentity", plan.oldIdentity},
@@ -1346,14 +1470,19 @@ Outcome commit(bool filesLeftOut)
     }
     run.stage = Run::Committed;
     record({{"Committed", flag(true)}});
+    QStringList forgottenParts = run.removedForRoom;
     if (plan.inPlace && run.asideMoved && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
-        if (ArchiveName::removeSet(plan.copy) && !files.isEmpty())
+        if (ArchiveName::removeSet(plan.copy) && !files.isEmpty()) {
             outcome.told << oldArchiveDeletedText(plan.archive, files);
+            forgottenParts << run.asideIdentity;
+        }
     }
     outcome.lines << settle(settling, outcome.told, run.settled);
-    if (plan.inPlace)
-        run.settled.parts = {plan.archive, partIdentities(run.parts), run.removedForRoom};
+    if (plan.inPlace) {
+        const QMap<int, QString> written = partIdentities(run.parts);
+        run.settled.parts.prepend({plan.archive, written, forgottenParts, setIdentity(written)});
+    }
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
     if (filesLeftOut && !run.removedForRoom.isEmpty())
@@ -1409,7 +1538,7 @@ bool makeRoom(QStringList &lines)
         }
     }
     // The previous set's pieces under the part's names on this disk; none of this run's.
-    const QMap<int, QString> recorded = ArchiveRecord::parts(run.plan.configuration, archive);
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, archive);
     const QList<QString> ownParts = partIdentities(run.parts).values();
     QStringList names{archive};
     names << ArchiveName::existingPieces(archive).values();
@@ -1418,7 +1547,7 @@ bool makeRoom(QStringList &lines)
         if (!info.isFile() || info.isSymLink())
             continue;
         const QString identity = ArchiveRecord::identify(name);
-        const int number = recorded.key(identity, 0);
+        const int number = recordedPartNumber(recorded, identity);
         if (number == 0 || ownParts.contains(identity) || !SharedFolderFile::remove(name))
             continue;
         made = true;
@@ -1442,10 +1571,12 @@ DiskRoom diskRoom()
     room.keepsPrevious = keepsOld(run.plan, false);
     if (const QString kept = keptAs(); !kept.isEmpty() && exists(kept))
         room.setAside = kept;
-    const QMap<int, QString> recorded = ArchiveRecord::parts(run.plan.configuration, run.plan.archive);
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
     QSet<qint64> sizes;
-    for (const QString &identity : recorded)
-        sizes.insert(identity.section(u':', 0, 0).toLongLong());
+    for (const ArchiveRecord::SpannedSet &set : recorded) {
+        for (const QString &identity : set.parts)
+            sizes.insert(identity.section(u':', 0, 0).toLongLong());
+    }
     const QDir folder = QFileInfo(run.plan.archive).dir();
     for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString path = folder.filePath(name);
@@ -1453,7 +1584,7 @@ DiskRoom diskRoom()
             continue;
         const QFileInfo info(path);
         const bool regular = info.isFile() && !info.isSymLink();
-        const int number = regular && sizes.contains(info.size()) ? recorded.key(ArchiveRecord::identify(path), 0) : 0;
+        const int number = regular && sizes.contains(info.size()) ? recordedPartNumber(recorded, ArchiveRecord::identify(path)) : 0;
         if (number > 0)
             room.previousParts.insert(number, path);
         else

@@ -54,7 +54,9 @@ struct Plan
     ArchiveRecord::Change recordChange;
     // "Keep last": when keepLast is above 0 and below totalFiles (the configuration's own
     // copies, with the old archive when it is its own), its oldest own copies are deleted
-    // until keepLast copies are left, the one its old archive becomes among them.
+    // until keepLast copies are left, the one its old archive becomes among them. Written
+    // in place, the sets the record holds on every disk are counted instead, and those
+    // past keepLast go as their disks come back to the drive.
     int keepLast = 0;
     int totalFiles = 0;
     // The engine writes the archive under its own name: it spans disks, whose pieces

@@ -215,9 +215,10 @@ TEST(ArchiveRecordTest, ASplitSetIsOwnOnlyWholeWithThePiecesItsRecordHolds)
     EXPECT_FALSE(IniFile::load(configuration).contains("Backup", ArchiveRecord::SplitPiecesKey));
 }
 
-// The parts of sets written over removable media are kept by set and number: a later
-// run's part takes the place of the part of its number (its disk holds it now), parts of
-// other numbers and other sets stay, and only those identities are owned on a medium.
+// Parts of no known set (a disc's, those a run left when it did not finish, a record kept
+// before sets had identities) are kept by set and number: a later run's part takes the
+// place of the part of its number (its disk holds it now), parts of other numbers and
+// other sets stay, and only those identities are owned on a medium.
 TEST(ArchiveRecordTest, PartsAreKeptBySetAndNumber)
 {
     QTemporaryDir dir;
@@ -229,13 +230,19 @@ TEST(ArchiveRecordTest, PartsAreKeptBySetAndNumber)
         ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave,
                                      [&parts](IniFile &file) { return ArchiveRecord::applyParts(file, parts); }));
     };
+    // The parts of the one set of no known identity under a path.
+    const auto parts = [&configuration](const QString &set) {
+        const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(configuration, set);
+        EXPECT_LE(sets.size(), 1);
+        return sets.isEmpty() ? QMap<int, QString>() : sets.first().parts;
+    };
     EXPECT_FALSE(ArchiveRecord::ownsOnMedium(configuration, "1:aa"));
     change({spanned, {{1, "10:aa"}, {2, "20:bb"}, {3, "30:cc"}}, {}});
     change({disc, {{1, "40:dd"}}, {}});
     change({spanned, {{1, "11:ee"}, {2, "21:ff"}}, {}});
-    EXPECT_EQ(ArchiveRecord::parts(configuration, spanned), (QMap<int, QString>{{1, "11:ee"}, {2, "21:ff"}, {3, "30:cc"}}));
-    EXPECT_EQ(ArchiveRecord::parts(configuration, disc), (QMap<int, QString>{{1, "40:dd"}}));
-    EXPECT_TRUE(ArchiveRecord::parts(configuration, "/media/other/Data.zip").isEmpty());
+    EXPECT_EQ(parts(spanned), (QMap<int, QString>{{1, "11:ee"}, {2, "21:ff"}, {3, "30:cc"}}));
+    EXPECT_EQ(parts(disc), (QMap<int, QString>{{1, "40:dd"}}));
+    EXPECT_TRUE(parts("/media/other/Data.zip").isEmpty());
     for (const auto &[identity, owned] : {std::pair{"11:ee", true}, std::pair{"30:cc", true}, std::pair{"40:dd", true},
                                           std::pair{"10:aa", false}, std::pair{"20:bb", false}, std::pair{"", false}}) {
         SCOPED_TRACE(identity);
@@ -243,13 +250,91 @@ TEST(ArchiveRecordTest, PartsAreKeptBySetAndNumber)
     }
     // A part removed is forgotten; a set with no part left leaves no trace.
     change({disc, {}, {"40:dd"}});
-    EXPECT_TRUE(ArchiveRecord::parts(configuration, disc).isEmpty());
+    EXPECT_TRUE(parts(disc).isEmpty());
     EXPECT_FALSE(ArchiveRecord::ownsOnMedium(configuration, "40:dd"));
-    EXPECT_EQ(ArchiveRecord::parts(configuration, spanned).size(), 3);
+    EXPECT_EQ(parts(spanned).size(), 3);
     // The other keys of the section are untouched, and a clone owns no part.
     EXPECT_EQ(Profile::readString(configuration, "Backup", "Status"), "OK");
     ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave, ArchiveRecord::startEmpty));
     EXPECT_FALSE(ArchiveRecord::ownsOnMedium(configuration, "11:ee"));
+}
+
+// Sets spanned over disks are kept by their identities, so that the generations of one
+// archive stand side by side, oldest first; "Keep last" counts those sets and never an
+// entry of no known set (a record of an earlier version reads as one). A set found past
+// "Keep last" stays past it, and goes from the record once its last part is forgotten.
+TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
+{
+    const QString path = "/media/u;b/Data.zip";
+    const QString stored = "/media/u%3Bb/Data.zip|";
+    struct Case
+    {
+        const char *name;
+        // Volumes= before the change.
+        QString before;
+        ArchiveRecord::PartsChange change;
+        QString after;
+        // The sets past Keep last 1 and 2 then.
+        QStringList pastOne;
+        QStringList pastTwo;
+    };
+    const Case cases[] = {
+        {"a first set", "", {path, {{1, "10:a1"}, {2, "20:a2"}}, {}, "20:a2"}, stored + "set=20:a2,1=10:a1,2=20:a2", {}, {}},
+        {"a second set beside the first, its parts of the same numbers",
+         stored + "set=20:a2,1=10:a1,2=20:a2",
+         {path, {{1, "11:b1"}, {2, "21:b2"}}, {}, "21:b2"},
+         stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1,2=21:b2",
+         {"20:a2"},
+         {}},
+        {"a part removed for room is forgotten from its own set",
+         stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1",
+         {path, {{1, "12:c1"}}, {"10:a1"}, "12:c1"},
+         stored + "set=20:a2,2=20:a2;" + stored + "set=21:b2,1=11:b1;" + stored + "set=12:c1,1=12:c1",
+         {"20:a2", "21:b2"},
+         {"20:a2"}},
+        {"a set past Keep last is marked, and stays past it",
+         stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1",
+         {path, {}, {"10:a1"}, "20:a2", true},
+         stored + "set=20:a2,2=20:a2,pastKeep;" + stored + "set=21:b2,1=11:b1",
+         {"20:a2"},
+         {"20:a2"}},
+        {"a set with its last part forgotten leaves the record",
+         stored + "set=20:a2,2=20:a2,pastKeep;" + stored + "set=21:b2,1=11:b1",
+         {path, {}, {"20:a2"}, "20:a2", true},
+         stored + "set=21:b2,1=11:b1",
+         {},
+         {}},
+        {"a record of an earlier version: its parts are of no known set, never counted",
+         stored + "1=10:a1,2=20:a2",
+         {path, {{1, "11:b1"}}, {}, "11:b1"},
+         stored + "1=10:a1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
+         {},
+         {}},
+        {"parts a run left go to the entry of no known set, by number",
+         stored + "1=10:a1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
+         {path, {{1, "13:d1"}}, {}},
+         stored + "1=13:d1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
+         {},
+         {}},
+        {"another path's sets are neither changed nor counted",
+         "/other/Data.zip|set=20:a2,1=10:a1,2=20:a2",
+         {path, {{1, "11:b1"}}, {"10:a1"}, "11:b1"},
+         "/other/Data.zip|set=20:a2,1=10:a1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
+         {},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString configuration = dir.filePath("Data.ZVB");
+        RunFiles::write(configuration, ("[Backup]\nVolumes=" + c.before + "\n").toUtf8());
+        ASSERT_TRUE(Profile::rewrite(configuration, Profile::Missing::Leave,
+                                     [&c](IniFile &file) { return ArchiveRecord::applyParts(file, c.change); }));
+        EXPECT_EQ(Profile::readString(configuration, "Backup", ArchiveRecord::VolumesKey), c.after);
+        EXPECT_EQ(ArchiveRecord::setsPastKeep(configuration, path, 1), c.pastOne);
+        EXPECT_EQ(ArchiveRecord::setsPastKeep(configuration, path, 2), c.pastTwo);
+        EXPECT_TRUE(ArchiveRecord::setsPastKeep(configuration, path, 0).isEmpty());
+    }
 }
 
 // The record's keys are read and written in one place: a file of the program that names
@@ -265,6 +350,7 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::ownSet\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::applyParts\\(", {"program/run/pendingarchive.cpp", "program/disc/rundiscstep.cpp"}},
+        {"ArchiveRecord::setsPastKeep\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
     };
     const QString root = TestEnvironment::sourceDir();

@@ -244,7 +244,9 @@ TEST_F(ChildDiscTest, AScheduledRunNeverErasesTheDiscItHasJustWritten)
         recorded.insert(i + 1, ArchiveRecord::identify(parts[i]));
         EXPECT_TRUE(ArchiveRecord::ownsOnMedium(configuration, recorded.last())) << "disc " << i + 1;
     }
-    EXPECT_EQ(ArchiveRecord::parts(configuration, ArchiveRecord::onDisc("/Data.zip")), recorded)
+    // Parts written to discs belong to no set of known identity.
+    EXPECT_EQ(ArchiveRecord::sets(configuration, ArchiveRecord::onDisc("/Data.zip")),
+              (QList<ArchiveRecord::SpannedSet>{{{}, recorded}}))
         << RunFiles::read(configuration).toStdString();
 }
 

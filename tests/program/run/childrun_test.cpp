@@ -669,6 +669,7 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     ASSERT_TRUE(child.runToEnd("Span"));
     ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
     const QByteArray previous = RunFiles::read(first.path + "/Data.zip");
+    const QString previousSet = ArchiveRecord::identify(first.path + "/Data.zip");
     const QByteArray another = "another backup's archive";
     RunFiles::write(other.path + "/Data1.zip", another);
     child.handOver(other.path + "/Data1.zip");
@@ -704,8 +705,9 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
                                                       "previous archive keeps that name on its own disk."))
         << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "is as it was before the run")) << log.join('\n').toStdString();
-    EXPECT_EQ(ArchiveRecord::parts(child.configuration("Span"), drive.path + "/Data.zip"),
-              (QMap<int, QString>{{1, partLeft}}));
+    // The previous set, on disk 1, stays the configuration's; the part left belongs to no set.
+    EXPECT_EQ(ArchiveRecord::sets(child.configuration("Span"), drive.path + "/Data.zip"),
+              (QList<ArchiveRecord::SpannedSet>{{previousSet, {{1, previousSet}}}, {{}, {{1, partLeft}}}}));
     // Disk 1, back in the drive, holds the run's part and the previous archive as the run left them.
     ASSERT_TRUE(drive.insert(first.path));
     EXPECT_EQ(RunFiles::read(drive.path + "/Data1.zip"), previous);
@@ -773,7 +775,9 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
         << log.join('\n').toStdString();
     const QMap<int, QString> parts{{1, ArchiveRecord::identify(first.path + "/Data.zip")},
                                    {2, ArchiveRecord::identify(second.path + "/Data.z02")}};
-    EXPECT_EQ(ArchiveRecord::parts(configuration, drive.path + "/Data.zip"), parts);
+    // The previous set, its parts removed, is forgotten.
+    EXPECT_EQ(ArchiveRecord::sets(configuration, drive.path + "/Data.zip"),
+              (QList<ArchiveRecord::SpannedSet>{{parts.last(), parts}}));
     EXPECT_NE(parts.values(), previous);
     // The new set whole: its parts together make the archive.
     const QString set = child.folder("set");
@@ -836,7 +840,9 @@ TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetI
     EXPECT_FALSE(logHas(log, "keeps that name on its own disk")) << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(log, "The previous backup is kept")) << log.join('\n').toStdString();
     EXPECT_EQ(folderFiles(first.path), QStringList{});
-    EXPECT_EQ(ArchiveRecord::parts(configuration, drive.path + "/Data.zip").keys(), QList<int>{2});
+    const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(configuration, drive.path + "/Data.zip");
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first().parts.keys(), QList<int>{2});
 }
 
 // A set spanned over two disks (Always span, Create New File), run again with a fresh disk
@@ -899,6 +905,85 @@ TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
     ASSERT_TRUE(QFile::copy(fresh.path + "/Data.zip", set + "/Data.z01"));
     ASSERT_TRUE(QFile::copy(another.path + "/Data.z02", set + "/Data.zip"));
     EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
+}
+
+// Keep last 1 over a spanned archive (Always span, Create New File) whose sets lie on two
+// disks taken in turn: disk A holds the first set, disk B the others, and another backup's
+// Data1.zip is put on A while it is out. The third run finds the first set past Keep last
+// on a disk not in the drive and says so, once: the fourth, with A still out, deletes the
+// second set from B and says nothing more of the first. The fifth, with A back, deletes the
+// first set by its bytes, under the copy's name it took there, and leaves the other
+// backup's file as it was.
+TEST_F(ChildRunTest, KeepLastCountsTheSetsOfASpannedArchiveOnDisksNotInTheDrive)
+{
+    ChildDisk::Tmpfs diskA(child.folder("diskA"), "4m");
+    ChildDisk::Tmpfs diskB(child.folder("diskB"), "4m");
+    if (!diskA.mounted || !diskB.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 1,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const QByteArray another = "another backup's archive";
+    QString firstSet;
+    qint64 firstSize = 0;
+    const QString archive = drive.path + "/Data.zip";
+    const auto waitingText = [&archive](qint64 size) {
+        return QString("An old copy of %1 is past Keep last, but its part 1 (%2 bytes) is on a disk not in the drive: "
+                       "it will be deleted when that disk is back.")
+            .arg(archive)
+            .arg(size);
+    };
+    const QString disks[] = {diskA.path, diskB.path, diskB.path, diskB.path, diskA.path};
+    for (int generation = 1; generation <= 5; ++generation) {
+        SCOPED_TRACE(generation);
+        RunFiles::write(source + QString("/generation%1.txt").arg(generation), QByteArray::number(generation));
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(drive.insert(disks[generation - 1]));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Span"));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        const QStringList log = child.applicationLog();
+        if (generation == 1) {
+            firstSet = ArchiveRecord::identify(archive);
+            firstSize = QFileInfo(archive).size();
+            drive.eject();
+            RunFiles::write(diskA.path + "/Data1.zip", another);
+            child.handOver(diskA.path + "/Data1.zip");
+        }
+        if (generation == 3 || generation == 4) {
+            EXPECT_EQ(ChildOutput::linesWith(log, waitingText(firstSize)), 1) << log.join('\n').toStdString();
+            EXPECT_EQ(folderFiles(diskA.path), QStringList({"Data.zip", "Data1.zip"}));
+            EXPECT_EQ(ArchiveRecord::identify(diskA.path + "/Data.zip"), firstSet);
+        }
+        if (generation == 4) {
+            // The second set, in the drive, goes at once: disk B holds the third and fourth.
+            EXPECT_TRUE(logHas(log, "Deleted part 1 of an old copy of " + archive + ", " + drive.path +
+                                        "/Data1.zip, to keep only the newest copies."))
+                << log.join('\n').toStdString();
+            EXPECT_EQ(folderFiles(diskB.path), QStringList({"Data.zip", "Data2.zip"}));
+        }
+    }
+    const QStringList log = child.applicationLog();
+    // The first set, moved to the next free copy's name on disk A, goes by its bytes.
+    EXPECT_TRUE(logHas(log, "Deleted part 1 of an old copy of " + archive + ", " + drive.path +
+                                "/Data2.zip, to keep only the newest copies."))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::linesWith(log, waitingText(firstSize)), 1) << log.join('\n').toStdString();
+    drive.eject();
+    EXPECT_EQ(folderFiles(diskA.path), QStringList({"Data.zip", "Data1.zip"}));
+    EXPECT_EQ(RunFiles::read(diskA.path + "/Data1.zip"), another);
+    EXPECT_EQ(RunFiles::tool("sh", {"-c", "unzip -Z1 \"$1\" | grep -q generation5.txt", "sh", diskA.path + "/Data.zip"}), 0);
+    // The third set, now past Keep last, waits on disk B, which is out.
+    EXPECT_EQ(folderFiles(diskB.path), QStringList({"Data.zip", "Data2.zip"}));
+    const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(child.configuration("Span"), archive);
+    ASSERT_EQ(sets.size(), 3) << RunFiles::read(child.configuration("Span")).toStdString();
+    EXPECT_TRUE(sets[0].pastKeep);
+    EXPECT_EQ(sets[0].parts.value(1), ArchiveRecord::identify(diskB.path + "/Data2.zip"));
+    EXPECT_EQ(sets[1].parts.value(1), ArchiveRecord::identify(diskB.path + "/Data.zip"));
+    EXPECT_EQ(sets[2].parts.value(1), ArchiveRecord::identify(diskA.path + "/Data.zip"));
 }
 
 // A scheduled run spanning disks mounted one after the other at one mount folder (Always
