@@ -629,8 +629,13 @@ bool SaveFile::commit()
         cancel();
         return false;
     }
-    if (::renameat(m_folder->folder(), m_workingName.constData(), m_folder->folder(), m_name.constData()) != 0) {
+    const bool placed = m_replacing == Replacing::OnlyIfFree
+                            ? renameWithoutReplacing(m_folder->folder(), m_workingName.constData(), m_name.constData())
+                            : ::renameat(m_folder->folder(), m_workingName.constData(), m_folder->folder(),
+                                         m_name.constData()) == 0;
+    if (!placed) {
         const int error = errno;
+        m_taken = error == EEXIST;
         cancel();
         return failed(error);
     }

@@ -645,6 +645,65 @@ INSTANTIATE_TEST_SUITE_P(Names, ChildKilledSpan,
                                            PlantedFile{"AtTheArchivesName", "Data.zip", false}),
                          [](const ::testing::TestParamInfo<PlantedFile> &info) { return std::string(info.param.name); });
 
+// The parts of a set spanned on a fixed disk, copied under the names a split set has
+// (NAME.z01, NAME.z02, …, the last NAME.zip), so that other archivers can test it.
+bool spannedSetTests(const QStringList &parts, const QString &folder)
+{
+    for (qsizetype n = 0; n < parts.size(); ++n) {
+        const QString name = n + 1 == parts.size() ? QStringLiteral("Data.zip") : QStringLiteral("Data.z%1").arg(n + 1, 2, 10, QChar('0'));
+        if (!QFile::copy(parts[n], folder + '/' + name))
+            return false;
+    }
+    return RunFiles::tool("7z", {"t", folder + "/Data.zip"}) == 0;
+}
+
+// A set spanned on a fixed disk (Always span, 64 KB parts) run again under Create New
+// File: the first set becomes the numbered copy whole, every part of it byte for byte
+// under the copy's names, and the new set takes the archive's names; both test whole.
+TEST_F(ChildRunTest, ASetSpannedOnAFixedDiskKeptUnderCreateNewFileStaysWhole)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    RunFiles::write(source + "/first.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, dest, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    // Each run answers the request for each further part on the same disk.
+    const auto runAnsweringDisks = [this](int disks) {
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        for (int disk = 2; disk <= disks; ++disk) {
+            ASSERT_TRUE(hand.waitForText(QStringLiteral("Please insert disk #%1").arg(disk), ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    };
+    runAnsweringDisks(3);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QMap<QString, QByteArray> first = folderContents(dest);
+    ASSERT_EQ(first.keys(), QStringList({"Data.z02", "Data.z03", "Data.zip"}));
+
+    RunFiles::write(source + "/second.bin", RunFiles::noise(20000));
+    child.handOver(source);
+    child.makeDue("Span");
+    runAnsweringDisks(3);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(folderFiles(dest), QStringList({"Data.z02", "Data.z03", "Data.zip", "Data1.z02", "Data1.z03", "Data1.zip"}));
+    for (auto part = first.cbegin(); part != first.cend(); ++part)
+        EXPECT_EQ(RunFiles::read(dest + '/' + QString(part.key()).replace("Data.", "Data1.")), part.value())
+            << part.key().toStdString() << " of the kept set was changed";
+    EXPECT_TRUE(spannedSetTests({dest + "/Data1.zip", dest + "/Data1.z02", dest + "/Data1.z03"}, child.folder("kept")));
+    EXPECT_TRUE(spannedSetTests({dest + "/Data.zip", dest + "/Data.z02", dest + "/Data.z03"}, child.folder("new")));
+}
+
 // A run spanning disks exchanged in one drive (Always span), killed while it asks for disk
 // 2, with another backup's disk in the drive: that disk holds a Data1.zip of its own, the
 // name the run kept its previous archive under on disk 1. The next start leaves that disk
