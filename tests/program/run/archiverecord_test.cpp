@@ -308,7 +308,7 @@ TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
     // The definition, and the one archive a journal of an earlier version has replaced.
     EXPECT_EQ(run.count(QRegularExpression(R"(Replacing::Replace\b)")), 1);
     EXPECT_EQ(run.count(QRegularExpression(R"(\breplaceWith\()")), 2);
-    EXPECT_EQ(run.count(QRegularExpression(R"(::renameat|::rename\s*\()")), 0);
+    EXPECT_EQ(run.count(QRegularExpression(R"((?<!\w)(?:std)?::rename(?:at2?)?\s*\()")), 0);
 }
 
 // Every deletion of a file the configuration knows as its own (Overwrite's old set, Keep
