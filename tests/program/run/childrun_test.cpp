@@ -329,14 +329,16 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 
     // The second set is longer; once the old set has moved aside, the folder refuses the
     // second new piece its name and the old set its way back (the moves that never
-    // replace, renameat2: strace matches a rename by either name it gives).
+    // replace, renameat2: strace matches a rename by either name it gives, and counts them
+    // by thread: on the program's own thread, the old set's first move aside passes; the
+    // writer's thread, which gives the new piece its pending name, is left alone).
     RunFiles::write(source + "/many/more.bin", RunFiles::noise(3 << 20));
     child.handOver(source);
     child.makeDue("Busy");
     const QString rename = "rename,renameat,renameat2";
     const QString busyMark = ArchiveName::runMark(child.configuration("Busy"));
     child.injectFaults({"-P", ".Busy." + busyMark + ".z02", "-P", ".Busy." + busyMark + ".old.z01", "-e", "trace=" + rename,
-                        "-e", "inject=renameat2:error=EROFS"});
+                        "-e", "inject=renameat2:error=EROFS:when=2+"});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Busy"));
     child.injectFaults({});
@@ -458,16 +460,19 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
         child.handOver(source);
         child.makeDue("Flaky");
-        // (strace matches a rename by either name it gives; only the moves that never
-        // replace, renameat2, are made to fail: the old set still goes aside.) The third
-        // new piece cannot take its name; where the folder stays read-only, the old set's
-        // first piece cannot go back either.
+        // (strace matches a rename by either name it gives, and counts the renames by
+        // thread; every move of a piece is a renameat2, which never replaces.) The old set
+        // goes aside (its third piece by the first rename of Flaky.z03), and the third new
+        // piece cannot take its name (the second); where the folder stays read-only, the
+        // old set's first piece cannot go back either (the first rename of its hidden name
+        // is its move aside, which passes).
         const QString mark = ArchiveName::runMark(child.configuration("Flaky"));
-        QStringList faults{"-P", ".Flaky." + mark + ".z03"};
+        QStringList faults{"-P", "Flaky.z03"};
         if (!c.backInPlace)
             faults << "-P" << ".Flaky." + mark + ".old.z01";
         const QString rename = "rename,renameat,renameat2";
-        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=renameat2:error=EROFS"});
+        const QString failing = c.backInPlace ? "when=2" : "when=3+";
+        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=renameat2:error=EROFS:" + failing});
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Flaky"));
         child.injectFaults({});
