@@ -216,13 +216,6 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
                 }
             }
         }
-        // A file this run did not write under the part's name is never written over.
-        if (nameTaken(number)) {
-            m_changer.diskRefused(m_layout == SpannedRemovable
-                                      ? QStringLiteral("This disk holds another backup: erase it, or insert another.")
-                                      : partNameTakenText(partPath()));
-            continue;
-        }
         // The disk's free space, read again: it may just have been emptied.
         const auto pieceLimit = [this, &folder] {
             const qint64 limit = DriveInfoProvider::instance().driveFor(folder).bytesAvailable - DiskReserve;
@@ -231,11 +224,19 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
         qint64 limit = pieceLimit();
         if (limit < MinimumPieceSize && m_changer.makeRoom(number))
             limit = pieceLimit();
-        if (limit >= MinimumPieceSize) {
-            m_limit = limit;
-            return true;
+        if (limit < MinimumPieceSize) {
+            m_changer.diskRefused(diskFullText());
+            continue;
         }
-        m_changer.diskRefused(diskFullText());
+        // A file this run did not write under the part's name is never written over.
+        if (nameTaken(number)) {
+            m_changer.diskRefused(m_layout == SpannedRemovable
+                                      ? QStringLiteral("This disk holds another backup: erase it, or insert another.")
+                                      : partNameTakenText(partPath()));
+            continue;
+        }
+        m_limit = limit;
+        return true;
     }
 }
 
@@ -247,8 +248,8 @@ bool ZipSplitSink::nameTaken(qint32 number)
 
 QString ZipSplitSink::partNameTakenText(const QString &part)
 {
-    return QStringLiteral("%1 is a file this backup did not write, which it never writes over: move it away, or "
-                          "Cancel.")
+    return QStringLiteral("%1 has the name of this part: the run never writes over a file it did not write itself. "
+                          "Move it away, or Cancel.")
         .arg(ShownName::escaped(part));
 }
 

@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Two pieces of the old set moved aside, as the third goes (moved within the
         // folder's descriptor, by its name alone).
         KillPoint{"WhileTheOldSetMoves",
-                  {"-P", "Kill.z03", "-e", "trace=renameat", "-e", "inject=renameat:signal=KILL"},
+                  {"-P", "Kill.z03", "-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL"},
                   {".Kill.MARK.zip", ".Kill.MARK.old.z02"},
                   true}),
     [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
