@@ -635,7 +635,6 @@ bool SaveFile::commit()
                                          m_name.constData()) == 0;
     if (!placed) {
         const int error = errno;
-        m_taken = error == EEXIST;
         cancel();
         return failed(error);
     }

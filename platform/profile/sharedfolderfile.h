@@ -113,7 +113,7 @@ public:
     // Puts the file, when committed, under `fileName` in the target's folder instead.
     void setTarget(const QString &fileName);
     // With OnlyIfFree, the commit puts the file in place only while no file has the
-    // target's name: whatever has it is left as it is (taken() tells).
+    // target's name: whatever has it is left as it is, and the commit fails (EEXIST).
     void setReplacing(Replacing replacing) { m_replacing = replacing; }
     // Removes the working file, when its name still leads to it.
     void cancel();
@@ -125,9 +125,6 @@ public:
     // A link or another user's file that has the target's name in a folder others can
     // write, which the commit neither followed nor replaced; empty when none was.
     QString inTheWay() const { return m_inTheWay; }
-    // Whether a file had the target's name and, as the commit may not replace it, was left
-    // as it is (the working file went).
-    bool taken() const { return m_taken; }
     // The system's reason when the working file could not be made, written or put in
     // place; empty when the program refused it or nothing failed.
     QString errorString() const { return m_error; }
@@ -163,7 +160,6 @@ private:
     Closed m_closed;
     bool m_replaced = false;
     Replacing m_replacing = Replacing::Replace;
-    bool m_taken = false;
     QString m_inTheWay;
     QString m_error;
 };
