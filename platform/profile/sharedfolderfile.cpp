@@ -629,7 +629,11 @@ bool SaveFile::commit()
         cancel();
         return false;
     }
-    if (::renameat(m_folder->folder(), m_workingName.constData(), m_folder->folder(), m_name.constData()) != 0) {
+    const bool placed = m_replacing == Replacing::OnlyIfFree
+                            ? renameWithoutReplacing(m_folder->folder(), m_workingName.constData(), m_name.constData())
+                            : ::renameat(m_folder->folder(), m_workingName.constData(), m_folder->folder(),
+                                         m_name.constData()) == 0;
+    if (!placed) {
         const int error = errno;
         cancel();
         return failed(error);

@@ -112,6 +112,9 @@ public:
     bool close();
     // Puts the file, when committed, under `fileName` in the target's folder instead.
     void setTarget(const QString &fileName);
+    // With OnlyIfFree, the commit puts the file in place only while no file has the
+    // target's name: whatever has it is left as it is, and the commit fails (EEXIST).
+    void setReplacing(Replacing replacing) { m_replacing = replacing; }
     // Removes the working file, when its name still leads to it.
     void cancel();
     // The working file's path; empty while it has no name.
@@ -156,6 +159,7 @@ private:
     };
     Closed m_closed;
     bool m_replaced = false;
+    Replacing m_replacing = Replacing::Replace;
     QString m_inTheWay;
     QString m_error;
 };

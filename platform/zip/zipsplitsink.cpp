@@ -168,8 +168,7 @@ bool ZipSplitSink::endPiece()
         // On the disk before it takes its name, as an archive of one file is.
         m_failed = !m_pieces.back()->close();
     } else {
-        m_failed = !m_part->commit();
-        keepWhyNotCommitted(*m_part);
+        m_failed = !putInPlace(*m_part);
         m_part.reset();
         if (!m_failed) {
             m_finishedParts.push_back({m_used, m_partDigest.result()});
@@ -216,12 +215,6 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
                     return false;
                 }
             }
-            // A file of another set under the part's name is never written over.
-            if (number > 1 && QFileInfo::exists(partPath()) && !(m_changer.makeRoom(number) && !QFileInfo::exists(partPath()))) {
-                m_changer.diskRefused(
-                    QStringLiteral("This disk holds another backup: erase it, or insert another."));
-                continue;
-            }
         }
         // The disk's free space, read again: it may just have been emptied.
         const auto pieceLimit = [this, &folder] {
@@ -231,12 +224,33 @@ bool ZipSplitSink::diskReady(qint32 number, bool ask)
         qint64 limit = pieceLimit();
         if (limit < MinimumPieceSize && m_changer.makeRoom(number))
             limit = pieceLimit();
-        if (limit >= MinimumPieceSize) {
-            m_limit = limit;
-            return true;
+        if (limit < MinimumPieceSize) {
+            m_changer.diskRefused(diskFullText());
+            continue;
         }
-        m_changer.diskRefused(diskFullText());
+        // A file this run did not write under the part's name is never written over.
+        if (nameTaken(number)) {
+            m_changer.diskRefused(m_layout == SpannedRemovable
+                                      ? QStringLiteral("This disk holds another backup: erase it, or insert another.")
+                                      : partNameTakenText(partPath()));
+            continue;
+        }
+        m_limit = limit;
+        return true;
     }
+}
+
+bool ZipSplitSink::nameTaken(qint32 number)
+{
+    const auto taken = [this] { return QFileInfo::exists(partPath()) || QFileInfo(partPath()).isSymLink(); };
+    return taken() && !(m_changer.makeRoom(number) && !taken());
+}
+
+QString ZipSplitSink::partNameTakenText(const QString &part)
+{
+    return QStringLiteral("%1 has the name of this part: the run never writes over a file it did not write itself. "
+                          "Move it away, or Cancel.")
+        .arg(ShownName::escaped(part));
 }
 
 int ZipSplitSink::earlierPartHeld() const
@@ -259,6 +273,15 @@ int ZipSplitSink::earlierPartHeld() const
 QString ZipSplitSink::partPath() const
 {
     return m_layout == SpannedFixed ? fixedPartName(m_archive, m_index + 1) : m_archive;
+}
+
+bool ZipSplitSink::putInPlace(SharedFolderFile::SaveFile &file)
+{
+    file.setReplacing(SharedFolderFile::Replacing::OnlyIfFree);
+    if (file.commit())
+        return true;
+    keepWhyNotCommitted(file);
+    return false;
 }
 
 void ZipSplitSink::keepWhyNotCommitted(const SharedFolderFile::SaveFile &file)
@@ -286,10 +309,8 @@ bool ZipSplitSink::commit()
     for (size_t i = 0; i < m_pieces.size(); ++i) {
         const QString target = i + 1 < m_pieces.size() ? splitPieceName(m_archive, int(i) + 1) : m_archive;
         m_pieces[i]->setTarget(QFileInfo(target).fileName());
-        if (!m_pieces[i]->commit()) {
-            keepWhyNotCommitted(*m_pieces[i]);
+        if (!putInPlace(*m_pieces[i]))
             return false;
-        }
     }
     m_pieces.clear();
     // A part spanned on a disk is known by its bytes, the mark among them.

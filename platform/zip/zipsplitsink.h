@@ -79,6 +79,9 @@ public:
 
     // Why a disk without room for a part is refused.
     static QString diskFullText() { return QStringLiteral("This disk is full."); }
+    // Why a disk that is never exchanged cannot take a part: a file the run did not write
+    // has the part's name at `part`.
+    static QString partNameTakenText(const QString &part);
 
     // Pieces are never smaller than this, so that the end records fit in the last.
     static constexpr qint64 MinimumPieceSize = qint64(64) << 10;
@@ -143,6 +146,13 @@ private:
     int earlierPartHeld() const;
     qint64 usableSpace() const;
     QString partPath() const;
+    // Whether a file the run did not write has the name of part `number`, and no room was
+    // made there (its removal asked for).
+    bool nameTaken(qint32 number);
+    // Puts a finished piece or part in place under its name, only while no file has that
+    // name: every piece and part of every layout goes through here, so that none is ever
+    // put over a file (another set's part, the user's file) that the run did not write.
+    bool putInPlace(SharedFolderFile::SaveFile &file);
     // Keeps why a piece or part was not put in place: another's file at its name, or its
     // working name taken.
     void keepWhyNotCommitted(const SharedFolderFile::SaveFile &file);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QtEndian>
 
 namespace ArchiveName {
 
@@ -137,11 +138,38 @@ int pieceCount(const QString &archivePath)
     return int(qMin<quint32>(end.disk, HighestPiece));
 }
 
+namespace {
+
+// The number of parts of the set spanned on a disk that is never exchanged whose first
+// part is at `first` (it opens with the spanning mark): its last part, named after it,
+// holds the end records, which count it. 0 when `first` is no such part.
+int spannedPartCount(const QString &first)
+{
+    QFile file;
+    char mark[4];
+    if (!SharedFolderFile::openForReading(file, first) || file.read(mark, 4) != 4 ||
+        qFromLittleEndian<quint32>(mark) != ZipFormat::SpanningSignature)
+        return 0;
+    const QMap<int, QString> parts = existingPieces(first);
+    if (parts.isEmpty())
+        return 0;
+    const int last = parts.lastKey();
+    return pieceCount(parts.last()) + 1 == last ? last : 0;
+}
+
+} // namespace
+
 QMap<int, QString> setPieces(const QString &archivePath)
 {
-    const int count = pieceCount(archivePath);
+    int count = pieceCount(archivePath);
+    int first = 1;
+    // The first part of a set spanned on a fixed disk: parts 2, 3, … have the pieces' names.
+    if (count == 0) {
+        count = spannedPartCount(archivePath);
+        first = 2;
+    }
     QMap<int, QString> pieces;
-    for (int n = 1; n <= count; ++n) {
+    for (int n = first; n <= count; ++n) {
         const QString piece = ZipSplitSink::splitPieceName(archivePath, n);
         if (exists(piece))
             pieces.insert(n, piece);

@@ -58,9 +58,10 @@ int copyNumber(const QString &fileName, const QString &candidate);
 QMap<int, QString> existingPieces(const QString &archivePath);
 
 // The pieces that belong to the archive at that path, by number: those its end records
-// count (a set's last piece tells how many come before it) that exist. None when the
-// archive is missing or its end records cannot be read: a file named like a piece is
-// then no part of it.
+// count (a set's last piece tells how many come before it) that exist; for the first part
+// of a set spanned on a disk that is never exchanged, its parts 2, 3, … beside it, as
+// the last of them counts them. None when the archive is missing or neither can be read:
+// a file named like a piece is then no part of it.
 QMap<int, QString> setPieces(const QString &archivePath);
 // How many pieces the archive's end records count before it; 0 as for setPieces.
 int pieceCount(const QString &archivePath);

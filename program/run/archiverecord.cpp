@@ -334,20 +334,29 @@ QStringList identifyPieces(const QString &path)
     return pieces;
 }
 
+QMap<int, QString> setIdentities(const QString &configuration, const QString &identity,
+                                 const QMap<QString, QStringList> &known)
+{
+    QMap<int, QString> noted;
+    if (identity.isEmpty())
+        return noted;
+    noted.insert(0, identity);
+    const QStringList pieces =
+        known.contains(identity) ? known.value(identity) : recordPieces(IniFile::load(configuration)).value(identity);
+    for (qsizetype n = 1; n <= pieces.size(); ++n)
+        noted.insert(int(n), pieces[n - 1]);
+    return noted;
+}
+
 QMap<int, QString> ownSet(const QString &configuration, const QString &path, const QString &identity,
                           const QMap<QString, QStringList> &known)
 {
     QMap<int, QString> own;
-    if (identity.isEmpty())
-        return own;
-    if (!recordedIdentityIs(path, identity).isEmpty())
-        own.insert(0, path);
-    const QStringList pieces =
-        known.contains(identity) ? known.value(identity) : recordPieces(IniFile::load(configuration)).value(identity);
-    for (qsizetype n = 1; n <= pieces.size(); ++n) {
-        const QString piece = ZipSplitSink::splitPieceName(path, int(n));
-        if (!recordedIdentityIs(piece, pieces[n - 1]).isEmpty())
-            own.insert(int(n), piece);
+    const QMap<int, QString> noted = setIdentities(configuration, identity, known);
+    for (auto file = noted.cbegin(); file != noted.cend(); ++file) {
+        const QString name = file.key() == 0 ? path : ZipSplitSink::splitPieceName(path, file.key());
+        if (!recordedIdentityIs(name, file.value()).isEmpty())
+            own.insert(file.key(), name);
     }
     return own;
 }

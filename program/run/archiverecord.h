@@ -120,6 +120,12 @@ struct Change
 QMap<int, QString> ownSet(const QString &configuration, const QString &path, const QString &identity,
                           const QMap<QString, QStringList> &known = {});
 
+// The identities the configuration noted for the files of its set of the identity
+// `identity`: its last piece's (as 0) and each other piece's by number, from `known` or
+// else the record. Empty for an empty identity.
+QMap<int, QString> setIdentities(const QString &configuration, const QString &identity,
+                                 const QMap<QString, QStringList> &known = {});
+
 // The name in the record of a set written to discs, from the archive's path on the disc.
 QString onDisc(const QString &pathOnDisc);
 

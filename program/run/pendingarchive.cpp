@@ -140,6 +140,61 @@ int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
     return 0;
 }
 
+// A file a run deletes as the configuration's own: where it lies, and the identity noted
+// for it when it was written (in the record, or the run's journal).
+struct RecordedFile
+{
+    QString path;
+    QString identity;
+};
+
+// What became of files deleted as the configuration's own.
+struct Removal
+{
+    // The names of the files deleted.
+    QStringList removed;
+    // The files that no longer hold the bytes noted for them, left as they are.
+    QStringList kept;
+    // A file that still held them could not be deleted.
+    bool failed = false;
+};
+
+// The one way a run deletes files it knows as the configuration's own: each, in the order
+// given, only while it still holds the bytes noted for it, read again right before it goes
+// (the user or another program may have changed it since the run began). A file already
+// gone is passed over.
+Removal removeRecorded(const QList<RecordedFile> &files)
+{
+    Removal removal;
+    for (const RecordedFile &file : files) {
+        const QFileInfo info(file.path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (file.identity.isEmpty() || !info.isFile() || info.isSymLink() ||
+            ArchiveRecord::identify(file.path) != file.identity) {
+            removal.kept << file.path;
+            continue;
+        }
+        if (SharedFolderFile::remove(file.path))
+            removal.removed << info.fileName();
+        else
+            removal.failed = true;
+    }
+    return removal;
+}
+
+// The files of the configuration's set of the identity `identity` at `path`, with the
+// identities noted for them (see ArchiveRecord::setIdentities), its own file first.
+QList<RecordedFile> recordedSet(const QString &configuration, const QString &path, const QString &identity,
+                                const QMap<QString, QStringList> &known = {})
+{
+    QList<RecordedFile> files;
+    const QMap<int, QString> noted = ArchiveRecord::setIdentities(configuration, identity, known);
+    for (auto file = noted.cbegin(); file != noted.cend(); ++file)
+        files.append({file.key() == 0 ? path : ZipSplitSink::splitPieceName(path, file.key()), file.value()});
+    return files;
+}
+
 // What was found under the archive's names on the disk in the drive.
 struct Clearing
 {
@@ -161,7 +216,9 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
     Clearing clearing;
     for (const QString &name : names) {
         if (const int part = writtenPartAt(name, parts); part > 0) {
-            clearing.removed = SharedFolderFile::remove(name) && clearing.removed;
+            const WrittenPart &written = parts[part];
+            const Removal removal = removeRecorded({{name, ArchiveRecord::identity(written.size, written.digest)}});
+            clearing.removed = removal.kept.isEmpty() && !removal.failed && clearing.removed;
             clearing.found << part;
         } else if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
             clearing.others << name;
@@ -246,6 +303,20 @@ bool asideRemovedForRoom(const Run &run)
     return !run.asideIdentity.isEmpty() && run.removedForRoom.contains(run.asideIdentity);
 }
 
+// Written in place: the old set the run moved to its copy, with the identities known for
+// its files: its first part's as the run noted it when it moved it, and each later part's
+// (of a set spanned on a disk never exchanged) as the record holds the previous set's.
+QList<RecordedFile> asideSet(const Run &run)
+{
+    QList<RecordedFile> files{{run.plan.copy, run.asideIdentity}};
+    const QMap<int, QString> parts = ArchiveRecord::parts(run.plan.configuration, run.plan.archive);
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        if (part.key() > 1)
+            files.append({ZipSplitSink::splitPieceName(run.plan.copy, part.key()), part.value()});
+    }
+    return files;
+}
+
 // The parts a run given up left on disks other than the one in the drive: its end records
 // them as the configuration's own, as they are.
 ArchiveRecord::PartsChange &leftParts()
@@ -313,14 +384,15 @@ QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &
 }
 
 // Renames in the archive's folder, replacing what has the new name; false with errno set
-// when it fails.
+// when it fails. Only for the archive of a journal of an earlier version (installSet).
 bool replaceWith(const QString &from, const QString &to)
 {
     return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::Replace);
 }
 
 // Renames in the archive's folder only while no file has the new name; false with errno
-// set (EEXIST when one has).
+// set (EEXIST when one has). Every piece and part of a set is moved so: none is ever put
+// over a file (another set's piece, the user's file) that the move did not free itself.
 bool renameIfFree(const QString &from, const QString &to)
 {
     return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::OnlyIfFree);
@@ -331,15 +403,12 @@ bool renameIfFree(const QString &from, const QString &to)
 // last, none appears under the new name before all its pieces are there.
 enum class Order { PiecesFirst, ArchiveFirst };
 
-// Moves an archive and its split pieces to another archive name that is free; on a
-// failure what was moved goes back (`restored` tells whether all of it did). 0 when
-// moved; EEXIST when a file has a name the set would take; else the system's error.
-// The names of a visible copy are taken only while free (another program may take one
-// meanwhile); the run's hidden names and the set's own are its alone.
-enum class Taking { Hidden, OnlyIfFree };
-
-int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr,
-            Taking taking = Taking::Hidden)
+// Moves an archive and its pieces (a split set's, or the later parts of a set spanned on
+// a disk that is never exchanged) to another archive name that is free; on a failure what
+// was moved goes back (`restored` tells whether all of it did). 0 when moved; EEXIST when
+// a file has a name the set would take; else the system's error. Each name is taken only
+// while free: another program may take one meanwhile.
+int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr)
 {
     QList<QPair<QString, QString>> steps;
     const QMap<int, QString> pieces = ArchiveName::setPieces(from);
@@ -358,13 +427,12 @@ int moveSet(const QString &from, const QString &to, Order order, bool *restored 
             return EEXIST;
     }
     for (qsizetype done = 0; done < steps.size(); ++done) {
-        if (taking == Taking::OnlyIfFree ? renameIfFree(steps[done].first, steps[done].second)
-                                         : replaceWith(steps[done].first, steps[done].second))
+        if (renameIfFree(steps[done].first, steps[done].second))
             continue;
         const int error = errno;
         // Back in the opposite order: the archive, moved first, goes back last.
         for (qsizetype back = done - 1; back >= 0; --back) {
-            if (!replaceWith(steps[back].second, steps[back].first) && restored)
+            if (!renameIfFree(steps[back].second, steps[back].first) && restored)
                 *restored = false;
         }
         return error;
@@ -449,7 +517,7 @@ bool uninstallPieces(const QString &installed, const QString &pending, int piece
         const QString from = ZipSplitSink::splitPieceName(installed, n);
         const QString to = ZipSplitSink::splitPieceName(pending, n);
         if (exists(from) && !exists(to))
-            back = replaceWith(from, to) && back;
+            back = renameIfFree(from, to) && back;
     }
     return back;
 }
@@ -504,7 +572,7 @@ QString keepUnderFreeCopy(const QString &set, const QString &archive)
         highest = qMax(highest, ArchiveName::copyNumber(info.fileName(), name));
     for (int n = highest + 1; n <= ArchiveName::HighestCopy; ++n) {
         const QString copy = copyPath(archive, n);
-        const int error = moveSet(set, copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+        const int error = moveSet(set, copy, Order::PiecesFirst);
         if (error == 0)
             return copy;
         if (error != EEXIST)
@@ -532,12 +600,20 @@ QString oldArchiveDeletedText(const QString &archive, const QStringList &files)
            files.join(QStringLiteral(", ")) + QStringLiteral("), which the new archive replaces.");
 }
 
+// Files of the old archive that were not deleted with it: they no longer held the bytes
+// this backup wrote.
+QString keptChangedText(const QStringList &kept, const QString &archive)
+{
+    return QStringLiteral("Kept ") + kept.join(QStringLiteral(", ")) + QStringLiteral(" of the old archive ") + archive +
+           QStringLiteral(": this backup did not write those bytes (changed or put there since).");
+}
+
 // Puts a set moved aside back under the archive's name; where another program's archive
 // has taken that meanwhile, under the next free numbered copy, which `keptAs` then names.
 // Whether it has either name.
 bool putBack(const QString &aside, const QString &archive, QString &keptAs)
 {
-    const int error = moveSet(aside, archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+    const int error = moveSet(aside, archive, Order::PiecesFirst);
     if (error != EEXIST)
         return error == 0;
     keptAs = keepUnderFreeCopy(aside, archive);
@@ -600,7 +676,7 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                                     "own disk.");
         return true;
     }
-    const int error = moveSet(copy, archive, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+    const int error = moveSet(copy, archive, Order::PiecesFirst);
     const bool taken = error == EEXIST && !clearing.others.isEmpty();
     if (taken)
         lines << keptText(copy) + QStringLiteral(": its name is another file's.");
@@ -646,6 +722,25 @@ QStringList rescueSetAside(const QString &configuration, const QString &archive,
         return {keptText(keptAs)};
     return {QStringLiteral("The archive ") + archive +
             QStringLiteral(", set aside by a run that did not finish, has its name again.")};
+}
+
+// The files of a set noted as the configuration's own (`noted`) that no longer hold the
+// bytes noted for them, and the pieces the set counts (`pieces`, by number) noted for none:
+// the set is not as this backup wrote it. Empty when it is.
+QStringList changedSince(const QList<RecordedFile> &noted, const QMap<int, QString> &pieces)
+{
+    QStringList changed;
+    QSet<QString> names;
+    for (const RecordedFile &file : noted) {
+        names.insert(file.path);
+        if (exists(file.path) && ArchiveRecord::identify(file.path) != file.identity)
+            changed << file.path;
+    }
+    for (const QString &piece : pieces) {
+        if (!names.contains(piece))
+            changed << piece;
+    }
+    return changed;
 }
 
 // What follows once the new archive has the archive's name; every step may be repeated.
@@ -782,15 +877,48 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     // What of the record goes with the files deleted.
     QStringList forgotten;
     // A set being removed loses its archive file first: what is left of it goes too.
-    if (s.setAside && !s.keep) {
+    if (s.setAside && !s.keep && s.oldIdentity.isEmpty()) {
+        // The archive an update started from, which the updated one holds.
         const QStringList files = namesBefore(s.archive, previous);
-        if (ArchiveName::removeSet(previous)) {
+        if (ArchiveName::removeSet(previous) && !files.isEmpty())
+            told << oldArchiveDeletedText(s.archive, files);
+    } else if (s.setAside && !s.keep) {
+        const QMap<QString, QStringList> known = s.record ? s.record->pieces : QMap<QString, QStringList>();
+        const QStringList changed = changedSince(recordedSet(s.configuration, previous, s.oldIdentity, known),
+                                                 ArchiveName::setPieces(previous));
+        if (!changed.isEmpty()) {
+            // Changed since the run began: no longer this backup's, and kept whole.
             forgotten << s.oldIdentity;
-            if (!files.isEmpty())
-                told << oldArchiveDeletedText(s.archive, files);
+            // Named as the user knew them, under the archive's name.
+            QStringList names;
+            if (changed.contains(previous))
+                names << QFileInfo(s.archive).fileName();
+            const QMap<int, QString> pieces = ArchiveName::existingPieces(previous);
+            for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+                if (changed.contains(piece.value()))
+                    names << QFileInfo(ZipSplitSink::splitPieceName(s.archive, piece.key())).fileName();
+            }
+            const QString free = keepUnderFreeCopy(previous, s.archive);
+            told << QStringLiteral("The old archive ") + s.archive + QStringLiteral(" was not deleted: ") +
+                        names.join(QStringLiteral(", ")) +
+                        QStringLiteral(" no longer held the bytes this backup wrote (changed since the run began). "
+                                       "It is kept ") +
+                        (free.isEmpty() ? QStringLiteral("as ") + previous : QStringLiteral("as ") + free) +
+                        QStringLiteral(", none of this backup's copies.");
+        } else {
+            const QStringList files = namesBefore(s.archive, previous);
+            const Removal removal = removeRecorded(recordedSet(s.configuration, previous, s.oldIdentity, known));
+            if (removal.kept.isEmpty() && !removal.failed) {
+                forgotten << s.oldIdentity;
+                if (!files.isEmpty())
+                    told << oldArchiveDeletedText(s.archive, files);
+            } else if (!removal.kept.isEmpty()) {
+                forgotten << s.oldIdentity;
+                told << keptChangedText(removal.kept, s.archive);
+            }
         }
     } else if (s.setAside && exists(previous)) {
-        int error = moveSet(previous, s.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree);
+        int error = moveSet(previous, s.copy, Order::PiecesFirst);
         if (error == EEXIST) {
             // Another program took the copy's name meanwhile: the next free number.
             const QString free = keepUnderFreeCopy(previous, s.archive);
@@ -816,26 +944,21 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         // Only the files whose bytes the record holds for that copy go, its own file first:
         // what is left of a copy an earlier attempt began to delete too, never a piece
         // changed or put there since.
-        const QMap<int, QString> own =
-            ArchiveRecord::ownSet(s.configuration, copy, identity, s.record ? s.record->pieces : QMap<QString, QStringList>());
-        QStringList files;
-        bool removed = true;
-        for (const QString &file : own) {
-            files << QFileInfo(file).fileName();
-            removed = SharedFolderFile::remove(file) && removed;
-        }
-        if (!removed) {
+        const QList<RecordedFile> noted =
+            recordedSet(s.configuration, copy, identity, s.record ? s.record->pieces : QMap<QString, QStringList>());
+        const Removal removal = removeRecorded(noted);
+        if (removal.failed) {
             lines << QStringLiteral("Could not delete the old copy ") + copy;
             continue;
         }
         forgotten << identity;
-        if (!files.isEmpty())
+        if (!removal.removed.isEmpty())
             told << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
-                         files.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
+                         removal.removed.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
         QStringList kept;
-        for (int n = 0; n <= std::max(pieces, own.isEmpty() ? 0 : own.lastKey()); ++n) {
+        for (int n = 0; n <= std::max(pieces, int(noted.size()) - 1); ++n) {
             const QString file = n == 0 ? copy : ZipSplitSink::splitPieceName(copy, n);
-            if (!own.contains(n) && exists(file))
+            if (exists(file))
                 kept << QFileInfo(file).fileName();
         }
         if (!kept.isEmpty())
@@ -941,7 +1064,7 @@ int finishCommit(const QString &archive, const QString &temporary, const QString
         for (int n = 1; n <= oldPieces; ++n) {
             const QString piece = ZipSplitSink::splitPieceName(archive, n);
             const QString aside = ZipSplitSink::splitPieceName(previous, n);
-            if (exists(piece) && !exists(aside) && !replaceWith(piece, aside))
+            if (exists(piece) && !exists(aside) && !renameIfFree(piece, aside))
                 return errno;
         }
     }
@@ -1228,7 +1351,7 @@ QString begin(const Plan &plan, QString &failure)
         run.unjournaled = journalFailure(plan.configuration, error);
     }
     if (moveAside) {
-        if (moveSet(plan.archive, plan.copy, Order::PiecesFirst, nullptr, Taking::OnlyIfFree) != 0) {
+        if (moveSet(plan.archive, plan.copy, Order::PiecesFirst) != 0) {
             failure = QStringLiteral("Could not keep the old archive as ") + plan.copy;
             finish();
             return {};
@@ -1473,7 +1596,10 @@ Outcome commit(bool filesLeftOut)
     QStringList forgottenParts = run.removedForRoom;
     if (plan.inPlace && run.asideMoved && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
-        if (ArchiveName::removeSet(plan.copy) && !files.isEmpty()) {
+        const Removal removal = removeRecorded(asideSet(run));
+        if (!removal.kept.isEmpty()) {
+            outcome.told << keptChangedText(removal.kept, plan.archive);
+        } else if (!removal.failed && !files.isEmpty()) {
             outcome.told << oldArchiveDeletedText(plan.archive, files);
             forgottenParts << run.asideIdentity;
         }
@@ -1530,7 +1656,7 @@ bool makeRoom(QStringList &lines)
     const QString &copy = run.plan.copy;
     if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
         ArchiveRecord::identify(copy) == run.asideIdentity) {
-        if (ArchiveName::removeSet(copy)) {
+        if (const Removal removal = removeRecorded(asideSet(run)); !removal.removed.isEmpty()) {
             made = true;
             run.removedForRoom << run.asideIdentity;
             lines << QStringLiteral("The previous archive of this backup, kept on this disk as ") + copy +
@@ -1548,7 +1674,7 @@ bool makeRoom(QStringList &lines)
             continue;
         const QString identity = ArchiveRecord::identify(name);
         const int number = recordedPartNumber(recorded, identity);
-        if (number == 0 || ownParts.contains(identity) || !SharedFolderFile::remove(name))
+        if (number == 0 || ownParts.contains(identity) || removeRecorded({{name, identity}}).removed.isEmpty())
             continue;
         made = true;
         run.removedForRoom << identity;

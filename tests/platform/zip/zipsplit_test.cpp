@@ -1169,6 +1169,38 @@ TEST_F(ZipSplitTest, SpannedOnAFixedDiskNamesEveryPartAndReadsBack)
     EXPECT_EQ(discsAsked, (QList<int>{0, 1, 2}));
 }
 
+// A file the run did not write under a part's name on a fixed disk (part 2 of a set kept
+// there) is never written over: the request for that part names the file, which stays byte
+// for byte; once the user has moved it away, the part takes the name.
+TEST_F(ZipSplitTest, APartOnAFixedDiskNeverReplacesAFileItDidNotWrite)
+{
+    onFixedDisk();
+    const QString archive = path(QStringLiteral("out/data.zip"));
+    const QString taken = path(QStringLiteral("out/data.z02"));
+    const QByteArray kept = "part 2 of the set kept here";
+    writeFile(taken, kept);
+    ZipEngine engine;
+    engine.setSpanningMode(1);
+    engine.setSplitPieceSize(120000);
+    QStringList refusals;
+    QObject::connect(&engine, &ZipEngine::InsertDisk, [&](qint32, bool &inserted) {
+        if (!engine.DiskRefusal().isEmpty()) {
+            refusals << engine.DiskRefusal();
+            EXPECT_EQ(readFile(taken), kept);
+            QFile::rename(taken, taken + QStringLiteral(".moved"));
+        }
+        inserted = true;
+    });
+    ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+    EXPECT_EQ(refusals, QStringList{ZipSplitSink::partNameTakenText(taken)});
+    EXPECT_EQ(readFile(taken + QStringLiteral(".moved")), kept);
+    ZipEngine beside;
+    beside.setArchivePath(archive);
+    beside.setExtractFolder(path(QStringLiteral("beside")));
+    EXPECT_EQ(beside.StartUnzip(), ZipResult::Success);
+    EXPECT_EQ(run(QStringLiteral("diff"), {QStringLiteral("-r"), tree(), path(QStringLiteral("beside")) + tree()}).exitCode, 0);
+}
+
 // A split set whose last piece lies alone on a fixed disk: the missing pieces are asked
 // for by their names (no disk is asked to be inserted) and looked for again at each OK;
 // copied beside it, they are read. Read without them, the last piece's files are restored

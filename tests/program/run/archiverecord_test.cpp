@@ -371,4 +371,46 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
     EXPECT_GT(read, 100);
 }
 
+// The text of one of the program's source files.
+QString sourceText(const QString &relative)
+{
+    QFile file(TestEnvironment::sourceDir() + '/' + relative);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every piece of a split set and every part of a spanned set, on every kind of disk, is put
+// in place by one door that never puts it over a file (another set's part, the user's
+// file): the writer commits only through it, and the run moves pieces and parts only by
+// renames that take a name while it is free. A new commit or a replacing rename fails here
+// until it goes through the door.
+TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
+{
+    const QString sink = sourceText("platform/zip/zipsplitsink.cpp");
+    ASSERT_FALSE(sink.isEmpty());
+    EXPECT_EQ(sink.count(QRegularExpression(R"((?:\.|->)commit\(\))")), 1) << "a piece committed around putInPlace()";
+    EXPECT_TRUE(sink.contains("file.setReplacing(SharedFolderFile::Replacing::OnlyIfFree);\n    if (file.commit())"));
+    const QString run = sourceText("program/run/pendingarchive.cpp");
+    ASSERT_FALSE(run.isEmpty());
+    // The definition, and the one archive a journal of an earlier version has replaced.
+    EXPECT_EQ(run.count(QRegularExpression(R"(Replacing::Replace\b)")), 1);
+    EXPECT_EQ(run.count(QRegularExpression(R"(\breplaceWith\()")), 2);
+    EXPECT_EQ(run.count(QRegularExpression(R"((?<!\w)(?:std)?::rename(?:at2?)?\s*\()")), 0);
+}
+
+// Every deletion of a file the configuration knows as its own (Overwrite's old set, Keep
+// last's copies, the room made on disks, a run's own parts) goes through one function that
+// reads the file's identity again right before it goes. What else the run deletes is its
+// own working files under its hidden names, its journal, and the archive an update
+// started from.
+TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
+{
+    const QString run = sourceText("program/run/pendingarchive.cpp");
+    ASSERT_FALSE(run.isEmpty());
+    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!file\.path\)|journal)|ArchiveName::removeSet\((?!run\.writePath\)|temporary\)|previous\) && !files))");
+    const QRegularExpressionMatch bypass = removals.match(run);
+    EXPECT_FALSE(bypass.hasMatch()) << "a deletion around removeRecorded(): " << bypass.captured().toStdString() << " at "
+                                    << run.left(int(bypass.capturedStart())).count('\n') + 1;
+    EXPECT_EQ(run.count("SharedFolderFile::remove(file.path)"), 1);
+}
+
 } // namespace

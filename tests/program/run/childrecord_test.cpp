@@ -8,6 +8,7 @@
 #include "program/run/archiverecord.h"
 #include "program/store/configurationclone.h"
 #include "tests/program/run/childprogram.h"
+#include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
@@ -405,6 +406,58 @@ QMap<QString, QByteArray> recordSetFiles(const QString &folder, const QString &b
         if (name.startsWith(base + '.'))
             files.insert(name, RunFiles::read(folder + '/' + name));
     return files;
+}
+
+// Overwrite of a split set (pieces of 64 kB): the run finds the old set whole and its own,
+// and is held at its first source file while the user changes one piece of the old set.
+// That set is no longer the one this backup wrote: it is not deleted but kept whole, byte
+// for byte, under the numbered copy, the piece named; the new set takes the names, and the
+// record holds only it.
+TEST_F(ChildRecordTest, OverwriteKeepsAnOldSetChangedAfterTheRunBegan)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    const QString configuration = child.configuration("Split");
+    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
+    child.handOver(source);
+    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    QMap<QString, QByteArray> old = recordSetFiles(dest, "Data");
+    ASSERT_EQ(old.keys(), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip"})) << shownFolder(dest).toStdString();
+
+    RunFiles::write(source + "/b.bin", RunFiles::noise(10 << 10));
+    child.handOver(source);
+    child.makeDue("Split");
+    OpenGate gate(source + "/a.bin");
+    if (!gate.unusable().isEmpty())
+        GTEST_SKIP() << gate.unusable().toStdString();
+    ASSERT_TRUE(child.start());
+    bool begun = false;
+    const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
+        begun = QFileInfo::exists(configuration + ".run");
+        QByteArray changed = old.value("Data.z02");
+        changed[100] = char(changed[100] ^ 0x5a);
+        RunFiles::write(dest + "/Data.z02", changed);
+        old.insert("Data.z02", changed);
+    });
+    ASSERT_TRUE(held) << "the run never read its source";
+    EXPECT_TRUE(begun) << "the run was held before it began";
+    ASSERT_TRUE(child.runToEnd("Split", TestEnvironment::HangGuardMilliseconds));
+    EXPECT_EQ(child.stored("Split", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+
+    QMap<QString, QByteArray> kept;
+    for (auto file = old.cbegin(); file != old.cend(); ++file)
+        kept.insert(QString(file.key()).replace("Data.", "Data1."), file.value());
+    EXPECT_TRUE(recordSetFiles(dest, "Data1") == kept) << shownFolder(dest).toStdString();
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Data.zip"}), 0) << shownFolder(dest).toStdString();
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, "The old archive " + dest + "/Data.zip was not deleted: Data.z02 no longer held "
+                                         "the bytes this backup wrote (changed since the run began). It is kept as " +
+                                         dest + "/Data1.zip, none of this backup's copies."))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::recordedIdentities(configuration), RunFiles::identitiesOf({dest + "/Data.zip"}));
 }
 
 // Split copies (pieces of 64 kB) with "Keep last 1". A copy the configuration wrote goes

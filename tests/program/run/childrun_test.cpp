@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Two pieces of the old set moved aside, as the third goes (moved within the
         // folder's descriptor, by its name alone).
         KillPoint{"WhileTheOldSetMoves",
-                  {"-P", "Kill.z03", "-e", "trace=renameat", "-e", "inject=renameat:signal=KILL"},
+                  {"-P", "Kill.z03", "-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL"},
                   {".Kill.MARK.zip", ".Kill.MARK.old.z02"},
                   true}),
     [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
@@ -329,14 +329,16 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
 
     // The second set is longer; once the old set has moved aside, the folder refuses the
     // second new piece its name and the old set its way back (the moves that never
-    // replace, renameat2: strace matches a rename by either name it gives).
+    // replace, renameat2: strace matches a rename by either name it gives, and counts them
+    // by thread: on the program's own thread, the old set's first move aside passes; the
+    // writer's thread, which gives the new piece its pending name, is left alone).
     RunFiles::write(source + "/many/more.bin", RunFiles::noise(3 << 20));
     child.handOver(source);
     child.makeDue("Busy");
     const QString rename = "rename,renameat,renameat2";
     const QString busyMark = ArchiveName::runMark(child.configuration("Busy"));
     child.injectFaults({"-P", ".Busy." + busyMark + ".z02", "-P", ".Busy." + busyMark + ".old.z01", "-e", "trace=" + rename,
-                        "-e", "inject=renameat2:error=EROFS"});
+                        "-e", "inject=renameat2:error=EROFS:when=2+"});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Busy"));
     child.injectFaults({});
@@ -458,16 +460,19 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
         child.handOver(source);
         child.makeDue("Flaky");
-        // (strace matches a rename by either name it gives; only the moves that never
-        // replace, renameat2, are made to fail: the old set still goes aside.) The third
-        // new piece cannot take its name; where the folder stays read-only, the old set's
-        // first piece cannot go back either.
+        // (strace matches a rename by either name it gives, and counts the renames by
+        // thread; every move of a piece is a renameat2, which never replaces.) The old set
+        // goes aside (its third piece by the first rename of Flaky.z03), and the third new
+        // piece cannot take its name (the second); where the folder stays read-only, the
+        // old set's first piece cannot go back either (the first rename of its hidden name
+        // is its move aside, which passes).
         const QString mark = ArchiveName::runMark(child.configuration("Flaky"));
-        QStringList faults{"-P", ".Flaky." + mark + ".z03"};
+        QStringList faults{"-P", "Flaky.z03"};
         if (!c.backInPlace)
             faults << "-P" << ".Flaky." + mark + ".old.z01";
         const QString rename = "rename,renameat,renameat2";
-        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=renameat2:error=EROFS"});
+        const QString failing = c.backInPlace ? "when=2" : "when=3+";
+        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=renameat2:error=EROFS:" + failing});
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Flaky"));
         child.injectFaults({});
@@ -644,6 +649,65 @@ INSTANTIATE_TEST_SUITE_P(Names, ChildKilledSpan,
                          ::testing::Values(PlantedFile{"AtALaterPartsName", "Data.z02", true},
                                            PlantedFile{"AtTheArchivesName", "Data.zip", false}),
                          [](const ::testing::TestParamInfo<PlantedFile> &info) { return std::string(info.param.name); });
+
+// The parts of a set spanned on a fixed disk, copied under the names a split set has
+// (NAME.z01, NAME.z02, …, the last NAME.zip), so that other archivers can test it.
+bool spannedSetTests(const QStringList &parts, const QString &folder)
+{
+    for (qsizetype n = 0; n < parts.size(); ++n) {
+        const QString name = n + 1 == parts.size() ? QStringLiteral("Data.zip") : QStringLiteral("Data.z%1").arg(n + 1, 2, 10, QChar('0'));
+        if (!QFile::copy(parts[n], folder + '/' + name))
+            return false;
+    }
+    return RunFiles::tool("7z", {"t", folder + "/Data.zip"}) == 0;
+}
+
+// A set spanned on a fixed disk (Always span, 64 KB parts) run again under Create New
+// File: the first set becomes the numbered copy whole, every part of it byte for byte
+// under the copy's names, and the new set takes the archive's names; both test whole.
+TEST_F(ChildRunTest, ASetSpannedOnAFixedDiskKeptUnderCreateNewFileStaysWhole)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    RunFiles::write(source + "/first.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, dest, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    // Each run answers the request for each further part on the same disk.
+    const auto runAnsweringDisks = [this](int disks) {
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        for (int disk = 2; disk <= disks; ++disk) {
+            ASSERT_TRUE(hand.waitForText(QStringLiteral("Please insert disk #%1").arg(disk), ChildProgram::GuardMilliseconds))
+                << child.applicationLog().join('\n').toStdString();
+            ASSERT_TRUE(hand.press("Return"));
+        }
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    };
+    runAnsweringDisks(3);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QMap<QString, QByteArray> first = folderContents(dest);
+    ASSERT_EQ(first.keys(), QStringList({"Data.z02", "Data.z03", "Data.zip"}));
+
+    RunFiles::write(source + "/second.bin", RunFiles::noise(20000));
+    child.handOver(source);
+    child.makeDue("Span");
+    runAnsweringDisks(3);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(folderFiles(dest), QStringList({"Data.z02", "Data.z03", "Data.zip", "Data1.z02", "Data1.z03", "Data1.zip"}));
+    for (auto part = first.cbegin(); part != first.cend(); ++part)
+        EXPECT_EQ(RunFiles::read(dest + '/' + QString(part.key()).replace("Data.", "Data1.")), part.value())
+            << part.key().toStdString() << " of the kept set was changed";
+    EXPECT_TRUE(spannedSetTests({dest + "/Data1.zip", dest + "/Data1.z02", dest + "/Data1.z03"}, child.folder("kept")));
+    EXPECT_TRUE(spannedSetTests({dest + "/Data.zip", dest + "/Data.z02", dest + "/Data.z03"}, child.folder("new")));
+}
 
 // A run spanning disks exchanged in one drive (Always span), killed while it asks for disk
 // 2, with another backup's disk in the drive: that disk holds a Data1.zip of its own, the

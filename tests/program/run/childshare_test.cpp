@@ -260,9 +260,9 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
         ~Writable() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
     } writable{folder};
     // (A signal injected at a call ends the program before the call is made.) The old
-    // archive moves aside by rename(); the new one would take its name by renameat2(),
-    // which never replaces.
-    first.injectFaults({"-P", QFileInfo(archive).fileName(), "-e", "trace=" + Renames, "-e", "inject=renameat2:signal=KILL:when=1"});
+    // archive moves aside by the first renameat2(), which never replaces; the new one would
+    // take its name by the second.
+    first.injectFaults({"-P", QFileInfo(archive).fileName(), "-e", "trace=" + Renames, "-e", "inject=renameat2:signal=KILL:when=2"});
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, ChildProgram::GuardMilliseconds)) << "the run was not ended at its commit";
     first.kill();
