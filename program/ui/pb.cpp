@@ -32,6 +32,14 @@ QString PB::text() const
 {
     if (m_showPercent)
         return QProgressBar::text();
+    // Figures and units read left to right, also over a mirrored bar: marks of that
+    // direction on both sides keep its words, and the ellipsis, in their order.
+    const QChar leftToRight(0x200E);
+    return leftToRight + shownCaption() + leftToRight;
+}
+
+QString PB::shownCaption() const
+{
     // The caption stands over the whole bar, clear of its frame. Shortened at its end: a
     // figure cut in the middle would read as another figure.
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
@@ -43,7 +51,7 @@ bool PB::event(QEvent *event)
     // The whole caption is the tip of a shortened one.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         const auto *help = static_cast<QHelpEvent *>(event);
-        if (!m_showPercent && text() != m_caption)
+        if (!m_showPercent && shownCaption() != m_caption)
             QToolTip::showText(help->globalPos(), PlainTip::of(m_caption), this, rect());
         else
             QToolTip::hideText();

@@ -585,7 +585,7 @@ QStringList fitsOrTips(ElidedLabel &label, const QString &name)
 QStringList fitsOrTips(PB &bar, const QString &name)
 {
     QStringList faults;
-    const QString shown = bar.text();
+    const QString shown = QString(bar.text()).remove(QChar(0x200E)); // as drawn, without its direction marks
     if (bar.fontMetrics().horizontalAdvance(shown) > bar.width())
         faults << QStringLiteral("%1 cuts \"%2\" (%3 wide in %4)")
                       .arg(name, shown)
@@ -626,11 +626,15 @@ TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
     frmMain window;
     window.Form_Load(QString());
     window.tmrSchedule->stop();
+    // Expanded as the user expands it, once the window has shown (with no configuration
+    // chosen, it collapses as it shows).
+    window.showNormal();
+    QApplication::processEvents();
     if (RunState::IsCollapsed) {
         modMainDisplayFunctions::m_ExpSize = 9000;
         modMainDisplayFunctions::DoCollapse();
     }
-    window.showNormal();
+    ASSERT_FALSE(RunState::IsCollapsed);
     window.SSTab1->show();
     window.SSTab1->setTabVisible(frmMain::TabProgress, true);
     window.SSTab1->setCurrentIndex(frmMain::TabProgress);
