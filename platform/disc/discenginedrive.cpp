@@ -4,7 +4,8 @@
 
 #include "platform/disc/discburnapi.h"
 #include "platform/disc/discfilestream.h"
-#include "platform/dialogs/dialogrunner.h"
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/dialogs/systemmessagebox.h"
 #include "platform/disc/discimagecache.h"
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
@@ -13,7 +14,6 @@
 #include "platform/zip/zipeventpump.h"
 
 #include <QFile>
-#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 
@@ -507,11 +507,10 @@ void DiscEngine::AboutBox()
     const QString isoVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(micro);
     isoburn_version(&major, &minor, &micro);
     const QString isoburnVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(micro);
-    QMessageBox box(QMessageBox::Information, tr("Disc engine"),
-                    tr("Writes discs with libburn %1, libisofs %2 and libisoburn %3.")
-                        .arg(burnVersion, isoVersion, isoburnVersion),
-                    QMessageBox::Ok);
-    DialogRunner::exec(box);
+    SystemMessageBox::show(nullptr,
+                           tr("Writes discs with libburn %1, libisofs %2 and libisoburn %3.")
+                               .arg(burnVersion, isoVersion, isoburnVersion),
+                           MsgBoxStyle::Information, tr("Disc engine"));
 }
 
 // Raises an event with the poll held off: handlers may open modal boxes.

@@ -580,6 +580,23 @@ QStringList fitsOrTips(ElidedLabel &label, const QString &name)
     return faults;
 }
 
+// A bar's caption that must show whole or shortened with an ellipsis and its whole in the
+// tip, as a fault when it does not.
+QStringList fitsOrTips(PB &bar, const QString &name)
+{
+    QStringList faults;
+    const QString shown = QString(bar.text()).remove(QChar(0x200E)); // as drawn, without its direction marks
+    if (bar.fontMetrics().horizontalAdvance(shown) > bar.width())
+        faults << QStringLiteral("%1 cuts \"%2\" (%3 wide in %4)")
+                      .arg(name, shown)
+                      .arg(bar.fontMetrics().horizontalAdvance(shown))
+                      .arg(bar.width());
+    if (shown != bar.Caption() &&
+        (!shown.contains(QChar(0x2026)) || DrawnText::tipAt(bar, QPoint(4, 4)) != PlainTip::of(bar.Caption())))
+        faults << QStringLiteral("%1 shortens to \"%2\" without an ellipsis or the whole in its tip").arg(name, shown);
+    return faults;
+}
+
 // A control whose text needs more room than it has, as a fault.
 QStringList wholeIn(const QWidget &control, const QWidget &container)
 {
@@ -609,11 +626,15 @@ TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
     frmMain window;
     window.Form_Load(QString());
     window.tmrSchedule->stop();
+    // Expanded as the user expands it, once the window has shown (with no configuration
+    // chosen, it collapses as it shows).
+    window.showNormal();
+    QApplication::processEvents();
     if (RunState::IsCollapsed) {
         modMainDisplayFunctions::m_ExpSize = 9000;
         modMainDisplayFunctions::DoCollapse();
     }
-    window.showNormal();
+    ASSERT_FALSE(RunState::IsCollapsed);
     window.SSTab1->show();
     window.SSTab1->setTabVisible(frmMain::TabProgress, true);
     window.SSTab1->setCurrentIndex(frmMain::TabProgress);
@@ -621,6 +642,7 @@ TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
     window.MinorStatus->show();
     window.MajorStatus->show();
     window.lblMinorStatus->setText("Adding " + folder + "/report of the year.odt");
+    window.MajorStatus->setCaption("4.77 Mb of 286.10 Mb");
     modMainDisplayFunctions::DoResize();
     QApplication::processEvents();
     shot(window, "progress");
@@ -632,6 +654,7 @@ TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
         window.cmbPostRun->geometry().intersects(window.MinorStatus->geometry()))
         faults << "cmbPostRun overlaps Post Run or the progress";
     faults << fitsOrTips(*window.lblMinorStatus, "lblMinorStatus");
+    faults << fitsOrTips(*window.MajorStatus, "MajorStatus");
     if (!window.picStatus->parentWidget()->rect().contains(window.picStatus->geometry()))
         faults << "picStatus reaches outside the Progress page";
 
@@ -659,6 +682,17 @@ TEST_F(WindowLayoutTest, LongNamesAtFourteenPoints)
     }
     larger.insert("PENDREL_LAYOUT_MIRRORED", "1");
     expectPassesInChild(larger, QSize(1400, 1000), 96, QStringLiteral("WindowLayoutTest.LongNamesInTheProgressPage*"), 1);
+}
+
+// The bytes' caption ("4.77 Mb of 286.10 Mb") over its bar at 12 points and twice the
+// common resolution, where the bar is narrower than the caption.
+TEST_F(WindowLayoutTest, LongNamesAtTwelvePointsAndTwiceTheResolution)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    QProcessEnvironment larger;
+    larger.insert("PENDREL_LAYOUT_POINTS", "12");
+    expectPassesInChild(larger, QSize(1400, 1000), 192, QStringLiteral("WindowLayoutTest.LongNamesInTheProgressPage*"), 1);
 }
 
 // The desktop's font at the larger sizes desktops set (this process has 9 points): the
