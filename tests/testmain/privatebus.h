@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
 
 // A session bus of the test's own: a dbus-daemon it starts, ended with the object. Open to
 // every user, it also takes a child program run as another user; it starts no service of
@@ -58,4 +62,51 @@ private:
     QProcess m_daemon;
     QByteArray m_address;
     QString m_unusable;
+};
+
+// A private bus with a service of the test's own on it, answering on a thread of its own
+// (the program's calls block the thread that makes them). The service, a
+// QDBusVirtualObject, names its connection (`m_connection`) and puts its objects and
+// names on the bus (`registerOn`).
+template<class Service>
+class ServedBus
+{
+public:
+    explicit ServedBus(bool everyUser = false)
+        : m_bus(everyUser)
+    {
+        if (!m_bus.unusable().isEmpty()) {
+            m_unusable = m_bus.unusable();
+            return;
+        }
+        m_service = std::make_unique<Service>();
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), m_service->m_connection);
+        if (!m_service->registerOn(bus)) {
+            m_unusable = QStringLiteral("the service could not be registered: ") + bus.lastError().message();
+            return;
+        }
+        m_thread.start();
+        m_service->moveToThread(&m_thread);
+    }
+
+    ~ServedBus()
+    {
+        QDBusConnection::disconnectFromBus(m_service ? m_service->m_connection : QString());
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    ServedBus(const ServedBus &) = delete;
+    ServedBus &operator=(const ServedBus &) = delete;
+
+    // Why the bus cannot be had here; empty when it can.
+    QString unusable() const { return m_unusable; }
+    QByteArray address() const { return m_bus.address(); }
+    Service &service() { return *m_service; }
+
+private:
+    PrivateBus m_bus;
+    QThread m_thread;
+    QString m_unusable;
+    std::unique_ptr<Service> m_service;
 };

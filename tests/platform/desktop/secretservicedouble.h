@@ -14,10 +14,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
-#include <memory>
 
 // A secret as the Secret Service hands it over: (oayays), its session, the session's
 // parameters, the value and its content type.
@@ -90,6 +88,12 @@ public:
         return true;
     }
     QString introspect(const QString &) const override { return {}; }
+
+    // The service, with every object below its path, on the bus.
+    bool registerOn(QDBusConnection &bus)
+    {
+        return bus.registerVirtualObject(ServicePath, this, QDBusConnection::SubPath) && bus.registerService(ServiceName);
+    }
 
     // Puts an item into the collection, as stored before.
     void hold(const QMap<QString, QString> &attributes, const QByteArray &value)
@@ -302,50 +306,8 @@ private:
     int m_lastSession = 0;
 };
 
-// The private bus with the service on it, answering on a thread of its own (the program's
-// calls block the thread that makes them). Open to every user, the bus also takes a child
+// The private bus with the service on it. Open to every user, the bus also takes a child
 // program run as another user.
-class Bus
-{
-public:
-    explicit Bus(bool everyUser = false)
-        : m_bus(everyUser)
-    {
-        if (!m_bus.unusable().isEmpty()) {
-            m_unusable = m_bus.unusable();
-            return;
-        }
-        m_service = std::make_unique<SecretServiceDouble>();
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), m_service->m_connection);
-        if (!bus.registerVirtualObject(ServicePath, m_service.get(), QDBusConnection::SubPath)
-            || !bus.registerService(ServiceName)) {
-            m_unusable = "the service could not be registered: " + bus.lastError().message();
-            return;
-        }
-        m_thread.start();
-        m_service->moveToThread(&m_thread);
-    }
-
-    ~Bus()
-    {
-        QDBusConnection::disconnectFromBus(m_service ? m_service->m_connection : QString());
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    Bus(const Bus &) = delete;
-    Bus &operator=(const Bus &) = delete;
-
-    // Why the bus cannot be had here; empty when it can.
-    QString unusable() const { return m_unusable; }
-    QByteArray address() const { return m_bus.address(); }
-    SecretServiceDouble &service() { return *m_service; }
-
-private:
-    PrivateBus m_bus;
-    QThread m_thread;
-    QString m_unusable;
-    std::unique_ptr<SecretServiceDouble> m_service;
-};
+using Bus = ServedBus<SecretServiceDouble>;
 
 } // namespace KeyringDouble

@@ -33,6 +33,17 @@ Run run(const QString &program, const QStringList &args, const QString &workingD
     return result;
 }
 
+Run writeStreamedStoredArchive(const QString &archive)
+{
+    return run(QStringLiteral("sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("'%1' -c 'import sys, zipfile\n"
+                               "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_STORED) as z:\n"
+                               "    z.writestr(\"a.txt\", \"first file\\n\" * 100)\n"
+                               "    z.writestr(\"b.bin\", bytes(range(256)) * 8)\n' | cat > '%2'")
+                    .arg(TestEnvironment::python(), archive)});
+}
+
 QStringList listEntries(const QString &archive)
 {
     const Run listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});

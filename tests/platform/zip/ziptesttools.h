@@ -21,6 +21,10 @@ struct Run
 // `input` goes to the program's standard input.
 Run run(const QString &program, const QStringList &args, const QString &workingDir = {}, const QByteArray &input = {});
 
+// Python's zipfile writing to a pipe, its entries stored: "a.txt" (1,100 bytes of text),
+// then "b.bin" (2,048 bytes), the sizes of each told only in the descriptor after its data.
+Run writeStreamedStoredArchive(const QString &archive);
+
 // The entry names as `unzip -Z1` lists them, sorted.
 QStringList listEntries(const QString &archive);
 // `unzip -t` (traditional password with -P) and `7z t` (any password) both pass.

@@ -507,14 +507,7 @@ TEST_F(ZipWholeEntriesTest, AStoredStreamedEntryCutBeforeItsSizesIsListedWithIts
     // its data: cut anywhere before that descriptor is whole, the entry's size is told
     // nowhere, and it is listed as such, never as an empty file.
     const QString sound = path(QStringLiteral("stored.zip"));
-    const ZipTestTools::Run made =
-        run(QStringLiteral("sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("'%1' -c 'import sys, zipfile\n"
-                            "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_STORED) as z:\n"
-                            "    z.writestr(\"a.txt\", \"first file\\n\" * 100)\n"
-                            "    z.writestr(\"b.bin\", bytes(range(256)) * 8)\n' | cat > '%2'")
-                 .arg(TestEnvironment::python(), sound)});
+    const ZipTestTools::Run made = writeStreamedStoredArchive(sound);
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QByteArray bytes = readFile(sound);
     const qsizetype descriptor = bytes.lastIndexOf("PK\x07\x08");

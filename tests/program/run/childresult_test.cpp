@@ -215,18 +215,18 @@ TEST_F(ChildResultTest, AResultNotRecordedIsToldInANotificationTitledWithTheProg
     ASSERT_TRUE(QFile::setPermissions(configuration, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     ASSERT_TRUE(child.start());
-    const bool told = ChildProgram::waitFor([&] { return !area.services().notifications().isEmpty(); }, ChildProgram::GuardMilliseconds);
+    const bool told = ChildProgram::waitFor([&] { return !area.service().notifications().isEmpty(); }, ChildProgram::GuardMilliseconds);
     child.stop();
     ASSERT_TRUE(told) << "no notification came; icons registered: "
-                      << area.services().items().join(", ").toStdString() << "\n"
+                      << area.service().items().join(", ").toStdString() << "\n"
                       << child.applicationLog().join('\n').toStdString();
 
-    const QList<NotificationAreaDouble::Notification> shown = area.services().notifications();
+    const QList<NotificationAreaDouble::Notification> shown = area.service().notifications();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].summary, QStringLiteral("Pendrel"));
     EXPECT_EQ(shown[0].body, NotRecorded + configuration +
                                  ": its result was not recorded, and is kept only while the program runs.");
-    EXPECT_EQ(area.services().items().size(), 1) << "the icon stands in the notification area";
+    EXPECT_EQ(area.service().items().size(), 1) << "the icon stands in the notification area";
 }
 
 // A configuration deleted while its backup runs stays deleted: the run's end does not make

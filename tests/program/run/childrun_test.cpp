@@ -778,6 +778,30 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     EXPECT_EQ(ArchiveRecord::identify(drive.path + "/Data.zip"), partLeft);
 }
 
+// Two disks of 512 KiB exchanged in one drive, and the scheduled configuration "Span"
+// (Always span, Overwrite, stored) of a source that takes both: disk 1's part fills it,
+// disk 2's leaves too little room beside it for another part.
+struct TwoFullSpanDisks
+{
+    explicit TwoFullSpanDisks(ChildProgram &child)
+        : first(child.folder("disk1"), "512k")
+        , second(child.folder("disk2"), "512k")
+        , drive(child.folder("usb"))
+        , source(child.folder("source"))
+    {
+        RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+        child.handOver(source);
+        child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                             "[ZipOptions]\nCompLevel=0\n"
+                             "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    }
+
+    ChildDisk::Tmpfs first;
+    ChildDisk::Tmpfs second;
+    ChildDisk::Drive drive;
+    const QString source;
+};
+
 // A set spanned over two disks exchanged in one drive (Always span, Overwrite), run again
 // onto the same disks, neither of which holds both sets' parts. Disk 1's old part, which the
 // run sets aside, and disk 2's old part are the record's own: each goes when its room is
@@ -786,19 +810,10 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
 // holds its two parts.
 TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
 {
-    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
-    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
-    if (!first.mounted || !second.mounted)
+    TwoFullSpanDisks disks(child);
+    if (!disks.first.mounted || !disks.second.mounted)
         GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
-    ChildDisk::Drive drive(child.folder("usb"));
-    const QString source = child.folder("source");
-    // Stored as it is, it takes both disks: disk 1's part fills it, disk 2's leaves too little
-    // room beside it for another part.
-    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    auto &[first, second, drive, source] = disks;
     const QString configuration = child.configuration("Span");
     QStringList previous;
     for (int generation = 1; generation <= 2; ++generation) {
@@ -857,17 +872,10 @@ TEST_F(ChildRunTest, ASetRunAgainOntoItsOwnFullDisksTakesThePreviousPartsRoom)
 // the record no longer holds the part removed.
 TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetIsWhole)
 {
-    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
-    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
-    if (!first.mounted || !second.mounted)
+    TwoFullSpanDisks disks(child);
+    if (!disks.first.mounted || !disks.second.mounted)
         GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
-    ChildDisk::Drive drive(child.folder("usb"));
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
-    child.handOver(source);
-    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\n"
-                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    auto &[first, second, drive, source] = disks;
     const QString configuration = child.configuration("Span");
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "run again" : "first run");

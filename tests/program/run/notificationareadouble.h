@@ -10,9 +10,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
-#include <QThread>
-
-#include <memory>
 
 // A desktop's notification area on a private session bus (open to every user, so that a
 // child program run as another user reaches it): a StatusNotifierWatcher with a host
@@ -61,6 +58,13 @@ public:
                "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
                "<arg type=\"as\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"i\" direction=\"in\"/>"
                "<arg type=\"u\" direction=\"out\"/></method></interface>";
+    }
+
+    // The watcher and the notification server, on the bus.
+    bool registerOn(QDBusConnection &bus)
+    {
+        return bus.registerVirtualObject(WatcherPath, this) && bus.registerVirtualObject(NotificationsPath, this)
+               && bus.registerService(WatcherName) && bus.registerService(NotificationsName);
     }
 
     // The notifications sent so far.
@@ -115,49 +119,14 @@ private:
     QStringList m_items;
 };
 
-// The private bus with the notification area on it.
-class Bus
+// The private bus with the notification area on it, open to every user.
+class Bus : public ServedBus<Services>
 {
 public:
     Bus()
-        : m_bus(true)
+        : ServedBus(true)
     {
-        if (!m_bus.unusable().isEmpty()) {
-            m_unusable = m_bus.unusable();
-            return;
-        }
-        m_services = std::make_unique<Services>();
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), m_services->m_connection);
-        if (!bus.registerVirtualObject(WatcherPath, m_services.get()) ||
-            !bus.registerVirtualObject(NotificationsPath, m_services.get()) || !bus.registerService(WatcherName) ||
-            !bus.registerService(NotificationsName)) {
-            m_unusable = "the notification area could not be registered: " + bus.lastError().message();
-            return;
-        }
-        m_thread.start();
-        m_services->moveToThread(&m_thread);
     }
-
-    ~Bus()
-    {
-        QDBusConnection::disconnectFromBus(m_services ? m_services->m_connection : QString());
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    Bus(const Bus &) = delete;
-    Bus &operator=(const Bus &) = delete;
-
-    // Why the bus cannot be had here; empty when it can.
-    QString unusable() const { return m_unusable; }
-    QByteArray address() const { return m_bus.address(); }
-    const Services &services() const { return *m_services; }
-
-private:
-    PrivateBus m_bus;
-    QThread m_thread;
-    QString m_unusable;
-    std::unique_ptr<Services> m_services;
 };
 
 } // namespace NotificationAreaDouble

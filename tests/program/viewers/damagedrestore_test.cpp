@@ -54,12 +54,7 @@ TEST_F(ViewerOperations, AnAesArchiveWithOneDamagedRecordIsListedAndRestoredWhol
 TEST_F(ViewerOperations, AStoredEntryCutBeforeItsSizeIsToldIsListedAsCutShort)
 {
     const QString sound = dir.filePath("stored.zip");
-    const ZipTestTools::Run made =
-        run("sh", {"-c", QString("'%1' -c 'import sys, zipfile\n"
-                                 "with zipfile.ZipFile(sys.stdout.buffer, \"w\", zipfile.ZIP_STORED) as z:\n"
-                                 "    z.writestr(\"a.txt\", \"first file\\n\" * 100)\n"
-                                 "    z.writestr(\"b.bin\", bytes(range(256)) * 8)\n' | cat > '%2'")
-                             .arg(TestEnvironment::python(), sound)});
+    const ZipTestTools::Run made = writeStreamedStoredArchive(sound);
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const QByteArray bytes = readFile(sound);
     const QString archive = dir.filePath("cut.zip");
