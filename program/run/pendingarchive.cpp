@@ -309,7 +309,14 @@ bool asideRemovedForRoom(const Run &run)
 QList<RecordedFile> asideSet(const Run &run)
 {
     QList<RecordedFile> files{{run.plan.copy, run.asideIdentity}};
-    const QMap<int, QString> parts = ArchiveRecord::parts(run.plan.configuration, run.plan.archive);
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
+    if (recorded.isEmpty())
+        return files;
+    // The set whose first part the run moved; else the newest the record holds.
+    auto previous = std::find_if(recorded.cbegin(), recorded.cend(), [&](const ArchiveRecord::SpannedSet &set) {
+        return set.parts.value(1) == run.asideIdentity;
+    });
+    const QMap<int, QString> parts = (previous != recorded.cend() ? *previous : recorded.last()).parts;
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
         if (part.key() > 1)
             files.append({ZipSplitSink::splitPieceName(run.plan.copy, part.key()), part.value()});
@@ -845,8 +852,10 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
                 waiting << QStringLiteral("%1 (%2 bytes)").arg(part.key()).arg(part.value().section(u':', 0, 0));
                 continue;
             }
-            if (!SharedFolderFile::remove(*file)) {
-                lines << QStringLiteral("Could not delete part %1 of an old copy of %2, %3").arg(part.key()).arg(s.archive, *file);
+            const Removal removal = removeRecorded({{*file, part.value()}});
+            if (removal.removed.isEmpty()) {
+                if (removal.failed)
+                    lines << QStringLiteral("Could not delete part %1 of an old copy of %2, %3").arg(part.key()).arg(s.archive, *file);
                 continue;
             }
             identities.remove(*file);
