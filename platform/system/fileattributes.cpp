@@ -22,22 +22,17 @@ QByteArray modificationMark(const timespec &modified)
     return QByteArray::number(ns);
 }
 
-bool changedSinceArchived(const QByteArray &native, const timespec &modified)
-{
-    char buffer[64];
-    const ssize_t length = getxattr(native.constData(), kArchivedAttribute, buffer, sizeof buffer - 1);
-    if (length < 0)
-        return true;
-    return QByteArray(buffer, length) != modificationMark(modified);
-}
-
-// A file opened to have its mode and mark changed: never waited on (a named pipe at the
-// name), and changed as opened, whatever another puts at its name meanwhile.
+// A file opened to have its mode and mark read or changed: never waited on (a named pipe
+// at the name), and read or changed as opened, whatever another puts at its name meanwhile.
 class OpenedFile
 {
 public:
-    explicit OpenedFile(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    // Whether a link at the name leads to the file opened.
+    enum class Links { Follow, Refuse };
+
+    explicit OpenedFile(const QByteArray &native, Links links = Links::Follow)
+        : m_fd(::open(native.constData(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0)))
     {
         if (m_fd >= 0 && ::fstat(m_fd, &m_status) != 0) {
             ::close(m_fd);
@@ -70,6 +65,21 @@ private:
     int m_fd;
     struct stat m_status {};
 };
+
+// Whether the file at the name changed since it was marked as backed up: its mark is read
+// from the regular file itself, opened without waiting and never through a link. A file
+// whose mark cannot be read counts as changed.
+bool changedSinceArchived(const QByteArray &native, const timespec &modified)
+{
+    const OpenedFile file(native, OpenedFile::Links::Refuse);
+    if (!file.isOpen() || !S_ISREG(file.status().st_mode))
+        return true;
+    char buffer[64];
+    const ssize_t length = ::fgetxattr(file.descriptor(), kArchivedAttribute, buffer, sizeof buffer - 1);
+    if (length < 0)
+        return true;
+    return QByteArray(buffer, length) != modificationMark(modified);
+}
 
 // Runs change, which alters the file's extended attributes. The system lets only a
 // writer change them, so a read-only file is made writable for its owner meanwhile.
@@ -133,13 +143,13 @@ int get(const QByteArray &native, quint32 mode, const timespec &modified)
 
 bool setArchive(const QString &path, bool changed)
 {
-    OpenedFile file(path);
+    OpenedFile file(QFile::encodeName(path));
     return file.isOpen() && setArchiveOf(file, changed);
 }
 
 bool set(const QString &path, int attributes)
 {
-    OpenedFile file(path);
+    OpenedFile file(QFile::encodeName(path));
     if (!file.isOpen())
         return false;
     mode_t mode = file.mode();
