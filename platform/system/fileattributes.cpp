@@ -22,17 +22,13 @@ QByteArray modificationMark(const timespec &modified)
     return QByteArray::number(ns);
 }
 
-// A file opened to have its mode and mark read or changed: never waited on (a named pipe
-// at the name), and read or changed as opened, whatever another puts at its name meanwhile.
+// A file opened to have its mode and mark changed: never waited on (a named pipe at the
+// name), and changed as opened, whatever another puts at its name meanwhile.
 class OpenedFile
 {
 public:
-    // Whether a link at the name leads to the file opened.
-    enum class Links { Follow, Refuse };
-
-    explicit OpenedFile(const QByteArray &native, Links links = Links::Follow)
-        : m_fd(::open(native.constData(),
-                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0)))
+    explicit OpenedFile(const QByteArray &native)
+        : m_fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
     {
         if (m_fd >= 0 && ::fstat(m_fd, &m_status) != 0) {
             ::close(m_fd);
@@ -67,15 +63,13 @@ private:
 };
 
 // Whether the file at the name changed since it was marked as backed up: its mark is read
-// from the regular file itself, opened without waiting and never through a link. A file
-// whose mark cannot be read counts as changed.
+// from the file at the name itself, never through a link there, and without opening it (a
+// named pipe is never waited on, and a walk of the sources opens no file to read marks). A
+// file whose mark cannot be read counts as changed.
 bool changedSinceArchived(const QByteArray &native, const timespec &modified)
 {
-    const OpenedFile file(native, OpenedFile::Links::Refuse);
-    if (!file.isOpen() || !S_ISREG(file.status().st_mode))
-        return true;
     char buffer[64];
-    const ssize_t length = ::fgetxattr(file.descriptor(), kArchivedAttribute, buffer, sizeof buffer - 1);
+    const ssize_t length = ::lgetxattr(native.constData(), kArchivedAttribute, buffer, sizeof buffer - 1);
     if (length < 0)
         return true;
     return QByteArray(buffer, length) != modificationMark(modified);

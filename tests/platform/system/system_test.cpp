@@ -112,9 +112,9 @@ TEST(FileAttributes, ArchiveClearedUntilTheFileChanges)
     EXPECT_TRUE(FileAttributes::get(file) & FileAttributes::Archive);
 }
 
-// The mark is read from the regular file at the name itself: a link there does not lend
+// The mark is read from the file at the name itself: a link there does not lend
 // it the mark of the file it leads to, and a named pipe is never waited on.
-TEST(FileAttributes, TheMarkIsReadOnlyFromTheRegularFileAtTheName)
+TEST(FileAttributes, TheMarkIsReadFromTheFileAtTheNameNeverThroughALink)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("kept.txt");
