@@ -153,7 +153,7 @@ int recordedPartNumber(const QList<ArchiveRecord::SpannedSet> &sets, const QStri
 }
 
 // The identity of a set written in place: its last part's; empty when it has none.
-QString setIdentity(const QMap<int, QString> &parts)
+QString lastPartIdentity(const QMap<int, QString> &parts)
 {
     return parts.isEmpty() ? QString() : parts.last();
 }
@@ -352,7 +352,14 @@ bool asideRemovedForRoom(const Run &run)
 QList<RecordedFile> asideSet(const Run &run)
 {
     QList<RecordedFile> files{{run.plan.copy, run.asideIdentity}};
-    const QMap<int, QString> parts = ArchiveRecord::parts(run.plan.configuration, run.plan.archive);
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
+    if (recorded.isEmpty())
+        return files;
+    // The set whose first part the run moved; else the newest the record holds.
+    auto previous = std::find_if(recorded.cbegin(), recorded.cend(), [&](const ArchiveRecord::SpannedSet &set) {
+        return set.parts.value(1) == run.asideIdentity;
+    });
+    const QMap<int, QString> parts = (previous != recorded.cend() ? *previous : recorded.last()).parts;
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
         if (part.key() > 1)
             files.append({ZipSplitSink::splitPieceName(run.plan.copy, part.key()), part.value()});
@@ -908,8 +915,10 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
                 waiting << QStringLiteral("%1 (%2 bytes)").arg(part.key()).arg(part.value().section(u':', 0, 0));
                 continue;
             }
-            if (!SharedFolderFile::remove(*file)) {
-                lines << QStringLiteral("Could not delete part %1 of an old copy of %2, %3").arg(part.key()).arg(s.archive, *file);
+            const Removal removal = removeRecorded({{*file, part.value()}});
+            if (removal.removed.isEmpty()) {
+                if (removal.failed)
+                    lines << QStringLiteral("Could not delete part %1 of an old copy of %2, %3").arg(part.key()).arg(s.archive, *file);
                 continue;
             }
             identities.remove(*file);
@@ -1253,7 +1262,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
                       read("AsideIdentity"), ArchiveRecord::identify);
         lines << settle(settling, lines, end.settled);
         end.settled.parts.prepend({archive, written, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts),
-                                   setIdentity(written)});
+                                   lastPartIdentity(written)});
         end.committed = true;
         end.sound = settling.sound;
         end.ended = read("Ended");
@@ -1730,7 +1739,7 @@ Outcome commit(bool filesLeftOut)
     outcome.lines << settle(settling, outcome.told, run.settled);
     if (plan.inPlace) {
         const QMap<int, QString> written = partIdentities(run.parts);
-        run.settled.parts.prepend({plan.archive, written, forgottenParts, setIdentity(written)});
+        run.settled.parts.prepend({plan.archive, written, forgottenParts, lastPartIdentity(written)});
     }
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
