@@ -66,17 +66,37 @@ FileIdentity identityOf(const QString &path)
 // archive, then of each piece its end records count, in the order of their numbers
 // ("2049:1234,2049:1240"); empty when the archive is not there. A file another put at one
 // of the names meanwhile has other numbers.
+QString identityText(const FileIdentity &file)
+{
+    return file.exists ? QString::number(file.device) + u':' + QString::number(file.inode) : QString();
+}
+
 QString setIdentity(const QString &path)
 {
-    const auto text = [](const FileIdentity &file) {
-        return file.exists ? QString::number(file.device) + u':' + QString::number(file.inode) : QString();
-    };
     const FileIdentity archive = identityOf(path);
     if (!archive.exists)
         return {};
-    QStringList files{text(archive)};
+    QStringList files{identityText(archive)};
     for (const QString &piece : ArchiveName::setPieces(path))
-        files << text(identityOf(piece));
+        files << identityText(identityOf(piece));
+    return files.join(u',');
+}
+
+// The same for a set whose commit was under way, given as setIdentity() gave it before:
+// each of its `pieces` pieces is under its pending name or, once the commit moved it,
+// under the archive's.
+QString committingSetIdentity(const QString &pending, const QString &archive, int pieces)
+{
+    const FileIdentity set = identityOf(pending);
+    if (!set.exists)
+        return {};
+    QStringList files{identityText(set)};
+    // A set spanned on a fixed disk numbers its pieces from 2.
+    const int first = ArchiveName::pieceCount(pending) > 0 ? 1 : 2;
+    for (int n = first; n < first + pieces; ++n) {
+        const FileIdentity piece = identityOf(ZipSplitSink::splitPieceName(pending, n));
+        files << identityText(piece.exists ? piece : identityOf(ZipSplitSink::splitPieceName(archive, n)));
+    }
     return files.join(u',');
 }
 
@@ -1237,7 +1257,15 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         const QMap<int, QString> written = partIdentities(partsFrom(read("WrittenPieces")));
         settling.pruneSets = read("PruneSets").split(u',', Qt::SkipEmptyParts);
         settling.newParts = written.values();
-        if (!committed && !temporary.isEmpty() && exists(temporary) && !writtenByRun(temporary)) {
+        // Pieces the commit had moved are under the archive's names.
+        const int newPieces = int(read("TemporaryIdentity").split(u',', Qt::SkipEmptyParts).size()) - 1;
+        const auto committingWrittenByRun = [&] {
+            return leftByRun(temporary, values.contains(JournalSection, QStringLiteral("TemporaryIdentity")),
+                             read("TemporaryIdentity"), [&](const QString &pending) {
+                                 return committingSetIdentity(pending, archive, newPieces);
+                             });
+        };
+        if (!committed && !temporary.isEmpty() && exists(temporary) && !committingWrittenByRun()) {
             // What has the run's hidden name is not its archive: there is none to put in
             // place, and the old archive it set aside gets its name back.
             lines << notLeftByRunText(temporary)

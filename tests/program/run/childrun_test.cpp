@@ -474,13 +474,14 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         // The hidden names are drawn anew by each run: the moves are told by the archive's
         // names they give or take. Moves of the third piece: the old one aside (1), the new
         // one in (2); with the first piece's too: the old first aside (1), the old third
-        // aside (2), the new first in (3), the new third in (4), the old first back (5).
+        // aside (2), the new first in (3), the new third in (4), the new first back to its
+        // hidden name (5), the old first back (6); every second move from (4) on fails.
         QStringList faults{"-P", "Flaky.z03"};
         if (!c.backInPlace)
             faults << "-P" << "Flaky.z01";
         const QString rename = "rename,renameat,renameat2";
         child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e",
-                                                QString("inject=renameat2:error=EROFS:when=") + (c.backInPlace ? "2" : "4+")});
+                                                QString("inject=renameat2:error=EROFS:when=") + (c.backInPlace ? "2" : "4+2")});
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Flaky"));
         child.injectFaults({});
