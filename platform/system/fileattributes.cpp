@@ -22,22 +22,13 @@ QByteArray modificationMark(const timespec &modified)
     return QByteArray::number(ns);
 }
 
-bool changedSinceArchived(const QByteArray &native, const timespec &modified)
-{
-    char buffer[64];
-    const ssize_t length = getxattr(native.constData(), kArchivedAttribute, buffer, sizeof buffer - 1);
-    if (length < 0)
-        return true;
-    return QByteArray(buffer, length) != modificationMark(modified);
-}
-
 // A file opened to have its mode and mark changed: never waited on (a named pipe at the
 // name), and changed as opened, whatever another puts at its name meanwhile.
 class OpenedFile
 {
 public:
-    explicit OpenedFile(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    explicit OpenedFile(const QByteArray &native)
+        : m_fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
     {
         if (m_fd >= 0 && ::fstat(m_fd, &m_status) != 0) {
             ::close(m_fd);
@@ -70,6 +61,19 @@ private:
     int m_fd;
     struct stat m_status {};
 };
+
+// Whether the file at the name changed since it was marked as backed up: its mark is read
+// from the file at the name itself, never through a link there, and without opening it (a
+// named pipe is never waited on, and a walk of the sources opens no file to read marks). A
+// file whose mark cannot be read counts as changed.
+bool changedSinceArchived(const QByteArray &native, const timespec &modified)
+{
+    char buffer[64];
+    const ssize_t length = ::lgetxattr(native.constData(), kArchivedAttribute, buffer, sizeof buffer - 1);
+    if (length < 0)
+        return true;
+    return QByteArray(buffer, length) != modificationMark(modified);
+}
 
 // Runs change, which alters the file's extended attributes. The system lets only a
 // writer change them, so a read-only file is made writable for its owner meanwhile.
@@ -133,13 +137,13 @@ int get(const QByteArray &native, quint32 mode, const timespec &modified)
 
 bool setArchive(const QString &path, bool changed)
 {
-    OpenedFile file(path);
+    OpenedFile file(QFile::encodeName(path));
     return file.isOpen() && setArchiveOf(file, changed);
 }
 
 bool set(const QString &path, int attributes)
 {
-    OpenedFile file(path);
+    OpenedFile file(QFile::encodeName(path));
     if (!file.isOpen())
         return false;
     mode_t mode = file.mode();

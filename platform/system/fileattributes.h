@@ -8,8 +8,8 @@
 // read-only = the owner may not write; hidden = the name starts with "."; system =
 // never; directory; archive = the file changed since it was last marked backed up.
 // The mark is the file's modification time, kept in the extended attribute
-// "user.pendrel.archived"; where extended attributes are not supported, archive is
-// always set.
+// "user.pendrel.archived" and read from the file at the name itself, never through a link at
+// its name; where extended attributes are not supported, archive is always set.
 namespace FileAttributes {
 
 enum : int {

@@ -31,7 +31,7 @@ int createLocked(const QByteArray &name)
         return fd;
     ::close(fd);
     if (locked && error != EEXIST)
-        return ::open(name.constData(), OpenFlags | O_CREAT, 0644);
+        return ::open(name.constData(), OpenFlags | O_CREAT, 0600);
     errno = error;
     return -1;
 }

@@ -4,12 +4,10 @@
 #include "platform/zip/zipformat.h"
 #include "platform/zip/zipsplitsink.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
-#include <QtEndian>
+#include <QRandomGenerator>
 
 namespace ArchiveName {
 
@@ -48,17 +46,13 @@ bool isTooLong(const QString &fileName)
     return QFile::encodeName(fileName).size() > LongestName;
 }
 
-QString runMark(const QString &configuration)
+QString newRunMark()
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QSysInfo::machineUniqueId());
-    hash.addData(QByteArrayView("\n"));
-    hash.addData(QSysInfo::machineHostName().toUtf8());
-    hash.addData(QByteArrayView("\n"));
-    const QFileInfo file(configuration);
-    const QString path = file.canonicalFilePath();
-    hash.addData(QFile::encodeName(path.isEmpty() ? file.absoluteFilePath() : path));
-    return QString::fromLatin1(hash.result().toHex().left(MarkLength));
+    static constexpr char Figures[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString mark;
+    for (int i = 0; i < MarkLength; ++i)
+        mark += QLatin1Char(Figures[QRandomGenerator::system()->bounded(int(sizeof(Figures) - 1))]);
+    return mark;
 }
 
 QString pendingName(const QString &fileName, const QString &mark)
@@ -74,6 +68,19 @@ QString previousName(const QString &fileName, const QString &mark)
 QString earlierPreviousName(const QString &fileName)
 {
     return besideHidden(fileName, QStringLiteral(".previous"));
+}
+
+QStringList previousNamesFound(const QString &archivePath)
+{
+    const QFileInfo info(archivePath);
+    const QString fileName = info.fileName();
+    const QString pattern = QStringLiteral(".") + baseName(fileName) + u'.' + QString(MarkLength, u'?') +
+                            QStringLiteral(".old") + extension(fileName);
+    QStringList found;
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::CaseSensitive;
+    for (const QString &name : info.dir().entryList({pattern}, filter))
+        found << info.dir().filePath(name);
+    return found;
 }
 
 QString baseName(const QString &fileName)

@@ -12,13 +12,12 @@ namespace ArchiveName {
 // "[", "]", not "." or "..") with text before its four-character extension (".zip").
 bool isPlain(const QString &fileName);
 
-// The mark a configuration's runs on this machine give their hidden files beside the
-// archive: seven hexadecimal figures drawn from the machine's identity, its name and the
-// configuration file's path. Another configuration, or another machine writing into the
-// same folder, marks its files otherwise, so that no run ever takes another's hidden
-// files for its own; and as one configuration runs once at a time (its journal is
-// locked), what a run of it left behind is known again by its next run.
-QString runMark(const QString &configuration);
+// A mark nobody can foresee for a run's hidden files beside the archive: MarkLength
+// lowercase letters and figures from the system's random source, drawn anew for each run
+// (and for each old set a run moves aside). Another user who can write the folder cannot
+// put a file in the way of names he cannot know beforehand; the run's journal keeps the
+// names it drew, so that what a run cut short left is found again by them.
+QString newRunMark();
 
 // The name a run writes its new archive under until it takes the archive's name: hidden,
 // beside the archive, the run's mark before the extension (so that its pieces are named
@@ -30,6 +29,9 @@ QString previousName(const QString &fileName, const QString &mark);
 // That name as earlier versions gave it to every run alike (".previous" before the
 // extension), found again from their journals.
 QString earlierPreviousName(const QString &fileName);
+// The files beside the archive at that path whose names are those previousName() gives,
+// whatever their mark: found by their names alone, none of them is known to be a run's.
+QStringList previousNamesFound(const QString &archivePath);
 
 // The longest archive name in bytes on disk: the file system's longest name (255 bytes)
 // less room for the longest name derived from it, a file the engine writes under the

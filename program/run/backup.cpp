@@ -178,9 +178,11 @@ QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
     QStringList archives{OUTFILE};
     for (const int number : own)
         archives << DestinDir + ArchiveName::copyName(fileName, number);
-    const QString mark = ArchiveName::runMark(modProfile::ZVBFile);
     for (const QString &archive : std::as_const(archives)) {
-        for (const QString &set : {archive, ArchiveName::previousName(archive, mark), ArchiveName::earlierPreviousName(archive)})
+        // With the old sets runs cut short left aside under hidden names.
+        QStringList sets{archive, ArchiveName::earlierPreviousName(archive)};
+        sets << ArchiveName::previousNamesFound(archive);
+        for (const QString &set : std::as_const(sets))
             files << set << ArchiveName::setPieces(set).values();
     }
     return files;

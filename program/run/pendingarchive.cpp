@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -59,6 +60,65 @@ FileIdentity identityOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {true, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// The files of the set at `path` as the journal keeps them: the device and number of the
+// archive, then of each piece its end records count, in the order of their numbers
+// ("2049:1234,2049:1240"); empty when the archive is not there. A file another put at one
+// of the names meanwhile has other numbers.
+QString identityText(const FileIdentity &file)
+{
+    return file.exists ? QString::number(file.device) + u':' + QString::number(file.inode) : QString();
+}
+
+QString setIdentity(const QString &path)
+{
+    const FileIdentity archive = identityOf(path);
+    if (!archive.exists)
+        return {};
+    QStringList files{identityText(archive)};
+    for (const QString &piece : ArchiveName::setPieces(path))
+        files << identityText(identityOf(piece));
+    return files.join(u',');
+}
+
+// The same for a set whose commit was under way, given as setIdentity() gave it before:
+// each of its `pieces` pieces is under its pending name or, once the commit moved it,
+// under the archive's.
+QString committingSetIdentity(const QString &pending, const QString &archive, int pieces)
+{
+    const FileIdentity set = identityOf(pending);
+    if (!set.exists)
+        return {};
+    QStringList files{identityText(set)};
+    // A set spanned on a fixed disk numbers its pieces from 2.
+    const int first = ArchiveName::pieceCount(pending) > 0 ? 1 : 2;
+    for (int n = first; n < first + pieces; ++n) {
+        const FileIdentity piece = identityOf(ZipSplitSink::splitPieceName(pending, n));
+        files << identityText(piece.exists ? piece : identityOf(ZipSplitSink::splitPieceName(archive, n)));
+    }
+    return files.join(u',');
+}
+
+// Whether the hidden file at `path`, which a run's journal names, is the one the run left
+// there: the identity the journal recorded of it matches (`identity` is that of the file
+// as setIdentity() or ArchiveRecord::identify() give it). A journal of an earlier version
+// recorded none (`recorded` is false): its names are then believed only in a folder
+// nobody else can write, where nobody else can have put a file at them.
+bool leftByRun(const QString &path, bool recorded, const QString &recordedIdentity,
+               const std::function<QString(const QString &)> &identity)
+{
+    if (!recorded)
+        return !SharedFolderFile::othersCanWrite(QFileInfo(path).absolutePath()) &&
+               !SharedFolderFile::refusal(path).refused();
+    return !recordedIdentity.isEmpty() && identity(path) == recordedIdentity;
+}
+
+// Why a hidden file a journal names was not acted on.
+QString notLeftByRunText(const QString &path)
+{
+    return QStringLiteral("The hidden file ") + path +
+           QStringLiteral(" is not the one the run left there (nothing shows it is): it was left as it is.");
 }
 
 // A part written in place, told by its size and bytes: a file system's numbers repeat on
@@ -113,7 +173,7 @@ int recordedPartNumber(const QList<ArchiveRecord::SpannedSet> &sets, const QStri
 }
 
 // The identity of a set written in place: its last part's; empty when it has none.
-QString setIdentity(const QMap<int, QString> &parts)
+QString lastPartIdentity(const QMap<int, QString> &parts)
 {
     return parts.isEmpty() ? QString() : parts.last();
 }
@@ -263,8 +323,11 @@ struct Run
     enum Stage { Idle, Writing, Committed };
     Plan plan;
     QString writePath;
-    // Where the old archive goes aside while the new one takes its names: hidden, marked
-    // as this configuration's own.
+    // The archive written under writePath as the run left it there (see setIdentity()):
+    // only that is put in place or removed.
+    QString written;
+    // Where the old archive goes aside while the new one takes its names: a hidden name
+    // drawn at the commit, taken only while free.
     QString previous;
     Stage stage = Idle;
     // The archive the run found under its name when it began: the one its commit sets
@@ -414,7 +477,8 @@ enum class Order { PiecesFirst, ArchiveFirst };
 // a disk that is never exchanged) to another archive name that is free; on a failure what
 // was moved goes back (`restored` tells whether all of it did). 0 when moved; EEXIST when
 // a file has a name the set would take; else the system's error. Each name is taken only
-// while free: another program may take one meanwhile.
+// while free: another program, or another user where others can write the folder, may take
+// one meanwhile.
 int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr)
 {
     QList<QPair<QString, QString>> steps;
@@ -707,28 +771,44 @@ QString roomMadeText()
 // archive in place is not known. Only that archive is put back, told by its bytes: the
 // identity the run's journal kept of it (`asideIdentity`), or one the configuration's
 // record holds for the folder; whatever else has the hidden name is left as it is. The
-// lines that say what was done.
-QStringList rescueSetAside(const QString &configuration, const QString &archive, const QString &asideIdentity = {})
+// name is the one the journal kept (`previous`); without it (the run kept no journal, or
+// an earlier version's journal did not name it) each file found under such a name is
+// looked at. The lines that say what was done.
+QStringList rescueSetAside(const QString &configuration, const QString &archive, const QString &previous = {},
+                           const QString &asideIdentity = {})
 {
-    const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(configuration));
-    if (!exists(previous))
-        return {};
-    // A link or another user's file there, where others can write, is none of the run's.
-    if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(previous); refused.refused())
-        return {SharedFolderFile::refusalText(QStringLiteral("The hidden file"), previous, refused)};
-    const QString identity = ArchiveRecord::identify(previous);
-    const bool setAside = !identity.isEmpty() &&
-        (identity == asideIdentity || ArchiveRecord::holdings(configuration, previous, {}, {}).archive == identity);
-    if (!setAside)
-        return {QStringLiteral("The hidden file ") + previous +
-                QStringLiteral(" is no archive this backup set aside; it was left as it is.")};
-    QString keptAs;
-    if (!putBack(previous, archive, keptAs))
-        return {QStringLiteral("The previous archive waits as ") + previous};
-    if (!keptAs.isEmpty())
-        return {keptText(keptAs)};
-    return {QStringLiteral("The archive ") + archive +
-            QStringLiteral(", set aside by a run that did not finish, has its name again.")};
+    QStringList found;
+    if (!previous.isEmpty())
+        found << previous;
+    else
+        found << ArchiveName::previousNamesFound(archive);
+    QStringList lines;
+    for (const QString &name : std::as_const(found)) {
+        if (!exists(name))
+            continue;
+        // A link or another user's file there, where others can write, is none of the run's.
+        if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(name); refused.refused()) {
+            lines << SharedFolderFile::refusalText(QStringLiteral("The hidden file"), name, refused);
+            continue;
+        }
+        const QString identity = ArchiveRecord::identify(name);
+        const bool setAside = !identity.isEmpty() &&
+            (identity == asideIdentity || ArchiveRecord::holdings(configuration, name, {}, {}).archive == identity);
+        if (!setAside) {
+            lines << QStringLiteral("The hidden file ") + name +
+                         QStringLiteral(" is no archive this backup set aside; it was left as it is.");
+            continue;
+        }
+        QString keptAs;
+        if (!putBack(name, archive, keptAs))
+            lines << QStringLiteral("The previous archive waits as ") + name;
+        else if (!keptAs.isEmpty())
+            lines << keptText(keptAs);
+        else
+            lines << QStringLiteral("The archive ") + archive +
+                         QStringLiteral(", set aside by a run that did not finish, has its name again.");
+    }
+    return lines;
 }
 
 // The files of a set noted as the configuration's own (`noted`) that no longer hold the
@@ -758,6 +838,9 @@ struct Settling
     QString copy;
     // The hidden name the old archive was set aside under.
     QString previous;
+    // What has that name is the old archive the run set aside (a journal of a run cut
+    // short is believed only when it proves it).
+    bool asideProven = true;
     // The old archive was set aside under its hidden name, and is kept as the copy.
     bool setAside = false;
     bool keep = false;
@@ -886,7 +969,9 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     // What of the record goes with the files deleted.
     QStringList forgotten;
     // A set being removed loses its archive file first: what is left of it goes too.
-    if (s.setAside && !s.keep && s.oldIdentity.isEmpty()) {
+    if (s.setAside && !s.asideProven && exists(previous)) {
+        lines << notLeftByRunText(previous);
+    } else if (s.setAside && !s.keep && s.oldIdentity.isEmpty()) {
         // The archive an update started from, which the updated one holds.
         const QStringList files = namesBefore(s.archive, previous);
         if (ArchiveName::removeSet(previous) && !files.isEmpty())
@@ -1112,6 +1197,12 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
     const bool committing = read("Committing") == u"1";
     const bool committed = read("Committed") == u"1";
     const bool aside = read("Aside") == u"1";
+    // The archive the run wrote under its hidden name, which alone is put in place or
+    // removed (journals of earlier versions did not record it).
+    const auto writtenByRun = [&](const QString &path) {
+        return leftByRun(path, values.contains(JournalSection, QStringLiteral("TemporaryIdentity")),
+                         read("TemporaryIdentity"), setIdentity);
+    };
     if (archive.isEmpty())
         return true;
     if (!namesOwned(configuration, archive, {read("Temporary"), read("Previous")}, copy)) {
@@ -1166,6 +1257,21 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         const QMap<int, QString> written = partIdentities(partsFrom(read("WrittenPieces")));
         settling.pruneSets = read("PruneSets").split(u',', Qt::SkipEmptyParts);
         settling.newParts = written.values();
+        // Pieces the commit had moved are under the archive's names.
+        const int newPieces = int(read("TemporaryIdentity").split(u',', Qt::SkipEmptyParts).size()) - 1;
+        const auto committingWrittenByRun = [&] {
+            return leftByRun(temporary, values.contains(JournalSection, QStringLiteral("TemporaryIdentity")),
+                             read("TemporaryIdentity"), [&](const QString &pending) {
+                                 return committingSetIdentity(pending, archive, newPieces);
+                             });
+        };
+        if (!committed && !temporary.isEmpty() && exists(temporary) && !committingWrittenByRun()) {
+            // What has the run's hidden name is not its archive: there is none to put in
+            // place, and the old archive it set aside gets its name back.
+            lines << notLeftByRunText(temporary)
+                  << rescueSetAside(configuration, archive, settling.previous, read("AsideIdentity"));
+            return true;
+        }
         if (!committed && !temporary.isEmpty() && exists(temporary)) {
             // The new archive was complete (and tested when asked): its commit is finished.
             if (const int error = finishCommit(archive, temporary, settling.previous, settling.setAside, oldPieces)) {
@@ -1179,16 +1285,23 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
             lines << QStringLiteral("The archive ") + archive +
                          QStringLiteral(" is the new one: the run had put it in place before the program ended.");
         }
+        settling.asideProven = !settling.setAside || !exists(settling.previous) ||
+            leftByRun(settling.previous, values.contains(JournalSection, QStringLiteral("AsideIdentity")),
+                      read("AsideIdentity"), ArchiveRecord::identify);
         lines << settle(settling, lines, end.settled);
         end.settled.parts.prepend({archive, written, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts),
-                                   setIdentity(written)});
+                                   lastPartIdentity(written)});
         end.committed = true;
         end.sound = settling.sound;
         end.ended = read("Ended");
         return true;
     }
-    if (!temporary.isEmpty())
-        ArchiveName::removeSet(temporary);
+    if (!temporary.isEmpty() && exists(temporary)) {
+        if (writtenByRun(temporary))
+            ArchiveName::removeSet(temporary);
+        else
+            lines << notLeftByRunText(temporary);
+    }
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
     const QStringList removedForRoom = read("RemovedForRoom").split(u',', Qt::SkipEmptyParts);
@@ -1281,9 +1394,10 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         return false;
     }
     const QString asideIdentity = Profile::readString(journal, JournalSection, QStringLiteral("AsideIdentity"));
+    const QString previous = Profile::readString(journal, JournalSection, QStringLiteral("Previous"));
     if (journalOfEndedRun(journal)) {
         SharedFolderFile::remove(journal);
-        lines << rescueSetAside(configuration, archive, asideIdentity);
+        lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
     }
     QStringList found;
@@ -1293,7 +1407,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         if (end.committed)
             recordEnd(configuration, end);
         SharedFolderFile::remove(journal);
-        lines << rescueSetAside(configuration, archive, asideIdentity);
+        lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
     }
     // A run whose folder cannot be reached is forgotten, as the journal is replaced: what
@@ -1329,9 +1443,7 @@ QString begin(const Plan &plan, QString &failure)
         run.unjournaled = lockFailure(*run.journalLock, plan.configuration);
         run.journalLock.reset();
     }
-    const QString mark = ArchiveName::runMark(plan.configuration);
-    run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, mark);
-    run.previous = ArchiveName::previousName(plan.archive, mark);
+    run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, ArchiveName::newRunMark());
     run.found = identityOf(plan.archive);
     const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
     // What is moved aside is known by its bytes: the disk in the drive may be another when
@@ -1344,7 +1456,6 @@ QString begin(const Plan &plan, QString &failure)
     if (!record({{"Archive", plan.archive},
                  {"Temporary", plan.inPlace ? QString() : run.writePath},
                  {"Copy", plan.copy},
-                 {"Previous", run.previous},
                  {"Refresh", flag(plan.refresh)},
                  {"Aside", flag(moveAside)},
                  {"CopyIdentity", run.asideIdentity},
@@ -1367,9 +1478,6 @@ QString begin(const Plan &plan, QString &failure)
         }
         run.asideMoved = true;
     } else if (!plan.inPlace) {
-        // Left by a run of this configuration that was never put right (it kept no
-        // journal): it is no backup of anything.
-        ArchiveName::removeSet(run.writePath);
         // An update starts from the old archive, which keeps its name until the updated
         // one has taken its place: a second name for it, or where the disk has none, a copy.
         const QByteArray from = QFile::encodeName(plan.archive);
@@ -1378,12 +1486,14 @@ QString begin(const Plan &plan, QString &failure)
             !QFile::copy(plan.archive, run.writePath)) {
             failure = QStringLiteral("The archive ") + plan.archive +
                       QStringLiteral(" could not be copied to be updated beside itself");
-            ArchiveName::removeSet(run.writePath);
             finish();
             return {};
         }
     }
     run.stage = Run::Writing;
+    // An update's starting point is the run's own from the start.
+    if (plan.refresh)
+        written();
     return run.writePath;
 }
 
@@ -1397,6 +1507,15 @@ bool pending()
     return current().stage == Run::Writing;
 }
 
+void written()
+{
+    Run &run = current();
+    if (run.stage != Run::Writing || run.plan.inPlace)
+        return;
+    run.written = setIdentity(run.writePath);
+    record({{"TemporaryIdentity", run.written}});
+}
+
 QString keptAs()
 {
     const Run &run = current();
@@ -1406,6 +1525,23 @@ QString keptAs()
 }
 
 namespace {
+
+// A hidden name for the old set to go aside under, drawn now: one whose names (the
+// archive's, and those of its `pieces` pieces) are all free.
+QString freePreviousName(const QString &archive, int pieces)
+{
+    constexpr int Draws = 16;
+    QString previous;
+    for (int draw = 0; draw < Draws; ++draw) {
+        previous = ArchiveName::previousName(archive, ArchiveName::newRunMark());
+        bool free = !exists(previous);
+        for (int n = 1; free && n <= pieces; ++n)
+            free = !exists(ZipSplitSink::splitPieceName(previous, n));
+        if (free)
+            break;
+    }
+    return previous;
+}
 
 // Another program's (or another user's) archive took the name while the run wrote its
 // own: the run's archive is kept under the next free numbered copy, which the run's end
@@ -1463,6 +1599,17 @@ Outcome commit(bool filesLeftOut)
         discard();
         return outcome;
     }
+    if (!plan.inPlace) {
+        if (run.written.isEmpty())
+            written();
+        // Only the archive the engine wrote is put in place: where others can write the
+        // folder, it may have been moved away and another file of the user's put there.
+        if (setIdentity(run.writePath) != run.written) {
+            outcome.lines << notLeftByRunText(run.writePath);
+            discard();
+            return outcome;
+        }
+    }
     // Another user's file took the name meanwhile (in a folder others can write): it is
     // neither opened nor moved, and this run's archive is kept beside it.
     if (refused.refused()) {
@@ -1475,7 +1622,6 @@ Outcome commit(bool filesLeftOut)
     settling.configuration = plan.configuration;
     settling.archive = plan.archive;
     settling.copy = plan.copy;
-    settling.previous = run.previous;
     settling.keep = keep;
     settling.sound = !filesLeftOut;
     settling.refresh = plan.refresh;
@@ -1518,8 +1664,13 @@ Outcome commit(bool filesLeftOut)
             }
         }
     }
+    // The name the old set goes aside under is drawn now, and taken only while free.
+    run.previous = settling.setAside ? freePreviousName(plan.archive, oldPieces) : QString();
+    settling.previous = run.previous;
     if (!record({{"KeepOld", flag(keep)},
                  {"SetAside", flag(settling.setAside)},
+                 {"Previous", run.previous},
+                 {"TemporaryIdentity", run.written},
                  {"Pieces", QString::number(pieces)},
                  {"OldPieces", QString::number(oldPieces)},
                  {"Prune", settling.prune.join(u',')},
@@ -1616,7 +1767,7 @@ Outcome commit(bool filesLeftOut)
     outcome.lines << settle(settling, outcome.told, run.settled);
     if (plan.inPlace) {
         const QMap<int, QString> written = partIdentities(run.parts);
-        run.settled.parts.prepend({plan.archive, written, forgottenParts, setIdentity(written)});
+        run.settled.parts.prepend({plan.archive, written, forgottenParts, lastPartIdentity(written)});
     }
     if (filesLeftOut && !kept.isEmpty())
         outcome.lines << keptText(kept);
@@ -1737,7 +1888,13 @@ QStringList discard()
     bool cleared = true;
     leftParts() = {run.plan.archive, {}, run.removedForRoom};
     if (!run.plan.inPlace) {
-        cleared = ArchiveName::removeSet(run.writePath);
+        // Only the archive the run wrote goes: another file put at its hidden name since the
+        // engine finished it stays. (Before, the name is the engine's alone: drawn for this
+        // run, it is given to the finished archive as the engine ends.)
+        if (!run.written.isEmpty() && exists(run.writePath) && setIdentity(run.writePath) != run.written)
+            lines << notLeftByRunText(run.writePath);
+        else
+            cleared = ArchiveName::removeSet(run.writePath);
     } else if (run.asideMoved) {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the

@@ -91,6 +91,10 @@ QString unjournaled();
 // Whether a run's archive is pending (begun and neither committed nor discarded).
 bool pending();
 
+// The engine has finished the pending archive under the path begin() gave: the run
+// records which file that is (and its pieces), and commits or removes only that one.
+void written();
+
 struct Outcome
 {
     bool done = false;

@@ -99,6 +99,8 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     // A run already ended (inside a disk prompt or the disc step) is ended only once.
     if (!m_RunOpen)
         return;
+    if (operation == ZipEngine::ZipOperation)
+        PendingArchive::written();
     switch (operation) {
     case ZipEngine::PreviewOperation:
         PreviewCompleted(lFilesTotal, Joined(lBytesTotalLow, lBytesTotalHigh), Joined(lBytesOutputLow, lBytesOutputHigh),

@@ -1,7 +1,7 @@
-// Every open, create, truncate, rename, remove and change of mode of a file in the
-// program's and the platform's sources goes through the one door for files where others
-// can write (SharedFolderFile), or is one of the places listed here with why it may go
-// around it.
+// Every open, create, truncate, rename, remove, change of mode and read of extended
+// attributes by name of a file in the program's and the platform's sources goes through
+// the one door for files where others can write (SharedFolderFile), or is one of the
+// places listed here with why it may go around it.
 // A new one fails the check until it goes through the door or is listed with its reason.
 #include "tests/testmain/testenvironment.h"
 
@@ -29,6 +29,8 @@ const FileDoorKind FileDoorKinds[] = {
     // A change of a file's mode, owner or extended attributes by its name (which follows
     // a link put there), not through a descriptor of what was opened.
     {"chmod", R"(\bQFile::setPermissions\s*\(|(?:\.|->)setPermissions\s*\(|(?<![\w.>])(?:::)?l?ch(?:mod|own)\s*\(|\bf(?:chmod|chown)at\s*\(|(?<![\w.>])(?:::)?l?(?:set|remove)xattr\s*\()"},
+    // A read of a file's extended attributes by its name (which follows a link put there).
+    {"attributes", R"((?<![\w.>])(?:::)?l?(?:get|list)xattr\s*\()"},
 };
 
 // The door itself: files where others can write, and the plain opening of a file the
@@ -80,6 +82,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/profile/inifile.cpp", "open", 1, "reads a configuration without waiting (O_NONBLOCK), regular files only"},
     {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
     {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK) and creating nothing, to change its mode and archive mark through that descriptor"},
+    {"platform/system/fileattributes.cpp", "attributes", 1, "reads the archive mark of a source the user chose with lgetxattr: it opens nothing (no waiting on a pipe) and never follows a link at the name"},
     {"platform/system/filelock.cpp", "create", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
@@ -246,6 +249,10 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    ::fchown(fd, uid, gid);", {}},
         {"    ::fsetxattr(fd, name, value, size, 0);", {}},
         {"    return ::fremovexattr(fd, name) == 0;", {}},
+        {"    const ssize_t length = getxattr(native.constData(), name, buffer, size);", {"attributes"}},
+        {"    ::lgetxattr(path, name, buffer, size);", {"attributes"}},
+        {"    listxattr(path, names, size);", {"attributes"}},
+        {"    ::fgetxattr(fd, name, buffer, size);", {}},
         {"    const QFile::Permissions permissions = QFile::permissions(path);", {}},
     };
     for (const auto &c : cases)

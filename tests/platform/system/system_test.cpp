@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <ctime>
@@ -110,6 +111,33 @@ TEST(FileAttributes, ArchiveClearedUntilTheFileChanges)
     ASSERT_TRUE(FileAttributes::setArchive(file, false));
     ASSERT_TRUE(FileAttributes::setArchive(file, true));
     EXPECT_TRUE(FileAttributes::get(file) & FileAttributes::Archive);
+}
+
+// The mark is read from the file at the name itself: a link there does not lend
+// it the mark of the file it leads to, and a named pipe is never waited on.
+TEST(FileAttributes, TheMarkIsReadFromTheFileAtTheNameNeverThroughALink)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one");
+    }
+    if (!FileAttributes::setArchive(file, false))
+        GTEST_SKIP() << "no extended attributes on " << dir.path().toStdString();
+    ASSERT_TRUE(QFile::link(file, dir.filePath("link.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    const struct
+    {
+        const char *name;
+        bool changed;
+    } cases[] = {{"kept.txt", false}, {"link.txt", true}, {"pipe", true}};
+    for (const auto &c : cases) {
+        const int attributes = FileAttributes::get(dir.filePath(c.name));
+        ASSERT_GE(attributes, 0) << c.name;
+        EXPECT_EQ((attributes & FileAttributes::Archive) != 0, c.changed) << c.name;
+    }
 }
 
 TEST(FileAttributes, ReadOnlyFileTakesAndLosesTheArchiveMarkAsItsOwner)

@@ -5,7 +5,6 @@
 // source file. Wherever Yes lands before the new archive has taken its place, the run ends
 // cancelled and the archive the configuration had stays the current one.
 #include "platform/profile/inifile.h"
-#include "program/run/archivename.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
@@ -99,7 +98,7 @@ protected:
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
         EXPECT_EQ(child.stored("Data", "When", "LastSuccessful"), lastSuccessful);
         EXPECT_TRUE(RunFiles::read(archive) == previous) << "the archive of the run before was replaced";
-        EXPECT_FALSE(QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data")))));
+        EXPECT_EQ(RunFiles::hiddenName(child.configuration("Data"), archive, RunFiles::HiddenName::Pending), QString());
         const QStringList run = QString::fromUtf8(RunFiles::read(runLog)).split("\r\n");
         for (const QStringList &log : {child.applicationLog(), run}) {
             EXPECT_TRUE(logHas(log, Cancelled)) << log.join('\n').toStdString();
@@ -153,7 +152,11 @@ TEST_P(ChildCancelAfterTheEngine, YesOnceTheEngineHasFinishedItsArchiveCancelsTh
         GTEST_SKIP() << gate.unusable().toStdString();
     runByHand();
     ASSERT_TRUE(gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] { askToCancel(); })) << "the program never read the last file";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data")))); }, ChildProgram::GuardMilliseconds))
+    ASSERT_TRUE(ChildProgram::waitFor(
+        [&] {
+            return QFileInfo::exists(RunFiles::hiddenName(child.configuration("Data"), archive, RunFiles::HiddenName::Pending));
+        },
+        ChildProgram::GuardMilliseconds))
         << "the engine did not finish its archive";
     answerYes();
     waitForTheEnd();

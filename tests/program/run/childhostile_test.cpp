@@ -569,10 +569,10 @@ TEST_F(ChildHostileTest, ALinkOnTheWayToTheDestinationIsFollowedOnlyWhenTheUsers
     }
 }
 
-// Another user who can write the destination puts, while the run walks its sources, a
-// link to a file of the run's user at the hidden name the run's archive takes before it
-// is put in place; once the run writes its archive, he moves every other hidden file he
-// finds there away and puts such a link in its place. The run writes through no link and
+// Another user who can write the destination puts, once the run writes its archive, a
+// link to a file of the run's user at the hidden name the archive takes before it is put
+// in place (drawn for the run: the test reads it from the run's journal); he moves every
+// other hidden file he finds there away and puts such a link in its place. The run writes through no link and
 // puts none in the archive's place: the user's file stays as it was, and the run fails
 // naming the file in its way: the link, or where the file system gives the archive a
 // working name while it is written and the folder lets another move it (777), that file taken.
@@ -594,21 +594,19 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
         const QString shared = sharedFolder(sticky ? "sticky" : "open", sticky ? 01777 : 0777);
         child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0);
         child.handOver(child.configuration("Data"));
-        const QString foreseeable =
-            ArchiveName::pendingName(shared + "/Data.zip", ArchiveName::runMark(child.configuration("Data")));
+        QString pending;
 
-        OpenGate walk(source + "/sub");
         OpenGate read(source + "/a.txt");
-        if (!walk.unusable().isEmpty())
-            GTEST_SKIP() << walk.unusable().toStdString();
+        if (!read.unusable().isEmpty())
+            GTEST_SKIP() << read.unusable().toStdString();
         ASSERT_TRUE(child.start());
-        ASSERT_TRUE(walk.holdFirstOpen(TestEnvironment::HangGuardMilliseconds,
-                                       [&] { EXPECT_TRUE(asOtherUser({"ln", "-s", precious, foreseeable})); }));
         QStringList taken;
         ASSERT_TRUE(read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+            pending = RunFiles::hiddenName(child.configuration("Data"), shared + "/Data.zip", RunFiles::HiddenName::Pending);
+            EXPECT_TRUE(asOtherUser({"ln", "-s", precious, pending}));
             for (const QString &name : QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
                 const QString working = shared + u'/' + name;
-                if (working == foreseeable || !name.startsWith(u'.'))
+                if (working == pending || !name.startsWith(u'.'))
                     continue;
                 if (asOtherUser({"sh", "-c", "mv \"$1\" \"$1.moved\" && ln -s \"$2\" \"$1\"", "sh", working, precious}))
                     taken << working;
@@ -617,7 +615,7 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
         ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
 
         EXPECT_EQ(RunFiles::read(precious), kept);
-        EXPECT_EQ(QFileInfo(foreseeable).symLinkTarget(), precious);
+        EXPECT_EQ(QFileInfo(pending).symLinkTarget(), precious);
         const QStringList log = child.applicationLog();
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
         EXPECT_FALSE(QFileInfo::exists(shared + "/Data.zip") || QFileInfo(shared + "/Data.zip").isSymLink());
@@ -630,16 +628,19 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
             EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
                 << log.join('\n').toStdString();
         if (taken.isEmpty())
-            EXPECT_TRUE(logHas(log, "Warning: (" + foreseeable + ") A link or another user's file has this name"))
+            EXPECT_TRUE(logHas(log, "Warning: (" + pending + ") A link or another user's file has this name"))
                 << log.join('\n').toStdString();
     }
 }
 
-// Another user plants files of his own at the hidden names a run of the configuration
-// takes (its new archive before it is put in place, and the old archive set aside), in a
-// folder of mode 1777 where the run may not replace them. The run leaves them as they
-// are and keeps the archive there; its message names the hidden file in its way.
-TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAHiddenNameIsNamed)
+// Another user plants files of his own, in a folder of mode 1777 where the run may not
+// replace them, at every hidden name a run of the configuration could be foreseen to take
+// (its new archive and its first piece before they are put in place, the old archive and
+// its first piece set aside, as the mark drawn from the machine and the configuration's
+// path named them). The run draws names nobody can foresee: it succeeds, and leaves the
+// planted files as they are; the one found where an old archive set aside would lie is
+// named.
+TEST_F(ChildHostileTest, FilesAnotherUserPlantedAtForeseeableHiddenNamesBlockNoRun)
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "a second user plants the files: the tests must run as root";
@@ -654,8 +655,11 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAHiddenNameIsNamed)
     ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
 
     const QString archive = shared + "/Data.zip";
-    const QString mark = ArchiveName::runMark(child.configuration("Data"));
-    const QStringList planted{ArchiveName::pendingName(archive, mark), ArchiveName::previousName(archive, mark)};
+    const QString mark = RunFiles::foreseeableMark(child.configuration("Data"));
+    const QString pending = ArchiveName::pendingName(archive, mark);
+    const QString previous = ArchiveName::previousName(archive, mark);
+    const QStringList planted{pending, previous, ZipSplitSink::splitPieceName(pending, 1),
+                              ZipSplitSink::splitPieceName(previous, 1)};
     const QByteArray theirs = "the other user's own file";
     for (const QString &name : planted)
         ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, name}));
@@ -666,19 +670,17 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAHiddenNameIsNamed)
     ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
 
     const QStringList log = child.applicationLog();
-    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
-    EXPECT_TRUE(logHas(log, "Warning: (" + planted.first() + ") A link or another user's file has this name"))
-        << log.join('\n').toStdString();
-    EXPECT_TRUE(logHas(log, "The hidden file " + planted.last() + " belongs to another user"))
-        << log.join('\n').toStdString();
-    EXPECT_EQ(ChildOutput::archiveFiles(archive, source), QStringList{"a.txt"});
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The hidden file " + previous + " belongs to another user")) << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::archiveFiles(archive, source), QStringList({"a.txt", "b.txt"}));
     for (const QString &name : planted)
         EXPECT_EQ(RunFiles::read(name), theirs) << name.toStdString();
 }
 
-// The same in pieces: another user plants a file of his own at the name the first piece
-// of a split archive takes beside the archive before the set is put in place. The run
-// leaves it as it is and puts no piece in its place; its message names that piece's name.
+// Another user plants a file of his own at the name the first piece of a split archive
+// takes beside the archive before the set is put in place (drawn for the run: the test
+// reads it from the run's journal while the run reads its source). The run leaves it as
+// it is and puts no piece in its place; its message names that piece's name.
 TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
 {
     if (!ChildProgram::asOrdinaryUser())
@@ -691,11 +693,17 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
     child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0,
                          "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
     child.handOver(child.configuration("Data"));
-    const QString piece =
-        ZipSplitSink::splitPieceName(ArchiveName::pendingName(archive, ArchiveName::runMark(child.configuration("Data"))), 1);
     const QByteArray theirs = "the other user's own file";
-    ASSERT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, piece}));
+    OpenGate read(source + "/a.bin");
+    if (!read.unusable().isEmpty())
+        GTEST_SKIP() << read.unusable().toStdString();
     ASSERT_TRUE(child.start());
+    QString piece;
+    ASSERT_TRUE(read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+        piece = ZipSplitSink::splitPieceName(
+            RunFiles::hiddenName(child.configuration("Data"), archive, RunFiles::HiddenName::Pending), 1);
+        EXPECT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, piece}));
+    }));
     ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
 
     const QStringList log = child.applicationLog();
@@ -726,7 +734,7 @@ TEST_F(ChildHostileTest, AFileMovedToTheHiddenNameOfTheOldArchiveIsNotTakenForIt
     ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK");
 
     const QString archive = shared + "/Data.zip";
-    const QString previous = ArchiveName::previousName(archive, ArchiveName::runMark(child.configuration("Data")));
+    const QString previous = ArchiveName::previousName(archive, RunFiles::foreseeableMark(child.configuration("Data")));
     const QString notes = shared + "/notes.txt";
     const QByteArray mine = "the user's notes";
     RunFiles::write(notes, mine);

@@ -4,7 +4,6 @@
 // lie under the archive's names, so that "Keep last" deletes nobody else's backup and
 // still prunes its own, and its record survives the program's end at any moment.
 #include "platform/profile/inifile.h"
-#include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "program/store/configurationclone.h"
 #include "tests/program/run/childprogram.h"
@@ -30,7 +29,6 @@ using ChildOutput::folderFiles;
 using ChildOutput::shownFolder;
 
 // System calls that give a file its name.
-const QString RecordRenames = "rename,renameat,renameat2,link,linkat";
 const QString NotOwnLine = "is not one this backup wrote";
 
 // Starts the program, waits until every configuration named has run once, and stops it.
@@ -283,16 +281,17 @@ TEST_F(ChildRecordTest, ARaceLoserNeverTakesTheWinnersArchiveForItsOwn)
     RunFiles::write(sourceB + "/file.txt", "B 1");
     other.handOver(sourceB);
     other.makeDue("B");
-    const QString pending = ArchiveName::pendingName(archive, ArchiveName::runMark(other.configuration("B")));
-    other.injectFaults({"-P", QFileInfo(pending).fileName(), "-e", "trace=" + RecordRenames, "-e",
-                        "inject=" + RecordRenames + ":signal=STOP:when=1"});
+    // (strace matches a call by the folder it is made in.) The first rename there gives the
+    // finished archive its hidden name, which the run drew and its journal keeps.
+    other.injectFaults({"-P", dest, "-e", "trace=renameat", "-e", "inject=renameat:signal=STOP:when=1"});
+    const auto pending = [&] { return RunFiles::hiddenName(other.configuration("B"), archive, RunFiles::HiddenName::Pending); };
     ASSERT_TRUE(other.start());
     struct Resume
     {
         ChildProgram &child;
         ~Resume() { child.signal(SIGCONT); }
     } resume{other};
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(pending) && other.running(); },
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(pending()) && other.running(); },
                                       TestEnvironment::HangGuardMilliseconds))
         << shownFolder(dest).toStdString();
     ASSERT_TRUE(runWith(child, "A", sourceA, "A 1"));
@@ -347,16 +346,19 @@ TEST_F(ChildRecordTest, TwoUsersOnOneStickyFolderKeepBothFinishedArchives)
         ChildProgram &held = firstHeld ? first : second;
         ChildProgram &whole = firstHeld ? second : first;
 
-        const QString pending = ArchiveName::pendingName(shared + "/Data.zip", ArchiveName::runMark(held.configuration("Data")));
-        held.injectFaults({"-P", QFileInfo(pending).fileName(), "-e", "trace=" + RecordRenames, "-e",
-                           "inject=" + RecordRenames + ":signal=STOP:when=1"});
+        // (strace matches a call by the folder it is made in.) The first rename there gives
+        // the finished archive its hidden name, which the run drew and its journal keeps.
+        held.injectFaults({"-P", shared, "-e", "trace=renameat", "-e", "inject=renameat:signal=STOP:when=1"});
+        const auto pending = [&] {
+            return RunFiles::hiddenName(held.configuration("Data"), shared + "/Data.zip", RunFiles::HiddenName::Pending);
+        };
         ASSERT_TRUE(held.start());
         struct Resume
         {
             ChildProgram &child;
             ~Resume() { child.signal(SIGCONT); }
         } resume{held};
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(pending) && held.running(); },
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(pending()) && held.running(); },
                                           TestEnvironment::HangGuardMilliseconds))
             << shownFolder(shared).toStdString();
         ASSERT_TRUE(recordRunOnce(whole, {"Data"}));

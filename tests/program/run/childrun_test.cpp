@@ -3,7 +3,6 @@
 // too small for the next archive. The old archive must survive each of them.
 #include "platform/profile/inifile.h"
 #include "platform/system/filelock.h"
-#include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
@@ -148,7 +147,7 @@ struct KillPoint
 {
     const char *name;
     QStringList faults;     // names as the calls give them: DEST for the destination's folder
-    QStringList hiddenLeft; // files the killed run left under hidden names (MARK: the run's mark)
+    QStringList hiddenLeft; // files the killed run left under hidden names (MARK: the marks the run drew)
     bool finished;          // the new set was whole and the next start puts it in place
 };
 
@@ -188,8 +187,13 @@ TEST_P(ChildKilledRun, TheNextStartLeavesOneWholeSet)
     child.kill();
     child.injectFaults({});
     const QStringList left = folderFiles(dest);
+    // The marks the run drew, as its journal keeps them.
+    const auto markOf = [&](RunFiles::HiddenName which) {
+        return QFileInfo(RunFiles::hiddenName(child.configuration("Kill"), dest + "/Kill.zip", which)).fileName().section('.', 2, 2);
+    };
     QStringList hiddenLeft = point.hiddenLeft;
-    hiddenLeft.replaceInStrings("MARK", ArchiveName::runMark(child.configuration("Kill")));
+    hiddenLeft.replaceInStrings(".MARK.old.", "." + markOf(RunFiles::HiddenName::Previous) + ".old.");
+    hiddenLeft.replaceInStrings(".MARK.", "." + markOf(RunFiles::HiddenName::Pending) + ".");
     for (const QString &hidden : std::as_const(hiddenLeft))
         ASSERT_TRUE(left.contains(hidden)) << hidden.toStdString() << ": " << left.join(' ').toStdString();
     // Every old file still there is as it was.
@@ -286,7 +290,7 @@ TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)
     EXPECT_TRUE(logHas(log, "The archive could not be written.|True")) << log.join('\n').toStdString();
     // The archive is named as the user knows it, never by its temporary name; a full disk
     // says that the new archive is written beside the old one.
-    EXPECT_FALSE(logHas(log, ArchiveName::runMark(child.configuration("Full")))) << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, dest + "/.Full.")) << log.join('\n').toStdString();
     if (small.mounted) {
         EXPECT_TRUE(logHas(log, "The new archive is written beside the old one (" + dest + "/Full.zip, "))
             << log.join('\n').toStdString();
@@ -336,15 +340,18 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     child.handOver(source);
     child.makeDue("Busy");
     const QString rename = "rename,renameat,renameat2";
-    const QString busyMark = ArchiveName::runMark(child.configuration("Busy"));
-    child.injectFaults({"-P", ".Busy." + busyMark + ".z02", "-P", ".Busy." + busyMark + ".old.z01", "-e", "trace=" + rename,
-                        "-e", "inject=renameat2:error=EROFS:when=2+"});
+    // The hidden names are drawn anew by each run: the moves are told by the archive's
+    // names they give or take. The old first and second pieces aside (1, 2), the new first
+    // and second in (3, 4), the old first back (5).
+    child.injectFaults({"-P", "Busy.z01", "-P", "Busy.z02", "-e", "trace=" + rename, "-e",
+                        "inject=renameat2:error=EROFS:when=4+"});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.runToEnd("Busy"));
     child.injectFaults({});
     ASSERT_TRUE(QFileInfo::exists(journal)) << child.applicationLog().join('\n').toStdString();
     const QMap<QString, QByteArray> left = folderContents(dest);
-    ASSERT_TRUE(left.contains(".Busy." + busyMark + ".zip")) << folderFiles(dest).join(' ').toStdString();
+    const QString pending = RunFiles::hiddenName(child.configuration("Busy"), dest + "/Busy.zip", RunFiles::HiddenName::Pending);
+    ASSERT_TRUE(left.contains(QFileInfo(pending).fileName())) << folderFiles(dest).join(' ').toStdString();
 
     // This process holds the journal, as another instance with the run under way would.
     // A start that runs another configuration has passed its recovery by the end of that run.
@@ -460,19 +467,21 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         RunFiles::write(source + "/b.bin", RunFiles::noise(100 << 10));
         child.handOver(source);
         child.makeDue("Flaky");
-        // (strace matches a rename by either name it gives, and counts the renames by
-        // thread; every move of a piece is a renameat2, which never replaces.) The old set
-        // goes aside (its third piece by the first rename of Flaky.z03), and the third new
-        // piece cannot take its name (the second); where the folder stays read-only, the
-        // old set's first piece cannot go back either (the first rename of its hidden name
-        // is its move aside, which passes).
-        const QString mark = ArchiveName::runMark(child.configuration("Flaky"));
+        // (strace matches a rename by either name it gives; only the moves that never
+        // replace, renameat2, are made to fail: the old set still goes aside.) The third
+        // new piece cannot take its name; where the folder stays read-only, the old set's
+        // first piece cannot go back either.
+        // The hidden names are drawn anew by each run: the moves are told by the archive's
+        // names they give or take. Moves of the third piece: the old one aside (1), the new
+        // one in (2); with the first piece's too: the old first aside (1), the old third
+        // aside (2), the new first in (3), the new third in (4), the new first back to its
+        // hidden name (5), the old first back (6); every second move from (4) on fails.
         QStringList faults{"-P", "Flaky.z03"};
         if (!c.backInPlace)
-            faults << "-P" << ".Flaky." + mark + ".old.z01";
+            faults << "-P" << "Flaky.z01";
         const QString rename = "rename,renameat,renameat2";
-        const QString failing = c.backInPlace ? "when=2" : "when=3+";
-        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e", "inject=renameat2:error=EROFS:" + failing});
+        child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e",
+                                                QString("inject=renameat2:error=EROFS:when=") + (c.backInPlace ? "2" : "4+2")});
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Flaky"));
         child.injectFaults({});

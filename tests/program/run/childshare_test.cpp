@@ -4,7 +4,6 @@
 // there, a run cut short leaves nothing its next run cannot put right, and every old
 // archive a run deletes is named in its log.
 #include "platform/profile/inifile.h"
-#include "program/run/archivename.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
@@ -130,15 +129,17 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
         first.handOver(firstSource);
         const qsizetype completed = linesWith(first.applicationLog(), Completed);
 
-        const QString mark = ArchiveName::runMark(first.configuration("Same"));
-        const QString ownFile =
-            c.heldAside ? ArchiveName::previousName(archive, mark) : ArchiveName::pendingName(archive, mark);
-        // (strace matches a call by any name it is given.) The first call that names the
-        // archive moves the old one aside; the first that names the pending archive gives
-        // the engine's finished archive that name.
+        // (strace matches a call by any name it is given, and by the folder it is made in.)
+        // The first call that names the archive moves the old one aside; the first rename
+        // in the folder gives the engine's finished archive its hidden name, which the run
+        // drew (as the one the old archive goes aside under) and its journal keeps.
         first.makeDue("Same");
-        first.injectFaults({"-P", QFileInfo(c.heldAside ? archive : ownFile).fileName(), "-e", "trace=" + Renames, "-e",
-                            "inject=" + Renames + ":signal=STOP:when=1"});
+        if (c.heldAside)
+            first.injectFaults({"-P", QFileInfo(archive).fileName(), "-e", "trace=" + Renames, "-e",
+                                "inject=" + Renames + ":signal=STOP:when=1"});
+        else
+            first.injectFaults({"-P", dest, "-e", "trace=renameat", "-e", "inject=renameat:signal=STOP:when=1"});
+        QString ownFile;
         ASSERT_TRUE(first.start());
         struct Resume
         {
@@ -146,7 +147,13 @@ TEST_F(ChildShareTest, TwoProgramsWritingOneArchiveNameNeverLoseAnArchive)
             ~Resume() { child.signal(SIGCONT); }
         } resume{first};
         // Held: its file stays as it is until the test lets it go on.
-        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(ownFile) && first.running(); }, ChildProgram::GuardMilliseconds))
+        ASSERT_TRUE(ChildProgram::waitFor(
+            [&] {
+                ownFile = RunFiles::hiddenName(first.configuration("Same"), archive,
+                                               c.heldAside ? RunFiles::HiddenName::Previous : RunFiles::HiddenName::Pending);
+                return QFileInfo::exists(ownFile) && first.running();
+            },
+            ChildProgram::GuardMilliseconds))
             << shownFolder(dest).toStdString();
         const QByteArray held = RunFiles::read(ownFile);
         if (c.heldAside) {
@@ -260,16 +267,19 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
         ~Writable() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
     } writable{folder};
     // (A signal injected at a call ends the program before the call is made.) The old
-    // archive moves aside by the first renameat2(), which never replaces; the new one would
-    // take its name by the second.
+    // archive moves aside, then the new one would take its name, each by renameat2(),
+    // which never replaces.
     first.injectFaults({"-P", QFileInfo(archive).fileName(), "-e", "trace=" + Renames, "-e", "inject=renameat2:signal=KILL:when=2"});
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(ChildProgram::waitFor([&] { return first.ended(); }, ChildProgram::GuardMilliseconds)) << "the run was not ended at its commit";
     first.kill();
     first.injectFaults({});
-    const QString aside = ArchiveName::previousName(archive, ArchiveName::runMark(first.configuration("Docs")));
+    const QString aside = RunFiles::hiddenName(first.configuration("Docs"), archive, RunFiles::HiddenName::Previous);
     ASSERT_FALSE(QFileInfo::exists(archive)) << shownFolder(dest).toStdString();
     ASSERT_EQ(RunFiles::read(aside), old) << shownFolder(dest).toStdString();
+    // The finished archive the run left under the name it drew, which no journal kept.
+    const QString left = RunFiles::hiddenName(first.configuration("Docs"), archive, RunFiles::HiddenName::Pending);
+    ASSERT_FALSE(left.isEmpty()) << shownFolder(dest).toStdString();
     ASSERT_EQ(linesWith(first.applicationLog(), Completed), completed);
 
     // Its result cannot be recorded either: the log says when it has run.
@@ -280,8 +290,10 @@ TEST_F(ChildShareTest, AnOldArchiveARunWithoutJournalLeftAsideIsKeptByTheNextRun
     ASSERT_TRUE(ran) << log.join('\n').toStdString();
     EXPECT_TRUE(logHas(log, "The archive " + archive + ", set aside by a run that did not finish, has its name again."))
         << log.join('\n').toStdString();
+    // Nothing shows that file is that run's (the name is found by its look alone, and other
+    // runs draw such names): it stays as it is.
     const QMap<QString, QByteArray> after = folderContents(dest);
-    EXPECT_EQ(after.keys(), QStringList({"Data.zip", "Data1.zip"})) << shownFolder(dest).toStdString();
+    EXPECT_EQ(after.keys(), QStringList({QFileInfo(left).fileName(), "Data.zip", "Data1.zip"})) << shownFolder(dest).toStdString();
     EXPECT_EQ(after.value("Data1.zip"), old);
     EXPECT_EQ(archiveFiles(archive, source), QStringList({"a.txt", "b.txt"}));
 }

@@ -8,7 +8,6 @@
 #include "platform/zip/zipengine.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/mainwindow/modmaindisplayfunctions.h"
-#include "program/run/archivename.h"
 #include "program/run/backup.h"
 #include "program/schedule/configurationlist.h"
 #include "program/store/namedcontrols.h"
@@ -289,7 +288,7 @@ TEST_F(RunCoreTest, CancelOnceTheEngineHasFinishedItsArchiveCancelsTheRun)
             if (!completed || !name.endsWith("z-last.txt"))
                 return;
             finishedWhenAsked =
-                ChildProgram::waitFor([&] { return QFileInfo::exists(ArchiveName::pendingName(archive, ArchiveName::runMark(modProfile::ZVBFile))); }, ChildProgram::GuardMilliseconds);
+                ChildProgram::waitFor([&] { return QFileInfo::exists(RunFiles::hiddenName(modProfile::ZVBFile, archive, RunFiles::HiddenName::Pending)); }, ChildProgram::GuardMilliseconds);
             run.window->cmdCancel_Click();
         },
         Qt::DirectConnection);

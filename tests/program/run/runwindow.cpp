@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/dialogrunner.h"
 #include "platform/profile/inifile.h"
+#include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/store/namedcontrols.h"
@@ -14,6 +15,7 @@
 #include "tests/testmain/testenvironment.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 
 namespace RunFiles {
@@ -116,6 +119,38 @@ QStringList archivedNameBytes(const QString &archive)
     QStringList names = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     names.sort();
     return names;
+}
+
+QString hiddenName(const QString &configuration, const QString &archive, HiddenName which)
+{
+    const bool pending = which == HiddenName::Pending;
+    const QString journal = configuration + QStringLiteral(".run");
+    if (QFileInfo::exists(journal)) {
+        const QString named = IniFile::load(journal).value(QStringLiteral("Run"), pending ? QStringLiteral("Temporary")
+                                                                                       : QStringLiteral("Previous"));
+        if (!named.isEmpty())
+            return named;
+    }
+    const QFileInfo info(archive);
+    const QString name = info.fileName();
+    const QString pattern = '.' + name.chopped(4) + '.' + QString(ArchiveName::MarkLength, '?') +
+                            (pending ? QString() : QStringLiteral(".old")) + name.right(4);
+    const QStringList found =
+        info.dir().entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    return found.isEmpty() ? QString() : info.dir().filePath(found.first());
+}
+
+QString foreseeableMark(const QString &configuration)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QSysInfo::machineUniqueId());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QSysInfo::machineHostName().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    const QFileInfo file(configuration);
+    const QString path = file.canonicalFilePath();
+    hash.addData(QFile::encodeName(path.isEmpty() ? file.absoluteFilePath() : path));
+    return QString::fromLatin1(hash.result().toHex().left(ArchiveName::MarkLength));
 }
 
 } // namespace RunFiles

@@ -37,6 +37,16 @@ void recordOwn(const QString &configuration, const QString &archive, const QStri
 QStringList recordedIdentities(const QString &configuration);
 // The identities of the files at the paths, sorted.
 QStringList identitiesOf(const QStringList &paths);
+// The hidden names a run of a configuration gives files beside its archive, whose mark is
+// drawn anew for each run: the archive being written, and the old set moved aside.
+enum class HiddenName { Pending, Previous };
+// That name of the run under way, as its journal keeps it; once the run has no journal,
+// the first file found beside the archive under such a name. Empty when there is none.
+QString hiddenName(const QString &configuration, const QString &archive, HiddenName which);
+// The mark earlier versions gave every run of the configuration on this machine, which
+// anybody could work out: a hash of the machine's identity, its name and the
+// configuration's path.
+QString foreseeableMark(const QString &configuration);
 } // namespace RunFiles
 
 // Drives of a test: mounts given by hand; a path on none of them lies on an unknown drive.
