@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1238,31 +1239,43 @@ TEST_F(ChildRunTest, StartsCloseTogetherLeaveOneInstanceThatRunsTheDueBackupOnce
 // and the backup that falls due afterwards runs on time.
 TEST_F(ChildRunTest, AnAutostartHandedOverShowsNothingAndHoldsNoRun)
 {
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/a.txt", "alpha");
-    child.handOver(source);
-    const QString dest = child.folder("dest");
-    child.writeScheduled("Later", {source}, dest, "Later.zip", 1, 0);
-    // Far enough ahead for a slow start (a sanitizer build on a busy machine) to hand over first.
-    const QDateTime due = QDateTime::currentDateTime().addSecs(15);
-    Profile::writeString(child.configuration("Later"), "When", "AlwaysAt", due.toString("HH:mm:ss"));
-    child.handOver(child.configuration("Later"));
-    child.setOption("Options/Show Tips at Startup", "1");
+    // The run must fall due after the hand-over has ended. On a busy machine both starts can
+    // take longer than the margin: that try proves nothing, and the test tries again in a world
+    // of its own with a margin four times as long.
+    std::unique_ptr<ChildProgram> later;
+    for (int margin = 15;; margin *= 4) {
+        ASSERT_LE(margin, 240) << "the hand-over never ended before the run was due";
+        later = std::make_unique<ChildProgram>();
+        const QString source = later->folder("source");
+        RunFiles::write(source + "/a.txt", "alpha");
+        later->handOver(source);
+        const QString dest = later->folder("dest");
+        later->writeScheduled("Later", {source}, dest, "Later.zip", 1, 0);
+        const QDateTime due = QDateTime::currentDateTime().addSecs(margin);
+        Profile::writeString(later->configuration("Later"), "When", "AlwaysAt", due.toString("HH:mm:ss"));
+        later->handOver(later->configuration("Later"));
+        later->setOption("Options/Show Tips at Startup", "1");
 
-    ASSERT_TRUE(child.start());
-    // The first start is the instance once it listens.
-    const QString socket = child.folder("runtime") + "/PendrelApplication_APPLICATION";
-    ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, ChildProgram::GuardMilliseconds));
-    QProcess second;
-    ASSERT_TRUE(child.startAnother(second, {"/autostart"}));
-    EXPECT_EQ(endOf(second, ChildProgram::GuardMilliseconds), 0);
-    ASSERT_LT(QDateTime::currentDateTime(), due) << "the hand-over came after the run was due";
-    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.stored("Later", "Backup", "Status") == "OK"; }, ChildProgram::GuardMilliseconds))
-        << "the due run was held: " << child.stored("Later", "Backup", "Status").toStdString() << "\n"
-        << child.applicationLog().join('\n').toStdString();
-    EXPECT_TRUE(child.running());
-    child.stop();
-    EXPECT_EQ(folderFiles(dest), QStringList{"Later.zip"});
+        ASSERT_TRUE(later->start());
+        // The first start is the instance once it listens.
+        const QString socket = later->folder("runtime") + "/PendrelApplication_APPLICATION";
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return QFileInfo::exists(socket); }, ChildProgram::GuardMilliseconds));
+        QProcess second;
+        ASSERT_TRUE(later->startAnother(second, {"/autostart"}));
+        EXPECT_EQ(endOf(second, ChildProgram::GuardMilliseconds), 0);
+        if (QDateTime::currentDateTime() >= due) {
+            later->stop();
+            continue;
+        }
+        EXPECT_TRUE(ChildProgram::waitFor([&] { return later->stored("Later", "Backup", "Status") == "OK"; },
+                                          ChildProgram::GuardMilliseconds))
+            << "the due run was held: " << later->stored("Later", "Backup", "Status").toStdString() << "\n"
+            << later->applicationLog().join('\n').toStdString();
+        EXPECT_TRUE(later->running());
+        later->stop();
+        EXPECT_EQ(folderFiles(dest), QStringList{"Later.zip"});
+        return;
+    }
 }
 
 } // namespace
