@@ -31,8 +31,10 @@ std::unique_ptr<InstanceConnection> EnumerateWindows(QDeadlineTimer deadline = Q
 
 // How long a start waits for a running instance to take its command line, by the
 // program's clock: for one that holds the instance lock but does not take hand-overs yet,
-// and for one that takes the connection but does not answer (stopped or hung).
-inline constexpr qint64 InstanceWaitSeconds = 10;
+// and for one that takes the connection but does not answer (stopped or hung). At log-on
+// on a busy machine an instance can take well over ten seconds before it listens: a start
+// made then waits for it quietly rather than call it unreachable.
+inline constexpr qint64 InstanceWaitSeconds = 30;
 
 // What a start found.
 struct InstanceClaim
