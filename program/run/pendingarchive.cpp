@@ -82,21 +82,44 @@ QString setIdentity(const QString &path)
     return files.join(u',');
 }
 
-// The same for a set whose commit was under way, given as setIdentity() gave it before:
-// each of its `pieces` pieces is under its pending name or, once the commit moved it,
-// under the archive's.
-QString committingSetIdentity(const QString &pending, const QString &archive, int pieces)
+// The pieces of the set a run wrote under the pending name `pending`, by number, each
+// where it lies now: under its pending name or, once a commit gave it the archive's name,
+// under that; each told by the identity the run recorded of it (`recorded`, as
+// setIdentity() gave it). A piece found under neither is left out, and no other file under
+// those names is taken for one: another may have put one at a name the set does not use.
+QMap<int, QString> writtenPieces(const QString &pending, const QString &archive, const QString &recorded)
+{
+    const QStringList identities = recorded.split(u',', Qt::SkipEmptyParts).mid(1);
+    // Where the piece of number n and this identity lies; empty when at neither name.
+    const auto found = [&](int n, const QString &identity) {
+        for (const QString &name : {ZipSplitSink::splitPieceName(pending, n), ZipSplitSink::splitPieceName(archive, n)}) {
+            if (identityText(identityOf(name)) == identity)
+                return name;
+        }
+        return QString();
+    };
+    QMap<int, QString> pieces;
+    if (identities.isEmpty())
+        return pieces;
+    // A set spanned on a fixed disk numbers its pieces from 2.
+    const int first = found(1, identities.first()).isEmpty() && !found(2, identities.first()).isEmpty() ? 2 : 1;
+    for (qsizetype i = 0; i < identities.size(); ++i) {
+        if (const QString name = found(first + int(i), identities[i]); !name.isEmpty())
+            pieces.insert(first + int(i), name);
+    }
+    return pieces;
+}
+
+// The identity of a set whose commit was under way, given as setIdentity() gave it before
+// (`recorded`): its pieces each where writtenPieces() finds it.
+QString committingSetIdentity(const QString &pending, const QString &archive, const QString &recorded)
 {
     const FileIdentity set = identityOf(pending);
     if (!set.exists)
         return {};
     QStringList files{identityText(set)};
-    // A set spanned on a fixed disk numbers its pieces from 2.
-    const int first = ArchiveName::pieceCount(pending) > 0 ? 1 : 2;
-    for (int n = first; n < first + pieces; ++n) {
-        const FileIdentity piece = identityOf(ZipSplitSink::splitPieceName(pending, n));
-        files << identityText(piece.exists ? piece : identityOf(ZipSplitSink::splitPieceName(archive, n)));
-    }
+    for (const QString &piece : writtenPieces(pending, archive, recorded))
+        files << identityText(identityOf(piece));
     return files.join(u',');
 }
 
@@ -119,6 +142,20 @@ QString notLeftByRunText(const QString &path)
 {
     return QStringLiteral("The hidden file ") + path +
            QStringLiteral(" is not the one the run left there (nothing shows it is): it was left as it is.");
+}
+
+// The files under the names of the pieces of the pending archive `pending` that are none
+// of the set the run wrote (`own`, by number): another put them there. Each is named, and
+// left as it is.
+QStringList strangersText(const QString &pending, const QMap<int, QString> &own)
+{
+    QStringList lines;
+    const QMap<int, QString> found = ArchiveName::existingPieces(pending);
+    for (auto piece = found.cbegin(); piece != found.cend(); ++piece) {
+        if (own.value(piece.key()) != piece.value())
+            lines << notLeftByRunText(piece.value());
+    }
+    return lines;
 }
 
 // A part written in place, told by its size and bytes: a file system's numbers repeat on
@@ -552,23 +589,30 @@ QString keepFailure(const QString &copy, int error)
 }
 
 // Puts the set `from` in place of the set `to`, whose own pieces have gone aside: each
-// piece over its namesake, the archive itself last. A file under a piece's name that was
-// no part of the old set (the user's Data.z42) is left alone. Every step may be
-// repeated, so that a later attempt can finish it. 0 when done, else the system's error.
-// Nothing is replaced: a name another program took meanwhile fails the step (EEXIST);
-// only a journal of an earlier version, which left a single old archive where it was,
-// has it replaced (`replaceArchive`).
-int installSet(const QString &from, const QString &to, bool replaceArchive = false)
+// of its `pieces` (by number, each where it lies now) over its namesake, the archive
+// itself last. Only those pieces move: a file under a piece's pending name that is none of
+// them (another put it there) stays, and so does a file under a piece's name that was no
+// part of the old set (the user's Data.z42). Every step may be repeated, so that a later
+// attempt can finish it. 0 when done, else the system's error. Nothing is replaced: a name
+// another program took meanwhile fails the step (EEXIST, or EISDIR for a folder), and
+// `inTheWay` names what has it; only a journal of an earlier version, which left a single
+// old archive where it was, has it replaced (`replaceArchive`).
+int installSet(const QString &from, const QString &to, const QMap<int, QString> &pieces, QString &inTheWay,
+               bool replaceArchive = false)
 {
-    // A folder in the way is named as such.
-    const auto moved = [](const QString &file, const QString &name) {
+    const auto moved = [&inTheWay](const QString &file, const QString &name) {
         if (renameIfFree(file, name))
             return 0;
-        return errno == EEXIST && QFileInfo(name).isDir() && !QFileInfo(name).isSymLink() ? EISDIR : errno;
+        if (errno != EEXIST)
+            return errno;
+        inTheWay = name;
+        return isFolder(name) ? EISDIR : EEXIST;
     };
-    const QMap<int, QString> newPieces = ArchiveName::existingPieces(from);
-    for (auto piece = newPieces.cbegin(); piece != newPieces.cend(); ++piece) {
-        if (const int error = moved(piece.value(), ZipSplitSink::splitPieceName(to, piece.key())))
+    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+        const QString name = ZipSplitSink::splitPieceName(to, piece.key());
+        if (piece.value() == name)
+            continue;
+        if (const int error = moved(piece.value(), name))
             return error;
     }
     if (!exists(from))
@@ -578,19 +622,44 @@ int installSet(const QString &from, const QString &to, bool replaceArchive = fal
     return moved(from, to);
 }
 
-// Takes back the pieces an interrupted installSet gave the archive's names (the new
-// set's `pieces` pieces, those of its numbers that are no longer under the pending
-// name). Whether all went back.
-bool uninstallPieces(const QString &installed, const QString &pending, int pieces)
+// Why installSet() failed to put a set in place of `archive`, naming the file in its way
+// when that was another than the archive itself.
+QString installFailure(int error, const QString &inTheWay, const QString &archive)
+{
+    if (inTheWay.isEmpty() || inTheWay == archive)
+        return systemError(error);
+    return inTheWay + QStringLiteral(" has a name the new archive takes (") + systemError(error) + u')';
+}
+
+// Takes back to their pending names (those `pending` gives) the pieces an interrupted
+// installSet gave the archive's names: of `pieces` (the new set's, each where it lies
+// now), those no longer under their pending names. Whether all went back.
+bool uninstallPieces(const QString &pending, const QMap<int, QString> &pieces)
 {
     bool back = true;
-    for (int n = 1; n <= pieces; ++n) {
-        const QString from = ZipSplitSink::splitPieceName(installed, n);
-        const QString to = ZipSplitSink::splitPieceName(pending, n);
-        if (exists(from) && !exists(to))
-            back = renameIfFree(from, to) && back;
+    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+        const QString name = ZipSplitSink::splitPieceName(pending, piece.key());
+        if (piece.value() != name)
+            back = renameIfFree(piece.value(), name) && back;
     }
     return back;
+}
+
+// Removes the set a run wrote under the pending name `pending` (its files as `recorded`,
+// as setIdentity() gave it), the archive first: only the files that are still the run's,
+// whatever else has their names. Whether none of them is left.
+bool removeWrittenSet(const QString &pending, const QString &recorded)
+{
+    QStringList files;
+    if (identityText(identityOf(pending)) == recorded.section(u',', 0, 0))
+        files << pending;
+    files << writtenPieces(pending, pending, recorded).values();
+    bool removed = true;
+    for (const QString &written : std::as_const(files)) {
+        if (!SharedFolderFile::remove(written))
+            removed = false;
+    }
+    return removed;
 }
 
 // Records values in the run's journal, through its lock; false (errno set) when they
@@ -773,7 +842,9 @@ QString roomMadeText()
 // record holds for the folder; whatever else has the hidden name is left as it is. The
 // name is the one the journal kept (`previous`); without it (the run kept no journal, or
 // an earlier version's journal did not name it) each file found under such a name is
-// looked at. The lines that say what was done.
+// looked at, and one that is not proven to be that archive is named only the first time
+// the program finds it there: every configuration on the folder finds it at each run, and
+// none of them knows whose it is. The lines that say what was done.
 QStringList rescueSetAside(const QString &configuration, const QString &archive, const QString &previous = {},
                            const QString &asideIdentity = {})
 {
@@ -782,21 +853,30 @@ QStringList rescueSetAside(const QString &configuration, const QString &archive,
         found << previous;
     else
         found << ArchiveName::previousNamesFound(archive);
+    // The files found by their names alone that were named already, each by its name and identity.
+    static QSet<QString> named;
     QStringList lines;
+    const auto unproven = [&](const QString &name, const QString &line) {
+        const QString file = name + u'\n' + identityText(identityOf(name));
+        if (previous.isEmpty() && named.contains(file))
+            return;
+        named.insert(file);
+        lines << line;
+    };
     for (const QString &name : std::as_const(found)) {
         if (!exists(name))
             continue;
         // A link or another user's file there, where others can write, is none of the run's.
         if (const SharedFolderFile::Refusal refused = SharedFolderFile::refusal(name); refused.refused()) {
-            lines << SharedFolderFile::refusalText(QStringLiteral("The hidden file"), name, refused);
+            unproven(name, SharedFolderFile::refusalText(QStringLiteral("The hidden file"), name, refused));
             continue;
         }
         const QString identity = ArchiveRecord::identify(name);
         const bool setAside = !identity.isEmpty() &&
             (identity == asideIdentity || ArchiveRecord::holdings(configuration, name, {}, {}).archive == identity);
         if (!setAside) {
-            lines << QStringLiteral("The hidden file ") + name +
-                         QStringLiteral(" is no archive this backup set aside; it was left as it is.");
+            unproven(name, QStringLiteral("The hidden file ") + name +
+                               QStringLiteral(" is no archive this backup set aside; it was left as it is."));
             continue;
         }
         QString keptAs;
@@ -1145,24 +1225,26 @@ ArchiveRecord::Change journalRecordChange(const IniFile &journal, const QString 
 }
 
 // Finishes a commit a run began: what is left of the old set goes aside (the archive
-// first), then the new set takes the archive's names. 0 when done, else the system's error.
-// An old archive already aside stays there: what has the archive's name then is no part
-// of the old set, and is never moved nor replaced.
-int finishCommit(const QString &archive, const QString &temporary, const QString &previous, bool setAside,
-                 int oldPieces)
+// first), then the new set (`pieces`, each where it lies now) takes the archive's names.
+// 0 when done, else the system's error, with what was in the way (`inTheWay`). An old
+// archive already aside stays there: what has the archive's name then is no part of the
+// old set, and is never moved nor replaced.
+int finishCommit(const QString &archive, const QString &temporary, const QMap<int, QString> &pieces,
+                 const QString &previous, bool setAside, int oldPieces, QString &inTheWay)
 {
     if (setAside) {
         if (!exists(previous) && exists(archive) && !renameIfFree(archive, previous))
             return errno;
-        // Pieces under the archive's names are the old set's until all of it is aside.
+        // Pieces under the archive's names, but the new set's own, are the old set's until
+        // all of it is aside.
         for (int n = 1; n <= oldPieces; ++n) {
             const QString piece = ZipSplitSink::splitPieceName(archive, n);
             const QString aside = ZipSplitSink::splitPieceName(previous, n);
-            if (exists(piece) && !exists(aside) && !renameIfFree(piece, aside))
+            if (pieces.value(n) != piece && exists(piece) && !exists(aside) && !renameIfFree(piece, aside))
                 return errno;
         }
     }
-    return installSet(temporary, archive, !setAside);
+    return installSet(temporary, archive, pieces, inTheWay, !setAside);
 }
 
 // Whether a journal names only files of its configuration's archive: the archive under
@@ -1258,12 +1340,11 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         settling.pruneSets = read("PruneSets").split(u',', Qt::SkipEmptyParts);
         settling.newParts = written.values();
         // Pieces the commit had moved are under the archive's names.
-        const int newPieces = int(read("TemporaryIdentity").split(u',', Qt::SkipEmptyParts).size()) - 1;
+        const bool identified = values.contains(JournalSection, QStringLiteral("TemporaryIdentity"));
         const auto committingWrittenByRun = [&] {
-            return leftByRun(temporary, values.contains(JournalSection, QStringLiteral("TemporaryIdentity")),
-                             read("TemporaryIdentity"), [&](const QString &pending) {
-                                 return committingSetIdentity(pending, archive, newPieces);
-                             });
+            return leftByRun(temporary, identified, read("TemporaryIdentity"), [&](const QString &pending) {
+                return committingSetIdentity(pending, archive, read("TemporaryIdentity"));
+            });
         };
         if (!committed && !temporary.isEmpty() && exists(temporary) && !committingWrittenByRun()) {
             // What has the run's hidden name is not its archive: there is none to put in
@@ -1273,11 +1354,17 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
             return true;
         }
         if (!committed && !temporary.isEmpty() && exists(temporary)) {
-            // The new archive was complete (and tested when asked): its commit is finished.
-            if (const int error = finishCommit(archive, temporary, settling.previous, settling.setAside, oldPieces)) {
+            // The new archive was complete (and tested when asked): its commit is finished,
+            // with the pieces the run wrote, wherever the commit left each (a journal of an
+            // earlier version, believed by its names, counts them from the archive).
+            const QMap<int, QString> pieces = identified ? writtenPieces(temporary, archive, read("TemporaryIdentity"))
+                                                         : ArchiveName::setPieces(temporary);
+            QString inTheWay;
+            if (const int error = finishCommit(archive, temporary, pieces, settling.previous, settling.setAside,
+                                               oldPieces, inTheWay)) {
                 lines << QStringLiteral("The finished archive ") + temporary +
                              QStringLiteral(" could not be put in place of ") + archive + QStringLiteral(": ") +
-                             systemError(error);
+                             installFailure(error, inTheWay, archive);
                 return false;
             }
             lines << QStringLiteral("The archive ") + archive + QStringLiteral(" was put in place from the finished run.");
@@ -1297,10 +1384,15 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         return true;
     }
     if (!temporary.isEmpty() && exists(temporary)) {
-        if (writtenByRun(temporary))
-            ArchiveName::removeSet(temporary);
-        else
+        const QString recorded = read("TemporaryIdentity");
+        if (!writtenByRun(temporary)) {
             lines << notLeftByRunText(temporary);
+        } else if (!recorded.isEmpty()) {
+            lines << strangersText(temporary, writtenPieces(temporary, temporary, recorded));
+            removeWrittenSet(temporary, recorded);
+        } else {
+            ArchiveName::removeSet(temporary);
+        }
     }
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
@@ -1609,6 +1701,8 @@ Outcome commit(bool filesLeftOut)
             discard();
             return outcome;
         }
+        // What another put under the names of pieces the set does not have stays there.
+        outcome.told << strangersText(run.writePath, writtenPieces(run.writePath, plan.archive, run.written));
     }
     // Another user's file took the name meanwhile (in a folder others can write): it is
     // neither opened nor moved, and this run's archive is kept beside it.
@@ -1637,7 +1731,9 @@ Outcome commit(bool filesLeftOut)
         settling.prune = copiesToPrune(plan);
     settling.newParts = partIdentities(run.parts).values();
     const QString &previous = run.previous;
-    const int pieces = int(ArchiveName::existingPieces(run.writePath).size());
+    // The pieces the run wrote, told by their identities: only those take the archive's names.
+    const QMap<int, QString> newPieces =
+        plan.inPlace ? QMap<int, QString>() : writtenPieces(run.writePath, plan.archive, run.written);
     // Only the pieces the old archive counts are its own.
     const QMap<int, QString> oldSet = plan.inPlace ? QMap<int, QString>() : ArchiveName::setPieces(plan.archive);
     const int oldPieces = oldSet.isEmpty() ? 0 : oldSet.lastKey();
@@ -1671,7 +1767,7 @@ Outcome commit(bool filesLeftOut)
                  {"SetAside", flag(settling.setAside)},
                  {"Previous", run.previous},
                  {"TemporaryIdentity", run.written},
-                 {"Pieces", QString::number(pieces)},
+                 {"Pieces", QString::number(newPieces.size())},
                  {"OldPieces", QString::number(oldPieces)},
                  {"Prune", settling.prune.join(u',')},
                  {"PruneSets", settling.pruneSets.join(u',')},
@@ -1707,13 +1803,14 @@ Outcome commit(bool filesLeftOut)
         // there was none.
         bool taken = false;
         QString keptAs;
+        QString inTheWay;
         if (error == 0) {
-            error = installSet(run.writePath, plan.archive);
+            error = installSet(run.writePath, plan.archive, newPieces, inTheWay);
             if (error != 0) {
                 taken = error == EEXIST && exists(plan.archive) && identityOf(plan.archive) != run.found;
                 // Back as it was: the new pieces to their hidden names, the old set to its
                 // own, or where another archive has that, to the next free copy.
-                restored = uninstallPieces(plan.archive, run.writePath, pieces);
+                restored = uninstallPieces(run.writePath, writtenPieces(run.writePath, plan.archive, run.written));
                 restored = restored && (!settling.setAside || putBack(previous, plan.archive, keptAs));
             }
         }
@@ -1729,7 +1826,7 @@ Outcome commit(bool filesLeftOut)
         if (error != 0) {
             outcome.lines << (taken ? foreignArchiveText(plan.archive)
                                     : QStringLiteral("The new archive could not be put in place of ") + plan.archive +
-                                          QStringLiteral(": ") + systemError(error));
+                                          QStringLiteral(": ") + installFailure(error, inTheWay, plan.archive));
             if (restored) {
                 if (!keptAs.isEmpty())
                     outcome.lines << keptText(keptAs);
@@ -1888,11 +1985,13 @@ QStringList discard()
     bool cleared = true;
     leftParts() = {run.plan.archive, {}, run.removedForRoom};
     if (!run.plan.inPlace) {
-        // Only the archive the run wrote goes: another file put at its hidden name since the
-        // engine finished it stays. (Before, the name is the engine's alone: drawn for this
-        // run, it is given to the finished archive as the engine ends.)
+        // Only the set the run wrote goes, told by its files' identities: another file put at its
+        // hidden names since the engine finished it stays. (Before, the name is the engine's alone:
+        // drawn for this run, it is given to the finished archive as the engine ends.)
         if (!run.written.isEmpty() && exists(run.writePath) && setIdentity(run.writePath) != run.written)
             lines << notLeftByRunText(run.writePath);
+        else if (!run.written.isEmpty())
+            cleared = removeWrittenSet(run.writePath, run.written);
         else
             cleared = ArchiveName::removeSet(run.writePath);
     } else if (run.asideMoved) {

@@ -400,17 +400,33 @@ TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
 // Every deletion of a file the configuration knows as its own (Overwrite's old set, Keep
 // last's copies, the room made on disks, a run's own parts) goes through one function that
 // reads the file's identity again right before it goes. What else the run deletes is its
-// own working files under its hidden names, its journal, and the archive an update
-// started from.
+// own working files under its hidden names (once written, the set it wrote, by the
+// identities it noted), its journal, and the archive an update started from.
 TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!file\.path\)|journal)|ArchiveName::removeSet\((?!run\.writePath\)|temporary\)|previous\) && !files))");
+    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!file\.path\)|written\)|journal)|ArchiveName::removeSet\((?!run\.writePath\)|temporary\)|previous\) && !files))");
     const QRegularExpressionMatch bypass = removals.match(run);
     EXPECT_FALSE(bypass.hasMatch()) << "a deletion around removeRecorded(): " << bypass.captured().toStdString() << " at "
                                     << run.left(int(bypass.capturedStart())).count('\n') + 1;
     EXPECT_EQ(run.count("SharedFolderFile::remove(file.path)"), 1);
+    EXPECT_EQ(run.count("SharedFolderFile::remove(written)"), 1);
+}
+
+// The pieces of the set a run wrote are put in place, taken back and removed as the
+// identities the run noted tell them (writtenPieces()), never as whatever has a piece's
+// name beside the run's hidden name: those names are only looked at to name what another
+// put there.
+TEST(SetFileDoors, TheRunsOwnPiecesAreFoundByTheirIdentities)
+{
+    const QString run = sourceText("program/run/pendingarchive.cpp");
+    ASSERT_FALSE(run.isEmpty());
+    const QRegularExpression byName(R"(existingPieces\((?!pending\)|archive\)|previous\)|set\)|from\)\.keys))");
+    const QRegularExpressionMatch bypass = byName.match(run);
+    EXPECT_FALSE(bypass.hasMatch()) << "pieces found by their names: " << bypass.captured().toStdString() << " at "
+                                    << run.left(int(bypass.capturedStart())).count('\n') + 1;
+    EXPECT_EQ(run.count("existingPieces(pending)"), 1);
 }
 
 } // namespace

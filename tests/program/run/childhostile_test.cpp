@@ -715,6 +715,60 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
               QStringList{QFileInfo(piece).fileName()});
 }
 
+// Another user plants a file of his own, while the run reads its source, at the name of a
+// piece the run's set does not have, beside the hidden name its archive takes (read from
+// the run's journal): the first piece of an archive that is not split, or a 99th piece of
+// a split one. The commit moves only the pieces the run wrote, told by their identities:
+// the run succeeds, its set is whole under the archive's names, and the planted file is
+// left where it is, named, with no file of the archive's names in its place.
+TEST_F(ChildHostileTest, AFileAnotherUserPlantedBesideTheRunsSetIsNoPieceOfIt)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    struct Case
+    {
+        const char *name;
+        mode_t mode;
+        QString options;
+        int plantedPiece;
+    };
+    const QList<Case> cases{{"not split, 1777", 01777, QString(), 1},
+                            {"split, 777", 0777, "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n", 99}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = child.folder(QString("source-%1").arg(c.plantedPiece));
+        RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
+        child.handOver(source);
+        const QString shared = sharedFolder(QString("shared-%1").arg(c.plantedPiece), c.mode);
+        const QString archive = shared + "/Data.zip";
+        child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0, c.options);
+        child.handOver(child.configuration("Data"));
+        const QByteArray theirs = "the other user's own file";
+        OpenGate read(source + "/a.bin");
+        if (!read.unusable().isEmpty())
+            GTEST_SKIP() << read.unusable().toStdString();
+        ASSERT_TRUE(child.start());
+        QString planted;
+        ASSERT_TRUE(read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+            planted = ZipSplitSink::splitPieceName(
+                RunFiles::hiddenName(child.configuration("Data"), archive, RunFiles::HiddenName::Pending), c.plantedPiece);
+            EXPECT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, planted}));
+        }));
+        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+
+        const QStringList log = child.applicationLog();
+        EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(log, "The hidden file " + planted + " is not the one the run left there"))
+            << log.join('\n').toStdString();
+        EXPECT_EQ(RunFiles::read(planted), theirs);
+        EXPECT_EQ(kindOf(planted), "file of " + QString::number(OtherUser));
+        EXPECT_FALSE(QFileInfo::exists(ZipSplitSink::splitPieceName(archive, c.plantedPiece)));
+        EXPECT_EQ(RunFiles::tool("7z", {"t", archive}), 0);
+        EXPECT_EQ(ChildOutput::archiveFiles(archive, source), QStringList{"a.bin"});
+        EXPECT_FALSE(QFileInfo::exists(child.configuration("Data") + ".run"));
+    }
+}
+
 // In a folder of mode 777 another user may move the user's own files about. He moves a
 // file of the user's to the hidden name under which a run sets the old archive aside.
 // The next run puts back only an archive it set aside, told by its bytes: that file is

@@ -449,13 +449,19 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
     {
         const char *name;
         bool backInPlace;
+        // Which of the moves counted below fail.
+        const char *failing;
+        // The new set's first piece stays under the archive's names.
+        bool newFirstLeft;
     };
-    for (const Case &c : {Case{"the old set can go back", true}, Case{"the folder stays read-only", false}}) {
+    for (const Case &c : {Case{"the old set can go back", true, "2", false},
+                          Case{"the folder stays read-only", false, "4+2", false},
+                          Case{"not even the new first piece goes back", false, "4+", true}}) {
         SCOPED_TRACE(c.name);
-        const QString source = child.folder(QString("source-%1").arg(c.backInPlace));
+        const QString source = child.folder(QString("source-%1").arg(c.failing));
         RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
         child.handOver(source);
-        const QString dest = child.folder(QString("dest-%1").arg(c.backInPlace));
+        const QString dest = child.folder(QString("dest-%1").arg(c.failing));
         child.writeScheduled("Flaky", {source}, dest, "Flaky.zip", 1, 0,
                              "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
         child.injectFaults({});
@@ -476,13 +482,15 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
         // names they give or take. Moves of the third piece: the old one aside (1), the new
         // one in (2); with the first piece's too: the old first aside (1), the old third
         // aside (2), the new first in (3), the new third in (4), the new first back to its
-        // hidden name (5), the old first back (6); every second move from (4) on fails.
+        // hidden name (5), the old first back (6); every second move from (4) on fails, or
+        // every one: the new first piece then keeps the archive's name, and the next start
+        // finds it there by its identity.
         QStringList faults{"-P", "Flaky.z03"};
         if (!c.backInPlace)
             faults << "-P" << "Flaky.z01";
         const QString rename = "rename,renameat,renameat2";
         child.injectFaults(faults + QStringList{"-e", "trace=" + rename, "-e",
-                                                QString("inject=renameat2:error=EROFS:when=") + (c.backInPlace ? "2" : "4+2")});
+                                                QString("inject=renameat2:error=EROFS:when=") + c.failing});
         ASSERT_TRUE(child.start());
         ASSERT_TRUE(child.runToEnd("Flaky"));
         child.injectFaults({});
@@ -497,8 +505,9 @@ TEST_F(ChildRunTest, ADestinationTurningReadOnlyInTheCommitLeavesOneWholeSet)
             EXPECT_FALSE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
             continue;
         }
-        // Nothing under the archive's name: no set a reader could take for a whole one.
-        EXPECT_TRUE(setFiles(dest, "Flaky").isEmpty()) << folderFiles(dest).join(' ').toStdString();
+        // No archive under the archive's name: no set a reader could take for a whole one.
+        EXPECT_EQ(setFiles(dest, "Flaky").keys(), c.newFirstLeft ? QStringList{"Flaky.z01"} : QStringList())
+            << folderFiles(dest).join(' ').toStdString();
         EXPECT_TRUE(QFileInfo::exists(child.configuration("Flaky") + ".run"));
 
         // The next start puts the new set in place and records the run's end.

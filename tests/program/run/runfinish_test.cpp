@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -950,8 +951,8 @@ TEST_F(RunFinishTest, ACommitCutShortPutsTheOldSetBack)
         runOnce();
         EXPECT_EQ(status(), "Error");
         QStringList trace = run.trace();
-        EXPECT_TRUE(trace.contains("The new archive could not be put in place of " + dest +
-                                   "/Data.zip: " + QString::fromLocal8Bit(strerror(EISDIR))))
+        EXPECT_TRUE(trace.contains("The new archive could not be put in place of " + dest + "/Data.zip: " + obstacle +
+                                   " has a name the new archive takes (" + QString::fromLocal8Bit(strerror(EISDIR)) + ")"))
             << trace.join('\n').toStdString();
         EXPECT_TRUE(trace.contains("The archive " + dest + "/Data.zip is as it was before the run."))
             << trace.join('\n').toStdString();
@@ -976,6 +977,47 @@ TEST_F(RunFinishTest, ACommitCutShortPutsTheOldSetBack)
         } else {
             EXPECT_EQ(after, splitSet("Data", int(after.size())));
         }
+    }
+}
+
+// A file under a name like that of an old archive set aside, which no run's journal names
+// and no record knows (nobody's, or another configuration's on the same folder), is named
+// by the first run that finds it and left as it is. The runs after it, of this
+// configuration or of another on the same folder, do not name it again; another file put
+// under that name is named again.
+TEST_F(RunFinishTest, AHiddenFileNoRunProvesIsNamedOnce)
+{
+    write(source + "/a.txt", "alpha");
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 1);
+    const QString hidden = ArchiveName::previousName(dest + "/Data.zip", "abcdefg");
+    write(hidden, "nobody's");
+    const QString named = "The hidden file " + hidden + " is no archive this backup set aside; it was left as it is.";
+    const QString nightly = config;
+    const QString weekly = m_dir.filePath("Weekly.ZVB");
+    write(weekly, "[Backup]\r\nStatus=OK\r\n");
+    struct Round
+    {
+        const char *what;
+        QString configuration;
+        bool anotherFile;
+        bool namedNow;
+    };
+    for (const Round &round : {Round{"first run", nightly, false, true}, Round{"its next run", nightly, false, false},
+                               Round{"another configuration", weekly, false, false},
+                               Round{"another file under the name", nightly, true, true}}) {
+        SCOPED_TRACE(round.what);
+        if (round.anotherFile) {
+            // Made beside it first: the new file cannot take the old one's number.
+            write(dest + "/another", "another");
+            ASSERT_EQ(::rename(QFile::encodeName(dest + "/another").constData(), QFile::encodeName(hidden).constData()), 0);
+        }
+        config = round.configuration;
+        runOnce();
+        EXPECT_EQ(status(), "OK");
+        const QStringList trace = run.trace();
+        EXPECT_EQ(trace.contains(named), round.namedNow) << trace.join('\n').toStdString();
+        EXPECT_EQ(RunFiles::read(hidden), round.anotherFile ? "another" : "nobody's");
     }
 }
 
