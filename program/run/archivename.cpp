@@ -116,23 +116,38 @@ int copyNumber(const QString &fileName, const QString &candidate)
     return number;
 }
 
-QMap<int, QString> existingPieces(const QString &archivePath)
+namespace {
+
+// The files beside the archive that exist under the names `name` gives its pieces, by
+// number: the names are those of piece 2 without its last two digits, then digits.
+QMap<int, QString> piecesNamed(const QString &archivePath, QString (*name)(const QString &, int))
 {
-    // The pieces' names are the first piece's without its number, then digits.
-    const QFileInfo first(ZipSplitSink::splitPieceName(archivePath, 1));
-    const QString front = first.fileName().chopped(2);
+    const QFileInfo second(name(archivePath, 2));
+    const QString front = second.fileName().chopped(2);
     QMap<int, QString> pieces;
-    for (const QString &name : first.dir().entryList({front + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QStringView digits = QStringView(name).mid(front.size());
+    for (const QString &entry : second.dir().entryList({front + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QStringView digits = QStringView(entry).mid(front.size());
         bool number = !digits.isEmpty() && digits.size() <= 5;
         for (const QChar c : digits)
             number = number && c >= u'0' && c <= u'9';
         const int n = number ? digits.toInt() : 0;
         // Exactly as the writer names the piece (not "z001" nor "Z01").
-        if (n >= 1 && n <= HighestPiece && QFileInfo(ZipSplitSink::splitPieceName(archivePath, n)).fileName() == name)
-            pieces.insert(n, first.dir().filePath(name));
+        if (n >= 1 && n <= HighestPiece && QFileInfo(name(archivePath, n)).fileName() == entry)
+            pieces.insert(n, second.dir().filePath(entry));
     }
     return pieces;
+}
+
+} // namespace
+
+QMap<int, QString> existingPieces(const QString &archivePath)
+{
+    return piecesNamed(archivePath, ZipSplitSink::splitPieceName);
+}
+
+QMap<int, QString> existingParts(const QString &archivePath)
+{
+    return piecesNamed(archivePath, ZipSplitSink::fixedPartName);
 }
 
 int pieceCount(const QString &archivePath)
@@ -157,7 +172,7 @@ int spannedPartCount(const QString &first)
     if (!SharedFolderFile::openForReading(file, first) || file.read(mark, 4) != 4 ||
         qFromLittleEndian<quint32>(mark) != ZipFormat::SpanningSignature)
         return 0;
-    const QMap<int, QString> parts = existingPieces(first);
+    const QMap<int, QString> parts = existingParts(first);
     if (parts.isEmpty())
         return 0;
     const int last = parts.lastKey();
@@ -166,18 +181,27 @@ int spannedPartCount(const QString &first)
 
 } // namespace
 
+QString pieceNameIn(const QString &to, const QString &from, const QString &piece, int number)
+{
+    return piece == ZipSplitSink::fixedPartName(from, number) ? ZipSplitSink::fixedPartName(to, number)
+                                                              : ZipSplitSink::splitPieceName(to, number);
+}
+
 QMap<int, QString> setPieces(const QString &archivePath)
 {
     int count = pieceCount(archivePath);
     int first = 1;
-    // The first part of a set spanned on a fixed disk: parts 2, 3, … have the pieces' names.
+    // The first part of a set spanned on a fixed disk: parts 2, 3, … are named as its writer
+    // names them, a split set's pieces only when the archive's extension is "zip".
+    auto name = ZipSplitSink::splitPieceName;
     if (count == 0) {
         count = spannedPartCount(archivePath);
         first = 2;
+        name = ZipSplitSink::fixedPartName;
     }
     QMap<int, QString> pieces;
     for (int n = first; n <= count; ++n) {
-        const QString piece = ZipSplitSink::splitPieceName(archivePath, n);
+        const QString piece = name(archivePath, n);
         if (exists(piece))
             pieces.insert(n, piece);
     }

@@ -59,12 +59,20 @@ int copyNumber(const QString &fileName, const QString &candidate);
 // number.
 QMap<int, QString> existingPieces(const QString &archivePath);
 
+// The later parts of a set spanned on a fixed disk whose first part is at that path that
+// exist (its name with the last two characters replaced by 02, 03, …), by number.
+QMap<int, QString> existingParts(const QString &archivePath);
+
 // The pieces that belong to the archive at that path, by number: those its end records
 // count (a set's last piece tells how many come before it) that exist; for the first part
 // of a set spanned on a disk that is never exchanged, its parts 2, 3, … beside it, as
 // the last of them counts them. None when the archive is missing or neither can be read:
 // a file named like a piece is then no part of it.
 QMap<int, QString> setPieces(const QString &archivePath);
+// The name that piece `number` of the set at `from`, now at `piece`, takes when the set is
+// moved to the archive's name `to`: a split set's piece keeps a piece's name, a part of a
+// set spanned on a fixed disk a part's (the two differ unless the extension is "zip").
+QString pieceNameIn(const QString &to, const QString &from, const QString &piece, int number);
 // How many pieces the archive's end records count before it; 0 as for setPieces.
 int pieceCount(const QString &archivePath);
 

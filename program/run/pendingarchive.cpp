@@ -419,7 +419,7 @@ QList<RecordedFile> asideSet(const Run &run)
     const QMap<int, QString> parts = (previous != recorded.cend() ? *previous : recorded.last()).parts;
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
         if (part.key() > 1)
-            files.append({ZipSplitSink::splitPieceName(run.plan.copy, part.key()), part.value()});
+            files.append({ZipSplitSink::fixedPartName(run.plan.copy, part.key()), part.value()});
     }
     return files;
 }
@@ -521,7 +521,7 @@ int moveSet(const QString &from, const QString &to, Order order, bool *restored 
     QList<QPair<QString, QString>> steps;
     const QMap<int, QString> pieces = ArchiveName::setPieces(from);
     for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece)
-        steps.append({piece.value(), ZipSplitSink::splitPieceName(to, piece.key())});
+        steps.append({piece.value(), ArchiveName::pieceNameIn(to, from, piece.value(), piece.key())});
     if (exists(from)) {
         if (order == Order::ArchiveFirst)
             steps.prepend({from, to});
@@ -959,28 +959,32 @@ QStringList archiveFamily(const QString &archive)
     for (const QString &set : std::as_const(sets)) {
         if (exists(set))
             files << set;
-        files << ArchiveName::existingPieces(set).values();
+        files << ArchiveName::existingPieces(set).values() << ArchiveName::existingParts(set).values();
     }
+    files.removeDuplicates();
     return files;
 }
 
-// What of an old copy past "Keep last" waits on disks not in the drive (its parts' numbers
-// with their sizes).
+// What of an old copy past "Keep last" is not under the archive's names on the disk in the
+// drive (its parts' numbers with their sizes): its disk is out, or the part was renamed or
+// changed there. Nothing tells which, the record knowing parts by their bytes alone.
 QString pastKeepWaitingText(const QString &archive, const QStringList &waiting)
 {
     const QString parts = waiting.size() == 1
         ? QStringLiteral("its part ") + waiting.first() +
-              QStringLiteral(" is on a disk not in the drive: it will be deleted when that disk is back")
+              QStringLiteral(" is not under the archive's names on the disk in the drive: it will be deleted when it is "
+                             "found there")
         : QStringLiteral("its parts ") + waiting.join(QStringLiteral(", ")) +
-              QStringLiteral(" are on disks not in the drive: each will be deleted when its disk is back");
+              QStringLiteral(" are not under the archive's names on the disk in the drive: each will be deleted when it "
+                             "is found there");
     return QStringLiteral("An old copy of ") + archive + QStringLiteral(" is past Keep last, but ") + parts + u'.';
 }
 
 // The sets of a spanned archive past "Keep last" go part by part: each part on the disk in
 // the drive, found under any of the archive's names by its size and bytes, is deleted; a
-// part on another disk waits for its disk, its set marked past "Keep last" in the record,
-// which `told` says once. A part with the bytes of one of the new set's never goes. What
-// the record forgets joins `changes` (its parts) and `forgotten` (the identities of the
+// part not found there (on another disk, renamed or changed) waits, its set marked past
+// "Keep last" in the record, which `told` says once. A part with the bytes of one of the
+// new set's never goes. What the record forgets joins `changes` (its parts) and `forgotten` (the identities of the
 // files deleted, and of each set with no part left).
 void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, QStringList &forgotten,
                       QList<ArchiveRecord::PartsChange> &changes)

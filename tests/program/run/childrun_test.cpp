@@ -681,16 +681,32 @@ bool spannedSetTests(const QStringList &parts, const QString &folder)
     return RunFiles::tool("7z", {"t", folder + "/Data.zip"}) == 0;
 }
 
+// The names of a set spanned on a fixed disk: its archive's extension, and those its
+// parts 2 and 3 take from it.
+struct FixedSpanNames
+{
+    const char *name;
+    const char *extension;
+    const char *second;
+    const char *third;
+};
+
+class ChildFixedSpan : public ChildRunTest, public ::testing::WithParamInterface<FixedSpanNames>
+{
+};
+
 // A set spanned on a fixed disk (Always span, 64 KB parts) run again under Create New
 // File: the first set becomes the numbered copy whole, every part of it byte for byte
 // under the copy's names, and the new set takes the archive's names; both test whole.
-TEST_F(ChildRunTest, ASetSpannedOnAFixedDiskKeptUnderCreateNewFileStaysWhole)
+// An archive named other than ".zip" has parts named after its own extension.
+TEST_P(ChildFixedSpan, ASetSpannedOnAFixedDiskKeptUnderCreateNewFileStaysWhole)
 {
+    const FixedSpanNames &names = GetParam();
     const QString source = child.folder("source");
     const QString dest = child.folder("dest");
     RunFiles::write(source + "/first.bin", RunFiles::noise(150000));
     child.handOver(source);
-    child.writeScheduled("Span", {source}, dest, "Data.zip", 0, 0,
+    child.writeScheduled("Span", {source}, dest, QString("Data.") + names.extension, 0, 0,
                          "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
                          "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
     // Each run answers the request for each further part on the same disk.
@@ -708,11 +724,22 @@ TEST_F(ChildRunTest, ASetSpannedOnAFixedDiskKeptUnderCreateNewFileStaysWhole)
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
         ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     };
+    // The parts of the set named `base`, in order.
+    const auto parts = [&](const QString &base) {
+        return QStringList{dest + '/' + base + '.' + names.extension, dest + '/' + base + '.' + names.second,
+                           dest + '/' + base + '.' + names.third};
+    };
+    const auto fileNames = [](QStringList paths) {
+        for (QString &path : paths)
+            path = QFileInfo(path).fileName();
+        paths.sort();
+        return paths;
+    };
     runAnsweringDisks(3);
     if (IsSkipped() || HasFatalFailure())
         return;
     const QMap<QString, QByteArray> first = folderContents(dest);
-    ASSERT_EQ(first.keys(), QStringList({"Data.z02", "Data.z03", "Data.zip"}));
+    ASSERT_EQ(first.keys(), fileNames(parts("Data")));
 
     RunFiles::write(source + "/second.bin", RunFiles::noise(20000));
     child.handOver(source);
@@ -720,13 +747,18 @@ TEST_F(ChildRunTest, ASetSpannedOnAFixedDiskKeptUnderCreateNewFileStaysWhole)
     runAnsweringDisks(3);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(folderFiles(dest), QStringList({"Data.z02", "Data.z03", "Data.zip", "Data1.z02", "Data1.z03", "Data1.zip"}));
+    EXPECT_EQ(folderFiles(dest), fileNames(parts("Data") + parts("Data1"))) << child.applicationLog().join('\n').toStdString();
     for (auto part = first.cbegin(); part != first.cend(); ++part)
         EXPECT_EQ(RunFiles::read(dest + '/' + QString(part.key()).replace("Data.", "Data1.")), part.value())
             << part.key().toStdString() << " of the kept set was changed";
-    EXPECT_TRUE(spannedSetTests({dest + "/Data1.zip", dest + "/Data1.z02", dest + "/Data1.z03"}, child.folder("kept")));
-    EXPECT_TRUE(spannedSetTests({dest + "/Data.zip", dest + "/Data.z02", dest + "/Data.z03"}, child.folder("new")));
+    EXPECT_TRUE(spannedSetTests(parts("Data1"), child.folder("kept")));
+    EXPECT_TRUE(spannedSetTests(parts("Data"), child.folder("new")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Extensions, ChildFixedSpan,
+                         ::testing::Values(FixedSpanNames{"Zip", "zip", "z02", "z03"},
+                                           FixedSpanNames{"Exe", "exe", "e02", "e03"}),
+                         [](const ::testing::TestParamInfo<FixedSpanNames> &info) { return std::string(info.param.name); });
 
 // A run spanning disks exchanged in one drive (Always span), killed while it asks for disk
 // 2, with another backup's disk in the drive: that disk holds a Data1.zip of its own, the
@@ -1021,8 +1053,8 @@ TEST_F(ChildRunTest, KeepLastCountsTheSetsOfASpannedArchiveOnDisksNotInTheDrive)
     qint64 firstSize = 0;
     const QString archive = drive.path + "/Data.zip";
     const auto waitingText = [&archive](qint64 size) {
-        return QString("An old copy of %1 is past Keep last, but its part 1 (%2 bytes) is on a disk not in the drive: "
-                       "it will be deleted when that disk is back.")
+        return QString("An old copy of %1 is past Keep last, but its part 1 (%2 bytes) is not under the archive's names "
+                       "on the disk in the drive: it will be deleted when it is found there.")
             .arg(archive)
             .arg(size);
     };
