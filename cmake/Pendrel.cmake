@@ -85,7 +85,8 @@ endfunction()
 # door of the program to the desktop or the system (the screens' measures, the notification
 # area, the desktop's opener of files, the keyring, the modal run of dialogs, the animated
 # frame, the drives, the shutdown, the schedule's share and the writer of a configuration
-# file, the about box's pause, the count that paces an estimate, the tip's random source)
+# file, the about box's pause, the count that paces an estimate, the tip's random source,
+# the disc writers, the system-information programs)
 # and nothing else. Each is compiled on its own,
 # never joined in a unity batch, so that its object defines that door alone: a test binary
 # links a stand-in of the same functions (tests/testmain/), and the linker then never takes

@@ -10,7 +10,11 @@ public:
     static DiscBurnBackend &instance();
 
     // Set on the user-interface thread between scans.
-    void setPseudoFiles(const QStringList &files) { m_pseudoFiles = files; }
+    void setPseudoFiles(const QStringList &files)
+    {
+        m_pseudoFiles = files;
+        forgetScan();
+    }
 
     QList<DiscDevice> scan() override;
     std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error) override;

@@ -7,41 +7,30 @@
 
 namespace {
 
-DiscBackend *g_backend = nullptr;
-QList<DiscDevice> g_devices;
-bool g_scanned = false;
 QSet<QString> g_claimed;
 
-DiscBackend &backend()
-{
-    return g_backend ? *g_backend : DiscBurnBackend::instance();
-}
-
 } // namespace
+
+const QList<DiscDevice> &DiscBackend::devices()
+{
+    if (!m_scanned) {
+        m_scanned = true;
+        QList<DiscDevice> found;
+        ZipEventPump pump;
+        pump.run([&] { found = scan(); });
+        m_devices = found;
+    }
+    return m_devices;
+}
 
 void DiscDevices::setPseudoDrives(const QStringList &files)
 {
     DiscBurnBackend::instance().setPseudoFiles(files);
-    g_scanned = false;
-}
-
-void DiscDevices::setBackend(DiscBackend *backend)
-{
-    g_backend = backend;
-    g_scanned = false;
 }
 
 const QList<DiscDevice> &DiscDevices::list()
 {
-    if (!g_scanned) {
-        g_scanned = true;
-        QList<DiscDevice> devices;
-        DiscBackend &source = backend();
-        ZipEventPump pump;
-        pump.run([&] { devices = source.scan(); });
-        g_devices = devices;
-    }
-    return g_devices;
+    return backend().devices();
 }
 
 bool DiscDevices::claim(const QString &identity)
@@ -64,5 +53,5 @@ bool DiscDevices::connected(const DiscDevice &device)
 
 std::unique_ptr<DiscDrive> DiscDrive::grab(const DiscDevice &device, QString *error)
 {
-    return backend().grab(device, error);
+    return DiscDevices::backend().grab(device, error);
 }

@@ -126,6 +126,9 @@ class DiscBackend
 {
 public:
     virtual ~DiscBackend() = default;
+    // The drives this backend's scan found; scans on first use (on a worker thread, the
+    // caller waiting).
+    const QList<DiscDevice> &devices();
     // Blocking: called on a worker thread.
     virtual QList<DiscDevice> scan() = 0;
     virtual std::unique_ptr<DiscDrive> grab(const DiscDevice &device, QString *error) = 0;
@@ -135,6 +138,14 @@ public:
         Q_UNUSED(device);
         return true;
     }
+
+protected:
+    // The next devices() scans again: the drives offered have changed.
+    void forgetScan() { m_scanned = false; }
+
+private:
+    QList<DiscDevice> m_devices;
+    bool m_scanned = false;
 };
 
 // One scan of the writers, shared by every engine in the process: a drive can be
@@ -144,9 +155,9 @@ namespace DiscDevices {
 // Files to offer as pseudo-drives besides the real writers (the next scan takes them).
 // Only files listed here are ever written as drives.
 void setPseudoDrives(const QStringList &files);
-// Replaces the disc libraries by another backend; null puts them back. The next scan
-// takes it.
-void setBackend(DiscBackend *backend);
+// Where the drives come from: the disc libraries (discbackendinuse.cpp, which stands
+// alone: a test binary links a backend of its own in its place).
+DiscBackend &backend();
 // The writers; scans on first use (on a worker thread, the caller waiting).
 const QList<DiscDevice> &list();
 // An operation that writes or erases holds its drive's identity; a second holder is

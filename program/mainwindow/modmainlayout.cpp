@@ -306,8 +306,13 @@ void DoResize()
         // screen, large text), the tab control ends above Discard.
         const int discardLeft = width - tw(form->cmdDiscard->width()) - 120;
         const bool besideDiscard = RunState::EditingBackup && tw(form->SSTab1->tabBar()->sizeHint().width()) > discardLeft;
-        place(form->SSTab1, 0, listHeight + collapseHeight + 30, width,
-              paneHeight - listHeight - reserve - 30 - (besideDiscard ? collapseHeight : 0));
+        // The tab control leaves room above it for the collapse bar, shown or not, and
+        // ends at the pane's bottom at the lowest: with neither the bar nor Discard shown
+        // (a quick backup's run), it would reach below it, and its row of tabs under the
+        // status bar.
+        const int tabsTop = listHeight + collapseHeight + 30;
+        place(form->SSTab1, 0, tabsTop, width,
+              qMin(paneHeight - listHeight - reserve - 30, paneHeight - tabsTop) - (besideDiscard ? collapseHeight : 0));
         m_ExpSize = height;
     }
     const Place listPlace(list);

@@ -1,6 +1,9 @@
 #include "shortcutbar/format/mderrorhandling.h"
 
-#include <QMessageBox>
+#include "platform/dialogs/msgboxstyle.h"
+#include "platform/dialogs/systemmessagebox.h"
+
+#include <QApplication>
 #include <QSysInfo>
 
 #include <exception>
@@ -38,24 +41,18 @@ SavedError pendingError()
     return {};
 }
 
+// The critical-stop box with Abort, Retry and Ignore, run as every box of the program is.
 int messageBox(const QString &sCaption, const QString &sText)
 {
-    QMessageBox box(QMessageBox::Critical, sCaption, sText,
-                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-    switch (box.exec()) {
-    case QMessageBox::Abort:
+    switch (SystemMessageBox::show(QApplication::activeWindow(), sText,
+                                   MsgBoxStyle::Critical + MsgBoxStyle::AbortRetryIgnore, sCaption)) {
+    case MsgBoxStyle::Abort:
         return ErrAbort;
-    case QMessageBox::Retry:
+    case MsgBoxStyle::Retry:
         return ErrRetry;
     default:
         return ErrIgnore;
     }
-}
-
-ShowErrorBox &showErrorBox()
-{
-    static ShowErrorBox box;
-    return box;
 }
 
 } // namespace
@@ -100,14 +97,7 @@ int PopShowError(const QString &sCaption)
     const QString text = error.description + CrLf + CrLf + QStringLiteral("Error: 0x")
                        + QString::number(quint32(error.number), 16).toUpper() + CrLf + CrLf
                        + QStringLiteral("Call stack:") + CrLf + error.source;
-    if (const ShowErrorBox &box = showErrorBox())
-        return box(sCaption, text);
     return messageBox(sCaption, text);
-}
-
-void setShowErrorBox(ShowErrorBox box)
-{
-    showErrorBox() = std::move(box);
 }
 
 } // namespace mdErrorHandling

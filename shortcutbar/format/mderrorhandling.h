@@ -6,8 +6,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // Handling of an error already on its way: one saved-error record for the library, a
 // call-frame line ("[\\computer] Brenlow.module.routine") put in front of the error's
 // source, and the ways back out: pending again, raised again, or shown to the user.
@@ -35,10 +33,5 @@ BRENLOW_EXPORT QString ErrComputerName();
 // The source of an error raised by sFunc of sModule: its frame line, CR LF, and the
 // source the error carried so far.
 BRENLOW_EXPORT QString FramedSource(const QString &sFunc, const QString &sModule, const QString &sSource);
-
-// How the error box is shown: given the caption and the text, returns the answer.
-// Tests answer it; an empty function restores the message box.
-using ShowErrorBox = std::function<int(const QString &sCaption, const QString &sText)>;
-BRENLOW_EXPORT void setShowErrorBox(ShowErrorBox box);
 
 } // namespace mdErrorHandling

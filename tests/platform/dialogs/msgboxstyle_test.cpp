@@ -71,7 +71,7 @@ TEST(MsgBoxStyle, TheBoxShowsEveryLetterOfAWordLongerThanItsLine)
     }
 }
 
-// Every message box of the program is made where its text, buttons and icon are set up by
+// Every message box of the program and its libraries is made where its text, buttons and icon are set up by
 // MsgBoxStyle::apply (which also keeps a long word of the text from being cut): a box made
 // anywhere else, or by Qt's static functions, fails here.
 TEST(MsgBoxStyle, EveryMessageBoxIsSetUpByTheStyle)
@@ -82,8 +82,8 @@ TEST(MsgBoxStyle, EveryMessageBoxIsSetUpByTheStyle)
     const QStringList doors{QStringLiteral("platform/dialogs/systemmessagebox.cpp"),
                             QStringLiteral("program/ui/mmanipulatemsgbox.cpp")};
     QStringList makers;
-    for (const QString &tree : {QStringLiteral("program"), QStringLiteral("platform")}) {
-        QDirIterator sources(TestEnvironment::sourceDir() + u'/' + tree, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+    for (const char *tree : {"program", "platform", "listbox", "tooltip", "shortcutbar"}) {
+        QDirIterator sources(TestEnvironment::sourceDir() + u'/' + QLatin1String(tree), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                              QDir::Files, QDirIterator::Subdirectories);
         while (sources.hasNext()) {
             QFile file(sources.next());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/disc/discdrive.h"
+#include "tests/testmain/testdiscbackend.h"
 
 #include <atomic>
 #include <utility>
@@ -124,8 +125,8 @@ private:
 class ScriptedBackend : public DiscBackend
 {
 public:
-    ScriptedBackend() { DiscDevices::setBackend(this); }
-    ~ScriptedBackend() override { DiscDevices::setBackend(nullptr); }
+    ScriptedBackend() { TestDiscBackend::install(this); }
+    ~ScriptedBackend() override { TestDiscBackend::install(nullptr); }
     ScriptedBackend(const ScriptedBackend &) = delete;
     ScriptedBackend &operator=(const ScriptedBackend &) = delete;
 

@@ -33,9 +33,9 @@ public:
     {
         scripts[0].medium.maxSpeed = maximum0;
         scripts[1].medium.maxSpeed = maximum1;
-        DiscDevices::setBackend(this);
+        TestDiscBackend::install(this);
     }
-    ~TwoWriters() override { DiscDevices::setBackend(nullptr); }
+    ~TwoWriters() override { TestDiscBackend::install(nullptr); }
     TwoWriters(const TwoWriters &) = delete;
     TwoWriters &operator=(const TwoWriters &) = delete;
 
@@ -167,7 +167,7 @@ TEST_F(CDRWOptionsTest, NoWriterLeavesBothListsEmpty)
         QList<DiscDevice> scan() override { return {}; }
         std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
     } empty;
-    DiscDevices::setBackend(&empty);
+    TestDiscBackend::install(&empty);
     Host host("frmMain");
     EXPECT_EQ(child<QComboBox>(host.cd, "cboDevices")->count(), 0);
     EXPECT_EQ(child<QComboBox>(host.cd, "cboWriteSpeed")->count(), 0);
@@ -177,7 +177,7 @@ TEST_F(CDRWOptionsTest, NoWriterLeavesBothListsEmpty)
     host.cd->setNativeWrite(1);
     EXPECT_EQ(host.cd->NativeWrite(), 0);
     EXPECT_EQ(recorder.messages.size(), 1);
-    DiscDevices::setBackend(&writers);
+    TestDiscBackend::install(&writers);
 }
 
 TEST_F(CDRWOptionsTest, WhatCountsAsAWriter)

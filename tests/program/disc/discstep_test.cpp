@@ -315,8 +315,8 @@ TEST_F(DiscRunTest, TheDiscJustWrittenIsRefusedAndKeepsItsPart)
 class EmptiedTray : public DiscBackend
 {
 public:
-    EmptiedTray() { DiscDevices::setBackend(this); }
-    ~EmptiedTray() override { DiscDevices::setBackend(nullptr); }
+    EmptiedTray() { TestDiscBackend::install(this); }
+    ~EmptiedTray() override { TestDiscBackend::install(nullptr); }
     EmptiedTray(const EmptiedTray &) = delete;
     EmptiedTray &operator=(const EmptiedTray &) = delete;
 
@@ -754,10 +754,10 @@ TEST_F(DiscRunTest, NoWriterFailsTheRunAndKeepsTheArchive)
         std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
     } none;
     // The writer goes while the archive is made.
-    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, [&none] { DiscDevices::setBackend(&none); });
+    QObject::connect(run.window->XZip, &ZipEngine::FileStatus64, run.window, [&none] { TestDiscBackend::install(&none); });
     MessageRecorder recorder;
     run.window->DoBackup();
-    DiscDevices::setBackend(nullptr);
+    TestDiscBackend::install(nullptr);
     EXPECT_FALSE(run.window->RunOpen());
     EXPECT_EQ(status(), "Error");
     EXPECT_TRUE(run.trace().contains("No CD writer was found. The archive is kept at " + temp + "/data.zip"))

@@ -158,7 +158,7 @@ TEST_F(FrmDiscInfoTest, ShowsAPseudoDriveWithTwoSessions)
     const QString disc = dir.filePath(QStringLiteral("disc.iso"));
     QFile(disc).open(QIODevice::WriteOnly);
     FixedFreeSpaceBackend backend(LargeFreeBlocks);
-    DiscDevices::setBackend(&backend);
+    TestDiscBackend::install(&backend);
     DiscDevices::setPseudoDrives({disc});
     DiscEngine engine;
     ASSERT_TRUE(engine.SelectDevice(engine.DeviceCount() - 1));
@@ -187,7 +187,7 @@ TEST_F(FrmDiscInfoTest, ShowsAPseudoDriveWithTwoSessions)
     QTest::mouseClick(info->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(unloaded());
     DiscDevices::setPseudoDrives({});
-    DiscDevices::setBackend(nullptr);
+    TestDiscBackend::install(nullptr);
 }
 
 // Without a disc only the message is shown; the dialog never appears and reads nothing.
@@ -303,7 +303,7 @@ TEST_F(FrmDiscInfoTest, TheFrameNamesALongDriveWholeOrShortenedInItsMiddle)
     const QString disc = folder + QStringLiteral("/disc.iso");
     QFile(disc).open(QIODevice::WriteOnly);
     FixedFreeSpaceBackend backend(LargeFreeBlocks);
-    DiscDevices::setBackend(&backend);
+    TestDiscBackend::install(&backend);
     DiscDevices::setPseudoDrives({disc});
     const QFont before = QApplication::font();
     for (const int points : {9, 12, 14}) {
@@ -332,7 +332,7 @@ TEST_F(FrmDiscInfoTest, TheFrameNamesALongDriveWholeOrShortenedInItsMiddle)
     }
     QApplication::setFont(before);
     DiscDevices::setPseudoDrives({});
-    DiscDevices::setBackend(nullptr);
+    TestDiscBackend::install(nullptr);
 }
 
 TEST_F(FrmDiscInfoScriptedTest, AShortDriveNameStandsWhole)

@@ -31,8 +31,8 @@ QString app(const QString &text)
 class NoWriters : public DiscBackend
 {
 public:
-    NoWriters() { DiscDevices::setBackend(this); }
-    ~NoWriters() override { DiscDevices::setBackend(nullptr); }
+    NoWriters() { TestDiscBackend::install(this); }
+    ~NoWriters() override { TestDiscBackend::install(nullptr); }
     QList<DiscDevice> scan() override { return {}; }
     std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
 };

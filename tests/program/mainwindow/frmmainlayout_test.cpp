@@ -123,7 +123,10 @@ TEST_F(LayoutTest, PanesFollowTheFormulasInEveryLayout)
         } else {
             EXPECT_EQ(window->lvConfig->geometry(), px(0, 30, pw, 2200 - 30));
             const int listHeight = tw(window->lvConfig->height());
-            EXPECT_EQ(window->SSTab1->geometry(), px(0, listHeight + 165 + 30, pw, ph - listHeight - reserve - 30));
+            // The tabs end at the pane's bottom at the lowest, though no bar holds room
+            // for them.
+            EXPECT_EQ(window->SSTab1->geometry(),
+                      px(0, listHeight + 165 + 30, pw, qMin(ph - listHeight - reserve - 30, ph - listHeight - 165 - 30)));
             EXPECT_EQ(m_ExpSize, tw(window->height()));
         }
         const int listBottom = tw(window->lvConfig->geometry().bottom() + 1);

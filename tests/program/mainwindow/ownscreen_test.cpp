@@ -19,6 +19,7 @@
 #include "tests/program/mainwindow/screenchild.h"
 #include "tests/program/mainwindow/windowstest.h"
 #include "tests/testmain/testdialogrunner.h"
+#include "tests/testmain/testdiscbackend.h"
 #include "tests/testmain/testenvironment.h"
 
 #include <QAction>
@@ -63,8 +64,8 @@ QString officeTemplate()
 class WriterlessDesk : public DiscBackend
 {
 public:
-    WriterlessDesk() { DiscDevices::setBackend(this); }
-    ~WriterlessDesk() override { DiscDevices::setBackend(nullptr); }
+    WriterlessDesk() { TestDiscBackend::install(this); }
+    ~WriterlessDesk() override { TestDiscBackend::install(nullptr); }
     QList<DiscDevice> scan() override { return {}; }
     std::unique_ptr<DiscDrive> grab(const DiscDevice &, QString *) override { return nullptr; }
 };

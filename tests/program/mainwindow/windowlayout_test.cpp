@@ -617,7 +617,8 @@ QStringList wholeIn(const QWidget &control, const QWidget &container)
 
 // Long names at the desktop's text sizes (again at 14 points by LongNamesAtFourteenPoints):
 // the run's Progress page shows Post Run, its box's longest action and Cancel whole and
-// the line of the run's file whole or shortened with the whole in its tip; the archive
+// the line of the run's file whole or shortened with the whole in its tip, above its whole
+// row of tabs; the archive
 // viewer's status strip does so for an archive's name.
 TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
 {
@@ -657,6 +658,13 @@ TEST_F(WindowLayoutTest, LongNamesInTheProgressPageAndTheViewer)
     faults << fitsOrTips(*window.MajorStatus, "MajorStatus");
     if (!window.picStatus->parentWidget()->rect().contains(window.picStatus->geometry()))
         faults << "picStatus reaches outside the Progress page";
+    // The row of tabs whole above the status bar, though no configuration shows its
+    // collapse bar.
+    const QTabBar *tabRow = window.SSTab1->tabBar();
+    const QRect row(tabRow->mapTo(window.picMain, QPoint()), tabRow->size());
+    if (!window.picMain->rect().contains(row))
+        faults << QStringLiteral("the row of tabs at %1,%2 %3x%4 reaches below the main panel, %5 high")
+                      .arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height()).arg(window.picMain->height());
 
     frmList viewer;
     viewer.show();
@@ -685,7 +693,8 @@ TEST_F(WindowLayoutTest, LongNamesAtFourteenPoints)
 }
 
 // The bytes' caption ("4.77 Mb of 286.10 Mb") over its bar at 12 points and twice the
-// common resolution, where the bar is narrower than the caption.
+// common resolution, where the bar is narrower than the caption, and the row of tabs
+// below the page.
 TEST_F(WindowLayoutTest, LongNamesAtTwelvePointsAndTwiceTheResolution)
 {
     if (ScreenChild::isChild())

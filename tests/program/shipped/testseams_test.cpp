@@ -51,8 +51,9 @@ QMap<QString, QString> shippedSources()
 // Everything that only lets a test steer the program lives in the test binaries: the
 // clock they set, the desktop, opener, notification area, keyring, run of dialogs,
 // animated frame, drives, shutdown, schedule's share, file writer, logo's pause, estimate's
-// count and tip's random source they stand in for the program's, the hand they put into
-// the program, the wall clock they preload, the desktop theme they give it. None of it may come back into the program or its libraries:
+// count, tip's random source, disc writers and system-information programs they stand in
+// for the program's, the hand they put into the program, the wall clock they preload, the
+// desktop theme they give it. None of it may come back into the program or its libraries:
 // their symbol tables and texts name none of it, and name the program's own doors instead.
 TEST(ShippedProgram, HoldsNoTestSeam)
 {
@@ -66,7 +67,8 @@ TEST(ShippedProgram, HoldsNoTestSeam)
         "_ZN17DriveInfoProvider8instanceEv", "_ZN12PowerManager8instanceEv",
         "_ZN10modProfile13ScheduleShare4LoadERK7QStringb", "_ZN10modProfile13ScheduleShare4SaveER7IniFileP7QWidget",
         "_ZN10modProfile10FileWriter5writeERK7IniFileRK7QStringRS4_", "_ZN10modCredits11ColumnSleep5sleepEi",
-        "_ZN10TimeRemain4tickEv", "_ZN11frmTipofDay15newRandomSourceEv"};
+        "_ZN10TimeRemain4tickEv", "_ZN11frmTipofDay15newRandomSourceEv", "_ZN11DiscDevices7backendEv",
+        "_ZN17SystemInformation12programNamesEv"};
     for (const QByteArray &door : doors)
         ASSERT_TRUE(program.contains(door)) << "the built program does not name " << door.constData();
 
@@ -89,6 +91,12 @@ TEST(ShippedProgram, HoldsNoTestSeam)
         // that tests set: the stand-ins, and the program's own setters of old.
         "14TestFileWriter", "15TestColumnSleep", "s_replacement",
         "14TestTimeRemain", "_ZN10TimeRemain13setTickSource", "12TestTipOfDay", "_ZN11frmTipofDay15setRandomSource",
+        // Drives and system-information programs that tests set: the stand-ins, and the
+        // program's own setters of old.
+        "15TestDiscBackend", "_ZN11DiscDevices10setBackend", "21TestSystemInformation",
+        "_ZN17SystemInformation15setProgramNames",
+        // An error box of the shortcut bar's library that tests answered.
+        "_ZN15mdErrorHandling15setShowErrorBox",
         // A keyring held in memory.
         "13MemoryKeyring",
         // Application properties only the test hand set, and what steers the hand and the
@@ -122,6 +130,22 @@ TEST(ShippedProgram, ReachesTheDesktopOnlyThroughItsDoors)
             const bool reaches = source.value().contains(QRegularExpression(door.key()));
             EXPECT_EQ(reaches, source.key() == door.value()) << qPrintable(source.key()) << " and " << qPrintable(door.key());
         }
+    }
+
+    // Nor does any code, the libraries' included, run a dialog's modal loop itself: what
+    // runs a loop of its own with exec() is an event loop, or the application.
+    const QRegularExpression loopNamed(QStringLiteral(R"(\bQEventLoop\s+(\w+)\s*[;{(])"));
+    QStringList loops{QStringLiteral("app")};
+    for (const QString &source : sources)
+        for (const QRegularExpressionMatch &loop : loopNamed.globalMatch(source))
+            loops << loop.captured(1);
+    const QRegularExpression run(QStringLiteral(R"((?:(\w+)\s*(?:\.|->)|::|(?<![\w.>]))\s*exec\s*\(\s*\))"));
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        if (source.key().startsWith(u"platform/dialogs/dialogrunner.")) // the run itself
+            continue;
+        for (const QRegularExpressionMatch &call : run.globalMatch(source.value()))
+            EXPECT_TRUE(loops.contains(call.captured(1)))
+                << qPrintable(source.key()) << " runs " << qPrintable(call.captured()) << " itself";
     }
 }
 

@@ -1,7 +1,7 @@
 #include "tests/testmain/testcolumnsleep.h"
 
 #include "platform/dialogs/dialogrunner.h"
-#include "platform/system/systeminformation.h"
+#include "tests/testmain/testsysteminformation.h"
 #include "program/store/modregistry.h"
 #include "program/ui/animatedrects.h"
 #include "program/ui/animationcontrol.h"
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         about.reset();
-        SystemInformation::setProgramNames({});
+        TestSystemInformation::setProgramNames({});
         TestColumnSleep::set({});
         TestDialogRunner::setHandler({});
         TestAnimatedRects::setHandler({});
@@ -176,7 +176,7 @@ TEST_F(AboutTest, SystemInfoStartsAProgramFoundOnThePathWithoutWaiting)
     qputenv("PATH", QFile::encodeName(folder) + ':' + path);
 
     // The first name the path holds is started, with no arguments, and not waited for.
-    SystemInformation::setProgramNames({"pendrel-sysinfo-absent", "pendrel-sysinfo-stub", "pendrel-sysinfo-broken"});
+    TestSystemInformation::setProgramNames({"pendrel-sysinfo-absent", "pendrel-sysinfo-stub", "pendrel-sysinfo-broken"});
     about->cmdSysInfo->click();
     EXPECT_FALSE(QFile::exists(marker)) << "the click waited for the program";
     ASSERT_TRUE(QFile(release).open(QIODevice::WriteOnly));
@@ -189,7 +189,7 @@ TEST_F(AboutTest, SystemInfoStartsAProgramFoundOnThePathWithoutWaiting)
     // None on the path, or one that cannot start: the message, over the box.
     for (const QStringList &names : {QStringList{"pendrel-sysinfo-absent"}, QStringList{"pendrel-sysinfo-broken"}}) {
         boxes.clear();
-        SystemInformation::setProgramNames(names);
+        TestSystemInformation::setProgramNames(names);
         about->cmdSysInfo->click();
         EXPECT_EQ(boxes, QStringList{"System Information Is Unavailable At This Time"}) << names.join(',').toStdString();
         EXPECT_EQ(icons.last(), QMessageBox::Critical);

@@ -2,7 +2,10 @@
 
 #include "shortcutbar/format/brenlowerror.h"
 #include "shortcutbar/format/mderrorhandling.h"
+#include "tests/testmain/testdialogrunner.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSysInfo>
 
 namespace {
@@ -29,23 +32,33 @@ struct ShownBox
 {
     QString caption;
     QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
 };
 
+// The error box as the program's run of dialogs receives it, answered with `answer`.
 struct ErrorHandling : ReportedFixture
 {
     ShownBox shown;
+    QMessageBox::StandardButton answer = QMessageBox::Retry;
 
     void SetUp() override
     {
         ReportedFixture::SetUp();
-        mdErrorHandling::setShowErrorBox([this](const QString &caption, const QString &text) {
-            shown = {caption, text};
-            return int(mdErrorHandling::ErrRetry);
+        TestDialogRunner::setHandler([this](QDialog &dialog) {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            if (!box) {
+                ADD_FAILURE() << "not a message box";
+                return 0;
+            }
+            shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+            box->button(answer)->click();
+            return int(answer);
         });
     }
     void TearDown() override
     {
-        mdErrorHandling::setShowErrorBox({});
+        TestDialogRunner::setHandler({});
         ReportedFixture::TearDown();
     }
 };
@@ -105,9 +118,27 @@ TEST_F(ErrorHandling, PopShowErrorShowsTheNumberInHexadecimalAndTheCallStack)
                     QStringLiteral("Paint"), QStringLiteral("ctxBrenlow"));
         EXPECT_EQ(mdErrorHandling::PopShowError(QStringLiteral("Brenlow Control")), mdErrorHandling::ErrRetry);
         EXPECT_EQ(shown.caption, "Brenlow Control");
+        EXPECT_EQ(shown.icon, QMessageBox::Critical);
+        EXPECT_EQ(shown.buttons, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
         EXPECT_EQ(shown.text, "Failed" + CrLf + CrLf + "Error: 0x" + c.hex + CrLf + CrLf + "Call stack:" + CrLf
                                   + frame("ctxBrenlow", "Paint") + CrLf + "Origin")
             << c.number;
+    }
+}
+
+// Each of the box's buttons is the library's answer of the same name.
+TEST_F(ErrorHandling, PopShowErrorReturnsTheChosenButton)
+{
+    const struct
+    {
+        QMessageBox::StandardButton button;
+        int result;
+    } cases[] = {{QMessageBox::Abort, mdErrorHandling::ErrAbort},
+                 {QMessageBox::Retry, mdErrorHandling::ErrRetry},
+                 {QMessageBox::Ignore, mdErrorHandling::ErrIgnore}};
+    for (const auto &c : cases) {
+        answer = c.button;
+        EXPECT_EQ(mdErrorHandling::PopShowError(QStringLiteral("pagFormats")), c.result) << c.result;
     }
 }
 
