@@ -99,7 +99,9 @@ protected:
             },
             ChildProgram::GuardMilliseconds))
             << "the main window did not become the active one";
-        ASSERT_TRUE(hand.clickRow("Docs"));
+        // The list may be filled after the window is up: the row is clicked once it shows.
+        ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Docs"); }, ChildProgram::GuardMilliseconds))
+            << "no row shows \"Docs\"";
         press(hand, {"Alt+F", "P"});
     }
 
