@@ -48,8 +48,8 @@ inline bool same(const QImage &one, const QImage &other)
 // A line of text drawn as a list draws it: by a painter of that layout direction.
 inline QImage line(const QString &text, Qt::LayoutDirection direction)
 {
-    QImage picture(QApplication::fontMetrics().horizontalAdvance(text) + 80, QApplication::fontMetrics().height() + 8,
-                   QImage::Format_RGB32);
+    const QFontMetrics metrics(QApplication::font());
+    QImage picture(metrics.horizontalAdvance(text) + 80, metrics.height() + 8, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setLayoutDirection(direction);
@@ -62,7 +62,8 @@ inline QImage line(const QString &text, Qt::LayoutDirection direction)
 inline QString tipAt(QWidget &widget, const QPoint &at)
 {
     QToolTip::hideText();
-    QTest::qWaitFor([] { return !QToolTip::isVisible(); }, TestEnvironment::HangGuardMilliseconds);
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, TestEnvironment::HangGuardMilliseconds))
+        return QStringLiteral("(an earlier tip stayed shown)");
     QHelpEvent help(QEvent::ToolTip, at, widget.mapToGlobal(at));
     QApplication::sendEvent(&widget, &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();

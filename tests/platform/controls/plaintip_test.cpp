@@ -16,13 +16,13 @@ QLabel *shownTip(const QString &tip, QWidget &anchor)
 {
     QToolTip::showText(QGuiApplication::primaryScreen()->geometry().center(), tip, &anchor);
     QLabel *shown = nullptr;
-    QTest::qWaitFor([&shown] {
+    const bool tipShown = QTest::qWaitFor([&shown] {
         for (QWidget *window : QApplication::topLevelWidgets())
             if (window->inherits("QTipLabel") && window->isVisible())
                 shown = qobject_cast<QLabel *>(window);
         return shown != nullptr;
     });
-    return shown;
+    return tipShown ? shown : nullptr;
 }
 
 } // namespace

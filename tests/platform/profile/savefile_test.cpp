@@ -116,8 +116,9 @@ TEST(SaveFileTest, ARenameStaysInItsFolderAndReplacesOnlyWhenTold)
         }
         errno = 0;
         EXPECT_EQ(SharedFolderFile::rename(from, to, c.replacing), c.moved);
-        if (!c.moved)
+        if (!c.moved) {
             EXPECT_EQ(errno, c.error);
+        }
         EXPECT_EQ(saveFileBytes(to), c.moved ? QByteArray("moved") : c.targetThere ? QByteArray("there") : QByteArray("(missing)"));
         EXPECT_EQ(QFile::exists(from), !c.moved);
     }

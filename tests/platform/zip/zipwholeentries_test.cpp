@@ -229,15 +229,17 @@ TEST_F(ZipWholeEntriesTest, AStreamedArchiveCutWithinAnEntrysEndKeepsEveryEntryW
                 const QMap<QString, QByteArray> restored = restoredFiles(out);
                 // Every entry before the cut one comes back as it was; nothing comes back wrong.
                 for (qsizetype before = 0; before < entry; ++before) {
-                    if (!names[before].endsWith(u'/'))
+                    if (!names[before].endsWith(u'/')) {
                         EXPECT_EQ(restored.value(names[before]), tree.value(names[before])) << names[before].toStdString();
+                    }
                 }
                 for (auto it = restored.cbegin(); it != restored.cend(); ++it)
                     EXPECT_EQ(it.value(), tree.value(it.key())) << it.key().toStdString();
                 // A deflated entry whose stream ends before the cut is whole: its CRC,
                 // where the cut left it, checks it.
-                if (writer == QStringLiteral("python"))
+                if (writer == QStringLiteral("python")) {
                     EXPECT_TRUE(restored.contains(names[entry]));
+                }
                 EXPECT_NE(restore.result, ZipResult::ArchiveUnreadable);
             }
         }
@@ -319,7 +321,7 @@ TEST_F(ZipWholeEntriesTest, BZip2AndLzmaEntriesWithADamagedRecordAreReadByTheirL
     ASSERT_EQ(tree.size(), 4);
 
     const QByteArray bytes = readFile(sound);
-    for (const QByteArray name : {QByteArray("b.txt"), QByteArray("c.txt")}) {
+    for (const QByteArray &name : {QByteArray("b.txt"), QByteArray("c.txt")}) {
         // The entry's central record: its CRC at 16, sizes at 20 and 24.
         const qsizetype record = bytes.indexOf(name, bytes.indexOf("PK\x01\x02")) - 46;
         ASSERT_GT(record, 0);

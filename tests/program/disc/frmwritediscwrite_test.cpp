@@ -629,9 +629,10 @@ TEST_F(WriteDiscReportsTest, ANonBlankDiscIsWrittenOnlyAsTheUserChooses)
         if (test.outcome == Unchanged) {
             // The ISO file chosen and not written: the window says so.
             EXPECT_EQ(boxes.size(), test.fromIso ? 2 : 1) << boxes.join(u'\n').toStdString();
-            if (test.fromIso && boxes.size() == 2)
+            if (test.fromIso && boxes.size() == 2) {
                 EXPECT_TRUE(boxes[1].endsWith(QStringLiteral(": The write was cancelled: nothing was written to the disc.")))
                     << boxes[1].toStdString();
+            }
             EXPECT_EQ(readFile(m_disc), before);
             continue;
         }

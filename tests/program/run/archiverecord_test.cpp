@@ -364,8 +364,9 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
         const QString text = QString::fromUtf8(file.readAll());
         ++read;
         for (auto rule = allowed.cbegin(); rule != allowed.cend(); ++rule) {
-            if (text.contains(QRegularExpression(rule.key())))
+            if (text.contains(QRegularExpression(rule.key()))) {
                 EXPECT_TRUE(rule.value().contains(relative)) << relative.toStdString() << " uses " << rule.key().toStdString();
+            }
         }
     }
     EXPECT_GT(read, 100);
@@ -376,6 +377,15 @@ QString sourceText(const QString &relative)
 {
     QFile file(TestEnvironment::sourceDir() + '/' + relative);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The first text in `source` that `pattern` matches, with its line: empty when none does.
+std::string firstMatch(const QString &source, const QRegularExpression &pattern)
+{
+    const QRegularExpressionMatch match = pattern.match(source);
+    if (!match.hasMatch())
+        return {};
+    return match.captured().toStdString() + " at line " + std::to_string(source.left(match.capturedStart()).count('\n') + 1);
 }
 
 // Every piece of a split set and every part of a spanned set, on every kind of disk, is put
@@ -407,9 +417,7 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression removals(R"(SharedFolderFile::remove\((?!file\.path\)|written\)|journal)|ArchiveName::removeSet\((?!run\.writePath\)|temporary\)|previous\) && !files))");
-    const QRegularExpressionMatch bypass = removals.match(run);
-    EXPECT_FALSE(bypass.hasMatch()) << "a deletion around removeRecorded(): " << bypass.captured().toStdString() << " at "
-                                    << run.left(int(bypass.capturedStart())).count('\n') + 1;
+    EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     EXPECT_EQ(run.count("SharedFolderFile::remove(file.path)"), 1);
     EXPECT_EQ(run.count("SharedFolderFile::remove(written)"), 1);
 }
@@ -423,9 +431,7 @@ TEST(SetFileDoors, TheRunsOwnPiecesAreFoundByTheirIdentities)
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byName(R"(existingPieces\((?!pending\)|archive\)|previous\)|set\)|from\)\.keys))");
-    const QRegularExpressionMatch bypass = byName.match(run);
-    EXPECT_FALSE(bypass.hasMatch()) << "pieces found by their names: " << bypass.captured().toStdString() << " at "
-                                    << run.left(int(bypass.capturedStart())).count('\n') + 1;
+    EXPECT_EQ(firstMatch(run, byName), "") << "pieces found by their names";
     EXPECT_EQ(run.count("existingPieces(pending)"), 1);
 }
 

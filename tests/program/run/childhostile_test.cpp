@@ -81,6 +81,42 @@ protected:
         return shared;
     }
 
+    // A run of "Data" (300 KiB read from the source folder `name`, into `shared` with
+    // `options`) to its end, while which the second user writes `theirs` at the hidden name
+    // the set's piece `piece` takes (drawn for the run: read from its journal while the
+    // run is held at the read of its source).
+    struct PlantedRun
+    {
+        QString source;
+        QString planted;
+        // Why the run could not be held at its read: the test is skipped then.
+        QString unusable;
+        bool ended = false;
+    };
+    PlantedRun runWithPlantedPiece(const QString &name, const QString &shared, const QString &options, int piece,
+                                   const QByteArray &theirs)
+    {
+        PlantedRun run;
+        run.source = child.folder(name);
+        RunFiles::write(run.source + "/a.bin", RunFiles::noise(300 << 10));
+        child.handOver(run.source);
+        child.writeScheduled("Data", {run.source}, shared, "Data.zip", 1, 0, options);
+        child.handOver(child.configuration("Data"));
+        OpenGate read(run.source + "/a.bin");
+        run.unusable = read.unusable();
+        if (!run.unusable.isEmpty())
+            return run;
+        EXPECT_TRUE(child.start());
+        const bool held = read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+            run.planted = ZipSplitSink::splitPieceName(
+                RunFiles::hiddenName(child.configuration("Data"), shared + "/Data.zip", RunFiles::HiddenName::Pending), piece);
+            EXPECT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, run.planted}));
+        });
+        EXPECT_TRUE(held) << "the run never read its source";
+        run.ended = held && child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds);
+        return run;
+    }
+
     // Presses each key (none where empty), then waits for the window it opens (none where
     // empty) to show.
     static bool throughMenus(ChildHand &hand, const QList<QPair<QString, QString>> &steps)
@@ -622,14 +658,16 @@ TEST_F(ChildHostileTest, ALinkAtTheArchivesWorkingNameIsNeverWrittenThrough)
         // In a sticky folder the run's own files cannot be moved by another. Where the
         // file system can, the archive has no name at all until it is finished: there is
         // nothing to take, and the link at its name is what the run finds in its way.
-        if (sticky)
+        if (sticky) {
             EXPECT_TRUE(taken.isEmpty()) << taken.join(' ').toStdString();
+        }
         for (const QString &working : std::as_const(taken))
             EXPECT_TRUE(logHas(log, "Warning: (" + working + ") The archive's working file was moved away"))
                 << log.join('\n').toStdString();
-        if (taken.isEmpty())
+        if (taken.isEmpty()) {
             EXPECT_TRUE(logHas(log, "Warning: (" + pending + ") A link or another user's file has this name"))
                 << log.join('\n').toStdString();
+        }
     }
 }
 
@@ -685,26 +723,13 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "a second user plants the files: the tests must run as root";
-    const QString source = child.folder("source");
-    RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
-    child.handOver(source);
     const QString shared = sharedFolder("sticky", 01777);
-    const QString archive = shared + "/Data.zip";
-    child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
-    child.handOver(child.configuration("Data"));
     const QByteArray theirs = "the other user's own file";
-    OpenGate read(source + "/a.bin");
-    if (!read.unusable().isEmpty())
-        GTEST_SKIP() << read.unusable().toStdString();
-    ASSERT_TRUE(child.start());
-    QString piece;
-    ASSERT_TRUE(read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
-        piece = ZipSplitSink::splitPieceName(
-            RunFiles::hiddenName(child.configuration("Data"), archive, RunFiles::HiddenName::Pending), 1);
-        EXPECT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, piece}));
-    }));
-    ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+    const PlantedRun run = runWithPlantedPiece("source", shared, "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n", 1, theirs);
+    if (!run.unusable.isEmpty())
+        GTEST_SKIP() << run.unusable.toStdString();
+    ASSERT_TRUE(run.ended);
+    const QString &piece = run.planted;
 
     const QStringList log = child.applicationLog();
     EXPECT_EQ(child.stored("Data", "Backup", "Status"), "Error");
@@ -736,25 +761,15 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedBesideTheRunsSetIsNoPieceOfIt)
                             {"split, 777", 0777, "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n", 99}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString source = child.folder(QString("source-%1").arg(c.plantedPiece));
-        RunFiles::write(source + "/a.bin", RunFiles::noise(300 << 10));
-        child.handOver(source);
         const QString shared = sharedFolder(QString("shared-%1").arg(c.plantedPiece), c.mode);
         const QString archive = shared + "/Data.zip";
-        child.writeScheduled("Data", {source}, shared, "Data.zip", 1, 0, c.options);
-        child.handOver(child.configuration("Data"));
         const QByteArray theirs = "the other user's own file";
-        OpenGate read(source + "/a.bin");
-        if (!read.unusable().isEmpty())
-            GTEST_SKIP() << read.unusable().toStdString();
-        ASSERT_TRUE(child.start());
-        QString planted;
-        ASSERT_TRUE(read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
-            planted = ZipSplitSink::splitPieceName(
-                RunFiles::hiddenName(child.configuration("Data"), archive, RunFiles::HiddenName::Pending), c.plantedPiece);
-            EXPECT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, planted}));
-        }));
-        ASSERT_TRUE(child.runToEnd("Data", TestEnvironment::HangGuardMilliseconds));
+        const PlantedRun run = runWithPlantedPiece(QString("source-%1").arg(c.plantedPiece), shared, c.options, c.plantedPiece, theirs);
+        if (!run.unusable.isEmpty())
+            GTEST_SKIP() << run.unusable.toStdString();
+        ASSERT_TRUE(run.ended);
+        const QString &planted = run.planted;
+        const QString &source = run.source;
 
         const QStringList log = child.applicationLog();
         EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();

@@ -159,7 +159,7 @@ TEST(ChildKeyringTest, APasswordSavedFromTheWindowIsReadFromTheKeyringByTheNextR
     ASSERT_TRUE(child.startByHand());
     ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
     ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Secret"); }, ChildProgram::GuardMilliseconds)) << "no row shows Secret";
-    for (const QString &key : {"Alt+F", "P", "Alt+F", "S"})
+    for (const QString &key : QStringList{"Alt+F", "P", "Alt+F", "S"})
         ASSERT_TRUE(hand.press(key));
     // The file is written first, then the password goes into the keyring.
     const bool saved = ChildProgram::waitFor(

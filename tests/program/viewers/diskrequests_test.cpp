@@ -43,7 +43,7 @@ TEST(DiskRequestHandlers, TheRequestsWordsHaveOneSource)
     const QString source = TestEnvironment::sourceDir();
     const QString door = QDir(source).filePath("program/run/diskprompt.cpp");
     QStringList spelledOut;
-    for (const QString &folder : {"program", "platform"}) {
+    for (const QString &folder : QStringList{"program", "platform"}) {
         for (QDirIterator it(source + '/' + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
              it.hasNext();) {
             const QString path = it.next();

@@ -114,7 +114,7 @@ TEST_F(SpannedDisks, ASetOverDisksThatSayTheyAreFixedIsRestoredFromItsDisks)
     EXPECT_EQ(QDir(disks.disk("disk2")).entryList(QDir::Files), QStringList{"Span.z02"});
     EXPECT_EQ(QDir(disks.disk("disk3")).entryList(QDir::Files), QStringList{"Span.z03"});
 
-    for (const QString &opened : {"disk1/Span.zip", "disk3/Span.z03"}) {
+    for (const QString &opened : QStringList{"disk1/Span.zip", "disk3/Span.z03"}) {
         SCOPED_TRACE(opened.toStdString());
         disks.put(opened.section('/', 0, 0));
         const QString archive = disks.mount() + '/' + opened.section('/', 1);

@@ -79,10 +79,14 @@ extern "C" int gettimeofday(timeval *time, void *zone) noexcept
 {
     static const auto real = next<int (*)(timeval *, void *)>("gettimeofday");
     const int result = real(time, zone);
-    if (result == 0 && time) {
-        timespec exact{time->tv_sec, time->tv_usec * 1000};
+    // The system's header declares `time` never null, yet the call takes a null one: the
+    // compiler, told nothing of the copy, keeps the test it would otherwise take away.
+    timeval *given = time;
+    asm("" : "+r"(given));
+    if (result == 0 && given) {
+        timespec exact{given->tv_sec, given->tv_usec * 1000};
         shift(exact, aheadMilliseconds());
-        *time = timeval{exact.tv_sec, exact.tv_nsec / 1000};
+        *given = timeval{exact.tv_sec, exact.tv_nsec / 1000};
     }
     return result;
 }
