@@ -968,17 +968,25 @@ TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetI
     EXPECT_EQ(sets.first().parts.keys(), QList<int>{2});
 }
 
-// The set of the disks above (Always span, Overwrite) replaced by one that fits on disk 1:
-// disk 2, out of the drive, keeps the old set's part 2. The run says it waits there, and
-// the record no longer counts that set as a backup but as one to delete. The third run,
-// small, onto disk 2 deletes that part by its bytes, and says the set it replaced (on disk
-// 1, now out) waits in its turn.
+// A set spanned over two disks of 1 MiB exchanged in one drive (Always span, Overwrite),
+// replaced by one that fits on disk 1: disk 2, out of the drive, keeps the old set's part
+// 2. The run says it waits there, and the record no longer counts that set as a backup but
+// as one to delete. The third run, small, onto disk 2 (with room beside that part) deletes
+// it by its bytes, and says the set it replaced (on disk 1, now out) waits in its turn;
+// the record holds no more of the first.
 TEST_F(ChildRunTest, OverwriteLeavesTheOldSetsPartsOnOtherDisksToGoWhenTheirDiskIsBack)
 {
-    TwoFullSpanDisks disks(child);
-    if (!disks.first.mounted || !disks.second.mounted)
+    ChildDisk::Tmpfs first(child.folder("disk1"), "1m");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "1m");
+    if (!first.mounted || !second.mounted)
         GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
-    auto &[first, second, drive, source] = disks;
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(1300 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
     const QString configuration = child.configuration("Span");
     const QString archive = drive.path + "/Data.zip";
     const auto waitingText = [&archive](int part, qint64 size) {
@@ -1231,8 +1239,9 @@ TEST_P(ChildMovedPart, APartPastKeepLastIsDeletedOnlyWhileItIsTheRecordsOwn)
     for (int generation = 1; generation <= 3; ++generation) {
         SCOPED_TRACE(generation);
         if (generation == 3) {
-            if (moved.renamedTo)
+            if (moved.renamedTo) {
                 ASSERT_TRUE(QFile::rename(drive.path + "/Data1.zip", part));
+            }
             if (moved.changed) {
                 QFile file(part);
                 ASSERT_TRUE(file.open(QIODevice::Append));
