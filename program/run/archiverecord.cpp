@@ -393,6 +393,23 @@ QStringList setsPastKeep(const QString &configuration, const QString &set, int k
     return past + counted.first(std::max(qsizetype(0), counted.size() - keepLast));
 }
 
+QStringList setsReplaced(const QString &configuration, const QString &set)
+{
+    QStringList replaced;
+    QString newest;
+    for (const SpannedSet &recorded : sets(configuration, set)) {
+        if (recorded.identity.isEmpty() || replaced.contains(recorded.identity))
+            continue;
+        if (recorded.pastKeep)
+            replaced << recorded.identity;
+        else
+            newest = recorded.identity;
+    }
+    if (!newest.isEmpty() && !replaced.contains(newest))
+        replaced << newest;
+    return replaced;
+}
+
 bool ownsOnMedium(const QString &configuration, const QString &identity)
 {
     if (identity.isEmpty())

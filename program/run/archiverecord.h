@@ -151,6 +151,12 @@ QList<SpannedSet> sets(const QString &configuration, const QString &set);
 // sets of known identity are counted.
 QStringList setsPastKeep(const QString &configuration, const QString &set, int keepLast);
 
+// The identities of the sets written under `set` that a new set written in their place
+// replaces (with Overwrite), oldest first: those already past "Keep last", and the newest
+// of the others, the archive the new set takes the place of. Only sets of known identity
+// are counted.
+QStringList setsReplaced(const QString &configuration, const QString &set);
+
 // Whether the file of this identity, found on a removable disk or a disc, is a part the
 // configuration's runs wrote there and still own (of any of its sets).
 bool ownsOnMedium(const QString &configuration, const QString &identity);

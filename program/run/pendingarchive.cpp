@@ -280,6 +280,17 @@ Removal removeRecorded(const QList<RecordedFile> &files)
     return removal;
 }
 
+// The identities of those of `files` that `removal` deleted.
+QStringList removedIdentities(const QList<RecordedFile> &files, const Removal &removal)
+{
+    QStringList identities;
+    for (const RecordedFile &file : files) {
+        if (removal.removed.contains(QFileInfo(file.path).fileName()))
+            identities << file.identity;
+    }
+    return identities;
+}
+
 // The files of the configuration's set of the identity `identity` at `path`, with the
 // identities noted for them (see ArchiveRecord::setIdentities), its own file first.
 QList<RecordedFile> recordedSet(const QString &configuration, const QString &path, const QString &identity,
@@ -943,6 +954,11 @@ struct Settling
     // the new set, which never go with them.
     QStringList pruneSets;
     QStringList newParts;
+    // Written in place: the sets to delete are those the new set replaced (Overwrite).
+    bool replacedSets = false;
+    // Written in place: the identities of the old parts the run itself already removed
+    // (set aside, or for room), which are waited for nowhere.
+    QStringList removedParts;
 };
 
 // The files under the archive's names in its folder: the archive, its numbered copies,
@@ -965,10 +981,11 @@ QStringList archiveFamily(const QString &archive)
     return files;
 }
 
-// What of an old copy past "Keep last" is not under the archive's names on the disk in the
-// drive (its parts' numbers with their sizes): its disk is out, or the part was renamed or
-// changed there. Nothing tells which, the record knowing parts by their bytes alone.
-QString pastKeepWaitingText(const QString &archive, const QStringList &waiting)
+// What of an old copy past "Keep last", or of an old archive the new one replaced, is not
+// under the archive's names on the disk in the drive (its parts' numbers with their
+// sizes): its disk is out, or the part was renamed or changed there. Nothing tells which,
+// the record knowing parts by their bytes alone.
+QString pastKeepWaitingText(const QString &archive, const QStringList &waiting, bool replaced)
 {
     const QString parts = waiting.size() == 1
         ? QStringLiteral("its part ") + waiting.first() +
@@ -977,14 +994,16 @@ QString pastKeepWaitingText(const QString &archive, const QStringList &waiting)
         : QStringLiteral("its parts ") + waiting.join(QStringLiteral(", ")) +
               QStringLiteral(" are not under the archive's names on the disk in the drive: each will be deleted when it "
                              "is found there");
-    return QStringLiteral("An old copy of ") + archive + QStringLiteral(" is past Keep last, but ") + parts + u'.';
+    const QString set = replaced ? QStringLiteral("The old archive ") + archive + QStringLiteral(" was replaced, but ")
+                                 : QStringLiteral("An old copy of ") + archive + QStringLiteral(" is past Keep last, but ");
+    return set + parts + u'.';
 }
 
-// The sets of a spanned archive past "Keep last" go part by part: each part on the disk in
-// the drive, found under any of the archive's names by its size and bytes, is deleted; a
-// part not found there (on another disk, renamed or changed) waits, its set marked past
-// "Keep last" in the record, which `told` says once. A part with the bytes of one of the
-// new set's never goes. What the record forgets joins `changes` (its parts) and `forgotten` (the identities of the
+// The sets of a spanned archive past "Keep last", or replaced by the new set, go part by
+// part: each part on the disk in the drive, found under any of the archive's names by its
+// size and bytes, is deleted; a part not found there (on another disk, renamed or changed)
+// waits, its set marked past "Keep last" in the record, which `told` says once. A part with
+// the bytes of one of the new set's never goes, nor is one the run already removed waited for. What the record forgets joins `changes` (its parts) and `forgotten` (the identities of the
 // files deleted, and of each set with no part left).
 void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, QStringList &forgotten,
                       QList<ArchiveRecord::PartsChange> &changes)
@@ -1009,8 +1028,11 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
             continue;
         ArchiveRecord::PartsChange change{s.archive, {}, {}, identity, true};
         QStringList waiting;
+        qsizetype removedByRun = 0;
         for (auto part = set->parts.cbegin(); part != set->parts.cend(); ++part) {
-            if (s.newParts.contains(part.value()))
+            if (s.removedParts.contains(part.value()))
+                ++removedByRun;
+            if (s.newParts.contains(part.value()) || s.removedParts.contains(part.value()))
                 continue;
             const auto file = std::find_if(files.cbegin(), files.cend(), [&](const QString &candidate) {
                 return identityAt(candidate, part.value()) == part.value();
@@ -1028,14 +1050,17 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
             identities.remove(*file);
             change.forgotten << part.value();
             forgotten << part.value();
-            told << QStringLiteral("Deleted part %1 of an old copy of %2, %3, to keep only the newest copies.")
+            told << (s.replacedSets ? QStringLiteral("Deleted part %1 of the old archive %2, %3, which the new archive "
+                                                     "replaces.")
+                                    : QStringLiteral("Deleted part %1 of an old copy of %2, %3, to keep only the newest "
+                                                     "copies."))
                         .arg(part.key())
                         .arg(s.archive, *file);
         }
-        if (change.forgotten.size() == set->parts.size())
+        if (change.forgotten.size() + removedByRun == set->parts.size())
             forgotten << identity;
         if (!waiting.isEmpty() && !set->pastKeep)
-            told << pastKeepWaitingText(s.archive, waiting);
+            told << pastKeepWaitingText(s.archive, waiting, s.replacedSets);
         changes << change;
     }
 }
@@ -1729,8 +1754,12 @@ Outcome commit(bool filesLeftOut)
     settling.foreign = plan.foreignOld;
     // A spanned archive counts its sets on every disk, a copy of it on the disk in the
     // drive among them; any other archive its copies in its folder.
+    // A spanned archive replaced (Overwrite) leaves no set of its own on any disk but the new one.
+    settling.replacedSets = !plan.keepOld && !plan.refresh && !filesLeftOut && plan.inPlace;
     if (plan.keepOld && !filesLeftOut && plan.inPlace)
         settling.pruneSets = ArchiveRecord::setsPastKeep(plan.configuration, plan.archive, plan.keepLast);
+    else if (settling.replacedSets)
+        settling.pruneSets = ArchiveRecord::setsReplaced(plan.configuration, plan.archive);
     else if (plan.keepOld && !filesLeftOut)
         settling.prune = copiesToPrune(plan);
     settling.newParts = partIdentities(run.parts).values();
@@ -1857,14 +1886,16 @@ Outcome commit(bool filesLeftOut)
     QStringList forgottenParts = run.removedForRoom;
     if (plan.inPlace && run.asideMoved && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
-        const Removal removal = removeRecorded(asideSet(run));
+        const QList<RecordedFile> aside = asideSet(run);
+        const Removal removal = removeRecorded(aside);
         if (!removal.kept.isEmpty()) {
             outcome.told << keptChangedText(removal.kept, plan.archive);
         } else if (!removal.failed && !files.isEmpty()) {
             outcome.told << oldArchiveDeletedText(plan.archive, files);
-            forgottenParts << run.asideIdentity;
         }
+        forgottenParts << removedIdentities(aside, removal);
     }
+    settling.removedParts = forgottenParts;
     outcome.lines << settle(settling, outcome.told, run.settled);
     if (plan.inPlace) {
         const QMap<int, QString> written = partIdentities(run.parts);
@@ -1917,9 +1948,10 @@ bool makeRoom(QStringList &lines)
     const QString &copy = run.plan.copy;
     if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
         ArchiveRecord::identify(copy) == run.asideIdentity) {
-        if (const Removal removal = removeRecorded(asideSet(run)); !removal.removed.isEmpty()) {
+        const QList<RecordedFile> aside = asideSet(run);
+        if (const Removal removal = removeRecorded(aside); !removal.removed.isEmpty()) {
             made = true;
-            run.removedForRoom << run.asideIdentity;
+            run.removedForRoom << removedIdentities(aside, removal);
             lines << QStringLiteral("The previous archive of this backup, kept on this disk as ") + copy +
                          QStringLiteral(", was removed to make room for the new set, which replaces it.");
         }

@@ -277,51 +277,59 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
         // The sets past Keep last 1 and 2 then.
         QStringList pastOne;
         QStringList pastTwo;
+        // The sets a new set replaces then (Overwrite).
+        QStringList replaced;
     };
     const Case cases[] = {
-        {"a first set", "", {path, {{1, "10:a1"}, {2, "20:a2"}}, {}, "20:a2"}, stored + "set=20:a2,1=10:a1,2=20:a2", {}, {}},
+        {"a first set",
+         "",
+         {path, {{1, "10:a1"}, {2, "20:a2"}}, {}, "20:a2"},
+         stored + "set=20:a2,1=10:a1,2=20:a2",
+         {},
+         {},
+         {"20:a2"}},
         {"a second set beside the first, its parts of the same numbers",
          stored + "set=20:a2,1=10:a1,2=20:a2",
          {path, {{1, "11:b1"}, {2, "21:b2"}}, {}, "21:b2"},
          stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1,2=21:b2",
          {"20:a2"},
-         {}},
+         {}, {"21:b2"}},
         {"a part removed for room is forgotten from its own set",
          stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1",
          {path, {{1, "12:c1"}}, {"10:a1"}, "12:c1"},
          stored + "set=20:a2,2=20:a2;" + stored + "set=21:b2,1=11:b1;" + stored + "set=12:c1,1=12:c1",
          {"20:a2", "21:b2"},
-         {"20:a2"}},
+         {"20:a2"}, {"12:c1"}},
         {"a set past Keep last is marked, and stays past it",
          stored + "set=20:a2,1=10:a1,2=20:a2;" + stored + "set=21:b2,1=11:b1",
          {path, {}, {"10:a1"}, "20:a2", true},
          stored + "set=20:a2,2=20:a2,pastKeep;" + stored + "set=21:b2,1=11:b1",
          {"20:a2"},
-         {"20:a2"}},
+         {"20:a2"}, {"20:a2", "21:b2"}},
         {"a set with its last part forgotten leaves the record",
          stored + "set=20:a2,2=20:a2,pastKeep;" + stored + "set=21:b2,1=11:b1",
          {path, {}, {"20:a2"}, "20:a2", true},
          stored + "set=21:b2,1=11:b1",
          {},
-         {}},
+         {}, {"21:b2"}},
         {"a record of an earlier version: its parts are of no known set, never counted",
          stored + "1=10:a1,2=20:a2",
          {path, {{1, "11:b1"}}, {}, "11:b1"},
          stored + "1=10:a1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
          {},
-         {}},
+         {}, {"11:b1"}},
         {"parts a run left go to the entry of no known set, by number",
          stored + "1=10:a1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
          {path, {{1, "13:d1"}}, {}},
          stored + "1=13:d1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
          {},
-         {}},
+         {}, {"11:b1"}},
         {"another path's sets are neither changed nor counted",
          "/other/Data.zip|set=20:a2,1=10:a1,2=20:a2",
          {path, {{1, "11:b1"}}, {"10:a1"}, "11:b1"},
          "/other/Data.zip|set=20:a2,1=10:a1,2=20:a2;" + stored + "set=11:b1,1=11:b1",
          {},
-         {}},
+         {}, {"11:b1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +342,7 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
         EXPECT_EQ(ArchiveRecord::setsPastKeep(configuration, path, 1), c.pastOne);
         EXPECT_EQ(ArchiveRecord::setsPastKeep(configuration, path, 2), c.pastTwo);
         EXPECT_TRUE(ArchiveRecord::setsPastKeep(configuration, path, 0).isEmpty());
+        EXPECT_EQ(ArchiveRecord::setsReplaced(configuration, path), c.replaced);
     }
 }
 
@@ -350,7 +359,7 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
         {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::ownSet\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::applyParts\\(", {"program/run/pendingarchive.cpp", "program/disc/rundiscstep.cpp"}},
-        {"ArchiveRecord::setsPastKeep\\(", {"program/run/pendingarchive.cpp"}},
+        {"ArchiveRecord::setsPastKeep\\(|ArchiveRecord::setsReplaced\\(", {"program/run/pendingarchive.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
     };
     const QString root = TestEnvironment::sourceDir();

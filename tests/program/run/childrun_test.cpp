@@ -968,6 +968,97 @@ TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetI
     EXPECT_EQ(sets.first().parts.keys(), QList<int>{2});
 }
 
+// A set spanned over two disks of 1 MiB exchanged in one drive (Always span, Overwrite),
+// replaced by one that fits on disk 1: disk 2, out of the drive, keeps the old set's part
+// 2. The run says it waits there, and the record no longer counts that set as a backup but
+// as one to delete. The third run, small, onto disk 2 (with room beside that part) deletes
+// it by its bytes, and says the set it replaced (on disk 1, now out) waits in its turn;
+// the record holds no more of the first.
+TEST_F(ChildRunTest, OverwriteLeavesTheOldSetsPartsOnOtherDisksToGoWhenTheirDiskIsBack)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "1m");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "1m");
+    if (!first.mounted || !second.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(1300 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    const QString configuration = child.configuration("Span");
+    const QString archive = drive.path + "/Data.zip";
+    const auto waitingText = [&archive](int part, qint64 size) {
+        return QString("The old archive %1 was replaced, but its part %2 (%3 bytes) is not under the archive's names "
+                       "on the disk in the drive: it will be deleted when it is found there.")
+            .arg(archive)
+            .arg(part)
+            .arg(size);
+    };
+    ASSERT_TRUE(drive.insert(first.path));
+    {
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(hand.reached());
+        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+            << child.applicationLog().join('\n').toStdString();
+        ASSERT_TRUE(drive.insert(second.path));
+        ASSERT_TRUE(hand.press("Return"));
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    const QString oldPart = ArchiveRecord::identify(drive.path + "/Data.z02");
+    const qint64 oldPartSize = QFileInfo(drive.path + "/Data.z02").size();
+    // Smaller sources, each set on one disk.
+    QString setOnFirst;
+    const struct
+    {
+        const ChildDisk::Tmpfs &disk;
+        int size;
+    } runs[] = {{first, 300 << 10}, {second, 40 << 10}};
+    for (const auto &run : runs) {
+        const bool third = &run.disk == &second;
+        SCOPED_TRACE(third ? "third run" : "second run");
+        QDir(source).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(source));
+        RunFiles::write(source + "/data.bin", RunFiles::noise(run.size));
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(drive.insert(run.disk.path));
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        const QStringList log = child.applicationLog();
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+        EXPECT_EQ(folderFiles(drive.path), QStringList{"Data.zip"}) << log.join('\n').toStdString();
+        const QString newSet = ArchiveRecord::identify(archive);
+        EXPECT_EQ(ChildOutput::linesWith(log, waitingText(2, oldPartSize)), 1) << log.join('\n').toStdString();
+        const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(configuration, archive);
+        if (!third) {
+            setOnFirst = newSet;
+            // The old set's part on disk 2 waits, as a set to delete, never as a backup kept.
+            EXPECT_EQ(sets, (QList<ArchiveRecord::SpannedSet>{{oldPart, {{2, oldPart}}, true},
+                                                               {newSet, {{1, newSet}}}}))
+                << RunFiles::read(configuration).toStdString();
+        } else {
+            EXPECT_TRUE(logHas(log, "Deleted part 2 of the old archive " + archive + ", " + drive.path +
+                                        "/Data.z02, which the new archive replaces."))
+                << log.join('\n').toStdString();
+            EXPECT_EQ(ChildOutput::linesWith(log, waitingText(1, setOnFirst.section(':', 0, 0).toLongLong())), 1)
+                << log.join('\n').toStdString();
+            EXPECT_EQ(sets, (QList<ArchiveRecord::SpannedSet>{{setOnFirst, {{1, setOnFirst}}, true},
+                                                               {newSet, {{1, newSet}}}}))
+                << RunFiles::read(configuration).toStdString();
+        }
+    }
+    // Disk 1 still holds the set the third run replaced, byte for byte, until it is back.
+    ASSERT_TRUE(drive.insert(first.path));
+    EXPECT_EQ(folderFiles(drive.path), QStringList{"Data.zip"});
+    EXPECT_EQ(ArchiveRecord::identify(archive), setOnFirst);
+}
+
 // A set spanned over two disks (Always span, Create New File), run again with a fresh disk
 // 1: disk 2 holds part 2 of the previous set, which Create New File keeps, and has no room
 // beside it. The request for another disk says so, naming the part; with a third disk the
@@ -1108,6 +1199,88 @@ TEST_F(ChildRunTest, KeepLastCountsTheSetsOfASpannedArchiveOnDisksNotInTheDrive)
     EXPECT_EQ(sets[1].parts.value(1), ArchiveRecord::identify(diskB.path + "/Data.zip"));
     EXPECT_EQ(sets[2].parts.value(1), ArchiveRecord::identify(diskA.path + "/Data.zip"));
 }
+
+// What the user did, on the disk in the drive, to the first set of a spanned archive kept
+// as the copy Data1.zip: renamed it (to `renamedTo`), or changed it; and whether Keep last
+// deletes it then.
+struct MovedPart
+{
+    const char *name;
+    const char *renamedTo;
+    bool changed;
+    bool deleted;
+};
+
+class ChildMovedPart : public ChildRunTest, public ::testing::WithParamInterface<MovedPart>
+{
+};
+
+// Keep last 1 over a spanned archive (Always span, Create New File) whose sets all lie on
+// the disk in the drive. After the second run the user renames or changes the first set's
+// part; the third run finds that set past Keep last. Under any name of the archive's
+// family it is deleted by its bytes; under another name, or changed, it stays byte for
+// byte, and the log says once that it is not under the archive's names.
+TEST_P(ChildMovedPart, APartPastKeepLastIsDeletedOnlyWhileItIsTheRecordsOwn)
+{
+    const MovedPart &moved = GetParam();
+    ChildDisk::Tmpfs disk(child.folder("disk"), "4m");
+    if (!disk.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 1,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    ASSERT_TRUE(drive.insert(disk.path));
+    const QString archive = drive.path + "/Data.zip";
+    const QString part = drive.path + '/' + (moved.renamedTo ? moved.renamedTo : "Data1.zip");
+    qint64 firstSize = 0;
+    QByteArray bytes;
+    for (int generation = 1; generation <= 3; ++generation) {
+        SCOPED_TRACE(generation);
+        if (generation == 3) {
+            if (moved.renamedTo) {
+                ASSERT_TRUE(QFile::rename(drive.path + "/Data1.zip", part));
+            }
+            if (moved.changed) {
+                QFile file(part);
+                ASSERT_TRUE(file.open(QIODevice::Append));
+                ASSERT_EQ(file.write("the user's note"), 15);
+            }
+            bytes = RunFiles::read(part);
+        }
+        RunFiles::write(source + QString("/generation%1.txt").arg(generation), QByteArray::number(generation));
+        child.handOver(source);
+        child.makeDue("Span");
+        ASSERT_TRUE(child.start());
+        ASSERT_TRUE(child.runToEnd("Span"));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        if (generation == 1)
+            firstSize = QFileInfo(archive).size();
+    }
+    const QStringList log = child.applicationLog();
+    const QString waiting = QString("An old copy of %1 is past Keep last, but its part 1 (%2 bytes) is not under the "
+                                    "archive's names on the disk in the drive: it will be deleted when it is found there.")
+                                .arg(archive)
+                                .arg(firstSize);
+    if (moved.deleted) {
+        EXPECT_FALSE(QFileInfo::exists(part));
+        EXPECT_TRUE(logHas(log, "Deleted part 1 of an old copy of " + archive + ", " + part +
+                                    ", to keep only the newest copies."))
+            << log.join('\n').toStdString();
+    } else {
+        EXPECT_EQ(RunFiles::read(part), bytes);
+    }
+    EXPECT_EQ(ChildOutput::linesWith(log, waiting), moved.deleted ? 0 : 1) << log.join('\n').toStdString();
+    // The second and third sets are kept: the archive and its newest copy.
+    EXPECT_EQ(folderFiles(drive.path).size(), moved.deleted ? 2 : 3) << folderFiles(drive.path).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(UserActions, ChildMovedPart,
+                         ::testing::Values(MovedPart{"RenamedWithinTheFamily", "Data7.zip", false, true},
+                                           MovedPart{"RenamedOutsideIt", "Mine.zip", false, false},
+                                           MovedPart{"Changed", nullptr, true, false}),
+                         [](const ::testing::TestParamInfo<MovedPart> &info) { return std::string(info.param.name); });
 
 // A scheduled run spanning disks mounted one after the other at one mount folder (Always
 // span): at "Please insert disk #2" disk 1 leaves the drive and OK is pressed with the folder
