@@ -110,6 +110,12 @@ FileIdentity identityOf(const QString &path)
     });
 }
 
+// Whether a file (a link among them) has the name.
+bool exists(const QString &path)
+{
+    return identityOf(path).exists;
+}
+
 // Gives the file at `from` the name `to` in the same folder; false with errno set (EXDEV
 // for another folder).
 bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Replacing replacing)
@@ -513,11 +519,6 @@ ArchiveRecord::PartsChange &leftParts()
 QString journalPath(const QString &configuration)
 {
     return configuration + JournalSuffix;
-}
-
-bool exists(const QString &path)
-{
-    return identityOf(path).exists;
 }
 
 QString runningElsewhere(const QString &configuration)
