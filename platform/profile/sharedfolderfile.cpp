@@ -63,11 +63,15 @@ struct SharedFolderOwners
 class FolderWalk
 {
 public:
-    explicit FolderWalk(const QString &path)
+    // Whether the walk opens the folder that holds the path, or the folder at the path.
+    enum Opens { Holder, Itself };
+
+    explicit FolderWalk(const QString &path, Opens opens = Holder)
         : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
     {
         QStringList names = m_path.split(u'/', Qt::SkipEmptyParts);
-        m_name = QFile::encodeName(names.isEmpty() ? QString() : names.takeLast());
+        if (opens == Holder)
+            m_name = QFile::encodeName(names.isEmpty() ? QString() : names.takeLast());
         openFolders(names);
     }
     ~FolderWalk()
@@ -88,6 +92,8 @@ public:
     const Refusal &refused() const { return m_refused; }
     // The file's path.
     const QString &path() const { return m_path; }
+    // The system's reason when a folder on the way could not be opened.
+    int error() const { return m_error; }
 
     // Why the file as `st` shows it is not taken.
     Refusal judge(const struct stat &st) const
@@ -140,6 +146,7 @@ private:
             const QByteArray name = QFile::encodeName(next);
             const int opened = ::openat(m_fd, name.constData(),
                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_inShared ? O_NOFOLLOW : 0));
+            m_error = opened < 0 ? errno : 0;
             if (opened < 0 && m_inShared) {
                 if (const QString target = trustedLinkTarget(name); !target.isNull() && ++links <= MostLinks) {
                     // Followed here, one folder at a time as the rest.
@@ -188,6 +195,7 @@ private:
     QString m_path;
     QByteArray m_name;
     int m_fd = -1;
+    int m_error = 0;
     SharedFolderOwners m_owners{-1};
     bool m_inShared = false;
     Refusal m_refused;
@@ -299,23 +307,6 @@ bool empty(QFile &file)
     return file.isOpen() && file.isWritable() && ::ftruncate(file.handle(), 0) == 0;
 }
 
-bool remove(const QString &path)
-{
-    const FolderWalk walk(path);
-    if (walk.refused().refused()) {
-        errno = ELOOP;
-        return false;
-    }
-    struct stat st;
-    if (walk.folder() < 0 || ::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (walk.inShared() && st.st_uid != ::geteuid()) {
-        errno = EPERM;
-        return false;
-    }
-    return ::unlinkat(walk.folder(), walk.name(), 0) == 0;
-}
-
 namespace {
 
 // Gives `from` the name `to` in the folder only when no file has that name: in one step
@@ -347,32 +338,143 @@ bool renameWithoutReplacing(int folder, const char *from, const char *to)
     return true;
 }
 
+// The folder a path lies in, and its name there.
+struct PathInFolder
+{
+    QString folder;
+    QString name;
+
+    explicit PathInFolder(const QString &path)
+    {
+        const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        const qsizetype slash = clean.lastIndexOf(u'/');
+        folder = slash <= 0 ? QStringLiteral("/") : clean.left(slash);
+        name = clean.mid(slash + 1);
+    }
+};
+
 } // namespace
+
+bool remove(const QString &path)
+{
+    const PathInFolder file(path);
+    return Folder(file.folder).removeFile(file.name);
+}
 
 bool rename(const QString &from, const QString &to, Replacing replacing)
 {
-    const FolderWalk walk(from);
-    if (QFileInfo(to).absolutePath() != QFileInfo(from).absolutePath()) {
+    const PathInFolder file(from);
+    const PathInFolder target(to);
+    if (target.folder != file.folder) {
         errno = EXDEV;
         return false;
     }
-    if (walk.folder() < 0)
-        return false;
-    if (walk.refused().refused()) {
+    return Folder(file.folder).renameFile(file.name, target.name, replacing);
+}
+
+Folder::Folder(const QString &path)
+    : m_walk(std::make_unique<FolderWalk>(path, FolderWalk::Itself))
+    , m_error(m_walk->error())
+{
+}
+
+Folder::~Folder() = default;
+
+QString Folder::path() const
+{
+    return m_walk->path();
+}
+
+bool Folder::isOpen() const
+{
+    return m_walk->folder() >= 0;
+}
+
+const Refusal &Folder::refused() const
+{
+    return m_walk->refused();
+}
+
+int Folder::folderFor(const QString &name) const
+{
+    if (m_walk->refused().refused()) {
         errno = ELOOP;
-        return false;
+        return -1;
     }
+    if (m_walk->folder() < 0) {
+        errno = m_error != 0 ? m_error : ENOENT;
+        return -1;
+    }
+    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..") {
+        errno = EINVAL;
+        return -1;
+    }
+    return m_walk->folder();
+}
+
+bool Folder::removeFile(const QString &name) const
+{
+    const int folder = folderFor(name);
+    const QByteArray file = QFile::encodeName(name);
     struct stat st;
-    if (::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (folder < 0 || ::fstatat(folder, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (walk.inShared() && st.st_uid != ::geteuid()) {
+    if (m_walk->inShared() && st.st_uid != ::geteuid()) {
         errno = EPERM;
         return false;
     }
-    const QByteArray target = QFile::encodeName(QFileInfo(to).fileName());
+    return ::unlinkat(folder, file.constData(), 0) == 0;
+}
+
+bool Folder::renameFile(const QString &from, const QString &to, Replacing replacing) const
+{
+    const int folder = folderFor(from);
+    if (folder < 0 || folderFor(to) < 0)
+        return false;
+    const QByteArray file = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat st;
+    if (::fstatat(folder, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (m_walk->inShared() && st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
     if (replacing == Replacing::OnlyIfFree)
-        return renameWithoutReplacing(walk.folder(), walk.name(), target.constData());
-    return ::renameat(walk.folder(), walk.name(), walk.folder(), target.constData()) == 0;
+        return renameWithoutReplacing(folder, file.constData(), target.constData());
+    return ::renameat(folder, file.constData(), folder, target.constData()) == 0;
+}
+
+Identity Folder::identity(const QString &name) const
+{
+    const int folder = folderFor(name);
+    struct stat st;
+    if (folder < 0 || ::fstatat(folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), S_ISREG(st.st_mode)};
+}
+
+bool Folder::openForReading(QFile &file, const QString &name) const
+{
+    const int folder = folderFor(name);
+    if (folder < 0)
+        return false;
+    const int fd = ::openat(folder, QFile::encodeName(name).constData(),
+                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular)
+        errno = EINVAL;
+    // Read as any file once known to be a regular one.
+    if (!regular || ::fcntl(fd, F_SETFL, 0) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 QString refusalText(const QString &what, const QString &path, const Refusal &refused)

@@ -69,6 +69,59 @@ enum class Replacing { Replace, OnlyIfFree };
 // has the name `to`: a file another program put there meanwhile is never replaced. False
 // with errno set (EEXIST when `to` is taken, EXDEV when the names lie in two folders).
 bool rename(const QString &from, const QString &to, Replacing replacing);
+// Which file a name leads to (a link itself, never what it leads to): another file put
+// under the name has another device or number.
+struct Identity
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    // A regular file, not a link, folder, named pipe or device.
+    bool regular = false;
+};
+
+class FolderWalk;
+
+// A folder opened once, by the rules above (never through a link on its way in a folder
+// others can write), whose names are then reached through its descriptor alone: a folder
+// put later in place of it, or of one on its path, changes nothing of what is done. It
+// holds the folder, and so its disk, while it lives. A name is a file's name in the folder,
+// without a folder of its own (EINVAL otherwise).
+class Folder
+{
+public:
+    explicit Folder(const QString &path);
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    // The folder's path, as given (cleaned, absolute).
+    QString path() const;
+    // Whether it was opened; else refused() tells why when a link was on its way, errno
+    // the system's reason otherwise.
+    bool isOpen() const;
+    const Refusal &refused() const;
+    // Gives the file at `from` the name `to`, as rename() does for two paths in the folder.
+    bool renameFile(const QString &from, const QString &to, Replacing replacing) const;
+    // Removes the file at `name`, as remove() does for a path in the folder.
+    bool removeFile(const QString &name) const;
+    // What has the name now; exists is false when nothing has it.
+    Identity identity(const QString &name) const;
+    // Opens the regular file at `name` for reading into `file`, never through a link at the
+    // name, never waiting. False for anything else (errno EINVAL for no regular file).
+    bool openForReading(QFile &file, const QString &name) const;
+
+private:
+    // The descriptor of the folder when it is open and `name` is a name in it; -1 with errno
+    // set otherwise.
+    int folderFor(const QString &name) const;
+
+    std::unique_ptr<FolderWalk> m_walk;
+    // The system's reason when the folder could not be opened.
+    int m_error = 0;
+};
+
 // A line that names what `refused` names and says why, for `what` ("The log file") at
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);
@@ -77,8 +130,6 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
 // folder) matches, as a run's clean-up looks for them: the name (shortened where the
 // longest name a folder takes leaves no room for more), a dot and six letters or figures.
 QString workingNamePattern(const QString &name);
-
-class FolderWalk;
 
 // A file written in its folder, which is opened once and used by descriptor, without a
 // name where the file system can (else under a working name nobody can foresee, created

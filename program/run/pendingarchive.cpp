@@ -54,12 +54,88 @@ struct FileIdentity
     bool operator==(const FileIdentity &) const = default;
 };
 
+// The destination folder that a commit, a discard or a recovery of an archive in a fixed
+// folder works in, opened once for all of it: whatever is put later in place of the folder,
+// or of one on its path, the set's files are renamed, removed and looked at in the folder
+// opened (see inFolder()). A set spanned on removable disks holds none: one disk is
+// exchanged for another at the same mount point, which a held folder would keep busy.
+class HeldFolder
+{
+public:
+    explicit HeldFolder(const QString &archive)
+        : m_outer(s_innermost)
+    {
+        if (const QString folder = QFileInfo(QDir::cleanPath(QFileInfo(archive).absoluteFilePath())).path(); !held(folder))
+            m_folder = std::make_unique<SharedFolderFile::Folder>(folder);
+        s_innermost = this;
+    }
+    ~HeldFolder() { s_innermost = m_outer; }
+    HeldFolder(const HeldFolder &) = delete;
+    HeldFolder &operator=(const HeldFolder &) = delete;
+
+    // The folder held at `folder` (a cleaned, absolute path); null when none is.
+    static const SharedFolderFile::Folder *held(const QString &folder)
+    {
+        for (const HeldFolder *scope = s_innermost; scope; scope = scope->m_outer) {
+            if (scope->m_folder && scope->m_folder->path() == folder)
+                return scope->m_folder.get();
+        }
+        return nullptr;
+    }
+
+private:
+    // Null when an outer scope holds the same folder.
+    std::unique_ptr<SharedFolderFile::Folder> m_folder;
+    HeldFolder *m_outer;
+    static inline HeldFolder *s_innermost = nullptr;
+};
+
+// The one way the pending archive acts on a file of its sets: `act` is given the file's
+// folder (the one held, else one opened for this step alone) and its name there.
+template<typename Act>
+auto inFolder(const QString &path, Act act)
+{
+    const QFileInfo file(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (const SharedFolderFile::Folder *held = HeldFolder::held(file.path()))
+        return act(*held, file.fileName());
+    const SharedFolderFile::Folder folder(file.path());
+    return act(folder, file.fileName());
+}
+
 FileIdentity identityOf(const QString &path)
 {
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {true, quint64(st.st_dev), quint64(st.st_ino)};
+    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
+        const SharedFolderFile::Identity file = folder.identity(name);
+        return FileIdentity{file.exists, file.device, file.inode};
+    });
+}
+
+// Whether a file (a link among them) has the name.
+bool exists(const QString &path)
+{
+    return identityOf(path).exists;
+}
+
+// Gives the file at `from` the name `to` in the same folder; false with errno set (EXDEV
+// for another folder).
+bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Replacing replacing)
+{
+    const QFileInfo target(QDir::cleanPath(QFileInfo(to).absoluteFilePath()));
+    return inFolder(from, [&](const SharedFolderFile::Folder &folder, const QString &name) {
+        if (target.path() != folder.path()) {
+            errno = EXDEV;
+            return false;
+        }
+        return folder.renameFile(name, target.fileName(), replacing);
+    });
+}
+
+// Removes the run's own file at `path` (a link itself, never what it leads to).
+bool removeInFolder(const QString &path)
+{
+    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
+        return folder.removeFile(name);
+    });
 }
 
 // The files of the set at `path` as the journal keeps them: the device and number of the
@@ -264,18 +340,26 @@ Removal removeRecorded(const QList<RecordedFile> &files)
 {
     Removal removal;
     for (const RecordedFile &file : files) {
-        const QFileInfo info(file.path);
-        if (!info.exists() && !info.isSymLink())
-            continue;
-        if (file.identity.isEmpty() || !info.isFile() || info.isSymLink() ||
-            ArchiveRecord::identify(file.path) != file.identity) {
-            removal.kept << file.path;
-            continue;
-        }
-        if (SharedFolderFile::remove(file.path))
-            removal.removed << info.fileName();
-        else
-            removal.failed = true;
+        inFolder(file.path, [&](const SharedFolderFile::Folder &folder, const QString &name) {
+            const SharedFolderFile::Identity found = folder.identity(name);
+            if (!found.exists)
+                return;
+            QFile read;
+            const FileDigest::Digest digest =
+                found.regular && folder.openForReading(read, name) ? FileDigest::of(read) : FileDigest::Digest();
+            read.close();
+            // The file read is still the one at the name.
+            const SharedFolderFile::Identity now = folder.identity(name);
+            if (file.identity.isEmpty() || !digest.valid() || ArchiveRecord::identity(digest.size, digest.sha256) != file.identity
+                || now.device != found.device || now.inode != found.inode) {
+                removal.kept << file.path;
+                return;
+            }
+            if (folder.removeFile(name))
+                removal.removed << name;
+            else
+                removal.failed = true;
+        });
     }
     return removal;
 }
@@ -328,7 +412,7 @@ Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart>
             const Removal removal = removeRecorded({{name, ArchiveRecord::identity(written.size, written.digest)}});
             clearing.removed = removal.kept.isEmpty() && !removal.failed && clearing.removed;
             clearing.found << part;
-        } else if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+        } else if (exists(name))
             clearing.others << name;
     }
     return clearing;
@@ -448,11 +532,6 @@ QString journalPath(const QString &configuration)
     return configuration + JournalSuffix;
 }
 
-bool exists(const QString &path)
-{
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
 QString runningElsewhere(const QString &configuration)
 {
     return QStringLiteral("The backup ") + configuration + QStringLiteral(" is running in another instance of the program");
@@ -505,7 +584,7 @@ QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &
 // when it fails. Only for the archive of a journal of an earlier version (installSet).
 bool replaceWith(const QString &from, const QString &to)
 {
-    return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::Replace);
+    return renameInFolder(from, to, SharedFolderFile::Replacing::Replace);
 }
 
 // Renames in the archive's folder only while no file has the new name; false with errno
@@ -513,7 +592,7 @@ bool replaceWith(const QString &from, const QString &to)
 // over a file (another set's piece, the user's file) that the move did not free itself.
 bool renameIfFree(const QString &from, const QString &to)
 {
-    return SharedFolderFile::rename(from, to, SharedFolderFile::Replacing::OnlyIfFree);
+    return renameInFolder(from, to, SharedFolderFile::Replacing::OnlyIfFree);
 }
 
 // Which file of a set is moved first. A reader takes the archive itself for the whole
@@ -667,7 +746,7 @@ bool removeWrittenSet(const QString &pending, const QString &recorded)
     files << writtenPieces(pending, pending, recorded).values();
     bool removed = true;
     for (const QString &written : std::as_const(files)) {
-        if (!SharedFolderFile::remove(written))
+        if (!removeInFolder(written))
             removed = false;
     }
     return removed;
@@ -1339,6 +1418,8 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
                      QStringLiteral(" cannot be reached; what the run left there is put right when it can.");
         return false;
     }
+    // Held while the journal is acted on, which asks for no disk: none is exchanged meanwhile.
+    const HeldFolder destination(archive);
     if (committing || committed) {
         Settling settling;
         settling.configuration = configuration;
@@ -1706,6 +1787,9 @@ Outcome commit(bool filesLeftOut)
         return outcome;
     }
     const Plan &plan = run.plan;
+    std::optional<HeldFolder> destination;
+    if (!plan.inPlace)
+        destination.emplace(plan.archive);
     const SharedFolderFile::Refusal refused = plan.inPlace ? SharedFolderFile::Refusal() : SharedFolderFile::refusal(plan.archive);
     if (refused.refused() && refused.onTheWay) {
         outcome.lines << archiveRefusal(plan.archive, refused);
@@ -2020,6 +2104,9 @@ QStringList discard()
         return lines;
     bool cleared = true;
     leftParts() = {run.plan.archive, {}, run.removedForRoom};
+    std::optional<HeldFolder> destination;
+    if (!run.plan.inPlace)
+        destination.emplace(run.plan.archive);
     if (!run.plan.inPlace) {
         // Only the set the run wrote goes, told by its files' identities: another file put at its
         // hidden names since the engine finished it stays. (Before, the name is the engine's alone:

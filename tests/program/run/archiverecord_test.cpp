@@ -425,10 +425,29 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!file\.path\)|written\)|journal)|ArchiveName::removeSet\((?!run\.writePath\)|temporary\)|previous\) && !files))");
+    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!journal)|\bremoveInFolder\((?!const|written\))|\.removeFile\((?!name\))|ArchiveName::removeSet\((?!run\.writePath\)|temporary\)|previous\) && !files))");
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
-    EXPECT_EQ(run.count("SharedFolderFile::remove(file.path)"), 1);
-    EXPECT_EQ(run.count("SharedFolderFile::remove(written)"), 1);
+    // In removeRecorded(), in removeInFolder() for removeWrittenSet(), and there.
+    EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
+    EXPECT_EQ(run.count("removeInFolder(written)"), 1);
+}
+
+// The files of the run's sets in their folder (the destination's, held for a whole commit,
+// discard or recovery) are renamed, removed and looked at only through inFolder(), never by
+// their paths: a folder put in place of the destination, or of a folder on its way, meanwhile
+// changes nothing of what the run does. Only the journal, beside the configuration, goes by
+// its path through the door; the sets the earlier versions' names count go through
+// ArchiveName::removeSet(), which removes each through the door by its path.
+TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
+{
+    const QString run = sourceText("program/run/pendingarchive.cpp");
+    ASSERT_FALSE(run.isEmpty());
+    const QRegularExpression byPath(
+        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?)\s*\(|QFile::(?:rename|remove)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()");
+    EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";
+    // One folder held for each of the commit, the discard and the recovery.
+    EXPECT_EQ(run.count(QRegularExpression(R"(destination(?:\.emplace)?\((?:run\.)?(?:plan\.)?archive\))")), 3);
+    EXPECT_EQ(run.count("folder.renameFile("), 1);
 }
 
 // The pieces of the set a run wrote are put in place, taken back and removed as the

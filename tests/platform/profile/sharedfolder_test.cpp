@@ -1,0 +1,161 @@
+// A folder opened once and used by its descriptor: renames, removals, identities and
+// reads act in the folder opened, whatever takes its path later, and a folder reached
+// through another user's link where others can write is never opened.
+#include "platform/profile/sharedfolderfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using SharedFolderFile::Folder;
+using SharedFolderFile::Replacing;
+
+// A second user, who owns what a test plants for him.
+constexpr uid_t SharedFolderOtherUser = 65534;
+
+bool sharedFolderWrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray sharedFolderRead(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Another folder moved to the folder's path after it was opened (as another program, or
+// another user where others can write its parent, may do): every step still acts in the
+// folder opened, and the newcomer is left as it was.
+TEST(SharedFolderTest, AFolderOpenedOnceActsInItWhateverTakesItsPathLater)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("dest");
+    const QString moved = dir.filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_TRUE(sharedFolderWrite(path + "/.Data.zip.pending", "new") && sharedFolderWrite(path + "/Data.z01", "old"));
+    const Folder folder(path);
+    ASSERT_TRUE(folder.isOpen());
+
+    ASSERT_TRUE(QDir().rename(path, moved) && QDir().mkpath(path));
+    for (const char *name : {".Data.zip.pending", "Data.z01", "Data.zip"})
+        ASSERT_TRUE(sharedFolderWrite(path + '/' + name, "newcomer"));
+
+    const SharedFolderFile::Identity pending = folder.identity(".Data.zip.pending");
+    EXPECT_TRUE(pending.exists && pending.regular);
+    EXPECT_EQ(pending.size, 3);
+    QFile read;
+    ASSERT_TRUE(folder.openForReading(read, ".Data.zip.pending"));
+    EXPECT_EQ(read.readAll(), QByteArray("new"));
+    EXPECT_TRUE(folder.renameFile(".Data.zip.pending", "Data.zip", Replacing::OnlyIfFree));
+    EXPECT_TRUE(folder.removeFile("Data.z01"));
+
+    EXPECT_EQ(sharedFolderRead(moved + "/Data.zip"), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(moved + "/Data.z01"));
+    for (const char *name : {".Data.zip.pending", "Data.z01", "Data.zip"})
+        EXPECT_EQ(sharedFolderRead(path + '/' + name), QByteArray("newcomer")) << name;
+}
+
+// What a name in the folder leads to: a link is looked at, never followed, and a named
+// pipe is never waited for; a name with a folder of its own is refused.
+TEST(SharedFolderTest, ANameIsLookedAtAndReadWithoutFollowingOrWaiting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(sharedFolderWrite(dir.filePath("file"), "bytes") && QDir().mkpath(dir.filePath("sub")));
+    ASSERT_TRUE(sharedFolderWrite(dir.filePath("sub/inner"), "inner"));
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("file")).constData(), QFile::encodeName(dir.filePath("link")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    const struct
+    {
+        const char *name;
+        bool exists;
+        bool regular;
+        bool read;
+        int error;
+    } cases[] = {
+        {"file", true, true, true, 0},
+        {"link", true, false, false, ELOOP},
+        {"pipe", true, false, false, EINVAL},
+        {"missing", false, false, false, ENOENT},
+        {"sub/inner", false, false, false, EINVAL},
+        {"..", false, false, false, EINVAL},
+    };
+    const Folder folder(dir.path());
+    ASSERT_TRUE(folder.isOpen());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SharedFolderFile::Identity identity = folder.identity(c.name);
+        EXPECT_EQ(identity.exists, c.exists);
+        EXPECT_EQ(identity.regular, c.regular);
+        QFile file;
+        errno = 0;
+        EXPECT_EQ(folder.openForReading(file, c.name), c.read);
+        if (c.read)
+            EXPECT_EQ(file.readAll(), QByteArray("bytes"));
+        else
+            EXPECT_EQ(errno, c.error);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("file")).constData(), &st), 0);
+    EXPECT_EQ(folder.identity("file").inode, quint64(st.st_ino));
+    EXPECT_EQ(folder.identity("file").device, quint64(st.st_dev));
+    EXPECT_FALSE(folder.removeFile("sub/inner"));
+    EXPECT_FALSE(folder.renameFile("file", "sub/file", Replacing::Replace));
+    EXPECT_EQ(sharedFolderRead(dir.filePath("sub/inner")), QByteArray("inner"));
+    EXPECT_EQ(sharedFolderRead(dir.filePath("file")), QByteArray("bytes"));
+}
+
+// Where others can write, a folder behind another user's link is not opened (nothing in
+// it is touched), and another user's file there is neither removed nor renamed.
+TEST(SharedFolderTest, AnotherUsersLinkOrFileInASharedFolderIsNotActedOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user's files are made as root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath("shared");
+    const QString mine = dir.filePath("mine");
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(mine));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_TRUE(sharedFolderWrite(mine + "/precious", "precious"));
+    const QByteArray link = QFile::encodeName(shared + "/dest");
+    ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), SharedFolderOtherUser, SharedFolderOtherUser), 0);
+    ASSERT_TRUE(sharedFolderWrite(shared + "/theirs", "theirs"));
+    ASSERT_EQ(::chown(QFile::encodeName(shared + "/theirs").constData(), SharedFolderOtherUser, SharedFolderOtherUser), 0);
+
+    const Folder behindLink(shared + "/dest");
+    EXPECT_FALSE(behindLink.isOpen());
+    EXPECT_EQ(behindLink.refused().kind, SharedFolderFile::Refusal::Link);
+    errno = 0;
+    EXPECT_FALSE(behindLink.removeFile("precious"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(SharedFolderFile::remove(shared + "/dest/precious"));
+    EXPECT_FALSE(SharedFolderFile::rename(shared + "/dest/precious", shared + "/dest/gone", Replacing::Replace));
+    EXPECT_EQ(sharedFolderRead(mine + "/precious"), QByteArray("precious"));
+
+    const Folder folder(shared);
+    ASSERT_TRUE(folder.isOpen());
+    errno = 0;
+    EXPECT_FALSE(folder.removeFile("theirs"));
+    EXPECT_EQ(errno, EPERM);
+    errno = 0;
+    EXPECT_FALSE(folder.renameFile("theirs", "mine", Replacing::OnlyIfFree));
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(sharedFolderRead(shared + "/theirs"), QByteArray("theirs"));
+    // The link itself is the other user's file too.
+    EXPECT_FALSE(folder.removeFile("dest"));
+}
+
+} // namespace
