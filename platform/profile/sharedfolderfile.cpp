@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -475,6 +477,33 @@ bool Folder::openForReading(QFile &file, const QString &name) const
         return false;
     }
     return true;
+}
+
+QStringList Folder::names(const QString &pattern) const
+{
+    QStringList found;
+    // Read through a descriptor of its own: the folder's is never moved along.
+    const int listed = isOpen() && !refused().refused()
+        ? ::openat(m_walk->folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR *const folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return found;
+    }
+    const QByteArray wanted = QFile::encodeName(pattern);
+    while (const dirent *entry = ::readdir(folder)) {
+        if (::fnmatch(wanted.constData(), entry->d_name, 0) != 0)
+            continue;
+        struct stat st;
+        const bool isFolder = entry->d_type == DT_DIR
+            || (entry->d_type == DT_UNKNOWN && ::fstatat(listed, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(st.st_mode));
+        if (!isFolder)
+            found << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(folder);
+    return found;
 }
 
 QString refusalText(const QString &what, const QString &path, const Refusal &refused)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <ctime>
 #include <functional>
@@ -111,6 +112,11 @@ public:
     // Opens the regular file at `name` for reading into `file`, never through a link at the
     // name, never waiting. False for anything else (errno EINVAL for no regular file).
     bool openForReading(QFile &file, const QString &name) const;
+    // The names in the folder, read through its descriptor, that match the wildcard
+    // `pattern` ("*", "?" and "[…]" as a shell takes them, hidden names too), of anything
+    // but a folder (a link is not followed), in no set order; none when the folder cannot
+    // be read.
+    QStringList names(const QString &pattern) const;
 
 private:
     // The descriptor of the folder when it is open and `name` is a name in it; -1 with errno

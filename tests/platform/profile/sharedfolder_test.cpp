@@ -66,6 +66,51 @@ TEST(SharedFolderTest, AFolderOpenedOnceActsInItWhateverTakesItsPathLater)
         EXPECT_EQ(sharedFolderRead(path + '/' + name), QByteArray("newcomer")) << name;
 }
 
+// The folder's names are read through its opening: another folder moved to its path after
+// it was opened is never listed, and what the listing names is removed in the folder opened.
+// A name matches as a shell's wildcard takes it, hidden names too; a folder is no name of a
+// file, a link is named as itself.
+TEST(SharedFolderTest, AFolderIsListedThroughItsOpeningWhateverTakesItsPathLater)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("dest");
+    const QString moved = dir.filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(path + "/Data.z03"));
+    for (const char *name : {"Data.zip", "Data.z01", "Data.z02", ".Data.zip.a1B2c3", "Other.zip"})
+        ASSERT_TRUE(sharedFolderWrite(path + '/' + name, "own"));
+    ASSERT_EQ(::symlink("Other.zip", QFile::encodeName(path + "/Data.z04").constData()), 0);
+    const Folder folder(path);
+    ASSERT_TRUE(folder.isOpen());
+
+    ASSERT_TRUE(QDir().rename(path, moved) && QDir().mkpath(path));
+    for (const char *name : {"Data.z05", ".Data.zip.zzzzzz", "Data.z01", "New.zip"})
+        ASSERT_TRUE(sharedFolderWrite(path + '/' + name, "newcomer"));
+
+    const struct
+    {
+        const char *pattern;
+        QStringList names;
+    } cases[] = {
+        {"Data.z*", {"Data.z01", "Data.z02", "Data.z04", "Data.zip"}},
+        {".Data.zip.??????", {".Data.zip.a1B2c3"}},
+        {"Data.z0[2-4]", {"Data.z02", "Data.z04"}},
+        {"*", {".Data.zip.a1B2c3", "Data.z01", "Data.z02", "Data.z04", "Data.zip", "Other.zip"}},
+        {"New*", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        QStringList names = folder.names(c.pattern);
+        names.sort();
+        EXPECT_EQ(names, c.names);
+    }
+    for (const QString &name : folder.names(".Data.zip.??????"))
+        EXPECT_TRUE(folder.removeFile(name)) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(moved + "/.Data.zip.a1B2c3"));
+    EXPECT_EQ(sharedFolderRead(path + "/.Data.zip.zzzzzz"), QByteArray("newcomer"));
+    EXPECT_TRUE(Folder(dir.filePath("missing")).names("*").isEmpty());
+}
+
 // What a name in the folder leads to: a link is looked at, never followed, and a named
 // pipe is never waited for; a name with a folder of its own is refused.
 TEST(SharedFolderTest, ANameIsLookedAtAndReadWithoutFollowingOrWaiting)
@@ -138,6 +183,7 @@ TEST(SharedFolderTest, AnotherUsersLinkOrFileInASharedFolderIsNotActedOn)
     const Folder behindLink(shared + "/dest");
     EXPECT_FALSE(behindLink.isOpen());
     EXPECT_EQ(behindLink.refused().kind, SharedFolderFile::Refusal::Link);
+    EXPECT_TRUE(behindLink.names("*").isEmpty());
     errno = 0;
     EXPECT_FALSE(behindLink.removeFile("precious"));
     EXPECT_EQ(errno, ELOOP);
