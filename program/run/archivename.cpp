@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <functional>
+
 namespace ArchiveName {
 
 namespace {
@@ -118,44 +121,73 @@ int copyNumber(const QString &fileName, const QString &candidate)
 
 namespace {
 
-// The files beside the archive that exist under the names `name` gives its pieces, by
-// number: the names are those of piece 2 without its last two digits, then digits.
-QMap<int, QString> piecesNamed(const QString &archivePath, QString (*name)(const QString &, int))
+// The names in the archive's folder that match a wildcard pattern.
+using NameList = std::function<QStringList(const QString &pattern)>;
+
+// The files beside the archive named `fileName` that exist under the names `name` gives
+// its pieces, by number, each by its name: the names are those of piece 2 without its
+// last two digits, then digits. `list` names the files of the folder.
+QMap<int, QString> piecesNamed(const QString &fileName, QString (*name)(const QString &, int), const NameList &list)
 {
-    const QFileInfo second(name(archivePath, 2));
-    const QString front = second.fileName().chopped(2);
+    const QString front = name(fileName, 2).chopped(2);
     QMap<int, QString> pieces;
-    for (const QString &entry : second.dir().entryList({front + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &entry : list(front + u'*')) {
         const QStringView digits = QStringView(entry).mid(front.size());
         bool number = !digits.isEmpty() && digits.size() <= 5;
         for (const QChar c : digits)
             number = number && c >= u'0' && c <= u'9';
         const int n = number ? digits.toInt() : 0;
         // Exactly as the writer names the piece (not "z001" nor "Z01").
-        if (n >= 1 && n <= HighestPiece && QFileInfo(name(archivePath, n)).fileName() == entry)
-            pieces.insert(n, second.dir().filePath(entry));
+        if (n >= 1 && n <= HighestPiece && name(fileName, n) == entry)
+            pieces.insert(n, entry);
     }
     return pieces;
+}
+
+// Those files beside the archive at `archivePath`, each by its path.
+QMap<int, QString> piecesBeside(const QString &archivePath, QString (*name)(const QString &, int))
+{
+    const QFileInfo archive(archivePath);
+    const QDir folder = archive.dir();
+    QMap<int, QString> pieces = piecesNamed(archive.fileName(), name, [&folder](const QString &pattern) {
+        return folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    });
+    for (QString &piece : pieces)
+        piece = folder.filePath(piece);
+    return pieces;
+}
+
+// The pieces of a split set (see existingPieces()) of the archive named `fileName` in
+// `folder`, each by its name there, looked for in that folder.
+QMap<int, QString> existingPieces(const SharedFolderFile::Folder &folder, const QString &fileName)
+{
+    return piecesNamed(fileName, ZipSplitSink::splitPieceName,
+                       [&folder](const QString &pattern) { return folder.names(pattern); });
 }
 
 } // namespace
 
 QMap<int, QString> existingPieces(const QString &archivePath)
 {
-    return piecesNamed(archivePath, ZipSplitSink::splitPieceName);
+    return piecesBeside(archivePath, ZipSplitSink::splitPieceName);
 }
 
 QMap<int, QString> existingParts(const QString &archivePath)
 {
-    return piecesNamed(archivePath, ZipSplitSink::fixedPartName);
+    return piecesBeside(archivePath, ZipSplitSink::fixedPartName);
 }
 
 int pieceCount(const QString &archivePath)
 {
     // A named pipe at the name is never waited on.
     QFile file;
+    return SharedFolderFile::openForReading(file, archivePath) ? pieceCount(file) : 0;
+}
+
+int pieceCount(QIODevice &archive)
+{
     ZipFormat::EndRecords end;
-    if (!SharedFolderFile::openForReading(file, archivePath) || !ZipFormat::readEndRecords(file, end))
+    if (!ZipFormat::readEndRecords(archive, end))
         return 0;
     return int(qMin<quint32>(end.disk, HighestPiece));
 }
@@ -208,20 +240,24 @@ QMap<int, QString> setPieces(const QString &archivePath)
     return pieces;
 }
 
-bool removeSet(const QString &archivePath)
+bool removeSet(const SharedFolderFile::Folder &folder, const QString &fileName)
 {
-    const QFileInfo info(archivePath);
-    QStringList files{archivePath};
-    files << existingPieces(archivePath).values();
-    const QString pattern = SharedFolderFile::workingNamePattern(info.fileName());
-    for (const QString &name : info.dir().entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
-        files << info.dir().filePath(name);
+    QStringList names{fileName};
+    names << existingPieces(folder, fileName).values()
+          << folder.names(SharedFolderFile::workingNamePattern(fileName));
     bool removed = true;
-    for (const QString &file : std::as_const(files)) {
-        if (exists(file) && !SharedFolderFile::remove(file))
+    for (const QString &name : std::as_const(names)) {
+        // A name nothing has is passed over; one the folder could not be looked in for is not.
+        if (folder.identity(name).exists ? !folder.removeFile(name) : errno != ENOENT && errno != ENOTDIR)
             removed = false;
     }
     return removed;
+}
+
+bool removeSet(const QString &archivePath)
+{
+    const QFileInfo archive(QDir::cleanPath(QFileInfo(archivePath).absoluteFilePath()));
+    return removeSet(SharedFolderFile::Folder(archive.path()), archive.fileName());
 }
 
 } // namespace ArchiveName

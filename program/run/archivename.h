@@ -4,6 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
+namespace SharedFolderFile {
+class Folder;
+}
+
 // The archive's file name and the names derived from it: the numbered copies an earlier
 // archive is kept under and the pieces of a split archive.
 namespace ArchiveName {
@@ -75,11 +81,16 @@ QMap<int, QString> setPieces(const QString &archivePath);
 QString pieceNameIn(const QString &to, const QString &from, const QString &piece, int number);
 // How many pieces the archive's end records count before it; 0 as for setPieces.
 int pieceCount(const QString &archivePath);
+// The same for the archive opened as `archive`.
+int pieceCount(QIODevice &archive);
 
-// Deletes an archive with its pieces and the temporary files the engine writes pieces
-// into ("name.XXXXXX"), the archive first: a set cut short while it is deleted leaves no
-// file under the archive's name that a reader would take for the whole set. True when
+// Deletes the archive named `fileName` in `folder` with its pieces and the temporary
+// files the engine writes pieces into ("name.XXXXXX"), the archive first: a set cut short
+// while it is deleted leaves no file under the archive's name that a reader would take for
+// the whole set. Each is looked for, found and removed in the folder opened. True when
 // none of them is left.
+bool removeSet(const SharedFolderFile::Folder &folder, const QString &fileName);
+// The same for the archive at `archivePath`, in its folder opened for it.
 bool removeSet(const QString &archivePath);
 
 } // namespace ArchiveName

@@ -8,8 +8,9 @@
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 
-#include <QFile>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -306,12 +307,25 @@ Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copie
 }
 } // namespace
 
+namespace {
+
+// The identity of bytes read whole; empty when they could not be.
+QString identityOfDigest(const FileDigest::Digest &digest)
+{
+    return digest.valid() ? identity(digest.size, digest.sha256) : QString();
+}
+
+} // namespace
+
 QString identify(const QString &path)
 {
-    const FileDigest::Digest digest = FileDigest::of(path);
-    if (!digest.valid())
-        return {};
-    return identity(digest.size, digest.sha256);
+    return identityOfDigest(FileDigest::of(path));
+}
+
+QString identify(const SharedFolderFile::Folder &folder, const QString &name)
+{
+    QFile file;
+    return folder.openForReading(file, name) ? identityOfDigest(FileDigest::of(file)) : QString();
 }
 
 QString identity(qint64 size, const QByteArray &sha256)
@@ -321,12 +335,18 @@ QString identity(qint64 size, const QByteArray &sha256)
 
 QStringList identifyPieces(const QString &path)
 {
-    const int count = ArchiveName::pieceCount(path);
+    const QFileInfo archive(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return identifyPieces(SharedFolderFile::Folder(archive.path()), archive.fileName());
+}
+
+QStringList identifyPieces(const SharedFolderFile::Folder &folder, const QString &name)
+{
+    QFile archive;
+    const int count = folder.openForReading(archive, name) ? ArchiveName::pieceCount(archive) : 0;
     QStringList pieces;
     for (int n = 1; n <= count; ++n) {
-        const QString piece = ZipSplitSink::splitPieceName(path, n);
-        const QFileInfo info(piece);
-        const QString identity = info.isFile() && !info.isSymLink() ? identify(piece) : QString();
+        // A link, a named pipe or a missing piece is none of the set's.
+        const QString identity = identify(folder, ZipSplitSink::splitPieceName(name, n));
         if (identity.isEmpty())
             return {};
         pieces << identity;

@@ -8,6 +8,10 @@
 
 class IniFile;
 
+namespace SharedFolderFile {
+class Folder;
+}
+
 // What a configuration knows it wrote of its archives: every archive its runs put in place
 // that it still owns, each by the folder and name it was written under and by its
 // identity, its size and the hash of its bytes noted when it was written. A file is the
@@ -58,6 +62,8 @@ inline constexpr char WrittenKey[] = "Written";
 // The identity of the file at `path` as the record keeps it: its size in bytes, ":", and
 // the hexadecimal SHA-256 of its bytes ("20480:9f86d0…"); empty when it cannot be read.
 QString identify(const QString &path);
+// The same for the file named `name` in `folder`, read in the folder opened.
+QString identify(const SharedFolderFile::Folder &folder, const QString &name);
 // The identity of bytes whose size and SHA-256 digest are known ("20480:9f86d0…").
 QString identity(qint64 size, const QByteArray &sha256);
 // The identities of the pieces of the split set whose last piece is at `path`, by number
@@ -65,6 +71,9 @@ QString identity(qint64 size, const QByteArray &sha256);
 // is missing or cannot be read (the set is then recorded without pieces, and owned by no
 // one).
 QStringList identifyPieces(const QString &path);
+// The same for the set whose last piece is named `name` in `folder`, each piece read in
+// the folder opened.
+QStringList identifyPieces(const SharedFolderFile::Folder &folder, const QString &name);
 
 // What lies under an archive's names in its folder, and which of it is the
 // configuration's own.

@@ -138,6 +138,33 @@ bool removeInFolder(const QString &path)
     });
 }
 
+// The identity the record keeps of the file of a set at `path` (its size and the hash of
+// its bytes), read in its folder.
+QString identifyInFolder(const QString &path)
+{
+    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
+        return ArchiveRecord::identify(folder, name);
+    });
+}
+
+// The identities the record keeps of the pieces of the split set whose last piece is at
+// `path`, each read in its folder.
+QStringList identifyPiecesInFolder(const QString &path)
+{
+    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
+        return ArchiveRecord::identifyPieces(folder, name);
+    });
+}
+
+// Removes the set at `path`, a run's own, with the temporary files the engine writes its
+// pieces into, the archive first, in its folder. Whether none of them is left.
+bool removeSetInFolder(const QString &path)
+{
+    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
+        return ArchiveName::removeSet(folder, name);
+    });
+}
+
 // The files of the set at `path` as the journal keeps them: the device and number of the
 // archive, then of each piece its end records count, in the order of their numbers
 // ("2049:1234,2049:1240"); empty when the archive is not there. A file another put at one
@@ -201,7 +228,7 @@ QString committingSetIdentity(const QString &pending, const QString &archive, co
 
 // Whether the hidden file at `path`, which a run's journal names, is the one the run left
 // there: the identity the journal recorded of it matches (`identity` is that of the file
-// as setIdentity() or ArchiveRecord::identify() give it). A journal of an earlier version
+// as setIdentity() or identifyInFolder() give it). A journal of an earlier version
 // recorded none (`recorded` is false): its names are then believed only in a folder
 // nobody else can write, where nobody else can have put a file at them.
 bool leftByRun(const QString &path, bool recorded, const QString &recordedIdentity,
@@ -295,22 +322,25 @@ QString lastPartIdentity(const QMap<int, QString> &parts)
 // when it is none of them. Opened without waiting or following a link.
 int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink())
-        return 0;
-    QByteArray digest;
-    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
-        if (part->size != info.size())
-            continue;
-        if (digest.isEmpty()) {
-            digest = FileDigest::of(path).sha256;
-            if (digest.isEmpty())
-                return 0;
+    return inFolder(path, [&parts](const SharedFolderFile::Folder &folder, const QString &name) {
+        const SharedFolderFile::Identity file = folder.identity(name);
+        if (!file.regular)
+            return 0;
+        QByteArray digest;
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+            if (part->size != file.size)
+                continue;
+            if (digest.isEmpty()) {
+                QFile read;
+                digest = folder.openForReading(read, name) ? FileDigest::of(read).sha256 : QByteArray();
+                if (digest.isEmpty())
+                    return 0;
+            }
+            if (digest == part->digest)
+                return part.key();
         }
-        if (digest == part->digest)
-            return part.key();
-    }
-    return 0;
+        return 0;
+    });
 }
 
 // A file a run deletes as the configuration's own: where it lies, and the identity noted
@@ -899,7 +929,7 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
         lines << keptText(copy);
         return true;
     }
-    if (ArchiveRecord::identify(copy) != asideIdentity) {
+    if (identifyInFolder(copy) != asideIdentity) {
         lines << QStringLiteral("The file ") + copy +
                      QStringLiteral(" is not the previous archive the run kept under that name (its size and bytes "
                                     "differ): it is left as it is, and the previous archive keeps that name on its "
@@ -961,7 +991,7 @@ QStringList rescueSetAside(const QString &configuration, const QString &archive,
             unproven(name, SharedFolderFile::refusalText(QStringLiteral("The hidden file"), name, refused));
             continue;
         }
-        const QString identity = ArchiveRecord::identify(name);
+        const QString identity = identifyInFolder(name);
         const bool setAside = !identity.isEmpty() &&
             (identity == asideIdentity || ArchiveRecord::holdings(configuration, name, {}, {}).archive == identity);
         if (!setAside) {
@@ -990,7 +1020,7 @@ QStringList changedSince(const QList<RecordedFile> &noted, const QMap<int, QStri
     QSet<QString> names;
     for (const RecordedFile &file : noted) {
         names.insert(file.path);
-        if (exists(file.path) && ArchiveRecord::identify(file.path) != file.identity)
+        if (exists(file.path) && identifyInFolder(file.path) != file.identity)
             changed << file.path;
     }
     for (const QString &piece : pieces) {
@@ -1097,7 +1127,7 @@ void pruneSpannedSets(const Settling &s, QStringList &lines, QStringList &told, 
         if (!info.isFile() || info.isSymLink() || info.size() != wanted.section(u':', 0, 0).toLongLong())
             return QString();
         if (!identities.contains(file))
-            identities.insert(file, ArchiveRecord::identify(file));
+            identities.insert(file, identifyInFolder(file));
         return identities.value(file);
     };
     for (const QString &identity : s.pruneSets) {
@@ -1162,7 +1192,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     } else if (s.setAside && !s.keep && s.oldIdentity.isEmpty()) {
         // The archive an update started from, which the updated one holds.
         const QStringList files = namesBefore(s.archive, previous);
-        if (ArchiveName::removeSet(previous) && !files.isEmpty())
+        if (removeSetInFolder(previous) && !files.isEmpty())
             told << oldArchiveDeletedText(s.archive, files);
     } else if (s.setAside && !s.keep) {
         const QMap<QString, QStringList> known = s.record ? s.record->pieces : QMap<QString, QStringList>();
@@ -1257,9 +1287,9 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         settled.record.forgotten.removeAll(QString());
         // The archive in place after what went: an old archive of the same bytes that went
         // does not take the new one's entry with it.
-        const QString written = ArchiveRecord::identify(s.archive);
+        const QString written = identifyInFolder(s.archive);
         settled.record.written << written;
-        settled.record.pieces.insert(written, ArchiveRecord::identifyPieces(s.archive));
+        settled.record.pieces.insert(written, identifyPiecesInFolder(s.archive));
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;
@@ -1310,7 +1340,7 @@ bool keepsOld(const Plan &plan, bool filesLeftOut)
 // run end before it settles it: the record's when the archive is the configuration's own.
 QString asideIdentity(const Plan &plan)
 {
-    return plan.oldIdentity.isEmpty() ? ArchiveRecord::identify(plan.archive) : plan.oldIdentity;
+    return plan.oldIdentity.isEmpty() ? identifyInFolder(plan.archive) : plan.oldIdentity;
 }
 
 // How a run that never ended is to be recorded.
@@ -1409,8 +1439,8 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         end.ended = read("Ended");
         end.settled.record = journalRecordChange(values, archive);
         end.settled.record.written << read("KeptIdentity");
-        if (ArchiveRecord::identify(keptAs) == read("KeptIdentity"))
-            end.settled.record.pieces.insert(read("KeptIdentity"), ArchiveRecord::identifyPieces(keptAs));
+        if (identifyInFolder(keptAs) == read("KeptIdentity"))
+            end.settled.record.pieces.insert(read("KeptIdentity"), identifyPiecesInFolder(keptAs));
         return true;
     }
     if (!QFileInfo(QFileInfo(archive).absolutePath()).isDir()) {
@@ -1484,7 +1514,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
         }
         settling.asideProven = !settling.setAside || !exists(settling.previous) ||
             leftByRun(settling.previous, values.contains(JournalSection, QStringLiteral("AsideIdentity")),
-                      read("AsideIdentity"), ArchiveRecord::identify);
+                      read("AsideIdentity"), identifyInFolder);
         lines << settle(settling, lines, end.settled);
         end.settled.parts.prepend({archive, written, read("RemovedForRoom").split(u',', Qt::SkipEmptyParts),
                                    lastPartIdentity(written)});
@@ -1501,7 +1531,7 @@ bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
             lines << strangersText(temporary, writtenPieces(temporary, temporary, recorded));
             removeWrittenSet(temporary, recorded);
         } else {
-            ArchiveName::removeSet(temporary);
+            removeSetInFolder(temporary);
         }
     }
     // Written in place: what has the archive's names may be another's since the run ended,
@@ -1650,7 +1680,7 @@ QString begin(const Plan &plan, QString &failure)
     const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
     // What is moved aside is known by its bytes: the disk in the drive may be another when
     // it is put back.
-    run.asideIdentity = moveAside ? ArchiveRecord::identify(plan.archive) : QString();
+    run.asideIdentity = moveAside ? identifyInFolder(plan.archive) : QString();
     // Recorded before anything is changed: a run cut short without its journal could not
     // be put right. A journal of an earlier run that could not be put right is replaced:
     // its temporary files are cleared below, and a copy it set aside keeps its visible
@@ -1762,11 +1792,11 @@ void giveWay(Outcome &outcome)
     }
     outcome.told << (run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
                                                   : foreignArchiveText(archive, copy));
-    const QString identity = ArchiveRecord::identify(copy);
+    const QString identity = identifyInFolder(copy);
     run.settled = Settled();
     run.settled.record = run.plan.recordChange;
     run.settled.record.written << identity;
-    run.settled.record.pieces.insert(identity, ArchiveRecord::identifyPieces(copy));
+    run.settled.record.pieces.insert(identity, identifyPiecesInFolder(copy));
     run.stage = Run::Committed;
     record({{"KeptAs", copy},
             {"KeptIdentity", identity},
@@ -2031,7 +2061,7 @@ bool makeRoom(QStringList &lines)
     // The old archive the run set aside on this disk, when it is the configuration's own.
     const QString &copy = run.plan.copy;
     if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
-        ArchiveRecord::identify(copy) == run.asideIdentity) {
+        identifyInFolder(copy) == run.asideIdentity) {
         const QList<RecordedFile> aside = asideSet(run);
         if (const Removal removal = removeRecorded(aside); !removal.removed.isEmpty()) {
             made = true;
@@ -2049,7 +2079,7 @@ bool makeRoom(QStringList &lines)
         const QFileInfo info(name);
         if (!info.isFile() || info.isSymLink())
             continue;
-        const QString identity = ArchiveRecord::identify(name);
+        const QString identity = identifyInFolder(name);
         const int number = recordedPartNumber(recorded, identity);
         if (number == 0 || ownParts.contains(identity) || removeRecorded({{name, identity}}).removed.isEmpty())
             continue;
@@ -2087,7 +2117,7 @@ DiskRoom diskRoom()
             continue;
         const QFileInfo info(path);
         const bool regular = info.isFile() && !info.isSymLink();
-        const int number = regular && sizes.contains(info.size()) ? recordedPartNumber(recorded, ArchiveRecord::identify(path)) : 0;
+        const int number = regular && sizes.contains(info.size()) ? recordedPartNumber(recorded, identifyInFolder(path)) : 0;
         if (number > 0)
             room.previousParts.insert(number, path);
         else
@@ -2116,7 +2146,7 @@ QStringList discard()
         else if (!run.written.isEmpty())
             cleared = removeWrittenSet(run.writePath, run.written);
         else
-            cleared = ArchiveName::removeSet(run.writePath);
+            cleared = removeSetInFolder(run.writePath);
     } else if (run.asideMoved) {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the

@@ -1,10 +1,12 @@
 #include "program/run/archiverecord.h"
 
 #include "platform/profile/inifile.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "program/run/archivename.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -213,6 +215,42 @@ TEST(ArchiveRecordTest, ASplitSetIsOwnOnlyWholeWithThePiecesItsRecordHolds)
     change({archive, {}, {"30:cc"}, {}});
     EXPECT_EQ(Profile::readString(configuration, "Backup", ArchiveRecord::SplitPiecesKey), "");
     EXPECT_FALSE(IniFile::load(configuration).contains("Backup", ArchiveRecord::SplitPiecesKey));
+}
+
+// A set known by a folder opened once is read and removed there: another folder moved to
+// its path meanwhile, with files under the set's names, is neither read nor touched, and
+// a piece only the newcomer has is no piece of the set. In a folder that is gone nothing
+// is left to remove.
+TEST(ArchiveRecordTest, ASetIsReadAndRemovedInTheFolderOpened)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source");
+    const QString dest = dir.filePath("dest");
+    const QString moved = dir.filePath("moved");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
+    QDir().mkpath(dest);
+    const QString archive = dest + "/Data.zip";
+    ASSERT_EQ(RunFiles::tool("sh", {"-c", "cd \"$1\" && zip -q -0 -s 64k \"$2\" a.bin", "sh", source, archive}), 0);
+    RunFiles::write(dest + "/Data.zip.a1B2c3", "the engine's temporary piece");
+    RunFiles::write(dest + "/Data.z1", "no piece's name");
+    const QString identity = ArchiveRecord::identify(archive);
+    const QStringList pieces = ArchiveRecord::identifyPieces(archive);
+    ASSERT_EQ(pieces.size(), 3);
+    const SharedFolderFile::Folder folder(dest);
+    ASSERT_TRUE(folder.isOpen());
+
+    ASSERT_TRUE(QDir().rename(dest, moved) && QDir().mkpath(dest));
+    const QStringList newcomers{"Data.zip", "Data.z01", "Data.z02", "Data.z03", "Data.z04", "Data.zip.zzzzzz"};
+    for (const QString &name : newcomers)
+        RunFiles::write(dest + '/' + name, "newcomer");
+
+    EXPECT_EQ(ArchiveRecord::identify(folder, "Data.zip"), identity);
+    EXPECT_EQ(ArchiveRecord::identifyPieces(folder, "Data.zip"), pieces);
+    EXPECT_TRUE(ArchiveName::removeSet(folder, "Data.zip"));
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden), QStringList{"Data.z1"});
+    for (const QString &name : newcomers)
+        EXPECT_EQ(RunFiles::read(dest + '/' + name), QByteArray("newcomer")) << name.toStdString();
+    EXPECT_TRUE(ArchiveName::removeSet(SharedFolderFile::Folder(dir.filePath("gone")), "Data.zip"));
 }
 
 // Parts of no known set (a disc's, those a run left when it did not finish, a record kept
@@ -425,7 +463,7 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!journal)|\bremoveInFolder\((?!const|written\))|\.removeFile\((?!name\))|ArchiveName::removeSet\((?!run\.writePath\)|temporary\)|previous\) && !files))");
+    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!journal)|\bremoveInFolder\((?!const|written\))|\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files))");
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     // In removeRecorded(), in removeInFolder() for removeWrittenSet(), and there.
     EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
@@ -436,14 +474,16 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // discard or recovery) are renamed, removed and looked at only through inFolder(), never by
 // their paths: a folder put in place of the destination, or of a folder on its way, meanwhile
 // changes nothing of what the run does. Only the journal, beside the configuration, goes by
-// its path through the door; the sets the earlier versions' names count go through
-// ArchiveName::removeSet(), which removes each through the door by its path.
+// its path through the door. The sets the run removes with the engine's temporary files, and
+// the bytes it reads to know a file by its identity, are found, listed and read in the
+// folder too, never by a path.
 TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
-        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?)\s*\(|QFile::(?:rename|remove)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()");
+        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?)\s*\(|QFile::(?:rename|remove)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
+        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))");
     EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";
     // One folder held for each of the commit, the discard and the recovery.
     EXPECT_EQ(run.count(QRegularExpression(R"(destination(?:\.emplace)?\((?:run\.)?(?:plan\.)?archive\))")), 3);
