@@ -1362,10 +1362,12 @@ TEST_F(ChildRunTest, ARunWhoseJournalCannotBeWrittenRunsWithoutIt)
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), refused); }, ChildProgram::GuardMilliseconds))
         << child.applicationLog().join('\n').toStdString();
     const QString notRecorded = "The status of the backup could not be written to " + child.configuration("Tight");
+    // The program logs the line, then shows it in the tray, then writes it to its error output.
     EXPECT_TRUE(ChildProgram::waitFor([&] { return logHas(child.applicationLog(), notRecorded); }, ChildProgram::GuardMilliseconds));
+    EXPECT_TRUE(ChildProgram::waitFor([&] { return child.errorOutput().contains(notRecorded); }, ChildProgram::GuardMilliseconds))
+        << child.errorOutput().toStdString();
     child.stop();
     EXPECT_FALSE(logHas(child.applicationLog(), "Backup Process Failed!")) << child.applicationLog().join('\n').toStdString();
-    EXPECT_TRUE(child.errorOutput().contains(notRecorded)) << child.errorOutput().toStdString();
     // The new set, whole, in place of the old one: no piece of either left under a hidden name.
     EXPECT_NE(folderContents(dest), before);
     const QStringList taken = archiveEntries(dest + "/Tight.zip", source);
