@@ -73,6 +73,20 @@ void startAfterKilledRun(ChildProgram &child, const QString &name)
     child.stop();
 }
 
+// Starts the program, the hand put into it, and waits until its run asks for disk #2; given
+// a drive, puts `disk` into it and answers with Return.
+void startToDiskTwo(ChildProgram &child, ChildHand &hand, ChildDisk::Drive *drive = nullptr, const QString &disk = {})
+{
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    if (!drive)
+        return;
+    ASSERT_TRUE(drive->insert(disk));
+    ASSERT_TRUE(hand.press("Return"));
+}
+
 class ChildRunTest : public ::testing::Test
 {
 protected:
@@ -631,9 +645,7 @@ TEST_P(ChildKilledSpan, TheNextStartRemovesOnlyThePartsTheRunWrote)
     RunFiles::write(source + "/big.bin", RunFiles::noise(300 << 10));
     child.handOver(source);
     child.makeDue("Span");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
     ASSERT_TRUE(hand.press("Return"));
     ASSERT_TRUE(hand.waitForText("Please insert disk #3", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
     child.kill();
@@ -796,10 +808,7 @@ TEST_F(ChildRunTest, KilledAtTheSecondDiskTheNextStartLeavesAnotherBackupsDiskAl
     RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
     child.handOver(source);
     child.makeDue("Span");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
-        << child.applicationLog().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
     ASSERT_TRUE(drive.insert(other.path));
     child.kill();
     ASSERT_EQ(folderFiles(first.path), QStringList({"Data.zip", "Data1.zip"}));
@@ -939,15 +948,11 @@ TEST_F(ChildRunTest, ARunCancelledAfterTakingThePreviousPartsRoomSaysNeitherSetI
         ChildHand hand(child);
         if (const QString why = hand.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(hand.reached());
-        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
-            << child.applicationLog().join('\n').toStdString();
         if (again) {
+            ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
             ASSERT_TRUE(hand.clickButton("Cancel"));
         } else {
-            ASSERT_TRUE(drive.insert(second.path));
-            ASSERT_TRUE(hand.press("Return"));
+            ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, second.path));
         }
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
     }
@@ -1001,12 +1006,7 @@ TEST_F(ChildRunTest, OverwriteLeavesTheOldSetsPartsOnOtherDisksToGoWhenTheirDisk
         ChildHand hand(child);
         if (const QString why = hand.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(hand.reached());
-        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
-            << child.applicationLog().join('\n').toStdString();
-        ASSERT_TRUE(drive.insert(second.path));
-        ASSERT_TRUE(hand.press("Return"));
+        ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, second.path));
         ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
         ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
     }
@@ -1094,12 +1094,7 @@ TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
         ChildHand hand(child);
         if (const QString why = hand.unusable(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(child.start());
-        ASSERT_TRUE(hand.reached());
-        ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
-            << child.applicationLog().join('\n').toStdString();
-        ASSERT_TRUE(drive.insert(second.path));
-        ASSERT_TRUE(hand.press("Return"));
+        ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, second.path));
         if (again) {
             const QString full = "This disk is full. Its room is taken by part 2 of this backup's previous set "
                                  "(Data.z02), which Create New File keeps: insert a disk with more room, or Cancel to "
@@ -1302,9 +1297,7 @@ TEST_F(ChildRunTest, AnEmptyMountFolderIsNoDiskOfASpannedSet)
     child.writeScheduled("Span", {source}, drive, "Data.zip", 1, 0,
                          "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
                          "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
-    ASSERT_TRUE(child.start());
-    ASSERT_TRUE(hand.reached());
-    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds)) << child.applicationLog().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
     EXPECT_TRUE(hand.waitForText("Drive: " + drive + "    Backup: Span"));
     const QString set = child.folder("set");
     ASSERT_TRUE(QFile::copy(drive + "/Data.zip", set + "/Data.z01"));

@@ -3,6 +3,7 @@
 #include "platform/zip/zipresult.h"
 #include "program/mainwindow/frmmain.h"
 #include "program/run/archivename.h"
+#include "program/run/archiverecord.h"
 #include "program/run/backup.h"
 #include "program/run/diskprompt.h"
 #include "program/settings/generaloptions.h"
@@ -18,6 +19,7 @@
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testclock.h"
+#include "tests/testmain/testdriveinfo.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -695,6 +698,104 @@ TEST_F(RunFinishTest, ATestedSetOnAFixedDiskAsksForItsMissingPartsByName)
         EXPECT_EQ(recorder.boxes.filter("Please insert disk").size(), 0) << recorder.boxes.join('\n').toStdString();
         EXPECT_EQ(status(), c.status) << recorder.boxes.join('\n').toStdString();
         QFile::rename(aside, dest + "/Data.z02");
+    }
+}
+
+// The test's folder on a fixed drive, and in it a fixed disk of `capacity` bytes at `disk`,
+// whose free space is what the files on it leave: read anew each time, so that a run sees
+// the room its own removals make.
+class FixedDiskOfSize : public DriveInfoProvider
+{
+public:
+    FixedDiskOfSize(const QString &folder, const QString &disk, qint64 capacity)
+        : m_folder(folder), m_disk(disk), m_capacity(capacity)
+    {
+    }
+    QList<DriveInfo> drives() const override
+    {
+        qint64 used = 0;
+        for (const QFileInfo &file : QDir(m_disk).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            used += file.size();
+        return {fixed(m_folder, qint64(1) << 30), fixed(m_disk, m_capacity - used)};
+    }
+
+private:
+    static DriveInfo fixed(const QString &root, qint64 available)
+    {
+        DriveInfo drive;
+        drive.rootPath = root;
+        drive.kind = DriveInfo::Fixed;
+        drive.bytesAvailable = drive.bytesFree = available;
+        drive.bytesTotal = available * 2;
+        return drive;
+    }
+    QString m_folder;
+    QString m_disk;
+    qint64 m_capacity;
+};
+
+// A set spanned over one fixed disk (Always span, 64 KiB parts) run again under
+// Overwrite: the previous set, moved to its numbered copy's names before the new one is
+// written, goes whole, at the run's end or when the disk has no room for the new set's
+// next part; either way the record forgets every one of its parts, not its first alone,
+// and holds the new set's parts only.
+TEST_F(RunFinishTest, ASetReplacedOnAFixedDiskLeavesNoPartOfItInTheRecord)
+{
+    struct Case
+    {
+        const char *name;
+        // The disk's size: room for both sets, or for the previous one and a part of the new.
+        qint64 capacity;
+        bool forRoom;
+    };
+    const Case cases[] = {{"removed at the run's end", qint64(1) << 30, false}, {"removed for room", 320 << 10, true}};
+    run.addSource(source);
+    splitSmall();
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanAlways(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString disk = m_dir.filePath(c.forRoom ? "small-disk" : "large-disk");
+        QDir().mkpath(disk);
+        TestDriveInfo::install(std::make_unique<FixedDiskOfSize>(m_dir.path(), disk, c.capacity));
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        run.setDestination(disk, "Data.zip", 1);
+        const QString archive = disk + "/Data.zip";
+        const QStringList partFiles{archive, disk + "/Data.z02", disk + "/Data.z03"};
+        const auto partsOnDisk = [&] {
+            QMap<int, QString> parts;
+            for (int n = 1; n <= partFiles.size(); ++n)
+                parts.insert(n, ArchiveRecord::identify(partFiles[n - 1]));
+            return parts;
+        };
+        QMap<int, QString> previous;
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(again ? "run again" : "first run");
+            // Other bytes from the first on: no part of the new set is one of the previous set's.
+            write(source + "/one.bin", noise(again ? 151 * 1024 : 150 * 1024));
+            modProfile::ZVBFile = config; // the end of each run forgets it
+            MessageRecorder recorder;
+            recorder.answers = QList<QMessageBox::StandardButton>(8, QMessageBox::Ok); // each next part: OK
+            results.clear();
+            run.window->DoBackup();
+            EXPECT_FALSE(run.window->RunOpen());
+            ASSERT_EQ(results, QList<int>{ZipResult::Success})
+                << recorder.boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+            EXPECT_TRUE(recorder.boxes.filter("This disk is full").isEmpty()) << recorder.boxes.join('\n').toStdString();
+            ASSERT_EQ(listing(disk), QStringList({"Data.z02", "Data.z03", "Data.zip"}));
+            const QMap<int, QString> parts = partsOnDisk();
+            const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(config, archive);
+            const QString volumes = RunFiles::stored(config, "Backup", ArchiveRecord::VolumesKey);
+            EXPECT_EQ(recorded, (QList<ArchiveRecord::SpannedSet>{{parts.last(), parts}})) << volumes.toStdString();
+            if (!again) {
+                previous = parts;
+                continue;
+            }
+            for (auto part = previous.cbegin(); part != previous.cend(); ++part)
+                EXPECT_FALSE(volumes.contains(part.value())) << "part " << part.key() << ": " << volumes.toStdString();
+            const QString roomMade = "The previous archive of this backup, kept on this disk as " + disk +
+                                     "/Data1.zip, was removed to make room for the new set, which replaces it.";
+            EXPECT_EQ(run.trace().contains(roomMade), c.forRoom) << run.trace().join('\n').toStdString();
+        }
     }
 }
 
