@@ -19,6 +19,12 @@ QDateTime currentSecond()
     return QDateTime::fromSecsSinceEpoch(Clock::now().toSecsSinceEpoch());
 }
 
+// The second of `at`, or the current one when `at` is not valid.
+QDateTime secondOf(const QDateTime &at)
+{
+    return at.isValid() ? QDateTime::fromSecsSinceEpoch(at.toSecsSinceEpoch()) : currentSecond();
+}
+
 // The start-up delay in whole minutes. Anything that is not a positive number gives no
 // delay; the delay is capped at a year.
 qint64 delayMinutes(const QString &requiredDelay)
@@ -57,11 +63,11 @@ QDateTime runTimeOn(const QDate &day, const QTime &at)
 
 } // namespace
 
-clsScheduleInfo::NextRun clsScheduleInfo::CalcNextBackup(const QString &requiredDelay) const
+clsScheduleInfo::NextRun clsScheduleInfo::CalcNextBackup(const QString &requiredDelay, const QDateTime &at) const
 {
     if (mvarOptManual)
         return {QStringLiteral("Manual"), {}};
-    const QDateTime now = currentSecond();
+    const QDateTime now = secondOf(at);
     const QDateTime catchUp = now.addSecs(60 * delayMinutes(requiredDelay));
     const std::optional<QDateTime> next =
         mvaroptAlways ? nextAtTimeOfDay(now, catchUp) : nextAtInterval(now, catchUp);
@@ -70,9 +76,9 @@ clsScheduleInfo::NextRun clsScheduleInfo::CalcNextBackup(const QString &required
     return {DateText::runTime(*next), *next};
 }
 
-clsScheduleInfo::NextRun clsScheduleInfo::CatchUpRun(const QString &requiredDelay)
+clsScheduleInfo::NextRun clsScheduleInfo::CatchUpRun(const QString &requiredDelay, const QDateTime &at)
 {
-    const QDateTime catchUp = currentSecond().addSecs(60 * delayMinutes(requiredDelay));
+    const QDateTime catchUp = secondOf(at).addSecs(60 * delayMinutes(requiredDelay));
     return {DateText::runTime(catchUp), catchUp};
 }
 

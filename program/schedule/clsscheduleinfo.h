@@ -32,11 +32,13 @@ public:
         QDateTime at;
     };
 
-    // The next run. requiredDelay is the start-up delay for required runs as the
-    // application options hold it: a text giving whole minutes.
-    NextRun CalcNextBackup(const QString &requiredDelay) const;
-    // The run that catches up a missed required run: now plus the start-up delay.
-    static NextRun CatchUpRun(const QString &requiredDelay);
+    // The next run as of `at` (its second; now when not valid). requiredDelay is the
+    // start-up delay for required runs as the application options hold it: a text giving
+    // whole minutes.
+    NextRun CalcNextBackup(const QString &requiredDelay, const QDateTime &at = {}) const;
+    // The run that catches up a missed required run: `at` (now when not valid) plus the
+    // start-up delay.
+    static NextRun CatchUpRun(const QString &requiredDelay, const QDateTime &at = {});
 
     // A missed run at a time of day is caught up.
     void setRequired(bool value) { mvarRequired = value; }

@@ -90,17 +90,18 @@ clsScheduleInfo::NextRun pacedRetry(const clsScheduleInfo::NextRun &next, const 
     return next;
 }
 
-clsScheduleInfo::NextRun nextRun(const IniFile &file, const QString &path, const QString &status)
+clsScheduleInfo::NextRun nextRun(const IniFile &file, const QString &path, const QString &status,
+                                 const QDateTime &at = {})
 {
     if (stored(file, WhenSection, QStringLiteral("OptManual")) != QStringLiteral("False"))
         return {Manual, {}};
     if (status == Deferred)
         return {};
     const QString delay = modFunctions::BackupOption(QStringLiteral("RequiredDelay"));
-    clsScheduleInfo::NextRun next = modSchedule::CalcNextBackup(path, delay, unsavedResult(path).lastSuccess);
+    clsScheduleInfo::NextRun next = modSchedule::CalcNextBackup(path, delay, unsavedResult(path).lastSuccess, at);
     // A run the program did not finish is caught up once, as a missed required run is.
     if (next.at.isValid() && file.contains(BackupSection, ProgramKeys::Unfinished))
-        next = clsScheduleInfo::CatchUpRun(delay);
+        next = clsScheduleInfo::CatchUpRun(delay, at);
     return status == Error ? pacedRetry(next, path) : next;
 }
 
@@ -214,10 +215,10 @@ QString rowFile(const QTreeWidgetItem &row)
     return modFunctions::ConfigurationPath(row.text(Name));
 }
 
-clsScheduleInfo::NextRun NextRunOf(const QString &path)
+clsScheduleInfo::NextRun NextRunOf(const QString &path, const QDateTime &at)
 {
     const IniFile file = IniFile::load(path);
-    return nextRun(file, path, statusOf(file, path));
+    return nextRun(file, path, statusOf(file, path), at);
 }
 
 void showNextRun(QTreeWidgetItem &row, const clsScheduleInfo::NextRun &next)

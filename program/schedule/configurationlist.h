@@ -33,10 +33,10 @@ QString folder();
 // The configuration file of a row: its name followed by ".ZVB" in that folder.
 QString rowFile(const QTreeWidgetItem &row);
 
-// The next run a configuration file gives now: "Manual" unless its schedule is switched
-// on, empty while it is deferred, else the schedule's next run with the options' start-up
-// delay for required runs.
-clsScheduleInfo::NextRun NextRunOf(const QString &path);
+// The next run a configuration file gives as of `at` (now when not valid): "Manual"
+// unless its schedule is switched on, empty while it is deferred, else the schedule's next
+// run with the options' start-up delay for required runs.
+clsScheduleInfo::NextRun NextRunOf(const QString &path, const QDateTime &at = {});
 
 // Shows the next run in the row's Next Run cell, keeping the instant it stands for and
 // the clock it was reckoned on.

@@ -325,7 +325,7 @@ bool RecordLastSuccessful(IniFile &configuration, const QDateTime &finished)
 }
 
 clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay,
-                                        const QDateTime &lastSuccess)
+                                        const QDateTime &lastSuccess, const QDateTime &at)
 {
     // The quick backup is only ever run by hand.
     if (isQuickBackupFile(sZVBFile))
@@ -338,7 +338,7 @@ clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &
     reportUnreadableDates(sZVBFile, *record());
     recordFirstInterval(sZVBFile, *record());
     noteClockBehind(sZVBFile, *record());
-    return record()->CalcNextBackup(requiredDelay);
+    return record()->CalcNextBackup(requiredDelay, at);
 }
 
 const clsScheduleInfo *SI()

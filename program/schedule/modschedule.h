@@ -41,9 +41,10 @@ bool RecordLastSuccessful(IniFile &configuration, const QDateTime &finished);
 // Loads the file into a new record and returns its next run ("Manual" for the quick
 // backup's file). requiredDelay: the start-up delay of the application options;
 // lastSuccess, when valid, the end of a successful run the file could not take, which
-// stands for the one it holds.
+// stands for the one it holds; at, when valid, the moment the next run is reckoned from
+// (else now).
 clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &requiredDelay,
-                                        const QDateTime &lastSuccess = {});
+                                        const QDateTime &lastSuccess = {}, const QDateTime &at = {});
 
 // The record of the last load that was not for display; nullptr before the first one.
 const clsScheduleInfo *SI();

@@ -1,5 +1,6 @@
 #include "program/store/modprofile.h"
 
+#include "platform/clock/clock.h"
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
 #include "platform/ole/componenterror.h"
@@ -324,7 +325,11 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
     }
 
     const bool scheduled = !pTemplate && pForm->objectName() == u"frmMain";
-    const clsScheduleInfo::NextRun before = scheduled ? ConfigurationList::NextRunOf(pZVBFile) : clsScheduleInfo::NextRun{};
+    // Both next runs are reckoned from one moment: a save that takes the clock past a run's
+    // time is no change of its schedule.
+    const QDateTime savedAt = Clock::now();
+    const clsScheduleInfo::NextRun before =
+        scheduled ? ConfigurationList::NextRunOf(pZVBFile, savedAt) : clsScheduleInfo::NextRun{};
     QString failure;
     {
         CWaitCursor wait;
@@ -342,7 +347,7 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
     // The saved configuration's row is selected before the list refreshes the selected
     // row, so that the row refreshed is the one just saved.
     if (scheduled)
-        requeue(configurationName(pZVBFile), before, ConfigurationList::NextRunOf(pZVBFile));
+        requeue(configurationName(pZVBFile), before, ConfigurationList::NextRunOf(pZVBFile, savedAt));
     if (!pTemplate)
         selectConfiguration(configurationName(pZVBFile));
     if (MainWindowLink *link = MainWindowLink::find())

@@ -1,11 +1,13 @@
 #include "program/schedule/schedulertick.h"
 #include "program/settings/schedulepanel.h"
+#include "program/store/modprofile.h"
 #include "program/store/namedcontrols.h"
 #include "program/ui/mlistview.h"
 #include "program/ui/windowhelpers.h"
 #include "tests/program/mainwindow/schedulehost.h"
 #include "tests/program/settings/pagehost.h"
 #include "tests/testmain/testdialogrunner.h"
+#include "tests/testmain/testfilewriter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -386,6 +388,53 @@ TEST_F(ScheduledRunTest, OnlyAnEditingSessionIsNamedAsWhatTheQueuedRunWaitsFor)
     modSchedule::CheckTime();
     EXPECT_EQ(row("Alpha")->text(Status), Queued);
     EXPECT_EQ(texts, QStringList{"The backup Alpha has been queued pending the end of the current editing session"});
+}
+
+
+// A configuration queued behind its own editing session and saved with its schedule as it
+// was stays queued, and runs at the next tick once the session ends: also when the clock
+// passes into the next second while the file is written, which moves a run due this very
+// second to tomorrow, and a required run's catch-up one second on.
+TEST_F(ScheduledRunTest, ASaveThatKeepsTheScheduleKeepsTheQueuedRunWhileTheClockMovesOn)
+{
+    struct Case
+    {
+        const char *name;
+        QString configuration;
+    };
+    setOption("RequiredDelay", "0");
+    const Case cases[] = {
+        {"due this second", daily("10:00:00", false, "OK", "9-Mar-2026 10:00:05")},
+        {"a required run caught up", daily("10:00:00", true, "OK", "8-Mar-2026 10:00:05")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        write("Alpha", test.configuration);
+        setNow("2026-03-10 09:00:00");
+        window->lvConfig->clear();
+        window->ZVBFileList(false);
+        window->lvConfig->setCurrentItem(row("Alpha"));
+        modProfile::ZVBFile = pathOf("Alpha");
+        modProfile::Initialize(window, pathOf("Alpha"), false, false);
+        RunState::EditingBackup = true;
+        window->announced.clear();
+        setNow("2026-03-10 10:00:00");
+        modSchedule::CheckTime();
+        ASSERT_EQ(row("Alpha")->text(Status), Queued);
+
+        TestFileWriter::set([this](const IniFile &document, const QString &path) {
+            setNow("2026-03-10 10:00:01");
+            return document.save(path);
+        });
+        const bool saved = modProfile::SaveChanges(window, pathOf("Alpha"), false);
+        TestFileWriter::set({});
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(row("Alpha")->text(Status), Queued);
+        RunState::EditingBackup = false;
+        modSchedule::CheckTime();
+        EXPECT_EQ(window->announced, QList<qint16>{qint16(position("Alpha"))});
+        RunState::InScheduled = false;
+    }
 }
 
 } // namespace
