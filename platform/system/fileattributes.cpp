@@ -23,12 +23,14 @@ QByteArray modificationMark(const timespec &modified)
 }
 
 // A file opened to have its mode and mark changed: never waited on (a named pipe at the
-// name), and changed as opened, whatever another puts at its name meanwhile.
+// name), and changed as opened, whatever another puts at its name meanwhile. A link at the
+// name is not opened: it is not the file its mark is read from, and another user may have
+// put it there to have the change made to a file of the user's.
 class OpenedFile
 {
 public:
     explicit OpenedFile(const QByteArray &native)
-        : m_fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+        : m_fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW))
     {
         if (m_fd >= 0 && ::fstat(m_fd, &m_status) != 0) {
             ::close(m_fd);

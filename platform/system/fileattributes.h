@@ -30,11 +30,12 @@ int get(const QByteArray &nativePath);
 int get(const QByteArray &nativePath, quint32 mode, const timespec &modified);
 
 // Sets the read-only and archive bits of path as given (the other bits are derived
-// from the file and cannot be set). False when the file does not exist or a change
-// was refused.
+// from the file and cannot be set). False when the file does not exist, a link is at
+// its name (left unchanged, as what it leads to) or a change was refused.
 bool set(const QString &path, int attributes);
 
-// Marks the file as backed up (clears archive) or as changed (sets archive).
+// Marks the file as backed up (clears archive) or as changed (sets archive); a link at
+// the name is left unchanged, as what it leads to (false).
 bool setArchive(const QString &path, bool changed);
 
 } // namespace FileAttributes

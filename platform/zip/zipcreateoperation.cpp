@@ -295,8 +295,9 @@ bool ZipCreateOperation::selfExtractorPrefix(QByteArray &prefix)
     texts.introduction = m_settings.selfExtractorMessages.value(3);
     texts.defaultFolder = m_settings.selfExtractorDefaultFolder;
     if (!m_settings.selfExtractorReadme.isEmpty()) {
-        QFile readme(m_settings.selfExtractorReadme);
-        if (readme.open(QIODevice::ReadOnly))
+        // A file the user chose: a named pipe or device there must not hold the backup.
+        QFile readme;
+        if (SharedFolderFile::openForReading(readme, m_settings.selfExtractorReadme))
             texts.readme = QString::fromUtf8(readme.readAll());
         else
             warn(m_settings.selfExtractorReadme, ZipResult::WarnCannotRead);

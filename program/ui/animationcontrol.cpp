@@ -1,9 +1,12 @@
 #include "program/ui/animationcontrol.h"
 
 #include "platform/ole/componenterror.h"
+#include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
 #include <QPainter>
+
+#include <cerrno>
 
 AnimationControl::AnimationControl(QWidget *parent)
     : QWidget(parent)
@@ -15,9 +18,11 @@ AnimationControl::AnimationControl(QWidget *parent)
 void AnimationControl::Open(const QString &path)
 {
     Close();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ComponentError(file.error(), QStringLiteral("Cannot open the clip %1: %2").arg(path, file.errorString()),
+    // Read back from a temporary folder: a named pipe or device put at its name is never
+    // waited on.
+    QFile file;
+    if (!SharedFolderFile::openForReading(file, path))
+        throw ComponentError(QFileDevice::OpenError, QStringLiteral("Cannot open the clip %1: %2").arg(path, qt_error_string(errno)),
                              QStringLiteral("AnimationControl"));
     std::optional<AnimationClip> clip = AnimationClip::fromBytes(file.readAll());
     if (!clip)

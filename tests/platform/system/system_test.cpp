@@ -140,6 +140,28 @@ TEST(FileAttributes, TheMarkIsReadFromTheFileAtTheNameNeverThroughALink)
     }
 }
 
+// A link at the name is left as it is: neither the mode nor the mark of the file it
+// leads to is changed through it.
+TEST(FileAttributes, NothingIsChangedThroughALink)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("target.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one");
+    }
+    if (!FileAttributes::setArchive(file, true))
+        GTEST_SKIP() << "no extended attributes on " << dir.path().toStdString();
+    const QString link = dir.filePath("link.txt");
+    ASSERT_TRUE(QFile::link(file, link));
+    const QFileDevice::Permissions permissions = QFile::permissions(file);
+    EXPECT_FALSE(FileAttributes::setArchive(link, false));
+    EXPECT_FALSE(FileAttributes::set(link, FileAttributes::ReadOnly));
+    EXPECT_EQ(FileAttributes::get(file), FileAttributes::Archive);
+    EXPECT_EQ(QFile::permissions(file), permissions);
+}
+
 TEST(FileAttributes, ReadOnlyFileTakesAndLosesTheArchiveMarkAsItsOwner)
 {
     QTemporaryDir dir;

@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ZipTestTools;
@@ -456,3 +461,31 @@ TEST_F(ZipSfxTest, TerminalAsksForFolderAndPassword)
 }
 
 } // namespace
+
+// A readme the user chose that is a named pipe is reported as unreadable, and the
+// self-extractor is made without it: the backup is never held waiting for a writer.
+TEST_F(ZipSfxTest, AReadmeThatIsAPipeIsReportedNotWaitedFor)
+{
+    const QString readme = path(QStringLiteral("readme.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(readme).constData(), 0600), 0);
+    ZipEngine engine;
+    engine.setSelfExtractorModule(QStringLiteral(PENDREL_SFX_MODULE));
+    engine.setSelfExtractorReadme(readme);
+    engine.AddFileSpec(tree(QStringLiteral("a.txt")));
+    engine.setArchivePath(path(QStringLiteral("out/setup.exe")));
+    QStringList warned;
+    QObject::connect(&engine, &ZipEngine::Warning,
+                     [&](const QString &name, int warning) { warned << QStringLiteral("%1: %2").arg(name).arg(warning); });
+    auto made = std::async(std::launch::async, [&] { return engine.StartZip(); });
+    if (made.wait_for(std::chrono::minutes(3)) == std::future_status::timeout) {
+        // Releases a reader held on the pipe, so that the test ends.
+        const int writer = ::open(QFile::encodeName(readme).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        made.wait();
+        FAIL() << "the readme's pipe held the backup";
+    }
+    made.get();
+    EXPECT_EQ(warned, QStringList{QStringLiteral("%1: %2").arg(readme).arg(ZipResult::WarnCannotRead)});
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/setup.exe"))).isFile());
+}

@@ -12,6 +12,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Every test gets a temporary folder of its own, so the "ANI" files it counts are its own.
@@ -209,6 +218,30 @@ TEST_F(Animations, AFileThatHoldsNoClipIsNotOpened)
     EXPECT_TRUE(player.FileName().isEmpty());
     player.Play();
     EXPECT_FALSE(player.IsPlaying());
+}
+
+// A named pipe at a clip's name is refused at once, never waited on.
+TEST_F(Animations, APipeAtTheClipsNameIsNotWaitedFor)
+{
+    const QByteArray pipe = QFile::encodeName(tmp + "/pipe.clip");
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    std::promise<void> opened;
+    std::atomic<bool> released{false};
+    std::thread guard([&, done = opened.get_future()] {
+        if (done.wait_for(std::chrono::minutes(3)) == std::future_status::ready)
+            return;
+        // Releases the control held on the pipe, so that the test ends.
+        released = true;
+        const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    AnimationControl player;
+    EXPECT_THROW(player.Open(QFile::decodeName(pipe)), ComponentError);
+    opened.set_value();
+    guard.join();
+    EXPECT_FALSE(released);
+    EXPECT_TRUE(player.FileName().isEmpty());
 }
 
 } // namespace
