@@ -460,8 +460,6 @@ TEST_F(ZipSfxTest, TerminalAsksForFolderAndPassword)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("proposed"))));
 }
 
-} // namespace
-
 // A readme the user chose that is a named pipe is reported as unreadable, and the
 // self-extractor is made without it: the backup is never held waiting for a writer.
 TEST_F(ZipSfxTest, AReadmeThatIsAPipeIsReportedNotWaitedFor)
@@ -489,3 +487,5 @@ TEST_F(ZipSfxTest, AReadmeThatIsAPipeIsReportedNotWaitedFor)
     EXPECT_EQ(warned, QStringList{QStringLiteral("%1: %2").arg(readme).arg(ZipResult::WarnCannotRead)});
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("out/setup.exe"))).isFile());
 }
+
+} // namespace
