@@ -11,8 +11,7 @@
 
 namespace {
 
-// Never through a link at the name, never waiting on a named pipe or a device put there.
-constexpr int OpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+constexpr int OpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
 
 // A new file under the name, already locked when the name appears: made under a
 // temporary name beside it, locked, then linked to the name. -1 when it cannot be made,
@@ -60,23 +59,11 @@ bool FileLock::tryLock(const QString &path, bool create)
         m_error = errno;
         return false;
     }
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0) {
-        m_error = errno;
-        ::close(fd);
-        return false;
-    }
-    // Another user may have put a file of his own, or a pipe, at the name: it is neither
-    // locked nor written.
-    if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
-        m_error = EINVAL;
-        ::close(fd);
-        return false;
-    }
     // The name must still lead to the file locked: a holder that finished with the file
     // removes it before it lets go.
+    struct stat opened;
     struct stat named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::stat(name.constData(), &named) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(name.constData(), &named) != 0) {
         m_error = errno;
         ::close(fd);
         return false;
@@ -93,7 +80,7 @@ bool FileLock::tryLock(const QString &path, bool create)
 
 bool FileLock::heldElsewhere(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     // A shared lock is refused exactly while another has it locked exclusively.

@@ -20,9 +20,8 @@ public:
     FileLock &operator=(const FileLock &) = delete;
 
     // Opens the file (creating it when `create`) and locks it without waiting. False when
-    // it is missing or cannot be opened, when it is not a regular file of the user's (errno
-    // EINVAL), when another holder has locked it, or when it was removed or replaced while
-    // the lock was being taken.
+    // it is missing or cannot be opened, when another holder has locked it, or when it was
+    // removed or replaced while the lock was being taken.
     bool tryLock(const QString &path, bool create);
     bool locked() const { return m_fd >= 0; }
     // Why the last tryLock failed: the system's error, EWOULDBLOCK when another holder

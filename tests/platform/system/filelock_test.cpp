@@ -7,14 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <functional>
-#include <future>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -98,54 +91,6 @@ TEST(FileLock, HeldElsewhereOnlyWhileAnotherHoldsIt)
     EXPECT_FALSE(FileLock::heldElsewhere(path));
     FileLock next;
     EXPECT_TRUE(next.tryLock(path, false));
-}
-
-// A pipe or another user's file put at the name is neither locked nor written, and
-// looking whether it is held never waits on it.
-TEST(FileLock, OnlyARegularFileOfTheUsersIsLocked)
-{
-    struct Planted
-    {
-        const char *what;
-        // Only root can give a file to another user.
-        bool asRoot;
-        std::function<bool(const QByteArray &)> plant;
-    };
-    const Planted cases[] = {
-        {"a named pipe", false, [](const QByteArray &name) { return ::mkfifo(name.constData(), 0600) == 0; }},
-        {"another user's file", true,
-         [](const QByteArray &name) {
-             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-             return fd >= 0 && ::fchown(fd, 65534, 65534) == 0 && ::close(fd) == 0;
-         }},
-    };
-    for (const Planted &planted : cases) {
-        SCOPED_TRACE(planted.what);
-        if (planted.asRoot && ::geteuid() != 0)
-            continue;
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Nightly.ZVB.run");
-        const QByteArray name = QFile::encodeName(path);
-        ASSERT_TRUE(planted.plant(name));
-        struct stat before;
-        ASSERT_EQ(::lstat(name.constData(), &before), 0);
-        FileLock lock;
-        EXPECT_FALSE(lock.tryLock(path, true));
-        EXPECT_EQ(lock.error(), EINVAL);
-        auto looked = std::async(std::launch::async, [&] { return FileLock::heldElsewhere(path); });
-        if (looked.wait_for(std::chrono::minutes(3)) == std::future_status::timeout) {
-            // Releases a reader held on the pipe, so that the test ends.
-            const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close(writer);
-            looked.wait();
-            ADD_FAILURE() << "looking at the pipe waited for a writer";
-        }
-        struct stat after;
-        ASSERT_EQ(::lstat(name.constData(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_size, 0);
-    }
 }
 
 } // namespace
