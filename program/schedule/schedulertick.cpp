@@ -90,6 +90,9 @@ void CheckTime()
         ~TickScope() { InCheckTime = false; }
     } tickScope;
     ListView &list = *form->lvConfig;
+    // One moment for the whole tick: a next run reckoned again during it is reckoned from
+    // that moment too, so that a run caught up at once is due at this very tick, whatever
+    // second the clock reaches meanwhile.
     const QDateTime now = Clock::now();
 
     QTreeWidgetItem *earliest = nullptr;
@@ -113,14 +116,14 @@ void CheckTime()
         // A next run reckoned before the clock was set back lies as far ahead as the clock
         // went back: it is reckoned again.
         if (reckonedBeforeClockSetBack(*row, now, DueMinute))
-            showNextRun(*row, NextRunOf(rowFile(*row)));
+            showNextRun(*row, NextRunOf(rowFile(*row), now));
         std::optional<QDateTime> nextRun = nextRunAt(*row);
         // A due minute that went by without a tick (the computer slept, a box was up)
         // would never come again: the schedule decides anew whether the missed run is
         // caught up or the next one awaited.
         if (nextRun && nextRun->addSecs(DueMinute) < now && !isRunning(*row)) {
             const QString missed = row->text(NextRun);
-            showNextRun(*row, NextRunOf(rowFile(*row)));
+            showNextRun(*row, NextRunOf(rowFile(*row), now));
             nextRun = isSkippedNextRun(row->text(NextRun)) ? std::nullopt : nextRunAt(*row);
             // A run the schedule does not catch up is dropped: the log says so.
             if (!nextRun || *nextRun > now)

@@ -84,6 +84,45 @@ TEST_F(SchedulerTickTest, DueFromTheRunTimeToOneMinuteAfterMissedMinutesRecalcul
     }
 }
 
+// A required run caught up at a tick is due at that very tick, also when the clock passes
+// into the next second right after the tick has read it: the catch-up is reckoned from the
+// tick's moment, not from a later one that would put it after the tick.
+TEST_F(SchedulerTickTest, ARunCaughtUpAtATickIsDueAtThatTickWhileTheClockMovesOn)
+{
+    write("Required", daily("10:00:00", true, "OK", "9-Mar-2026 10:00:05"));
+    setOption("RequiredDelay", "0");
+    struct Case
+    {
+        const char *name;
+        const char *filled; // when the list was read
+    };
+    const std::vector<Case> cases = {
+        // The list showed 10:00; the computer slept through it: the missed run is caught up.
+        {"missed", "2026-03-10 09:00:00"},
+        // The list showed a catch-up at 10:30; the clock was then set back to 10:05: the
+        // next run is reckoned again.
+        {"clock set back", "2026-03-10 10:30:00"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        setNow(test.filled);
+        window->lvConfig->clear();
+        window->ZVBFileList(false);
+        window->announced.clear();
+        RunState::InScheduled = false;
+        QFile::remove(RunLog::applicationLogPath());
+
+        TestClock::setSource([tick = at("2026-03-10 10:05:00"), reads = 0]() mutable {
+            return reads++ == 0 ? tick : tick.addSecs(1);
+        });
+        modSchedule::CheckTime();
+        EXPECT_EQ(row("Required")->text(NextRun), "10-Mar-2026 10:05:00");
+        EXPECT_EQ(window->announced, QList<qint16>{qint16(position("Required"))});
+        QFile log(RunLog::applicationLogPath());
+        EXPECT_FALSE(log.open(QIODevice::ReadOnly) && log.readAll().contains("was not started"));
+    }
+}
+
 TEST_F(SchedulerTickTest, NextRunsColouredByNearnessAndTheEarliestInTheStatusBar)
 {
     for (const char *name : {"Past", "Twenty", "FortyFive", "TwoHours", "Exact"})
