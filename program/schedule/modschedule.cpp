@@ -332,8 +332,11 @@ clsScheduleInfo::NextRun CalcNextBackup(const QString &sZVBFile, const QString &
         return {QStringLiteral("Manual"), {}};
     LoadSchedule(sZVBFile, false);
     if (lastSuccess.isValid()) {
-        record()->setLastSuccessful(RegionalFormat::storedForm(lastSuccess));
-        record()->setLastSuccessfulAt(lastSuccess.toUTC());
+        // Held to the second, as the file would hold it: to the clock, read later in the
+        // second the run ended, that run is no later than now.
+        const QDateTime held = QDateTime::fromSecsSinceEpoch(lastSuccess.toSecsSinceEpoch());
+        record()->setLastSuccessful(RegionalFormat::storedForm(held));
+        record()->setLastSuccessfulAt(held.toUTC());
     }
     reportUnreadableDates(sZVBFile, *record());
     recordFirstInterval(sZVBFile, *record());

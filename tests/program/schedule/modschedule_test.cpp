@@ -698,4 +698,20 @@ TEST_F(Schedules, TheRecordedInstantBesideTheTextEarlierVersionsRead)
     }
 }
 
+// A success the configuration file could not take stands for the one the file would hold,
+// to the second: the list, reading it in the very second the run ended, finds no run ahead
+// of its clock (the clock was not set back) and counts the interval from that second.
+TEST_F(Schedules, ASuccessTheFileCouldNotTakeIsNoRunAheadOfTheClock)
+{
+    const QDateTime ended = at("2026-03-10 10:00:00").addMSecs(600);
+    TestClock::setFixed(ended);
+    const QString path = write("Unsaved.ZVB", "[When]\nLastSuccessful=9-Mar-2026 10:00:00\nOptManual=False\n"
+                                              "OptAlways=False\nEvery=20\nEveryUnit=4\n");
+    QFile::remove(RunLog::applicationLogPath());
+    EXPECT_EQ(modSchedule::CalcNextBackup(path, "0", ended).at, at("2026-03-10 10:20:00"));
+    QFile log(RunLog::applicationLogPath());
+    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    EXPECT_FALSE(logged.contains("is behind")) << logged.toStdString();
+}
+
 } // namespace
