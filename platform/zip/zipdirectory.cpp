@@ -32,6 +32,18 @@ bool ZipDirectory::read(const QString &path)
     return readRecords(file);
 }
 
+bool ZipDirectory::isPieceOfSet(const QString &path)
+{
+    QFile file;
+    if (!SharedFolderFile::openForReading(file, path))
+        return false;
+    const QByteArray mark = file.read(4);
+    if (mark.size() == 4 && qFromLittleEndian<quint32>(mark.constData()) == SpanningSignature)
+        return true;
+    ZipDirectory directory;
+    return !directory.readRecords(file) && directory.splitSet();
+}
+
 bool ZipDirectory::readRecords(QFile &file)
 {
     EndRecords end;

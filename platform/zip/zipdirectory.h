@@ -25,6 +25,10 @@ public:
     bool read(const QString &path);
     // The last read found a piece of a split or spanned set, which is never updated.
     bool splitSet() const { return m_splitSet; }
+    // Whether the file at `path` is one piece of a split or spanned set of several, which
+    // an update cannot start from: the first part of a spanned set (it opens with the
+    // spanning mark) or a piece whose end records count pieces before it.
+    static bool isPieceOfSet(const QString &path);
 
     const QVector<Entry> &entries() const { return m_entries; }
     const QByteArray &comment() const { return m_comment; }

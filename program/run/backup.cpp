@@ -4,6 +4,7 @@
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/regionalformat.h"
 #include "platform/system/shownname.h"
+#include "platform/zip/zipdirectory.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipresult.h"
@@ -244,7 +245,19 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     case 1:
         return true;
     case 2:
-        plan.refresh = !plan.foreignOld;
+        // A refresh keeps what the old archive holds. Where it cannot update the old archive
+        // (another's is under the name, or it is in pieces, whose entries an update cannot
+        // copy out of one file), the new archive is made from the sources and the old one is
+        // kept as Create New File keeps it, no copy deleted.
+        if (ZipDirectory::isPieceOfSet(OUTFILE))
+            Trace(QStringLiteral("The archive ") + OUTFILE +
+                      QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
+                                     "made from the sources, and the old one is kept as a numbered copy, as Create "
+                                     "New File keeps it."),
+                  false, true);
+        else
+            plan.refresh = !plan.foreignOld;
+        plan.keepOld = !plan.refresh;
         return true;
     case 3:
         reportCritical(main, QStringLiteral("File ") + OUTFILE + QStringLiteral(" already exists , Backup Aborted!"));

@@ -799,6 +799,125 @@ TEST_F(RunFinishTest, ASetReplacedOnAFixedDiskLeavesNoPartOfItInTheRecord)
     }
 }
 
+// "Refresh Existing File" where the archive is a set in pieces: split on a fixed disk,
+// spanned over one fixed disk, or spanned over removable disks (the set's last disk left
+// in the drive). An update copies the old archive's entries out of one file, which a set
+// is not: the run makes a new archive from the sources, says so, and keeps the old set
+// byte for byte under the numbered copy's names, so that a file only the old set holds
+// (gone from the sources since) is not lost.
+TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
+{
+    enum class Layout { Split, SpannedFixed, SpannedRemovable };
+    struct Case
+    {
+        const char *name;
+        Layout layout;
+    };
+    const Case cases[] = {{"split on a fixed disk", Layout::Split},
+                          {"spanned on a fixed disk", Layout::SpannedFixed},
+                          {"spanned over removable disks", Layout::SpannedRemovable}};
+    run.addSource(source);
+    auto *spanning = run.window->findChild<SpanningOptions *>("SpanningOptions");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool removable = c.layout == Layout::SpannedRemovable;
+        const QString folder = m_dir.filePath(QString("dest-%1").arg(int(c.layout)));
+        QDir().mkpath(folder);
+        FakeDrives &drives = FakeDrives::install();
+        drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+        if (removable) {
+            // Room for a part of 336 KiB on each disk.
+            drives.add(folder, DriveInfo::Removable, "/dev/sdb1", 400 << 10);
+            zip()->setCompLevel(0);
+            zip()->setSplitting(0);
+            spanning->setSpanRemovable(true);
+        } else {
+            splitSmall();
+            if (c.layout == Layout::Split)
+                spanning->setSpanNever(true);
+            else
+                spanning->setSpanAlways(true);
+        }
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        QDir(source).removeRecursively();
+        write(source + "/kept.bin", noise(250 << 10));
+        write(source + "/gone.bin", noise(200 << 10));
+        run.setDestination(folder, "Data.zip", 2);
+        const QString archive = folder + "/Data.zip";
+        // Each run's disk 2 is a blank disk put into the removable drive; the disk taken out
+        // keeps its own folder.
+        int disksTakenOut = 0;
+        const auto runOnDisks = [&] {
+            modProfile::ZVBFile = config; // the end of each run forgets it
+            MessageRecorder recorder;
+            recorder.answers = QList<QMessageBox::StandardButton>(16, QMessageBox::Ok); // each next part: OK
+            bool exchanged = false;
+            recorder.onBox = [&](const QString &box) {
+                if (!removable || exchanged || !box.startsWith("Please insert disk #2"))
+                    return;
+                exchanged = true;
+                ++disksTakenOut;
+                ASSERT_TRUE(QDir().rename(folder, folder + QString("-out%1").arg(disksTakenOut)));
+                ASSERT_TRUE(QDir().mkpath(folder));
+            };
+            results.clear();
+            run.window->DoBackup();
+            EXPECT_FALSE(run.window->RunOpen());
+            return recorder.boxes;
+        };
+        QStringList boxes = runOnDisks();
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        // The first set: its files on the fixed disk, or the last disk's part in the drive.
+        const QMap<QString, QByteArray> firstSet = listedContents(folder);
+        ASSERT_GE(firstSet.size(), removable ? 1 : 3) << firstSet.keys().join(' ').toStdString();
+        const QMap<QString, QByteArray> firstDisk = removable ? listedContents(folder + "-out1") : firstSet;
+
+        QFile::remove(source + "/gone.bin");
+        write(source + "/new.bin", noise(100 << 10));
+        boxes = runOnDisks();
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        EXPECT_EQ(status(), "OK");
+        const QStringList trace = run.trace();
+        EXPECT_TRUE(trace.contains("The archive " + archive +
+                                   " is in pieces (split or spanned), which cannot be refreshed: a new archive is made "
+                                   "from the sources, and the old one is kept as a numbered copy, as Create New File "
+                                   "keeps it."))
+            << trace.join('\n').toStdString();
+        // Nothing of the old set is to go as its disks come back.
+        for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(config, archive))
+            EXPECT_FALSE(set.pastKeep) << RunFiles::stored(config, "Backup", ArchiveRecord::VolumesKey).toStdString();
+        EXPECT_TRUE(trace.filter("deleted").isEmpty()) << trace.join('\n').toStdString();
+
+        // The old set, under the copy's names where the run found it; a disk out of the drive untouched.
+        const QString oldSetFolder = removable ? folder + "-out2" : folder;
+        QMap<QString, QByteArray> oldSet;
+        QStringList newParts;
+        for (const QString &name : listing(oldSetFolder)) {
+            if (name.startsWith("Data1."))
+                oldSet.insert(QString(name).replace("Data1.", "Data."), RunFiles::read(oldSetFolder + '/' + name));
+            else
+                newParts << oldSetFolder + '/' + name;
+        }
+        EXPECT_EQ(oldSet, firstSet);
+        if (removable) {
+            EXPECT_EQ(listedContents(folder + "-out1"), firstDisk);
+            newParts << archive;
+        } else if (c.layout == Layout::SpannedFixed) {
+            newParts.move(newParts.indexOf(archive), 0); // part 1 has the archive's name
+        }
+        // The new set, joined as a split set's pieces, holds the sources of now.
+        const QString joined = m_dir.filePath(QString("joined-%1").arg(int(c.layout)));
+        QDir().mkpath(joined);
+        for (int n = 1; n <= newParts.size(); ++n) {
+            const QString piece = n == newParts.size() ? "/Data.zip" : QString("/Data.z%1").arg(n, 2, 10, QChar('0'));
+            ASSERT_TRUE(QFile::copy(newParts[n - 1], joined + piece)) << newParts.join(' ').toStdString();
+        }
+        const QStringList entries = entryNames(joined + "/Data.zip");
+        EXPECT_TRUE(entries.contains("kept.bin") && entries.contains("new.bin") && !entries.contains("gone.bin"))
+            << entries.join(' ').toStdString() << " in " << newParts.join(' ').toStdString();
+    }
+}
+
 // The answers to a disk that holds files, while a run goes on and after it has ended.
 TEST_F(RunFinishTest, DiskNotEmptyAnswers)
 {
