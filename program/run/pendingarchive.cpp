@@ -1601,6 +1601,56 @@ QString roomFigure(qint64 bytes)
     return QLocale().toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
 }
 
+// Gives the run's working file at `to` the old archive at `from` to start an update from:
+// a second name for it, or where the disk has none, a copy. Only the regular file the run
+// found there (`found`) is taken, never one put in its place since. Empty when done, else
+// why not.
+QString startFrom(const QString &from, const QString &to, const FileIdentity &found)
+{
+    const QFileInfo target(QDir::cleanPath(QFileInfo(to).absoluteFilePath()));
+    const QString why = inFolder(from, [&](const SharedFolderFile::Folder &folder, const QString &name) -> QString {
+        const auto isFound = [&found](const SharedFolderFile::Identity &file) {
+            return file.regular && FileIdentity{file.exists, file.device, file.inode} == found;
+        };
+        const QString replaced = QStringLiteral("it is no longer the file this backup found");
+        if (target.path() != folder.path())
+            return qt_error_string(EXDEV);
+        const SharedFolderFile::Identity now = folder.identity(name);
+        if (now.exists && !now.regular)
+            return QStringLiteral("it is not a regular file");
+        if (!isFound(now))
+            return replaced;
+        if (folder.linkFile(name, target.fileName())) {
+            if (isFound(folder.identity(target.fileName())))
+                return {};
+            folder.removeFile(target.fileName());
+            return replaced;
+        }
+        QFile original;
+        if (!folder.openForReading(original, name))
+            return qt_error_string(errno);
+        if (!isFound(SharedFolderFile::identity(original)))
+            return replaced;
+        QFile copy;
+        if (!folder.createFile(copy, target.fileName()))
+            return qt_error_string(errno);
+        bool written = true;
+        for (QByteArray block; written && !(block = original.read(1 << 20)).isEmpty();)
+            written = copy.write(block) == block.size();
+        const bool copied = written && original.error() == QFileDevice::NoError && copy.flush();
+        const QString error = copied ? QString() : copy.error() != QFileDevice::NoError ? copy.errorString()
+                                                                                        : original.errorString();
+        copy.close();
+        if (!copied)
+            folder.removeFile(target.fileName());
+        return error;
+    });
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("The archive ") + from + QStringLiteral(" could not be copied to be updated beside itself (") +
+           why + u')';
+}
+
 } // namespace
 
 QString keptText(const QString &copy)
@@ -1711,13 +1761,12 @@ QString begin(const Plan &plan, QString &failure)
         run.asideMoved = true;
     } else if (!plan.inPlace) {
         // An update starts from the old archive, which keeps its name until the updated
-        // one has taken its place: a second name for it, or where the disk has none, a copy.
-        const QByteArray from = QFile::encodeName(plan.archive);
-        if (plan.refresh && exists(plan.archive) &&
-            ::link(from.constData(), QFile::encodeName(run.writePath).constData()) != 0 &&
-            !QFile::copy(plan.archive, run.writePath)) {
-            failure = QStringLiteral("The archive ") + plan.archive +
-                      QStringLiteral(" could not be copied to be updated beside itself");
+        // one has taken its place. Another user's file at its name is none to start from.
+        const QString why = !plan.refresh || !run.found.exists ? QString()
+            : refused.refused()                                ? archiveRefusal(plan.archive, refused)
+                                                               : startFrom(plan.archive, run.writePath, run.found);
+        if (!why.isEmpty()) {
+            failure = why;
             finish();
             return {};
         }

@@ -476,13 +476,13 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // changes nothing of what the run does. Only the journal, beside the configuration, goes by
 // its path through the door. The sets the run removes with the engine's temporary files, and
 // the bytes it reads to know a file by its identity, are found, listed and read in the
-// folder too, never by a path.
+// folder too, never by a path; an update's starting point is linked or copied there too.
 TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
-        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?)\s*\(|QFile::(?:rename|remove)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
+        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
         R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))");
     EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";
     // One folder held for each of the commit, the discard and the recovery.
