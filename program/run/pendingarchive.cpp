@@ -1601,10 +1601,19 @@ QString roomFigure(qint64 bytes)
     return QLocale().toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
 }
 
+// Removes what the run itself just made at `name` in `folder` (a second name or a copy of
+// an update's starting point), known by `made`, the identity it had then: never a file
+// another put at the name since.
+bool removeMade(const SharedFolderFile::Folder &folder, const QString &name, const SharedFolderFile::Identity &made)
+{
+    const SharedFolderFile::Identity now = folder.identity(name);
+    return now.exists && now.device == made.device && now.inode == made.inode && folder.removeFile(name);
+}
+
 // Gives the run's working file at `to` the old archive at `from` to start an update from:
 // a second name for it, or where the disk has none, a copy. Only the regular file the run
-// found there (`found`) is taken, never one put in its place since. Empty when done, else
-// why not.
+// found there (`found`) is taken, never a link at the name, nor one put in its place
+// since. Empty when done, else why not.
 QString startFrom(const QString &from, const QString &to, const FileIdentity &found)
 {
     const QFileInfo target(QDir::cleanPath(QFileInfo(to).absoluteFilePath()));
@@ -1614,26 +1623,29 @@ QString startFrom(const QString &from, const QString &to, const FileIdentity &fo
         };
         const QString replaced = QStringLiteral("it is no longer the file this backup found");
         if (target.path() != folder.path())
-            return qt_error_string(EXDEV);
+            return systemError(EXDEV);
+        const QString working = target.fileName();
         const SharedFolderFile::Identity now = folder.identity(name);
         if (now.exists && !now.regular)
             return QStringLiteral("it is not a regular file");
         if (!isFound(now))
             return replaced;
-        if (folder.linkFile(name, target.fileName())) {
-            if (isFound(folder.identity(target.fileName())))
+        if (folder.linkFile(name, working)) {
+            const SharedFolderFile::Identity made = folder.identity(working);
+            if (isFound(made))
                 return {};
-            folder.removeFile(target.fileName());
+            removeMade(folder, working, made);
             return replaced;
         }
         QFile original;
         if (!folder.openForReading(original, name))
-            return qt_error_string(errno);
+            return systemError(errno);
         if (!isFound(SharedFolderFile::identity(original)))
             return replaced;
         QFile copy;
-        if (!folder.createFile(copy, target.fileName()))
-            return qt_error_string(errno);
+        if (!folder.createFile(copy, working))
+            return systemError(errno);
+        const SharedFolderFile::Identity made = SharedFolderFile::identity(copy);
         bool written = true;
         for (QByteArray block; written && !(block = original.read(1 << 20)).isEmpty();)
             written = copy.write(block) == block.size();
@@ -1642,7 +1654,7 @@ QString startFrom(const QString &from, const QString &to, const FileIdentity &fo
                                                                                         : original.errorString();
         copy.close();
         if (!copied)
-            folder.removeFile(target.fileName());
+            removeMade(folder, working, made);
         return error;
     });
     if (why.isEmpty())
