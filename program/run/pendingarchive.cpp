@@ -116,6 +116,15 @@ bool exists(const QString &path)
     return identityOf(path).exists;
 }
 
+// The names in the folder of the file at `path`, read in the folder (see inFolder()):
+// of anything but a folder, a link not followed, in no set order.
+QStringList namesBeside(const QString &path)
+{
+    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &) {
+        return folder.names(QStringLiteral("*"));
+    });
+}
+
 // Gives the file at `from` the name `to` in the same folder; false with errno set (EXDEV
 // for another folder).
 bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Replacing replacing)
@@ -826,10 +835,10 @@ int copyNumberOf(const QString &archive, const QString &copy)
 // name taken only while free. The copy; empty when none could be taken.
 QString keepUnderFreeCopy(const QString &set, const QString &archive)
 {
-    const QFileInfo info(archive);
+    const QString name = QFileInfo(archive).fileName();
     int highest = 0;
-    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
-        highest = qMax(highest, ArchiveName::copyNumber(info.fileName(), name));
+    for (const QString &beside : namesBeside(archive))
+        highest = qMax(highest, ArchiveName::copyNumber(name, beside));
     for (int n = highest + 1; n <= ArchiveName::HighestCopy; ++n) {
         const QString copy = copyPath(archive, n);
         const int error = moveSet(set, copy, Order::PiecesFirst);
