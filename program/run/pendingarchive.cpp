@@ -1085,7 +1085,9 @@ QStringList archiveFamily(const QString &archive)
 {
     const QFileInfo info(archive);
     QStringList sets{archive};
-    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QStringList names = namesBeside(archive);
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
         if (ArchiveName::copyNumber(info.fileName(), name) >= 0)
             sets << info.dir().filePath(name);
     }

@@ -481,13 +481,17 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // its path through the door. The sets the run removes with the engine's temporary files, and
 // the bytes it reads to know a file by its identity, are found, listed and read in the
 // folder too, never by a path; an update's starting point is linked or copied there too.
+// The names beside the archive (its copies) are listed there as well; only a set spanned on
+// removable disks is looked for by the path of the drive's folder, and journals beside the
+// configurations by theirs.
 TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
         R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
-        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))");
+        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))"
+        R"(|\.entryList\((?!QDir::AllEntries|\{JournalPattern\})))");
     EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";
     // One folder held for each of the commit, the discard and the recovery.
     EXPECT_EQ(run.count(QRegularExpression(R"(destination(?:\.emplace)?\((?:run\.)?(?:plan\.)?archive\))")), 3);
