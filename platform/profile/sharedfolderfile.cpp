@@ -479,6 +479,48 @@ bool Folder::openForReading(QFile &file, const QString &name) const
     return true;
 }
 
+bool Folder::linkFile(const QString &from, const QString &to) const
+{
+    const int folder = folderFor(from);
+    if (folder < 0 || folderFor(to) < 0)
+        return false;
+    const QByteArray file = QFile::encodeName(from);
+    struct stat st;
+    if (::fstatat(folder, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (m_walk->inShared() && st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    return ::linkat(folder, file.constData(), folder, QFile::encodeName(to).constData(), 0) == 0;
+}
+
+bool Folder::createFile(QFile &file, const QString &name) const
+{
+    const int folder = folderFor(name);
+    if (folder < 0)
+        return false;
+    const int fd = ::openat(folder, QFile::encodeName(name).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+Identity identity(const QFile &file)
+{
+    struct stat st;
+    if (!file.isOpen() || ::fstat(file.handle(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), S_ISREG(st.st_mode)};
+}
+
 QStringList Folder::names(const QString &pattern) const
 {
     QStringList found;

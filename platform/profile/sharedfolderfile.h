@@ -82,6 +82,9 @@ struct Identity
     bool regular = false;
 };
 
+// Which file `file`, an opened one, is; exists is false when it is not open.
+Identity identity(const QFile &file);
+
 class FolderWalk;
 
 // A folder opened once, by the rules above (never through a link on its way in a folder
@@ -112,6 +115,13 @@ public:
     // Opens the regular file at `name` for reading into `file`, never through a link at the
     // name, never waiting. False for anything else (errno EINVAL for no regular file).
     bool openForReading(QFile &file, const QString &name) const;
+    // Gives the file at `from` (a link itself, never what it leads to) the second name `to`,
+    // never over a file that has it (EEXIST), nor of another user's file in a folder others
+    // can write (EPERM).
+    bool linkFile(const QString &from, const QString &to) const;
+    // Creates a new file at `name` and opens it for writing into `file`: never through a
+    // link at the name, never over a file that has it (EEXIST).
+    bool createFile(QFile &file, const QString &name) const;
     // The names in the folder, read through its descriptor, that match the wildcard
     // `pattern` ("*", "?" and "[…]" as a shell takes them, hidden names too), of anything
     // but a folder (a link is not followed), in no set order; none when the folder cannot

@@ -116,6 +116,15 @@ bool exists(const QString &path)
     return identityOf(path).exists;
 }
 
+// The names in the folder of the file at `path`, read in the folder (see inFolder()):
+// of anything but a folder, a link not followed, in no set order.
+QStringList namesBeside(const QString &path)
+{
+    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &) {
+        return folder.names(QStringLiteral("*"));
+    });
+}
+
 // Gives the file at `from` the name `to` in the same folder; false with errno set (EXDEV
 // for another folder).
 bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Replacing replacing)
@@ -826,10 +835,10 @@ int copyNumberOf(const QString &archive, const QString &copy)
 // name taken only while free. The copy; empty when none could be taken.
 QString keepUnderFreeCopy(const QString &set, const QString &archive)
 {
-    const QFileInfo info(archive);
+    const QString name = QFileInfo(archive).fileName();
     int highest = 0;
-    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
-        highest = qMax(highest, ArchiveName::copyNumber(info.fileName(), name));
+    for (const QString &beside : namesBeside(archive))
+        highest = qMax(highest, ArchiveName::copyNumber(name, beside));
     for (int n = highest + 1; n <= ArchiveName::HighestCopy; ++n) {
         const QString copy = copyPath(archive, n);
         const int error = moveSet(set, copy, Order::PiecesFirst);
@@ -1076,7 +1085,9 @@ QStringList archiveFamily(const QString &archive)
 {
     const QFileInfo info(archive);
     QStringList sets{archive};
-    for (const QString &name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QStringList names = namesBeside(archive);
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
         if (ArchiveName::copyNumber(info.fileName(), name) >= 0)
             sets << info.dir().filePath(name);
     }
@@ -1601,6 +1612,68 @@ QString roomFigure(qint64 bytes)
     return QLocale().toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
 }
 
+// Removes what the run itself just made at `name` in `folder` (a second name or a copy of
+// an update's starting point), known by `made`, the identity it had then: never a file
+// another put at the name since.
+bool removeMade(const SharedFolderFile::Folder &folder, const QString &name, const SharedFolderFile::Identity &made)
+{
+    const SharedFolderFile::Identity now = folder.identity(name);
+    return now.exists && now.device == made.device && now.inode == made.inode && folder.removeFile(name);
+}
+
+// Gives the run's working file at `to` the old archive at `from` to start an update from:
+// a second name for it, or where the disk has none, a copy. Only the regular file the run
+// found there (`found`) is taken, never a link at the name, nor one put in its place
+// since. Empty when done, else why not.
+QString startFrom(const QString &from, const QString &to, const FileIdentity &found)
+{
+    const QFileInfo target(QDir::cleanPath(QFileInfo(to).absoluteFilePath()));
+    const QString why = inFolder(from, [&](const SharedFolderFile::Folder &folder, const QString &name) -> QString {
+        const auto isFound = [&found](const SharedFolderFile::Identity &file) {
+            return file.regular && FileIdentity{file.exists, file.device, file.inode} == found;
+        };
+        const QString replaced = QStringLiteral("it is no longer the file this backup found");
+        if (target.path() != folder.path())
+            return systemError(EXDEV);
+        const QString working = target.fileName();
+        const SharedFolderFile::Identity now = folder.identity(name);
+        if (now.exists && !now.regular)
+            return QStringLiteral("it is not a regular file");
+        if (!isFound(now))
+            return replaced;
+        if (folder.linkFile(name, working)) {
+            const SharedFolderFile::Identity made = folder.identity(working);
+            if (isFound(made))
+                return {};
+            removeMade(folder, working, made);
+            return replaced;
+        }
+        QFile original;
+        if (!folder.openForReading(original, name))
+            return systemError(errno);
+        if (!isFound(SharedFolderFile::identity(original)))
+            return replaced;
+        QFile copy;
+        if (!folder.createFile(copy, working))
+            return systemError(errno);
+        const SharedFolderFile::Identity made = SharedFolderFile::identity(copy);
+        bool written = true;
+        for (QByteArray block; written && !(block = original.read(1 << 20)).isEmpty();)
+            written = copy.write(block) == block.size();
+        const bool copied = written && original.error() == QFileDevice::NoError && copy.flush();
+        const QString error = copied ? QString() : copy.error() != QFileDevice::NoError ? copy.errorString()
+                                                                                        : original.errorString();
+        copy.close();
+        if (!copied)
+            removeMade(folder, working, made);
+        return error;
+    });
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("The archive ") + from + QStringLiteral(" could not be copied to be updated beside itself (") +
+           why + u')';
+}
+
 } // namespace
 
 QString keptText(const QString &copy)
@@ -1711,13 +1784,12 @@ QString begin(const Plan &plan, QString &failure)
         run.asideMoved = true;
     } else if (!plan.inPlace) {
         // An update starts from the old archive, which keeps its name until the updated
-        // one has taken its place: a second name for it, or where the disk has none, a copy.
-        const QByteArray from = QFile::encodeName(plan.archive);
-        if (plan.refresh && exists(plan.archive) &&
-            ::link(from.constData(), QFile::encodeName(run.writePath).constData()) != 0 &&
-            !QFile::copy(plan.archive, run.writePath)) {
-            failure = QStringLiteral("The archive ") + plan.archive +
-                      QStringLiteral(" could not be copied to be updated beside itself");
+        // one has taken its place. Another user's file at its name is none to start from.
+        const QString why = !plan.refresh || !run.found.exists ? QString()
+            : refused.refused()                                ? archiveRefusal(plan.archive, refused)
+                                                               : startFrom(plan.archive, run.writePath, run.found);
+        if (!why.isEmpty()) {
+            failure = why;
             finish();
             return {};
         }

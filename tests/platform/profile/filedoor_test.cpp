@@ -54,7 +54,6 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/run/modfolderfunctions.cpp", "open", 1, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "remove", 2, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "chmod", 1, "the folder emptier opens up a folder to empty it: relative to its folder opened by descriptor, never following a link (AT_SYMLINK_NOFOLLOW)"},
-    {"program/run/pendingarchive.cpp", "create", 2, "an update's starting point at the run's working name: a second name of the old archive, or a copy of it; link and QFile::copy never replace a file that has the name"},
     {"program/store/makedirectory.cpp", "create", 1, "makes a folder level the user asked for (mkdir never follows a link at its own name)"},
     {"program/store/modprofile.cpp", "create", 1, "makes the configuration's folder"},
     {"program/store/runlog.cpp", "create", 1, "makes the program's log folder; its files are opened through the door"},

@@ -161,6 +161,54 @@ TEST(SharedFolderTest, ANameIsLookedAtAndReadWithoutFollowingOrWaiting)
     EXPECT_EQ(sharedFolderRead(dir.filePath("file")), QByteArray("bytes"));
 }
 
+// A second name and a new file are made in the folder opened, whatever takes its path later:
+// a link is named itself, never followed, and nothing that has a name (a file, a link to
+// one, a named pipe) is ever written over or through.
+TEST(SharedFolderTest, ASecondNameAndANewFileAreMadeInTheFolderOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("dest");
+    const QString moved = dir.filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(path) && sharedFolderWrite(path + "/Data.zip", "old"));
+    ASSERT_TRUE(sharedFolderWrite(path + "/taken", "taken"));
+    ASSERT_EQ(::symlink("taken", QFile::encodeName(path + "/link").constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path + "/pipe").constData(), 0600), 0);
+    const Folder folder(path);
+    ASSERT_TRUE(folder.isOpen());
+    ASSERT_TRUE(QDir().rename(path, moved) && QDir().mkpath(path));
+    ASSERT_TRUE(sharedFolderWrite(path + "/Data.zip", "newcomer"));
+
+    ASSERT_TRUE(folder.linkFile("Data.zip", ".Data.zip.a1B2c3"));
+    EXPECT_EQ(folder.identity(".Data.zip.a1B2c3").inode, folder.identity("Data.zip").inode);
+    EXPECT_EQ(sharedFolderRead(moved + "/.Data.zip.a1B2c3"), QByteArray("old"));
+    ASSERT_TRUE(folder.linkFile("link", "second"));
+    EXPECT_FALSE(folder.identity("second").regular);
+    EXPECT_EQ(folder.identity("second").inode, folder.identity("link").inode);
+
+    QFile created;
+    ASSERT_TRUE(folder.createFile(created, ".Data.zip.d4E5f6"));
+    EXPECT_EQ(SharedFolderFile::identity(created).inode, folder.identity(".Data.zip.d4E5f6").inode);
+    ASSERT_EQ(created.write("copy"), 4);
+    created.close();
+    EXPECT_EQ(sharedFolderRead(moved + "/.Data.zip.d4E5f6"), QByteArray("copy"));
+    EXPECT_FALSE(QFile::exists(path + "/.Data.zip.a1B2c3") || QFile::exists(path + "/.Data.zip.d4E5f6"));
+
+    for (const char *name : {"taken", "link", "pipe"}) {
+        SCOPED_TRACE(name);
+        QFile file;
+        errno = 0;
+        EXPECT_FALSE(folder.createFile(file, name));
+        EXPECT_EQ(errno, EEXIST);
+        errno = 0;
+        EXPECT_FALSE(folder.linkFile("Data.zip", name));
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(sharedFolderRead(moved + "/taken"), QByteArray("taken"));
+    EXPECT_EQ(sharedFolderRead(path + "/Data.zip"), QByteArray("newcomer"));
+    EXPECT_FALSE(SharedFolderFile::identity(QFile()).exists);
+}
+
 // Where others can write, a folder behind another user's link is not opened (nothing in
 // it is touched), and another user's file there is neither removed nor renamed.
 TEST(SharedFolderTest, AnotherUsersLinkOrFileInASharedFolderIsNotActedOn)
@@ -199,6 +247,10 @@ TEST(SharedFolderTest, AnotherUsersLinkOrFileInASharedFolderIsNotActedOn)
     errno = 0;
     EXPECT_FALSE(folder.renameFile("theirs", "mine", Replacing::OnlyIfFree));
     EXPECT_EQ(errno, EPERM);
+    errno = 0;
+    EXPECT_FALSE(folder.linkFile("theirs", "mine"));
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_FALSE(QFile::exists(shared + "/mine"));
     EXPECT_EQ(sharedFolderRead(shared + "/theirs"), QByteArray("theirs"));
     // The link itself is the other user's file too.
     EXPECT_FALSE(folder.removeFile("dest"));

@@ -458,15 +458,19 @@ TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
 // last's copies, the room made on disks, a run's own parts) goes through one function that
 // reads the file's identity again right before it goes. What else the run deletes is its
 // own working files under its hidden names (once written, the set it wrote, by the
-// identities it noted), its journal, and the archive an update started from.
+// identities it noted; before, the second name or copy an update starts from, by the
+// identity it had when made), its journal, and the archive an update started from.
 TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!journal)|\bremoveInFolder\((?!const|written\))|\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files))");
+    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!journal)|\bremoveInFolder\((?!const|written\))|\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files)|\bremoveMade\((?!const|folder, working, made\)))");
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
-    // In removeRecorded(), in removeInFolder() for removeWrittenSet(), and there.
-    EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
+    // In removeRecorded(), in removeInFolder() for removeWrittenSet(), and in removeMade()
+    // only while the name still leads to what the run made.
+    EXPECT_EQ(run.count("folder.removeFile(name)"), 3);
+    EXPECT_TRUE(run.contains("now.device == made.device && now.inode == made.inode && folder.removeFile(name)"));
+    EXPECT_EQ(run.count("removeMade(folder, working, made)"), 2);
     EXPECT_EQ(run.count("removeInFolder(written)"), 1);
 }
 
@@ -476,14 +480,18 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // changes nothing of what the run does. Only the journal, beside the configuration, goes by
 // its path through the door. The sets the run removes with the engine's temporary files, and
 // the bytes it reads to know a file by its identity, are found, listed and read in the
-// folder too, never by a path.
+// folder too, never by a path; an update's starting point is linked or copied there too.
+// The names beside the archive (its copies) are listed there as well; only a set spanned on
+// removable disks is looked for by the path of the drive's folder, and journals beside the
+// configurations by theirs.
 TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
-        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?)\s*\(|QFile::(?:rename|remove)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
-        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))");
+        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
+        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))"
+        R"(|\.entryList\((?!QDir::AllEntries|\{JournalPattern\})))");
     EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";
     // One folder held for each of the commit, the discard and the recovery.
     EXPECT_EQ(run.count(QRegularExpression(R"(destination(?:\.emplace)?\((?:run\.)?(?:plan\.)?archive\))")), 3);

@@ -22,6 +22,7 @@
 #include <csignal>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -460,6 +461,71 @@ TEST_F(ChildRecordTest, OverwriteKeepsAnOldSetChangedAfterTheRunBegan)
                                          dest + "/Data1.zip, none of this backup's copies."))
         << log.join('\n').toStdString();
     EXPECT_EQ(RunFiles::recordedIdentities(configuration), RunFiles::identitiesOf({dest + "/Data.zip"}));
+}
+
+// An update (the existing-file action "refresh") starts only from the archive its run
+// found and knows as its own. A named pipe, or a link of the user's to that very archive,
+// takes the archive's name while the run reads the archive to know it, before the update
+// starts: the run neither waits on the pipe nor follows the link. It stops and says why,
+// and leaves the name and the archive as they are, with no file of its own beside them.
+TEST_F(ChildRecordTest, AnUpdateStartsOnlyFromTheRegularFileItFound)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const struct
+    {
+        const char *name;
+        bool pipe;
+    } cases[] = {{"Pipe", true}, {"Link", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dest = child.folder(QStringLiteral("dest/") + c.name);
+        const QString archive = dest + "/Data.zip";
+        const QString moved = child.folder(QStringLiteral("moved/") + c.name) + "/Data.zip";
+        const QString configuration = child.configuration(c.name);
+        child.writeScheduled(c.name, {source}, dest, "Data.zip", 2, 0);
+        ASSERT_TRUE(recordRunOnce(child, {c.name}));
+        ASSERT_EQ(child.stored(c.name, "Backup", "Status"), "OK");
+        const QByteArray old = RunFiles::read(archive);
+        ASSERT_FALSE(old.isEmpty());
+
+        child.makeDue(c.name);
+        OpenGate gate(archive);
+        if (!gate.unusable().isEmpty())
+            GTEST_SKIP() << gate.unusable().toStdString();
+        ASSERT_TRUE(child.start());
+        bool begun = true;
+        const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
+            begun = QFileInfo::exists(configuration + ".run");
+            ASSERT_TRUE(QDir().rename(archive, moved));
+            const QByteArray name = QFile::encodeName(archive);
+            if (c.pipe) {
+                ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            } else {
+                ASSERT_EQ(::symlink(QFile::encodeName(moved).constData(), name.constData()), 0);
+            }
+            child.handOver(archive);
+        });
+        ASSERT_TRUE(held) << "the run never read its archive";
+        EXPECT_FALSE(begun) << "the run was held after its update began";
+        ASSERT_TRUE(child.runToEnd(c.name, TestEnvironment::HangGuardMilliseconds));
+        EXPECT_EQ(child.stored(c.name, "Backup", "Status"), "Error");
+        const QStringList log = child.applicationLog();
+        EXPECT_TRUE(ChildOutput::logHas(log, "The archive " + archive +
+                                                 " could not be copied to be updated beside itself (it is not a "
+                                                 "regular file), Backup Aborted!"))
+            << log.join('\n').toStdString();
+        EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"Data.zip"});
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(archive).constData(), &st), 0);
+        EXPECT_TRUE(c.pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        EXPECT_EQ(RunFiles::read(moved), old);
+        EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
+        // Started again, the program leaves this configuration be.
+        child.byHandOnly(c.name);
+    }
 }
 
 // Split copies (pieces of 64 kB) with "Keep last 1". A copy the configuration wrote goes
