@@ -1657,6 +1657,9 @@ QString startFrom(const QString &from, const QString &to, const FileIdentity &fo
         if (!folder.createFile(copy, working))
             return systemError(errno);
         const SharedFolderFile::Identity made = SharedFolderFile::identity(copy);
+        // The copy is the archive to be: it keeps who may read the original, where the disk
+        // keeps modes at all (one without hard links often has none to set).
+        copy.setPermissions(original.permissions());
         bool written = true;
         for (QByteArray block; written && !(block = original.read(1 << 20)).isEmpty();)
             written = copy.write(block) == block.size();

@@ -54,6 +54,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/run/modfolderfunctions.cpp", "open", 1, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "remove", 2, "the folder emptier: relative to folders opened by descriptor, never following a link"},
     {"program/run/modfolderfunctions.cpp", "chmod", 1, "the folder emptier opens up a folder to empty it: relative to its folder opened by descriptor, never following a link (AT_SYMLINK_NOFOLLOW)"},
+    {"program/run/pendingarchive.cpp", "chmod", 1, "an update's starting copy takes the original's mode through the copy's own descriptor, made new in the folder opened"},
     {"program/store/makedirectory.cpp", "create", 1, "makes a folder level the user asked for (mkdir never follows a link at its own name)"},
     {"program/store/modprofile.cpp", "create", 1, "makes the configuration's folder"},
     {"program/store/runlog.cpp", "create", 1, "makes the program's log folder; its files are opened through the door"},
