@@ -3,7 +3,6 @@
 #include "platform/disc/discburnapi.h"
 #include "platform/disc/disclibraries.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QThread>
@@ -12,6 +11,9 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,7 +106,7 @@ public:
     Iso_Image *importSession() override;
     bool startImageWrite(Iso_Image *image, const DiscWriteSettings &settings,
                          QString *refusal) override;
-    bool startFileWrite(const QString &fileName, const DiscWriteSettings &settings,
+    bool startFileWrite(int image, qint64 size, const DiscWriteSettings &settings,
                         QString *refusal) override;
     void startErase(bool quick) override { isoburn_disc_erase(handle(), quick ? 1 : 0); }
     DiscDriveState state(DiscProgress *progress) override;
@@ -339,10 +341,14 @@ bool BurnDrive::submit(const std::function<void()> &write, QString *refusal)
     }
 }
 
-bool BurnDrive::startFileWrite(const QString &fileName, const DiscWriteSettings &settings,
+bool BurnDrive::startFileWrite(int image, qint64 size, const DiscWriteSettings &settings,
                                QString *refusal)
 {
-    burn::burn_source *data = burn_file_source_new(QFile::encodeName(fileName).constData(), nullptr);
+    // The source closes its descriptor when it goes.
+    const int own = ::fcntl(image, F_DUPFD_CLOEXEC, 0);
+    burn::burn_source *data = own >= 0 ? burn_fd_source_new(own, -1, off_t(size)) : nullptr;
+    if (!data && own >= 0)
+        ::close(own);
     burn::burn_source *fifo = data ? burn_fifo_source_new(data, 2048, (settings.cacheImage ? 32768 : 2048), 0)
                              : nullptr;
     if (data)

@@ -103,8 +103,10 @@ public:
     // reasons when it cannot.
     virtual bool startImageWrite(Iso_Image *image, const DiscWriteSettings &settings,
                                  QString *refusal) = 0;
-    // Starts writing an ISO file from the medium's start (a blank or overwriteable one).
-    virtual bool startFileWrite(const QString &fileName, const DiscWriteSettings &settings,
+    // Starts writing the ISO file open at `image` (its `size` bytes from its start) from
+    // the medium's start (a blank or overwriteable one). The write reads through a
+    // descriptor of its own: the caller may close `image` once this returns.
+    virtual bool startFileWrite(int image, qint64 size, const DiscWriteSettings &settings,
                                 QString *refusal) = 0;
     virtual void startErase(bool quick) = 0;
     virtual DiscDriveState state(DiscProgress *progress) = 0;

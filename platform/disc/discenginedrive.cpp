@@ -456,15 +456,17 @@ DiscWriteSettings DiscEngine::writeSettings() const
 
 bool DiscEngine::WriteDiscFromISO(const QString &fileName)
 {
+    // The file looked at is the file written, whatever takes its name meanwhile.
     QFile file;
-    if (!SharedFolderFile::openForReading(file, fileName) || file.size() <= 0
-        || file.size() % DiscIsoWriter::BlockBytes != 0 || !begin(Operation::WriteFile))
+    if (!SharedFolderFile::openForReading(file, fileName))
         return false;
-    file.close();
+    const qint64 size = file.size();
+    if (size <= 0 || size % DiscIsoWriter::BlockBytes != 0 || !begin(Operation::WriteFile))
+        return false;
     const DiscMedium disc = m_drive->medium();
     // The image is made for its own first block: it goes on a blank medium, or from the
     // start of an overwriteable one.
-    const qint64 blocks = file.size() / DiscIsoWriter::BlockBytes;
+    const qint64 blocks = size / DiscIsoWriter::BlockBytes;
     if (!disc.ready || (disc.status != 0 && !disc.overwriteable)) {
         refuse();
         return false;
@@ -477,7 +479,7 @@ bool DiscEngine::WriteDiscFromISO(const QString &fileName)
     QString refusal;
     bool started = false;
     ZipEventPump pump;
-    pump.run([&] { started = m_drive->startFileWrite(fileName, writeSettings(), &refusal); });
+    pump.run([&] { started = m_drive->startFileWrite(file.handle(), size, writeSettings(), &refusal); });
     if (!started) {
         refuse(refusal);
         return false;

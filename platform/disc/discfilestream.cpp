@@ -2,9 +2,12 @@
 
 #include "platform/profile/regularfile.h"
 #include "platform/disc/discburnapi.h"
+#include "platform/zip/zipsourceread.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -68,9 +71,15 @@ namespace {
 
 struct Watched
 {
+    // The library's stream of the file added: it knows its size and which file it is (as
+    // it was found when added), but is never opened.
     IsoStream *inner;
     std::shared_ptr<DiscFileReads> reads;
     QString source;
+    // Where the file added lies, a link at its name followed once, when it was added.
+    QByteArray file;
+    // While the data are read from the file: its descriptor.
+    int fd = -1;
     // While the data are read from the image cache: its descriptor and the bytes left.
     int cache = -1;
     qint64 cacheLeft = 0;
@@ -104,27 +113,54 @@ int openCached(Watched *data, const QString &file, qint64 offset)
     return ISO_SUCCESS;
 }
 
+// Opens the file added, never waiting on a pipe, never through a link put at its name
+// since, and only while it is the file added: another put in its place is not read. One
+// gone or closed to us cannot be opened; one that stands in its place cannot be read.
+int openSource(Watched *data)
+{
+    data->reads->noteOpened();
+    unsigned int filesystem = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    iso_stream_get_id(data->inner, &filesystem, &device, &inode);
+    struct stat opened;
+    switch (ZipSourceRead::open(data->file, quint64(device), quint64(inode), data->fd, opened)) {
+    case ZipSourceRead::Opened:
+        return ISO_SUCCESS;
+    case ZipSourceRead::Unreadable:
+        data->reads->noteFailure(0, data->source);
+        return ISO_FILE_ERROR;
+    case ZipSourceRead::Replaced:
+        break;
+    }
+    data->reads->noteFailure(1, data->source);
+    return ISO_FILE_READ_ERROR;
+}
+
 int streamOpen(IsoStream *stream)
 {
     Watched *data = watched(stream);
+    if (data->fd >= 0 || data->cache >= 0)
+        return ISO_FILE_ALREADY_OPENED;
     QString cacheFile;
     qint64 offset = 0;
     if (data->reads->cached(data, &cacheFile, &offset))
         return openCached(data, cacheFile, offset);
-    data->reads->noteOpened();
-    const int result = iso_stream_open(data->inner);
-    if (result < 0)
-        data->reads->noteFailure(0, data->source);
-    return result;
+    return openSource(data);
+}
+
+void closeData(Watched *data)
+{
+    for (int *fd : {&data->fd, &data->cache}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 int streamClose(IsoStream *stream)
 {
-    Watched *data = watched(stream);
-    if (data->cache < 0)
-        return iso_stream_close(data->inner);
-    ::close(data->cache);
-    data->cache = -1;
+    closeData(watched(stream));
     return ISO_SUCCESS;
 }
 
@@ -150,10 +186,17 @@ int streamRead(IsoStream *stream, void *buffer, size_t count)
     Watched *data = watched(stream);
     if (data->cache >= 0)
         return readCached(data, buffer, count);
-    const int result = iso_stream_read(data->inner, buffer, count);
-    if (result < 0)
+    if (data->fd < 0)
+        return ISO_FILE_NOT_OPENED;
+    ssize_t got;
+    do
+        got = ::read(data->fd, buffer, count);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
         data->reads->noteFailure(1, data->source);
-    return result;
+        return ISO_FILE_READ_ERROR;
+    }
+    return int(got);
 }
 
 int streamRepeatable(IsoStream *stream)
@@ -169,8 +212,7 @@ void streamId(IsoStream *stream, unsigned int *fsId, dev_t *devId, ino_t *inoId)
 void streamFree(IsoStream *stream)
 {
     Watched *data = watched(stream);
-    if (data->cache >= 0)
-        ::close(data->cache);
+    closeData(data);
     iso_stream_unref(data->inner);
     delete data;
 }
@@ -219,7 +261,9 @@ IsoNode *DiscFileStream::watch(IsoImage *image, IsoNode *node,
         iso_stream_unref(inner);
         return node;
     }
-    *stream = {&g_watchedClass, 1, new Watched{inner, reads, innerPath(inner)}};
+    const QString source = innerPath(inner);
+    const QByteArray at = QFile::encodeName(QFileInfo(source).canonicalFilePath());
+    *stream = {&g_watchedClass, 1, new Watched{inner, reads, source, at}};
     iso_node_remove(node);
     IsoFile *replacement = nullptr;
     if (iso_image_add_new_file(image, parent, name.constData(), stream, &replacement) < 0) {
@@ -258,8 +302,7 @@ void collect(IsoDir *folder, QList<DiscFileStream::Data> *found)
         IsoStream *stream = iso_file_get_stream(reinterpret_cast<IsoFile *>(node));
         if (!stream || stream->iface != &g_watchedClass)
             continue;
-        Watched *data = watched(stream);
-        found->append({data, data->inner, data->source, qint64(iso_stream_get_size(data->inner))});
+        found->append({watched(stream), stream, qint64(iso_stream_get_size(stream))});
     }
 }
 

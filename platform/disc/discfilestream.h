@@ -57,7 +57,9 @@ private:
 namespace DiscFileStream {
 
 // Lets the data of a file node just added flow through a stream of ours that reports to
-// `reads`: the node is replaced by one with the same name and attributes. Returns the
+// `reads`: the node is replaced by one with the same name and attributes. The stream
+// reads the very file that was added: it never waits on a pipe, never follows a link put
+// at its name since, and reads nothing another file put in its place holds. Returns the
 // node now in the image, null when that failed (the node is then gone).
 Iso_Node *watch(Iso_Image *image, Iso_Node *node, const std::shared_ptr<DiscFileReads> &reads);
 
@@ -68,8 +70,8 @@ QString sourcePath(Iso_File *file);
 struct Data
 {
     const void *key = nullptr; // what DiscFileReads::useCache names it by
-    iso_stream *source = nullptr; // the stream that reads the source
-    QString path;
+    // The stream that reads the file added and reports to `reads` how that went.
+    iso_stream *stream = nullptr;
     qint64 size = 0;
 };
 

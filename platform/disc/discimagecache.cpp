@@ -67,18 +67,15 @@ void DiscImageCache::fill()
 
 bool DiscImageCache::copy(const DiscFileStream::Data &data, qint64 blocksBefore)
 {
-    m_reads->noteOpened();
-    if (iso_stream_open(data.source) < 0) {
-        m_reads->noteFailure(0, data.path);
+    // The stream counts the file opened and reports what fails.
+    if (iso_stream_open(data.stream) < 0)
         return false;
-    }
     QByteArray buffer(1 << 20, '\0');
     qint64 left = data.size;
     bool ok = true;
     while (left > 0 && ok && !m_cancelled) {
-        const int got = iso_stream_read(data.source, buffer.data(), size_t(qMin<qint64>(left, buffer.size())));
+        const int got = iso_stream_read(data.stream, buffer.data(), size_t(qMin<qint64>(left, buffer.size())));
         if (got < 0) {
-            m_reads->noteFailure(1, data.path);
             ok = false;
             break;
         }
@@ -94,6 +91,6 @@ bool DiscImageCache::copy(const DiscFileStream::Data &data, qint64 blocksBefore)
         left -= part;
         m_cached = blocksBefore + (data.size - left) / DiscIsoWriter::BlockBytes;
     }
-    iso_stream_close(data.source);
+    iso_stream_close(data.stream);
     return ok && !m_cancelled;
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int OpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+// Never through a link at the name, never waiting on a named pipe or a device put there.
+constexpr int OpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
 // A new file under the name, already locked when the name appears: made under a
 // temporary name beside it, locked, then linked to the name. -1 when it cannot be made,
@@ -59,28 +60,32 @@ bool FileLock::tryLock(const QString &path, bool create)
         m_error = errno;
         return false;
     }
+    const auto refuse = [&](int error) {
+        m_error = error;
+        ::close(fd);
+        return false;
+    };
+    // A pipe or a device put at the name is neither locked nor written.
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0)
+        return refuse(errno);
+    if (!S_ISREG(opened.st_mode))
+        return refuse(EINVAL);
     // The name must still lead to the file locked: a holder that finished with the file
     // removes it before it lets go.
-    struct stat opened;
     struct stat named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(name.constData(), &named) != 0) {
-        m_error = errno;
-        ::close(fd);
-        return false;
-    }
-    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-        // Another holder removed or replaced it meanwhile: in use.
-        m_error = EWOULDBLOCK;
-        ::close(fd);
-        return false;
-    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::stat(name.constData(), &named) != 0)
+        return refuse(errno);
+    // Another holder removed or replaced it meanwhile: in use.
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        return refuse(EWOULDBLOCK);
     m_fd = fd;
     return true;
 }
 
 bool FileLock::heldElsewhere(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     // A shared lock is refused exactly while another has it locked exclusively.

@@ -19,15 +19,17 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // Opens the file (creating it when `create`) and locks it without waiting. False when
-    // it is missing or cannot be opened, when another holder has locked it, or when it was
-    // removed or replaced while the lock was being taken.
+    // Opens the file (creating it when `create`) and locks it without waiting, never
+    // through a link at its name. False when it is missing or cannot be opened, when it is
+    // no regular file (errno EINVAL: a named pipe or a device is never waited on), when
+    // another holder has locked it, or when it was removed or replaced while the lock was
+    // being taken.
     bool tryLock(const QString &path, bool create);
     bool locked() const { return m_fd >= 0; }
     // Why the last tryLock failed: the system's error, EWOULDBLOCK when another holder
     // has the lock.
     int error() const { return m_error; }
-    // True when another holder has the file locked now.
+    // True when another holder has the file locked now; looking never waits.
     static bool heldElsewhere(const QString &path);
     // Replaces the locked file's contents; true once they are on the disk. Room for longer
     // contents is taken first: on a full disk the old contents stay as they were (errno

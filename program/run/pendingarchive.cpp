@@ -1319,12 +1319,23 @@ void finish()
     run = Run();
 }
 
+// Whether the journal is the user's own where nobody else can have put it (a file that
+// is not is named once).
+bool trustedJournal(const QString &journal)
+{
+    return TrustedFiles::trusted(journal, QStringLiteral("The run's journal"));
+}
+
 // Whether the journal, and the configuration it is kept for, are the user's own where
 // nobody else can have put them: else neither is acted on (each is named once).
 bool trustedJournal(const QString &journal, const QString &configuration)
 {
-    return TrustedFiles::trusted(journal, QStringLiteral("The run's journal"))
-        && TrustedFiles::trusted(configuration, QStringLiteral("The configuration"));
+    return trustedJournal(journal) && TrustedFiles::trusted(configuration, QStringLiteral("The configuration"));
+}
+
+QString untrustedJournal(const QString &journal)
+{
+    return QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");
 }
 
 // Whether a journal is that of a run that ended, which is left to put right.
@@ -1693,7 +1704,7 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         return true;
     }
     if (!trustedJournal(journal, configuration)) {
-        lines << QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");
+        lines << untrustedJournal(journal);
         return false;
     }
     FileLock lock;
@@ -1742,7 +1753,17 @@ QString begin(const Plan &plan, QString &failure)
     run.plan = plan;
     run.refusedAtStart = refused;
     run.journalLock = std::make_unique<FileLock>();
-    if (!run.journalLock->tryLock(journalPath(plan.configuration), true)) {
+    const QString journal = journalPath(plan.configuration);
+    const bool locked = run.journalLock->tryLock(journal, true);
+    // What another user put at the journal's name since the earlier run was looked at (a
+    // file of his, a pipe) is neither written nor removed.
+    const bool opened = locked || run.journalLock->error() == EINVAL;
+    if (opened && !trustedJournal(journal)) {
+        failure = untrustedJournal(journal);
+        run = Run();
+        return {};
+    }
+    if (!locked) {
         if (!journalRefusedByFolder(run.journalLock->error())) {
             failure = lockFailure(*run.journalLock, plan.configuration);
             run = Run();

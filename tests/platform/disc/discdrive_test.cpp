@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void PrintTo(const QString &text, std::ostream *out)
 {
@@ -329,6 +334,58 @@ TEST_F(DiscDriveTest, AFileThatCannotBeReadFailsTheWrite)
         if (cache) {
             EXPECT_TRUE(writing.isEmpty());
             EXPECT_EQ(checksum(m_disc), before);
+        }
+    }
+}
+
+// A link or a named pipe put at a file's name after the file was added is not read, the
+// image cached or not: the write fails on that file (read error 1) and nothing the link
+// leads to reaches the medium; the pipe is never waited on.
+TEST_F(DiscDriveTest, ALinkOrPipePutAtAFilesNameAfterItWasAddedIsNotRead)
+{
+    struct Swap
+    {
+        const char *what;
+        bool pipe;
+        std::function<bool(const QByteArray &name, const QByteArray &other)> put;
+    };
+    const Swap swaps[] = {
+        {"a link to another file", false,
+         [](const QByteArray &name, const QByteArray &other) { return ::symlink(other.constData(), name.constData()) == 0; }},
+        {"a named pipe", true, [](const QByteArray &name, const QByteArray &) { return ::mkfifo(name.constData(), 0600) == 0; }},
+    };
+    const QByteArray secret(5000, 's');
+    const QString other = path(QStringLiteral("other.txt"));
+    writeFile(other, secret);
+    int round = 0;
+    for (const Swap &swap : swaps) {
+        for (const bool cache : {false, true}) {
+            SCOPED_TRACE(std::string(swap.what) + (cache ? ", cached" : ", not cached"));
+            writeFile(m_disc, QByteArray());
+            const QString src = path(QStringLiteral("src%1").arg(++round));
+            writeFile(src + QStringLiteral("/a.txt"), "alpha\n");
+            const QString swapped = src + QStringLiteral("/b.txt");
+            writeFile(swapped, QByteArray(5000, 'b'));
+            DiscEngine engine;
+            select(engine);
+            engine.CacheImage = cache;
+            ASSERT_TRUE(engine.AddDirectory(QStringLiteral("\\"), src + QStringLiteral("/*.*")));
+            ASSERT_TRUE(QFile::remove(swapped));
+            ASSERT_TRUE(swap.put(QFile::encodeName(swapped), QFile::encodeName(other)));
+            QSignalSpy fileErrors(&engine, &DiscEngine::TrackFileError);
+            const QString end = runToEnd(engine, [&] { return engine.StartWrite(); });
+            if (swap.pipe) {
+                // Lets a reader held on the pipe go on, so that the test ends.
+                const int writer = ::open(QFile::encodeName(swapped).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            EXPECT_EQ(end.left(7), QStringLiteral("error 2"));
+            ASSERT_EQ(fileErrors.size(), 1);
+            EXPECT_EQ(fileErrors[0][0].toInt(), 1);
+            EXPECT_EQ(fileErrors[0][1].toString(), swapped);
+            EXPECT_FALSE(readFile(m_disc).contains(secret));
+            EXPECT_EQ(sessionLines(toc()), 0);
         }
     }
 }

@@ -63,7 +63,7 @@ public:
         return start(DiscDriveState::Writing);
     }
 
-    bool startFileWrite(const QString &, const DiscWriteSettings &, QString *) override
+    bool startFileWrite(int, qint64, const DiscWriteSettings &, QString *) override
     {
         ++m_script.writes;
         m_closing = m_script.closing;

@@ -1,5 +1,6 @@
 // Every open, create, truncate, rename, remove, change of mode and read of extended
-// attributes by name of a file in the program's and the platform's sources goes through
+// attributes by name of a file in the program's and the platform's sources, the disc
+// libraries' calls that open a file by its path among them, goes through
 // the one door for files where others can write (SharedFolderFile), or is one of the
 // places listed here with why it may go around it.
 // A new one fails the check until it goes through the door or is listed with its reason.
@@ -21,7 +22,7 @@ struct FileDoorKind
 };
 
 const FileDoorKind FileDoorKinds[] = {
-    {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b)"},
+    {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b|\bburn_file_source_new\s*\(|\biso_tree_add_(?:new_)?node\s*\(|\biso_tree_add_new_cut_out_node\s*\(|\biso_tree_add_dir_rec\s*\(|\biso_data_source_new_from_file\s*\(|\b(?:isoburn_drive_aquire|burn_drive_scan_and_grab)\s*\()"},
     {"create", R"((?:\.|->)link\s*\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[\w"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
     {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
     {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
@@ -75,17 +76,20 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/desktop/shellintegration.cpp", "open", 1, "the user's own XDG folders"},
     {"platform/desktop/shellintegration.cpp", "remove", 2, "the user's own XDG folders"},
     {"platform/disc/discimagecache.h", "create", 1, "a QTemporaryFile, made new under an unforeseeable name"},
+    {"platform/disc/discburndrive.cpp", "open", 1, "grabs the writer by its device node, or a pseudo-drive by the file the user named as one"},
+    {"platform/disc/discengine.cpp", "open", 1, "adds a source to the image by its path, where the library only looks at it: its data are read through DiscFileStream (without waiting, never through a link put at its name since, and only while it is the file added)"},
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads a file of a disc session"},
+    {"platform/disc/discsessionreader.cpp", "open", 1, "reads the medium's last session from the writer's device node, or a pseudo-drive's file"},
     {"platform/errors/errorreporter.cpp", "create", 1, "makes the program's log folder; the error log is opened through the door"},
     {"platform/profile/checkedsave.cpp", "create", 1, "makes the file's folder; the file is written through the door"},
     {"platform/profile/inifile.cpp", "open", 1, "reads a configuration without waiting (O_NONBLOCK), regular files only"},
     {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
     {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK), never through a link at the name (O_NOFOLLOW) and creating nothing, to change its mode and archive mark through that descriptor"},
     {"platform/system/fileattributes.cpp", "attributes", 1, "reads the archive mark of a source the user chose with lgetxattr: it opens nothing (no waiting on a pipe) and never follows a link at the name"},
-    {"platform/system/filelock.cpp", "create", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
-    {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
-    {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
-    {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
+    {"platform/system/filelock.cpp", "create", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
+    {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
+    {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
+    {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
     {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "chmod", 1, "the instance channel's socket, made in a new private folder (a socket's mode cannot be set through its descriptor)"},
@@ -207,6 +211,14 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    zip_t *archive = zip_open(path, ZIP_RDONLY, &code);", {"open"}},
         {"    std::ifstream in(path);", {"open"}},
         {"    m_archive = zip_open_from_source(source, ZIP_RDONLY, &error);", {}},
+        {"    burn::burn_source *data = burn_file_source_new(path, nullptr);", {"open"}},
+        {"    burn::burn_source *data = burn_fd_source_new(fd, -1, size);", {}},
+        {"    iso_tree_add_node(image, parent, path, &node);", {"open"}},
+        {"    iso_tree_add_new_node(image, parent, name, path, &node);", {"open"}},
+        {"    iso_tree_add_new_dir(parent, name, &folder);", {}},
+        {"    iso_tree_add_dir_rec(image, parent, path);", {"open"}},
+        {"    iso_data_source_new_from_file(path, &source);", {"open"}},
+        {"    isoburn_drive_aquire(&infos, address, 1);", {"open"}},
         {"    const int fd = RegularFile::openForReading(path);", {}},
         {"    QSaveFile file(path);", {"create"}},
         {"    auto temp = std::make_unique<QTemporaryFile>(pattern);", {"create"}},

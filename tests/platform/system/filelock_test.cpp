@@ -7,7 +7,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +98,61 @@ TEST(FileLock, HeldElsewhereOnlyWhileAnotherHoldsIt)
     EXPECT_FALSE(FileLock::heldElsewhere(path));
     FileLock next;
     EXPECT_TRUE(next.tryLock(path, false));
+}
+
+// A named pipe or a link put at the name is neither locked nor written, and what the link
+// leads to is left alone; looking whether it is held never waits on a pipe.
+TEST(FileLock, OnlyARegularFileAtTheNameIsLocked)
+{
+    struct Planted
+    {
+        const char *what;
+        int error;
+        std::function<bool(const QByteArray &name, const QByteArray &target)> plant;
+    };
+    const Planted cases[] = {
+        {"a named pipe", EINVAL, [](const QByteArray &name, const QByteArray &) { return ::mkfifo(name.constData(), 0600) == 0; }},
+        {"a link to a file", ELOOP,
+         [](const QByteArray &name, const QByteArray &target) { return ::symlink(target.constData(), name.constData()) == 0; }},
+    };
+    for (const Planted &planted : cases) {
+        SCOPED_TRACE(planted.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("Nightly.ZVB.run");
+        const QByteArray name = QFile::encodeName(path);
+        const QString target = dir.filePath("precious.txt");
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the user's own") == 14);
+        }
+        ASSERT_TRUE(planted.plant(name, QFile::encodeName(target)));
+        struct stat before;
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+        for (const bool create : {false, true}) {
+            FileLock lock;
+            EXPECT_FALSE(lock.tryLock(path, create));
+            EXPECT_EQ(lock.error(), planted.error);
+            EXPECT_FALSE(lock.locked());
+        }
+        auto looked = std::async(std::launch::async, [&] { return FileLock::heldElsewhere(path); });
+        if (looked.wait_for(std::chrono::minutes(3)) == std::future_status::timeout) {
+            // Releases a reader held on the pipe, so that the test ends.
+            const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            looked.wait();
+            ADD_FAILURE() << "looking at the pipe waited for a writer";
+        }
+        EXPECT_FALSE(looked.get());
+        struct stat after;
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the user's own");
+    }
 }
 
 } // namespace

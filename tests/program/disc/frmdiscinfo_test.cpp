@@ -62,9 +62,9 @@ private:
         {
             return m_real->startImageWrite(image, settings, refusal);
         }
-        bool startFileWrite(const QString &fileName, const DiscWriteSettings &settings, QString *refusal) override
+        bool startFileWrite(int image, qint64 size, const DiscWriteSettings &settings, QString *refusal) override
         {
-            return m_real->startFileWrite(fileName, settings, refusal);
+            return m_real->startFileWrite(image, size, settings, refusal);
         }
         void startErase(bool quick) override { m_real->startErase(quick); }
         DiscDriveState state(DiscProgress *progress) override { return m_real->state(progress); }
