@@ -78,7 +78,6 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads a file of a disc session"},
     {"platform/errors/errorreporter.cpp", "create", 1, "makes the program's log folder; the error log is opened through the door"},
     {"platform/profile/checkedsave.cpp", "create", 1, "makes the file's folder; the file is written through the door"},
-    {"platform/profile/inifile.cpp", "open", 1, "reads a configuration without waiting (O_NONBLOCK), regular files only"},
     {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
     {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK), never through a link at the name (O_NOFOLLOW) and creating nothing, to change its mode and archive mark through that descriptor"},
     {"platform/system/fileattributes.cpp", "attributes", 1, "reads the archive mark of a source the user chose with lgetxattr: it opens nothing (no waiting on a pipe) and never follows a link at the name"},
