@@ -1,7 +1,7 @@
-// Every open, create, truncate, rename, remove, change of mode and read of extended
-// attributes by name of a file in the program's and the platform's sources goes through
-// the one door for files where others can write (SharedFolderFile), or is one of the
-// places listed here with why it may go around it.
+// Every open, create, truncate, rename, remove, change of mode, read of extended
+// attributes and settings file by name of a file in the program's and the platform's
+// sources goes through the one door for files where others can write (SharedFolderFile),
+// or is one of the places listed here with why it may go around it.
 // A new one fails the check until it goes through the door or is listed with its reason.
 #include "tests/testmain/testenvironment.h"
 
@@ -22,15 +22,18 @@ struct FileDoorKind
 
 const FileDoorKind FileDoorKinds[] = {
     {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b)"},
-    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[\w"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
+    // A file or folder made (a socket bound to a path makes one too).
+    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporary(?:File|Dir)\s+\w|make_unique<QTemporary(?:File|Dir)>|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[\w"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\(|(?<![\w.>])(?:::)?mk(?:o?stemps?|dtemp|temp)\s*\(|(?<![\w.>:])(?:::)?bind\s*\()"},
     {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
     {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
-    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
+    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\brm(?:dir|path)\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
     // A change of a file's mode, owner or extended attributes by its name (which follows
     // a link put there), not through a descriptor of what was opened.
     {"chmod", R"(\bQFile::setPermissions\s*\(|(?:\.|->)setPermissions\s*\(|(?<![\w.>])(?:::)?l?ch(?:mod|own)\s*\(|\bf(?:chmod|chown)at\s*\(|(?<![\w.>])(?:::)?l?(?:set|remove)xattr\s*\()"},
     // A read of a file's extended attributes by its name (which follows a link put there).
     {"attributes", R"((?<![\w.>])(?:::)?l?(?:get|list)xattr\s*\()"},
+    // Settings Qt reads and writes in a file by its name (its own saving and locking).
+    {"settings", R"(\bQSettings\s*[({]|\bQSettings\s+\w+\s*(?:;|[({]\s*[^)\s])|\bnew\s+QSettings\s*;|<QSettings>\s*[({])"},
 };
 
 // The door itself: files where others can write, and the plain opening of a file the
@@ -61,7 +64,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/ui/storeddesign.cpp", "open", 1, "reads the program's own resource"},
     {"program/ui/stringtable.cpp", "open", 1, "reads the program's own resource"},
     {"program/viewers/frmlist.cpp", "remove", 1, "removes a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
-    {"program/viewers/frmlistentries.cpp", "create", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/viewers/frmlistentries.cpp", "create", 2, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "remove", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "chmod", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/wizard/frmtipofday.cpp", "open", 1, "reads the program's own resource"},
@@ -81,13 +84,15 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
     {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK), never through a link at the name (O_NOFOLLOW) and creating nothing, to change its mode and archive mark through that descriptor"},
     {"platform/system/fileattributes.cpp", "attributes", 1, "reads the archive mark of a source the user chose with lgetxattr: it opens nothing (no waiting on a pipe) and never follows a link at the name"},
-    {"platform/system/filelock.cpp", "create", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
+    {"platform/system/filelock.cpp", "create", 2, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
     {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link"},
+    {"platform/system/locallistener.cpp", "create", 2, "the instance channel's socket, bound in a new private folder (a QTemporaryDir of mode 700) in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "chmod", 1, "the instance channel's socket, made in a new private folder (a socket's mode cannot be set through its descriptor)"},
+    {"platform/system/registry.cpp", "settings", 1, "the program's own settings in the user's own configuration folder, read and saved by Qt"},
     {"platform/zip/zipcreateoperation.cpp", "open", 1, "reads the program's own self-extractor module"},
     {"platform/zip/zipextractpath.cpp", "open", 3, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipextractpath.cpp", "create", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
@@ -253,6 +258,23 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    listxattr(path, names, size);", {"attributes"}},
         {"    ::fgetxattr(fd, name, buffer, size);", {}},
         {"    const QFile::Permissions permissions = QFile::permissions(path);", {}},
+        {"            ::rmdir(path.constData());", {"remove"}},
+        {"    if (rmdir(native) != 0)", {"remove"}},
+        {"    QDir().rmdir(name);", {"remove"}},
+        {"    folder->rmpath(name);", {"remove"}},
+        {"    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);", {"create"}},
+        {"    const int fd = mkstemp(name.data());", {"create"}},
+        {"    QTemporaryDir folder(path);", {"create"}},
+        {"    m_copies = std::make_unique<QTemporaryDir>(pattern);", {"create"}},
+        {"    std::unique_ptr<QTemporaryDir> m_copies;", {}},
+        {"    if (::bind(descriptor, address, sizeof address) != 0", {"create"}},
+        {"    const auto call = std::bind(&Listener::accept, this);", {}},
+        {"    QSettings settings;", {"settings"}},
+        {"    QSettings settings(path, QSettings::IniFormat);", {"settings"}},
+        {"    static QSettings open() { return QSettings(organization, application); }", {"settings"}},
+        {"    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);", {"settings"}},
+        {"    QSettings settings = open();", {}},
+        {"    return settings.status() == QSettings::NoError ? Success : AccessDenied;", {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(fileDoorKindsIn(QString::fromLatin1(c.line)), c.kinds) << c.line;
