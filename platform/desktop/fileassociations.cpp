@@ -4,7 +4,9 @@
 #include "platform/desktop/xdgfolders.h"
 #include "platform/profile/checkedsave.h"
 #include "platform/profile/inifile.h"
+#include "platform/profile/sharedfolderfile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,9 @@
 #include <QXmlStreamWriter>
 
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileAssociations {
 
@@ -76,6 +81,20 @@ bool holdsAlready(const QString &path, const QByteArray &bytes)
         return false;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
+// The picture at `path` read whole, when it is a regular file of the user's or root's:
+// a picture another user put there (in a program folder others can write) is not shown
+// as the program's.
+bool readOwnPicture(const QString &path, QByteArray &bytes)
+{
+    QFile picture;
+    struct stat st;
+    if (!SharedFolderFile::openForReading(picture, path) || ::fstat(picture.handle(), &st) != 0
+        || (st.st_uid != ::geteuid() && st.st_uid != 0))
+        return false;
+    bytes = picture.readAll();
+    return picture.error() == QFileDevice::NoError;
 }
 
 // Writes the file unless it holds the bytes already; whether it holds them now. A file
@@ -272,23 +291,23 @@ bool setIcon(const QString &typeName, const QString &iconFile)
 {
     static const QRegularExpression index(QStringLiteral(",\\s*-?\\d+$"));
     const QString file = QString(iconFile).remove(index).trimmed();
-    const QFileInfo info(file);
-    if (!info.isFile())
+    QByteArray picture;
+    if (!readOwnPicture(file, picture))
         return false;
-    const QString suffix = info.suffix().toLower();
+    const QString suffix = QFileInfo(file).suffix().toLower();
     QString sizeFolder = QStringLiteral("scalable");
     if (suffix != QStringLiteral("svg")) {
-        const QSize size = QImageReader(file).size();
+        QBuffer bytes(&picture);
+        const QSize size = QImageReader(&bytes).size();
         if (!size.isValid() || size.width() != size.height())
             return false;
         sizeFolder = QStringLiteral("%1x%1").arg(size.width());
     }
     const QString target = QStringLiteral("%1/%2/mimetypes/%3.%4").arg(iconThemeFolder(), sizeFolder, iconName(typeName), suffix);
-    QFile picture(file);
-    if (picture.open(QIODevice::ReadOnly) && holdsAlready(target, picture.readAll()))
+    if (holdsAlready(target, picture))
         return true;
     removeIcon(typeName);
-    return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::copy(file, target);
+    return CheckedSave::write(target, picture);
 }
 
 void removeExtension(const QString &typeName, const QString &extension)

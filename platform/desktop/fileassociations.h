@@ -28,7 +28,9 @@ bool setExtension(const QString &typeName, const QString &extension);
 // commandLine is a classic command line: the program (in double quotes when it holds
 // blanks), then its arguments, where "%1" stands for the file opened.
 bool setOpenCommand(const QString &typeName, const QString &commandLine);
-// iconFile names a picture (PNG, SVG, ...); a classic ",<index>" after it is ignored.
+// iconFile names a picture (PNG, SVG, ...); a classic ",<index>" after it is ignored. It
+// is taken only when it is a regular file of the user's or root's, read as the read door
+// reads (SharedFolderFile::openForReading()), and copied as it was read.
 bool setIcon(const QString &typeName, const QString &iconFile);
 
 void removeExtension(const QString &typeName, const QString &extension);

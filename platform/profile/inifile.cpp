@@ -1,5 +1,6 @@
 #include "platform/profile/inifile.h"
 
+#include "platform/profile/regularfile.h"
 #include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,30 +80,22 @@ bool isMissing(int error)
     return error == ENOENT || error == ENOTDIR;
 }
 
-// Reads a regular file whole, up to IniFile::MaxFileSize bytes. Anything else (a FIFO, a
-// device, a folder, a link loop, a file that grows past the bound while it is read, a
-// read error) is unreadable. The type is checked before opening, so that opening has no
-// effect on a device or blocks on a FIFO, and again on the open file.
+// Reads a regular file whole, up to IniFile::MaxFileSize bytes, through the read door
+// (RegularFile). Anything else (a FIFO, a device, a folder, a link loop, a link at the name
+// where others can write, a file that grows past the bound while it is read, a read
+// error) is unreadable.
 IniFile::LoadResult readWhole(const QString &path, QByteArray &bytes)
 {
     using Result = IniFile::LoadResult;
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
         return Result::Missing;
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
-        return isMissing(errno) ? Result::Missing : Result::Unreadable;
-    if (!S_ISREG(info.st_mode) || info.st_size > IniFile::MaxFileSize)
-        return Result::Unreadable;
-
-    int fd = -1;
-    do
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = RegularFile::openForReading(name.constData());
     if (fd < 0)
         return isMissing(errno) ? Result::Missing : Result::Unreadable;
     const FileDescriptor file(fd);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > IniFile::MaxFileSize)
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size > IniFile::MaxFileSize)
         return Result::Unreadable;
 
     // One byte beyond the bound is asked for, to see a file that grew past it.

@@ -1,6 +1,9 @@
 #include "platform/profile/regularfile.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,24 +11,61 @@
 
 namespace RegularFile {
 
+namespace {
+
+// A descriptor closed when it goes, errno kept.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+        }
+    }
+};
+
+} // namespace
+
+bool othersCanWrite(const struct stat &folder)
+{
+    const bool otherOwner = folder.st_uid != ::geteuid() && folder.st_uid != 0;
+    return otherOwner || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 int openForReading(const char *path)
 {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const char *slash = std::strrchr(path, '/');
+    const char *name = slash ? slash + 1 : path;
+    if (*name == '\0') {
+        errno = EINVAL;
         return -1;
+    }
+    const std::string folderPath = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
+    const Descriptor folder{::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
     struct stat st;
-    int error = 0;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = EINVAL;
-    else if (::fcntl(fd, F_SETFL, 0) != 0)
-        error = errno;
-    if (error == 0)
-        return fd;
-    ::close(fd);
-    errno = error;
-    return -1;
+    if (folder.fd < 0 || ::fstat(folder.fd, &st) != 0)
+        return -1;
+    const bool shared = othersCanWrite(st);
+    // Looked at before it is opened: opening a device may act on it.
+    if (::fstatat(folder.fd, name, &st, shared ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+        return -1;
+    }
+    Descriptor file{::openat(folder.fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0))};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (::fcntl(file.fd, F_SETFL, 0) != 0)
+        return -1;
+    return std::exchange(file.fd, -1);
 }
 
 } // namespace RegularFile

@@ -1,13 +1,24 @@
 #pragma once
 
+struct stat;
+
 // The one way an archive, a piece of one, or another file the user chose or the program
 // found in a folder is opened to be read by its path: without ever waiting for it (a
 // named pipe put there would hold the program until someone writes into it), and only
-// when it is a regular file. Plain C++, for the self-extractor too.
+// when it is a regular file. A link at the file's name is followed only in a folder no
+// one but the user (and root) can write, where it is the user's own; where others can
+// write, another user may have put it there to have the program read a file of the
+// user's as the file named. The folders on the way are the user's path, followed as they
+// are. Plain C++, for the self-extractor too.
 namespace RegularFile {
 
 // A descriptor of the regular file at `path` opened for reading (blocking reads, closed
-// on exec), or -1: errno then says why, EINVAL when it is no regular file.
+// on exec), or -1: errno then says why, EINVAL when it is no regular file, ELOOP when a
+// link at the name was not followed. Nothing but a regular file is ever opened.
 int openForReading(const char *path);
+
+// Whether others than the program's user and root can write the folder `folder` (as
+// fstat shows it): another user owns it, or its group or others may write it.
+bool othersCanWrite(const struct stat &folder);
 
 } // namespace RegularFile

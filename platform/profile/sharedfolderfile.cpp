@@ -18,20 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-using SharedFolderFile::Refusal;
-
-// Another user than the program's own and root owns the folder, or its group or others
-// may write it.
-bool sharedFolderWritableByOthers(const struct stat &folder)
-{
-    const bool otherOwner = folder.st_uid != ::geteuid() && folder.st_uid != 0;
-    return otherOwner || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-} // namespace
-
 namespace SharedFolderFile {
 
 // Whose files a folder may hold for the program to take: its user's own, and where only
@@ -48,7 +34,7 @@ struct SharedFolderOwners
         struct stat st;
         if (folder < 0 || ::fstat(folder, &st) != 0)
             return;
-        shared = sharedFolderWritableByOthers(st);
+        shared = RegularFile::othersCanWrite(st);
         owner = st.st_uid;
         ownerAlone = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
         sticky = (st.st_mode & S_ISVTX) != 0;
@@ -206,7 +192,7 @@ private:
 bool othersCanWrite(const QString &folder)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && sharedFolderWritableByOthers(st);
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && RegularFile::othersCanWrite(st);
 }
 
 Refusal refusal(const QString &path)

@@ -46,7 +46,8 @@ Refusal untrusted(const QString &path);
 // why when the program refused it (nothing was opened or emptied).
 bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refused);
 // Opens the regular file at `path` for reading into `file`, without ever waiting: false
-// for a named pipe, a device or a file that cannot be opened.
+// for a named pipe, a device, a link at the name in a folder others can write or a file
+// that cannot be opened (see RegularFile::openForReading()).
 bool openForReading(QFile &file, const QString &path);
 // Opens the program's own file at `path` (a log) to be read, and where it may be written,
 // emptied later through the same opening (empty()), whatever has its name by then.

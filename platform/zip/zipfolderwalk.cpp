@@ -15,12 +15,13 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // The most folders of a path kept open (every worker keeps its own).
 constexpr size_t MaxOpen = 32;
 
-// The folder `name` inside `parent`, made when missing (`made` tells), never through a link.
-int openBelow(int parent, const QByteArray &name, ZipFolderWalk::Outcome &outcome, bool &made)
+// The folder `name` inside `parent`, made when missing and `make` is set (`made` tells),
+// never through a link.
+int openBelow(int parent, const QByteArray &name, bool make, ZipFolderWalk::Outcome &outcome, bool &made)
 {
     int fd = ::openat(parent, name.constData(), FolderFlags | O_NOFOLLOW);
     made = false;
-    if (fd < 0 && errno == ENOENT) {
+    if (fd < 0 && errno == ENOENT && make) {
         made = ::mkdirat(parent, name.constData(), 0777) == 0;
         if (made || errno == EEXIST)
             fd = ::openat(parent, name.constData(), FolderFlags | O_NOFOLLOW);
@@ -68,6 +69,51 @@ bool ZipFolderWalk::inside(const QByteArray &path) const
 
 int ZipFolderWalk::open(const QByteArray &path, Outcome &outcome)
 {
+    return reach(path, outcome, true);
+}
+
+bool ZipFolderWalk::removeEmpty(const QByteArray &path)
+{
+    const qsizetype cut = path.lastIndexOf('/');
+    if (!inside(path) || cut < m_root.size())
+        return false;
+    Outcome outcome = Failed;
+    // Reaching the folder above closes the walk's folders below it, the one removed too.
+    const int above = reach(path.left(cut), outcome, false);
+    return above >= 0 && ::unlinkat(above, path.mid(cut + 1).constData(), AT_REMOVEDIR) == 0;
+}
+
+void ZipFolderWalk::removeEmptyRoot(int levels)
+{
+    if (m_open.empty() || m_open.front().second < 0)
+        return;
+    QByteArray path = m_root;
+    int folder = ::fcntl(m_open.front().second, F_DUPFD_CLOEXEC, 0);
+    for (int level = 0; level < levels && folder >= 0; ++level) {
+        const qsizetype cut = path.lastIndexOf('/');
+        if (cut < 0)
+            break;
+        const QByteArray name = path.mid(cut + 1);
+        // The folder above, as the file system has it now (opened only to act in, so it need
+        // not be readable).
+        const int above = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat reached;
+        struct stat named;
+        const bool same = above >= 0 && ::fstat(folder, &reached) == 0
+            && ::fstatat(above, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && reached.st_dev == named.st_dev
+            && reached.st_ino == named.st_ino;
+        ::close(folder);
+        folder = above;
+        if (!same || ::unlinkat(above, name.constData(), AT_REMOVEDIR) != 0)
+            break;
+        path.truncate(cut);
+    }
+    if (folder >= 0)
+        ::close(folder);
+}
+
+int ZipFolderWalk::reach(const QByteArray &path, Outcome &outcome, bool make)
+{
     outcome = Failed;
     if (m_open.empty() || m_open.front().second < 0)
         return -1;
@@ -101,7 +147,7 @@ int ZipFolderWalk::open(const QByteArray &path, Outcome &outcome)
         if (depth++ < shared)
             continue;
         bool made = false;
-        const int fd = openBelow(m_open.back().second, part, outcome, made);
+        const int fd = openBelow(m_open.back().second, part, make, outcome, made);
         if (made)
             m_made.push_back(m_madePaths.keep(reached));
         if (fd < 0)

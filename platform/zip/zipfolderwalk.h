@@ -31,9 +31,21 @@ public:
     // The folders inside the extraction folder that this walk made, as their paths
     // (valid as long as the walk).
     const std::vector<QByteArrayView> &made() const { return m_made; }
+    // Removes the folder `path` below the extraction folder while it is empty, in the
+    // folder above it as the walk reaches it, making nothing on the way: a link put in
+    // place of a folder of the path is not gone through. Whether it was removed.
+    bool removeEmpty(const QByteArray &path);
+    // Removes the extraction folder while it is empty, then as many as `levels` - 1 of
+    // the folders above it, each while empty and while the name above still leads to the
+    // folder reached from below (whatever was put at its path meanwhile stays); it stops
+    // at the first that stays.
+    void removeEmptyRoot(int levels);
 
 private:
     void closeFrom(size_t depth);
+    // The folder `path` as open() reaches it; folders missing on the way are made only
+    // when `make` is set.
+    int reach(const QByteArray &path, Outcome &outcome, bool make);
 
     QByteArray m_root;
     // The folders of the last path: the root first, then one per part below it.

@@ -151,13 +151,15 @@ int ZipUnzipOperation::run()
         return finish(opened);
     m_folder = QDir::cleanPath(QDir(m_settings.extractFolder).absolutePath());
     const QString &folder = m_folder;
-    // The extraction folder and those above it that it takes to make it, deepest first.
-    std::vector<QByteArray> targetMade;
+    // How many folders it takes to make the extraction folder: itself and those above it.
+    int targetMade = 0;
     for (QString missing = folder; !QFileInfo::exists(missing) && missing != QDir::rootPath();
          missing = QFileInfo(missing).path())
-        targetMade.push_back(QFile::encodeName(missing));
+        ++targetMade;
     if (!QDir().mkpath(folder))
         return finish(ZipResult::CannotCreateFolder);
+    // The extraction folder as made: the clean-up acts in it, whatever takes its path later.
+    ZipFolderWalk cleanUp(QFile::encodeName(folder));
 
     // Without stored paths there are no folders to make.
     const QVector<quint64> taken = takeChosenPlaces(reader, m_settings.storePaths ? std::function<bool(quint64)>() : [&](quint64 index) {
@@ -199,24 +201,22 @@ int ZipUnzipOperation::run()
     const bool failed = !m_abort && m_filesRestored == 0 && anyError();
     // The folders made for files that then failed go again, only while empty: all of
     // them when no file was written, else those not restored as folder entries.
-    removeEmptyFolders(madeFolders, failed ? QSet<QByteArray>() : restoredFolders, targetMade);
+    removeEmptyFolders(cleanUp, madeFolders, failed ? QSet<QByteArray>() : restoredFolders, targetMade);
     if (failed)
         return finish(ZipResult::noFileRestored(commonestError()));
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
 }
 
-void ZipUnzipOperation::removeEmptyFolders(std::vector<QByteArray> made, const QSet<QByteArray> &kept,
-                                           const std::vector<QByteArray> &targetMade) const
+void ZipUnzipOperation::removeEmptyFolders(ZipFolderWalk &walk, std::vector<QByteArray> made,
+                                           const QSet<QByteArray> &kept, int targetMade)
 {
     std::stable_sort(made.begin(), made.end(), [](const QByteArray &a, const QByteArray &b) {
         return a.count('/') > b.count('/');
     });
     for (const QByteArray &path : made)
         if (!kept.contains(path))
-            ::rmdir(path.constData());
-    for (const QByteArray &path : targetMade)
-        if (::rmdir(path.constData()) != 0)
-            break;
+            walk.removeEmpty(path);
+    walk.removeEmptyRoot(targetMade);
 }
 
 ZipUnzipOperation::Planned ZipUnzipOperation::plan(const ZipArchiveReader &reader, ZipEntryWorkers &workers,

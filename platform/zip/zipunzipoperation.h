@@ -77,10 +77,11 @@ private:
     QSet<QByteArray> applyFolderMetadata(const ZipArchiveReader &reader, const QVector<quint64> &taken,
                                          const QSet<QByteArrayView> &made) const;
     // The folders this restore made (`made`) that are empty, but those `kept`, deepest
-    // first; then the extraction folder and those made above it (`targetMade`, deepest
-    // first), as long as they are empty.
-    void removeEmptyFolders(std::vector<QByteArray> made, const QSet<QByteArray> &kept,
-                            const std::vector<QByteArray> &targetMade) const;
+    // first; then the extraction folder and those made above it (`targetMade` folders in
+    // all, from the extraction folder up), as long as they are empty. Each goes in the
+    // folder above it as `walk`, opened at the extraction folder made, reaches it.
+    static void removeEmptyFolders(ZipFolderWalk &walk, std::vector<QByteArray> made, const QSet<QByteArray> &kept,
+                                   int targetMade);
 
     // What a slot is, as far as the folders' metadata go (each slot writes its own).
     enum FolderState : char { NoFolder, FolderEntry, FolderMade };

@@ -8,11 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +181,51 @@ TEST_F(FileAssociationsTest, TypeNamesBecomeSafeMimeTypesAndFileNames)
     EXPECT_EQ(FileAssociations::mimeType("../My Type"), "application/x-..-my-type");
     EXPECT_EQ(QFileInfo(FileAssociations::packagePath("../My Type")).absolutePath(),
               XdgFolders::dataHome() + "/mime/packages");
+}
+
+// The program's icon is copied from the program folder, which others may write: only a
+// regular file of the user's or root's is taken, never through a link at its name where
+// others can write, and a pipe is never waited for. What is installed is what was read.
+TEST_F(FileAssociationsTest, AnIconIsTakenOnlyFromARegularFileOfTheUsersOrRoots)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    const QString own = dir.filePath("own.png");
+    const QString theirs = shared + "/theirs.png";
+    ASSERT_TRUE(image.save(own) && image.save(theirs));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(own, shared + "/link.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(shared + "/pipe.png").constData(), 0600), 0);
+    QFile ownFile(own);
+    ASSERT_TRUE(ownFile.open(QIODevice::ReadOnly));
+    const QByteArray ownBytes = ownFile.readAll();
+    const QString installed = XdgFolders::dataHome() + "/icons/hicolor/48x48/mimetypes/application-x-pendrel.png";
+
+    const struct
+    {
+        const char *what;
+        QString path;
+        bool taken;
+    } cases[] = {
+        {"the user's own, with a classic index", own + ",0", true},
+        {"another user's", theirs, !asRoot},
+        {"a link where others can write", shared + "/link.png", false},
+        {"a pipe", shared + "/pipe.png", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FileAssociations::removeIcon("Pendrel");
+        EXPECT_EQ(FileAssociations::setIcon("Pendrel", c.path), c.taken);
+        QFile copy(installed);
+        EXPECT_EQ(copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray(), c.taken ? ownBytes : QByteArray());
+    }
 }
 
 // The notification area's tooltip is read as rich text where it looks like markup (as a

@@ -1,6 +1,6 @@
-// Every open, create, truncate, rename, remove, change of mode and read of extended
-// attributes by name of a file in the program's and the platform's sources, the disc
-// libraries' calls that open a file by its path among them, goes through
+// Every open, create, truncate, rename, remove, change of mode, read of extended
+// attributes and settings file by name of a file in the program's and the platform's
+// sources, the disc libraries' calls that open a file by its path among them, goes through
 // the one door for files where others can write (SharedFolderFile), or is one of the
 // places listed here with why it may go around it.
 // A new one fails the check until it goes through the door or is listed with its reason.
@@ -23,15 +23,18 @@ struct FileDoorKind
 
 const FileDoorKind FileDoorKinds[] = {
     {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b|\bburn_file_source_new\s*\(|\biso_tree_add_(?:new_)?node\s*\(|\biso_tree_add_new_cut_out_node\s*\(|\biso_tree_add_dir_rec\s*\(|\biso_data_source_new_from_file\s*\(|\b(?:isoburn_drive_aquire|burn_drive_scan_and_grab)\s*\()"},
-    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporaryFile\s+\w|make_unique<QTemporaryFile>|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[\w"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\()"},
+    // A file or folder made (a socket bound to a path makes one too).
+    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporary(?:File|Dir)\s+\w|make_unique<QTemporary(?:File|Dir)>|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[\w"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\(|(?<![\w.>])(?:::)?mk(?:o?stemps?|dtemp|temp)\s*\(|(?<![\w.>:])(?:::)?bind\s*\()"},
     {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
     {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
-    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\.rmdir\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
+    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\brm(?:dir|path)\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
     // A change of a file's mode, owner or extended attributes by its name (which follows
     // a link put there), not through a descriptor of what was opened.
     {"chmod", R"(\bQFile::setPermissions\s*\(|(?:\.|->)setPermissions\s*\(|(?<![\w.>])(?:::)?l?ch(?:mod|own)\s*\(|\bf(?:chmod|chown)at\s*\(|(?<![\w.>])(?:::)?l?(?:set|remove)xattr\s*\()"},
     // A read of a file's extended attributes by its name (which follows a link put there).
     {"attributes", R"((?<![\w.>])(?:::)?l?(?:get|list)xattr\s*\()"},
+    // Settings Qt reads and writes in a file by its name (its own saving and locking).
+    {"settings", R"(\bQSettings\s*[({]|\bQSettings\s+\w+\s*(?:;|[({]\s*[^)\s])|\bnew\s+QSettings\s*;|<QSettings>\s*[({])"},
 };
 
 // The door itself: files where others can write, and the plain opening of a file the
@@ -62,16 +65,16 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/ui/storeddesign.cpp", "open", 1, "reads the program's own resource"},
     {"program/ui/stringtable.cpp", "open", 1, "reads the program's own resource"},
     {"program/viewers/frmlist.cpp", "remove", 1, "removes a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
-    {"program/viewers/frmlistentries.cpp", "create", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/viewers/frmlistentries.cpp", "create", 2, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "remove", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "chmod", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/wizard/frmtipofday.cpp", "open", 1, "reads the program's own resource"},
     {"program/wizard/frmwizard.cpp", "create", 1, "makes the templates folder; the default template is copied in through the door"},
     {"platform/desktop/autostartentry.cpp", "remove", 1, "the user's own XDG folders"},
     {"platform/desktop/desktopentry.cpp", "open", 1, "the user's own XDG folders"},
-    {"platform/desktop/fileassociations.cpp", "open", 3, "the user's own XDG folders"},
+    {"platform/desktop/fileassociations.cpp", "open", 2, "the user's own XDG folders"},
     {"platform/desktop/fileassociations.cpp", "remove", 2, "the user's own XDG folders"},
-    {"platform/desktop/fileassociations.cpp", "create", 3, "the user's own XDG folders"},
+    {"platform/desktop/fileassociations.cpp", "create", 1, "the user's own XDG folders"},
     {"platform/desktop/shellintegration.cpp", "create", 2, "the user's own XDG folders"},
     {"platform/desktop/shellintegration.cpp", "open", 1, "the user's own XDG folders"},
     {"platform/desktop/shellintegration.cpp", "remove", 2, "the user's own XDG folders"},
@@ -82,24 +85,26 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/disc/discsessionreader.cpp", "open", 1, "reads the medium's last session from the writer's device node, or a pseudo-drive's file"},
     {"platform/errors/errorreporter.cpp", "create", 1, "makes the program's log folder; the error log is opened through the door"},
     {"platform/profile/checkedsave.cpp", "create", 1, "makes the file's folder; the file is written through the door"},
-    {"platform/profile/inifile.cpp", "open", 1, "reads a configuration without waiting (O_NONBLOCK), regular files only"},
     {"platform/system/driveinfo.cpp", "open", 1, "reads the system's own /sys files"},
     {"platform/system/fileattributes.cpp", "open", 1, "opens a source the user chose, without waiting (O_NONBLOCK), never through a link at the name (O_NOFOLLOW) and creating nothing, to change its mode and archive mark through that descriptor"},
     {"platform/system/fileattributes.cpp", "attributes", 1, "reads the archive mark of a source the user chose with lgetxattr: it opens nothing (no waiting on a pipe) and never follows a link at the name"},
-    {"platform/system/filelock.cpp", "create", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
+    {"platform/system/filelock.cpp", "create", 2, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
     {"platform/system/filelock.cpp", "remove", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
     {"platform/system/filelock.cpp", "open", 4, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
     {"platform/system/filelock.cpp", "truncate", 1, "the run journal's lock, beside a configuration (whose folder is trusted as a whole): made new and linked into place, opened without following a link or waiting, a regular file only"},
+    {"platform/system/locallistener.cpp", "create", 2, "the instance channel's socket, bound in a new private folder (a QTemporaryDir of mode 700) in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "chmod", 1, "the instance channel's socket, made in a new private folder (a socket's mode cannot be set through its descriptor)"},
+    {"platform/system/registry.cpp", "settings", 1, "the program's own settings in the user's own configuration folder, read and saved by Qt"},
     {"platform/zip/zipcreateoperation.cpp", "open", 1, "reads the program's own self-extractor module"},
     {"platform/zip/zipextractpath.cpp", "open", 3, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipextractpath.cpp", "create", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipextractpath.cpp", "remove", 1, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
     {"platform/zip/zipfolderlisting.cpp", "open", 2, "walks a source folder (O_DIRECTORY, O_NOFOLLOW below the ticked source)"},
-    {"platform/zip/zipfolderwalk.cpp", "open", 4, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
+    {"platform/zip/zipfolderwalk.cpp", "open", 5, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
     {"platform/zip/zipfolderwalk.cpp", "create", 1, "restore: folders opened one by one by descriptor, O_NOFOLLOW"},
+    {"platform/zip/zipfolderwalk.cpp", "remove", 2, "restore: an empty folder it made goes in the folder above it, reached by descriptor, O_NOFOLLOW"},
     {"platform/zip/zipformat.cpp", "open", 1, "wraps a descriptor opened through the door (RegularFile)"},
     {"platform/zip/zipoutput.cpp", "create", 1, "the sink's copy in the temporary folder: a QTemporaryFile, made new under an unforeseeable name"},
     {"platform/zip/zipsourceread.cpp", "open", 1, "reads a source: O_NOFOLLOW|O_NONBLOCK, checked against the file found"},
@@ -265,6 +270,23 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    listxattr(path, names, size);", {"attributes"}},
         {"    ::fgetxattr(fd, name, buffer, size);", {}},
         {"    const QFile::Permissions permissions = QFile::permissions(path);", {}},
+        {"            ::rmdir(path.constData());", {"remove"}},
+        {"    if (rmdir(native) != 0)", {"remove"}},
+        {"    QDir().rmdir(name);", {"remove"}},
+        {"    folder->rmpath(name);", {"remove"}},
+        {"    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);", {"create"}},
+        {"    const int fd = mkstemp(name.data());", {"create"}},
+        {"    QTemporaryDir folder(path);", {"create"}},
+        {"    m_copies = std::make_unique<QTemporaryDir>(pattern);", {"create"}},
+        {"    std::unique_ptr<QTemporaryDir> m_copies;", {}},
+        {"    if (::bind(descriptor, address, sizeof address) != 0", {"create"}},
+        {"    const auto call = std::bind(&Listener::accept, this);", {}},
+        {"    QSettings settings;", {"settings"}},
+        {"    QSettings settings(path, QSettings::IniFormat);", {"settings"}},
+        {"    static QSettings open() { return QSettings(organization, application); }", {"settings"}},
+        {"    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);", {"settings"}},
+        {"    QSettings settings = open();", {}},
+        {"    return settings.status() == QSettings::NoError ? Success : AccessDenied;", {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(fileDoorKindsIn(QString::fromLatin1(c.line)), c.kinds) << c.line;

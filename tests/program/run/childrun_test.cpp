@@ -255,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The new set is written; the run opens the old archive again to move it aside
         // (it opened it before to tell its own archive by its hash, and twice to count
         // its pieces: to know the set whole as its own, and to leave it out of the backup).
+        // Each opening is by its name in its folder's descriptor.
         KillPoint{"BeforeTheOldSetMoves",
-                  {"-P", "DEST/Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=4"},
+                  {"-P", "Kill.zip", "-e", "trace=openat", "-e", "inject=openat:signal=KILL:when=4"},
                   {".Kill.MARK.zip", ".Kill.MARK.z06"},
                   false},
         // Two pieces of the old set moved aside, as the third goes (moved within the
