@@ -467,10 +467,12 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
         }
     }
     // A part of a set it spanned over disks under this name, on whichever disk is in the drive.
+    QSet<QString> parts;
     for (const auto &[path, set] : recordSets(file)) {
         if (path != archive)
             continue;
         for (const QString &identity : set.parts) {
+            parts.insert(identity);
             identities.insert(identity);
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
@@ -479,16 +481,22 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     // record holds for it, by identity; the archive as copy -1.
     const SetPieces pieces = current ? recordPieces(file) : SetPieces();
     QMap<QString, QMap<int, QString>> matches;
+    // The files that are a spanned part the record holds but no whole set (a last part,
+    // whose end records count the disks before it): its own, though no archive of its own.
+    QSet<int> ownParts;
     QMap<int, QString> candidates = copies;
     candidates.insert(-1, archive);
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
         const QString identity = recordedIdentityOf(file.value(), identities, sizes);
         if (!identity.isEmpty() && archiveRecordPiecesAre(file.value(), pieces.value(identity)))
             matches[identity].insert(file.key(), file.value());
+        else if (parts.contains(identity))
+            ownParts.insert(file.key());
     }
     // Each identity owns one file: where another has the same bytes (the user's copy of
     // the archive), the one written first; where that cannot be told, neither.
     Holdings holdings;
+    holdings.archiveIsPart = ownParts.contains(-1);
     QSet<QString> found;
     for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
         found.insert(match.key());
@@ -501,7 +509,8 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
             holdings.ownCopies.insert(owner, match.key());
     }
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
-        const bool own = file.key() == -1 ? !holdings.archive.isEmpty() : holdings.ownCopies.contains(file.key());
+        const bool own = ownParts.contains(file.key()) ||
+            (file.key() == -1 ? !holdings.archive.isEmpty() : holdings.ownCopies.contains(file.key()));
         const QFileInfo info(file.value());
         if (!own && (info.exists() || info.isSymLink()))
             holdings.others << info.fileName();

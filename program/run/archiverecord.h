@@ -86,6 +86,11 @@ struct Holdings
     // The identity of the archive under the archive's own name when it is the
     // configuration's; empty otherwise.
     QString archive;
+    // The file under the archive's own name is a part of a set of its own spanned over
+    // disks that is no whole archive (the set's last part, whose end records count the
+    // disks before it): its own, never another's, but neither the archive a run updates
+    // nor one of its copies. Its set's parts go with the set, as the record's sets go.
+    bool archiveIsPart = false;
     // The configuration's numbered copies there: number to identity.
     QMap<int, QString> ownCopies;
     // Files under the archive's names that are others' (another configuration's, another

@@ -226,7 +226,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     }
     // Another's archive under the name is kept aside, whatever the action: it is neither
     // replaced, nor updated, nor counted among this configuration's copies.
-    plan.foreignOld = archiveExists && holdings.archive.isEmpty();
+    plan.foreignOld = archiveExists && holdings.archive.isEmpty() && !holdings.archiveIsPart;
     // Others' archives under its names are kept and never counted: said once a run.
     if (!holdings.others.isEmpty())
         Trace(QStringLiteral("Files under the name ") + OUTFILE +

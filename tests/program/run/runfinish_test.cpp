@@ -118,6 +118,28 @@ protected:
         EXPECT_FALSE(run.window->RunOpen());
         return recorder.boxes;
     }
+    // One run of the configuration, each box answered OK. With `swapAtDiskTwo`, the request
+    // for disk 2 takes the disk in the drive out (its folder `folder` becomes
+    // `folder`-out<n>, n counting the disks taken out) and puts a blank disk in.
+    QStringList runOnDisks(const QString &folder, bool swapAtDiskTwo, int &disksTakenOut)
+    {
+        modProfile::ZVBFile = config; // the end of each run forgets it
+        MessageRecorder recorder;
+        recorder.answers = QList<QMessageBox::StandardButton>(16, QMessageBox::Ok); // each next part: OK
+        bool exchanged = false;
+        recorder.onBox = [&](const QString &box) {
+            if (!swapAtDiskTwo || exchanged || !box.startsWith("Please insert disk #2"))
+                return;
+            exchanged = true;
+            ++disksTakenOut;
+            ASSERT_TRUE(QDir().rename(folder, folder + QString("-out%1").arg(disksTakenOut)));
+            ASSERT_TRUE(QDir().mkpath(folder));
+        };
+        results.clear();
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        return recorder.boxes;
+    }
     // Splits the archive into pieces of 64 KiB, stored without compression.
     void splitSmall()
     {
@@ -847,24 +869,7 @@ TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
         // Each run's disk 2 is a blank disk put into the removable drive; the disk taken out
         // keeps its own folder.
         int disksTakenOut = 0;
-        const auto runOnDisks = [&] {
-            modProfile::ZVBFile = config; // the end of each run forgets it
-            MessageRecorder recorder;
-            recorder.answers = QList<QMessageBox::StandardButton>(16, QMessageBox::Ok); // each next part: OK
-            bool exchanged = false;
-            recorder.onBox = [&](const QString &box) {
-                if (!removable || exchanged || !box.startsWith("Please insert disk #2"))
-                    return;
-                exchanged = true;
-                ++disksTakenOut;
-                ASSERT_TRUE(QDir().rename(folder, folder + QString("-out%1").arg(disksTakenOut)));
-                ASSERT_TRUE(QDir().mkpath(folder));
-            };
-            results.clear();
-            run.window->DoBackup();
-            EXPECT_FALSE(run.window->RunOpen());
-            return recorder.boxes;
-        };
+        const auto runOnDisks = [&] { return this->runOnDisks(folder, removable, disksTakenOut); };
         QStringList boxes = runOnDisks();
         ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
         // The first set: its files on the fixed disk, or the last disk's part in the drive.
@@ -887,6 +892,9 @@ TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
         for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(config, archive))
             EXPECT_FALSE(set.pastKeep) << RunFiles::stored(config, "Backup", ArchiveRecord::VolumesKey).toStdString();
         EXPECT_TRUE(trace.filter("deleted").isEmpty()) << trace.join('\n').toStdString();
+        // The old set's last part in the drive is this backup's own, never taken for another's.
+        EXPECT_TRUE(trace.filter("did not write").isEmpty() && trace.filter("not one this backup wrote").isEmpty())
+            << trace.join('\n').toStdString();
 
         // The old set, under the copy's names where the run found it; a disk out of the drive untouched.
         const QString oldSetFolder = removable ? folder + "-out2" : folder;
@@ -915,6 +923,76 @@ TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
         const QStringList entries = entryNames(joined + "/Data.zip");
         EXPECT_TRUE(entries.contains("kept.bin") && entries.contains("new.bin") && !entries.contains("gone.bin"))
             << entries.join(' ').toStdString() << " in " << newParts.join(' ').toStdString();
+    }
+}
+
+// A set spanned over removable disks run again with its last disk left in the drive, whose
+// part (its end records counting the disk before it) is this backup's own: neither action
+// takes it for another's. Each moves it to the numbered copy's name before the new set is
+// written; Create New File keeps the old set, Overwrite marks it replaced, its parts to go
+// when their disks come back (the disk holding that part is out of the drive at the end).
+TEST_F(RunFinishTest, TheLastPartOfASpannedSetInTheDriveIsTheBackupsOwn)
+{
+    struct Case
+    {
+        const char *name;
+        int ifExist;
+        bool keeps;
+    };
+    const Case cases[] = {{"Create New File", 0, true}, {"Overwrite", 1, false}};
+    run.addSource(source);
+    zip()->setCompLevel(0);
+    zip()->setSplitting(0);
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    write(source + "/one.bin", noise(450 << 10));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_dir.filePath(QString("drive-%1").arg(c.ifExist));
+        QDir().mkpath(folder);
+        FakeDrives &drives = FakeDrives::install();
+        drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+        drives.add(folder, DriveInfo::Removable, "/dev/sdb1", 400 << 10); // a part of 336 KiB a disk
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        run.setDestination(folder, "Data.zip", c.ifExist);
+        const QString archive = folder + "/Data.zip";
+        int disksTakenOut = 0;
+        QStringList boxes = runOnDisks(folder, true, disksTakenOut);
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        const QByteArray lastPart = RunFiles::read(archive);
+        const QList<ArchiveRecord::SpannedSet> first = ArchiveRecord::sets(config, archive);
+        ASSERT_EQ(first.size(), 1);
+        ASSERT_EQ(first.first().parts.size(), 2);
+
+        boxes = runOnDisks(folder, true, disksTakenOut);
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        const QStringList trace = run.trace();
+        EXPECT_TRUE(trace.filter("did not write").isEmpty() && trace.filter("not one this backup wrote").isEmpty())
+            << trace.join('\n').toStdString();
+        // The disk that was in the drive at the run's start, with the new set's first part.
+        const QString lastDisk = folder + "-out2";
+        EXPECT_EQ(listing(lastDisk), QStringList({"Data.zip", "Data1.zip"})) << trace.join('\n').toStdString();
+        EXPECT_EQ(RunFiles::read(lastDisk + "/Data1.zip"), lastPart);
+        // The old set is still the backup's own, replaced by Overwrite alone.
+        const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(config, archive);
+        const auto old = std::find_if(sets.cbegin(), sets.cend(),
+                                      [&](const auto &set) { return set.identity == first.first().identity; });
+        const QString volumes = RunFiles::stored(config, "Backup", ArchiveRecord::VolumesKey);
+        ASSERT_NE(old, sets.cend()) << volumes.toStdString();
+        EXPECT_EQ(old->pastKeep, !c.keeps) << volumes.toStdString();
+        EXPECT_EQ(old->parts, first.first().parts) << volumes.toStdString();
+
+        // Run again with that disk back in the drive: the old part under the copy's name is
+        // the backup's own too. It stays as it is: a set replaced goes from the disk in the
+        // drive at the run's end, which is another.
+        ASSERT_TRUE(QDir().rename(folder, folder + "-set2disk2"));
+        ASSERT_TRUE(QDir().rename(lastDisk, folder));
+        boxes = runOnDisks(folder, true, disksTakenOut);
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        const QStringList again = run.trace();
+        EXPECT_TRUE(again.filter("did not write").isEmpty() && again.filter("not one this backup wrote").isEmpty())
+            << again.join('\n').toStdString();
+        const QString disk = folder + QString("-out%1").arg(disksTakenOut);
+        EXPECT_EQ(RunFiles::read(disk + "/Data1.zip"), lastPart) << again.join('\n').toStdString();
     }
 }
 
