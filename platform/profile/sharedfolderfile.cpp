@@ -400,34 +400,32 @@ int Folder::folderFor(const QString &name) const
     return m_walk->folder();
 }
 
-bool Folder::removeFile(const QString &name) const
+int Folder::folderForOwn(const QString &name) const
 {
     const int folder = folderFor(name);
-    const QByteArray file = QFile::encodeName(name);
     struct stat st;
-    if (folder < 0 || ::fstatat(folder, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+    if (folder < 0 || ::fstatat(folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
     if (m_walk->inShared() && st.st_uid != ::geteuid()) {
         errno = EPERM;
-        return false;
+        return -1;
     }
-    return ::unlinkat(folder, file.constData(), 0) == 0;
+    return folder;
+}
+
+bool Folder::removeFile(const QString &name) const
+{
+    const int folder = folderForOwn(name);
+    return folder >= 0 && ::unlinkat(folder, QFile::encodeName(name).constData(), 0) == 0;
 }
 
 bool Folder::renameFile(const QString &from, const QString &to, Replacing replacing) const
 {
-    const int folder = folderFor(from);
-    if (folder < 0 || folderFor(to) < 0)
+    const int folder = folderFor(to) < 0 ? -1 : folderForOwn(from);
+    if (folder < 0)
         return false;
     const QByteArray file = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    struct stat st;
-    if (::fstatat(folder, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (m_walk->inShared() && st.st_uid != ::geteuid()) {
-        errno = EPERM;
-        return false;
-    }
     if (replacing == Replacing::OnlyIfFree)
         return renameWithoutReplacing(folder, file.constData(), target.constData());
     return ::renameat(folder, file.constData(), folder, target.constData()) == 0;
@@ -467,18 +465,9 @@ bool Folder::openForReading(QFile &file, const QString &name) const
 
 bool Folder::linkFile(const QString &from, const QString &to) const
 {
-    const int folder = folderFor(from);
-    if (folder < 0 || folderFor(to) < 0)
-        return false;
-    const QByteArray file = QFile::encodeName(from);
-    struct stat st;
-    if (::fstatat(folder, file.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (m_walk->inShared() && st.st_uid != ::geteuid()) {
-        errno = EPERM;
-        return false;
-    }
-    return ::linkat(folder, file.constData(), folder, QFile::encodeName(to).constData(), 0) == 0;
+    const int folder = folderFor(to) < 0 ? -1 : folderForOwn(from);
+    return folder >= 0 &&
+           ::linkat(folder, QFile::encodeName(from).constData(), folder, QFile::encodeName(to).constData(), 0) == 0;
 }
 
 bool Folder::createFile(QFile &file, const QString &name) const

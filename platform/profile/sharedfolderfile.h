@@ -133,6 +133,9 @@ private:
     // The descriptor of the folder when it is open and `name` is a name in it; -1 with errno
     // set otherwise.
     int folderFor(const QString &name) const;
+    // The same, when something has the name that the user may act on here: anything but
+    // another user's file in a folder others can write (EPERM).
+    int folderForOwn(const QString &name) const;
 
     std::unique_ptr<FolderWalk> m_walk;
     // The system's reason when the folder could not be opened.
