@@ -1,6 +1,6 @@
 // Every open, create, truncate, rename, remove, change of mode, read of extended
-// attributes and settings file by name of a file in the program's and the platform's
-// sources, the disc libraries' calls that open a file by its path among them, goes through
+// attributes, settings file and socket by name of a file in the sources the program is
+// built from, the disc libraries' calls that open a file by its path among them, goes through
 // the one door for files where others can write (SharedFolderFile), or is one of the
 // places listed here with why it may go around it.
 // A new one fails the check until it goes through the door or is listed with its reason.
@@ -22,20 +22,43 @@ struct FileDoorKind
 };
 
 const FileDoorKind FileDoorKinds[] = {
-    {"open", R"((?<![\w.>])::open(?:at)?\s*\(|(?<![\w.>])(?:std::)?fopen\s*\(|(?:\.|->)open\(\s*(?:QIODevice::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b|\bburn_file_source_new\s*\(|\biso_tree_add_(?:new_)?node\s*\(|\biso_tree_add_new_cut_out_node\s*\(|\biso_tree_add_dir_rec\s*\(|\biso_data_source_new_from_file\s*\(|\b(?:isoburn_drive_aquire|burn_drive_scan_and_grab)\s*\()"},
+    // An opening by name, or a connection to a socket by its path.
+    {"open", R"((?<![\w.>])::open(?:at2?|64)?\s*\(|(?<![\w.>:])open(?:at2?|64)?\s*\((?=[^;]*\bO_[A-Z])|(?<![\w.>])(?:std::)?f(?:re)?open\s*\(|(?:\.|->)open\(\s*(?:QIODevice(?:Base)?::|QFile(?:Device)?::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b|\bburn_file_source_new\s*\(|\biso_tree_add_(?:new_)?node\s*\(|\biso_tree_add_new_cut_out_node\s*\(|\biso_tree_add_dir_rec\s*\(|\biso_data_source_new_from_file\s*\(|\b(?:isoburn_drive_aquire|burn_drive_scan_and_grab)\s*\(|\bQImageReader\b\s*(?:\w+\s*)?[({]\s*(?![&)}])|(?<![\w.>])::connect\s*\(|\bconnectToServer\s*\()"},
     // A file or folder made (a socket bound to a path makes one too).
-    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQSaveFile\s+\w|make_unique<QSaveFile>|\bQTemporary(?:File|Dir)\s+\w|make_unique<QTemporary(?:File|Dir)>|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[\w"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?<![\w>])(?:::|\.)mk(?:dir|dirat|path)\s*\(|(?<![\w.>])(?:::)?mk(?:o?stemps?|dtemp|temp)\s*\(|(?<![\w.>:])(?:::)?bind\s*\()"},
-    {"truncate", R"(\bftruncate\s*\(|QIODevice::Truncate|\bO_TRUNC\b)"},
-    {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?:\.|->)rename\()"},
-    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\(\)\.remove|\bremoveRecursively\s*\(|\brm(?:dir|path)\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\()"},
-    // A change of a file's mode, owner or extended attributes by its name (which follows
-    // a link put there), not through a descriptor of what was opened.
-    {"chmod", R"(\bQFile::setPermissions\s*\(|(?:\.|->)setPermissions\s*\(|(?<![\w.>])(?:::)?l?ch(?:mod|own)\s*\(|\bf(?:chmod|chown)at\s*\(|(?<![\w.>])(?:::)?l?(?:set|remove)xattr\s*\()"},
+    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQFile::link\s*\(|\bQ(?:SaveFile|LockFile|Temporary(?:File|Dir))\s+\w|\bnew\s+Q(?:SaveFile|LockFile|Temporary(?:File|Dir))\b|\bmake_(?:unique|shared)<Q(?:SaveFile|LockFile|Temporary(?:File|Dir))>|\bQTemporaryFile::createNativeFile\s*\(|\bQImageWriter\b\s*(?:\w+\s*)?[({]\s*(?![&)}])|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[A-Za-z_"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?:(?<![\w>])::|\.|->|(?<![\w.>:]))mk(?:dir|dirat|path|fifo|fifoat|nod|nodat)\s*\(|(?<![\w.>:])(?:::)?(?:mk(?:o?stemps?|dtemp|temp)|creat|tm?pnam)\s*\(|(?<![\w.>:])(?:::)?bind\s*\(|\b(?:filesystem|fs)::(?:create_(?:directory|directories|symlink|directory_symlink|hard_link)|copy(?:_file|_symlink)?)\s*\()"},
+    {"truncate", R"(\bftruncate\s*\(|(?<![\w.>])::truncate(?:64)?\s*\(|(?<![\w.>:])truncate(?:64)?\s*\((?:[^,;()]|\([^()]*\))*,|\bQFile::resize\s*\(|\b(?:filesystem|fs)::resize_file\s*\(|QIODevice(?:Base)?::Truncate|\bO_TRUNC\b)"},
+    {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?<![\w.>:])rename\s*\((?!\s*const\b)(?:[^,;()]|\([^()]*\))*,(?:[^,;()]|\([^()]*\))*\)|\b(?:filesystem|fs)::rename\s*\(|(?:\.|->)rename\()"},
+    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\s*\((?:[^()]|\([^()]*\))*\)\s*\.remove\s*\(|(?:\bQFile::|\.|->)moveToTrash\s*\(|\bremoveRecursively\s*\(|\brm(?:dir|path)\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\(|\b(?:filesystem|fs)::remove(?:_all)?\s*\()"},
+    // A change of a file's mode, owner, times or extended attributes by its name (which
+    // follows a link put there), not through a descriptor of what was opened.
+    {"chmod", R"(\bQFile::setPermissions\s*\(|(?:\.|->)setPermissions\s*\(|(?<![\w.>])(?:::)?l?ch(?:mod|own)\s*\(|\bf(?:chmod|chown)at\s*\(|(?<![\w.>])(?:::)?l?(?:set|remove)xattr\s*\(|(?<![\w.>:])(?:::)?(?:utimes?|lutimes|utimensat|futimesat)\s*\(|\b(?:filesystem|fs)::(?:permissions|last_write_time)\s*\()"},
     // A read of a file's extended attributes by its name (which follows a link put there).
     {"attributes", R"((?<![\w.>])(?:::)?l?(?:get|list)xattr\s*\()"},
     // Settings Qt reads and writes in a file by its name (its own saving and locking).
     {"settings", R"(\bQSettings\s*[({]|\bQSettings\s+\w+\s*(?:;|[({]\s*[^)\s])|\bnew\s+QSettings\s*;|<QSettings>\s*[({])"},
 };
+
+// Calls that make an operation only on an object of a file's type, known by the name it is
+// declared under in the same source: a folder's remove(name), a file's resize(), an image's
+// load() and save() by name, and a file opened in a mode the line does not spell out.
+struct FileDoorObjectCall
+{
+    const char *kind;
+    const char *types;
+    const char *call;
+};
+
+const FileDoorObjectCall FileDoorObjectCalls[] = {
+    {"remove", "QDir", R"(remove\s*\(\s*[^)\s])"},
+    {"truncate", "QFile|QSaveFile|QTemporaryFile|QFileDevice", R"(resize\s*\()"},
+    {"open", "QFile|QFileDevice", R"(open\s*\(\s*(?!QIODevice(?:Base)?::|QFile(?:Device)?::|fd\b|mode\b|\)))"},
+    {"open", "QImage|QPixmap|QPicture|QMovie", R"(load\s*\(\s*[^)\s])"},
+    {"create", "QImage|QPixmap|QPicture", R"(save\s*\(\s*[^&)\s][^,)]*\))"},
+};
+
+// The folders of the program's sources: every one the program is built from.
+const QStringList FileDoorSources = {QStringLiteral("program"), QStringLiteral("platform"), QStringLiteral("shortcutbar"),
+                                     QStringLiteral("listbox"), QStringLiteral("tooltip")};
 
 // The door itself: files where others can write, and the plain opening of a file the
 // user chose or the program found, which the self-extractor shares.
@@ -96,6 +119,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/system/locallistener.cpp", "remove", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "rename", 1, "the instance channel's socket in the user's own runtime folder"},
     {"platform/system/locallistener.cpp", "chmod", 1, "the instance channel's socket, made in a new private folder (a socket's mode cannot be set through its descriptor)"},
+    {"platform/system/instancechannel.cpp", "open", 2, "connects to the instance channel's socket in the user's own runtime folder (no access for others); messages go only to a peer of the same user"},
     {"platform/system/registry.cpp", "settings", 1, "the program's own settings in the user's own configuration folder, read and saved by Qt"},
     {"platform/zip/zipcreateoperation.cpp", "open", 1, "reads the program's own self-extractor module"},
     {"platform/zip/zipextractpath.cpp", "open", 3, "restore: relative to a folder opened by descriptor, created O_CREAT|O_EXCL|O_NOFOLLOW"},
@@ -120,6 +144,7 @@ const FileDoorException FileDoorExceptions[] = {
     {"platform/zip/sfx/sfxextraction.cpp", "create", 5, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/sfxextraction.cpp", "rename", 2, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
     {"platform/zip/sfx/sfxextraction.cpp", "remove", 3, "the self-extractor's output: relative to folders opened by descriptor, O_CREAT|O_EXCL|O_NOFOLLOW, committed by renameat"},
+    {"shortcutbar/control/ctxbrenlow_input.cpp", "remove", 1, "takes a tooltip off the bar: no file"},
 };
 
 // A line of code without its comment and with its strings emptied.
@@ -132,8 +157,27 @@ QString fileDoorCode(const QString &line)
     return code.replace(text, QStringLiteral("\"\""));
 }
 
-// The kinds of operation a line of code makes, once for each call.
-QStringList fileDoorKindsIn(const QString &line)
+// The names a source declares objects of one of `types` under ("QDir" or "QFile|QSaveFile"):
+// variables, members and parameters, by value, reference, pointer or smart pointer.
+QStringList fileDoorObjectNames(const QStringList &code, const QString &types)
+{
+    const QRegularExpression declared(QStringLiteral(R"(\b(?:%1)\b\s*>?\s*[&*]?\s*(?:const\s+)?(\w+)\s*[({=;,)\[])"
+                                                     R"(|\bauto\s*[&*]?\s*(\w+)\s*=\s*(?:new\s+|std::make_(?:unique|shared)<)?(?:%1)\b)")
+                                          .arg(types));
+    QStringList names;
+    for (const QString &line : code) {
+        for (auto match = declared.globalMatch(line); match.hasNext();) {
+            const auto found = match.next();
+            const QString name = found.captured(1).isEmpty() ? found.captured(2) : found.captured(1);
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    return names;
+}
+
+// The operations a source makes: for each line, the kind of each call in it.
+QList<QStringList> fileDoorKindsIn(const QString &source)
 {
     static const QList<QPair<QString, QRegularExpression>> calls = [] {
         QList<QPair<QString, QRegularExpression>> compiled;
@@ -141,11 +185,25 @@ QStringList fileDoorKindsIn(const QString &line)
             compiled.append({QString::fromLatin1(kind.kind), QRegularExpression(QString::fromLatin1(kind.pattern))});
         return compiled;
     }();
-    QStringList kinds;
-    const QString code = fileDoorCode(line);
-    for (const auto &[kind, pattern] : calls) {
-        for (auto match = pattern.globalMatch(code); match.hasNext(); match.next())
-            kinds << kind;
+    QStringList code;
+    for (const QString &line : source.split(u'\n'))
+        code << fileDoorCode(line);
+    QList<QPair<QString, QRegularExpression>> objectCalls;
+    for (const FileDoorObjectCall &call : FileDoorObjectCalls) {
+        const QStringList names = fileDoorObjectNames(code, QString::fromLatin1(call.types));
+        if (!names.isEmpty())
+            objectCalls.append({QString::fromLatin1(call.kind),
+                                QRegularExpression(QStringLiteral(R"(\b(?:%1)\s*(?:\.|->)\s*%2)")
+                                                       .arg(names.join(u'|'), QString::fromLatin1(call.call)))});
+    }
+    QList<QStringList> kinds;
+    for (const QString &line : code) {
+        QStringList made;
+        for (const auto &[kind, pattern] : calls + objectCalls) {
+            for (auto match = pattern.globalMatch(line); match.hasNext(); match.next())
+                made << kind;
+        }
+        kinds << made;
     }
     return kinds;
 }
@@ -155,7 +213,7 @@ QMap<QPair<QString, QString>, QStringList> fileDoorScan()
 {
     QMap<QPair<QString, QString>, QStringList> found;
     const QString root = TestEnvironment::sourceDir();
-    for (const QString &top : {QStringLiteral("program"), QStringLiteral("platform")}) {
+    for (const QString &top : FileDoorSources) {
         QDirIterator files(root + u'/' + top, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -166,11 +224,11 @@ QMap<QPair<QString, QString>, QStringList> fileDoorScan()
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            int number = 0;
-            for (const QByteArray &line : file.readAll().split('\n')) {
-                ++number;
-                for (const QString &kind : fileDoorKindsIn(QString::fromUtf8(line)))
-                    found[{relative, kind}] << QString::number(number) + QStringLiteral(": ") + QString::fromUtf8(line).trimmed();
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            const QList<QStringList> kinds = fileDoorKindsIn(lines.join(u'\n'));
+            for (qsizetype number = 0; number < lines.size(); ++number) {
+                for (const QString &kind : kinds.at(number))
+                    found[{relative, kind}] << QString::number(number + 1) + QStringLiteral(": ") + lines.at(number).trimmed();
             }
         }
     }
@@ -200,7 +258,8 @@ TEST(FileDoorTest, EveryFileOperationGoesThroughTheDoorOrIsListedWithItsReason)
     }
 }
 
-// The check sees each kind of operation however it is called, and no mere mention.
+// The check sees each kind of operation however it is called, and no mere mention. A case
+// may be a few lines, as when an object's type is told by its declaration.
 TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
 {
     const struct
@@ -287,9 +346,70 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);", {"settings"}},
         {"    QSettings settings = open();", {}},
         {"    return settings.status() == QSettings::NoError ? Success : AccessDenied;", {}},
+        // Folders made and removed through an object named in the source.
+        {"    folder.mkpath(name);", {"create"}},
+        {"    dir->mkdir(name);", {"create"}},
+        {"    if (mkdir(native, 0700) != 0)", {"create"}},
+        {"    QDir(path).remove(name);", {"remove"}},
+        {"    QDir(QFileInfo(path).path()).remove(name);", {"remove"}},
+        {"    QDir folder(path);\n    folder.remove(name);", {"remove"}},
+        {"void clear(const QDir &folder)\n{\n    folder.remove(QStringLiteral(\"x\"));\n}", {"remove"}},
+        {"    QDir folder(path);\n    m_names.remove(name);", {}},
+        // Files made on the heap, by the standard library, or by kinds of call seen nowhere else.
+        {"    auto *file = new QSaveFile(path);", {"create"}},
+        {"    auto *temp = new QTemporaryFile(pattern);", {"create"}},
+        {"    m_lock = std::make_unique<QLockFile>(path);", {"create"}},
+        {"    QLockFile lock(path);", {"create"}},
+        {"    QTemporaryFile::createNativeFile(path);", {"create"}},
+        {"    QFile::link(target, path);", {"create"}},
+        {"    const int fd = ::creat(path, 0600);", {"create"}},
+        {"    ::mkfifo(path, 0600);", {"create"}},
+        {"    char *name = tmpnam(nullptr);", {"create"}},
+        {"    std::filesystem::create_directories(path);", {"create"}},
+        {"    fs::copy_file(from, to);", {"create"}},
+        {"    std::filesystem::remove_all(path);", {"remove"}},
+        {"    std::filesystem::remove(path);", {"remove"}},
+        {"    std::filesystem::rename(a, b);", {"rename"}},
+        {"    std::filesystem::permissions(path, perms);", {"chmod"}},
+        {"    ::utimensat(AT_FDCWD, path, times, 0);", {"chmod"}},
+        {"    utime(path, &times);", {"chmod"}},
+        {"    ::futimens(fd, times);", {}},
+        {"    std::filesystem::resize_file(path, 0);", {"truncate"}},
+        {"    QFile::moveToTrash(path);", {"remove"}},
+        {"    file.moveToTrash();", {"remove"}},
+        {"    rename(from, to);", {"rename"}},
+        {"    return rename(imagePath, newName, false);", {}},
+        {"bool rename(const QString &from, const QString &to, Replacing replacing);", {}},
+        // Openings in modes and forms spelt otherwise.
+        {"    const int fd = ::openat2(dir, name, &how, sizeof how);", {"open"}},
+        {"    const int fd = open(path, O_RDONLY | O_CLOEXEC);", {"open"}},
+        {"void open();", {}},
+        {"    if (!file.open(QFile::ReadOnly))", {"open"}},
+        {"    if (!file.open(QIODeviceBase::ReadOnly))", {"open"}},
+        {"    QFile file(path);\n    file.open(flags);", {"open"}},
+        {"    QImageReader reader(path);", {"open"}},
+        {"    const QSize size = QImageReader(&bytes).size();", {}},
+        {"    QImage picture;\n    picture.load(path);", {"open"}},
+        {"    QPixmap picture = render();\n    picture.save(path);", {"create"}},
+        {"    socket.connectToServer(path);", {"open"}},
+        {"    ::connect(fd, address, length);", {"open"}},
+        {"    QObject::connect(&a, &A::done, &b, &B::go);", {}},
+        // Truncation by name or through a file object.
+        {"    ::truncate(path, 0);", {"truncate"}},
+        {"    if (truncate(native.constData(), size) != 0)", {"truncate"}},
+        {"    void truncate(qsizetype size) { m_entries.resize(size); }", {}},
+        {"    QFile::resize(path, 0);", {"truncate"}},
+        {"    QFile file(path);\n    file.resize(0);", {"truncate"}},
+        {"    value.truncate(size);", {}},
+        {"    files.resize(count);", {}},
+        {"    return image.copy(0, 0, width, height);", {}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(fileDoorKindsIn(QString::fromLatin1(c.line)), c.kinds) << c.line;
+    for (const auto &c : cases) {
+        QStringList kinds;
+        for (const QStringList &line : fileDoorKindsIn(QString::fromLatin1(c.line)))
+            kinds << line;
+        EXPECT_EQ(kinds, c.kinds) << c.line;
+    }
 }
 
 } // namespace
