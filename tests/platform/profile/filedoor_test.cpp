@@ -56,7 +56,8 @@ const FileDoorObjectCall FileDoorObjectCalls[] = {
     {"create", "QImage|QPixmap|QPicture", R"(save\s*\(\s*[^&)\s][^,)]*\))"},
 };
 
-// The folders of the program's sources: every one the program is built from.
+// The folders of the program's sources: every one the program is built from. The bar
+// designer in designs/ only runs at build time, writing into the build folder.
 const QStringList FileDoorSources = {QStringLiteral("program"), QStringLiteral("platform"), QStringLiteral("shortcutbar"),
                                      QStringLiteral("listbox"), QStringLiteral("tooltip")};
 
@@ -176,8 +177,9 @@ QStringList fileDoorObjectNames(const QStringList &code, const QString &types)
     return names;
 }
 
-// The operations a source makes: for each line, the kind of each call in it.
-QList<QStringList> fileDoorKindsIn(const QString &source)
+// The operations a source makes: for each line, the kind of each call in it. Objects may be
+// declared in the source or in `declarations` (its header, for members).
+QList<QStringList> fileDoorKindsIn(const QString &source, const QString &declarations = {})
 {
     static const QList<QPair<QString, QRegularExpression>> calls = [] {
         QList<QPair<QString, QRegularExpression>> compiled;
@@ -185,12 +187,17 @@ QList<QStringList> fileDoorKindsIn(const QString &source)
             compiled.append({QString::fromLatin1(kind.kind), QRegularExpression(QString::fromLatin1(kind.pattern))});
         return compiled;
     }();
-    QStringList code;
-    for (const QString &line : source.split(u'\n'))
-        code << fileDoorCode(line);
+    const auto codeOf = [](const QString &text) {
+        QStringList code;
+        for (const QString &line : text.split(u'\n'))
+            code << fileDoorCode(line);
+        return code;
+    };
+    const QStringList code = codeOf(source);
+    const QStringList declared = code + codeOf(declarations);
     QList<QPair<QString, QRegularExpression>> objectCalls;
     for (const FileDoorObjectCall &call : FileDoorObjectCalls) {
-        const QStringList names = fileDoorObjectNames(code, QString::fromLatin1(call.types));
+        const QStringList names = fileDoorObjectNames(declared, QString::fromLatin1(call.types));
         if (!names.isEmpty())
             objectCalls.append({QString::fromLatin1(call.kind),
                                 QRegularExpression(QStringLiteral(R"(\b(?:%1)\s*(?:\.|->)\s*%2)")
@@ -224,8 +231,16 @@ QMap<QPair<QString, QString>, QStringList> fileDoorScan()
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-            const QList<QStringList> kinds = fileDoorKindsIn(lines.join(u'\n'));
+            const QString source = QString::fromUtf8(file.readAll());
+            // A member's type is declared in the header of the same name.
+            QString declarations;
+            if (path.endsWith(QStringLiteral(".cpp"))) {
+                QFile header(path.chopped(4) + QStringLiteral(".h"));
+                if (header.open(QIODevice::ReadOnly))
+                    declarations = QString::fromUtf8(header.readAll());
+            }
+            const QStringList lines = source.split(u'\n');
+            const QList<QStringList> kinds = fileDoorKindsIn(source, declarations);
             for (qsizetype number = 0; number < lines.size(); ++number) {
                 for (const QString &kind : kinds.at(number))
                     found[{relative, kind}] << QString::number(number + 1) + QStringLiteral(": ") + lines.at(number).trimmed();
@@ -266,6 +281,7 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
     {
         const char *line;
         QStringList kinds;
+        const char *header = "";
     } cases[] = {
         {"    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))", {"open", "truncate"}},
         {"    const int fd = ::open(name.constData(), O_RDONLY);", {"open"}},
@@ -355,6 +371,8 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    QDir folder(path);\n    folder.remove(name);", {"remove"}},
         {"void clear(const QDir &folder)\n{\n    folder.remove(QStringLiteral(\"x\"));\n}", {"remove"}},
         {"    QDir folder(path);\n    m_names.remove(name);", {}},
+        {"    m_folder.remove(name);", {"remove"}, "    QDir m_folder;"},
+        {"    m_folder.remove(name);", {}, "    QStringList m_folder;"},
         // Files made on the heap, by the standard library, or by kinds of call seen nowhere else.
         {"    auto *file = new QSaveFile(path);", {"create"}},
         {"    auto *temp = new QTemporaryFile(pattern);", {"create"}},
@@ -387,6 +405,7 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    if (!file.open(QFile::ReadOnly))", {"open"}},
         {"    if (!file.open(QIODeviceBase::ReadOnly))", {"open"}},
         {"    QFile file(path);\n    file.open(flags);", {"open"}},
+        {"    QFile file(path);\n    if (!file.open(\n            QIODevice::ReadOnly))", {"open"}},
         {"    QImageReader reader(path);", {"open"}},
         {"    const QSize size = QImageReader(&bytes).size();", {}},
         {"    QImage picture;\n    picture.load(path);", {"open"}},
@@ -406,7 +425,7 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
     };
     for (const auto &c : cases) {
         QStringList kinds;
-        for (const QStringList &line : fileDoorKindsIn(QString::fromLatin1(c.line)))
+        for (const QStringList &line : fileDoorKindsIn(QString::fromLatin1(c.line), QString::fromLatin1(c.header)))
             kinds << line;
         EXPECT_EQ(kinds, c.kinds) << c.line;
     }
