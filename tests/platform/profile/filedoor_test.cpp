@@ -23,12 +23,12 @@ struct FileDoorKind
 
 const FileDoorKind FileDoorKinds[] = {
     // An opening by name, or a connection to a socket by its path.
-    {"open", R"((?<![\w.>])::open(?:at2?|64)?\s*\(|(?<![\w.>:])open(?:at2?|64)?\s*\((?=[^;]*\bO_[A-Z])|(?<![\w.>])(?:std::)?f(?:re)?open\s*\(|(?:\.|->)open\(\s*(?:QIODevice(?:Base)?::|QFile(?:Device)?::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b|\bburn_file_source_new\s*\(|\biso_tree_add_(?:new_)?node\s*\(|\biso_tree_add_new_cut_out_node\s*\(|\biso_tree_add_dir_rec\s*\(|\biso_data_source_new_from_file\s*\(|\b(?:isoburn_drive_aquire|burn_drive_scan_and_grab)\s*\(|\bQImageReader\b\s*(?:\w+\s*)?[({]\s*(?![&)}])|(?<![\w.>])::connect\s*\(|\bconnectToServer\s*\()"},
+    {"open", R"((?<![\w.>])::open(?:at2?|64)?\s*\(|(?<![\w.>:])open(?:at2?|64)?\s*\((?=[^;]*\bO_[A-Z])|(?<![\w.>])(?:std::)?f(?:re)?open\s*\(|(?:\.|->)open\(\s*(?:QIODevice(?:Base)?::|QFile(?:Device)?::|fd\b|mode\b)|\bzip_source_file(?:_create)?\s*\(|\bzip_open\s*\(|\bstd::(?:i|o)?fstream\b|\bburn_file_source_new\s*\(|\biso_tree_add_(?:new_)?node\s*\(|\biso_tree_add_new_cut_out_node\s*\(|\biso_tree_add_dir_rec\s*\(|\biso_data_source_new_from_file\s*\(|\b(?:isoburn_drive_aquire|burn_drive_scan_and_grab)\s*\(|\bQImageReader\b\s*(?:\w+\s*)?[({]\s*(?![&)}])|(?<![\w.>])::connect\s*\(|\bconnectToServer\s*\(|\bmimeTypeForFile\s*\((?![^;]*\bMatchExtension\b))"},
     // A file or folder made (a socket bound to a path makes one too).
-    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQFile::link\s*\(|\bQ(?:SaveFile|LockFile|Temporary(?:File|Dir))\s+\w|\bnew\s+Q(?:SaveFile|LockFile|Temporary(?:File|Dir))\b|\bmake_(?:unique|shared)<Q(?:SaveFile|LockFile|Temporary(?:File|Dir))>|\bQTemporaryFile::createNativeFile\s*\(|\bQImageWriter\b\s*(?:\w+\s*)?[({]\s*(?![&)}])|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[A-Za-z_"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?:(?<![\w>])::|\.|->|(?<![\w.>:]))mk(?:dir|dirat|path|fifo|fifoat|nod|nodat)\s*\(|(?<![\w.>:])(?:::)?(?:mk(?:o?stemps?|dtemp|temp)|creat|tm?pnam)\s*\(|(?<![\w.>:])(?:::)?bind\s*\(|\b(?:filesystem|fs)::(?:create_(?:directory|directories|symlink|directory_symlink|hard_link)|copy(?:_file|_symlink)?)\s*\()"},
+    {"create", R"((?:\.|->)link\s*\(\s*\w|\bQFile::link\s*\(|\bQ(?:SaveFile|LockFile|Temporary(?:File|Dir))\s+\w|\bnew\s+Q(?:SaveFile|LockFile|Temporary(?:File|Dir))\b|\bmake_(?:unique|shared)<Q(?:SaveFile|LockFile|Temporary(?:File|Dir))>|\bQTemporaryFile::createNativeFile\s*\(|\bQImageWriter\b\s*(?:\w+\s*)?[({]\s*(?![&)}])|\bsetOutputFileName\s*\(|\bQFile::copy\s*\(|(?:\.|->)copy\s*\(\s*[A-Za-z_"]|(?:\.|->)save\s*\(\s*\w+\s*,\s*"|(?<![\w.>])::(?:sym)?link(?:at)?\s*\(|(?:(?<![\w>])::|\.|->|(?<![\w.>:]))mk(?:dir|dirat|path|fifo|fifoat|nod|nodat)\s*\(|(?<![\w.>:])(?:::)?(?:mk(?:o?stemps?|dtemp|temp)|creat|tm?pnam)\s*\(|(?<![\w.>:])(?:::)?bind\s*\(|\b(?:filesystem|fs)::(?:create_(?:directory|directories|symlink|directory_symlink|hard_link)|copy(?:_file|_symlink)?)\s*\()"},
     {"truncate", R"(\bftruncate\s*\(|(?<![\w.>])::truncate(?:64)?\s*\(|(?<![\w.>:])truncate(?:64)?\s*\((?:[^,;()]|\([^()]*\))*,|\bQFile::resize\s*\(|\b(?:filesystem|fs)::resize_file\s*\(|QIODevice(?:Base)?::Truncate|\bO_TRUNC\b)"},
     {"rename", R"(\bQFile::rename\s*\(|(?<![\w.>])(?:std::|::)rename(?:at2?)?\s*\(|(?<![\w.>:])rename\s*\((?!\s*const\b)(?:[^,;()]|\([^()]*\))*,(?:[^,;()]|\([^()]*\))*\)|\b(?:filesystem|fs)::rename\s*\(|(?:\.|->)rename\()"},
-    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|\bQDir\s*\((?:[^()]|\([^()]*\))*\)\s*\.remove\s*\(|(?:\bQFile::|\.|->)moveToTrash\s*\(|\bremoveRecursively\s*\(|\brm(?:dir|path)\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\(|\b(?:filesystem|fs)::remove(?:_all)?\s*\()"},
+    {"remove", R"(\bQFile::remove\s*\(|(?:\.|->)remove\s*\(\s*\)|(?:\bQDir\s*\((?:[^()]|\([^()]*\))*\)|\bQDir::(?:current|home|root|temp)\s*\(\s*\)|(?:\.|->)(?:dir|absoluteDir)\s*\(\s*\))\s*\.remove\s*\(|(?:\bQFile::|\.|->)moveToTrash\s*\(|\bremoveRecursively\s*\(|\brm(?:dir|path)\s*\(|(?<![\w.])(?:::)?unlink(?:at)?\s*\(|(?<![\w.])(?:std::|::)remove\s*\(|\b(?:filesystem|fs)::remove(?:_all)?\s*\()"},
     // A change of a file's mode, owner, times or extended attributes by its name (which
     // follows a link put there), not through a descriptor of what was opened.
     {"chmod", R"(\bQFile::setPermissions\s*\(|(?:\.|->)setPermissions\s*\(|(?<![\w.>])(?:::)?l?ch(?:mod|own)\s*\(|\bf(?:chmod|chown)at\s*\(|(?<![\w.>])(?:::)?l?(?:set|remove)xattr\s*\(|(?<![\w.>:])(?:::)?(?:utimes?|lutimes|utimensat|futimesat)\s*\(|\b(?:filesystem|fs)::(?:permissions|last_write_time)\s*\()"},
@@ -88,9 +88,11 @@ const FileDoorException FileDoorExceptions[] = {
     {"program/store/runlog.cpp", "create", 1, "makes the program's log folder; its files are opened through the door"},
     {"program/ui/storeddesign.cpp", "open", 1, "reads the program's own resource"},
     {"program/ui/stringtable.cpp", "open", 1, "reads the program's own resource"},
+    {"program/ui/cdlg.cpp", "create", 1, "the file the user chose in the print dialog to print to, written by Qt's printer"},
     {"program/viewers/frmlist.cpp", "remove", 1, "removes a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "create", 2, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/viewers/frmlistentries.cpp", "remove", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
+    {"program/viewers/frmlistentries.cpp", "open", 1, "looks at the start of a copy in the viewer's private temporary folder (a QTemporaryDir of mode 700) for its type"},
     {"program/viewers/frmlistentries.cpp", "chmod", 1, "the viewer's private temporary folder (a QTemporaryDir of mode 700)"},
     {"program/wizard/frmtipofday.cpp", "open", 1, "reads the program's own resource"},
     {"program/wizard/frmwizard.cpp", "create", 1, "makes the templates folder; the default template is copied in through the door"},
@@ -368,6 +370,9 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    if (mkdir(native, 0700) != 0)", {"create"}},
         {"    QDir(path).remove(name);", {"remove"}},
         {"    QDir(QFileInfo(path).path()).remove(name);", {"remove"}},
+        {"    QFileInfo(path).dir().remove(name);", {"remove"}},
+        {"    QDir::temp().remove(name);", {"remove"}},
+        {"    sets << info.dir().filePath(name);", {}},
         {"    QDir folder(path);\n    folder.remove(name);", {"remove"}},
         {"void clear(const QDir &folder)\n{\n    folder.remove(QStringLiteral(\"x\"));\n}", {"remove"}},
         {"    QDir folder(path);\n    m_names.remove(name);", {}},
@@ -413,6 +418,9 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    socket.connectToServer(path);", {"open"}},
         {"    ::connect(fd, address, length);", {"open"}},
         {"    QObject::connect(&a, &A::done, &b, &B::go);", {}},
+        {"    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);", {"open"}},
+        {"    const QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);", {}},
+        {"    printer.setOutputFileName(name);", {"create"}},
         // Truncation by name or through a file object.
         {"    ::truncate(path, 0);", {"truncate"}},
         {"    if (truncate(native.constData(), size) != 0)", {"truncate"}},
