@@ -150,14 +150,26 @@ const FileDoorException FileDoorExceptions[] = {
     {"shortcutbar/control/ctxbrenlow_input.cpp", "remove", 1, "takes a tooltip off the bar: no file"},
 };
 
-// A line of code without its comment and with its strings emptied.
-QString fileDoorCode(const QString &line)
+// The lines of a source's code: its comments taken out, its strings and characters emptied.
+QStringList fileDoorCode(const QString &source)
 {
-    static const QRegularExpression text(QStringLiteral(R"("(?:[^"\\]|\\.)*")"));
-    if (line.trimmed().startsWith(QStringLiteral("//")))
-        return {};
-    QString code = line.section(QStringLiteral("//"), 0, 0);
-    return code.replace(text, QStringLiteral("\"\""));
+    // Read from the left, so that quotes in a comment and slashes in a string are what they are.
+    static const QRegularExpression token(QStringLiteral(R"---(R"([^(\s]*)\([\s\S]*?\)\1"|"(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)+'|//[^\n]*|/\*[\s\S]*?\*/)---"));
+    QString code;
+    qsizetype done = 0;
+    for (auto match = token.globalMatch(source); match.hasNext();) {
+        const auto found = match.next();
+        code += source.mid(done, found.capturedStart() - done);
+        const QString text = found.captured();
+        if (text.startsWith(u'/'))
+            code += QString(text.count(u'\n'), u'\n');
+        else if (text.startsWith(u'\''))
+            code += QStringLiteral("''");
+        else
+            code += QStringLiteral("\"\"") + QString(text.count(u'\n'), u'\n');
+        done = found.capturedEnd();
+    }
+    return (code + source.mid(done)).split(u'\n');
 }
 
 // The names a source declares objects of one of `types` under ("QDir" or "QFile|QSaveFile"):
@@ -189,14 +201,8 @@ QList<QStringList> fileDoorKindsIn(const QString &source, const QString &declara
             compiled.append({QString::fromLatin1(kind.kind), QRegularExpression(QString::fromLatin1(kind.pattern))});
         return compiled;
     }();
-    const auto codeOf = [](const QString &text) {
-        QStringList code;
-        for (const QString &line : text.split(u'\n'))
-            code << fileDoorCode(line);
-        return code;
-    };
-    const QStringList code = codeOf(source);
-    const QStringList declared = code + codeOf(declarations);
+    const QStringList code = fileDoorCode(source);
+    const QStringList declared = code + fileDoorCode(declarations);
     QList<QPair<QString, QRegularExpression>> objectCalls;
     for (const FileDoorObjectCall &call : FileDoorObjectCalls) {
         const QStringList names = fileDoorObjectNames(declared, QString::fromLatin1(call.types));
@@ -324,6 +330,11 @@ TEST(FileDoorTest, TheScanSeesEachKindOfOperation)
         {"    ::unlinkat(dir, name, 0);", {"remove"}},
         {"    ::unlink(name);", {"remove"}},
         {"    // QFile::remove(path) in a comment", {}},
+        {"    /* QFile::remove(path); */ ::unlink(name);", {"remove"}},
+        {"    /* The old form was\n       QFile::remove(path);\n     */", {}},
+        {"    const QUrl url(QStringLiteral(\"file://\") + path); QFile::remove(path);", {"remove"}},
+        {"    const qsizetype at = line.indexOf(u'\"') + 1; QFile::remove(QStringLiteral(\"x\"));", {"remove"}},
+        {"    const auto text = QStringLiteral(R\"(a \"// b)\"); ::unlink(name);", {"remove"}},
         {"    text = QStringLiteral(\"QFile::remove(path)\");", {}},
         {"    SharedFolderFile::remove(path);", {}},
         {"    SharedFolderFile::rename(a, b, Replacing::OnlyIfFree);", {}},
