@@ -39,7 +39,7 @@ const FileDoorKind FileDoorKinds[] = {
 };
 
 // Calls that make an operation only on an object of a file's type, known by the name it is
-// declared under in the same source: a folder's remove(name), a file's resize(), an image's
+// declared under in the same source or its header: a folder's remove(name), a file's resize(), an image's
 // load() and save() by name, and a file opened in a mode the line does not spell out.
 struct FileDoorObjectCall
 {
@@ -52,7 +52,7 @@ const FileDoorObjectCall FileDoorObjectCalls[] = {
     {"remove", "QDir", R"(remove\s*\(\s*[^)\s])"},
     {"truncate", "QFile|QSaveFile|QTemporaryFile|QFileDevice", R"(resize\s*\()"},
     {"open", "QFile|QFileDevice", R"(open\s*\(\s*(?!QIODevice(?:Base)?::|QFile(?:Device)?::|fd\b|mode\b|\)))"},
-    {"open", "QImage|QPixmap|QPicture|QMovie", R"(load\s*\(\s*[^)\s])"},
+    {"open", "QImage|QPixmap|QPicture", R"(load\s*\(\s*[^)\s])"},
     {"create", "QImage|QPixmap|QPicture", R"(save\s*\(\s*[^&)\s][^,)]*\))"},
 };
 
