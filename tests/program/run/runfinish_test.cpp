@@ -1095,6 +1095,70 @@ TEST_F(RunFinishTest, AMiddleDiskOfASpannedSetInTheDriveIsAPieceOfItsSet)
     }
 }
 
+// "Keep last 2" with Create New File on a removable disk, through a configuration's history:
+// two runs before it spanned the disk (copies of one file), two spanned runs whose sets an
+// earlier version recorded without their identities, and two spanned runs of now. Each
+// copy the record knows by its bytes counts, the older kinds older than any set known by
+// identity, and only the newest two copies are kept beside the archive.
+TEST_F(RunFinishTest, KeepLastCountsTheCopiesFromBeforeSpanningAndBeforeSetsWereKnown)
+{
+    struct Step
+    {
+        bool spans;
+        bool setMarksForgotten; // as an earlier version recorded its sets
+        // Each file left, by name: the run (from 1) whose archive it is.
+        QMap<QString, int> left;
+    };
+    const Step steps[] = {
+        {false, false, {{"Data.zip", 1}}},
+        {false, false, {{"Data.zip", 2}, {"Data1.zip", 1}}},
+        {true, true, {{"Data.zip", 3}, {"Data1.zip", 1}, {"Data2.zip", 2}}},
+        {true, true, {{"Data.zip", 4}, {"Data2.zip", 2}, {"Data3.zip", 3}}},
+        {true, false, {{"Data.zip", 5}, {"Data3.zip", 3}, {"Data4.zip", 4}}},
+        {true, false, {{"Data.zip", 6}, {"Data4.zip", 4}, {"Data5.zip", 5}}},
+    };
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(dest, DriveInfo::Removable, "/dev/sdb1", qint64(64) << 20);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 0, "2");
+    auto *spanning = run.window->findChild<SpanningOptions *>("SpanningOptions");
+    QList<QByteArray> archives;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(QString("run %1").arg(archives.size() + 1).toStdString());
+        if (step.spans)
+            spanning->setSpanRemovable(true);
+        else
+            spanning->setSpanNever(true);
+        write(source + "/one.bin", noise(int(20 + archives.size()) << 10)); // other bytes each run
+        const QStringList boxes = runOnce();
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        results.clear();
+        archives << RunFiles::read(dest + "/Data.zip");
+        const QString traced = run.trace().join('\n');
+        EXPECT_FALSE(traced.contains("did not write")) << traced.toStdString();
+        QMap<QString, int> left;
+        for (const QString &name : listing(dest))
+            left.insert(name, int(archives.indexOf(RunFiles::read(dest + '/' + name))) + 1);
+        EXPECT_EQ(left, step.left) << traced.toStdString();
+        // The record holds what is left, and nothing of what went.
+        QStringList paths;
+        for (const QString &name : listing(dest))
+            paths << dest + '/' + name;
+        const QStringList identities = RunFiles::identitiesOf(paths);
+        EXPECT_EQ(RunFiles::recordedIdentities(config), identities);
+        const QString volumes = RunFiles::stored(config, "Backup", ArchiveRecord::VolumesKey);
+        static const QRegularExpression part("=(\\d+:[0-9a-f]{64})");
+        for (const QRegularExpressionMatch &match : part.globalMatch(volumes))
+            EXPECT_TRUE(identities.contains(match.captured(1))) << volumes.toStdString();
+        if (step.setMarksForgotten) {
+            QString text = QString::fromUtf8(RunFiles::read(config));
+            ASSERT_TRUE(text.contains("set=")) << text.toStdString();
+            write(config, text.remove(QRegularExpression("set=[^,;\r\n]*,")).toUtf8());
+        }
+    }
+}
+
 // The answers to a disk that holds files, while a run goes on and after it has ended.
 TEST_F(RunFinishTest, DiskNotEmptyAnswers)
 {
