@@ -272,6 +272,14 @@ std::optional<QStringList> adoptedPieces(const QString &path)
     return pieces;
 }
 
+// Whether the part of a recorded set of this identity is a piece of a set spanned over
+// several disks: a part after the first, or the first of a set whose last part is another.
+bool recordedPieceOfSet(const SpannedSet &set, const QString &identity)
+{
+    const int number = set.parts.key(identity);
+    return number > 1 || (number == 1 && !set.identity.isEmpty() && set.identity != identity);
+}
+
 // Holdings of a configuration that kept no record but has run before: the archive and
 // its older copies that hold only its own files, each whole with its pieces.
 Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copies, const QStringList &sourceEntries)
@@ -466,13 +474,17 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
     }
-    // A part of a set it spanned over disks under this name, on whichever disk is in the drive.
+    // A part of a set it spanned over disks under this name, on whichever disk is in the
+    // drive; those of sets over several disks are pieces too.
     QSet<QString> parts;
+    QSet<QString> pieceParts;
     for (const auto &[path, set] : recordSets(file)) {
         if (path != archive)
             continue;
         for (const QString &identity : set.parts) {
             parts.insert(identity);
+            if (recordedPieceOfSet(set, identity))
+                pieceParts.insert(identity);
             identities.insert(identity);
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
@@ -496,7 +508,6 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     // Each identity owns one file: where another has the same bytes (the user's copy of
     // the archive), the one written first; where that cannot be told, neither.
     Holdings holdings;
-    holdings.archiveIsPart = ownParts.contains(-1);
     QSet<QString> found;
     for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
         found.insert(match.key());
@@ -508,6 +519,7 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
         else if (owner >= 0)
             holdings.ownCopies.insert(owner, match.key());
     }
+    holdings.archiveIsPart = ownParts.contains(-1) || pieceParts.contains(holdings.archive);
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
         const bool own = ownParts.contains(file.key()) ||
             (file.key() == -1 ? !holdings.archive.isEmpty() : holdings.ownCopies.contains(file.key()));

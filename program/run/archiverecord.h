@@ -87,9 +87,10 @@ struct Holdings
     // configuration's; empty otherwise.
     QString archive;
     // The file under the archive's own name is a part of a set of its own spanned over
-    // disks that is no whole archive (the set's last part, whose end records count the
-    // disks before it): its own, never another's, but neither the archive a run updates
-    // nor one of its copies. Its set's parts go with the set, as the record's sets go.
+    // several disks: its own, never another's, and no archive an update can read (a middle
+    // part has neither the spanning mark nor end records). Its set's parts go with the set,
+    // as the record's sets go. The set's last part, whose end records count the disks
+    // before it, is not `archive` either; its first or a middle part is.
     bool archiveIsPart = false;
     // The configuration's numbered copies there: number to identity.
     QMap<int, QString> ownCopies;

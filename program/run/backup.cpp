@@ -249,7 +249,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // (another's is under the name, or it is in pieces, whose entries an update cannot
         // copy out of one file), the new archive is made from the sources and the old one is
         // kept as Create New File keeps it, no copy deleted.
-        if (ZipDirectory::isPieceOfSet(OUTFILE))
+        if (holdings.archiveIsPart || ZipDirectory::isPieceOfSet(OUTFILE))
             Trace(QStringLiteral("The archive ") + OUTFILE +
                       QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
                                      "made from the sources, and the old one is kept as a numbered copy, as Create "

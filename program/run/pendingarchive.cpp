@@ -809,9 +809,16 @@ QString copyPath(const QString &archive, int number)
     return info.absolutePath() + u'/' + ArchiveName::copyName(info.fileName(), number);
 }
 
-// The configuration's own copies beyond "Keep last", oldest first, each as its number,
-// the count of its pieces and its identity ("3:2:20480:9f86…"): the oldest as many as its
-// own files exceed it.
+// An own copy to delete as its number, the count of its pieces and its identity
+// ("3:2:20480:9f86…").
+QString pruneEntry(const Plan &plan, int number)
+{
+    return QString::number(number) + u':' + QString::number(ArchiveName::pieceCount(copyPath(plan.archive, number))) +
+           u':' + plan.ownCopies.value(number);
+}
+
+// The configuration's own copies beyond "Keep last", oldest first (see pruneEntry()): the
+// oldest as many as its own files exceed it.
 QStringList copiesToPrune(const Plan &plan)
 {
     QStringList prune;
@@ -819,9 +826,45 @@ QStringList copiesToPrune(const Plan &plan)
         return prune;
     const QList<int> own = plan.ownCopies.keys();
     for (qsizetype i = 0; i < std::min(own.size(), qsizetype(plan.totalFiles - plan.keepLast)); ++i)
-        prune << QString::number(own[i]) + u':' +
-                     QString::number(ArchiveName::pieceCount(copyPath(plan.archive, own[i]))) + u':' +
-                     plan.ownCopies.value(own[i]);
+        prune << pruneEntry(plan, own[i]);
+    return prune;
+}
+
+// Written in place, "Keep last" counts the sets the record holds by identity on every
+// disk. The configuration's own copies of one file under the archive's names that are no
+// part of those sets (written before it spanned, or before its sets were known by
+// identity) are older than any of them: they take what the newest sets leave of "Keep
+// last", the old archive set aside by this run the newest of them, and the oldest beyond
+// it go. Only those still on the disk in the drive now, with their bytes, are listed: a
+// copy on a disk taken out meanwhile is neither deleted nor forgotten.
+QStringList copiesBesideSetsToPrune(const Plan &plan)
+{
+    QStringList prune;
+    if (plan.keepLast <= 0)
+        return prune;
+    QSet<QString> setParts;
+    QStringList past;
+    QStringList counted;
+    for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(plan.configuration, plan.archive)) {
+        if (set.identity.isEmpty())
+            continue;
+        setParts.unite(QSet<QString>(set.parts.cbegin(), set.parts.cend()));
+        if (past.contains(set.identity) || counted.contains(set.identity))
+            continue;
+        (set.pastKeep ? past : counted) << set.identity;
+    }
+    QList<int> copies;
+    for (auto copy = plan.ownCopies.cbegin(); copy != plan.ownCopies.cend(); ++copy) {
+        if (!setParts.contains(copy.value()))
+            copies << copy.key();
+    }
+    const bool oldCopy = !plan.oldIdentity.isEmpty() && !setParts.contains(plan.oldIdentity);
+    const qsizetype room = std::max(qsizetype(0), plan.keepLast - counted.size());
+    const qsizetype beyond = std::min(copies.size(), copies.size() + (oldCopy ? 1 : 0) - room);
+    for (qsizetype i = 0; i < beyond; ++i) {
+        if (identifyInFolder(copyPath(plan.archive, copies[i])) == plan.ownCopies.value(copies[i]))
+            prune << pruneEntry(plan, copies[i]);
+    }
     return prune;
 }
 
@@ -1259,6 +1302,9 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     if (keptNumber >= 0 && s.foreign &&
         (keptNow || (s.setAside && s.keep && exists(s.copy) && !exists(previous)) || s.keptInPlace))
         told << foreignKeptText(s.archive, kept);
+    // A copy deleted that the record also holds as a part written over disks (an entry of no
+    // known set) is forgotten there too.
+    QStringList prunedParts;
     for (const QString &entry : s.prune) {
         const int number = entry.section(u':', 0, 0).toInt();
         const int pieces = entry.section(u':', 1, 1).toInt();
@@ -1275,9 +1321,11 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
             continue;
         }
         forgotten << identity;
-        if (!removal.removed.isEmpty())
+        if (!removal.removed.isEmpty()) {
+            prunedParts << identity;
             told << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
                          removal.removed.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
+        }
         QStringList kept;
         for (int n = 0; n <= std::max(pieces, int(noted.size()) - 1); ++n) {
             const QString file = n == 0 ? copy : ZipSplitSink::splitPieceName(copy, n);
@@ -1288,6 +1336,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
             told << QStringLiteral("Kept ") + kept.join(QStringLiteral(", ")) + QStringLiteral(" of the old copy ") +
                         copy + QStringLiteral(": this backup did not write those bytes (changed or put there since).");
     }
+    if (!prunedParts.isEmpty())
+        settled.parts << ArchiveRecord::PartsChange{s.archive, {}, prunedParts};
     pruneSpannedSets(s, lines, told, forgotten, settled.parts);
     if (s.record) {
         settled.record = *s.record;
@@ -1966,9 +2016,10 @@ Outcome commit(bool filesLeftOut)
     // drive among them; any other archive its copies in its folder.
     // A spanned archive replaced (Overwrite) leaves no set of its own on any disk but the new one.
     settling.replacedSets = !plan.keepOld && !plan.refresh && !filesLeftOut && plan.inPlace;
-    if (plan.keepOld && !filesLeftOut && plan.inPlace)
+    if (plan.keepOld && !filesLeftOut && plan.inPlace) {
         settling.pruneSets = ArchiveRecord::setsPastKeep(plan.configuration, plan.archive, plan.keepLast);
-    else if (settling.replacedSets)
+        settling.prune = copiesBesideSetsToPrune(plan);
+    } else if (settling.replacedSets)
         settling.pruneSets = ArchiveRecord::setsReplaced(plan.configuration, plan.archive);
     else if (plan.keepOld && !filesLeftOut)
         settling.prune = copiesToPrune(plan);

@@ -56,7 +56,8 @@ struct Plan
     // copies, with the old archive when it is its own), its oldest own copies are deleted
     // until keepLast copies are left, the one its old archive becomes among them. Written
     // in place, the sets the record holds on every disk are counted instead, and those
-    // past keepLast go as their disks come back to the drive.
+    // past keepLast go as their disks come back to the drive; its own copies of one file
+    // there that are none of those sets count as older than any set.
     int keepLast = 0;
     int totalFiles = 0;
     // The engine writes the archive under its own name: it spans disks, whose pieces

@@ -29,6 +29,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -118,19 +119,21 @@ protected:
         EXPECT_FALSE(run.window->RunOpen());
         return recorder.boxes;
     }
-    // One run of the configuration, each box answered OK. With `swapAtDiskTwo`, the request
-    // for disk 2 takes the disk in the drive out (its folder `folder` becomes
-    // `folder`-out<n>, n counting the disks taken out) and puts a blank disk in.
-    QStringList runOnDisks(const QString &folder, bool swapAtDiskTwo, int &disksTakenOut)
+    // One run of the configuration, each box answered OK. With `swapDisks`, the first request
+    // for each next disk (#2, #3, …) takes the disk in the drive out (its folder `folder`
+    // becomes `folder`-out<n>, n counting the disks taken out) and puts a blank disk in.
+    QStringList runOnDisks(const QString &folder, bool swapDisks, int &disksTakenOut)
     {
         modProfile::ZVBFile = config; // the end of each run forgets it
         MessageRecorder recorder;
         recorder.answers = QList<QMessageBox::StandardButton>(16, QMessageBox::Ok); // each next part: OK
-        bool exchanged = false;
+        static const QRegularExpression nextDisk("^Please insert disk #([2-9])\\r\\n");
+        QSet<int> exchanged;
         recorder.onBox = [&](const QString &box) {
-            if (!swapAtDiskTwo || exchanged || !box.startsWith("Please insert disk #2"))
+            const QRegularExpressionMatch request = nextDisk.match(box);
+            if (!swapDisks || !request.hasMatch() || exchanged.contains(request.captured(1).toInt()))
                 return;
-            exchanged = true;
+            exchanged.insert(request.captured(1).toInt());
             ++disksTakenOut;
             ASSERT_TRUE(QDir().rename(folder, folder + QString("-out%1").arg(disksTakenOut)));
             ASSERT_TRUE(QDir().mkpath(folder));
@@ -953,6 +956,7 @@ TEST_F(RunFinishTest, TheLastPartOfASpannedSetInTheDriveIsTheBackupsOwn)
         drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
         drives.add(folder, DriveInfo::Removable, "/dev/sdb1", 400 << 10); // a part of 336 KiB a disk
         write(config, "[Backup]\r\nStatus=OK\r\n");
+        QFile::remove(source + "/two.bin");
         run.setDestination(folder, "Data.zip", c.ifExist);
         const QString archive = folder + "/Data.zip";
         int disksTakenOut = 0;
@@ -993,6 +997,165 @@ TEST_F(RunFinishTest, TheLastPartOfASpannedSetInTheDriveIsTheBackupsOwn)
             << again.join('\n').toStdString();
         const QString disk = folder + QString("-out%1").arg(disksTakenOut);
         EXPECT_EQ(RunFiles::read(disk + "/Data1.zip"), lastPart) << again.join('\n').toStdString();
+    }
+}
+
+// A set spanned over three removable disks run again with its middle disk in the drive: the
+// part there has no end records and does not open with the spanning mark, yet the record
+// knows it as a part of the backup's own set. No action takes it for another's or reads it
+// as an archive: Refresh makes a new set and keeps the old one, as Create New File does,
+// and Overwrite marks the old set replaced. A middle part the record does not hold is
+// another's: kept under the copy's name whatever the action, never refreshed or deleted.
+TEST_F(RunFinishTest, AMiddleDiskOfASpannedSetInTheDriveIsAPieceOfItsSet)
+{
+    struct Case
+    {
+        const char *name;
+        int ifExist;
+        bool recorded;
+    };
+    const Case cases[] = {{"Create New File", 0, true},
+                          {"Overwrite", 1, true},
+                          {"Refresh", 2, true},
+                          {"Refresh, a part the record does not hold", 2, false},
+                          {"Overwrite, a part the record does not hold", 1, false}};
+    run.addSource(source);
+    zip()->setCompLevel(0);
+    zip()->setSplitting(0);
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    write(source + "/one.bin", noise(900 << 10)); // three parts of at most 336 KiB
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_dir.filePath(QString("middle-%1-%2").arg(c.ifExist).arg(c.recorded));
+        QDir().mkpath(folder);
+        FakeDrives &drives = FakeDrives::install();
+        drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+        drives.add(folder, DriveInfo::Removable, "/dev/sdb1", 400 << 10);
+        write(config, "[Backup]\r\nStatus=OK\r\n");
+        QFile::remove(source + "/two.bin");
+        run.setDestination(folder, "Data.zip", c.ifExist);
+        const QString archive = folder + "/Data.zip";
+        int disksTakenOut = 0;
+        QStringList boxes = runOnDisks(folder, true, disksTakenOut);
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        ASSERT_EQ(disksTakenOut, 2);
+        const QList<ArchiveRecord::SpannedSet> first = ArchiveRecord::sets(config, archive);
+        ASSERT_EQ(first.size(), 1);
+        ASSERT_EQ(first.first().parts.size(), 3);
+        if (!c.recorded)
+            write(config, "[Backup]\r\nStatus=OK\r\n");
+        // Disk 2 goes back into the drive; disks 1 and 3 stay out.
+        const QString diskOne = folder + "-out1";
+        const QString diskThree = folder + "-disk3";
+        ASSERT_TRUE(QDir().rename(folder, diskThree));
+        ASSERT_TRUE(QDir().rename(folder + "-out2", folder));
+        const QMap<QString, QByteArray> outside = listedContents(diskOne);
+        const QMap<QString, QByteArray> lastDisk = listedContents(diskThree);
+        const QByteArray middlePart = RunFiles::read(archive);
+
+        write(source + "/two.bin", noise(20 << 10)); // a new set of other bytes
+        boxes = runOnDisks(folder, true, disksTakenOut);
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        EXPECT_EQ(status(), "OK");
+        const QStringList trace = run.trace();
+        const QString traced = trace.join('\n');
+        EXPECT_FALSE(traced.contains("not a valid zip file")) << traced.toStdString();
+        EXPECT_EQ(traced.contains("did not write") || traced.contains("not one this backup wrote"), !c.recorded)
+            << traced.toStdString();
+        EXPECT_EQ(traced.contains("is in pieces (split or spanned), which cannot be refreshed"),
+                  c.ifExist == 2 && c.recorded)
+            << traced.toStdString();
+        EXPECT_TRUE(trace.filter("Deleted").isEmpty()) << traced.toStdString();
+        // The middle part, kept under the copy's name on the disk that took the new set's
+        // first part; the disks out of the drive untouched.
+        const QString newFirst = folder + QString("-out%1").arg(disksTakenOut - 1);
+        EXPECT_EQ(listing(newFirst), QStringList({"Data.zip", "Data1.zip"})) << traced.toStdString();
+        EXPECT_EQ(RunFiles::read(newFirst + "/Data1.zip"), middlePart);
+        EXPECT_EQ(listedContents(diskOne), outside);
+        EXPECT_EQ(listedContents(diskThree), lastDisk);
+        // The old set stays the backup's own, replaced by Overwrite alone.
+        const QList<ArchiveRecord::SpannedSet> sets = ArchiveRecord::sets(config, archive);
+        const QString volumes = RunFiles::stored(config, "Backup", ArchiveRecord::VolumesKey);
+        const auto old = std::find_if(sets.cbegin(), sets.cend(),
+                                      [&](const auto &set) { return set.identity == first.first().identity; });
+        if (c.recorded) {
+            ASSERT_NE(old, sets.cend()) << volumes.toStdString();
+            EXPECT_EQ(old->pastKeep, c.ifExist == 1) << volumes.toStdString();
+            EXPECT_EQ(old->parts, first.first().parts) << volumes.toStdString();
+        } else {
+            EXPECT_EQ(old, sets.cend()) << volumes.toStdString();
+        }
+        // The new set, whole over the three disks.
+        const QString joined = m_dir.filePath(QString("joined-middle-%1-%2").arg(c.ifExist).arg(c.recorded));
+        QDir().mkpath(joined);
+        ASSERT_TRUE(QFile::copy(newFirst + "/Data.zip", joined + "/Data.z01"));
+        ASSERT_TRUE(QFile::copy(folder + QString("-out%1").arg(disksTakenOut) + "/Data.zip", joined + "/Data.z02"));
+        ASSERT_TRUE(QFile::copy(archive, joined + "/Data.zip"));
+        EXPECT_EQ(tool("7z", {"t", joined + "/Data.zip"}), 0);
+    }
+}
+
+// "Keep last 2" with Create New File on a removable disk, through a configuration's history:
+// two runs before it spanned the disk (copies of one file), two spanned runs whose sets an
+// earlier version recorded without their identities, and two spanned runs of now. Each
+// copy the record knows by its bytes counts, the older kinds older than any set known by
+// identity, and only the newest two copies are kept beside the archive.
+TEST_F(RunFinishTest, KeepLastCountsTheCopiesFromBeforeSpanningAndBeforeSetsWereKnown)
+{
+    struct Step
+    {
+        bool spans;
+        bool setMarksForgotten; // as an earlier version recorded its sets
+        // Each file left, by name: the run (from 1) whose archive it is.
+        QMap<QString, int> left;
+    };
+    const Step steps[] = {
+        {false, false, {{"Data.zip", 1}}},
+        {false, false, {{"Data.zip", 2}, {"Data1.zip", 1}}},
+        {true, true, {{"Data.zip", 3}, {"Data1.zip", 1}, {"Data2.zip", 2}}},
+        {true, true, {{"Data.zip", 4}, {"Data2.zip", 2}, {"Data3.zip", 3}}},
+        {true, false, {{"Data.zip", 5}, {"Data3.zip", 3}, {"Data4.zip", 4}}},
+        {true, false, {{"Data.zip", 6}, {"Data4.zip", 4}, {"Data5.zip", 5}}},
+    };
+    FakeDrives &drives = FakeDrives::install();
+    drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+    drives.add(dest, DriveInfo::Removable, "/dev/sdb1", qint64(64) << 20);
+    run.addSource(source);
+    run.setDestination(dest, "Data.zip", 0, "2");
+    auto *spanning = run.window->findChild<SpanningOptions *>("SpanningOptions");
+    QList<QByteArray> archives;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(QString("run %1").arg(archives.size() + 1).toStdString());
+        if (step.spans)
+            spanning->setSpanRemovable(true);
+        else
+            spanning->setSpanNever(true);
+        write(source + "/one.bin", noise(int(20 + archives.size()) << 10)); // other bytes each run
+        const QStringList boxes = runOnce();
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << boxes.join('\n').toStdString() << run.trace().join('\n').toStdString();
+        results.clear();
+        archives << RunFiles::read(dest + "/Data.zip");
+        const QString traced = run.trace().join('\n');
+        EXPECT_FALSE(traced.contains("did not write")) << traced.toStdString();
+        QMap<QString, int> left;
+        for (const QString &name : listing(dest))
+            left.insert(name, int(archives.indexOf(RunFiles::read(dest + '/' + name))) + 1);
+        EXPECT_EQ(left, step.left) << traced.toStdString();
+        // The record holds what is left, and nothing of what went.
+        QStringList paths;
+        for (const QString &name : listing(dest))
+            paths << dest + '/' + name;
+        const QStringList identities = RunFiles::identitiesOf(paths);
+        EXPECT_EQ(RunFiles::recordedIdentities(config), identities);
+        const QString volumes = RunFiles::stored(config, "Backup", ArchiveRecord::VolumesKey);
+        static const QRegularExpression part("=(\\d+:[0-9a-f]{64})");
+        for (const QRegularExpressionMatch &match : part.globalMatch(volumes))
+            EXPECT_TRUE(identities.contains(match.captured(1))) << volumes.toStdString();
+        if (step.setMarksForgotten) {
+            QString text = QString::fromUtf8(RunFiles::read(config));
+            ASSERT_TRUE(text.contains("set=")) << text.toStdString();
+            write(config, text.remove(QRegularExpression("set=[^,;\r\n]*,")).toUtf8());
+        }
     }
 }
 
