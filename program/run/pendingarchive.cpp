@@ -1634,14 +1634,15 @@ bool removeMade(const SharedFolderFile::Folder &folder, const QString &name, con
 
 // Gives the run's working file at `to` the old archive at `from` to start an update from:
 // a second name for it, or where the disk has none, a copy. Only the regular file the run
-// found there (`found`) is taken, never a link at the name, nor one put in its place
-// since. Empty when done, else why not.
-QString startFrom(const QString &from, const QString &to, const FileIdentity &found)
+// found there and read to know it as its own (`found`) is taken, never a link at the
+// name, nor another file put in its place since. Empty when done, else why not.
+QString startFrom(const QString &from, const QString &to, const SharedFolderFile::Identity &found)
 {
     const QFileInfo target(QDir::cleanPath(QFileInfo(to).absoluteFilePath()));
     const QString why = inFolder(from, [&](const SharedFolderFile::Folder &folder, const QString &name) -> QString {
         const auto isFound = [&found](const SharedFolderFile::Identity &file) {
-            return file.regular && FileIdentity{file.exists, file.device, file.inode} == found;
+            return found.exists && file.exists && file.regular && file.device == found.device &&
+                   file.inode == found.inode && file.size == found.size;
         };
         const QString replaced = QStringLiteral("it is no longer the file this backup found");
         if (target.path() != folder.path())
@@ -1773,7 +1774,11 @@ QString begin(const Plan &plan, QString &failure)
         run.journalLock.reset();
     }
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, ArchiveName::newRunMark());
-    run.found = identityOf(plan.archive);
+    // An update knows the old archive as the file its plan read; any other file at the
+    // name is none of its own.
+    const bool update = plan.refresh && !plan.inPlace;
+    run.found = update ? FileIdentity{plan.oldFile.exists, plan.oldFile.device, plan.oldFile.inode}
+                       : identityOf(plan.archive);
     const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
     // What is moved aside is known by its bytes: the disk in the drive may be another when
     // it is put back.
@@ -1809,9 +1814,9 @@ QString begin(const Plan &plan, QString &failure)
     } else if (!plan.inPlace) {
         // An update starts from the old archive, which keeps its name until the updated
         // one has taken its place. Another user's file at its name is none to start from.
-        const QString why = !plan.refresh || !run.found.exists ? QString()
-            : refused.refused()                                ? archiveRefusal(plan.archive, refused)
-                                                               : startFrom(plan.archive, run.writePath, run.found);
+        const QString why = !update || !run.found.exists ? QString()
+            : refused.refused()                           ? archiveRefusal(plan.archive, refused)
+                                                          : startFrom(plan.archive, run.writePath, plan.oldFile);
         if (!why.isEmpty()) {
             failure = why;
             finish();
