@@ -1314,7 +1314,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
 void finish()
 {
     Run &run = current();
-    if (run.unjournaled.isEmpty() && !SharedFolderFile::remove(journalPath(run.plan.configuration)))
+    if (run.unjournaled.isEmpty() && !run.journalLock->removeFile())
         record({{"Over", flag(true)}});
     run = Run();
 }
@@ -1338,10 +1338,17 @@ QString untrustedJournal(const QString &journal)
     return QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");
 }
 
-// Whether a journal is that of a run that ended, which is left to put right.
-bool journalOfEndedRun(const QString &journal)
+// The journal locked by `lock`, read through the lock: the file locked, whatever has its
+// name by now.
+IniFile lockedJournal(const FileLock &lock)
 {
-    return Profile::readString(journal, JournalSection, QStringLiteral("Over")) == u"1";
+    return IniFile::fromBytes(lock.contents());
+}
+
+// Whether a journal is that of a run that ended, which is left to put right.
+bool journalOfEndedRun(const IniFile &journal)
+{
+    return journal.value(JournalSection, QStringLiteral("Over")) == u"1";
 }
 
 // Whether the old archive is kept as a numbered copy when the new one is committed.
@@ -1427,11 +1434,10 @@ bool namesOwned(const QString &configuration, const QString &archive, const QStr
 // Puts right one run that never ended, from its journal. False when that cannot be done
 // now (its archive's folder cannot be reached, or a commit under way cannot be finished):
 // the journal stays for a later attempt. `end` tells whether the run's new archive is in
-// place.
-bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
+// place. `values` are the journal's, read through its lock.
+bool recover(const QString &configuration, const IniFile &values, QStringList &lines, RunEnd &end)
 {
     const QString journal = journalPath(configuration);
-    const IniFile values = IniFile::load(journal);
     const auto read = [&values](const char *key) { return values.value(JournalSection, QLatin1String(key)); };
     const QString archive = read("Archive");
     const QString temporary = read("Temporary");
@@ -1713,27 +1719,28 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         lines << lockFailure(lock, configuration);
         return false;
     }
-    const QString asideIdentity = Profile::readString(journal, JournalSection, QStringLiteral("AsideIdentity"));
-    const QString previous = Profile::readString(journal, JournalSection, QStringLiteral("Previous"));
-    if (journalOfEndedRun(journal)) {
-        SharedFolderFile::remove(journal);
+    const IniFile values = lockedJournal(lock);
+    const QString asideIdentity = values.value(JournalSection, QStringLiteral("AsideIdentity"));
+    const QString previous = values.value(JournalSection, QStringLiteral("Previous"));
+    if (journalOfEndedRun(values)) {
+        lock.removeFile();
         lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
     }
     QStringList found;
     RunEnd end;
-    if (recover(configuration, found, end)) {
+    if (recover(configuration, values, found, end)) {
         lines << found;
         if (end.committed)
             recordEnd(configuration, end);
-        SharedFolderFile::remove(journal);
+        lock.removeFile();
         lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
     }
     // A run whose folder cannot be reached is forgotten, as the journal is replaced: what
     // it left there is hidden temporary files, or a visible numbered copy. A new archive
     // half in place of the old one is not.
-    if (Profile::readString(journal, JournalSection, QStringLiteral("Committing")) != u"1")
+    if (values.value(JournalSection, QStringLiteral("Committing")) != u"1")
         return true;
     lines << found << QStringLiteral("The archive of the backup's previous run is not yet in place");
     return false;
@@ -1800,8 +1807,8 @@ QString begin(const Plan &plan, QString &failure)
             finish();
             return {};
         }
+        run.journalLock->removeFile();
         run.journalLock.reset();
-        SharedFolderFile::remove(journalPath(plan.configuration));
         run.unjournaled = journalFailure(plan.configuration, error);
     }
     if (moveAside) {
@@ -2316,24 +2323,25 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
             FileLock lock;
             if (!lock.tryLock(journal, false))
                 continue;
-            if (journalOfEndedRun(journal)) {
-                SharedFolderFile::remove(journal);
+            IniFile values = lockedJournal(lock);
+            if (journalOfEndedRun(values)) {
+                lock.removeFile();
                 continue;
             }
             QStringList found;
             RunEnd end;
-            const bool done = recover(configuration, found, end);
+            const bool done = recover(configuration, values, found, end);
             found.prepend(QStringLiteral("The backup ") + configuration +
                           (end.committed ? QStringLiteral(" was cut short after its new archive took its place.")
                                          : QStringLiteral(" did not finish: the program ended during its run.")));
-            const bool reported = Profile::readString(journal, JournalSection, QStringLiteral("Reported")) == u"1";
+            const bool reported = values.value(JournalSection, QStringLiteral("Reported")) == u"1";
             if (!reported)
                 lines << found;
             recordEnd(configuration, end);
             if (done)
-                SharedFolderFile::remove(journal);
-            else
-                Profile::writeString(journal, JournalSection, QStringLiteral("Reported"), flag(true));
+                lock.removeFile();
+            else if (values.setValue(JournalSection, QStringLiteral("Reported"), flag(true)))
+                lock.replaceContents(values.toBytes());
             recovered << configuration;
         }
     }
