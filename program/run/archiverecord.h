@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
-#include "platform/profile/sharedfolderfile.h"
 
 class IniFile;
 

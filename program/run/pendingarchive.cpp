@@ -1314,7 +1314,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
 void finish()
 {
     Run &run = current();
-    if (run.unjournaled.isEmpty() && !run.journalLock->removeFile())
+    // Only the journal the run locked goes, never a file put at its name since.
+    if (run.unjournaled.isEmpty() && !(run.journalLock && run.journalLock->removeFile()))
         record({{"Over", flag(true)}});
     run = Run();
 }
