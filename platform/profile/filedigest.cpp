@@ -14,9 +14,18 @@ namespace FileDigest {
 
 Digest of(const QString &path)
 {
+    SharedFolderFile::Identity read;
+    return of(path, read);
+}
+
+Digest of(const QString &path, SharedFolderFile::Identity &read)
+{
     QFile file;
-    if (QFileInfo(path).isSymLink() || !SharedFolderFile::openForReading(file, path))
+    if (QFileInfo(path).isSymLink() || !SharedFolderFile::openForReading(file, path)) {
+        read = {};
         return {};
+    }
+    read = SharedFolderFile::identity(file);
     return of(file);
 }
 

@@ -5,6 +5,10 @@
 
 class QIODevice;
 
+namespace SharedFolderFile {
+struct Identity;
+}
+
 // What tells a file the program wrote from another one put under its name: its size and
 // the SHA-256 of its bytes.
 namespace FileDigest {
@@ -20,6 +24,9 @@ struct Digest
 // The digest of the regular file at `path`, read without ever waiting and never through
 // a link at its name (a named pipe, a device or a link gives no digest).
 Digest of(const QString &path);
+// The same, with which file was read: `read` is its identity (exists is false when none
+// was opened).
+Digest of(const QString &path, SharedFolderFile::Identity &read);
 // The digest of the bytes of the open `device` (a file, or a file read from a disc), from
 // its start whatever its position (a sequential one from where it is); its size is the
 // count of bytes read. None when they cannot all be read.

@@ -1,6 +1,10 @@
 #include "platform/system/filelock.h"
 
+#include "platform/profile/sharedfolderfile.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -80,6 +84,7 @@ bool FileLock::tryLock(const QString &path, bool create)
     if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
         return refuse(EWOULDBLOCK);
     m_fd = fd;
+    m_path = path;
     return true;
 }
 
@@ -92,6 +97,37 @@ bool FileLock::heldElsewhere(const QString &path)
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
+}
+
+QByteArray FileLock::contents() const
+{
+    QByteArray bytes;
+    if (m_fd < 0)
+        return bytes;
+    char block[4096];
+    for (ssize_t n; (n = ::pread(m_fd, block, sizeof block, off_t(bytes.size()))) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        bytes.append(block, n);
+    }
+    return bytes;
+}
+
+bool FileLock::removeFile() const
+{
+    struct stat locked;
+    if (m_fd < 0 || ::fstat(m_fd, &locked) != 0)
+        return false;
+    const QFileInfo file(QDir::cleanPath(QFileInfo(m_path).absoluteFilePath()));
+    const SharedFolderFile::Folder folder(file.path());
+    const SharedFolderFile::Identity named = folder.identity(file.fileName());
+    if (named.exists && (named.device != quint64(locked.st_dev) || named.inode != quint64(locked.st_ino))) {
+        errno = ESTALE;
+        return false;
+    }
+    return named.exists && folder.removeFile(file.fileName());
 }
 
 bool FileLock::replaceContents(const QByteArray &bytes)
@@ -123,4 +159,5 @@ void FileLock::unlock()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_path.clear();
 }

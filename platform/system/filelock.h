@@ -31,6 +31,13 @@ public:
     int error() const { return m_error; }
     // True when another holder has the file locked now; looking never waits.
     static bool heldElsewhere(const QString &path);
+    // The locked file's contents, read through the locked descriptor: what was locked,
+    // whatever has its name by now. Empty when no lock is held or they cannot be read.
+    QByteArray contents() const;
+    // Removes the locked file from its folder, only while its name there still leads to
+    // it: never another file put in its place (false, errno ESTALE), nor through a link
+    // on the way in a folder others can write. The lock stays held until unlock().
+    bool removeFile() const;
     // Replaces the locked file's contents; true once they are on the disk. Room for longer
     // contents is taken first: on a full disk the old contents stay as they were (errno
     // tells why).
@@ -39,6 +46,8 @@ public:
     void unlock();
 
 private:
+    // The locked file's path, as given to tryLock().
+    QString m_path;
     int m_fd = -1;
     int m_error = 0;
 };

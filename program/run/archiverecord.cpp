@@ -224,12 +224,14 @@ bool archiveRecordHoldsOnly(const QString &path, const QStringList &sourceEntrie
 
 // The identity of the file at `path` when it is one of `identities`; a file of no size
 // among theirs is not read.
-QString recordedIdentityOf(const QString &path, const QSet<QString> &identities, const QSet<qint64> &sizes)
+QString recordedIdentityOf(const QString &path, const QSet<QString> &identities, const QSet<qint64> &sizes,
+                           SharedFolderFile::Identity &read)
 {
+    read = {};
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink() || !sizes.contains(info.size()))
         return {};
-    const QString identity = identify(path);
+    const QString identity = identify(path, read);
     return identities.contains(identity) ? identity : QString();
 }
 
@@ -287,24 +289,28 @@ Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copie
     Holdings holdings;
     const QFileInfo current(archive);
     // The identity of a set taken for its own, with its pieces; empty when it is not.
-    const auto adopted = [&holdings, &sourceEntries](const QString &path) {
+    const auto adopted = [&holdings, &sourceEntries](const QString &path, SharedFolderFile::Identity &read) {
+        read = {};
         if (!archiveRecordHoldsOnly(path, sourceEntries))
             return QString();
         const std::optional<QStringList> pieces = adoptedPieces(path);
-        const QString identity = pieces ? identify(path) : QString();
+        const QString identity = pieces ? identify(path, read) : QString();
         if (!identity.isEmpty() && !pieces->isEmpty())
             holdings.pieces.insert(identity, *pieces);
         return identity;
     };
     if (current.exists())
-        holdings.archive = adopted(archive);
+        holdings.archive = adopted(archive, holdings.archiveFile);
+    if (holdings.archive.isEmpty())
+        holdings.archiveFile = {};
     if (current.exists() && holdings.archive.isEmpty())
         holdings.others << current.fileName();
     for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy) {
         const QFileInfo info(copy.value());
+        SharedFolderFile::Identity read;
         const QString identity =
             current.isFile() && info.isFile() && !info.isSymLink() && info.lastModified() <= current.lastModified()
-                ? adopted(copy.value())
+                ? adopted(copy.value(), read)
                 : QString();
         if (!identity.isEmpty())
             holdings.ownCopies.insert(copy.key(), identity);
@@ -327,7 +333,13 @@ QString identityOfDigest(const FileDigest::Digest &digest)
 
 QString identify(const QString &path)
 {
-    return identityOfDigest(FileDigest::of(path));
+    SharedFolderFile::Identity read;
+    return identify(path, read);
+}
+
+QString identify(const QString &path, SharedFolderFile::Identity &read)
+{
+    return identityOfDigest(FileDigest::of(path, read));
 }
 
 QString identify(const SharedFolderFile::Folder &folder, const QString &name)
@@ -498,8 +510,13 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     QSet<int> ownParts;
     QMap<int, QString> candidates = copies;
     candidates.insert(-1, archive);
+    // Which file was read under the archive's own name.
+    SharedFolderFile::Identity archiveRead;
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
-        const QString identity = recordedIdentityOf(file.value(), identities, sizes);
+        SharedFolderFile::Identity read;
+        const QString identity = recordedIdentityOf(file.value(), identities, sizes, read);
+        if (file.key() == -1)
+            archiveRead = read;
         if (!identity.isEmpty() && archiveRecordPiecesAre(file.value(), pieces.value(identity)))
             matches[identity].insert(file.key(), file.value());
         else if (parts.contains(identity))
@@ -514,8 +531,10 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
         if (pieces.contains(match.key()))
             holdings.pieces.insert(match.key(), pieces.value(match.key()));
         const int owner = archiveRecordFirstWritten(match.value());
-        if (owner == -1)
+        if (owner == -1) {
             holdings.archive = match.key();
+            holdings.archiveFile = archiveRead;
+        }
         else if (owner >= 0)
             holdings.ownCopies.insert(owner, match.key());
     }

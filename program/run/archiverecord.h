@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -7,10 +9,6 @@
 #include <QStringList>
 
 class IniFile;
-
-namespace SharedFolderFile {
-class Folder;
-}
 
 // What a configuration knows it wrote of its archives: every archive its runs put in place
 // that it still owns, each by the folder and name it was written under and by its
@@ -62,6 +60,8 @@ inline constexpr char WrittenKey[] = "Written";
 // The identity of the file at `path` as the record keeps it: its size in bytes, ":", and
 // the hexadecimal SHA-256 of its bytes ("20480:9f86d0…"); empty when it cannot be read.
 QString identify(const QString &path);
+// The same, with which file was read: `read` is its identity (exists is false when none was).
+QString identify(const QString &path, SharedFolderFile::Identity &read);
 // The same for the file named `name` in `folder`, read in the folder opened.
 QString identify(const SharedFolderFile::Folder &folder, const QString &name);
 // The identity of bytes whose size and SHA-256 digest are known ("20480:9f86d0…").
@@ -86,6 +86,9 @@ struct Holdings
     // The identity of the archive under the archive's own name when it is the
     // configuration's; empty otherwise.
     QString archive;
+    // Which file was read to know that archive (its device, inode and size): the very
+    // file found to be the configuration's own. None when `archive` is empty.
+    SharedFolderFile::Identity archiveFile;
     // The file under the archive's own name is a part of a set of its own spanned over
     // several disks: its own, never another's, and no archive an update can read (a middle
     // part has neither the spanning mark nor end records). Its set's parts go with the set,

@@ -211,6 +211,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(modProfile::ZVBFile, OUTFILE, paths, entries);
     plan.ownCopies = holdings.ownCopies;
     plan.oldIdentity = holdings.archive;
+    plan.oldFile = holdings.archiveFile;
     plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
     // An emptied box keeps every copy, as 0 does.

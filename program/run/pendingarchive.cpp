@@ -1364,7 +1364,8 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
 void finish()
 {
     Run &run = current();
-    if (run.unjournaled.isEmpty() && !SharedFolderFile::remove(journalPath(run.plan.configuration)))
+    // Only the journal the run locked goes, never a file put at its name since.
+    if (run.unjournaled.isEmpty() && !(run.journalLock && run.journalLock->removeFile()))
         record({{"Over", flag(true)}});
     run = Run();
 }
@@ -1388,10 +1389,17 @@ QString untrustedJournal(const QString &journal)
     return QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");
 }
 
-// Whether a journal is that of a run that ended, which is left to put right.
-bool journalOfEndedRun(const QString &journal)
+// The journal locked by `lock`, read through the lock: the file locked, whatever has its
+// name by now.
+IniFile lockedJournal(const FileLock &lock)
 {
-    return Profile::readString(journal, JournalSection, QStringLiteral("Over")) == u"1";
+    return IniFile::fromBytes(lock.contents());
+}
+
+// Whether a journal is that of a run that ended, which is left to put right.
+bool journalOfEndedRun(const IniFile &journal)
+{
+    return journal.value(JournalSection, QStringLiteral("Over")) == u"1";
 }
 
 // Whether the old archive is kept as a numbered copy when the new one is committed.
@@ -1477,11 +1485,10 @@ bool namesOwned(const QString &configuration, const QString &archive, const QStr
 // Puts right one run that never ended, from its journal. False when that cannot be done
 // now (its archive's folder cannot be reached, or a commit under way cannot be finished):
 // the journal stays for a later attempt. `end` tells whether the run's new archive is in
-// place.
-bool recover(const QString &configuration, QStringList &lines, RunEnd &end)
+// place. `values` are the journal's, read through its lock.
+bool recover(const QString &configuration, const IniFile &values, QStringList &lines, RunEnd &end)
 {
     const QString journal = journalPath(configuration);
-    const IniFile values = IniFile::load(journal);
     const auto read = [&values](const char *key) { return values.value(JournalSection, QLatin1String(key)); };
     const QString archive = read("Archive");
     const QString temporary = read("Temporary");
@@ -1684,14 +1691,15 @@ bool removeMade(const SharedFolderFile::Folder &folder, const QString &name, con
 
 // Gives the run's working file at `to` the old archive at `from` to start an update from:
 // a second name for it, or where the disk has none, a copy. Only the regular file the run
-// found there (`found`) is taken, never a link at the name, nor one put in its place
-// since. Empty when done, else why not.
-QString startFrom(const QString &from, const QString &to, const FileIdentity &found)
+// found there and read to know it as its own (`found`) is taken, never a link at the
+// name, nor another file put in its place since. Empty when done, else why not.
+QString startFrom(const QString &from, const QString &to, const SharedFolderFile::Identity &found)
 {
     const QFileInfo target(QDir::cleanPath(QFileInfo(to).absoluteFilePath()));
     const QString why = inFolder(from, [&](const SharedFolderFile::Folder &folder, const QString &name) -> QString {
         const auto isFound = [&found](const SharedFolderFile::Identity &file) {
-            return file.regular && FileIdentity{file.exists, file.device, file.inode} == found;
+            return found.exists && file.exists && file.regular && file.device == found.device &&
+                   file.inode == found.inode && file.size == found.size;
         };
         const QString replaced = QStringLiteral("it is no longer the file this backup found");
         if (target.path() != folder.path())
@@ -1762,27 +1770,28 @@ bool finishEarlierRun(const QString &configuration, const QString &archive, QStr
         lines << lockFailure(lock, configuration);
         return false;
     }
-    const QString asideIdentity = Profile::readString(journal, JournalSection, QStringLiteral("AsideIdentity"));
-    const QString previous = Profile::readString(journal, JournalSection, QStringLiteral("Previous"));
-    if (journalOfEndedRun(journal)) {
-        SharedFolderFile::remove(journal);
+    const IniFile values = lockedJournal(lock);
+    const QString asideIdentity = values.value(JournalSection, QStringLiteral("AsideIdentity"));
+    const QString previous = values.value(JournalSection, QStringLiteral("Previous"));
+    if (journalOfEndedRun(values)) {
+        lock.removeFile();
         lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
     }
     QStringList found;
     RunEnd end;
-    if (recover(configuration, found, end)) {
+    if (recover(configuration, values, found, end)) {
         lines << found;
         if (end.committed)
             recordEnd(configuration, end);
-        SharedFolderFile::remove(journal);
+        lock.removeFile();
         lines << rescueSetAside(configuration, archive, previous, asideIdentity);
         return true;
     }
     // A run whose folder cannot be reached is forgotten, as the journal is replaced: what
     // it left there is hidden temporary files, or a visible numbered copy. A new archive
     // half in place of the old one is not.
-    if (Profile::readString(journal, JournalSection, QStringLiteral("Committing")) != u"1")
+    if (values.value(JournalSection, QStringLiteral("Committing")) != u"1")
         return true;
     lines << found << QStringLiteral("The archive of the backup's previous run is not yet in place");
     return false;
@@ -1823,7 +1832,11 @@ QString begin(const Plan &plan, QString &failure)
         run.journalLock.reset();
     }
     run.writePath = plan.inPlace ? plan.archive : ArchiveName::pendingName(plan.archive, ArchiveName::newRunMark());
-    run.found = identityOf(plan.archive);
+    // An update knows the old archive as the file its plan read; any other file at the
+    // name is none of its own.
+    const bool update = plan.refresh && !plan.inPlace;
+    run.found = update ? FileIdentity{plan.oldFile.exists, plan.oldFile.device, plan.oldFile.inode}
+                       : identityOf(plan.archive);
     const bool moveAside = plan.inPlace && !plan.refresh && exists(plan.archive);
     // What is moved aside is known by its bytes: the disk in the drive may be another when
     // it is put back.
@@ -1845,8 +1858,8 @@ QString begin(const Plan &plan, QString &failure)
             finish();
             return {};
         }
+        run.journalLock->removeFile();
         run.journalLock.reset();
-        SharedFolderFile::remove(journalPath(plan.configuration));
         run.unjournaled = journalFailure(plan.configuration, error);
     }
     if (moveAside) {
@@ -1859,9 +1872,9 @@ QString begin(const Plan &plan, QString &failure)
     } else if (!plan.inPlace) {
         // An update starts from the old archive, which keeps its name until the updated
         // one has taken its place. Another user's file at its name is none to start from.
-        const QString why = !plan.refresh || !run.found.exists ? QString()
-            : refused.refused()                                ? archiveRefusal(plan.archive, refused)
-                                                               : startFrom(plan.archive, run.writePath, run.found);
+        const QString why = !update || !run.found.exists ? QString()
+            : refused.refused()                           ? archiveRefusal(plan.archive, refused)
+                                                          : startFrom(plan.archive, run.writePath, plan.oldFile);
         if (!why.isEmpty()) {
             failure = why;
             finish();
@@ -2362,24 +2375,25 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
             FileLock lock;
             if (!lock.tryLock(journal, false))
                 continue;
-            if (journalOfEndedRun(journal)) {
-                SharedFolderFile::remove(journal);
+            IniFile values = lockedJournal(lock);
+            if (journalOfEndedRun(values)) {
+                lock.removeFile();
                 continue;
             }
             QStringList found;
             RunEnd end;
-            const bool done = recover(configuration, found, end);
+            const bool done = recover(configuration, values, found, end);
             found.prepend(QStringLiteral("The backup ") + configuration +
                           (end.committed ? QStringLiteral(" was cut short after its new archive took its place.")
                                          : QStringLiteral(" did not finish: the program ended during its run.")));
-            const bool reported = Profile::readString(journal, JournalSection, QStringLiteral("Reported")) == u"1";
+            const bool reported = values.value(JournalSection, QStringLiteral("Reported")) == u"1";
             if (!reported)
                 lines << found;
             recordEnd(configuration, end);
             if (done)
-                SharedFolderFile::remove(journal);
-            else
-                Profile::writeString(journal, JournalSection, QStringLiteral("Reported"), flag(true));
+                lock.removeFile();
+            else if (values.setValue(JournalSection, QStringLiteral("Reported"), flag(true)))
+                lock.replaceContents(values.toBytes());
             recovered << configuration;
         }
     }

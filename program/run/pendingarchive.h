@@ -49,6 +49,9 @@ struct Plan
     QMap<int, QString> ownCopies;
     // The identity of the old archive when it is the configuration's own; empty otherwise.
     QString oldIdentity;
+    // Which file that old archive was when it was read to know it (see
+    // ArchiveRecord::Holdings::archiveFile): the only one an update starts from.
+    SharedFolderFile::Identity oldFile;
     // What the run's end keeps of the record (the configuration's own files found there,
     // and what of the record is gone); the archive the run puts in place joins it.
     ArchiveRecord::Change recordChange;

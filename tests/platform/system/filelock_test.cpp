@@ -155,4 +155,46 @@ TEST(FileLock, OnlyARegularFileAtTheNameIsLocked)
     }
 }
 
+// The holder reads what it locked and removes it only while the name still leads to it:
+// another file put at the name since (or none there) is neither read nor removed.
+TEST(FileLock, WhatWasLockedIsReadAndRemovedNeverAnotherAtItsName)
+{
+    enum class Since { Nothing, AnotherFile, NameRemoved };
+    const struct
+    {
+        const char *what;
+        Since since;
+    } cases[] = {{"the name still leads to it", Since::Nothing},
+                 {"another file put at the name", Since::AnotherFile},
+                 {"the name removed", Since::NameRemoved}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("Nightly.ZVB.run");
+        const QString moved = dir.filePath("moved");
+        FileLock lock;
+        ASSERT_TRUE(lock.tryLock(path, true));
+        ASSERT_TRUE(lock.replaceContents("[Run]\nArchive=/home/user/Data.zip\n"));
+        if (c.since != Since::Nothing)
+            ASSERT_TRUE(QFile::rename(path, moved));
+        if (c.since == Since::AnotherFile) {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("[Run]\nArchive=/home/user/precious\n") > 0);
+        }
+        EXPECT_EQ(lock.contents(), "[Run]\nArchive=/home/user/Data.zip\n");
+        EXPECT_EQ(lock.removeFile(), c.since == Since::Nothing);
+        EXPECT_EQ(QFile::exists(path), c.since == Since::AnotherFile);
+        if (c.since == Since::AnotherFile) {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_EQ(other.readAll(), "[Run]\nArchive=/home/user/precious\n");
+        }
+        EXPECT_EQ(QFile::exists(moved), c.since != Since::Nothing);
+        // Removed by its holder, the file is never found unlocked.
+        FileLock next;
+        EXPECT_EQ(next.tryLock(path, false), c.since == Since::AnotherFile);
+    }
+}
+
 } // namespace

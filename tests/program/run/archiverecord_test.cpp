@@ -459,12 +459,13 @@ TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
 // reads the file's identity again right before it goes. What else the run deletes is its
 // own working files under its hidden names (once written, the set it wrote, by the
 // identities it noted; before, the second name or copy an update starts from, by the
-// identity it had when made), its journal, and the archive an update started from.
+// identity it had when made), its journal (through its lock, only while its name leads to
+// the file locked), and the archive an update started from.
 TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression removals(R"(SharedFolderFile::remove\((?!journal)|\bremoveInFolder\((?!const|written\))|\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files)|\bremoveMade\((?!const|folder, working, made\)))");
+    const QRegularExpression removals(R"(SharedFolderFile::remove\(|\bremoveInFolder\((?!const|written\))|(?<!\block)\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files)|\bremoveMade\((?!const|folder, working, made\)))");
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     // In removeRecorded(), in removeInFolder() for removeWrittenSet(), and in removeMade()
     // only while the name still leads to what the run made.
@@ -477,8 +478,8 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // The files of the run's sets in their folder (the destination's, held for a whole commit,
 // discard or recovery) are renamed, removed and looked at only through inFolder(), never by
 // their paths: a folder put in place of the destination, or of a folder on its way, meanwhile
-// changes nothing of what the run does. Only the journal, beside the configuration, goes by
-// its path through the door. The sets the run removes with the engine's temporary files, and
+// changes nothing of what the run does. The journal, beside the configuration, is read,
+// written and removed through its lock. The sets the run removes with the engine's temporary files, and
 // the bytes it reads to know a file by its identity, are found, listed and read in the
 // folder too, never by a path; an update's starting point is linked or copied there too.
 // The names beside the archive (its copies) are listed there as well; only a set spanned on
@@ -489,7 +490,7 @@ TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
-        R"(SharedFolderFile::(?:rename\(|remove\((?!journal))|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
+        R"(SharedFolderFile::(?:rename|remove)\(|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
         R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))"
         R"(|\.entryList\((?!QDir::AllEntries|\{JournalPattern\})))");
     EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";

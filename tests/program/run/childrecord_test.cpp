@@ -464,20 +464,25 @@ TEST_F(ChildRecordTest, OverwriteKeepsAnOldSetChangedAfterTheRunBegan)
 }
 
 // An update (the existing-file action "refresh") starts only from the archive its run
-// found and knows as its own. A named pipe, or a link of the user's to that very archive,
-// takes the archive's name while the run reads the archive to know it, before the update
-// starts: the run neither waits on the pipe nor follows the link. It stops and says why,
-// and leaves the name and the archive as they are, with no file of its own beside them.
+// found and knows as its own. A named pipe, a link of the user's to that very archive, or
+// another regular file with the same bytes takes the archive's name while the run reads
+// the archive to know it, before the update starts: the run neither waits on the pipe,
+// follows the link, nor starts from the other file. It stops and says why, and leaves the
+// name and the archive as they are, with no file of its own beside them.
 TEST_F(ChildRecordTest, AnUpdateStartsOnlyFromTheRegularFileItFound)
 {
     const QString source = child.folder("source");
     RunFiles::write(source + "/a.txt", "alpha");
     child.handOver(source);
+    enum class Put { Pipe, Link, File };
     const struct
     {
         const char *name;
-        bool pipe;
-    } cases[] = {{"Pipe", true}, {"Link", false}};
+        Put put;
+        const char *why;
+    } cases[] = {{"Pipe", Put::Pipe, "it is not a regular file"},
+                 {"Link", Put::Link, "it is not a regular file"},
+                 {"File", Put::File, "it is no longer the file this backup found"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString dest = child.folder(QStringLiteral("dest/") + c.name);
@@ -500,10 +505,16 @@ TEST_F(ChildRecordTest, AnUpdateStartsOnlyFromTheRegularFileItFound)
             begun = QFileInfo::exists(configuration + ".run");
             ASSERT_TRUE(QDir().rename(archive, moved));
             const QByteArray name = QFile::encodeName(archive);
-            if (c.pipe) {
+            switch (c.put) {
+            case Put::Pipe:
                 ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
-            } else {
+                break;
+            case Put::Link:
                 ASSERT_EQ(::symlink(QFile::encodeName(moved).constData(), name.constData()), 0);
+                break;
+            case Put::File:
+                RunFiles::write(archive, old);
+                break;
             }
             child.handOver(archive);
         });
@@ -512,15 +523,16 @@ TEST_F(ChildRecordTest, AnUpdateStartsOnlyFromTheRegularFileItFound)
         ASSERT_TRUE(child.runToEnd(c.name, TestEnvironment::HangGuardMilliseconds));
         EXPECT_EQ(child.stored(c.name, "Backup", "Status"), "Error");
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(ChildOutput::logHas(log, "The archive " + archive +
-                                                 " could not be copied to be updated beside itself (it is not a "
-                                                 "regular file), Backup Aborted!"))
+        EXPECT_TRUE(ChildOutput::logHas(log, "The archive " + archive + " could not be copied to be updated beside "
+                                                 "itself (" + c.why + "), Backup Aborted!"))
             << log.join('\n').toStdString();
         EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"Data.zip"});
         struct stat st;
         ASSERT_EQ(::lstat(QFile::encodeName(archive).constData(), &st), 0);
-        EXPECT_TRUE(c.pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+        EXPECT_TRUE(c.put == Put::Pipe ? S_ISFIFO(st.st_mode)
+                    : c.put == Put::Link ? S_ISLNK(st.st_mode)
+                                         : S_ISREG(st.st_mode) && RunFiles::read(archive) == old);
         EXPECT_EQ(RunFiles::read(moved), old);
         EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
         // Started again, the program leaves this configuration be.

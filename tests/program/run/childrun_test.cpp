@@ -398,6 +398,35 @@ TEST_F(ChildRunTest, AnotherStartLeavesARunUnderWayAlone)
     EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Busy.zip"}), 0);
 }
 
+// The run's journal is moved away while the run is under way, and another file takes its
+// name: the run ends in the journal it locked, saying there that it ended, and leaves the
+// file at the name as it is.
+TEST_F(ChildRunTest, ARunRemovesOnlyTheJournalItLocked)
+{
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/a.txt", "alpha");
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 1, 0);
+    const QString journal = child.configuration("Data") + ".run";
+    const QString moved = QFileInfo(journal).absolutePath() + "/moved-journal";
+    const QByteArray other = "[Run]\nArchive=" + QFile::encodeName(dest) + "/Other.zip\n";
+
+    OpenGate gate(source + "/a.txt");
+    if (!gate.unusable().isEmpty())
+        GTEST_SKIP() << gate.unusable().toStdString();
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
+        ASSERT_TRUE(QFile::rename(journal, moved));
+        RunFiles::write(journal, other);
+        child.handOver(journal);
+    }));
+    ASSERT_TRUE(child.runToEnd("Data"));
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(journal), other);
+    EXPECT_EQ(IniFile::load(moved).value("Run", "Over"), "1");
+}
+
 // A split set replaced by one file in a shared folder (sticky, as /tmp is) whose archive
 // another user owns: the run may move its own pieces but not the archive. Another user's
 // file at the archive's name is never opened, moved nor replaced: the run keeps its new
