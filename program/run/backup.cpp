@@ -8,6 +8,7 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipresult.h"
+#include "platform/zip/zipsplitset.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
@@ -246,10 +247,11 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         return true;
     case 2:
         // A refresh keeps what the old archive holds. Where it cannot update the old archive
-        // (another's is under the name, or it is in pieces, whose entries an update cannot
-        // copy out of one file), the new archive is made from the sources and the old one is
-        // kept as Create New File keeps it, no copy deleted.
-        if (ZipDirectory::isPieceOfSet(OUTFILE))
+        // (another's is under the name, or it is spanned over disks, or written in place),
+        // the new archive is made from the sources and the old one is kept as Create New
+        // File keeps it, no copy deleted. A split set whose pieces lie beside it is updated
+        // as a whole and replaced by the updated set.
+        if (ZipDirectory::isPieceOfSet(OUTFILE) && (plan.inPlace || ZipSplitSet::piecesBeforeLast(OUTFILE).isEmpty()))
             Trace(QStringLiteral("The archive ") + OUTFILE +
                       QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
                                      "made from the sources, and the old one is kept as a numbered copy, as Create "
@@ -381,13 +383,13 @@ bool Backup()
         ArchiveName::removeSet(OUTFILE);
     } else {
         PendingArchive::Plan plan;
+        // The pieces of a spanned archive may be on disks taken out by the end.
+        plan.inPlace = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
         if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), plan))
             return false;
         engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies.keys()));
         plan.configuration = modProfile::ZVBFile;
         plan.archive = OUTFILE;
-        // The pieces of a spanned archive may be on disks taken out by the end.
-        plan.inPlace = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
         QString failure;
         writeTo = PendingArchive::begin(plan, failure);
         if (writeTo.isEmpty()) {

@@ -1688,6 +1688,29 @@ QString startFrom(const QString &from, const QString &to, const FileIdentity &fo
            why + u')';
 }
 
+// startFrom() for the old archive and, when it is a split set, each of its pieces under the
+// working set's names, so that the update reads the whole set under them. Empty when done,
+// else why not: what was given a working name is then taken back.
+QString startFromSet(const QString &from, const QString &to, const FileIdentity &found)
+{
+    if (const QString why = startFrom(from, to, found); !why.isEmpty())
+        return why;
+    QList<std::pair<QString, FileIdentity>> made{{to, identityOf(to)}};
+    const QMap<int, QString> pieces = ArchiveName::setPieces(from);
+    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+        const QString working = ZipSplitSink::splitPieceName(to, piece.key());
+        if (const QString why = startFrom(piece.value(), working, identityOf(piece.value())); !why.isEmpty()) {
+            for (const auto &[name, identity] : std::as_const(made)) {
+                if (identityOf(name) == identity)
+                    removeInFolder(name);
+            }
+            return why;
+        }
+        made.append({working, identityOf(working)});
+    }
+    return {};
+}
+
 } // namespace
 
 QString keptText(const QString &copy)
@@ -1811,7 +1834,7 @@ QString begin(const Plan &plan, QString &failure)
         // one has taken its place. Another user's file at its name is none to start from.
         const QString why = !plan.refresh || !run.found.exists ? QString()
             : refused.refused()                                ? archiveRefusal(plan.archive, refused)
-                                                               : startFrom(plan.archive, run.writePath, run.found);
+                                                               : startFromSet(plan.archive, run.writePath, run.found);
         if (!why.isEmpty()) {
             failure = why;
             finish();
