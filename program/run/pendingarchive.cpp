@@ -1695,18 +1695,26 @@ QString startFromSet(const QString &from, const QString &to, const FileIdentity 
 {
     if (const QString why = startFrom(from, to, found); !why.isEmpty())
         return why;
-    QList<std::pair<QString, FileIdentity>> made{{to, identityOf(to)}};
+    // What was given a working name, and which file it was then.
+    QList<std::pair<QString, SharedFolderFile::Identity>> given;
+    const auto give = [&given](const QString &path) {
+        given.append({path, inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
+                          return folder.identity(name);
+                      })});
+    };
+    give(to);
     const QMap<int, QString> pieces = ArchiveName::setPieces(from);
     for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
-        const QString working = ZipSplitSink::splitPieceName(to, piece.key());
-        if (const QString why = startFrom(piece.value(), working, identityOf(piece.value())); !why.isEmpty()) {
-            for (const auto &[name, identity] : std::as_const(made)) {
-                if (identityOf(name) == identity)
-                    removeInFolder(name);
+        const QString name = ZipSplitSink::splitPieceName(to, piece.key());
+        if (const QString why = startFrom(piece.value(), name, identityOf(piece.value())); !why.isEmpty()) {
+            for (const auto &[path, made] : std::as_const(given)) {
+                inFolder(path, [&made](const SharedFolderFile::Folder &folder, const QString &working) {
+                    return removeMade(folder, working, made);
+                });
             }
             return why;
         }
-        made.append({working, identityOf(working)});
+        give(name);
     }
     return {};
 }
