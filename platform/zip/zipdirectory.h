@@ -26,10 +26,10 @@ public:
     bool read(const QString &path);
     // The same for an archive open on `device` (a split set joined as one archive).
     bool read(QIODevice &device);
-    // The last read found a piece of a split or spanned set, which is never updated.
+    // The last read found a piece of a split or spanned set, which is no archive of one file.
     bool splitSet() const { return m_splitSet; }
     // Whether the file at `path` is one piece of a split or spanned set of several, which
-    // an update cannot start from: the first part of a spanned set (it opens with the
+    // an update cannot read as one file: the first part of a spanned set (it opens with the
     // spanning mark) or a piece whose end records count pieces before it.
     static bool isPieceOfSet(const QString &path);
 
