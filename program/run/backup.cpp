@@ -8,7 +8,6 @@
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipresult.h"
-#include "platform/zip/zipsplitset.h"
 #include "platform/zip/zipsplitsink.h"
 #include "program/run/archivename.h"
 #include "program/run/archiverecord.h"
@@ -190,6 +189,14 @@ QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
     return files;
 }
 
+// Whether the archive at `path` is the last piece of a split set whose every piece lies
+// beside it.
+bool wholeSplitSet(const QString &path)
+{
+    const int pieces = ArchiveName::pieceCount(path);
+    return pieces > 0 && ArchiveName::setPieces(path).size() == pieces;
+}
+
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
 // false when the run is not to go on; else `plan` says what becomes of the old archive
 // once the new one is in place.
@@ -249,9 +256,9 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // A refresh keeps what the old archive holds. Where it cannot update the old archive
         // (another's is under the name, or it is spanned over disks, or written in place),
         // the new archive is made from the sources and the old one is kept as Create New
-        // File keeps it, no copy deleted. A split set whose pieces lie beside it is updated
-        // as a whole and replaced by the updated set.
-        if (ZipDirectory::isPieceOfSet(OUTFILE) && (plan.inPlace || ZipSplitSet::piecesBeforeLast(OUTFILE).isEmpty()))
+        // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
+        // updated as a whole and replaced by the updated set.
+        if (ZipDirectory::isPieceOfSet(OUTFILE) && (plan.inPlace || !wholeSplitSet(OUTFILE)))
             Trace(QStringLiteral("The archive ") + OUTFILE +
                       QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
                                      "made from the sources, and the old one is kept as a numbered copy, as Create "

@@ -986,6 +986,43 @@ TEST_F(RunFinishTest, ARefreshOfASplitSetUpdatesTheSet)
     }
 }
 
+// A split set with a piece lost cannot be read whole: a refresh makes a new archive from the
+// sources and keeps what is left of the old set under the numbered copy's names.
+TEST_F(RunFinishTest, ARefreshOfASplitSetWithAPieceLostKeepsWhatIsLeft)
+{
+    run.addSource(source);
+    splitSmall();
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
+    run.setDestination(dest, "Data.zip", 2);
+    const QString archive = dest + "/Data.zip";
+    write(source + "/kept.bin", noise(150 << 10));
+    write(source + "/gone.bin", noise(120 << 10));
+    results.clear();
+    runOnce();
+    ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
+    ASSERT_TRUE(QFile::remove(dest + "/Data.z02"));
+    const QMap<QString, QByteArray> before = listedContents(dest);
+    QMap<QString, QByteArray> left;
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        left.insert(QString(file.key()).replace("Data.", "Data1."), file.value());
+
+    results.clear();
+    runOnce();
+    ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
+    EXPECT_TRUE(run.trace().contains("The archive " + archive +
+                                     " is in pieces (split or spanned), which cannot be refreshed: a new archive is made "
+                                     "from the sources, and the old one is kept as a numbered copy, as Create New File "
+                                     "keeps it."))
+        << run.trace().join('\n').toStdString();
+    QMap<QString, QByteArray> kept;
+    for (const QString &name : listing(dest)) {
+        if (name.startsWith("Data1."))
+            kept.insert(name, RunFiles::read(dest + '/' + name));
+    }
+    EXPECT_EQ(kept, left);
+    EXPECT_EQ(tool("7z", {"t", archive}), 0);
+}
+
 // A refresh of a split set that stops before the updated set is committed leaves the old
 // set as it was and nothing beside it.
 TEST_F(RunFinishTest, ARefreshOfASplitSetThatStopsLeavesTheOldSet)
