@@ -145,7 +145,7 @@ bool ZipArchiveWriter::placeHeader(EntryRecord &record, quint64 headerSize, bool
     return true;
 }
 
-bool ZipArchiveWriter::copyEntry(QFile &archive, const ZipDirectory::Entry &entry)
+bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry)
 {
     const quint64 from = entry.record.localHeaderOffset;
     const quint64 headerSize = entry.headerLength;
@@ -167,7 +167,7 @@ bool ZipArchiveWriter::copyEntry(QFile &archive, const ZipDirectory::Entry &entr
     return true;
 }
 
-bool ZipArchiveWriter::copyBytes(QFile &source, quint64 offset, quint64 length, ZipEntryCheck *check)
+bool ZipArchiveWriter::copyBytes(QIODevice &source, quint64 offset, quint64 length, ZipEntryCheck *check)
 {
     if (!source.seek(qint64(offset)))
         return false;

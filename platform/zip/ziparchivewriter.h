@@ -39,10 +39,10 @@ public:
     // Each returns false when the sink failed or the operation was aborted.
     // The entry's data is checked on the way; damaged data is copied as it is and
     // reported (WarnCrcError, under the entry's name).
-    bool copyEntry(QFile &archive, const ZipDirectory::Entry &entry);
+    bool copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry);
     // Bytes of another file as they are (what stands in front of an archive), shown to
     // `check` when given.
-    bool copyBytes(QFile &source, quint64 offset, quint64 length, ZipEntryCheck *check = nullptr);
+    bool copyBytes(QIODevice &source, quint64 offset, quint64 length, ZipEntryCheck *check = nullptr);
     bool writeDirectory(const ZipSourceFile &folder);
     // Sets `dropped` when the file could not be read at all and was left out.
     bool writeFile(const ZipSourceFile &file, ZipParallelCompressor &compressor, bool &dropped);

@@ -97,7 +97,7 @@ int ZipCreateOperation::zip()
     countUnreadable();
     if (taken.isEmpty() && !m_hasExisting)
         return finish(ZipResult::NothingToDo);
-    QString comment = m_settings.comment.isEmpty() ? QString::fromUtf8(m_existing.comment()) : m_settings.comment;
+    QString comment = m_settings.comment.isEmpty() ? QString::fromUtf8(m_existing.directory().comment()) : m_settings.comment;
     emit m_engine.ZipComment(comment);
     return finish(write(archive, taken, comment.toUtf8()));
 }
@@ -150,7 +150,7 @@ bool ZipCreateOperation::readExisting(const QString &archive)
 {
     if (archive.isEmpty() || !QFileInfo::exists(archive))
         return true;
-    m_hasExisting = m_existing.read(archive);
+    m_hasExisting = m_existing.open(archive);
     return m_hasExisting;
 }
 
@@ -159,6 +159,8 @@ bool ZipCreateOperation::scan(ZipFoundFiles &found, const QString &archive)
     ZipEntrySource source(m_settings, m_abort, m_threads);
     if (!archive.isEmpty())
         source.leaveOut(archive);
+    for (const QString &piece : m_existing.pieceFiles())
+        source.leaveOut(piece);
     for (const QString &path : m_settings.leftOutFiles)
         source.leaveOut(path);
     m_pump.run([&] { found = source.scan(); });
@@ -239,13 +241,13 @@ void ZipCreateOperation::preprocess(ZipFoundFiles &files)
 
 int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
 {
-    const int index = m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+    const int index = m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
     if (m_settings.skipWhenInArchive && index >= 0)
         return ZipResult::SkipInArchive;
     if (m_settings.skipWhenNotInArchive && index < 0)
         return ZipResult::SkipNotInArchive;
     if (m_settings.skipWhenOlderDate && index >= 0
-        && file.modified.toSecsSinceEpoch() < m_existing.entries()[index].modified.toSecsSinceEpoch())
+        && file.modified.toSecsSinceEpoch() < m_existing.directory().entries()[index].modified.toSecsSinceEpoch())
         return ZipResult::SkipOlderDate;
     return ZipResult::SkipNone;
 }
@@ -362,14 +364,13 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         ZipParallelCompressor compressor(compressionTasks(taken, true), m_settings.compressionStrength, m_threads,
                                          m_abort);
         bool ok = sink->write(prefix);
-        QFile old;
-        if (ok && m_hasExisting) {
-            ok = SharedFolderFile::openForReading(old, archive);
-            for (const ZipDirectory::Entry &entry : m_existing.entries()) {
+        QIODevice *old = m_hasExisting ? &m_existing.device() : nullptr;
+        if (ok && old) {
+            for (const ZipDirectory::Entry &entry : m_existing.directory().entries()) {
                 if (!ok || m_abort)
                     break;
                 if (!replaced.contains(entry.name.toUtf8()))
-                    ok = writer.copyEntry(old, entry);
+                    ok = writer.copyEntry(*old, entry);
             }
         }
         for (qsizetype index = 0; index < taken.size(); ++index) {
@@ -382,9 +383,9 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
                 bool dropped = false;
                 ok = writer.writeFile(file, compressor, dropped);
                 // A file that cannot be read now keeps the copy the archive had of it.
-                const int earlier = dropped && m_hasExisting ? m_existing.indexOf(file.entryName) : -1;
+                const int earlier = dropped && m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
                 if (ok && earlier >= 0)
-                    ok = writer.copyEntry(old, m_existing.entries()[earlier]);
+                    ok = writer.copyEntry(*old, m_existing.directory().entries()[earlier]);
             }
         }
         if (ok && !m_abort)
@@ -395,6 +396,12 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         if (m_abort || !ok) {
             sink->discard();
             result = m_abort ? ZipResult::Aborted : stopResult(pieces ? pieces->stopped() : ZipSplitSink::NotStopped);
+            return;
+        }
+        // The updated archive takes the names of the split set it was made from.
+        if (m_hasExisting && !m_existing.removeSet()) {
+            sink->discard();
+            result = ZipResult::CannotWriteArchive;
             return;
         }
         if (!sink->commit()) {

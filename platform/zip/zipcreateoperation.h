@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/zip/ziparchivewriter.h"
-#include "platform/zip/zipdirectory.h"
 #include "platform/zip/zipentrysource.h"
 #include "platform/zip/zipeventpump.h"
 #include "platform/zip/zipsplitsink.h"
 #include "platform/zip/zipprogress.h"
 #include "platform/zip/zipsettings.h"
+#include "platform/zip/zipupdatesource.h"
 
 #include <QStringList>
 
@@ -90,7 +90,8 @@ private:
     ZipCounts m_counts;
     std::atomic_bool m_statusWaiting{false};
     std::chrono::steady_clock::time_point m_nextStatus; // the writer's thread only
-    ZipDirectory m_existing;
+    // The archive an update starts from.
+    ZipUpdateSource m_existing;
     bool m_hasExisting = false;
     bool m_warnings = false;
     bool m_errors = false;

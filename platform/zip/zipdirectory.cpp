@@ -21,15 +21,19 @@ QDateTime modifiedTime(const EntryRecord &record)
 
 bool ZipDirectory::read(const QString &path)
 {
+    QFile file;
+    SharedFolderFile::openForReading(file, path); // a file not opened reads as no archive
+    return read(file);
+}
+
+bool ZipDirectory::read(QIODevice &device)
+{
     m_entries.clear();
     m_index.clear();
     m_comment.clear();
     m_frontSize = 0;
     m_splitSet = false;
-    QFile file;
-    if (!SharedFolderFile::openForReading(file, path))
-        return false;
-    return readRecords(file);
+    return device.isOpen() && readRecords(device);
 }
 
 bool ZipDirectory::isPieceOfSet(const QString &path)
@@ -44,7 +48,7 @@ bool ZipDirectory::isPieceOfSet(const QString &path)
     return !directory.readRecords(file) && directory.splitSet();
 }
 
-bool ZipDirectory::readRecords(QFile &file)
+bool ZipDirectory::readRecords(QIODevice &file)
 {
     EndRecords end;
     if (!readEndRecords(file, end))
@@ -62,7 +66,7 @@ bool ZipDirectory::readRecords(QFile &file)
     return readRecords(file, end);
 }
 
-bool ZipDirectory::readRecords(QFile &file, const EndRecords &end)
+bool ZipDirectory::readRecords(QIODevice &file, const EndRecords &end)
 {
     const qint64 fileSize = file.size();
     m_comment = end.comment;

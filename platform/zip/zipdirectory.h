@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 #include <QVector>
 
@@ -23,10 +24,12 @@ public:
 
     // False when the file cannot be read or is not a zip archive we can update.
     bool read(const QString &path);
-    // The last read found a piece of a split or spanned set, which is never updated.
+    // The same for an archive open on `device` (a split set joined as one archive).
+    bool read(QIODevice &device);
+    // The last read found a piece of a split or spanned set, which is no archive of one file.
     bool splitSet() const { return m_splitSet; }
     // Whether the file at `path` is one piece of a split or spanned set of several, which
-    // an update cannot start from: the first part of a spanned set (it opens with the
+    // an update cannot read as one file: the first part of a spanned set (it opens with the
     // spanning mark) or a piece whose end records count pieces before it.
     static bool isPieceOfSet(const QString &path);
 
@@ -39,9 +42,9 @@ public:
     int indexOf(const QString &name) const { return m_index.value(name, -1); }
 
 private:
-    bool readRecords(class QFile &file);
+    bool readRecords(QIODevice &file);
     // The entries of the directory these end records describe, in this file.
-    bool readRecords(class QFile &file, const ZipFormat::EndRecords &end);
+    bool readRecords(QIODevice &file, const ZipFormat::EndRecords &end);
     QVector<Entry> m_entries;
     QHash<QString, int> m_index;
     QByteArray m_comment;

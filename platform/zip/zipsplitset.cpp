@@ -153,6 +153,41 @@ private:
     JoinedStream &m_stream;
 };
 
+// The stream of the pieces as far as `length` (each starting in it where `starts` says),
+// then `tail`.
+std::unique_ptr<JoinedStream> joinedStream(const QVector<ZipSplitSet::Piece> &pieces, const QVector<quint64> &starts,
+                                           quint64 length, const QByteArray &tail)
+{
+    auto stream = std::make_unique<JoinedStream>();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (starts[i] >= length)
+            break;
+        const quint64 within = std::min<quint64>(quint64(pieces[i].length), length - starts[i]);
+        stream->segments.append({pieces[i].file, pieces[i].offset, qint64(within)});
+        stream->starts.append(starts[i]);
+    }
+    stream->joinedLength = length;
+    stream->tail = tail;
+    zip_error_init(&stream->error);
+    return stream;
+}
+
+// The joined stream of a set as a device of its own, open for reading.
+class OwnJoinedDevice : public JoinedDevice
+{
+public:
+    explicit OwnJoinedDevice(std::unique_ptr<JoinedStream> stream)
+        : JoinedDevice(*stream)
+        , m_own(std::move(stream))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    ~OwnJoinedDevice() override { zip_error_fini(&m_own->error); }
+
+private:
+    std::unique_ptr<JoinedStream> m_own;
+};
+
 // The stream of the pieces joined in order.
 void join(JoinedStream &whole, const QVector<ZipSplitSet::Piece> &pieces)
 {
@@ -1005,21 +1040,17 @@ bool ZipSplitSet::headerHoldsName(quint64 index, zip_source *joined) const
 
 zip_source *ZipSplitSet::source(zip_error *error) const
 {
-    auto *stream = new JoinedStream;
-    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
-        if (m_joinedStart[i] >= m_joinedLength)
-            break;
-        const quint64 length = std::min<quint64>(quint64(m_pieces[i].length), m_joinedLength - m_joinedStart[i]);
-        stream->segments.append({m_pieces[i].file, m_pieces[i].offset, qint64(length)});
-        stream->starts.append(m_joinedStart[i]);
-    }
-    stream->joinedLength = m_joinedLength;
-    stream->tail = m_tail;
-    zip_error_init(&stream->error);
-    zip_source_t *source = zip_source_function_create(joinedCallback, stream, error);
+    std::unique_ptr<JoinedStream> stream = joinedStream(m_pieces, m_joinedStart, m_joinedLength, m_tail);
+    zip_source_t *source = zip_source_function_create(joinedCallback, stream.get(), error);
     if (!source) {
         zip_error_fini(&stream->error);
-        delete stream;
+        return nullptr;
     }
+    stream.release(); // libzip frees it
     return source;
+}
+
+std::unique_ptr<QIODevice> ZipSplitSet::device() const
+{
+    return std::make_unique<OwnJoinedDevice>(joinedStream(m_pieces, m_joinedStart, m_joinedLength, m_tail));
 }

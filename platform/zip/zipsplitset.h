@@ -15,6 +15,7 @@
 #include <vector>
 
 class QFile;
+class QIODevice;
 class QTemporaryFile;
 struct zip_error;
 struct zip_source;
@@ -101,6 +102,10 @@ public:
     // A libzip source over the joined set (libzip owns it once an archive is opened on
     // it); nullptr and `error` set when it cannot be made.
     zip_source *source(zip_error *error) const;
+    // The joined set as a device open for reading, as source() gives it to libzip.
+    std::unique_ptr<QIODevice> device() const;
+    // The files of the set's pieces, in order (what gather() read).
+    const QStringList &pieceFiles() const { return m_names; }
     // The disk each entry starts on (from 0), in the order of the central directory.
     const QVector<quint32> &entryDisks() const { return m_entryDisks; }
     // A file of the set found missing, empty or cut short, or end records that disagree

@@ -189,6 +189,14 @@ QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
     return files;
 }
 
+// Whether the archive at `path` is the last piece of a split set whose every piece lies
+// beside it.
+bool wholeSplitSet(const QString &path)
+{
+    const int pieces = ArchiveName::pieceCount(path);
+    return pieces > 0 && ArchiveName::setPieces(path).size() == pieces;
+}
+
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
 // false when the run is not to go on; else `plan` says what becomes of the old archive
 // once the new one is in place.
@@ -247,10 +255,11 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         return true;
     case 2:
         // A refresh keeps what the old archive holds. Where it cannot update the old archive
-        // (another's is under the name, or it is in pieces, whose entries an update cannot
-        // copy out of one file), the new archive is made from the sources and the old one is
-        // kept as Create New File keeps it, no copy deleted.
-        if (holdings.archiveIsPart || ZipDirectory::isPieceOfSet(OUTFILE))
+        // (another's is under the name, or it is spanned over disks, or written in place),
+        // the new archive is made from the sources and the old one is kept as Create New
+        // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
+        // updated as a whole and replaced by the updated set.
+        if ((holdings.archiveIsPart || ZipDirectory::isPieceOfSet(OUTFILE)) && (plan.inPlace || !wholeSplitSet(OUTFILE)))
             Trace(QStringLiteral("The archive ") + OUTFILE +
                       QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
                                      "made from the sources, and the old one is kept as a numbered copy, as Create "
@@ -382,13 +391,13 @@ bool Backup()
         ArchiveName::removeSet(OUTFILE);
     } else {
         PendingArchive::Plan plan;
+        // The pieces of a spanned archive may be on disks taken out by the end.
+        plan.inPlace = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
         if (!applyExistingFileAction(main, archiveName, sourceEntries(main, *engine), plan))
             return false;
         engine->setLeftOutFiles(ownArchiveFiles(archiveName, plan.ownCopies.keys()));
         plan.configuration = modProfile::ZVBFile;
         plan.archive = OUTFILE;
-        // The pieces of a spanned archive may be on disks taken out by the end.
-        plan.inPlace = ZipSplitSink::spannedLayout(engine->SpanningMode(), OUTFILE).has_value();
         QString failure;
         writeTo = PendingArchive::begin(plan, failure);
         if (writeTo.isEmpty()) {

@@ -1746,6 +1746,36 @@ QString startFrom(const QString &from, const QString &to, const SharedFolderFile
            why + u')';
 }
 
+// startFrom() for the old archive and, when it is a split set, each of its pieces under the
+// working set's names, so that the update reads the whole set under them. Empty when done,
+// else why not: what was given a working name is then taken back.
+QString startFromSet(const QString &from, const QString &to, const SharedFolderFile::Identity &found)
+{
+    if (const QString why = startFrom(from, to, found); !why.isEmpty())
+        return why;
+    const auto identityAt = [](const QString &path) {
+        return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
+            return folder.identity(name);
+        });
+    };
+    // What was given a working name, and which file it was then.
+    QList<std::pair<QString, SharedFolderFile::Identity>> given{{to, identityAt(to)}};
+    const QMap<int, QString> pieces = ArchiveName::setPieces(from);
+    for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+        const QString name = ZipSplitSink::splitPieceName(to, piece.key());
+        if (const QString why = startFrom(piece.value(), name, identityAt(piece.value())); !why.isEmpty()) {
+            for (const auto &[path, made] : std::as_const(given)) {
+                inFolder(path, [&made](const SharedFolderFile::Folder &folder, const QString &working) {
+                    return removeMade(folder, working, made);
+                });
+            }
+            return why;
+        }
+        given.append({name, identityAt(name)});
+    }
+    return {};
+}
+
 } // namespace
 
 QString keptText(const QString &copy)
@@ -1874,7 +1904,7 @@ QString begin(const Plan &plan, QString &failure)
         // one has taken its place. Another user's file at its name is none to start from.
         const QString why = !update || !run.found.exists ? QString()
             : refused.refused()                           ? archiveRefusal(plan.archive, refused)
-                                                          : startFrom(plan.archive, run.writePath, plan.oldFile);
+                                                          : startFromSet(plan.archive, run.writePath, plan.oldFile);
         if (!why.isEmpty()) {
             failure = why;
             finish();

@@ -14,11 +14,11 @@ class IniFile;
 // one. The new archive is written under a temporary name beside the old one and takes
 // the archive's name only when the run commits it (once it is complete, and tested when
 // the run tests it); until then the old archive keeps its name. An update starts from a
-// second name of the old archive and is committed the same way. The numbered copy of the
-// old archive is made, and copies beyond "Keep last" are deleted, only then as well. A
-// run whose new archive left files out keeps the old archive as a numbered copy
-// whatever the existing-file action says, and deletes no copy; when the old archive is
-// itself one that left files out, the new one replaces it instead.
+// second name of the old archive (and of each piece of a split set) and is committed the
+// same way. The numbered copy of the old archive is made, and copies beyond "Keep last"
+// are deleted, only then as well. A run whose new archive left files out keeps the old
+// archive as a numbered copy whatever the existing-file action says, and deletes no copy;
+// when the old archive is itself one that left files out, the new one replaces it instead.
 //
 // A journal beside the configuration file records the run, and which side of the commit
 // it is on, from before anything is changed until its end has been recorded, so that the

@@ -466,14 +466,24 @@ TEST_F(ZipSplitTest, FailedOrAbortedSplitLeavesTheEarlierSet)
     ZipEngine first;
     first.setSplitPieceSize(70000);
     ASSERT_EQ(zipTree(first, archive), ZipResult::Success);
-    const QStringList before = QDir(path(QStringLiteral("out"))).entryList(QDir::Files);
-    const QByteArray setBefore = joined(pieces(archive));
-
-    // The engine adds to an archive that exists; it cannot add to a set of pieces.
+    // The engine adds to an archive that exists, a set whose pieces lie together too: the
+    // set is written anew under its names.
     writeFile(tree(QStringLiteral("more.bin")), noise(400000, 9));
     ZipEngine second;
     second.setSplitPieceSize(70000);
-    EXPECT_EQ(zipTree(second, archive), ZipResult::ArchiveUnreadable);
+    EXPECT_EQ(zipTree(second, archive), ZipResult::Success);
+    EXPECT_TRUE(sevenZipTests(archive));
+    const QStringList before = QDir(path(QStringLiteral("out"))).entryList(QDir::Files);
+    const QByteArray setBefore = joined(pieces(archive));
+
+    // A set with a piece missing cannot be added to.
+    const QString piece = path(QStringLiteral("out/kept.z02"));
+    QFile::rename(piece, piece + QStringLiteral(".keep"));
+    ZipEngine failed;
+    failed.setSplitPieceSize(70000);
+    EXPECT_EQ(zipTree(failed, archive), ZipResult::ArchiveUnreadable);
+    QFile::rename(piece + QStringLiteral(".keep"), piece);
+    EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::Files), before);
     // Without its last piece, a new set is written over the old pieces' names; a large
     // file keeps the writer busy long after the first file's progress.
     writeFile(tree(QStringLiteral("large.bin")), noise(qint64(48) << 20, 10));

@@ -468,10 +468,11 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
     const QRegularExpression removals(R"(SharedFolderFile::remove\(|\bremoveInFolder\((?!const|written\))|(?<!\block)\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files)|\bremoveMade\((?!const|folder, working, made\)))");
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
     // In removeRecorded(), in removeInFolder() for removeWrittenSet(), and in removeMade()
-    // only while the name still leads to what the run made.
+    // only while the name still leads to what the run made (an update's starting point, one
+    // file or the pieces of a split set).
     EXPECT_EQ(run.count("folder.removeFile(name)"), 3);
     EXPECT_TRUE(run.contains("now.device == made.device && now.inode == made.inode && folder.removeFile(name)"));
-    EXPECT_EQ(run.count("removeMade(folder, working, made)"), 2);
+    EXPECT_EQ(run.count("removeMade(folder, working, made)"), 3);
     EXPECT_EQ(run.count("removeInFolder(written)"), 1);
 }
 

@@ -268,6 +268,45 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const ::testing::TestParamInfo<KillPoint> &info) { return std::string(info.param.name); });
 
+// A refresh of a split set killed while it gives the old pieces the names the update reads
+// them under: the old set stays whole under its names, and the next start takes back what
+// the run had made, so that only the old set is left.
+TEST_F(ChildRunTest, ARefreshOfASplitSetKilledLeavesTheOldSetWhole)
+{
+    const QString why = ChildProgram::cannotInjectFaults();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString source = child.folder("source");
+    for (int n = 0; n < 3; ++n)
+        RunFiles::write(source + QString("/data%1.bin").arg(n), RunFiles::noise((3 << 20) + n));
+    child.handOver(source);
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Fresh", {source}, dest, "Fresh.zip", 2, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=2048\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Fresh"));
+    ASSERT_EQ(child.stored("Fresh", "Backup", "Status"), "OK");
+    const QMap<QString, QByteArray> before = folderContents(dest);
+    ASSERT_TRUE(before.contains("Fresh.zip") && before.contains("Fresh.z03")) << folderFiles(dest).join(' ').toStdString();
+
+    QFile::remove(source + "/data2.bin");
+    RunFiles::write(source + "/data3.bin", RunFiles::noise(1 << 20));
+    child.handOver(source);
+    child.makeDue("Fresh");
+    // Killed as the third piece gets its working name (made by a link in the folder).
+    child.injectFaults({"-P", "Fresh.z03", "-e", "trace=linkat", "-e", "inject=linkat:signal=KILL"});
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return child.ended(); }, ChildProgram::GuardMilliseconds));
+    child.kill();
+    child.injectFaults({});
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(RunFiles::read(dest + '/' + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_GT(folderFiles(dest).size(), before.size()) << "the kill came before the run gave any working name";
+
+    startAfterKilledRun(child, "Fresh");
+    EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
+}
+
 // Keep last 1 with numbered copies: two generations fit on the disk, the third does not.
 // Its failure deletes and renames nothing: both generations stay as they were.
 TEST_F(ChildRunTest, KeepLastOnAFullDiskKeepsEveryGeneration)

@@ -824,22 +824,20 @@ TEST_F(RunFinishTest, ASetReplacedOnAFixedDiskLeavesNoPartOfItInTheRecord)
     }
 }
 
-// "Refresh Existing File" where the archive is a set in pieces: split on a fixed disk,
-// spanned over one fixed disk, or spanned over removable disks (the set's last disk left
-// in the drive). An update copies the old archive's entries out of one file, which a set
-// is not: the run makes a new archive from the sources, says so, and keeps the old set
-// byte for byte under the numbered copy's names, so that a file only the old set holds
-// (gone from the sources since) is not lost.
+// "Refresh Existing File" where the archive is a spanned set: over one fixed disk, or over
+// removable disks (the set's last disk left in the drive). Such a set is written in place,
+// disk by disk, and cannot be updated: the run makes a new archive from the sources, says
+// so, and keeps the old set byte for byte under the numbered copy's names, so that a file
+// only the old set holds (gone from the sources since) is not lost.
 TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
 {
-    enum class Layout { Split, SpannedFixed, SpannedRemovable };
+    enum class Layout { SpannedFixed, SpannedRemovable };
     struct Case
     {
         const char *name;
         Layout layout;
     };
-    const Case cases[] = {{"split on a fixed disk", Layout::Split},
-                          {"spanned on a fixed disk", Layout::SpannedFixed},
+    const Case cases[] = {{"spanned on a fixed disk", Layout::SpannedFixed},
                           {"spanned over removable disks", Layout::SpannedRemovable}};
     run.addSource(source);
     auto *spanning = run.window->findChild<SpanningOptions *>("SpanningOptions");
@@ -858,10 +856,7 @@ TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
             spanning->setSpanRemovable(true);
         } else {
             splitSmall();
-            if (c.layout == Layout::Split)
-                spanning->setSpanNever(true);
-            else
-                spanning->setSpanAlways(true);
+            spanning->setSpanAlways(true);
         }
         write(config, "[Backup]\r\nStatus=OK\r\n");
         QDir(source).removeRecursively();
@@ -927,6 +922,139 @@ TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
         EXPECT_TRUE(entries.contains("kept.bin") && entries.contains("new.bin") && !entries.contains("gone.bin"))
             << entries.join(' ').toStdString() << " in " << newParts.join(' ').toStdString();
     }
+}
+
+// The files an archive holds (a split set's pieces beside it), by name without their
+// folders, extracted by 7-Zip.
+QMap<QString, QByteArray> archiveContents(const QString &archive, const QString &into)
+{
+    QDir(into).removeRecursively();
+    if (tool("7z", {"e", "-y", "-o" + into, archive}) != 0)
+        return {};
+    return listedContents(into);
+}
+
+// "Refresh Existing File" on a split set whose pieces lie in one folder updates the set:
+// after each refresh one set has the archive's names, holding the files of now and those
+// only the old set held (a file gone from the sources is kept), sound for 7-Zip, and nothing
+// lies beside it: no numbered copy, no hidden file.
+TEST_F(RunFinishTest, ARefreshOfASplitSetUpdatesTheSet)
+{
+    run.addSource(source);
+    splitSmall();
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
+    run.setDestination(dest, "Data.zip", 2);
+    const QString archive = dest + "/Data.zip";
+    QMap<QString, QByteArray> files{{"kept.bin", noise(150 << 10)},
+                                    {"changed.bin", noise(100 << 10)},
+                                    {"gone.bin", noise(120 << 10)}};
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        write(source + '/' + file.key(), file.value());
+    results.clear();
+    runOnce();
+    ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
+    ASSERT_GE(listing(dest).size(), 3);
+
+    // Each refresh: one file changed (newer), one added; the first also removes one.
+    const struct Change
+    {
+        const char *changed;
+        const char *added;
+        int size;
+    } changes[] = {{"changed.bin", "new.bin", 90 << 10}, {"new.bin", "later.bin", 70 << 10}};
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.added);
+        QFile::remove(source + "/gone.bin");
+        files[change.changed] = noise(change.size);
+        write(source + '/' + change.changed, files[change.changed]);
+        QFile changed(source + '/' + change.changed);
+        ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(changed.setFileTime(changed.fileTime(QFileDevice::FileModificationTime).addSecs(3600),
+                                        QFileDevice::FileModificationTime));
+        changed.close();
+        files[change.added] = noise(change.size + 1);
+        write(source + '/' + change.added, files[change.added]);
+        results.clear();
+        runOnce();
+        ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
+        EXPECT_EQ(status(), "OK");
+        const QStringList trace = run.trace();
+        EXPECT_TRUE(trace.filter("kept").isEmpty() && trace.filter("cannot be refreshed").isEmpty())
+            << trace.join('\n').toStdString();
+
+        const QStringList left = listing(dest);
+        EXPECT_EQ(left, splitSet("Data", int(left.size()))) << left.join(' ').toStdString();
+        EXPECT_EQ(archiveContents(archive, m_dir.filePath("extracted")), files);
+        EXPECT_EQ(tool("7z", {"t", archive}), 0);
+    }
+}
+
+// A split set with a piece lost cannot be read whole: a refresh makes a new archive from the
+// sources and keeps what is left of the old set under the numbered copy's names.
+TEST_F(RunFinishTest, ARefreshOfASplitSetWithAPieceLostKeepsWhatIsLeft)
+{
+    run.addSource(source);
+    splitSmall();
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
+    run.setDestination(dest, "Data.zip", 2);
+    const QString archive = dest + "/Data.zip";
+    write(source + "/kept.bin", noise(150 << 10));
+    write(source + "/gone.bin", noise(120 << 10));
+    results.clear();
+    runOnce();
+    ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
+    ASSERT_TRUE(QFile::remove(dest + "/Data.z02"));
+    const QMap<QString, QByteArray> before = listedContents(dest);
+    QMap<QString, QByteArray> left;
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        left.insert(QString(file.key()).replace("Data.", "Data1."), file.value());
+
+    results.clear();
+    runOnce();
+    ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
+    EXPECT_TRUE(run.trace().contains("The archive " + archive +
+                                     " is in pieces (split or spanned), which cannot be refreshed: a new archive is made "
+                                     "from the sources, and the old one is kept as a numbered copy, as Create New File "
+                                     "keeps it."))
+        << run.trace().join('\n').toStdString();
+    QMap<QString, QByteArray> kept;
+    for (const QString &name : listing(dest)) {
+        if (name.startsWith("Data1."))
+            kept.insert(name, RunFiles::read(dest + '/' + name));
+    }
+    EXPECT_EQ(kept, left);
+    EXPECT_EQ(tool("7z", {"t", archive}), 0);
+}
+
+// A refresh of a split set that stops before the updated set is committed leaves the old
+// set as it was and nothing beside it.
+TEST_F(RunFinishTest, ARefreshOfASplitSetThatStopsLeavesTheOldSet)
+{
+    run.addSource(source);
+    splitSmall();
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
+    run.setDestination(dest, "Data.zip", 2);
+    write(source + "/kept.bin", noise(150 << 10));
+    write(source + "/gone.bin", noise(120 << 10));
+    results.clear();
+    runOnce();
+    ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
+    const QMap<QString, QByteArray> before = listedContents(dest);
+    ASSERT_GE(before.size(), 3);
+
+    QFile::remove(source + "/gone.bin");
+    write(source + "/new.bin", noise(100 << 10));
+    // Stopped once the old set is read and the files are found, before anything is written.
+    const QMetaObject::Connection stop = QObject::connect(
+        run.window->XZip, &ZipEngine::ZipComment, run.window, [&] { run.window->XZip->setAbortRequested(true); },
+        Qt::DirectConnection);
+    results.clear();
+    runOnce();
+    QObject::disconnect(stop);
+    run.window->XZip->setAbortRequested(false);
+    EXPECT_EQ(results, QList<int>{ZipResult::Aborted});
+    EXPECT_EQ(status(), "Error");
+    EXPECT_EQ(listedContents(dest), before) << listing(dest).join(' ').toStdString();
 }
 
 // A set spanned over removable disks run again with its last disk left in the drive, whose

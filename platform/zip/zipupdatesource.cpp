@@ -1,0 +1,75 @@
+#include "platform/zip/zipupdatesource.h"
+
+#include "platform/profile/sharedfolderfile.h"
+#include "platform/zip/zipformat.h"
+#include "platform/zip/zipresult.h"
+#include "platform/zip/zipsplitset.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+ZipUpdateSource::ZipUpdateSource() = default;
+ZipUpdateSource::~ZipUpdateSource() = default;
+
+bool ZipUpdateSource::open(const QString &path)
+{
+    m_pieces.clear();
+    auto file = std::make_unique<QFile>();
+    SharedFolderFile::openForReading(*file, path); // a file not opened reads as no archive
+    m_device = std::move(file);
+    if (m_directory.read(*m_device))
+        return true;
+    return m_directory.splitSet() && openSet(path);
+}
+
+bool ZipUpdateSource::openSet(const QString &last)
+{
+    ZipFormat::EndRecords end;
+    if (!m_device->seek(0) || !ZipFormat::readEndRecords(*m_device, end) || end.disk == 0
+        || ZipSplitSet::piecesBeforeLast(last).isEmpty())
+        return false;
+    m_device.reset();
+    // Every piece lies beside the last: none is asked for.
+    const auto noDisk = [](qint32, const QString &, const QStringList &, bool) {
+        return ZipSplitSet::DiskAnswer::Stopped;
+    };
+    ZipSplitSet set;
+    if (set.gather(last, last, end, noDisk) != ZipResult::Success || !set.damages().isEmpty())
+        return false;
+    for (const QString &piece : set.pieceFiles()) {
+        QFile file;
+        if (!SharedFolderFile::openForReading(file, piece))
+            return false;
+        const SharedFolderFile::Identity identity = SharedFolderFile::identity(file);
+        m_pieces.append({piece, identity.device, identity.inode});
+    }
+    m_device = set.device();
+    return m_directory.read(*m_device);
+}
+
+QStringList ZipUpdateSource::pieceFiles() const
+{
+    QStringList files;
+    for (const Piece &piece : m_pieces)
+        files << piece.path;
+    return files;
+}
+
+bool ZipUpdateSource::removeSet()
+{
+    if (m_pieces.isEmpty())
+        return true;
+    m_device.reset();
+    bool removed = true;
+    for (const Piece &piece : std::as_const(m_pieces)) {
+        const SharedFolderFile::Folder folder(QFileInfo(piece.path).absolutePath());
+        const QString name = QFileInfo(piece.path).fileName();
+        const SharedFolderFile::Identity now = folder.identity(name);
+        if (!now.exists)
+            continue;
+        if (now.device != piece.device || now.inode != piece.inode || !folder.removeFile(name))
+            removed = false;
+    }
+    m_pieces.clear();
+    return removed;
+}
