@@ -2,6 +2,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/regionalformat.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipdirectory.h"
@@ -171,20 +172,32 @@ QStringList sourceEntries(QWidget *main, const ZipEngine &engine)
     return entries;
 }
 
+// The folder the archive is written in, opened once to look in it: what is found there is
+// what that folder holds, whatever is put later in its place or on its path.
+SharedFolderFile::Folder destinationFolder()
+{
+    return SharedFolderFile::Folder(QDir::cleanPath(QFileInfo(OUTFILE).absolutePath()));
+}
+
 // The files of this configuration's archive besides the one being written, which no
 // backup takes in: the archive with its pieces, and its own copies with theirs.
 QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
 {
-    QStringList files;
-    QStringList archives{OUTFILE};
+    const auto folder = destinationFolder();
+    const QString front = OUTFILE.chopped(QFileInfo(OUTFILE).fileName().size());
+    QStringList archives{fileName};
     for (const int number : own)
-        archives << DestinDir + ArchiveName::copyName(fileName, number);
+        archives << ArchiveName::copyName(fileName, number);
+    QStringList files;
     for (const QString &archive : std::as_const(archives)) {
         // With the old sets runs cut short left aside under hidden names.
-        QStringList sets{archive, ArchiveName::earlierPreviousName(archive)};
-        sets << ArchiveName::previousNamesFound(archive);
-        for (const QString &set : std::as_const(sets))
-            files << set << ArchiveName::setPieces(set).values();
+        QStringList sets{archive, QFileInfo(ArchiveName::earlierPreviousName(archive)).fileName()};
+        sets << ArchiveName::previousNamesFound(folder, archive);
+        for (const QString &set : std::as_const(sets)) {
+            files << front + set;
+            for (const QString &piece : ArchiveName::setPieces(folder, set))
+                files << front + piece;
+        }
     }
     return files;
 }
@@ -196,7 +209,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
                              PendingArchive::Plan &plan)
 {
     QMap<int, QString> copies;
-    for (const QString &name : QDir(DestinDir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &name : destinationFolder().names(QStringLiteral("*"))) {
         const int number = ArchiveName::copyNumber(fileName, name);
         if (number >= 0)
             copies.insert(number, name);
