@@ -172,8 +172,8 @@ int pieceCount(QIODevice &archive)
 namespace {
 
 // The number of parts of the set spanned on a disk that is never exchanged whose first
-// part is named `first` in `folder` (it opens with the spanning mark): its last part, named after it,
-// holds the end records, which count it. 0 when `first` is no such part.
+// part is named `first` in `folder` (it opens with the spanning mark): its last part,
+// named after it, holds the end records, which count it. 0 when `first` is no such part.
 int spannedPartCount(const SharedFolderFile::Folder &folder, const QString &first)
 {
     QFile file;
