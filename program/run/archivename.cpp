@@ -155,10 +155,23 @@ int pieceCount(const QString &archivePath)
     return SharedFolderFile::openForReading(file, archivePath) ? pieceCount(file) : 0;
 }
 
+namespace {
+
+// Opens the archive named `fileName` in `folder` for reading: the regular file there, read
+// in the folder; a link there only as the read door takes it at its path (the user's own
+// link in a folder only the user and root can write, never another's where others can).
+bool openArchive(QFile &file, const SharedFolderFile::Folder &folder, const QString &fileName)
+{
+    return folder.openForReading(file, fileName) ||
+           (errno == ELOOP && SharedFolderFile::openForReading(file, QDir(folder.path()).filePath(fileName)));
+}
+
+} // namespace
+
 int pieceCount(const SharedFolderFile::Folder &folder, const QString &fileName)
 {
     QFile file;
-    return folder.openForReading(file, fileName) ? pieceCount(file) : 0;
+    return openArchive(file, folder, fileName) ? pieceCount(file) : 0;
 }
 
 int pieceCount(QIODevice &archive)
@@ -178,7 +191,7 @@ int spannedPartCount(const SharedFolderFile::Folder &folder, const QString &firs
 {
     QFile file;
     char mark[4];
-    if (!folder.openForReading(file, first) || file.read(mark, 4) != 4 ||
+    if (!openArchive(file, folder, first) || file.read(mark, 4) != 4 ||
         qFromLittleEndian<quint32>(mark) != ZipFormat::SpanningSignature)
         return 0;
     const QMap<int, QString> parts = existingParts(folder, first);

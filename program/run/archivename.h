@@ -77,7 +77,8 @@ QMap<int, QString> existingParts(const SharedFolderFile::Folder &folder, const Q
 // last piece tells how many come before it) that exist; for the first part of a set
 // spanned on a disk that is never exchanged, its parts 2, 3, … beside it, as the last of
 // them counts them. None when the archive is missing or neither can be read (a link at
-// its name is not followed): a file named like a piece is then no part of it.
+// its name only as SharedFolderFile::openForReading() follows it): a file named like a
+// piece is then no part of it.
 QMap<int, QString> setPieces(const SharedFolderFile::Folder &folder, const QString &fileName);
 // The name that piece `number` of the set at `from`, now at `piece`, takes when the set is
 // moved to the archive's name `to`: a split set's piece keeps a piece's name, a part of a

@@ -520,6 +520,39 @@ TEST_F(ChildRecordTest, ACommitFindsTheOldSetInTheFolderItOpened)
     EXPECT_EQ(RunFiles::read(other + "/Data.z02"), QByteArray("another folder's file"));
 }
 
+// Overwrite of a split set whose archive the user has since moved elsewhere, leaving his
+// own link at its name in his own folder. Through the link the run cannot know the archive
+// as its own: the link is kept, with the pieces the archive counts beside it, under the
+// next numbered copy, and the new set takes the names.
+TEST_F(ChildRecordTest, AnArchiveBehindTheUsersLinkIsKeptWithItsPieces)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    const QString elsewhere = child.folder("elsewhere") + "/Data.zip";
+    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
+    child.handOver(source);
+    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    const QMap<QString, QByteArray> old = recordSetFiles(dest, "Data");
+    ASSERT_TRUE(QDir().rename(dest + "/Data.zip", elsewhere));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dest + "/Data.zip").constData()), 0);
+    child.handOver(dest + "/Data.zip");
+
+    RunFiles::write(source + "/a.bin", RunFiles::noise((200 << 10) + 1));
+    child.handOver(source);
+    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+    EXPECT_EQ(child.stored("Split", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(folderFiles(dest), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip", "Data1.z01", "Data1.z02",
+                                              "Data1.z03", "Data1.zip"}))
+        << shownFolder(dest).toStdString();
+    EXPECT_EQ(QFileInfo(dest + "/Data1.zip").symLinkTarget(), elsewhere);
+    EXPECT_EQ(RunFiles::read(elsewhere), old.value("Data.zip"));
+    for (const QString piece : {"Data.z01", "Data.z02", "Data.z03"})
+        EXPECT_EQ(RunFiles::read(dest + "/Data1" + piece.mid(4)), old.value(piece)) << piece.toStdString();
+}
+
 // An update (the existing-file action "refresh") starts only from the archive its run
 // found and knows as its own. A named pipe, or a link of the user's to that very archive,
 // takes the archive's name while the run reads the archive to know it, before the update
