@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <dirent.h>
@@ -496,7 +497,7 @@ Identity identity(const QFile &file)
     return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), S_ISREG(st.st_mode)};
 }
 
-QStringList Folder::names(const QString &pattern) const
+QStringList Folder::names(const QString &pattern, Listing listing) const
 {
     QStringList found;
     // Read through a descriptor of its own: the folder's is never moved along.
@@ -510,13 +511,14 @@ QStringList Folder::names(const QString &pattern) const
     }
     const QByteArray wanted = QFile::encodeName(pattern);
     while (const dirent *entry = ::readdir(folder)) {
-        if (::fnmatch(wanted.constData(), entry->d_name, 0) != 0)
+        if (::fnmatch(wanted.constData(), entry->d_name, 0) != 0 || ::strcmp(entry->d_name, ".") == 0
+            || ::strcmp(entry->d_name, "..") == 0)
             continue;
         struct stat st;
         const bool isFolder = entry->d_type == DT_DIR
             || (entry->d_type == DT_UNKNOWN && ::fstatat(listed, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
                 && S_ISDIR(st.st_mode));
-        if (!isFolder)
+        if (listing == Listing::WithFolders || !isFolder)
             found << QFile::decodeName(entry->d_name);
     }
     ::closedir(folder);

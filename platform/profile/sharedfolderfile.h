@@ -123,11 +123,13 @@ public:
     // Creates a new file at `name` and opens it for writing into `file`: never through a
     // link at the name, never over a file that has it (EEXIST).
     bool createFile(QFile &file, const QString &name) const;
+    // Whether names() gives the folders in the folder too.
+    enum class Listing { NoFolders, WithFolders };
     // The names in the folder, read through its descriptor, that match the wildcard
-    // `pattern` ("*", "?" and "[…]" as a shell takes them, hidden names too), of anything
-    // but a folder (a link is not followed), in no set order; none when the folder cannot
-    // be read.
-    QStringList names(const QString &pattern) const;
+    // `pattern` ("*", "?" and "[…]" as a shell takes them, hidden names too, "." and ".."
+    // never), of anything but a folder unless asked (a link is not followed), in no set
+    // order; none when the folder cannot be read.
+    QStringList names(const QString &pattern, Listing listing = Listing::NoFolders) const;
 
 private:
     // The descriptor of the folder when it is open and `name` is a name in it; -1 with errno

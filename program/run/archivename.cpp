@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <functional>
 
 namespace ArchiveName {
 
@@ -19,9 +18,11 @@ constexpr int ExtensionLength = 4;
 // A set's end record counts its disks in 16 bits, the last of them the archive itself.
 constexpr int HighestPiece = 0xfffe;
 
-bool exists(const QString &path)
+// The text as a wildcard pattern matches it (see SharedFolderFile::Folder::names()): a
+// plain name holds no wildcard character, but may hold the escaping backslash.
+QString literal(QString text)
 {
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    return text.replace(u'\\', QStringLiteral("\\\\"));
 }
 
 // A hidden name beside the archive: its base name, the mark, its extension.
@@ -73,17 +74,10 @@ QString earlierPreviousName(const QString &fileName)
     return besideHidden(fileName, QStringLiteral(".previous"));
 }
 
-QStringList previousNamesFound(const QString &archivePath)
+QStringList previousNamesFound(const SharedFolderFile::Folder &folder, const QString &fileName)
 {
-    const QFileInfo info(archivePath);
-    const QString fileName = info.fileName();
-    const QString pattern = QStringLiteral(".") + baseName(fileName) + u'.' + QString(MarkLength, u'?') +
-                            QStringLiteral(".old") + extension(fileName);
-    QStringList found;
-    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::CaseSensitive;
-    for (const QString &name : info.dir().entryList({pattern}, filter))
-        found << info.dir().filePath(name);
-    return found;
+    return folder.names(literal(u'.' + baseName(fileName) + u'.') + QString(MarkLength, u'?') +
+                        literal(QStringLiteral(".old") + extension(fileName)));
 }
 
 QString baseName(const QString &fileName)
@@ -121,17 +115,15 @@ int copyNumber(const QString &fileName, const QString &candidate)
 
 namespace {
 
-// The names in the archive's folder that match a wildcard pattern.
-using NameList = std::function<QStringList(const QString &pattern)>;
-
-// The files beside the archive named `fileName` that exist under the names `name` gives
-// its pieces, by number, each by its name: the names are those of piece 2 without its
-// last two digits, then digits. `list` names the files of the folder.
-QMap<int, QString> piecesNamed(const QString &fileName, QString (*name)(const QString &, int), const NameList &list)
+// The files in `folder` beside the archive named `fileName` that exist under the names
+// `name` gives its pieces, by number, each by its name: the names are those of piece 2
+// without its last two digits, then digits.
+QMap<int, QString> piecesNamed(const SharedFolderFile::Folder &folder, const QString &fileName,
+                               QString (*name)(const QString &, int))
 {
     const QString front = name(fileName, 2).chopped(2);
     QMap<int, QString> pieces;
-    for (const QString &entry : list(front + u'*')) {
+    for (const QString &entry : folder.names(literal(front) + u'*')) {
         const QStringView digits = QStringView(entry).mid(front.size());
         bool number = !digits.isEmpty() && digits.size() <= 5;
         for (const QChar c : digits)
@@ -144,37 +136,16 @@ QMap<int, QString> piecesNamed(const QString &fileName, QString (*name)(const QS
     return pieces;
 }
 
-// Those files beside the archive at `archivePath`, each by its path.
-QMap<int, QString> piecesBeside(const QString &archivePath, QString (*name)(const QString &, int))
-{
-    const QFileInfo archive(archivePath);
-    const QDir folder = archive.dir();
-    QMap<int, QString> pieces = piecesNamed(archive.fileName(), name, [&folder](const QString &pattern) {
-        return folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
-    });
-    for (QString &piece : pieces)
-        piece = folder.filePath(piece);
-    return pieces;
-}
-
-// The pieces of a split set (see existingPieces()) of the archive named `fileName` in
-// `folder`, each by its name there, looked for in that folder.
-QMap<int, QString> existingPieces(const SharedFolderFile::Folder &folder, const QString &fileName)
-{
-    return piecesNamed(fileName, ZipSplitSink::splitPieceName,
-                       [&folder](const QString &pattern) { return folder.names(pattern); });
-}
-
 } // namespace
 
-QMap<int, QString> existingPieces(const QString &archivePath)
+QMap<int, QString> existingPieces(const SharedFolderFile::Folder &folder, const QString &fileName)
 {
-    return piecesBeside(archivePath, ZipSplitSink::splitPieceName);
+    return piecesNamed(folder, fileName, ZipSplitSink::splitPieceName);
 }
 
-QMap<int, QString> existingParts(const QString &archivePath)
+QMap<int, QString> existingParts(const SharedFolderFile::Folder &folder, const QString &fileName)
 {
-    return piecesBeside(archivePath, ZipSplitSink::fixedPartName);
+    return piecesNamed(folder, fileName, ZipSplitSink::fixedPartName);
 }
 
 int pieceCount(const QString &archivePath)
@@ -182,6 +153,25 @@ int pieceCount(const QString &archivePath)
     // A named pipe at the name is never waited on.
     QFile file;
     return SharedFolderFile::openForReading(file, archivePath) ? pieceCount(file) : 0;
+}
+
+namespace {
+
+// Opens the archive named `fileName` in `folder` for reading: the regular file there, read
+// in the folder; a link there only as the read door takes it at its path (the user's own
+// link in a folder only the user and root can write, never another's where others can).
+bool openArchive(QFile &file, const SharedFolderFile::Folder &folder, const QString &fileName)
+{
+    return folder.openForReading(file, fileName) ||
+           (errno == ELOOP && SharedFolderFile::openForReading(file, QDir(folder.path()).filePath(fileName)));
+}
+
+} // namespace
+
+int pieceCount(const SharedFolderFile::Folder &folder, const QString &fileName)
+{
+    QFile file;
+    return openArchive(file, folder, fileName) ? pieceCount(file) : 0;
 }
 
 int pieceCount(QIODevice &archive)
@@ -195,20 +185,20 @@ int pieceCount(QIODevice &archive)
 namespace {
 
 // The number of parts of the set spanned on a disk that is never exchanged whose first
-// part is at `first` (it opens with the spanning mark): its last part, named after it,
-// holds the end records, which count it. 0 when `first` is no such part.
-int spannedPartCount(const QString &first)
+// part is named `first` in `folder` (it opens with the spanning mark): its last part,
+// named after it, holds the end records, which count it. 0 when `first` is no such part.
+int spannedPartCount(const SharedFolderFile::Folder &folder, const QString &first)
 {
     QFile file;
     char mark[4];
-    if (!SharedFolderFile::openForReading(file, first) || file.read(mark, 4) != 4 ||
+    if (!openArchive(file, folder, first) || file.read(mark, 4) != 4 ||
         qFromLittleEndian<quint32>(mark) != ZipFormat::SpanningSignature)
         return 0;
-    const QMap<int, QString> parts = existingParts(first);
+    const QMap<int, QString> parts = existingParts(folder, first);
     if (parts.isEmpty())
         return 0;
     const int last = parts.lastKey();
-    return pieceCount(parts.last()) + 1 == last ? last : 0;
+    return pieceCount(folder, parts.last()) + 1 == last ? last : 0;
 }
 
 } // namespace
@@ -219,22 +209,22 @@ QString pieceNameIn(const QString &to, const QString &from, const QString &piece
                                                               : ZipSplitSink::splitPieceName(to, number);
 }
 
-QMap<int, QString> setPieces(const QString &archivePath)
+QMap<int, QString> setPieces(const SharedFolderFile::Folder &folder, const QString &fileName)
 {
-    int count = pieceCount(archivePath);
+    int count = pieceCount(folder, fileName);
     int first = 1;
     // The first part of a set spanned on a fixed disk: parts 2, 3, … are named as its writer
     // names them, a split set's pieces only when the archive's extension is "zip".
     auto name = ZipSplitSink::splitPieceName;
     if (count == 0) {
-        count = spannedPartCount(archivePath);
+        count = spannedPartCount(folder, fileName);
         first = 2;
         name = ZipSplitSink::fixedPartName;
     }
     QMap<int, QString> pieces;
     for (int n = first; n <= count; ++n) {
-        const QString piece = name(archivePath, n);
-        if (exists(piece))
+        const QString piece = name(fileName, n);
+        if (folder.identity(piece).exists)
             pieces.insert(n, piece);
     }
     return pieces;

@@ -35,9 +35,10 @@ QString previousName(const QString &fileName, const QString &mark);
 // That name as earlier versions gave it to every run alike (".previous" before the
 // extension), found again from their journals.
 QString earlierPreviousName(const QString &fileName);
-// The files beside the archive at that path whose names are those previousName() gives,
-// whatever their mark: found by their names alone, none of them is known to be a run's.
-QStringList previousNamesFound(const QString &archivePath);
+// The files in `folder` beside the archive named `fileName` there whose names are those
+// previousName() gives, whatever their mark, each by its name: found by their names alone,
+// none of them is known to be a run's.
+QStringList previousNamesFound(const SharedFolderFile::Folder &folder, const QString &fileName);
 
 // The longest archive name in bytes on disk: the file system's longest name (255 bytes)
 // less room for the longest name derived from it, a file the engine writes under the
@@ -61,26 +62,32 @@ inline constexpr int HighestCopy = 32767;
 // extension, with a number from 0 to HighestCopy; -1 for every other name.
 int copyNumber(const QString &fileName, const QString &candidate);
 
-// The pieces of a split archive at that path that exist (.z01, .z02, … .z100, …), by
-// number.
-QMap<int, QString> existingPieces(const QString &archivePath);
+// The functions below look for the files of the archive named `fileName` in `folder`, a
+// folder opened once: what they find is read through it, never by a path another may have
+// changed meanwhile, and each file is given by its name there.
 
-// The later parts of a set spanned on a fixed disk whose first part is at that path that
+// The pieces of a split archive that exist (.z01, .z02, … .z100, …), by number.
+QMap<int, QString> existingPieces(const SharedFolderFile::Folder &folder, const QString &fileName);
+
+// The later parts of a set spanned on a fixed disk whose first part is the archive that
 // exist (its name with the last two characters replaced by 02, 03, …), by number.
-QMap<int, QString> existingParts(const QString &archivePath);
+QMap<int, QString> existingParts(const SharedFolderFile::Folder &folder, const QString &fileName);
 
-// The pieces that belong to the archive at that path, by number: those its end records
-// count (a set's last piece tells how many come before it) that exist; for the first part
-// of a set spanned on a disk that is never exchanged, its parts 2, 3, … beside it, as
-// the last of them counts them. None when the archive is missing or neither can be read:
-// a file named like a piece is then no part of it.
-QMap<int, QString> setPieces(const QString &archivePath);
+// The pieces that belong to the archive, by number: those its end records count (a set's
+// last piece tells how many come before it) that exist; for the first part of a set
+// spanned on a disk that is never exchanged, its parts 2, 3, … beside it, as the last of
+// them counts them. None when the archive is missing or neither can be read (a link at
+// its name only as SharedFolderFile::openForReading() follows it): a file named like a
+// piece is then no part of it.
+QMap<int, QString> setPieces(const SharedFolderFile::Folder &folder, const QString &fileName);
 // The name that piece `number` of the set at `from`, now at `piece`, takes when the set is
 // moved to the archive's name `to`: a split set's piece keeps a piece's name, a part of a
 // set spanned on a fixed disk a part's (the two differ unless the extension is "zip").
 QString pieceNameIn(const QString &to, const QString &from, const QString &piece, int number);
 // How many pieces the archive's end records count before it; 0 as for setPieces.
 int pieceCount(const QString &archivePath);
+// The same for the archive named `fileName` in `folder`, read there.
+int pieceCount(const SharedFolderFile::Folder &folder, const QString &fileName);
 // The same for the archive opened as `archive`.
 int pieceCount(QIODevice &archive);
 

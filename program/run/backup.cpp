@@ -2,6 +2,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/regionalformat.h"
 #include "platform/system/shownname.h"
 #include "platform/zip/zipdirectory.h"
@@ -171,30 +172,42 @@ QStringList sourceEntries(QWidget *main, const ZipEngine &engine)
     return entries;
 }
 
+// The folder the archive is written in, opened once to look in it: what is found there is
+// what that folder holds, whatever is put later in its place or on its path.
+SharedFolderFile::Folder destinationFolder()
+{
+    return SharedFolderFile::Folder(QDir::cleanPath(QFileInfo(OUTFILE).absolutePath()));
+}
+
 // The files of this configuration's archive besides the one being written, which no
 // backup takes in: the archive with its pieces, and its own copies with theirs.
 QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
 {
-    QStringList files;
-    QStringList archives{OUTFILE};
+    const auto folder = destinationFolder();
+    const QString front = OUTFILE.chopped(QFileInfo(OUTFILE).fileName().size());
+    QStringList archives{fileName};
     for (const int number : own)
-        archives << DestinDir + ArchiveName::copyName(fileName, number);
+        archives << ArchiveName::copyName(fileName, number);
+    QStringList files;
     for (const QString &archive : std::as_const(archives)) {
         // With the old sets runs cut short left aside under hidden names.
-        QStringList sets{archive, ArchiveName::earlierPreviousName(archive)};
-        sets << ArchiveName::previousNamesFound(archive);
-        for (const QString &set : std::as_const(sets))
-            files << set << ArchiveName::setPieces(set).values();
+        QStringList sets{archive, QFileInfo(ArchiveName::earlierPreviousName(archive)).fileName()};
+        sets << ArchiveName::previousNamesFound(folder, archive);
+        for (const QString &set : std::as_const(sets)) {
+            files << front + set;
+            for (const QString &piece : ArchiveName::setPieces(folder, set))
+                files << front + piece;
+        }
     }
     return files;
 }
 
-// Whether the archive at `path` is the last piece of a split set whose every piece lies
-// beside it.
-bool wholeSplitSet(const QString &path)
+// Whether the archive `name` in `folder` is the last piece of a split set whose every piece
+// lies beside it.
+bool wholeSplitSet(const SharedFolderFile::Folder &folder, const QString &name)
 {
-    const int pieces = ArchiveName::pieceCount(path);
-    return pieces > 0 && ArchiveName::setPieces(path).size() == pieces;
+    const int pieces = ArchiveName::pieceCount(folder, name);
+    return pieces > 0 && ArchiveName::setPieces(folder, name).size() == pieces;
 }
 
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
@@ -204,7 +217,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
                              PendingArchive::Plan &plan)
 {
     QMap<int, QString> copies;
-    for (const QString &name : QDir(DestinDir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &name : destinationFolder().names(QStringLiteral("*"))) {
         const int number = ArchiveName::copyNumber(fileName, name);
         if (number >= 0)
             copies.insert(number, name);
@@ -259,7 +272,8 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // the new archive is made from the sources and the old one is kept as Create New
         // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
         // updated as a whole and replaced by the updated set.
-        if ((holdings.archiveIsPart || ZipDirectory::isPieceOfSet(OUTFILE)) && (plan.inPlace || !wholeSplitSet(OUTFILE)))
+        if ((holdings.archiveIsPart || ZipDirectory::isPieceOfSet(OUTFILE)) &&
+            (plan.inPlace || !wholeSplitSet(destinationFolder(), fileName)))
             Trace(QStringLiteral("The archive ") + OUTFILE +
                       QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
                                      "made from the sources, and the old one is kept as a numbered copy, as Create "

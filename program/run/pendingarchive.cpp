@@ -38,8 +38,8 @@ namespace PendingArchive {
 namespace {
 
 const QString JournalSection = QStringLiteral("Run");
-// The journals of configuration files.
-const QString JournalPattern = QStringLiteral("*.ZVB.run");
+// The journals of configuration files, whatever the case of their extension.
+const QString JournalPattern = QStringLiteral("*.[Zz][Vv][Bb].run");
 const QString BackupSection = QStringLiteral("Backup");
 // The archive that a run which left files out put in place: a later run that leaves
 // files out again replaces it instead of keeping it as one more copy.
@@ -125,6 +125,37 @@ QStringList namesBeside(const QString &path)
     });
 }
 
+// The path of the file named `name` beside the file at `path`, written as `path` is.
+QString besidePath(const QString &path, const QString &name)
+{
+    return path.left(path.size() - QFileInfo(path).fileName().size()) + name;
+}
+
+// The files of the set at `path` that `find` finds in its folder, read there (see
+// inFolder()), each by its path.
+template<typename Files>
+Files filesOfSet(const QString &path, Files (*find)(const SharedFolderFile::Folder &, const QString &))
+{
+    return inFolder(path, [&](const SharedFolderFile::Folder &folder, const QString &name) {
+        Files files = find(folder, name);
+        for (QString &file : files)
+            file = besidePath(path, file);
+        return files;
+    });
+}
+
+// The pieces of the set at `path` found under their names alone, as ArchiveName finds them.
+QMap<int, QString> existingPieces(const QString &path)
+{
+    return filesOfSet(path, ArchiveName::existingPieces);
+}
+
+// The pieces the set at `path` counts, as ArchiveName finds them.
+QMap<int, QString> setPieces(const QString &path)
+{
+    return filesOfSet(path, ArchiveName::setPieces);
+}
+
 // Gives the file at `from` the name `to` in the same folder; false with errno set (EXDEV
 // for another folder).
 bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Replacing replacing)
@@ -189,7 +220,7 @@ QString setIdentity(const QString &path)
     if (!archive.exists)
         return {};
     QStringList files{identityText(archive)};
-    for (const QString &piece : ArchiveName::setPieces(path))
+    for (const QString &piece : setPieces(path))
         files << identityText(identityOf(piece));
     return files.join(u',');
 }
@@ -262,7 +293,7 @@ QString notLeftByRunText(const QString &path)
 QStringList strangersText(const QString &pending, const QMap<int, QString> &own)
 {
     QStringList lines;
-    const QMap<int, QString> found = ArchiveName::existingPieces(pending);
+    const QMap<int, QString> found = existingPieces(pending);
     for (auto piece = found.cbegin(); piece != found.cend(); ++piece) {
         if (own.value(piece.key()) != piece.value())
             lines << notLeftByRunText(piece.value());
@@ -443,7 +474,7 @@ struct Clearing
 Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart> &parts)
 {
     QStringList names{archive};
-    names << ArchiveName::existingPieces(archive).values();
+    names << existingPieces(archive).values();
     Clearing clearing;
     for (const QString &name : names) {
         if (const int part = writtenPartAt(name, parts); part > 0) {
@@ -648,7 +679,7 @@ enum class Order { PiecesFirst, ArchiveFirst };
 int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr)
 {
     QList<QPair<QString, QString>> steps;
-    const QMap<int, QString> pieces = ArchiveName::setPieces(from);
+    const QMap<int, QString> pieces = setPieces(from);
     for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece)
         steps.append({piece.value(), ArchiveName::pieceNameIn(to, from, piece.value(), piece.key())});
     if (exists(from)) {
@@ -900,7 +931,7 @@ QStringList namesBefore(const QString &archive, const QString &from)
     QStringList names;
     if (exists(from))
         names << QFileInfo(archive).fileName();
-    const QList<int> pieces = ArchiveName::existingPieces(from).keys();
+    const QList<int> pieces = existingPieces(from).keys();
     for (const int n : pieces)
         names << QFileInfo(ZipSplitSink::splitPieceName(archive, n)).fileName();
     return names;
@@ -1024,7 +1055,7 @@ QStringList rescueSetAside(const QString &configuration, const QString &archive,
     if (!previous.isEmpty())
         found << previous;
     else
-        found << ArchiveName::previousNamesFound(archive);
+        found << filesOfSet(archive, ArchiveName::previousNamesFound);
     // The files found by their names alone that were named already, each by its name and identity.
     static QSet<QString> named;
     QStringList lines;
@@ -1138,7 +1169,7 @@ QStringList archiveFamily(const QString &archive)
     for (const QString &set : std::as_const(sets)) {
         if (exists(set))
             files << set;
-        files << ArchiveName::existingPieces(set).values() << ArchiveName::existingParts(set).values();
+        files << existingPieces(set).values() << filesOfSet(set, ArchiveName::existingParts).values();
     }
     files.removeDuplicates();
     return files;
@@ -1251,7 +1282,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     } else if (s.setAside && !s.keep) {
         const QMap<QString, QStringList> known = s.record ? s.record->pieces : QMap<QString, QStringList>();
         const QStringList changed = changedSince(recordedSet(s.configuration, previous, s.oldIdentity, known),
-                                                 ArchiveName::setPieces(previous));
+                                                 setPieces(previous));
         if (!changed.isEmpty()) {
             // Changed since the run began: no longer this backup's, and kept whole.
             forgotten << s.oldIdentity;
@@ -1259,7 +1290,7 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
             QStringList names;
             if (changed.contains(previous))
                 names << QFileInfo(s.archive).fileName();
-            const QMap<int, QString> pieces = ArchiveName::existingPieces(previous);
+            const QMap<int, QString> pieces = existingPieces(previous);
             for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
                 if (changed.contains(piece.value()))
                     names << QFileInfo(ZipSplitSink::splitPieceName(s.archive, piece.key())).fileName();
@@ -1545,7 +1576,7 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
         settling.setAside = asideKnown ? read("SetAside") == u"1"
                                        : settling.keep && exists(archive) && !exists(copy) && exists(temporary);
         const int oldPieces = asideKnown ? read("OldPieces").toInt()
-                                         : int(ArchiveName::existingPieces(archive).size());
+                                         : int(existingPieces(archive).size());
         settling.prune = read("Prune").split(u',', Qt::SkipEmptyParts);
         if (values.contains(JournalSection, QStringLiteral("Owned")))
             settling.record = journalRecordChange(values, archive);
@@ -1577,7 +1608,7 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
             // with the pieces the run wrote, wherever the commit left each (a journal of an
             // earlier version, believed by its names, counts them from the archive).
             const QMap<int, QString> pieces = identified ? writtenPieces(temporary, archive, read("TemporaryIdentity"))
-                                                         : ArchiveName::setPieces(temporary);
+                                                         : setPieces(temporary);
             QString inTheWay;
             if (const int error = finishCommit(archive, temporary, pieces, settling.previous, settling.setAside,
                                                oldPieces, inTheWay)) {
@@ -1670,7 +1701,7 @@ void recordEnd(const QString &configuration, const RunEnd &end)
 qint64 archiveSetSize(const QString &archive)
 {
     qint64 size = QFileInfo(archive).size();
-    for (const QString &piece : ArchiveName::existingPieces(archive))
+    for (const QString &piece : existingPieces(archive))
         size += QFileInfo(piece).size();
     return size;
 }
@@ -1760,7 +1791,7 @@ QString startFromSet(const QString &from, const QString &to, const SharedFolderF
     };
     // What was given a working name, and which file it was then.
     QList<std::pair<QString, SharedFolderFile::Identity>> given{{to, identityAt(to)}};
-    const QMap<int, QString> pieces = ArchiveName::setPieces(from);
+    const QMap<int, QString> pieces = setPieces(from);
     for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
         const QString name = ZipSplitSink::splitPieceName(to, piece.key());
         if (const QString why = startFrom(piece.value(), name, identityAt(piece.value())); !why.isEmpty()) {
@@ -2072,7 +2103,7 @@ Outcome commit(bool filesLeftOut)
     const QMap<int, QString> newPieces =
         plan.inPlace ? QMap<int, QString>() : writtenPieces(run.writePath, plan.archive, run.written);
     // Only the pieces the old archive counts are its own.
-    const QMap<int, QString> oldSet = plan.inPlace ? QMap<int, QString>() : ArchiveName::setPieces(plan.archive);
+    const QMap<int, QString> oldSet = plan.inPlace ? QMap<int, QString>() : setPieces(plan.archive);
     const int oldPieces = oldSet.isEmpty() ? 0 : oldSet.lastKey();
     // An archive another program put under the archive's name while this run wrote its
     // own is kept as it is, and this run's archive does not take its place.
@@ -2264,7 +2295,7 @@ bool makeRoom(QStringList &lines)
     const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, archive);
     const QList<QString> ownParts = partIdentities(run.parts).values();
     QStringList names{archive};
-    names << ArchiveName::existingPieces(archive).values();
+    names << existingPieces(archive).values();
     for (const QString &name : std::as_const(names)) {
         const QFileInfo info(name);
         if (!info.isFile() || info.isSymLink())
@@ -2300,19 +2331,22 @@ DiskRoom diskRoom()
         for (const QString &identity : set.parts)
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
     }
-    const QDir folder = QFileInfo(run.plan.archive).dir();
-    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString path = folder.filePath(name);
-        if (path == room.setAside || name == QStringLiteral("lost+found"))
-            continue;
-        const QFileInfo info(path);
-        const bool regular = info.isFile() && !info.isSymLink();
-        const int number = regular && sizes.contains(info.size()) ? recordedPartNumber(recorded, identifyInFolder(path)) : 0;
-        if (number > 0)
-            room.previousParts.insert(number, path);
-        else
-            room.others << name;
-    }
+    inFolder(run.plan.archive, [&](const SharedFolderFile::Folder &folder, const QString &) {
+        QStringList names = folder.names(QStringLiteral("*"), SharedFolderFile::Folder::Listing::WithFolders);
+        names.sort(Qt::CaseInsensitive);
+        for (const QString &name : std::as_const(names)) {
+            const QString path = besidePath(run.plan.archive, name);
+            if (path == room.setAside || name == QStringLiteral("lost+found"))
+                continue;
+            const SharedFolderFile::Identity file = folder.identity(name);
+            const int number = file.regular && sizes.contains(file.size)
+                ? recordedPartNumber(recorded, ArchiveRecord::identify(folder, name)) : 0;
+            if (number > 0)
+                room.previousParts.insert(number, path);
+            else
+                room.others << name;
+        }
+    });
     return room;
 }
 
@@ -2396,7 +2430,9 @@ QStringList recoverUnfinished(const QStringList &configurationFolders)
     QStringList lines;
     for (const QString &folder : configurationFolders) {
         const QDir dir(folder);
-        for (const QString &name : dir.entryList({JournalPattern}, QDir::Files | QDir::Hidden)) {
+        QStringList journals = SharedFolderFile::Folder(QDir::cleanPath(dir.absolutePath())).names(JournalPattern);
+        journals.sort(Qt::CaseInsensitive);
+        for (const QString &name : std::as_const(journals)) {
             const QString journal = dir.filePath(name);
             const QString configuration = journal.chopped(JournalSuffix.size());
             if (!trustedJournal(journal, configuration))

@@ -69,7 +69,7 @@ TEST(SharedFolderTest, AFolderOpenedOnceActsInItWhateverTakesItsPathLater)
 // The folder's names are read through its opening: another folder moved to its path after
 // it was opened is never listed, and what the listing names is removed in the folder opened.
 // A name matches as a shell's wildcard takes it, hidden names too; a folder is no name of a
-// file, a link is named as itself.
+// file unless folders are asked for, a link is named as itself.
 TEST(SharedFolderTest, AFolderIsListedThroughItsOpeningWhateverTakesItsPathLater)
 {
     QTemporaryDir dir;
@@ -87,20 +87,26 @@ TEST(SharedFolderTest, AFolderIsListedThroughItsOpeningWhateverTakesItsPathLater
     for (const char *name : {"Data.z05", ".Data.zip.zzzzzz", "Data.z01", "New.zip"})
         ASSERT_TRUE(sharedFolderWrite(path + '/' + name, "newcomer"));
 
+    using Listing = Folder::Listing;
     const struct
     {
         const char *pattern;
+        Listing listing;
         QStringList names;
     } cases[] = {
-        {"Data.z*", {"Data.z01", "Data.z02", "Data.z04", "Data.zip"}},
-        {".Data.zip.??????", {".Data.zip.a1B2c3"}},
-        {"Data.z0[2-4]", {"Data.z02", "Data.z04"}},
-        {"*", {".Data.zip.a1B2c3", "Data.z01", "Data.z02", "Data.z04", "Data.zip", "Other.zip"}},
-        {"New*", {}},
+        {"Data.z*", Listing::NoFolders, {"Data.z01", "Data.z02", "Data.z04", "Data.zip"}},
+        {".Data.zip.??????", Listing::NoFolders, {".Data.zip.a1B2c3"}},
+        {"Data.z0[2-4]", Listing::NoFolders, {"Data.z02", "Data.z04"}},
+        {"*", Listing::NoFolders, {".Data.zip.a1B2c3", "Data.z01", "Data.z02", "Data.z04", "Data.zip", "Other.zip"}},
+        {"New*", Listing::NoFolders, {}},
+        // A folder too when asked, the folder itself and the one above never.
+        {"Data.z0[2-4]", Listing::WithFolders, {"Data.z02", "Data.z03", "Data.z04"}},
+        {"*", Listing::WithFolders,
+         {".Data.zip.a1B2c3", "Data.z01", "Data.z02", "Data.z03", "Data.z04", "Data.zip", "Other.zip"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pattern);
-        QStringList names = folder.names(c.pattern);
+        QStringList names = folder.names(c.pattern, c.listing);
         names.sort();
         EXPECT_EQ(names, c.names);
     }

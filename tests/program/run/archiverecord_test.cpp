@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // Which files under an archive's names a configuration owns, by the record it holds: in
@@ -253,6 +255,43 @@ TEST(ArchiveRecordTest, ASetIsReadAndRemovedInTheFolderOpened)
     EXPECT_TRUE(ArchiveName::removeSet(SharedFolderFile::Folder(dir.filePath("gone")), "Data.zip"));
 }
 
+// The files of an archive's sets are looked for in the folder opened for them. A link to
+// another folder, with a longer set of its own under the same names and another set put
+// aside, takes the folder's name meanwhile: the pieces counted, the pieces found by their
+// names and the sets put aside are those of the folder opened, and only those. A backslash
+// in the archive's name is a character of the name like any other.
+TEST(ArchiveRecordTest, ASetsFilesAreFoundInTheFolderOpened)
+{
+    for (const QString base : {"Data", "Da\\ta"}) {
+        SCOPED_TRACE(base.toStdString());
+        QTemporaryDir dir;
+        const QString source = dir.filePath("source");
+        const QString dest = dir.filePath("dest");
+        const QString other = dir.filePath("other");
+        const QString name = base + ".zip";
+        const auto writeSet = [&](const QString &folder, int size, const QString &mark) {
+            RunFiles::write(source + "/a.bin", RunFiles::noise(size));
+            QDir().mkpath(folder);
+            ASSERT_EQ(RunFiles::tool("sh", {"-c", "cd \"$1\" && zip -q -0 -s 64k \"$2\" a.bin", "sh", source,
+                                            folder + '/' + name}),
+                      0);
+            RunFiles::write(folder + '/' + QFileInfo(ArchiveName::previousName(name, mark)).fileName(), "set aside");
+        };
+        writeSet(dest, 200 << 10, "abcdefg");
+        writeSet(other, 330 << 10, "zyxwvut");
+        const SharedFolderFile::Folder folder(dest);
+        ASSERT_TRUE(folder.isOpen());
+        ASSERT_TRUE(QDir().rename(dest, dir.filePath("moved")));
+        ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(dest).constData()), 0);
+
+        const QMap<int, QString> pieces{{1, base + ".z01"}, {2, base + ".z02"}, {3, base + ".z03"}};
+        EXPECT_EQ(ArchiveName::pieceCount(folder, name), 3);
+        EXPECT_EQ(ArchiveName::setPieces(folder, name), pieces);
+        EXPECT_EQ(ArchiveName::existingPieces(folder, name), pieces);
+        EXPECT_EQ(ArchiveName::previousNamesFound(folder, name), QStringList{'.' + base + ".abcdefg.old.zip"});
+    }
+}
+
 // Parts of no known set (a disc's, those a run left when it did not finish, a record kept
 // before sets had identities) are kept by set and number: a later run's part takes the
 // place of the part of its number (its disk holds it now), parts of other numbers and
@@ -483,18 +522,25 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // written and removed through its lock. The sets the run removes with the engine's temporary files, and
 // the bytes it reads to know a file by its identity, are found, listed and read in the
 // folder too, never by a path; an update's starting point is linked or copied there too.
-// The names beside the archive (its copies) are listed there as well; only a set spanned on
-// removable disks is looked for by the path of the drive's folder, and journals beside the
-// configurations by theirs.
+// Every folder the run looks in (the destination, a disk in the drive, the configurations'
+// folders) is listed through a folder opened once as well, never by its path.
 TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
         R"(SharedFolderFile::(?:rename|remove)\(|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
-        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))"
-        R"(|\.entryList\((?!QDir::AllEntries|\{JournalPattern\})))");
+        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))");
     EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";
+    const QRegularExpression listedByPath(R"(\.entry(?:Info)?List\s*\(|\bQDirIterator\b)");
+    QDirIterator sources(TestEnvironment::sourceDir() + "/program/run", {"*.cpp", "*.h"}, QDir::Files);
+    int scanned = 0;
+    for (; sources.hasNext(); ++scanned) {
+        const QString name = sources.nextFileInfo().fileName();
+        EXPECT_EQ(firstMatch(sourceText("program/run/" + name), listedByPath), "")
+            << "a folder listed by its path in " << name.toStdString();
+    }
+    EXPECT_GT(scanned, 20);
     // One folder held for each of the commit, the discard and the recovery.
     EXPECT_EQ(run.count(QRegularExpression(R"(destination(?:\.emplace)?\((?:run\.)?(?:plan\.)?archive\))")), 3);
     EXPECT_EQ(run.count("folder.renameFile("), 1);
@@ -508,7 +554,7 @@ TEST(SetFileDoors, TheRunsOwnPiecesAreFoundByTheirIdentities)
 {
     const QString run = sourceText("program/run/pendingarchive.cpp");
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression byName(R"(existingPieces\((?!pending\)|archive\)|previous\)|set\)|from\)\.keys))");
+    const QRegularExpression byName(R"(existingPieces\((?!const|pending\)|archive\)|previous\)|set\)|from\)\.keys))");
     EXPECT_EQ(firstMatch(run, byName), "") << "pieces found by their names";
     EXPECT_EQ(run.count("existingPieces(pending)"), 1);
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -461,6 +462,95 @@ TEST_F(ChildRecordTest, OverwriteKeepsAnOldSetChangedAfterTheRunBegan)
                                          dest + "/Data1.zip, none of this backup's copies."))
         << log.join('\n').toStdString();
     EXPECT_EQ(RunFiles::recordedIdentities(configuration), RunFiles::identitiesOf({dest + "/Data.zip"}));
+}
+
+// Overwrite of a split set (pieces of 64 kB), held as its commit first opens the old
+// archive, in the destination folder it opened. Meanwhile the folder is moved away and a
+// link to another folder, with a file under one of the set's names, takes its name: the
+// commit finds the old set's pieces where it opened the folder, not through the link. The
+// new set replaces the old one whole there, and the other folder is left as it is.
+TEST_F(ChildRecordTest, ACommitFindsTheOldSetInTheFolderItOpened)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    const QString moved = child.folder("moved") + "/dest";
+    const QString other = child.folder("other");
+    RunFiles::write(other + "/Data.z02", "another folder's file");
+    child.handOver(other);
+    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
+    child.handOver(source);
+    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    ASSERT_EQ(recordSetFiles(dest, "Data").keys(), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip"}))
+        << shownFolder(dest).toStdString();
+    const QByteArray oldArchive = RunFiles::read(dest + "/Data.zip");
+
+    RunFiles::write(source + "/a.bin", RunFiles::noise((200 << 10) + 1));
+    child.handOver(source);
+    child.makeDue("Split");
+    OpenGate sourceGate(source + "/a.bin");
+    if (!sourceGate.unusable().isEmpty())
+        GTEST_SKIP() << sourceGate.unusable().toStdString();
+    ASSERT_TRUE(child.start());
+    // Once the run has begun, the next opening of the old archive is its commit's.
+    std::optional<OpenGate> archiveGate;
+    ASSERT_TRUE(sourceGate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
+        ASSERT_TRUE(QFileInfo::exists(child.configuration("Split") + ".run")) << "the run was held before it began";
+        archiveGate.emplace(dest + "/Data.zip");
+    })) << "the run never read its source";
+    ASSERT_TRUE(archiveGate->holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
+        ASSERT_TRUE(QDir().rename(dest, moved));
+        ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(dest).constData()), 0);
+    })) << "the run never committed";
+    ASSERT_TRUE(child.runToEnd("Split", TestEnvironment::HangGuardMilliseconds));
+    EXPECT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    const QStringList log = child.applicationLog();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old archive " + dest +
+                                             "/Data.zip (Data.zip, Data.z01, Data.z02, Data.z03), which the new archive "
+                                             "replaces."))
+        << log.join('\n').toStdString();
+
+    EXPECT_EQ(folderFiles(moved), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip"}))
+        << shownFolder(moved).toStdString();
+    EXPECT_EQ(RunFiles::tool("7z", {"t", moved + "/Data.zip"}), 0) << shownFolder(moved).toStdString();
+    EXPECT_TRUE(RunFiles::read(moved + "/Data.zip") != oldArchive) << "the old archive is left in place";
+    EXPECT_EQ(folderFiles(other), QStringList{"Data.z02"});
+    EXPECT_EQ(RunFiles::read(other + "/Data.z02"), QByteArray("another folder's file"));
+}
+
+// Overwrite of a split set whose archive the user has since moved elsewhere, leaving his
+// own link at its name in his own folder. Through the link the run cannot know the archive
+// as its own: the link is kept, with the pieces the archive counts beside it, under the
+// next numbered copy, and the new set takes the names.
+TEST_F(ChildRecordTest, AnArchiveBehindTheUsersLinkIsKeptWithItsPieces)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    const QString elsewhere = child.folder("elsewhere") + "/Data.zip";
+    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
+    child.handOver(source);
+    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    const QMap<QString, QByteArray> old = recordSetFiles(dest, "Data");
+    ASSERT_TRUE(QDir().rename(dest + "/Data.zip", elsewhere));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dest + "/Data.zip").constData()), 0);
+    child.handOver(dest + "/Data.zip");
+
+    RunFiles::write(source + "/a.bin", RunFiles::noise((200 << 10) + 1));
+    child.handOver(source);
+    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+    EXPECT_EQ(child.stored("Split", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(folderFiles(dest), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip", "Data1.z01", "Data1.z02",
+                                              "Data1.z03", "Data1.zip"}))
+        << shownFolder(dest).toStdString();
+    EXPECT_EQ(QFileInfo(dest + "/Data1.zip").symLinkTarget(), elsewhere);
+    EXPECT_EQ(RunFiles::read(elsewhere), old.value("Data.zip"));
+    for (const QString piece : {"Data.z01", "Data.z02", "Data.z03"})
+        EXPECT_EQ(RunFiles::read(dest + "/Data1" + piece.mid(4)), old.value(piece)) << piece.toStdString();
 }
 
 // An update (the existing-file action "refresh") starts only from the archive its run
