@@ -375,8 +375,10 @@ TEST_F(ZipSplitTest, NoRecordIsCutBetweenTwoPieces)
     EXPECT_TRUE(sevenZipTests(archive));
     EXPECT_TRUE(ourEngineReadsBack(archive, files.size()));
 
-    // Info-ZIP's `zip -s 0` joins a set wrongly where one entry's data spans three
-    // pieces (its own sets alike), so the small files alone go through it.
+    // Info-ZIP's `zip -s 0` drops data where pieces are a multiple of 32 KiB and one
+    // entry's data runs through a whole piece (its own sets alike): its copy reads in
+    // 32 KiB blocks and looks for the next piece only at a short read. So the small files
+    // alone go through it.
     const QString small = path(QStringLiteral("out/small.zip"));
     ZipEngine smallFiles;
     smallFiles.setSplitPieceSize(ZipSplitSink::MinimumPieceSize);
