@@ -51,6 +51,22 @@ bool recordRunOnce(ChildProgram &child, const QStringList &names)
     return child.runToEnd(names.last(), TestEnvironment::HangGuardMilliseconds) && ran;
 }
 
+// The first run of "Split", which overwrites `dest`/Data.zip, a set of four 64 KiB pieces of
+// one file in `source`.
+::testing::AssertionResult firstSplitRun(ChildProgram &child, const QString &source, const QString &dest)
+{
+    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
+    child.handOver(source);
+    if (!recordRunOnce(child, {"Split"}))
+        return ::testing::AssertionFailure() << "the first run did not end";
+    const QString status = child.stored("Split", "Backup", "Status");
+    if (status != "OK")
+        return ::testing::AssertionFailure() << "the first run ended with Status " << status.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // The backups in a folder, by the text of the one file each holds (which names the run
 // that made it), each with its file's name.
 QMap<QString, QString> recordBackups(const QString &folder)
@@ -422,12 +438,7 @@ TEST_F(ChildRecordTest, OverwriteKeepsAnOldSetChangedAfterTheRunBegan)
     const QString source = child.folder("source");
     const QString dest = child.folder("dest");
     const QString configuration = child.configuration("Split");
-    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
-    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
-    child.handOver(source);
-    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
-    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    ASSERT_TRUE(firstSplitRun(child, source, dest));
     QMap<QString, QByteArray> old = recordSetFiles(dest, "Data");
     ASSERT_EQ(old.keys(), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip"})) << shownFolder(dest).toStdString();
 
@@ -477,12 +488,7 @@ TEST_F(ChildRecordTest, ACommitFindsTheOldSetInTheFolderItOpened)
     const QString other = child.folder("other");
     RunFiles::write(other + "/Data.z02", "another folder's file");
     child.handOver(other);
-    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
-    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
-    child.handOver(source);
-    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
-    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    ASSERT_TRUE(firstSplitRun(child, source, dest));
     ASSERT_EQ(recordSetFiles(dest, "Data").keys(), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip"}))
         << shownFolder(dest).toStdString();
     const QByteArray oldArchive = RunFiles::read(dest + "/Data.zip");
@@ -529,12 +535,7 @@ TEST_F(ChildRecordTest, AnArchiveBehindTheUsersLinkIsKeptWithItsPieces)
     const QString source = child.folder("source");
     const QString dest = child.folder("dest");
     const QString elsewhere = child.folder("elsewhere") + "/Data.zip";
-    child.writeScheduled("Split", {source}, dest, "Data.zip", 1, 0,
-                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
-    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
-    child.handOver(source);
-    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
-    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK");
+    ASSERT_TRUE(firstSplitRun(child, source, dest));
     const QMap<QString, QByteArray> old = recordSetFiles(dest, "Data");
     ASSERT_TRUE(QDir().rename(dest + "/Data.zip", elsewhere));
     ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(dest + "/Data.zip").constData()), 0);

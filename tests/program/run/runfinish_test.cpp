@@ -150,6 +150,14 @@ protected:
         zip()->setSplitting(1);
         zip()->setSplitSize("64");
     }
+    // The sources refreshed into /dest/Data.zip, split in small pieces on the one disk.
+    void refreshSplitSet()
+    {
+        run.addSource(source);
+        splitSmall();
+        run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
+        run.setDestination(dest, "Data.zip", 2);
+    }
     QString status() const { return RunFiles::stored(config, "Backup", "Status"); }
     // The request for disk `number` into the drive at `drive`.
     static QString diskRequest(int number, const QString &drive)
@@ -940,10 +948,7 @@ QMap<QString, QByteArray> archiveContents(const QString &archive, const QString 
 // lies beside it: no numbered copy, no hidden file.
 TEST_F(RunFinishTest, ARefreshOfASplitSetUpdatesTheSet)
 {
-    run.addSource(source);
-    splitSmall();
-    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
-    run.setDestination(dest, "Data.zip", 2);
+    refreshSplitSet();
     const QString archive = dest + "/Data.zip";
     QMap<QString, QByteArray> files{{"kept.bin", noise(150 << 10)},
                                     {"changed.bin", noise(100 << 10)},
@@ -993,10 +998,7 @@ TEST_F(RunFinishTest, ARefreshOfASplitSetUpdatesTheSet)
 // sources and keeps what is left of the old set under the numbered copy's names.
 TEST_F(RunFinishTest, ARefreshOfASplitSetWithAPieceLostKeepsWhatIsLeft)
 {
-    run.addSource(source);
-    splitSmall();
-    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
-    run.setDestination(dest, "Data.zip", 2);
+    refreshSplitSet();
     const QString archive = dest + "/Data.zip";
     write(source + "/kept.bin", noise(150 << 10));
     write(source + "/gone.bin", noise(120 << 10));
@@ -1030,10 +1032,7 @@ TEST_F(RunFinishTest, ARefreshOfASplitSetWithAPieceLostKeepsWhatIsLeft)
 // set as it was and nothing beside it.
 TEST_F(RunFinishTest, ARefreshOfASplitSetThatStopsLeavesTheOldSet)
 {
-    run.addSource(source);
-    splitSmall();
-    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanNever(true);
-    run.setDestination(dest, "Data.zip", 2);
+    refreshSplitSet();
     write(source + "/kept.bin", noise(150 << 10));
     write(source + "/gone.bin", noise(120 << 10));
     results.clear();
