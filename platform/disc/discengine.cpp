@@ -7,6 +7,7 @@
 #include "platform/disc/discimagepath.h"
 #include "platform/disc/disclibraries.h"
 #include "platform/disc/discsourcewalk.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/zip/zipeventpump.h"
 
 #include <QFile>
@@ -53,6 +54,19 @@ QStringList parentParts(QStringList parts)
 {
     parts.removeLast();
     return parts;
+}
+
+// Whether the data of the file node just added come from the file `written`, as it was
+// found when it was added.
+bool comesFrom(IsoNode *node, const SharedFolderFile::Identity &written)
+{
+    if (!written.exists || !ISO_NODE_IS_FILE(node))
+        return false;
+    unsigned int filesystem = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    iso_stream_get_id(iso_file_get_stream(reinterpret_cast<IsoFile *>(node)), &filesystem, &device, &inode);
+    return quint64(device) == written.device && quint64(inode) == written.inode;
 }
 
 } // namespace
@@ -119,7 +133,7 @@ bool DiscEngine::canHoldFolders(const QStringList &parts) const
 
 IsoNode *DiscEngine::addNode(IsoDir *parent, const QString &parentPath, const QString &name,
                              const QString &source, bool directory, const QDateTime &date,
-                             qint64 size)
+                             qint64 size, const SharedFolderFile::Identity *written)
 {
     IsoNode *node = nullptr;
     const QByteArray utf8 = name.toUtf8();
@@ -129,6 +143,10 @@ IsoNode *DiscEngine::addNode(IsoDir *parent, const QString &parentPath, const QS
                                 QFile::encodeName(source).constData(), &node);
     if (result < 0)
         return nullptr;
+    if (written && !comesFrom(node, *written)) {
+        iso_node_remove(node);
+        return nullptr;
+    }
     if (!source.isEmpty() && !(node = DiscFileStream::watch(m_image, node, m_reads)))
         return nullptr;
     emit ISOItemAdded(parentPath, DiscImagePath::child(parentPath, name), name, source, directory,
@@ -170,6 +188,16 @@ void DiscEngine::ClearImage()
 
 bool DiscEngine::AddFile(const QString &imagePath, const QString &sourceFile)
 {
+    return addFile(imagePath, sourceFile, nullptr);
+}
+
+bool DiscEngine::AddFile(const QString &imagePath, const QString &sourceFile, const SharedFolderFile::Identity &written)
+{
+    return addFile(imagePath, sourceFile, &written);
+}
+
+bool DiscEngine::addFile(const QString &imagePath, const QString &sourceFile, const SharedFolderFile::Identity *written)
+{
     m_skipped = 0;
     if (refused())
         return false;
@@ -192,7 +220,7 @@ bool DiscEngine::AddFile(const QString &imagePath, const QString &sourceFile)
     }
     IsoDir *folder = makeFolder(folderParts);
     IsoNode *node = folder ? addNode(folder, DiscImagePath::join(folderParts), parts->last(), sourceFile,
-                                     false, date, size)
+                                     false, date, size, written)
                            : nullptr;
     if (existing)
         keepReplacement(path, node);

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace SharedFolderFile {
+struct Identity;
+}
+
 class DiscFileReads;
 class DiscImageCache;
 class DiscSessionReader;
@@ -57,6 +61,10 @@ public:
     // file's place on a yes answer and is passed over on a no. Any other name already in
     // the image is passed over.
     bool AddFile(const QString &imagePath, const QString &sourceFile);
+    // The same for a file the program has just written, known by which file it is: added
+    // only while `sourceFile` leads to that very file, never to what a link or another user
+    // put at its name since.
+    bool AddFile(const QString &imagePath, const QString &sourceFile, const SharedFolderFile::Identity &written);
     // Adds everything in a source folder ("FOLDER/*" or "FOLDER/*.*") below imageFolder.
     bool AddDirectory(const QString &imageFolder, const QString &sourcePattern);
     bool RemoveItem(const QString &imagePath);
@@ -212,8 +220,12 @@ private:
     // The folder of the path, made with its missing parents (each raising ISOItemAdded);
     // the last one takes its attributes from sourceFolder when that is given.
     Iso_Dir *makeFolder(const QStringList &parts, const QString &sourceFolder = QString());
+    // AddFile(); with `written`, only that file is added.
+    bool addFile(const QString &imagePath, const QString &sourceFile, const SharedFolderFile::Identity *written);
+    // Adds a folder, or the file at `source` (only when it is `written`, when given).
     Iso_Node *addNode(Iso_Dir *parent, const QString &parentPath, const QString &name,
-                      const QString &source, bool directory, const QDateTime &date, qint64 size);
+                      const QString &source, bool directory, const QDateTime &date, qint64 size,
+                      const SharedFolderFile::Identity *written = nullptr);
     bool rename(const QString &imagePath, const QString &newName, bool directory);
     void announceMoves(Iso_Dir *folder, const QString &oldPath, const QString &newPath);
     // The image paths of everything below the folder at path.

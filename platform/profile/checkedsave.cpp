@@ -7,12 +7,19 @@
 
 namespace CheckedSave {
 
-bool write(const QString &path, const QByteArray &bytes)
+bool write(const QString &path, const QByteArray &bytes, SharedFolderFile::Identity *written)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     SharedFolderFile::SaveFile file(path);
-    return file.open() && file.file().write(bytes) == bytes.size() && file.commit();
+    if (!file.open() || file.file().write(bytes) != bytes.size())
+        return false;
+    const SharedFolderFile::Identity made = SharedFolderFile::identity(file.file());
+    if (!file.commit())
+        return false;
+    if (written)
+        *written = made;
+    return true;
 }
 
 } // namespace CheckedSave

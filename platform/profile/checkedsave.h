@@ -3,10 +3,15 @@
 class QByteArray;
 class QString;
 
+namespace SharedFolderFile {
+struct Identity;
+}
+
 namespace CheckedSave {
 
 // Writes the bytes to the file (creating its folder) through a working file that
 // replaces it only when every byte reached the disk; the old file stays on failure.
-bool write(const QString &path, const QByteArray &bytes);
+// `written`, when given, is told which file was written.
+bool write(const QString &path, const QByteArray &bytes, SharedFolderFile::Identity *written = nullptr);
 
 } // namespace CheckedSave

@@ -803,6 +803,41 @@ void SaveFile::cancel()
     m_folder.reset();
 }
 
+PrivateFolder::PrivateFolder(const QString &parent, const QString &prefix)
+    : m_parent(std::make_unique<FolderWalk>(parent, FolderWalk::Itself))
+{
+    int error = m_parent->refused().refused() ? ELOOP : m_parent->error();
+    for (int attempt = 0; error == 0 && attempt < 16; ++attempt) {
+        const QByteArray name = QFile::encodeName(prefix) + '-' + unforeseeableTag();
+        struct stat st;
+        if (m_parent->folder() < 0 || ::mkdirat(m_parent->folder(), name.constData(), 0700) != 0) {
+            error = m_parent->folder() < 0 ? ENOENT : errno;
+            if (error == EEXIST)
+                error = 0;
+            continue;
+        }
+        if (::fstatat(m_parent->folder(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+            error = EEXIST;
+            break;
+        }
+        m_name = name;
+        m_device = quint64(st.st_dev);
+        m_inode = quint64(st.st_ino);
+        m_path = m_parent->path() + u'/' + QFile::decodeName(name);
+        return;
+    }
+    m_error = qt_error_string(error != 0 ? error : EEXIST);
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    struct stat st;
+    if (!isMade() || ::fstatat(m_parent->folder(), m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+        || quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode)
+        return;
+    ::unlinkat(m_parent->folder(), m_name.constData(), AT_REMOVEDIR);
+}
+
 QString copyFile(const QString &source, const QString &target)
 {
     QFile original;

@@ -144,6 +144,35 @@ private:
     int m_error = 0;
 };
 
+// A folder made new inside the folder at `parent` (opened by the rules above) under a name
+// nobody can foresee (`prefix`, a dash and a tag), that only the user can enter: no other user
+// can put anything in it or foresee the names of the files in it. It goes when this ends,
+// if it is empty by then and its name still leads to the folder made; one that holds files
+// stays, with them.
+class PrivateFolder
+{
+public:
+    PrivateFolder(const QString &parent, const QString &prefix);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder &) = delete;
+    PrivateFolder &operator=(const PrivateFolder &) = delete;
+
+    // Whether it was made; errorString() tells why not.
+    bool isMade() const { return !m_name.isEmpty(); }
+    // The system's reason when it was not made.
+    QString errorString() const { return m_error; }
+    // Its path; empty when it was not made.
+    QString path() const { return m_path; }
+
+private:
+    std::unique_ptr<FolderWalk> m_parent;
+    QByteArray m_name;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    QString m_path;
+    QString m_error;
+};
+
 // A line that names what `refused` names and says why, for `what` ("The log file") at
 // `path`.
 QString refusalText(const QString &what, const QString &path, const Refusal &refused);

@@ -458,13 +458,19 @@ bool RunDiscStep::DoWriteCD()
     // The archive lies in the destination's folders on the disc, the autorun file in its
     // root; the autorun file names the archive as Windows reads it.
     const QString imagePath = ImagePath(RunState::CurDisk);
+    SharedFolderFile::Identity autorun;
     if (page->Autorun() == 1 && RunState::CurDisk < 2) {
-        modFunctions::CreateAutorunFile(imagePath.mid(1).replace(u'/', u'\\'));
+        autorun = modFunctions::CreateAutorunFile(imagePath.mid(1).replace(u'/', u'\\'));
         Files << AppPath::inProgramFolder(QStringLiteral("Autorun.inf"));
+        if (!autorun.exists)
+            modCommon::Trace(QStringLiteral("The autorun file ") + Files[1] + QStringLiteral(" could not be written."),
+                             true, true);
     }
     bool added = writer->AddFile(imagePath, Files[0]);
-    for (qsizetype i = 1; i < Files.size(); ++i)
-        added = writer->AddFile(QStringLiteral("/") + modCommon::ReturnFileName(Files[i]), Files[i]) && added;
+    // Only the autorun file just written goes on the disc: never what a link or another
+    // user's file at its name in a folder others can write leads to.
+    if (Files.size() > 1)
+        added = autorun.exists && writer->AddFile(QStringLiteral("/Autorun.inf"), Files[1], autorun) && added;
 
     // The previous session joins the image after the files, so that the writer asks
     // about each of them that the session holds already.
@@ -649,9 +655,11 @@ QByteArray AutorunText(const QString &FileName)
     return QStringLiteral("[autorun]\r\nOPEN=\"%1\"\r\n").arg(FileName).toLocal8Bit();
 }
 
-void CreateAutorunFile(const QString &FileName)
+SharedFolderFile::Identity CreateAutorunFile(const QString &FileName)
 {
-    CheckedSave::write(AppPath::inProgramFolder(QStringLiteral("Autorun.inf")), AutorunText(FileName));
+    SharedFolderFile::Identity written;
+    CheckedSave::write(AppPath::inProgramFolder(QStringLiteral("Autorun.inf")), AutorunText(FileName), &written);
+    return written;
 }
 
 } // namespace modFunctions

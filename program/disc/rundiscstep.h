@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "platform/profile/sharedfolderfile.h"
 #include "program/disc/discstep.h"
 
 class CDRWOptions;
@@ -171,7 +172,8 @@ bool CheckCDRW(bool attended);
 // What "Autorun.inf" holds: "[autorun]" and an OPEN= line naming FileName (a path below
 // the disc's root, "\" separated) in double quotes.
 QByteArray AutorunText(const QString &FileName);
-// Writes "Autorun.inf" in the program's folder afresh with that text.
-void CreateAutorunFile(const QString &FileName);
+// Writes "Autorun.inf" in the program's folder afresh with that text; which file was
+// written (exists is false when none was).
+SharedFolderFile::Identity CreateAutorunFile(const QString &FileName);
 
 } // namespace modFunctions

@@ -353,7 +353,19 @@ bool Backup()
             reportNativeProblem(main, QStringLiteral("The temporary folder for native writing does not exist: ") + temp);
             return false;
         }
-        OUTFILE = DestinationRule::withTrailingSeparator(temp) + fileName;
+        // Others who can write the folder could foresee the names of the run's files there:
+        // they are made in a folder of the run's own inside it.
+        QString folder = temp;
+        if (SharedFolderFile::othersCanWrite(temp)) {
+            NativeFolder = std::make_unique<SharedFolderFile::PrivateFolder>(temp, QStringLiteral("pendrel"));
+            if (!NativeFolder->isMade()) {
+                reportNativeProblem(main, QStringLiteral("The temporary folder for native writing cannot be written: ") +
+                                              temp + QStringLiteral(" (") + NativeFolder->errorString() + u')');
+                return false;
+            }
+            folder = NativeFolder->path();
+        }
+        OUTFILE = DestinationRule::withTrailingSeparator(folder) + fileName;
     } else {
         const DestinationRule::Settings settings = DestinationRule::Settings::fromWindow(main);
         if (settings.custom && !DestinationRule::staysInside(settings.customName)) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 class ZipEngine;
@@ -12,6 +16,9 @@ namespace modCommon {
 // disc), and the archive's full path.
 inline QString DestinDir;
 inline QString OUTFILE;
+// The folder of the run's own that a natively written archive is made in, when the
+// temporary folder is one others can write; none otherwise.
+inline std::unique_ptr<SharedFolderFile::PrivateFolder> NativeFolder;
 
 // Logs the run's start line: a manual, scheduled or quick backup, of which configuration,
 // when. Before anything of the run is examined (the disc writer too), so that every line

@@ -17,6 +17,7 @@ RunScope::~RunScope()
     giveBack(m_Preview);
     modCommon::DestinDir.clear();
     modCommon::OUTFILE.clear();
+    modCommon::NativeFolder.reset();
     m_Disc.Forget();
 }
 

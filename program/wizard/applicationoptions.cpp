@@ -4,7 +4,8 @@
 #include "platform/desktop/fileassociations.h"
 #include "platform/desktop/shellintegration.h"
 #include "platform/desktop/trayicon.h"
-#include "platform/profile/sharedfolderfile.h"
+#include "platform/desktop/xdgfolders.h"
+#include "platform/profile/checkedsave.h"
 #include "platform/system/apppath.h"
 #include "program/mainwindow/mainwindowpictures.h"
 #include "program/store/mainwindowlink.h"
@@ -13,7 +14,9 @@
 #include "program/ui/wrappingcheckbox.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/store/trustedfiles.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,16 +28,25 @@ namespace {
 const QString ProgramTitle = QStringLiteral("Pendrel");
 const QString RunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 
-// The program's icon as a picture file the desktop can show for the file types.
+const QString IconName = QStringLiteral("Pendrel.png");
+
+// The program's icon as a picture file the desktop can show for the file types: the one in
+// the program's folder when the user may trust it there (a folder others can write may hold
+// another user's, which is named once in the application log and passed over); else the
+// program's own picture, written into the user's data folder when it is not there yet.
 QString iconFile()
 {
-    const QString path = AppPath::inProgramFolder(QStringLiteral("Pendrel.png"));
-    if (QFileInfo::exists(path))
-        return path;
-    SharedFolderFile::SaveFile icon(path);
-    if (icon.open() && MainWindowPictures::applicationPicture(48).save(&icon.file(), "PNG"))
-        icon.commit();
-    return path;
+    const QString given = AppPath::inProgramFolder(IconName);
+    if (QFileInfo::exists(given) && TrustedFiles::trusted(given, QStringLiteral("The icon")))
+        return given;
+    const QString own = XdgFolders::dataHome() + u'/' + ProgramTitle + u'/' + IconName;
+    if (own != given && QFileInfo::exists(own))
+        return own;
+    QByteArray picture;
+    QBuffer bytes(&picture);
+    if (MainWindowPictures::applicationPicture(48).save(&bytes, "PNG"))
+        CheckedSave::write(own, picture);
+    return own;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -260,6 +262,60 @@ TEST(SharedFolderTest, AnotherUsersLinkOrFileInASharedFolderIsNotActedOn)
     EXPECT_EQ(sharedFolderRead(shared + "/theirs"), QByteArray("theirs"));
     // The link itself is the other user's file too.
     EXPECT_FALSE(folder.removeFile("dest"));
+}
+
+// A folder of the program's own inside one anyone may write: made new under a name nobody
+// foresees, that only the user can enter, so what another user put there before is neither
+// taken nor touched. It goes at its end only when empty and still at its name; one holding
+// files stays, and another folder put at its name is not removed.
+TEST(SharedFolderTest, APrivateFolderIsMadeNewAndGoesOnlyWhenEmptyAndStillItself)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString planted = shared + "/pendrel";
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+
+    enum End { Empty, HoldingAFile, NameTaken };
+    for (const End end : {Empty, HoldingAFile, NameTaken}) {
+        SCOPED_TRACE(int(end));
+        QString path;
+        {
+            const SharedFolderFile::PrivateFolder folder(shared, "pendrel");
+            ASSERT_TRUE(folder.isMade()) << qPrintable(folder.errorString());
+            path = folder.path();
+            EXPECT_EQ(QFileInfo(path).path(), shared);
+            EXPECT_TRUE(QFileInfo(path).fileName().contains(QRegularExpression("^pendrel-[A-Za-z0-9]{6}$")));
+            struct stat st;
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            const SharedFolderFile::PrivateFolder second(shared, "pendrel");
+            EXPECT_NE(second.path(), path);
+            if (end == HoldingAFile) {
+                ASSERT_TRUE(sharedFolderWrite(path + "/Data.zip", "kept"));
+            }
+            if (end == NameTaken) {
+                ASSERT_TRUE(QDir().rename(path, path + ".moved") && QDir().mkdir(path));
+            }
+        }
+        EXPECT_EQ(QFileInfo::exists(path), end != Empty);
+        if (end == HoldingAFile) {
+            EXPECT_EQ(sharedFolderRead(path + "/Data.zip"), QByteArray("kept"));
+        }
+        QDir(path).removeRecursively();
+        QDir(path + ".moved").removeRecursively();
+    }
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"pendrel"});
+
+    const SharedFolderFile::PrivateFolder nowhere(dir.filePath("missing"), "pendrel");
+    EXPECT_FALSE(nowhere.isMade());
+    EXPECT_TRUE(nowhere.path().isEmpty());
+    EXPECT_FALSE(nowhere.errorString().isEmpty());
 }
 
 } // namespace

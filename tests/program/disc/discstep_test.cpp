@@ -44,7 +44,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +235,64 @@ TEST_F(DiscRunTest, ArchiveInCustomAndDatedFolderWithAutorun)
     EXPECT_EQ(readAll(m_dir.filePath(QString("out%1/Autorun.inf").arg(m_extracts))), autorun);
     // The file stays beside the program.
     EXPECT_EQ(readAll(AppPath::inProgramFolder("Autorun.inf")), autorun);
+}
+
+// In a program folder others can write, another user may hold the name "Autorun.inf" with a
+// link to one of the user's files or with a file of his own, which the program cannot
+// replace: neither goes on the disc; the run says which file could not be written and
+// leaves it as it was.
+TEST_F(DiscRunTest, OnlyTheAutorunFileTheRunWroteGoesOnTheDisc)
+{
+    const QString folder = AppPath::programFolder();
+    const QString autorun = AppPath::inProgramFolder("Autorun.inf");
+    const QString secret = m_dir.filePath("secret.txt");
+    write(secret, "the user's secret\n");
+    struct Restore
+    {
+        QString folder, autorun;
+        ~Restore()
+        {
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+            QFile::remove(autorun);
+        }
+    } restore{folder, autorun};
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> plant;
+        QByteArray planted;
+    } cases[] = {
+        {"a link to the user's file",
+         [&] {
+             return QFile::link(secret, autorun)
+                 && ::lchown(QFile::encodeName(autorun).constData(), 65534, 65534) == 0;
+         },
+         "the user's secret\n"},
+        {"another user's file",
+         [&] {
+             write(autorun, "[autorun]\r\nOPEN=\"other.exe\"\r\n");
+             return ::lchown(QFile::encodeName(autorun).constData(), 65534, 65534) == 0;
+         },
+         "[autorun]\r\nOPEN=\"other.exe\"\r\n"},
+    };
+    MessageRecorder recorder;
+    cd->setAutorun(1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(autorun);
+        ASSERT_TRUE(c.plant());
+        write(disc, {});
+        modProfile::ZVBFile = config;
+        run.window->DoBackup();
+        EXPECT_NE(status(), "OK");
+        EXPECT_TRUE(run.trace().contains("The autorun file " + autorun + " could not be written."))
+            << qPrintable(run.trace().join('\n'));
+        EXPECT_FALSE(readAll(disc).contains(c.planted));
+        EXPECT_EQ(readAll(autorun), c.planted);
+        for (const QString &file : QDir(temp).entryList(QDir::Files))
+            QFile::remove(temp + "/" + file);
+    }
 }
 
 // A zip split into three parts: each written to its own disc, swapped at each prompt.

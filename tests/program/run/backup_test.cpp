@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -327,6 +329,45 @@ TEST_F(BackupTest, NativeWritingClearsOnlyTheArchiveAndItsPieces)
     EXPECT_FALSE(modCommon::Backup());
     EXPECT_EQ(recorder.boxes,
               QStringList{"Missing or invalid reference | Native Writing must have a temporary location defined!"});
+}
+
+// Native writing into a temporary folder others can write: the run's archive is made in a
+// new folder of its own there that only the user can enter; what another user put at the
+// names the archive and its pieces would have had there is neither removed nor written.
+TEST_F(BackupTest, NativeWritingInASharedTemporaryFolderMakesAFolderOfItsOwn)
+{
+    const QString temp = m_dir.filePath("temp");
+    QDir().mkpath(temp);
+    const QStringList planted{"Data.z01", "Data.zip"};
+    for (const QString &name : planted) {
+        writeBackupFile(temp + "/" + name, "planted " + name.toUtf8());
+        if (::chown(QFile::encodeName(temp + "/" + name).constData(), TestEnvironment::OrdinaryUserId,
+                    TestEnvironment::OrdinaryUserId) != 0)
+            GTEST_SKIP() << "another user's file cannot be made here";
+    }
+    run.cd->nativeWrite = 1;
+    run.setDestination("/media/cdrom", "Data.zip");
+    run.window->findChild<GeneralOptions *>("GeneralOptions")->setPathForTempText(temp);
+    for (const mode_t mode : {01777, 0777}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), mode), 0);
+        MessageRecorder recorder;
+        EXPECT_TRUE(modCommon::Backup());
+        const QFileInfo folder(QFileInfo(modCommon::OUTFILE).path());
+        EXPECT_EQ(folder.path(), temp);
+        EXPECT_TRUE(folder.fileName().startsWith("pendrel-")) << qPrintable(modCommon::OUTFILE);
+        EXPECT_EQ(folder.ownerId(), ::geteuid());
+        EXPECT_EQ(folder.permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadOther),
+                  QFile::Permissions());
+        EXPECT_EQ(QFileInfo(modCommon::OUTFILE).fileName(), "Data.zip");
+        EXPECT_EQ(tool("unzip", {"-tq", modCommon::OUTFILE}), 0);
+        for (const QString &name : planted) {
+            EXPECT_EQ(read(temp + "/" + name), "planted " + name.toUtf8()) << qPrintable(name);
+            EXPECT_EQ(QFileInfo(temp + "/" + name).ownerId(), TestEnvironment::OrdinaryUserId) << qPrintable(name);
+        }
+        modCommon::NativeFolder.reset();
+    }
+    ::chmod(QFile::encodeName(temp).constData(), 0700);
 }
 
 // A name the To panel's rule refuses is refused by the run too, before anything moves.

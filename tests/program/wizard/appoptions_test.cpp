@@ -7,6 +7,7 @@
 #include "platform/dialogs/dialogrunner.h"
 #include "program/store/appsettings.h"
 #include "program/store/modregistry.h"
+#include "program/store/runlog.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/animatedrects.h"
 #include "program/ui/infotips.h"
@@ -24,9 +25,11 @@
 #include "tests/testmain/testtipofday.h"
 #include "tests/testmain/tiphover.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QTabBar>
 #include <QTest>
 #include <QWindow>
@@ -46,6 +49,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,6 +273,79 @@ TEST_F(AppOptionsTest, ARegistrationRebuildsOnlyTheDatabasesOfTheFilesItChanged)
     page.setProperty("chkAssociate", 1);
     page.setProperty("chkAssociate", 0);
     EXPECT_EQ(tools.runs(), desktopTool + mimeTool) << "removing the three types";
+}
+
+// The file types' icon comes from the program folder's picture only when the user may trust
+// it there; another user's picture in a program folder others can write is named once in
+// the application log, left as it is, and the program's own picture, kept in the user's data
+// folder, shows instead.
+TEST_F(AppOptionsTest, TheFileTypesIconIsNeverAnotherUsersPicture)
+{
+    const QString folder = TestEnvironment::programFolder();
+    const QString given = folder + "/Pendrel.png";
+    const QString icon = XdgFolders::dataHome() + "/icons/hicolor/%1/mimetypes/application-x-pendrelt.png";
+    struct Restore
+    {
+        QString folder, given;
+        ~Restore()
+        {
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+            QFile::remove(given);
+        }
+    } restore{folder, given};
+    const auto picture = [](int side, Qt::GlobalColor colour) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const auto readAll = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    const struct
+    {
+        const char *name;
+        bool othersWrite;
+        unsigned owner;
+        // Whether the program folder's picture is the one the types show.
+        bool taken;
+    } cases[] = {
+        {"the user's own, in a folder of the user's", false, ::geteuid(), true},
+        {"the user's own, in a folder anyone may write with the sticky bit", true, ::geteuid(), true},
+        {"another user's, in a folder anyone may write with the sticky bit", true, TestEnvironment::OrdinaryUserId,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray planted = picture(16, Qt::red);
+        {
+            QFile file(given);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(planted) == planted.size());
+        }
+        if (::chown(QFile::encodeName(given).constData(), c.owner, c.owner) != 0)
+            GTEST_SKIP() << "another user's file cannot be made here";
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.othersWrite ? 01777 : 0700), 0);
+        QFile::remove(RunLog::applicationLogPath());
+
+        registerAsAtStart();
+        EXPECT_EQ(readAll(given), planted);
+        if (c.taken) {
+            EXPECT_EQ(readAll(icon.arg("16x16")), planted);
+            EXPECT_FALSE(QFileInfo::exists(icon.arg("48x48")));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(icon.arg("16x16")));
+            const QImage shown = QImage::fromData(readAll(icon.arg("48x48")));
+            EXPECT_EQ(shown.size(), QSize(48, 48));
+            EXPECT_NE(shown.pixelColor(24, 24), QColor(Qt::red));
+            const QString log = QString::fromUtf8(readAll(RunLog::applicationLogPath()));
+            EXPECT_EQ(log.count(given), 1) << qPrintable(log);
+        }
+        QFile::remove(given);
+    }
 }
 
 TEST_F(AppOptionsTest, IntegrationWritesTheServiceMenuAndScriptAndRemovesOnlyThem)
