@@ -216,8 +216,9 @@ bool wholeSplitSet(const SharedFolderFile::Folder &folder, const QString &name)
 bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStringList &entries,
                              PendingArchive::Plan &plan)
 {
+    const SharedFolderFile::Folder folder = destinationFolder();
     QMap<int, QString> copies;
-    for (const QString &name : destinationFolder().names(QStringLiteral("*"))) {
+    for (const QString &name : folder.names(QStringLiteral("*"))) {
         const int number = ArchiveName::copyNumber(fileName, name);
         if (number >= 0)
             copies.insert(number, name);
@@ -272,8 +273,8 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // the new archive is made from the sources and the old one is kept as Create New
         // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
         // updated as a whole and replaced by the updated set.
-        if ((holdings.archiveIsPart || ZipDirectory::isPieceOfSet(OUTFILE)) &&
-            (plan.inPlace || !wholeSplitSet(destinationFolder(), fileName)))
+        if (holdings.archiveIsPart ||
+            (ZipDirectory::isPieceOfSet(OUTFILE) && (plan.inPlace || !wholeSplitSet(folder, fileName))))
             Trace(QStringLiteral("The archive ") + OUTFILE +
                       QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
                                      "made from the sources, and the old one is kept as a numbered copy, as Create "

@@ -102,12 +102,18 @@ auto inFolder(const QString &path, Act act)
     return act(folder, file.fileName());
 }
 
-FileIdentity identityOf(const QString &path)
+// Which file has the name `path`, in its folder (see inFolder()).
+SharedFolderFile::Identity fileAt(const QString &path)
 {
     return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
-        const SharedFolderFile::Identity file = folder.identity(name);
-        return FileIdentity{file.exists, file.device, file.inode};
+        return folder.identity(name);
     });
+}
+
+FileIdentity identityOf(const QString &path)
+{
+    const SharedFolderFile::Identity file = fileAt(path);
+    return FileIdentity{file.exists, file.device, file.inode};
 }
 
 // Whether a file (a link among them) has the name.
@@ -1784,17 +1790,12 @@ QString startFromSet(const QString &from, const QString &to, const SharedFolderF
 {
     if (const QString why = startFrom(from, to, found); !why.isEmpty())
         return why;
-    const auto identityAt = [](const QString &path) {
-        return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
-            return folder.identity(name);
-        });
-    };
     // What was given a working name, and which file it was then.
-    QList<std::pair<QString, SharedFolderFile::Identity>> given{{to, identityAt(to)}};
+    QList<std::pair<QString, SharedFolderFile::Identity>> given{{to, fileAt(to)}};
     const QMap<int, QString> pieces = setPieces(from);
     for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
         const QString name = ZipSplitSink::splitPieceName(to, piece.key());
-        if (const QString why = startFrom(piece.value(), name, identityAt(piece.value())); !why.isEmpty()) {
+        if (const QString why = startFrom(piece.value(), name, fileAt(piece.value())); !why.isEmpty()) {
             for (const auto &[path, made] : std::as_const(given)) {
                 inFolder(path, [&made](const SharedFolderFile::Folder &folder, const QString &working) {
                     return removeMade(folder, working, made);
@@ -1802,7 +1803,7 @@ QString startFromSet(const QString &from, const QString &to, const SharedFolderF
             }
             return why;
         }
-        given.append({name, identityAt(name)});
+        given.append({name, fileAt(name)});
     }
     return {};
 }
