@@ -141,25 +141,37 @@ SetPieces recordPieces(const IniFile &file)
 
 // The identity of the regular file at `path` when it is `identity`; empty otherwise. A
 // file of another size is not read.
-QString recordedIdentityIs(const QString &path, const QString &identity)
+QString recordedIdentityIs(const QString &path, const QString &identity, SharedFolderFile::Identity &read)
 {
+    read = {};
     const QFileInfo info(path);
     if (identity.isEmpty() || !info.isFile() || info.isSymLink() ||
         info.size() != identity.section(u':', 0, 0).toLongLong())
         return {};
-    return identify(path) == identity ? identity : QString();
+    return identify(path, read) == identity ? identity : QString();
+}
+
+QString recordedIdentityIs(const QString &path, const QString &identity)
+{
+    SharedFolderFile::Identity read;
+    return recordedIdentityIs(path, identity, read);
 }
 
 // Whether the pieces of the set whose last piece is at `path` are exactly `pieces` (by
 // number from 1), as many as its end records count, each with those bytes. An archive of
-// one file has none.
-bool archiveRecordPiecesAre(const QString &path, const QStringList &pieces)
+// one file has none. `read` holds which file was read as each piece, by number from 1.
+bool archiveRecordPiecesAre(const QString &path, const QStringList &pieces, QList<SharedFolderFile::Identity> &read)
 {
+    read.clear();
     if (ArchiveName::pieceCount(path) != pieces.size())
         return false;
     for (qsizetype n = 1; n <= pieces.size(); ++n) {
-        if (recordedIdentityIs(ZipSplitSink::splitPieceName(path, int(n)), pieces[n - 1]).isEmpty())
+        SharedFolderFile::Identity piece;
+        if (recordedIdentityIs(ZipSplitSink::splitPieceName(path, int(n)), pieces[n - 1], piece).isEmpty()) {
+            read.clear();
             return false;
+        }
+        read << piece;
     }
     return true;
 }
@@ -259,8 +271,9 @@ int archiveRecordFirstWritten(const QMap<int, QString> &files)
 // The pieces of a set a configuration without a record takes for its own with its last
 // piece: each piece its end records count, none written after that last piece. Nothing
 // when one is missing, newer or unreadable: the set is then none of its own.
-std::optional<QStringList> adoptedPieces(const QString &path)
+std::optional<QStringList> adoptedPieces(const QString &path, QList<SharedFolderFile::Identity> &read)
 {
+    read.clear();
     const QDateTime last = QFileInfo(path).lastModified();
     const int count = ArchiveName::pieceCount(path);
     for (int n = 1; n <= count; ++n) {
@@ -268,9 +281,11 @@ std::optional<QStringList> adoptedPieces(const QString &path)
         if (!piece.isFile() || piece.isSymLink() || piece.lastModified() > last)
             return std::nullopt;
     }
-    const QStringList pieces = identifyPieces(path);
-    if (pieces.size() != count)
+    const QStringList pieces = identifyPieces(path, read);
+    if (pieces.size() != count) {
+        read.clear();
         return std::nullopt;
+    }
     return pieces;
 }
 
@@ -289,28 +304,33 @@ Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copie
     Holdings holdings;
     const QFileInfo current(archive);
     // The identity of a set taken for its own, with its pieces; empty when it is not.
-    const auto adopted = [&holdings, &sourceEntries](const QString &path, SharedFolderFile::Identity &read) {
+    const auto adopted = [&holdings, &sourceEntries](const QString &path, SharedFolderFile::Identity &read,
+                                                     QList<SharedFolderFile::Identity> &piecesRead) {
         read = {};
+        piecesRead.clear();
         if (!archiveRecordHoldsOnly(path, sourceEntries))
             return QString();
-        const std::optional<QStringList> pieces = adoptedPieces(path);
+        const std::optional<QStringList> pieces = adoptedPieces(path, piecesRead);
         const QString identity = pieces ? identify(path, read) : QString();
         if (!identity.isEmpty() && !pieces->isEmpty())
             holdings.pieces.insert(identity, *pieces);
         return identity;
     };
     if (current.exists())
-        holdings.archive = adopted(archive, holdings.archiveFile);
-    if (holdings.archive.isEmpty())
+        holdings.archive = adopted(archive, holdings.archiveFile, holdings.archivePieces);
+    if (holdings.archive.isEmpty()) {
         holdings.archiveFile = {};
+        holdings.archivePieces.clear();
+    }
     if (current.exists() && holdings.archive.isEmpty())
         holdings.others << current.fileName();
     for (auto copy = copies.cbegin(); copy != copies.cend(); ++copy) {
         const QFileInfo info(copy.value());
         SharedFolderFile::Identity read;
+        QList<SharedFolderFile::Identity> piecesRead;
         const QString identity =
             current.isFile() && info.isFile() && !info.isSymLink() && info.lastModified() <= current.lastModified()
-                ? adopted(copy.value(), read)
+                ? adopted(copy.value(), read, piecesRead)
                 : QString();
         if (!identity.isEmpty())
             holdings.ownCopies.insert(copy.key(), identity);
@@ -355,21 +375,40 @@ QString identity(qint64 size, const QByteArray &sha256)
 
 QStringList identifyPieces(const QString &path)
 {
+    QList<SharedFolderFile::Identity> read;
+    return identifyPieces(path, read);
+}
+
+QStringList identifyPieces(const QString &path, QList<SharedFolderFile::Identity> &read)
+{
     const QFileInfo archive(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    return identifyPieces(SharedFolderFile::Folder(archive.path()), archive.fileName());
+    return identifyPieces(SharedFolderFile::Folder(archive.path()), archive.fileName(), read);
 }
 
 QStringList identifyPieces(const SharedFolderFile::Folder &folder, const QString &name)
 {
+    QList<SharedFolderFile::Identity> read;
+    return identifyPieces(folder, name, read);
+}
+
+QStringList identifyPieces(const SharedFolderFile::Folder &folder, const QString &name,
+                           QList<SharedFolderFile::Identity> &read)
+{
+    read.clear();
     QFile archive;
     const int count = folder.openForReading(archive, name) ? ArchiveName::pieceCount(archive) : 0;
     QStringList pieces;
     for (int n = 1; n <= count; ++n) {
         // A link, a named pipe or a missing piece is none of the set's.
-        const QString identity = identify(folder, ZipSplitSink::splitPieceName(name, n));
-        if (identity.isEmpty())
+        QFile piece;
+        const QString identity = folder.openForReading(piece, ZipSplitSink::splitPieceName(name, n))
+            ? identityOfDigest(FileDigest::of(piece)) : QString();
+        if (identity.isEmpty()) {
+            read.clear();
             return {};
+        }
         pieces << identity;
+        read << SharedFolderFile::identity(piece);
     }
     return pieces;
 }
@@ -512,15 +551,20 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     candidates.insert(-1, archive);
     // Which file was read under the archive's own name.
     SharedFolderFile::Identity archiveRead;
+    QList<SharedFolderFile::Identity> archivePiecesRead;
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
         SharedFolderFile::Identity read;
+        QList<SharedFolderFile::Identity> piecesRead;
         const QString identity = recordedIdentityOf(file.value(), identities, sizes, read);
         if (file.key() == -1)
             archiveRead = read;
-        if (!identity.isEmpty() && archiveRecordPiecesAre(file.value(), pieces.value(identity)))
+        if (!identity.isEmpty() && archiveRecordPiecesAre(file.value(), pieces.value(identity), piecesRead)) {
             matches[identity].insert(file.key(), file.value());
-        else if (parts.contains(identity))
+            if (file.key() == -1)
+                archivePiecesRead = piecesRead;
+        } else if (parts.contains(identity)) {
             ownParts.insert(file.key());
+        }
     }
     // Each identity owns one file: where another has the same bytes (the user's copy of
     // the archive), the one written first; where that cannot be told, neither.
@@ -534,6 +578,7 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
         if (owner == -1) {
             holdings.archive = match.key();
             holdings.archiveFile = archiveRead;
+            holdings.archivePieces = archivePiecesRead;
         }
         else if (owner >= 0)
             holdings.ownCopies.insert(owner, match.key());

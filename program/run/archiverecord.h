@@ -71,9 +71,13 @@ QString identity(qint64 size, const QByteArray &sha256);
 // is missing or cannot be read (the set is then recorded without pieces, and owned by no
 // one).
 QStringList identifyPieces(const QString &path);
+// The same, with which files were read: `read` holds each piece's identity, by number from 1.
+QStringList identifyPieces(const QString &path, QList<SharedFolderFile::Identity> &read);
 // The same for the set whose last piece is named `name` in `folder`, each piece read in
 // the folder opened.
 QStringList identifyPieces(const SharedFolderFile::Folder &folder, const QString &name);
+QStringList identifyPieces(const SharedFolderFile::Folder &folder, const QString &name,
+                           QList<SharedFolderFile::Identity> &read);
 
 // What lies under an archive's names in its folder, and which of it is the
 // configuration's own.
@@ -89,6 +93,9 @@ struct Holdings
     // Which file was read to know that archive (its device, inode and size): the very
     // file found to be the configuration's own. None when `archive` is empty.
     SharedFolderFile::Identity archiveFile;
+    // Which files were read as the pieces of that archive when it is a split set, by number
+    // from 1: the very pieces found to be its own. None for an archive of one file.
+    QList<SharedFolderFile::Identity> archivePieces;
     // The file under the archive's own name is a part of a set of its own spanned over
     // several disks: its own, never another's, and no archive an update can read (a middle
     // part has neither the spanning mark nor end records). Its set's parts go with the set,

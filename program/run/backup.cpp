@@ -234,6 +234,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
     plan.ownCopies = holdings.ownCopies;
     plan.oldIdentity = holdings.archive;
     plan.oldFile = holdings.archiveFile;
+    plan.oldPieces = holdings.archivePieces;
     plan.recordChange = {OUTFILE, holdings.owned(), holdings.gone, holdings.pieces};
     QWidget &action = NamedControls::require(main, QStringLiteral("cmbIfExist"));
     // An emptied box keeps every copy, as 0 does.

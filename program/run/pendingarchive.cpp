@@ -1784,9 +1784,11 @@ QString startFrom(const QString &from, const QString &to, const SharedFolderFile
 }
 
 // startFrom() for the old archive and, when it is a split set, each of its pieces under the
-// working set's names, so that the update reads the whole set under them. Empty when done,
-// else why not: what was given a working name is then taken back.
-QString startFromSet(const QString &from, const QString &to, const SharedFolderFile::Identity &found)
+// working set's names, so that the update reads the whole set under them: each only the
+// file found as that piece (`foundPieces`, by number from 1). Empty when done, else why
+// not: what was given a working name is then taken back.
+QString startFromSet(const QString &from, const QString &to, const SharedFolderFile::Identity &found,
+                     const QList<SharedFolderFile::Identity> &foundPieces)
 {
     if (const QString why = startFrom(from, to, found); !why.isEmpty())
         return why;
@@ -1795,7 +1797,7 @@ QString startFromSet(const QString &from, const QString &to, const SharedFolderF
     const QMap<int, QString> pieces = setPieces(from);
     for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
         const QString name = ZipSplitSink::splitPieceName(to, piece.key());
-        if (const QString why = startFrom(piece.value(), name, fileAt(piece.value())); !why.isEmpty()) {
+        if (const QString why = startFrom(piece.value(), name, foundPieces.value(piece.key() - 1)); !why.isEmpty()) {
             for (const auto &[path, made] : std::as_const(given)) {
                 inFolder(path, [&made](const SharedFolderFile::Folder &folder, const QString &working) {
                     return removeMade(folder, working, made);
@@ -1936,7 +1938,7 @@ QString begin(const Plan &plan, QString &failure)
         // one has taken its place. Another user's file at its name is none to start from.
         const QString why = !update || !run.found.exists ? QString()
             : refused.refused()                           ? archiveRefusal(plan.archive, refused)
-                                                          : startFromSet(plan.archive, run.writePath, plan.oldFile);
+                                                          : startFromSet(plan.archive, run.writePath, plan.oldFile, plan.oldPieces);
         if (!why.isEmpty()) {
             failure = why;
             finish();

@@ -52,6 +52,9 @@ struct Plan
     // Which file that old archive was when it was read to know it (see
     // ArchiveRecord::Holdings::archiveFile): the only one an update starts from.
     SharedFolderFile::Identity oldFile;
+    // Which files were read as that old archive's pieces when it is a split set (see
+    // ArchiveRecord::Holdings::archivePieces): the only ones an update starts from with it.
+    QList<SharedFolderFile::Identity> oldPieces;
     // What the run's end keeps of the record (the configuration's own files found there,
     // and what of the record is gone); the archive the run puts in place joins it.
     ArchiveRecord::Change recordChange;

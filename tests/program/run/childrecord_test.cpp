@@ -558,44 +558,53 @@ TEST_F(ChildRecordTest, AnArchiveBehindTheUsersLinkIsKeptWithItsPieces)
 // found and knows as its own. A named pipe, a link of the user's to that very archive, or
 // another regular file with the same bytes takes the archive's name while the run reads
 // the archive to know it, before the update starts: the run neither waits on the pipe,
-// follows the link, nor starts from the other file. It stops and says why, and leaves the
-// name and the archive as they are, with no file of its own beside them.
+// follows the link, nor starts from the other file. So too for a piece of a split set
+// (pieces of 64 kB): another file with the piece's bytes put at its name while the run
+// reads the piece is none to start from. The run stops and says why, and leaves the names
+// and the archive as they are, with no file of its own beside them.
 TEST_F(ChildRecordTest, AnUpdateStartsOnlyFromTheRegularFileItFound)
 {
     const QString source = child.folder("source");
     RunFiles::write(source + "/a.txt", "alpha");
+    RunFiles::write(source + "/a.bin", RunFiles::noise(200 << 10));
     child.handOver(source);
     enum class Put { Pipe, Link, File };
+    const char *const split = "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n";
     const struct
     {
         const char *name;
         Put put;
+        // The file of the set taken away while the run reads it.
+        const char *taken;
+        const char *options;
         const char *why;
-    } cases[] = {{"Pipe", Put::Pipe, "it is not a regular file"},
-                 {"Link", Put::Link, "it is not a regular file"},
-                 {"File", Put::File, "it is no longer the file this backup found"}};
+    } cases[] = {{"Pipe", Put::Pipe, "Data.zip", "", "it is not a regular file"},
+                 {"Link", Put::Link, "Data.zip", "", "it is not a regular file"},
+                 {"File", Put::File, "Data.zip", "", "it is no longer the file this backup found"},
+                 {"Piece", Put::File, "Data.z01", split, "it is no longer the file this backup found"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString dest = child.folder(QStringLiteral("dest/") + c.name);
-        const QString archive = dest + "/Data.zip";
-        const QString moved = child.folder(QStringLiteral("moved/") + c.name) + "/Data.zip";
+        const QString taken = dest + u'/' + c.taken;
+        const QString moved = child.folder(QStringLiteral("moved/") + c.name) + u'/' + c.taken;
         const QString configuration = child.configuration(c.name);
-        child.writeScheduled(c.name, {source}, dest, "Data.zip", 2, 0);
+        child.writeScheduled(c.name, {source}, dest, "Data.zip", 2, 0, c.options);
         ASSERT_TRUE(recordRunOnce(child, {c.name}));
         ASSERT_EQ(child.stored(c.name, "Backup", "Status"), "OK");
-        const QByteArray old = RunFiles::read(archive);
-        ASSERT_FALSE(old.isEmpty());
+        const QMap<QString, QByteArray> set = recordSetFiles(dest, "Data");
+        const QByteArray old = set.value(c.taken);
+        ASSERT_FALSE(old.isEmpty()) << shownFolder(dest).toStdString();
 
         child.makeDue(c.name);
-        OpenGate gate(archive);
+        OpenGate gate(taken);
         if (!gate.unusable().isEmpty())
             GTEST_SKIP() << gate.unusable().toStdString();
         ASSERT_TRUE(child.start());
         bool begun = true;
         const bool held = gate.holdFirstOpen(ChildProgram::GuardMilliseconds, [&] {
             begun = QFileInfo::exists(configuration + ".run");
-            ASSERT_TRUE(QDir().rename(archive, moved));
-            const QByteArray name = QFile::encodeName(archive);
+            ASSERT_TRUE(QDir().rename(taken, moved));
+            const QByteArray name = QFile::encodeName(taken);
             switch (c.put) {
             case Put::Pipe:
                 ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
@@ -604,27 +613,31 @@ TEST_F(ChildRecordTest, AnUpdateStartsOnlyFromTheRegularFileItFound)
                 ASSERT_EQ(::symlink(QFile::encodeName(moved).constData(), name.constData()), 0);
                 break;
             case Put::File:
-                RunFiles::write(archive, old);
+                RunFiles::write(taken, old);
                 break;
             }
-            child.handOver(archive);
+            child.handOver(taken);
         });
         ASSERT_TRUE(held) << "the run never read its archive";
         EXPECT_FALSE(begun) << "the run was held after its update began";
         ASSERT_TRUE(child.runToEnd(c.name, TestEnvironment::HangGuardMilliseconds));
         EXPECT_EQ(child.stored(c.name, "Backup", "Status"), "Error");
         const QStringList log = child.applicationLog();
-        EXPECT_TRUE(ChildOutput::logHas(log, "The archive " + archive + " could not be copied to be updated beside "
+        EXPECT_TRUE(ChildOutput::logHas(log, "The archive " + taken + " could not be copied to be updated beside "
                                                  "itself (" + c.why + "), Backup Aborted!"))
             << log.join('\n').toStdString();
         EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                  QStringList{"Data.zip"});
+                  set.keys());
         struct stat st;
-        ASSERT_EQ(::lstat(QFile::encodeName(archive).constData(), &st), 0);
+        ASSERT_EQ(::lstat(QFile::encodeName(taken).constData(), &st), 0);
         EXPECT_TRUE(c.put == Put::Pipe ? S_ISFIFO(st.st_mode)
                     : c.put == Put::Link ? S_ISLNK(st.st_mode)
-                                         : S_ISREG(st.st_mode) && RunFiles::read(archive) == old);
+                                         : S_ISREG(st.st_mode) && RunFiles::read(taken) == old);
         EXPECT_EQ(RunFiles::read(moved), old);
+        for (auto file = set.cbegin(); file != set.cend(); ++file) {
+            if (file.key() != c.taken)
+                EXPECT_EQ(RunFiles::read(dest + u'/' + file.key()), file.value()) << file.key().toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
         // Started again, the program leaves this configuration be.
         child.byHandOnly(c.name);
