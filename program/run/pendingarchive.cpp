@@ -1936,6 +1936,8 @@ QString begin(const Plan &plan, QString &failure)
     } else if (!plan.inPlace) {
         // An update starts from the old archive, which keeps its name until the updated
         // one has taken its place. Another user's file at its name is none to start from.
+        // Its pieces are given their working names in the one folder the archive is in.
+        const HeldFolder destination(plan.archive);
         const QString why = !update || !run.found.exists ? QString()
             : refused.refused()                           ? archiveRefusal(plan.archive, refused)
                                                           : startFromSet(plan.archive, run.writePath, plan.oldFile, plan.oldPieces);

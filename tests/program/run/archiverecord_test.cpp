@@ -541,8 +541,9 @@ TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
             << "a folder listed by its path in " << name.toStdString();
     }
     EXPECT_GT(scanned, 20);
-    // One folder held for each of the commit, the discard and the recovery.
-    EXPECT_EQ(run.count(QRegularExpression(R"(destination(?:\.emplace)?\((?:run\.)?(?:plan\.)?archive\))")), 3);
+    // One folder held for each of the update's start, the commit, the discard and the
+    // recovery.
+    EXPECT_EQ(run.count(QRegularExpression(R"(destination(?:\.emplace)?\((?:run\.)?(?:plan\.)?archive\))")), 4);
     EXPECT_EQ(run.count("folder.renameFile("), 1);
 }
 
