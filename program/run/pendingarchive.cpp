@@ -850,8 +850,10 @@ QString copyPath(const QString &archive, int number)
 // ("3:2:20480:9f86…").
 QString pruneEntry(const Plan &plan, int number)
 {
-    return QString::number(number) + u':' + QString::number(ArchiveName::pieceCount(copyPath(plan.archive, number))) +
-           u':' + plan.ownCopies.value(number);
+    const int pieces = inFolder(copyPath(plan.archive, number), [](const SharedFolderFile::Folder &folder, const QString &name) {
+        return ArchiveName::pieceCount(folder, name);
+    });
+    return QString::number(number) + u':' + QString::number(pieces) + u':' + plan.ownCopies.value(number);
 }
 
 // The configuration's own copies beyond "Keep last", oldest first (see pruneEntry()): the
