@@ -520,7 +520,7 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // their paths: a folder put in place of the destination, or of a folder on its way, meanwhile
 // changes nothing of what the run does. The journal, beside the configuration, is read,
 // written and removed through its lock. The sets the run removes with the engine's temporary files, and
-// the bytes it reads to know a file by its identity, are found, listed and read in the
+// the bytes it reads to know a file by its identity or count a set's pieces, are found, listed and read in the
 // folder too, never by a path; an update's starting point is linked or copied there too.
 // Every folder the run looks in (the destination, a disk in the drive, the configurations'
 // folders) is listed through a folder opened once as well, never by its path.
@@ -530,7 +530,7 @@ TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
         R"(SharedFolderFile::(?:rename|remove)\(|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
-        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))");
+        R"(|ArchiveName::removeSet\b(?!\(folder, name\))|ArchiveRecord::identify(?:Pieces)?\b(?!\(folder, name\))|ArchiveName::pieceCount\b(?!\(folder, name\))|FileDigest::of\b(?!\(read\)))");
     EXPECT_EQ(firstMatch(run, byPath), "") << "a file acted on by its path";
     const QRegularExpression listedByPath(R"(\.entry(?:Info)?List\s*\(|\bQDirIterator\b)");
     QDirIterator sources(TestEnvironment::sourceDir() + "/program/run", {"*.cpp", "*.h"}, QDir::Files);
