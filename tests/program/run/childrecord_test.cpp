@@ -635,8 +635,9 @@ TEST_F(ChildRecordTest, AnUpdateStartsOnlyFromTheRegularFileItFound)
                                          : S_ISREG(st.st_mode) && RunFiles::read(taken) == old);
         EXPECT_EQ(RunFiles::read(moved), old);
         for (auto file = set.cbegin(); file != set.cend(); ++file) {
-            if (file.key() != c.taken)
+            if (file.key() != c.taken) {
                 EXPECT_EQ(RunFiles::read(dest + u'/' + file.key()), file.value()) << file.key().toStdString();
+            }
         }
         EXPECT_FALSE(QFileInfo::exists(configuration + ".run"));
         // Started again, the program leaves this configuration be.
