@@ -432,11 +432,12 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
         {"ArchivesKey|CopiesKey|WrittenKey|VolumesKey|SplitPiecesKey|\"Archives\"|\"Copies\"|\"Written\"|\"Volumes\"|"
          "\"SplitPieces\"",
          {"program/run/archiverecord.h", "program/run/archiverecord.cpp", "program/store/programkeys.cpp"}},
-        {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp", "program/run/pendingarchive.cpp"}},
-        {"ArchiveRecord::apply\\(", {"program/run/pendingarchive.cpp"}},
+        {"ArchiveRecord::holdings\\(", {"program/run/backup.cpp", "program/run/pendingarchiverecovery.cpp"}},
+        {"ArchiveRecord::apply\\(", {"program/run/pendingarchiveinternal.h"}},
         {"ArchiveRecord::ownSet\\(", {"program/run/pendingarchive.cpp"}},
-        {"ArchiveRecord::applyParts\\(", {"program/run/pendingarchive.cpp", "program/disc/rundiscstep.cpp"}},
-        {"ArchiveRecord::setsPastKeep\\(|ArchiveRecord::setsReplaced\\(", {"program/run/pendingarchive.cpp"}},
+        {"ArchiveRecord::applyParts\\(", {"program/run/pendingarchive.cpp", "program/run/pendingarchiveinternal.h",
+                                            "program/run/pendingarchiverecovery.cpp", "program/disc/rundiscstep.cpp"}},
+        {"ArchiveRecord::setsPastKeep\\(|ArchiveRecord::setsReplaced\\(", {"program/run/pendingarchivecommit.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
     };
     const QString root = TestEnvironment::sourceDir();
@@ -465,6 +466,18 @@ QString sourceText(const QString &relative)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The text of the run's archive code, its files (program/run/pendingarchive*) one after
+// another: a rule counted there holds whichever of them the code is in.
+QString runArchiveText()
+{
+    const QStringList names = QDir(TestEnvironment::sourceDir() + "/program/run")
+                                  .entryList({"pendingarchive*.cpp", "pendingarchive*.h"}, QDir::Files, QDir::Name);
+    QString text;
+    for (const QString &name : names)
+        text += sourceText("program/run/" + name);
+    return text;
+}
+
 // The first text in `source` that `pattern` matches, with its line: empty when none does.
 std::string firstMatch(const QString &source, const QRegularExpression &pattern)
 {
@@ -485,7 +498,7 @@ TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
     ASSERT_FALSE(sink.isEmpty());
     EXPECT_EQ(sink.count(QRegularExpression(R"((?:\.|->)commit\(\))")), 1) << "a piece committed around putInPlace()";
     EXPECT_TRUE(sink.contains("file.setReplacing(SharedFolderFile::Replacing::OnlyIfFree);\n    if (file.commit())"));
-    const QString run = sourceText("program/run/pendingarchive.cpp");
+    const QString run = runArchiveText();
     ASSERT_FALSE(run.isEmpty());
     // The definition, and the one archive a journal of an earlier version has replaced.
     EXPECT_EQ(run.count(QRegularExpression(R"(Replacing::Replace\b)")), 1);
@@ -502,7 +515,7 @@ TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
 // the file locked), and the archive an update started from.
 TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 {
-    const QString run = sourceText("program/run/pendingarchive.cpp");
+    const QString run = runArchiveText();
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression removals(R"(SharedFolderFile::remove\(|\bremoveInFolder\((?!const|written\))|(?<!\block)\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files)|\bremoveMade\((?!const|folder, working, made\)))");
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
@@ -526,7 +539,7 @@ TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 // folders) is listed through a folder opened once as well, never by its path.
 TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
 {
-    const QString run = sourceText("program/run/pendingarchive.cpp");
+    const QString run = runArchiveText();
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byPath(
         R"(SharedFolderFile::(?:rename|remove)\(|(?<![\w.>])::(?:l?stat|f?statat|unlinkat|unlink|rename|renameat2?|link|linkat)\s*\(|QFile::(?:rename|remove|copy)\s*\(|\bQDir\b[^;]*\.(?:remove|rename)\s*\()"
@@ -553,7 +566,7 @@ TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
 // put there.
 TEST(SetFileDoors, TheRunsOwnPiecesAreFoundByTheirIdentities)
 {
-    const QString run = sourceText("program/run/pendingarchive.cpp");
+    const QString run = runArchiveText();
     ASSERT_FALSE(run.isEmpty());
     const QRegularExpression byName(R"(existingPieces\((?!const|pending\)|archive\)|previous\)|set\)|from\)\.keys))");
     EXPECT_EQ(firstMatch(run, byName), "") << "pieces found by their names";

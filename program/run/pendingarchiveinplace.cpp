@@ -1,0 +1,301 @@
+// Writing in place on removable disks: the parts a run wrote, known by their size and bytes;
+// room made on a full disk; what a run leaves on the disk in the drive when it is undone.
+
+#include "program/run/pendingarchive.h"
+#include "program/run/pendingarchiveinternal.h"
+
+#include "platform/profile/filedigest.h"
+#include "platform/zip/zipsplitsink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace PendingArchive {
+
+using namespace Internal;
+
+namespace {
+
+// The number of the part of this identity in the sets the record holds; 0 when it holds
+// none of that identity.
+int recordedPartNumber(const QList<ArchiveRecord::SpannedSet> &sets, const QString &identity)
+{
+    for (const ArchiveRecord::SpannedSet &set : sets) {
+        if (const int number = set.parts.key(identity, 0); number > 0)
+            return number;
+    }
+    return 0;
+}
+
+// The number of the part whose size and bytes the file at `path` has, a regular file; 0
+// when it is none of them. Opened without waiting or following a link.
+int writtenPartAt(const QString &path, const QMap<int, WrittenPart> &parts)
+{
+    return inFolder(path, [&parts](const SharedFolderFile::Folder &folder, const QString &name) {
+        const SharedFolderFile::Identity file = folder.identity(name);
+        if (!file.regular)
+            return 0;
+        QByteArray digest;
+        for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+            if (part->size != file.size)
+                continue;
+            if (digest.isEmpty()) {
+                QFile read;
+                digest = folder.openForReading(read, name) ? FileDigest::of(read).sha256 : QByteArray();
+                if (digest.isEmpty())
+                    return 0;
+            }
+            if (digest == part->digest)
+                return part.key();
+        }
+        return 0;
+    });
+}
+
+// What was found under the archive's names on the disk in the drive.
+struct Clearing
+{
+    // No part of the run is left under them.
+    bool removed = true;
+    // The files there that are none of the run's parts, left as they are.
+    QStringList others;
+    // The numbers of the run's parts found there (and removed, when removed is true).
+    QList<int> found;
+};
+
+// Removes what of the run's parts has the archive's names on the disk in the drive
+// (the archive, and the parts of a set spanned on a disk never exchanged); any other file
+// under them stays.
+Clearing removeWrittenParts(const QString &archive, const QMap<int, WrittenPart> &parts)
+{
+    QStringList names{archive};
+    names << existingPieces(archive).values();
+    Clearing clearing;
+    for (const QString &name : names) {
+        if (const int part = writtenPartAt(name, parts); part > 0) {
+            const WrittenPart &written = parts[part];
+            const Removal removal = removeRecorded({{name, ArchiveRecord::identity(written.size, written.digest)}});
+            clearing.removed = removal.kept.isEmpty() && !removal.failed && clearing.removed;
+            clearing.found << part;
+        } else if (exists(name))
+            clearing.others << name;
+    }
+    return clearing;
+}
+
+} // namespace
+
+namespace Internal {
+
+// The parts' identities as the record keeps them, by number.
+QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts)
+{
+    QMap<int, QString> identities;
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part)
+        identities.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
+    return identities;
+}
+
+// The identity of a set written in place: its last part's; empty when it has none.
+QString lastPartIdentity(const QMap<int, QString> &parts)
+{
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+// Written in place: the old archive the run set aside was removed to make room.
+bool asideRemovedForRoom(const Run &run)
+{
+    return !run.asideIdentity.isEmpty() && run.removedForRoom.contains(run.asideIdentity);
+}
+
+// Written in place: the old set the run moved to its copy, with the identities known for
+// its files: its first part's as the run noted it when it moved it, and each later part's
+// (of a set spanned on a disk never exchanged) as the record holds the previous set's.
+QList<RecordedFile> asideSet(const Run &run)
+{
+    QList<RecordedFile> files{{run.plan.copy, run.asideIdentity}};
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
+    if (recorded.isEmpty())
+        return files;
+    // The set whose first part the run moved; else the newest the record holds.
+    auto previous = std::find_if(recorded.cbegin(), recorded.cend(), [&](const ArchiveRecord::SpannedSet &set) {
+        return set.parts.value(1) == run.asideIdentity;
+    });
+    const QMap<int, QString> parts = (previous != recorded.cend() ? *previous : recorded.last()).parts;
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        if (part.key() > 1)
+            files.append({ZipSplitSink::fixedPartName(run.plan.copy, part.key()), part.value()});
+    }
+    return files;
+}
+
+// The parts a run given up left on disks other than the one in the drive: its end records
+// them as the configuration's own, as they are.
+ArchiveRecord::PartsChange &leftParts()
+{
+    static ArchiveRecord::PartsChange left;
+    return left;
+}
+
+// Puts right on the disk in the drive what a run writing in place left there: of what
+// has the archive's names, only the run's own parts go, and the old archive the run moved
+// to its copy gets its name back where it lies, only while that name is free and only
+// when the copy still holds it (`asideIdentity`: another disk in the drive may hold
+// another backup's file of that name). `lines` say what was left as it is, and why: every
+// part of the run not on this disk (it stays on the disk it was written to, which its
+// record then holds as the configuration's own, in `left`), and the old archive left under
+// the copy's name. Whether nothing is left to do on this disk.
+bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
+                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, bool asideRemoved)
+{
+    left.clear();
+    const Clearing clearing = removeWrittenParts(archive, parts);
+    for (const QString &other : clearing.others)
+        lines << QStringLiteral("The file ") + other +
+                     QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it recorded): "
+                                    "it is left as it is.");
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        // A part not found where another's file has its name is gone; one whose name this
+        // disk does not hold (or holds another part of the run) lies on another disk.
+        const QString name = ZipSplitSink::fixedPartName(archive, part.key());
+        if (clearing.found.contains(part.key()) || clearing.others.contains(name))
+            continue;
+        left.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
+        lines << QStringLiteral("Part %1 of the run (%2 bytes) is not on the disk in the drive: it is left on the "
+                                "disk it was written to, under the name %3.")
+                     .arg(part.key())
+                     .arg(part->size)
+                     .arg(ZipSplitSink::fixedPartName(archive, part.key()));
+    }
+    // The old archive went to make room: whatever has its copy's name now is another's.
+    if (asideRemoved)
+        return clearing.removed;
+    if (!clearing.removed) {
+        if (exists(copy))
+            lines << keptText(copy);
+        return false;
+    }
+    if (!exists(copy)) {
+        if (!asideIdentity.isEmpty())
+            lines << QStringLiteral("The previous archive, which the run kept as ") + copy +
+                         QStringLiteral(", is not on the disk in the drive: it keeps that name on its own disk.");
+        return true;
+    }
+    // A journal of an earlier version did not note what it set aside.
+    if (asideIdentity.isEmpty()) {
+        lines << keptText(copy);
+        return true;
+    }
+    if (identifyInFolder(copy) != asideIdentity) {
+        lines << QStringLiteral("The file ") + copy +
+                     QStringLiteral(" is not the previous archive the run kept under that name (its size and bytes "
+                                    "differ): it is left as it is, and the previous archive keeps that name on its "
+                                    "own disk.");
+        return true;
+    }
+    const int error = moveSet(copy, archive, Order::PiecesFirst);
+    const bool taken = error == EEXIST && !clearing.others.isEmpty();
+    if (taken)
+        lines << keptText(copy) + QStringLiteral(": its name is another file's.");
+    else if (error != 0)
+        lines << keptText(copy);
+    return error == 0 || taken;
+}
+
+} // namespace Internal
+
+void partWritten(int number, qint64 size, const QByteArray &digest)
+{
+    Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace)
+        return;
+    run.parts.insert(number, {size, digest});
+    // Kept in the journal too: the next start removes after a run cut short only what
+    // the run wrote.
+    record({{"WrittenPieces", partsText(run.parts)}});
+}
+
+bool makeRoom(QStringList &lines)
+{
+    Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace || keepsOld(run.plan, false))
+        return false;
+    const QString &archive = run.plan.archive;
+    bool made = false;
+    // The old archive the run set aside on this disk, when it is the configuration's own.
+    const QString &copy = run.plan.copy;
+    if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
+        identifyInFolder(copy) == run.asideIdentity) {
+        const QList<RecordedFile> aside = asideSet(run);
+        if (const Removal removal = removeRecorded(aside); !removal.removed.isEmpty()) {
+            made = true;
+            run.removedForRoom << removedIdentities(aside, removal);
+            lines << QStringLiteral("The previous archive of this backup, kept on this disk as ") + copy +
+                         QStringLiteral(", was removed to make room for the new set, which replaces it.");
+        }
+    }
+    // The previous set's pieces under the part's names on this disk; none of this run's.
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, archive);
+    const QList<QString> ownParts = partIdentities(run.parts).values();
+    QStringList names{archive};
+    names << existingPieces(archive).values();
+    for (const QString &name : std::as_const(names)) {
+        const QFileInfo info(name);
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        const QString identity = identifyInFolder(name);
+        const int number = recordedPartNumber(recorded, identity);
+        if (number == 0 || ownParts.contains(identity) || removeRecorded({{name, identity}}).removed.isEmpty())
+            continue;
+        made = true;
+        run.removedForRoom << identity;
+        lines << QStringLiteral("Part %1 of this backup's previous set, %2 on this disk, was removed to make room for "
+                                "the new set, which replaces it.")
+                     .arg(number)
+                     .arg(name);
+    }
+    if (made)
+        record({{"RemovedForRoom", run.removedForRoom.join(u',')}});
+    return made;
+}
+
+DiskRoom diskRoom()
+{
+    DiskRoom room;
+    const Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace)
+        return room;
+    room.keepsPrevious = keepsOld(run.plan, false);
+    if (const QString kept = keptAs(); !kept.isEmpty() && exists(kept))
+        room.setAside = kept;
+    const QList<ArchiveRecord::SpannedSet> recorded = ArchiveRecord::sets(run.plan.configuration, run.plan.archive);
+    QSet<qint64> sizes;
+    for (const ArchiveRecord::SpannedSet &set : recorded) {
+        for (const QString &identity : set.parts)
+            sizes.insert(identity.section(u':', 0, 0).toLongLong());
+    }
+    inFolder(run.plan.archive, [&](const SharedFolderFile::Folder &folder, const QString &) {
+        QStringList names = folder.names(QStringLiteral("*"), SharedFolderFile::Folder::Listing::WithFolders);
+        names.sort(Qt::CaseInsensitive);
+        for (const QString &name : std::as_const(names)) {
+            const QString path = besidePath(run.plan.archive, name);
+            if (path == room.setAside || name == QStringLiteral("lost+found"))
+                continue;
+            const SharedFolderFile::Identity file = folder.identity(name);
+            const int number = file.regular && sizes.contains(file.size)
+                ? recordedPartNumber(recorded, ArchiveRecord::identify(folder, name)) : 0;
+            if (number > 0)
+                room.previousParts.insert(number, path);
+            else
+                room.others << name;
+        }
+    });
+    return room;
+}
+
+} // namespace PendingArchive

@@ -1,0 +1,215 @@
+// The texts the run's archive code logs and shows: what became of an archive, a copy, a
+// part or the journal, and why a step was not taken.
+
+#include "program/run/pendingarchive.h"
+#include "program/run/pendingarchiveinternal.h"
+
+#include "platform/zip/zipresult.h"
+#include "program/run/systemerror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+
+#include <cerrno>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace PendingArchive {
+
+using namespace Internal;
+
+namespace {
+
+QString runningElsewhere(const QString &configuration)
+{
+    return QStringLiteral("The backup ") + configuration + QStringLiteral(" is running in another instance of the program");
+}
+
+// The size of an archive with its pieces.
+qint64 archiveSetSize(const QString &archive)
+{
+    qint64 size = QFileInfo(archive).size();
+    for (const QString &piece : existingPieces(archive))
+        size += QFileInfo(piece).size();
+    return size;
+}
+
+QString roomFigure(qint64 bytes)
+{
+    return QLocale().toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+namespace Internal {
+
+// Why a hidden file a journal names was not acted on.
+QString notLeftByRunText(const QString &path)
+{
+    return QStringLiteral("The hidden file ") + path +
+           QStringLiteral(" is not the one the run left there (nothing shows it is): it was left as it is.");
+}
+
+// The files under the names of the pieces of the pending archive `pending` that are none
+// of the set the run wrote (`own`, by number): another put them there. Each is named, and
+// left as it is.
+QStringList strangersText(const QString &pending, const QMap<int, QString> &own)
+{
+    QStringList lines;
+    const QMap<int, QString> found = existingPieces(pending);
+    for (auto piece = found.cbegin(); piece != found.cend(); ++piece) {
+        if (own.value(piece.key()) != piece.value())
+            lines << notLeftByRunText(piece.value());
+    }
+    return lines;
+}
+
+QString journalFailure(const QString &configuration, int error)
+{
+    return QStringLiteral("The run's journal ") + journalPath(configuration) +
+           QStringLiteral(" cannot be written (") + systemError(error) +
+           QStringLiteral("): without it a run cut short could not be put right");
+}
+
+// Why the journal of a configuration could not be locked: another instance holds it, the
+// configuration's folder cannot be written, or the journal cannot be made there.
+QString lockFailure(const FileLock &lock, const QString &configuration)
+{
+    const int error = lock.error();
+    if (error == EWOULDBLOCK)
+        return runningElsewhere(configuration);
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return QStringLiteral("The folder of the configuration ") + configuration +
+               QStringLiteral(" cannot be written (") + systemError(error) + u')';
+    return journalFailure(configuration, error);
+}
+
+// A link, a named pipe or another user's file at the archive's name in a folder others
+// can write, or a link on its way, may have been put there by another user: the run
+// neither opens it nor puts its archive in its place.
+QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &refused)
+{
+    if (refused.onTheWay)
+        return SharedFolderFile::refusalText(QStringLiteral("The archive"), archive, refused);
+    return QStringLiteral("Could not write the archive ") + archive + QStringLiteral(" (") +
+           ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) + u')';
+}
+
+// Why a run's archive does not take its place, and where it is kept instead (`copy`;
+// empty when nowhere).
+QString foreignArchiveText(const QString &archive, const QString &copy)
+{
+    return QStringLiteral("Another program put an archive under the name ") + archive +
+           QStringLiteral(" while this backup ran: that archive is kept as it is, and this backup's archive is ") +
+           (copy.isEmpty() ? QStringLiteral("not put in its place") : QStringLiteral("kept as ") + copy);
+}
+
+// The run found at the archive's name a file it may neither open nor replace: where its
+// own archive is kept instead.
+QString takenNameText(const QString &archive, const SharedFolderFile::Refusal &refused, const QString &copy)
+{
+    return QStringLiteral("The archive's name ") + archive + QStringLiteral(" was taken when this backup began (") +
+           ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) +
+           QStringLiteral("): that file is left as it is, and this backup's archive is kept as ") + copy;
+}
+
+// What became of an archive found under the name that the configuration did not write.
+QString foreignKeptText(const QString &archive, const QString &copy)
+{
+    return QStringLiteral("The archive found under the name ") + archive +
+           QStringLiteral(" is not one this backup wrote: it is kept as ") + copy +
+           QStringLiteral(", none of this backup's copies");
+}
+
+// Why the old archive could not be moved to its numbered copy.
+QString keepFailure(const QString &copy, int error)
+{
+    return QStringLiteral("Could not keep the old archive as ") + copy + QStringLiteral(": ") +
+           (error == EEXIST ? QStringLiteral("a file already has that name or the name of one of its pieces.")
+                            : systemError(error));
+}
+
+// Why installSet() failed to put a set in place of `archive`, naming the file in its way
+// when that was another than the archive itself.
+QString installFailure(int error, const QString &inTheWay, const QString &archive)
+{
+    if (inTheWay.isEmpty() || inTheWay == archive)
+        return systemError(error);
+    return inTheWay + QStringLiteral(" has a name the new archive takes (") + systemError(error) + u')';
+}
+
+QString oldArchiveDeletedText(const QString &archive, const QStringList &files)
+{
+    return QStringLiteral("Deleted the old archive ") + archive + QStringLiteral(" (") +
+           files.join(QStringLiteral(", ")) + QStringLiteral("), which the new archive replaces.");
+}
+
+// Files of the old archive that were not deleted with it: they no longer held the bytes
+// this backup wrote.
+QString keptChangedText(const QStringList &kept, const QString &archive)
+{
+    return QStringLiteral("Kept ") + kept.join(QStringLiteral(", ")) + QStringLiteral(" of the old archive ") + archive +
+           QStringLiteral(": this backup did not write those bytes (changed or put there since).");
+}
+
+// A run writing in place that removed files of the previous set to make room, and did not
+// finish its own: which set is whole.
+QString roomMadeText()
+{
+    return QStringLiteral("Neither this backup's previous set nor the new one is whole: to make room on its disks "
+                          "the run removed files of the previous set, and it did not finish the new one. Run the "
+                          "backup again.");
+}
+
+// What of an old copy past "Keep last", or of an old archive the new one replaced, is not
+// under the archive's names on the disk in the drive (its parts' numbers with their
+// sizes): its disk is out, or the part was renamed or changed there. Nothing tells which,
+// the record knowing parts by their bytes alone.
+QString pastKeepWaitingText(const QString &archive, const QStringList &waiting, bool replaced)
+{
+    const QString parts = waiting.size() == 1
+        ? QStringLiteral("its part ") + waiting.first() +
+              QStringLiteral(" is not under the archive's names on the disk in the drive: it will be deleted when it is "
+                             "found there")
+        : QStringLiteral("its parts ") + waiting.join(QStringLiteral(", ")) +
+              QStringLiteral(" are not under the archive's names on the disk in the drive: each will be deleted when it "
+                             "is found there");
+    const QString set = replaced ? QStringLiteral("The old archive ") + archive + QStringLiteral(" was replaced, but ")
+                                 : QStringLiteral("An old copy of ") + archive + QStringLiteral(" is past Keep last, but ");
+    return set + parts + u'.';
+}
+
+QString untrustedJournal(const QString &journal)
+{
+    return QStringLiteral("The run's journal ") + journal + QStringLiteral(" is not to be trusted and was left as it is");
+}
+
+} // namespace Internal
+
+QString keptText(const QString &copy)
+{
+    return QStringLiteral("The previous archive is kept as ") + copy;
+}
+
+QString roomText()
+{
+    const Run &run = current();
+    if (run.stage != Run::Writing || run.plan.inPlace || !exists(run.plan.archive))
+        return {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(run.plan.archive).absolutePath());
+    struct statvfs disk;
+    if (::statvfs(folder.constData(), &disk) != 0 || (disk.f_flag & ST_RDONLY) || ::access(folder.constData(), W_OK) != 0)
+        return {};
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    const qint64 old = archiveSetSize(run.plan.archive);
+    if (free >= old)
+        return {};
+    return QStringLiteral("The new archive is written beside the old one (%1, %2), which it replaces only once it is "
+                          "complete: the destination needs room for both, about %2 free for the new one, and has %3.")
+        .arg(run.plan.archive, roomFigure(old), roomFigure(free));
+}
+
+} // namespace PendingArchive
