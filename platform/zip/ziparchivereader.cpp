@@ -496,7 +496,7 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
 {
     for (bool asked = false;; asked = true) {
         bool firstDisk = false;
-        bool startsWithEntry = false;
+        bool holdsEntries = false;
         bool there = false;
         bool laterPart = false;
         bool wholeArchive = false;
@@ -525,9 +525,9 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
                 if (!last.isEmpty() && SharedFolderFile::openForReading(lastPart, last) && readEndRecords(lastPart, end))
                     return ZipResult::Success;
                 laterPart = !last.isEmpty();
-                startsWithEntry = ZipCutArchive::startsWithEntry(file);
+                holdsEntries = ZipCutArchive::holdsEntries(file);
                 // End records whose directory is not where they say: what is sound is read.
-                if (own.damaged && startsWithEntry) {
+                if (own.damaged && holdsEntries) {
                     last = path;
                     end = own;
                     m_salvaged = true;
@@ -564,7 +564,7 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         }
         // An archive cut short is read as far as its entries are whole.
         last = path;
-        m_cutShort = startsWithEntry;
+        m_cutShort = holdsEntries;
         return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
     }
 }
