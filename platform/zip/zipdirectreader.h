@@ -123,6 +123,17 @@ private:
     // The sizes of the deflate stream that starts at the entry's data and ends by itself
     // before `limit`, giving no more than `most` bytes that match the record's CRC.
     bool streamEnd(const Place &place, quint64 limit, quint64 most, Place &found);
+    // The CRC and sizes of the deflate stream that starts at the entry's data and ends by
+    // itself before `limit`, giving no more than `most` bytes.
+    bool streamFigures(quint64 limit, quint64 most, Place &found);
+    // Where the local header leaves the figures to a data descriptor: `own` (with the
+    // header's method) takes those of the descriptor (zip64 or not) that follows the
+    // data where they end (a deflate stream by itself, stored data at a descriptor that
+    // gives their length) and agrees with them; false when none does.
+    bool descriptorFigures(quint64 limit, Place &own);
+    // The data descriptor at `at` (after its signature, where it has one) when it holds
+    // `found`'s CRC and sizes; else null.
+    const char *descriptorAt(quint64 at, const Place &found);
     int readStored(const Place &place, const Sink &sink);
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);
