@@ -6,6 +6,7 @@
 #include "platform/zip/zipoverlap.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipstreamdecoder.h"
+#include "platform/zip/ziptraditionalkeys.h"
 
 #include <QFile>
 
@@ -419,6 +420,55 @@ bool ZipDirectReader::recordInDoubt(quint64 index)
     if (place.direct || place.overlaps || !decodedHere(place) || !loadHeader(index))
         return false;
     return place.damaged || !fitsBefore(place.compressedSize, m_dataEnd) || !figuresAgree(place);
+}
+
+bool ZipDirectReader::localFigures(quint64 index, quint32 &crc, quint64 &size)
+{
+    if (index >= m_directory->places.size() || !loadHeader(index))
+        return false;
+    const Place &place = m_directory->places[size_t(index)];
+    const quint64 headerLength = m_dataStart - place.header;
+    const char *header = bytes(place.header, headerLength);
+    if (!header)
+        return false;
+    DataPlace local;
+    if (localHeaderPlace(QByteArray::fromRawData(header, qsizetype(headerLength)), local)) {
+        crc = local.crc;
+        size = local.size;
+        return true;
+    }
+    // Some writers fill the fields of a header that leaves its figures to a descriptor.
+    if (u32At(header + 14) != 0 && u32At(header + 22) != Max32) {
+        crc = u32At(header + 14);
+        size = u32At(header + 22);
+        return true;
+    }
+    const quint64 at = m_dataStart + place.compressedSize;
+    const char *after = at < m_dataEnd && m_dataEnd - at >= 16 ? bytes(at, 16) : nullptr;
+    if (!after)
+        return false;
+    const char *d = u32At(after) == DataDescriptorSignature ? after + 4 : after;
+    if (u32At(d + 4) != place.compressedSize)
+        return false;
+    crc = u32At(d);
+    size = u32At(d + 8);
+    return true;
+}
+
+bool ZipDirectReader::traditionalCheckPasses(quint64 index, const QByteArray &password)
+{
+    constexpr quint64 HeaderSize = 12;
+    if (index >= m_directory->places.size() || !loadHeader(index))
+        return false;
+    const Place &place = m_directory->places[size_t(index)];
+    const char *header = fitsBefore(HeaderSize, m_dataEnd) ? bytes(m_dataStart, HeaderSize) : nullptr;
+    if (!header || !(place.flags & FlagEncrypted) || place.method == MethodAes)
+        return false;
+    ZipTraditionalKeys keys(std::string_view(password.constData(), size_t(password.size())));
+    quint8 last = 0;
+    for (quint64 i = 0; i < HeaderSize; ++i)
+        last = keys.decrypt(quint8(header[i]));
+    return last == quint8(place.crc >> 24) || last == quint8(place.dosTime >> 8);
 }
 
 bool ZipDirectReader::streamEnd(const Place &place, quint64 limit, quint64 most, Place &found)

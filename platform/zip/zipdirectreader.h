@@ -104,6 +104,14 @@ public:
     // record in doubt: its sizes run over another entry's header, or its method, CRC or
     // sizes differ from its local header's. readByHeader() then reads it.
     bool recordInDoubt(quint64 index);
+    // The CRC and size the entry's local header gives (where it leaves them to a data
+    // descriptor, and keeps none of its own: the descriptor's after the data as recorded);
+    // false when neither can be read.
+    bool localFigures(quint64 index, quint32 &crc, quint64 &size);
+    // Whether the password passes the check of the entry's traditional encryption: the
+    // last byte of its 12-byte header, decrypted, is its check byte (the CRC's high byte,
+    // or the time's where the sizes follow the data).
+    bool traditionalCheckPasses(quint64 index, const QByteArray &password);
 
 private:
     // Reads the entry's local header, with as much of its data as a block holds.

@@ -38,6 +38,7 @@ bool isError(int warning)
     case WarnNamelessEntry:
     case WarnPieceOutOfPlace:
     case WarnPieceForeign:
+    case WarnDamagedOrWrongPassword:
         return true;
     default:
         return false;
@@ -48,6 +49,7 @@ int noFileRestored(int warning)
 {
     switch (warning) {
     case WarnWrongPassword:
+    case WarnDamagedOrWrongPassword:
         return NoFileRestoredPassword;
     case WarnCannotWrite:
     case WarnCannotWriteFile:
@@ -225,6 +227,8 @@ QString warningText(int code)
     case WarnPieceForeign:
         return QStringLiteral("This file is not a piece of this archive (it belongs to another set or holds other "
                               "data); the files that lie on it were not read.");
+    case WarnDamagedOrWrongPassword:
+        return QStringLiteral("The file is damaged, or the password is wrong: its encrypted data do not check.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -88,6 +88,8 @@ enum Warning : int {
     WarnNamelessEntry = 43, // a record without a name: damaged
     WarnPieceOutOfPlace = 44, // a piece of a set holds another of its pieces (exchanged or renamed)
     WarnPieceForeign = 45, // a file named as a piece of a set holds none of its pieces
+    // An encrypted entry fails its check where damage and a wrong password cannot be told apart.
+    WarnDamagedOrWrongPassword = 46,
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file
