@@ -319,17 +319,11 @@ Found scan(QIODevice &file)
         }
         const QByteArray header = localHeaderBytes(file, at);
         EntryRecord lost;
-        const bool named = readLocalHeaderCut(header, lost) && !lost.name.isEmpty();
+        if (!readLocalHeaderCut(header, lost) || lost.name.isEmpty())
+            break;
+        lost.localHeaderOffset = at;
         // A whole entry after it: this one's end is what cannot be found.
         const quint64 next = nextWholeEntry(file, at + 4);
-        if (!named) {
-            // A header destroyed: nothing names its entry, the entries after it are read.
-            if (next == 0)
-                break;
-            at = next;
-            continue;
-        }
-        lost.localHeaderOffset = at;
         if (next == 0) {
             // Data that end within the file with what follows them damaged: the entry's
             // end is what cannot be told, not the archive's.

@@ -549,14 +549,20 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     if (end && end->directoryOffset < fileSize) {
         file.seek(qint64(end->directoryOffset));
         directory = file.read(qint64(std::min<quint64>(end->directorySize, fileSize - end->directoryOffset)));
-        Reader r(directory);
-        for (EntryRecord record; !r.atEnd() && readCentralHeader(r, record) && record.diskStart == 0; record = {}) {
+        // Every record whose signature is whole, also past a damaged one: each is taken
+        // where its entry's local header holds its name.
+        const QByteArray signature("PK\x01\x02", 4);
+        for (qsizetype from = directory.indexOf(signature); from >= 0; from = directory.indexOf(signature, from + 4)) {
+            Reader r(directory.constData() + from, directory.size() - from);
+            EntryRecord record;
+            if (!readCentralHeader(r, record) || record.diskStart != 0)
+                continue;
             const quint64 at = record.localHeaderOffset + end->shift;
             const QByteArray header = localHeaderBytes(file, at);
             Reader local(header);
             EntryRecord found;
             if (!readLocalHeader(local, found) || found.name != record.name)
-                break; // the record is not what it claims: the damage starts here
+                continue; // the record is not what it claims
             // An AES field damaged in the record is read from the local header.
             if (record.method == MethodAes && !ZipAesEntry::fieldSound(record.extra) && ZipAesEntry::fieldSound(found.extra))
                 record.extra = removeExtra(record.extra, TagAes) + extraField(TagAes, findExtra(found.extra, TagAes));

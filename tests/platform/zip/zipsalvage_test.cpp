@@ -151,14 +151,18 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             const char *damage;
             QByteArray bytes;
             QString lost; // the entry the damage costs, if any
+            // What the listing ends with: with warnings where only records of entries
+            // were repaired, with errors where the end record disagrees with the directory.
+            int listing;
         } cases[] = {
-            {"the vendor of the last record's AES field", flipped(bytes, lastField + 2, 0), {}},
-            {"the key strength of the first record's AES field", flipped(bytes, firstField + 4, 2), {}},
-            {"the version of the last record's AES field", flipped(bytes, lastField, 3), {}},
+            {"the vendor of the last record's AES field", flipped(bytes, lastField + 2, 0), {}, ZipResult::CompletedWithWarnings},
+            {"the key strength of the first record's AES field", flipped(bytes, firstField + 4, 2), {}, ZipResult::CompletedWithWarnings},
+            {"the version of the last record's AES field", flipped(bytes, lastField, 3), {}, ZipResult::CompletedWithWarnings},
             {"the vendor in the last record and in its local header",
-             flipped(flipped(bytes, lastField + 2, 0), aesFieldData(bytes, lastLocal, false) + 2, 0), lastName},
-            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}},
-            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}},
+             flipped(flipped(bytes, lastField + 2, 0), aesFieldData(bytes, lastLocal, false) + 2, 0), lastName,
+             ZipResult::CompletedWithWarnings},
+            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}, ZipResult::CompletedWithErrors},
+            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}, ZipResult::CompletedWithErrors},
         };
         int index = 0;
         for (const auto &c : cases) {
@@ -184,7 +188,7 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             lister.setArchivePath(damaged);
             QStringList listed;
             QObject::connect(&lister, &ZipEngine::ListingFile, [&](const QString &name) { listed << name; });
-            EXPECT_EQ(lister.ListArchive(), ZipResult::CompletedWithErrors);
+            EXPECT_EQ(lister.ListArchive(), c.listing);
             listed.sort();
             EXPECT_EQ(listed, expected.keys());
         }
