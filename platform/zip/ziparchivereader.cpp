@@ -912,7 +912,7 @@ int ZipArchiveReader::encryptedFailure(quint64 index, int warning) const
 {
     // The traditional encryption checks a password by one byte only: a wrong one passes
     // that check once in 256 tries, and its data then read as damaged. Where the password
-    // passes the check of another entry as well, it is the right one.
+    // decrypts another entry whole, it is the right one.
     const bool opensOthers = passwordOpensOthers(index);
     if (warning == ZipResult::WarnWrongPassword)
         return opensOthers ? int(ZipResult::WarnDamagedOrWrongPassword) : warning;
