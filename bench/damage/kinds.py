@@ -18,6 +18,14 @@ writer, ours against unzip's and 7-Zip's, as a table.
                  so that no way from the file's start leads to the inner zip
   inner-split-cut  the backup (with a larger file first) split by zip -s 64k, its
                  last piece's last 100 bytes lost: the inner zip's end record is there
+  sfx-cut        our self-extracting backup of 24 files (zipbench zip --sfx), cut at
+                 39 points through its archive part
+  sfx-end-flip   the same, one bit (0 and 1) in each field of its end record
+  sfx-record-flip  the same, one bit in each field of its eighth central record
+  own-large-crc  our archive of a 20 MiB file (written with a data descriptor) and a
+                 small one, one bit (0..31) in the large one's central CRC
+  zipcrypto-crc  zip -P of 24 files, one bit (0..31) in the sixth's central CRC
+  zipcrypto-data the same, one bit in a byte of the sixth's data
 
 "sound" counts the files a reader wrote byte for byte as the intact archive holds them
 (for the inner zip cases: the backup's three files); "wrong" the files a reader wrote
@@ -41,15 +49,15 @@ import zipfile
 LIMIT = 60
 
 
-def restore(reader, archive, out):
+def restore(reader, archive, out, password=None):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     if reader == 'unzip':
-        command = ['unzip', '-o', '-qq', archive, '-d', out]
+        command = ['unzip', '-o', '-qq'] + (['-P', password] if password else []) + [archive, '-d', out]
     elif reader == '7z':
-        command = ['7z', 'x', '-y', '-o' + out, archive]
+        command = ['7z', 'x', '-y', '-p' + (password or ''), '-o' + out, archive]
     else:
-        command = [reader, 'extract', archive, out]
+        command = [reader, 'extract', archive, out] + (['--password', password] if password else [])
     try:
         subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=LIMIT)
@@ -92,6 +100,81 @@ def stream_tree(root):
     with open(os.path.join(root, 'e.txt'), 'w') as f:
         f.write('tail file\n' * 40)
     return files_of(root)
+
+
+def central_records(data):
+    """The central records of an archive whose end record is whole: (place, name)."""
+    end = data.rfind(b'PK\x05\x06')
+    size, offset = struct.unpack('<II', data[end + 12:end + 20])
+    at = end - size  # where the directory stands, however far the archive is shifted
+    records = []
+    while data[at:at + 4] == b'PK\x01\x02':
+        name_length, extra_length, comment_length = struct.unpack('<HHH', data[at + 28:at + 34])
+        records.append((at, data[at + 46:at + 46 + name_length]))
+        at += 46 + name_length + extra_length + comment_length
+    return records
+
+
+def flipped(data, at, bit):
+    damaged = bytearray(data)
+    damaged[at] ^= 1 << bit
+    return bytes(damaged)
+
+
+def own_cases(work, zipbench):
+    """Our self-extractor and our large entries, and zip -P's entries, damaged."""
+    found = []
+    tree = os.path.join(work, 'own-tree')
+    os.makedirs(tree)
+    rand = random.Random(7)
+    for i in range(24):
+        with open(os.path.join(tree, 'f%02d.txt' % i), 'w') as f:
+            f.write(' '.join(str(rand.random()) for _ in range(200 + 50 * i)))
+    files = files_of(tree)
+    sfx = os.path.join(work, 'own.exe')
+    sh([zipbench, 'zip', tree, sfx, '--sfx'])
+    data = open(sfx, 'rb').read()
+    # Our entries keep their paths: the sound files are named as restored.
+    stored = {os.path.relpath(os.path.join(tree, n), '/'): d for n, d in files.items()}
+    records = central_records(data)
+    first = min(struct.unpack('<I', data[at + 42:at + 46])[0] for at, _ in records)
+    directory = records[0][0]
+    for point in range(1, 40):
+        found.append(('ours', 'sfx-cut', data[:first + (directory - first) * point // 40], stored, None))
+    end = data.rfind(b'PK\x05\x06')
+    for field in (4, 6, 8, 10, 12, 16, 20):
+        for bit in (0, 1):
+            found.append(('ours', 'sfx-end-flip', flipped(data, end + field, bit), stored, None))
+    record = records[8][0]
+    for field in (0, 10, 16, 20, 24, 28, 30, 42):
+        found.append(('ours', 'sfx-record-flip', flipped(data, record + field + 1, 2), stored, None))
+
+    large_tree = os.path.join(work, 'large-tree')
+    os.makedirs(large_tree)
+    line = b''.join(b'%d line of a larger file\n' % i for i in range(1000))
+    with open(os.path.join(large_tree, 'large.txt'), 'wb') as f:
+        f.write((line * 900)[:20 << 20])
+    with open(os.path.join(large_tree, 'small.txt'), 'wb') as f:
+        f.write(b'small\n' * 100)
+    large = os.path.join(work, 'large.zip')
+    sh([zipbench, 'zip', large_tree, large])
+    data = open(large, 'rb').read()
+    large_files = {os.path.relpath(os.path.join(large_tree, n), '/'): d for n, d in files_of(large_tree).items()}
+    record = next(at for at, name in central_records(data) if name.endswith(b'large.txt'))
+    for bit in range(32):
+        found.append(('ours', 'own-large-crc', flipped(data, record + 16 + bit // 8, bit % 8), large_files, None))
+
+    crypt = os.path.join(work, 'crypt.zip')
+    sh(['zip', '-q', '-P', 'pass', crypt] + sorted(files), cwd=tree)
+    data = open(crypt, 'rb').read()
+    record = central_records(data)[5][0]
+    for bit in range(32):
+        found.append(('zip', 'zipcrypto-crc', flipped(data, record + 16 + bit // 8, bit % 8), files, 'pass'))
+    header = struct.unpack('<I', data[record + 42:record + 46])[0]
+    start = header + 30 + sum(struct.unpack('<HH', data[header + 26:header + 30])) + 12
+    for at in (0, 100, 500):
+        found.append(('zip', 'zipcrypto-data', flipped(data, start + at, 4), files, 'pass'))
+    return found
 
 
 def cases(work):
@@ -226,7 +309,8 @@ def main():
         readers.append(('before', os.path.abspath(args.before)))
     readers.append(('ours', os.path.abspath(args.zipbench)))
     rows = {}
-    for number, (writer, kind, content, files) in enumerate(cases(work)):
+    every = [case + (None,) for case in cases(work)] + own_cases(work, os.path.abspath(args.zipbench))
+    for number, (writer, kind, content, files, password) in enumerate(every):
         own = os.path.join(work, 'case-%d' % number)
         os.makedirs(own)
         if isinstance(content, dict):
@@ -243,7 +327,7 @@ def main():
         row['cases'] += 1
         row['files'] += len(files)
         for name, reader in readers:
-            got = restore(reader, archive, os.path.join(own, 'out-' + name))
+            got = restore(reader, archive, os.path.join(own, 'out-' + name), password)
             row['sound'][name] += sum(1 for f, data in files.items() if got.get(f) == data)
             row['wrong'][name] += sum(1 for f, data in got.items() if files.get(f) != data)
         shutil.rmtree(own, ignore_errors=True)

@@ -1,6 +1,7 @@
 #include "platform/zip/ziparchiveoperation.h"
 
 #include "platform/zip/zipengine.h"
+#include "platform/zip/zipextractpath.h"
 #include "platform/zip/zipresult.h"
 
 #include <algorithm>
@@ -75,6 +76,19 @@ void ZipArchiveOperation::warn(const QString &name, int warning)
     }
     if (m_perFileEvents)
         emit m_engine.Warning(name, warning);
+}
+
+int ZipArchiveOperation::nameRefusal(const ZipEntryInfo &entry)
+{
+    if (entry.nativeName.contains('\0'))
+        return ZipResult::WarnNameWithNul;
+    if (entry.isDirectory() && ZipExtractPath::namesTheFolder(entry.name))
+        return 0;
+    // Any absolute folder judges the same: only where the name leads from it counts.
+    const QString folder = QStringLiteral("/restored");
+    const bool placed = entry.nativeName.isEmpty() ? !ZipExtractPath::destination(folder, entry.name, true).isEmpty()
+                                                   : !ZipExtractPath::nativeDestination(folder, entry.nativeName, true).isEmpty();
+    return placed ? 0 : int(ZipResult::WarnUnsafeName);
 }
 
 void ZipArchiveOperation::skip(const ZipEntryInfo &entry, int reason)

@@ -496,7 +496,7 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
 {
     for (bool asked = false;; asked = true) {
         bool firstDisk = false;
-        bool startsWithEntry = false;
+        bool holdsEntries = false;
         bool there = false;
         bool laterPart = false;
         bool wholeArchive = false;
@@ -525,9 +525,9 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
                 if (!last.isEmpty() && SharedFolderFile::openForReading(lastPart, last) && readEndRecords(lastPart, end))
                     return ZipResult::Success;
                 laterPart = !last.isEmpty();
-                startsWithEntry = ZipCutArchive::startsWithEntry(file);
+                holdsEntries = ZipCutArchive::holdsEntries(file);
                 // End records whose directory is not where they say: what is sound is read.
-                if (own.damaged && startsWithEntry) {
+                if (own.damaged && holdsEntries) {
                     last = path;
                     end = own;
                     m_salvaged = true;
@@ -564,7 +564,7 @@ int ZipArchiveReader::findEnd(const QString &path, const DiskRequest &requestDis
         }
         // An archive cut short is read as far as its entries are whole.
         last = path;
-        m_cutShort = startsWithEntry;
+        m_cutShort = holdsEntries;
         return m_cutShort ? ZipResult::Success : ZipResult::ArchiveUnreadable;
     }
 }
@@ -862,13 +862,17 @@ int ZipArchiveReader::readData(quint64 index, const std::function<bool(const cha
                                                                : warningFor(ZIP_ER_COMPNOTSUPP);
     if (known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && !zip_encryption_method_supported(st.encryption_method, 0))
         return warningFor(ZIP_ER_ENCRNOTSUPP);
+    const bool traditional = known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_TRAD_PKWARE;
     zip_file_t *file = zip_fopen_index(archive, index, 0);
-    if (!file)
-        return warningFor(zip_error_code_zip(zip_get_error(archive)));
+    if (!file) {
+        const int refused = warningFor(zip_error_code_zip(zip_get_error(archive)));
+        return traditional ? encryptedFailure(index, refused) : refused;
+    }
     // libzip compares the size only at the end of the data: a stream that inflates
     // beyond the recorded size (without end, or a bomb) is stopped as soon as it does.
     const zip_uint64_t recorded = known && (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0);
     zip_uint64_t read = 0;
+    quint32 crc = 0; // of the data read, to tell a wrong record from damaged data
     int warning = 0;
     // Read in blocks of up to the entry's size, through one buffer kept for every entry
     // (allocating and touching a fresh one per entry costs more than a small entry).
@@ -887,14 +891,61 @@ int ZipArchiveReader::readData(quint64 index, const std::function<bool(const cha
             warning = ZipResult::WarnDataError;
             break;
         }
+        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(buffer), uInt(n)));
         if (n == 0 || !sink(buffer, qint64(n)))
             break;
     }
     zip_fclose(file);
-    // The traditional encryption checks a password by one byte only: a wrong one passes
-    // that check once in 256 tries, and its data then read as damaged.
-    const bool traditional = known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_TRAD_PKWARE;
+    // Data whose CRC is the one their local header (or descriptor) holds are whole: the
+    // record's CRC is what is wrong.
+    quint32 localCrc = 0;
+    quint64 localSize = 0;
+    if (warning == ZipResult::WarnCrcError && m_direct && m_direct->localFigures(index, localCrc, localSize)
+        && localCrc == crc && localSize == read && localCrc != st.crc)
+        return ZipResult::WarnRecordWrong;
     if (traditional && (warning == ZipResult::WarnCrcError || warning == ZipResult::WarnDataError))
-        return ZipResult::WarnWrongPassword;
+        return encryptedFailure(index, warning);
     return warning;
+}
+
+int ZipArchiveReader::encryptedFailure(quint64 index, int warning) const
+{
+    // The traditional encryption checks a password by one byte only: a wrong one passes
+    // that check once in 256 tries, and its data then read as damaged. Where the password
+    // decrypts another entry whole, it is the right one.
+    const bool opensOthers = passwordOpensOthers(index);
+    if (warning == ZipResult::WarnWrongPassword)
+        return opensOthers ? int(ZipResult::WarnDamagedOrWrongPassword) : warning;
+    return opensOthers ? warning : int(ZipResult::WarnDamagedOrWrongPassword);
+}
+
+bool ZipArchiveReader::passwordOpensOthers(quint64 index) const
+{
+    if (!m_direct || m_password.isEmpty())
+        return false;
+    if (m_openedWith && *m_openedWith != index)
+        return true;
+    // A wrong password passes the check of one entry in 256: it is proven right only by
+    // an entry it decrypts whole (a few tried, among those whose check it passes).
+    zip_t *const archive = this->archive();
+    if (m_buffer.isEmpty())
+        m_buffer.resize(qsizetype(SmallBlock));
+    for (int tried = 0; archive && tried < 3 && m_checkedUpTo < m_directory->places.size(); ++m_checkedUpTo) {
+        const quint64 other = m_checkedUpTo;
+        if (other == index || !m_direct->traditionalCheckPasses(other, m_password))
+            continue;
+        ++tried;
+        zip_file_t *file = zip_fopen_index(archive, other, 0);
+        bool whole = file != nullptr;
+        for (zip_int64_t n = 1; whole && n > 0;)
+            whole = (n = zip_fread(file, m_buffer.data(), zip_uint64_t(m_buffer.size()))) >= 0;
+        if (file)
+            zip_fclose(file);
+        if (whole) {
+            m_openedWith = other;
+            ++m_checkedUpTo;
+            return true;
+        }
+    }
+    return false;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct zip;
 struct zip_error;
@@ -168,6 +169,13 @@ private:
     QByteArray storedName(quint64 index) const;
     // The entry's data, as readEntry() reads them without judging a link's target.
     int readData(quint64 index, const std::function<bool(const char *data, qint64 size)> &sink) const;
+    // What a traditionally encrypted entry that failed with `warning` is called: damaged
+    // where the password opens other entries of the archive, the password wrong where it
+    // opens none it was tried on, and "damaged, or the password is wrong" where the two
+    // cannot be told apart.
+    int encryptedFailure(quint64 index, int warning) const;
+    // Whether the password decrypts another traditionally encrypted entry of the archive whole.
+    bool passwordOpensOthers(quint64 index) const;
     // Whether the entry is a symbolic link (not a folder), as ZipEntryInfo tells.
     bool isLink(quint64 index) const;
     // Whether the local header of an entry of the set holds the name its central record holds.
@@ -208,4 +216,8 @@ private:
         qint64 lastStart = 0;
     };
     mutable MinuteCache m_minutes;
+    // An entry the password decrypted whole, found by passwordOpensOthers() among those
+    // before m_checkedUpTo.
+    mutable std::optional<quint64> m_openedWith;
+    mutable quint64 m_checkedUpTo = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/zip/zipcutarchive.h"
 
+#include "platform/zip/zipselfextractor.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -14,6 +16,8 @@ using namespace ZipFormat;
 namespace {
 
 constexpr qint64 CutInflateBlock = 1 << 20;
+// The most bytes a front (a self-extractor, a stub) is searched for the archive behind it.
+constexpr qint64 MostFront = 64 << 20;
 
 quint32 u32At(const QByteArray &bytes, qsizetype at)
 {
@@ -21,8 +25,9 @@ quint32 u32At(const QByteArray &bytes, qsizetype at)
     return r.u32();
 }
 
-// Where the archive's first local header is: after the mark of a set of one piece.
-qint64 firstHeader(QIODevice &file)
+// Where the archive's first local header is at the file's start: there, or after the
+// mark of a set of one piece.
+qint64 headerAtStart(QIODevice &file)
 {
     if (!file.seek(0))
         return -1;
@@ -226,12 +231,12 @@ bool dataEndWithin(QIODevice &file, const EntryRecord &lost, quint64 at, qsizety
         && deflateLength(file, qint64(at + quint64(headerLength))) >= 0;
 }
 
-// The place of the first local header at or after `from` that starts a whole entry; 0
-// when there is none.
-quint64 nextWholeEntry(QIODevice &file, quint64 from)
+// The place of the first local header at or after `from` (and before `before`) that
+// starts a whole entry; 0 when there is none.
+quint64 nextWholeEntry(QIODevice &file, quint64 from, quint64 before = ~quint64(0))
 {
     const QByteArray signature("PK\x03\x04", 4);
-    for (quint64 block = from;; block += CutInflateBlock) {
+    for (quint64 block = from; block < before; block += CutInflateBlock) {
         if (!file.seek(qint64(block)))
             return 0;
         const QByteArray bytes = file.read(CutInflateBlock + 3);
@@ -244,6 +249,26 @@ quint64 nextWholeEntry(QIODevice &file, quint64 from)
         if (bytes.size() < CutInflateBlock + 3)
             return 0;
     }
+    return 0;
+}
+
+// Where the archive's first local header is: at the file's start (after a split mark),
+// or behind a front: our self-extractor's, whose block tells where its archive starts,
+// or any other (a stub, another program's extractor, `zip -A`), where the first whole
+// entry is found within the front's greatest length.
+qint64 firstHeader(QIODevice &file)
+{
+    if (const qint64 start = headerAtStart(file); start >= 0)
+        return start;
+    const qint64 own = ZipSelfExtractor::archiveStart(file, MostFront);
+    if (own >= 0 && file.seek(own)) {
+        const QByteArray head = file.read(4);
+        if (head.size() == 4 && u32At(head, 0) == LocalHeaderSignature)
+            return own;
+    }
+    const quint64 from = quint64(std::max<qint64>(own, 0));
+    const quint64 found = nextWholeEntry(file, from, quint64(MostFront));
+    return found > 0 ? qint64(found) : -1;
 }
 
 } // namespace
@@ -251,6 +276,11 @@ quint64 nextWholeEntry(QIODevice &file, quint64 from)
 namespace ZipCutArchive {
 
 bool startsWithEntry(QIODevice &file)
+{
+    return headerAtStart(file) >= 0;
+}
+
+bool holdsEntries(QIODevice &file)
 {
     return firstHeader(file) >= 0;
 }

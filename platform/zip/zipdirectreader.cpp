@@ -6,6 +6,7 @@
 #include "platform/zip/zipoverlap.h"
 #include "platform/zip/zipresult.h"
 #include "platform/zip/zipstreamdecoder.h"
+#include "platform/zip/ziptraditionalkeys.h"
 
 #include <QFile>
 
@@ -368,6 +369,8 @@ int ZipDirectReader::readInDoubt(quint64 index, const Sink &sink)
         return ZipResult::WarnDataError;
     DataPlace local;
     const bool figures = localHeaderPlace(header, local) && !(local.flags & FlagEncrypted);
+    // A header that leaves its figures to a descriptor after the data.
+    const bool described = !figures && (local.flags & FlagDataDescriptor) && !(local.flags & FlagEncrypted);
     const Sink check = [](const char *, qint64) { return true; };
     const bool decodable = place.direct || decodedHere(place);
     const int byRecord = decodable && !place.damaged && fitsBefore(place.compressedSize, m_dataEnd) ? readBy(place, check)
@@ -383,6 +386,10 @@ int ZipDirectReader::readInDoubt(quint64 index, const Sink &sink)
         own.crc = local.crc;
         own.compressedSize = local.compressedSize;
         own.size = local.size;
+    } else if (described) {
+        own.method = local.method;
+        if (!descriptorFigures(limit, own))
+            own = place;
     }
     const bool readable = own.method == MethodStored || own.method == MethodDeflated || decodedHere(own);
     const bool differ = own.method != place.method || own.crc != place.crc || own.compressedSize != place.compressedSize
@@ -415,7 +422,65 @@ bool ZipDirectReader::recordInDoubt(quint64 index)
     return place.damaged || !fitsBefore(place.compressedSize, m_dataEnd) || !figuresAgree(place);
 }
 
+bool ZipDirectReader::localFigures(quint64 index, quint32 &crc, quint64 &size)
+{
+    if (index >= m_directory->places.size() || !loadHeader(index))
+        return false;
+    const Place &place = m_directory->places[size_t(index)];
+    const quint64 headerLength = m_dataStart - place.header;
+    const char *header = bytes(place.header, headerLength);
+    if (!header)
+        return false;
+    DataPlace local;
+    if (localHeaderPlace(QByteArray::fromRawData(header, qsizetype(headerLength)), local)) {
+        crc = local.crc;
+        size = local.size;
+        return true;
+    }
+    // Some writers fill the fields of a header that leaves its figures to a descriptor.
+    if (u32At(header + 14) != 0 && u32At(header + 22) != Max32) {
+        crc = u32At(header + 14);
+        size = u32At(header + 22);
+        return true;
+    }
+    const quint64 at = m_dataStart + place.compressedSize;
+    const char *after = at < m_dataEnd && m_dataEnd - at >= 16 ? bytes(at, 16) : nullptr;
+    if (!after)
+        return false;
+    const char *d = u32At(after) == DataDescriptorSignature ? after + 4 : after;
+    if (u32At(d + 4) != place.compressedSize)
+        return false;
+    crc = u32At(d);
+    size = u32At(d + 8);
+    return true;
+}
+
+bool ZipDirectReader::traditionalCheckPasses(quint64 index, const QByteArray &password)
+{
+    constexpr quint64 HeaderSize = 12;
+    if (index >= m_directory->places.size() || !loadHeader(index))
+        return false;
+    const Place &place = m_directory->places[size_t(index)];
+    const char *header = fitsBefore(HeaderSize, m_dataEnd) ? bytes(m_dataStart, HeaderSize) : nullptr;
+    if (!header || !(place.flags & FlagEncrypted) || place.method == MethodAes)
+        return false;
+    ZipTraditionalKeys keys(std::string_view(password.constData(), size_t(password.size())));
+    quint8 last = 0;
+    for (quint64 i = 0; i < HeaderSize; ++i)
+        last = keys.decrypt(quint8(header[i]));
+    return last == quint8(place.crc >> 24) || last == quint8(place.dosTime >> 8);
+}
+
 bool ZipDirectReader::streamEnd(const Place &place, quint64 limit, quint64 most, Place &found)
+{
+    Place ended = place;
+    if (!streamFigures(limit, most, ended) || ended.crc != place.crc)
+        return false;
+    found = ended;
+    return true;
+}
+
+bool ZipDirectReader::streamFigures(quint64 limit, quint64 most, Place &found)
 {
     const quint64 end = std::min(limit, m_dataEnd);
     if (m_dataStart > end)
@@ -437,12 +502,80 @@ bool ZipDirectReader::streamEnd(const Place &place, quint64 limit, quint64 most,
             return false;
         done += size;
     }
-    if (!inflater.ended() || crc != place.crc)
+    if (!inflater.ended() || produced > most)
         return false;
-    found = place;
+    found.crc = crc;
     found.compressedSize = done - quint64(inflater.unused());
     found.size = produced;
     return true;
+}
+
+const char *ZipDirectReader::descriptorAt(quint64 at, const Place &found)
+{
+    // With its signature or without, its sizes in four bytes or in eight.
+    const quint64 length = at < m_dataEnd ? std::min<quint64>(24, m_dataEnd - at) : 0;
+    const char *after = length > 0 ? bytes(at, length) : nullptr;
+    if (!after)
+        return nullptr;
+    const auto holds = [&found](const char *d, quint64 left) {
+        return (left >= 12 && u32At(d) == found.crc && u32At(d + 4) == found.compressedSize && u32At(d + 8) == found.size)
+            || (left >= 20 && u32At(d) == found.crc && (u32At(d + 4) | quint64(u32At(d + 8)) << 32) == found.compressedSize
+                && (u32At(d + 12) | quint64(u32At(d + 16)) << 32) == found.size);
+    };
+    if (length >= 4 && u32At(after) == DataDescriptorSignature && holds(after + 4, length - 4))
+        return after + 4;
+    return holds(after, length) ? after : nullptr;
+}
+
+bool ZipDirectReader::descriptorFigures(quint64 limit, Place &own)
+{
+    const quint64 end = std::min(limit, m_dataEnd);
+    if (own.method == MethodDeflated) {
+        // The stream ends by itself; the descriptor after it must tell its figures. It
+        // gives no more than the record or a descriptor where the record puts one says.
+        quint64 most = own.size;
+        if (fitsBefore(own.compressedSize, end)) {
+            const quint64 at = m_dataStart + own.compressedSize;
+            const quint64 length = std::min<quint64>(24, end - at);
+            if (const char *after = length >= 16 ? bytes(at, length) : nullptr) {
+                const char *d = u32At(after) == DataDescriptorSignature ? after + 4 : after;
+                most = std::max<quint64>(most, u32At(d + 8));
+                if (d + 20 <= after + length)
+                    most = std::max(most, u32At(d + 12) | quint64(u32At(d + 16)) << 32);
+            }
+        }
+        Place stream = own;
+        if (!streamFigures(end, most, stream) || !descriptorAt(m_dataStart + stream.compressedSize, stream))
+            return false;
+        own = stream;
+        return true;
+    }
+    if (own.method != MethodStored)
+        return false;
+    // Stored data end where a descriptor that gives their length, with its signature, begins.
+    const QByteArray signature("PK\x07\x08", 4);
+    for (quint64 from = m_dataStart; from < end; from += Block) {
+        // Past the block by a signature, to find one that straddles its end.
+        const quint64 size = std::min<quint64>(end - from, Block + 3);
+        const char *data = bytes(from, size);
+        if (!data)
+            return false;
+        const QByteArray block(data, qsizetype(size));
+        for (qsizetype at = block.indexOf(signature); at >= 0 && quint64(at) < Block; at = block.indexOf(signature, at + 1)) {
+            const quint64 place = from + quint64(at);
+            const char *d = place + 8 <= end ? bytes(place + 4, 4) : nullptr;
+            if (!d)
+                continue;
+            Place stored = own;
+            stored.crc = u32At(d);
+            stored.compressedSize = stored.size = place - m_dataStart;
+            if (descriptorAt(place, stored)) {
+                own = stored;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 int ZipDirectReader::readStored(const Place &place, const Sink &sink)

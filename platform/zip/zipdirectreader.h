@@ -104,6 +104,14 @@ public:
     // record in doubt: its sizes run over another entry's header, or its method, CRC or
     // sizes differ from its local header's. readByHeader() then reads it.
     bool recordInDoubt(quint64 index);
+    // The CRC and size the entry's local header gives (where it leaves them to a data
+    // descriptor, and keeps none of its own: the descriptor's after the data as recorded);
+    // false when neither can be read.
+    bool localFigures(quint64 index, quint32 &crc, quint64 &size);
+    // Whether the password passes the check of the entry's traditional encryption: the
+    // last byte of its 12-byte header, decrypted, is its check byte (the CRC's high byte,
+    // or the time's where the sizes follow the data).
+    bool traditionalCheckPasses(quint64 index, const QByteArray &password);
 
 private:
     // Reads the entry's local header, with as much of its data as a block holds.
@@ -123,6 +131,17 @@ private:
     // The sizes of the deflate stream that starts at the entry's data and ends by itself
     // before `limit`, giving no more than `most` bytes that match the record's CRC.
     bool streamEnd(const Place &place, quint64 limit, quint64 most, Place &found);
+    // The CRC and sizes of the deflate stream that starts at the entry's data and ends by
+    // itself before `limit`, giving no more than `most` bytes.
+    bool streamFigures(quint64 limit, quint64 most, Place &found);
+    // Where the local header leaves the figures to a data descriptor: `own` (with the
+    // header's method) takes those of the descriptor (zip64 or not) that follows the
+    // data where they end (a deflate stream by itself, stored data at a descriptor that
+    // gives their length) and agrees with them; false when none does.
+    bool descriptorFigures(quint64 limit, Place &own);
+    // The data descriptor at `at` (after its signature, where it has one) when it holds
+    // `found`'s CRC and sizes; else null.
+    const char *descriptorAt(quint64 at, const Place &found);
     int readStored(const Place &place, const Sink &sink);
     int inflateWhole(const Place &place, const Sink &sink);
     int inflateStream(const Place &place, const Sink &sink);

@@ -29,7 +29,6 @@ bool isError(int warning)
     case WarnArchiveCutShort:
     case WarnOverlapping:
     case WarnNameWithNul:
-    case WarnDirectoryDamaged:
     case WarnEntryCutShort:
     case WarnEntryEndUnknown:
     case WarnDiskNotInserted:
@@ -38,6 +37,9 @@ bool isError(int warning)
     case WarnNamelessEntry:
     case WarnPieceOutOfPlace:
     case WarnPieceForeign:
+    case WarnDamagedOrWrongPassword:
+    case WarnEntryNotFound:
+    case WarnEntriesUncounted:
         return true;
     default:
         return false;
@@ -48,6 +50,7 @@ int noFileRestored(int warning)
 {
     switch (warning) {
     case WarnWrongPassword:
+    case WarnDamagedOrWrongPassword:
         return NoFileRestoredPassword;
     case WarnCannotWrite:
     case WarnCannotWriteFile:
@@ -199,8 +202,9 @@ QString warningText(int code)
         return QStringLiteral("The entry's name holds a NUL character, which no file name can hold; "
                               "the entry was not extracted.");
     case WarnDirectoryDamaged:
-        return QStringLiteral("The archive is damaged: its central directory cannot be read whole. "
-                              "The entries it does not describe were read from their local headers.");
+        return QStringLiteral("The archive is damaged: its central directory cannot be read whole. Its files were "
+                              "looked for by their local headers; each file found was read, and each one not found "
+                              "is named.");
     case WarnEntryCutShort:
         return QStringLiteral("The file is cut short: the archive ends within its data.");
     case WarnEntryEndUnknown:
@@ -225,6 +229,14 @@ QString warningText(int code)
     case WarnPieceForeign:
         return QStringLiteral("This file is not a piece of this archive (it belongs to another set or holds other "
                               "data); the files that lie on it were not read.");
+    case WarnEntryNotFound:
+        return QStringLiteral("The archive's damaged central directory names this file, but it was found nowhere in "
+                              "the archive; it was not read.");
+    case WarnEntriesUncounted:
+        return QStringLiteral("The archive is damaged: its end record counts more files than its damaged central "
+                              "directory names or were found in it; those were not read.");
+    case WarnDamagedOrWrongPassword:
+        return QStringLiteral("The file is damaged, or the password is wrong: its encrypted data do not check.");
     default:
         return QStringLiteral("Unknown warning %1.").arg(code);
     }

@@ -76,7 +76,9 @@ enum Warning : int {
     WarnArchiveCutShort = 32,
     WarnOverlapping = 33,
     WarnNameWithNul = 34,
-    WarnDirectoryDamaged = 35, // the entries it cannot describe are read from their local headers
+    // The entries it cannot describe are read from their local headers: a repair (those
+    // not found are named by WarnEntryNotFound or counted by WarnEntriesUncounted).
+    WarnDirectoryDamaged = 35,
     WarnEntryCutShort = 36, // the archive (or its last piece) ends within the entry
     WarnEntryEndUnknown = 37, // read from its local header, the end of its data is nowhere told
     // Its record's method, CRC or sizes are wrong: restored by those its local header (or
@@ -88,6 +90,10 @@ enum Warning : int {
     WarnNamelessEntry = 43, // a record without a name: damaged
     WarnPieceOutOfPlace = 44, // a piece of a set holds another of its pieces (exchanged or renamed)
     WarnPieceForeign = 45, // a file named as a piece of a set holds none of its pieces
+    // An encrypted entry fails its check where damage and a wrong password cannot be told apart.
+    WarnDamagedOrWrongPassword = 46,
+    WarnEntryNotFound = 47, // a damaged directory names the file; it is found nowhere in the archive
+    WarnEntriesUncounted = 48, // the end records count more files than a damaged directory's reading found
 };
 
 // Warnings that mean a file was left out (unreadable, or refused for a name another file

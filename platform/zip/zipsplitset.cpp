@@ -545,17 +545,24 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     const quint64 fileSize = quint64(file.size());
     // By the place of their local headers.
     std::map<quint64, EntryRecord> entries;
+    QByteArray directory;
     if (end && end->directoryOffset < fileSize) {
         file.seek(qint64(end->directoryOffset));
-        const QByteArray directory = file.read(qint64(std::min<quint64>(end->directorySize, fileSize - end->directoryOffset)));
-        Reader r(directory);
-        for (EntryRecord record; !r.atEnd() && readCentralHeader(r, record) && record.diskStart == 0; record = {}) {
+        directory = file.read(qint64(std::min<quint64>(end->directorySize, fileSize - end->directoryOffset)));
+        // Every record whose signature is whole, also past a damaged one: each is taken
+        // where its entry's local header holds its name.
+        const QByteArray signature("PK\x01\x02", 4);
+        for (qsizetype from = directory.indexOf(signature); from >= 0; from = directory.indexOf(signature, from + 4)) {
+            Reader r(directory.constData() + from, directory.size() - from);
+            EntryRecord record;
+            if (!readCentralHeader(r, record) || record.diskStart != 0)
+                continue;
             const quint64 at = record.localHeaderOffset + end->shift;
             const QByteArray header = localHeaderBytes(file, at);
             Reader local(header);
             EntryRecord found;
             if (!readLocalHeader(local, found) || found.name != record.name)
-                break; // the record is not what it claims: the damage starts here
+                continue; // the record is not what it claims
             // An AES field damaged in the record is read from the local header.
             if (record.method == MethodAes && !ZipAesEntry::fieldSound(record.extra) && ZipAesEntry::fieldSound(found.extra))
                 record.extra = removeExtra(record.extra, TagAes) + extraField(TagAes, findExtra(found.extra, TagAes));
@@ -572,6 +579,8 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     if (entries.empty())
         return damaged(0, ZipResult::WarnArchiveDamaged);
     noteDamage(0, ZipResult::WarnDirectoryDamaged);
+    if (end)
+        noteNotFound(directory, *end, entries);
     m_pieces = {{path, 0, qint64(fileSize)}};
     m_joinedStart = {0};
     m_joinedLength = fileSize;
@@ -593,6 +602,40 @@ int ZipSplitSet::gatherSalvaged(const QString &path, const EndRecords *end)
     place.directorySize = quint64(m_tail.size());
     m_tail += endRecords(place, end ? end->comment : QByteArray(), m_joinedLength + quint64(m_tail.size()));
     return ZipResult::Success;
+}
+
+void ZipSplitSet::noteNotFound(const QByteArray &directory, const EndRecords &end, const std::map<quint64, EntryRecord> &found)
+{
+    QSet<quint64> places;
+    QSet<QByteArray> names;
+    for (const auto &[at, record] : found) {
+        places.insert(at);
+        names.insert(record.name);
+    }
+    // Every record that can still be read, wherever the damage left it in the directory:
+    // a file it describes is found by its place or by its name.
+    quint64 described = 0;
+    QSet<quint64> describedPlaces;
+    QSet<QByteArray> describedNames;
+    const QByteArray signature("PK\x01\x02", 4);
+    for (qsizetype at = directory.indexOf(signature); at >= 0; at = directory.indexOf(signature, at + 4)) {
+        Reader r(directory.constData() + at, directory.size() - at);
+        EntryRecord record;
+        if (!readCentralHeader(r, record) || record.name.isEmpty())
+            continue;
+        ++described;
+        describedPlaces.insert(record.localHeaderOffset + end.shift);
+        describedNames.insert(record.name);
+        if (!places.contains(record.localHeaderOffset + end.shift) && !names.contains(record.name))
+            m_damages.append({QString::fromUtf8(record.name), ZipResult::WarnEntryNotFound});
+    }
+    // The files known: those described, and those found that no record describes. More
+    // counted by the end records were neither: they are counted, for nothing names them.
+    quint64 known = described;
+    for (const auto &[at, record] : found)
+        known += !describedPlaces.contains(at) && !describedNames.contains(record.name) ? 1 : 0;
+    if (end.entries > known)
+        m_damages.append({m_names.value(0), ZipResult::WarnEntriesUncounted});
 }
 
 void ZipSplitSet::noteVerdict(const ZipOverlap::Verdict &verdict)

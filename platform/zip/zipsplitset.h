@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -190,6 +191,11 @@ private:
     bool holdsNoneOfItsOwn(QFile &part, int index) const;
     void noteDamage(int piece, int warning);
     void noteVerdict(const ZipOverlap::Verdict &verdict);
+    // Each file the salvaged directory `directory` still describes that was found
+    // nowhere (`found`, by the place of its local header), named; and files the end
+    // records count beyond all those, counted.
+    void noteNotFound(const QByteArray &directory, const ZipFormat::EndRecords &end,
+                      const std::map<quint64, ZipFormat::EntryRecord> &found);
     // The name bytes of the entry's record in the directory that follows the pieces.
     QByteArray recordName(quint64 index) const;
     // A piece whose bytes are not there, or not all: not inserted, or missing or cut short.

@@ -29,7 +29,9 @@ int ZipTestOperation::run()
             return [this, &own, &workers, &taken, &sound](qsizetype slot) {
                 const quint64 index = taken[slot];
                 if (!m_entryEvents) {
-                    const int warning = own.readEntry(index, [this](const char *, qint64) { return !m_abort; });
+                    const int refused = refusedByName(own, index);
+                    const int warning =
+                        refused ? refused : own.readEntry(index, [this](const char *, qint64) { return !m_abort; });
                     if (!warning) {
                         const ZipArchiveReader::Sizes sizes = own.entrySizes(index);
                         sound.add(sizes.size, sizes.compressedSize);
@@ -45,7 +47,8 @@ int ZipTestOperation::run()
                 auto tested = std::make_unique<Tested>();
                 Tested *const t = tested.get();
                 t->entry = own.entry(index); // with the times of its local header, for TestingFile
-                t->warning = readBack(own, workers, slot, index, *t);
+                const int refused = t->entry.name.isEmpty() ? 0 : nameRefusal(t->entry);
+                t->warning = refused ? refused : readBack(own, workers, slot, index, *t);
                 workers.post(slot, [this, t = tested.release()] {
                     const std::unique_ptr<Tested> owned(t);
                     announce(*t);
@@ -58,6 +61,19 @@ int ZipTestOperation::run()
     m_counts.bytesProcessed += sound.bytes.load();
     m_counts.bytesOutput += sound.compressedBytes.load();
     return finish(m_abort ? ZipResult::Aborted : ZipResult::Success);
+}
+
+int ZipTestOperation::refusedByName(const ZipArchiveReader &reader, quint64 index)
+{
+    // Most names are judged by the name alone; one that may be refused, with the entry's
+    // stored bytes.
+    ZipEntryInfo named;
+    named.name = reader.entryName(index);
+    if (named.name.isEmpty())
+        return 0; // nameless: damaged, as its reading says
+    if (!named.name.contains(QChar::ReplacementCharacter) && nameRefusal(named) == 0)
+        return 0;
+    return nameRefusal(reader.centralEntry(index));
 }
 
 void ZipTestOperation::announce(Tested &tested)

@@ -37,6 +37,8 @@ private:
         bool announced = false; // TestingFile raised (the calling thread's)
     };
 
+    // Why a restore would refuse the entry by its name (nameRefusal()); 0 when it would not.
+    static int refusedByName(const ZipArchiveReader &reader, quint64 index);
     // TestingFile, before the entry's first other event.
     void announce(Tested &tested);
     // A worker's thread: reads the entry to its end; a warning, or 0 when it is sound.

@@ -261,8 +261,9 @@ void ZipUnzipOperation::process(const ZipArchiveReader &reader, ZipFolderWalk &w
     }
     if (planned.native.isEmpty()) {
         // A nameless entry is damaged, as the reading says (without reading any data).
+        const int refused = nameRefusal(entry);
         const int warning = entry.name.isEmpty() ? reader.readEntry(planned.chosen.index, [](const char *, qint64) { return false; })
-            : entry.nativeName.contains('\0')   ? int(ZipResult::WarnNameWithNul)
+            : refused                           ? refused
                                                 : int(ZipResult::WarnUnsafeName);
         workers.post(slot, [this, entry, warning] {
             warn(entry.name, warning);

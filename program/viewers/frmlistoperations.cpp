@@ -308,7 +308,7 @@ void frmList::xZip_ProcessCompleted(int xResult)
         && xResult != ZipResult::CompletedWithWarnings;
     const QString ending = refused || testFailed ? QStringLiteral(" failed") : QStringLiteral(" completed");
     const QString reason = test && xResult == ZipResult::CompletedWithErrors
-        ? QStringLiteral("some files are damaged or could not be read; each is named above.")
+        ? QStringLiteral("some files are damaged, could not be read or would not be restored; each is named above.")
         : text;
     Results()->AddMessage(kind + ending + QStringLiteral(": ") + reason);
     UpdateStatus(kind + ending + u'.');

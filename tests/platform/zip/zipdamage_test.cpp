@@ -451,7 +451,8 @@ TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
     const QByteArray front = "\x7f" "ELF" + noise(5000, 7); // a self-extractor's place
     const QByteArray zeroCounts = bytesWith(sound, end + 8, QByteArray(4, '\0'));
     const QByteArray zeroAll = bytesWith(zeroCounts, end + 12, QByteArray(4, '\0'));
-    // Behind a front, without a directory, no entry can be found.
+    // Behind a front, without a directory, the entries are found by their local headers,
+    // as at the start of a file. Only records are damaged: every file is read, with warnings.
     const struct
     {
         const char *name;
@@ -460,7 +461,7 @@ TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
     } cases[] = {
         {"counts-zero", zeroCounts, true},
         {"counts-and-size-zero", zeroAll, true},
-        {"front-counts-and-size-zero", front + zeroAll, false},
+        {"front-counts-and-size-zero", front + zeroAll, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +470,7 @@ TEST_F(ZipDamageTest, EndRecordsThatHideEntriesInOneFile)
         EXPECT_FALSE(unzipTests(archive));
         const QString out = path(QString::fromLatin1(c.name));
         for (const auto &outcome : {testOf(archive), listOf(archive), extractOf(archive, out)}) {
-            EXPECT_EQ(outcome.result, c.read ? ZipResult::CompletedWithErrors : ZipResult::ArchiveUnreadable);
+            EXPECT_EQ(outcome.result, c.read ? ZipResult::CompletedWithWarnings : ZipResult::ArchiveUnreadable);
             EXPECT_EQ(outcome.warnedNames, QStringList{archive});
             EXPECT_EQ(outcome.warnings,
                       QList<int>{c.read ? ZipResult::WarnDirectoryDamaged : ZipResult::WarnArchiveDamaged});
@@ -1038,7 +1039,8 @@ TEST_F(ZipDamageTest, XzEntriesAreRead)
 }
 
 // A wrong password for Info-ZIP's traditional encryption that passes its one-byte check
-// (one in 256 do) is named a wrong password, not damaged data.
+// (one in 256 do) is never called damage alone: where no other entry tells the password
+// right, "damaged, or the password is wrong"; one that fails the check, a wrong password.
 TEST_F(ZipDamageTest, WrongTraditionalPasswordThatPassesTheCheckByte)
 {
     const QString root = makeTree(0);
@@ -1061,8 +1063,11 @@ TEST_F(ZipDamageTest, WrongTraditionalPasswordThatPassesTheCheckByte)
     EXPECT_FALSE(unzipTests(archive, passing));
     for (const QString &password : {passing, QStringLiteral("wrong")}) {
         SCOPED_TRACE(password.toStdString());
-        EXPECT_EQ(testOf(archive, password).warnings, QList<int>{ZipResult::WarnWrongPassword});
-        EXPECT_EQ(extractOf(archive, path(QStringLiteral("out")), password).warnings, QList<int>{ZipResult::WarnWrongPassword});
+        const QList<int> told{password == passing ? ZipResult::WarnDamagedOrWrongPassword : ZipResult::WarnWrongPassword};
+        EXPECT_EQ(testOf(archive, password).warnings, told);
+        const Outcome extracted = extractOf(archive, path(QStringLiteral("out")), password);
+        EXPECT_EQ(extracted.warnings, told);
+        EXPECT_EQ(extracted.result, ZipResult::NoFileRestoredPassword);
     }
     EXPECT_EQ(testOf(archive, QStringLiteral("right")).result, ZipResult::Success);
 }
@@ -1193,13 +1198,15 @@ TEST_F(ZipDamageTest, DamagedCentralDirectoriesAreReadAsFarAsTheyAreSound)
         const char *damage;
         QByteArray bytes;
         int warning;
+        // Only records damaged, every file found and restored: completed with warnings.
+        int result;
     } cases[] = {
-        {"the first record's signature", flipped(first + 2, 0), ZipResult::WarnDirectoryDamaged},
-        {"the second record's signature", flipped(second + 3, 1), ZipResult::WarnDirectoryDamaged},
-        {"the first name's length", flipped(first + 28, 2), ZipResult::WarnDirectoryDamaged},
-        {"the first extra field's length", flipped(first + 30, 3), ZipResult::WarnDirectoryDamaged},
-        {"a cut in the middle of the directory", bytes.left((first + end) / 2), ZipResult::WarnArchiveCutShort},
-        {"bytes cut out of the directory", bytes.left(first + 50) + bytes.mid(second + 10), ZipResult::WarnArchiveCutShort},
+        {"the first record's signature", flipped(first + 2, 0), ZipResult::WarnDirectoryDamaged, ZipResult::CompletedWithWarnings},
+        {"the second record's signature", flipped(second + 3, 1), ZipResult::WarnDirectoryDamaged, ZipResult::CompletedWithWarnings},
+        {"the first name's length", flipped(first + 28, 2), ZipResult::WarnDirectoryDamaged, ZipResult::CompletedWithWarnings},
+        {"the first extra field's length", flipped(first + 30, 3), ZipResult::WarnDirectoryDamaged, ZipResult::CompletedWithWarnings},
+        {"a cut in the middle of the directory", bytes.left((first + end) / 2), ZipResult::WarnArchiveCutShort, ZipResult::CompletedWithErrors},
+        {"bytes cut out of the directory", bytes.left(first + 50) + bytes.mid(second + 10), ZipResult::WarnArchiveCutShort, ZipResult::CompletedWithErrors},
     };
     const QStringList files = filesUnder(root);
     ASSERT_EQ(files.size(), 7);
@@ -1217,13 +1224,16 @@ TEST_F(ZipDamageTest, DamagedCentralDirectoriesAreReadAsFarAsTheyAreSound)
         EXPECT_FALSE(restoredBy7z.isEmpty());
         const QString ours = path(QStringLiteral("ours%1").arg(index++));
         const Outcome extract = extractOf(damaged, ours);
-        EXPECT_EQ(extract.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(extract.result, c.result);
+        if (c.result == ZipResult::CompletedWithWarnings) {
+            EXPECT_TRUE(sameTrees(root, ours));
+        }
         EXPECT_TRUE(extract.warnings.contains(c.warning)) << extract.warnings.size();
         EXPECT_TRUE(extract.warnedNames.contains(damaged));
         for (const QString &file : restoredBy7z)
             EXPECT_EQ(readFile(ours + u'/' + file), readFile(root + u'/' + file)) << file.toStdString();
         const Outcome test = testOf(damaged);
-        EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+        EXPECT_EQ(test.result, c.result);
         EXPECT_TRUE(test.warnings.contains(c.warning));
         EXPECT_GE(listOf(damaged).listed.size(), restoredBy7z.size());
     }

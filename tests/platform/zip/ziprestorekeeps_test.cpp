@@ -316,8 +316,12 @@ TEST_F(ZipRestoreKeepsTest, NamesAreResolvedAndTooLongNamesSaySo)
         }
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("h.txt"))));
-    // The test finds nothing wrong with the archive itself.
-    EXPECT_EQ(operate(archive, [](ZipEngine &e) { return e.StartTest(); }).result, ZipResult::Success);
+    // The test names the name a restore refuses wherever it restores to; a name too long
+    // for one file system is no fault of the archive.
+    const Outcome test = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+    EXPECT_EQ(test.result, ZipResult::CompletedWithErrors);
+    EXPECT_EQ(test.warnedNames, QStringList{QStringLiteral("g/../../h.txt")});
+    EXPECT_EQ(test.warnings, QList<int>{ZipResult::WarnUnsafeName});
 }
 
 // Delete refuses with the reason that holds, and leaves an archive whose structure a

@@ -151,14 +151,18 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             const char *damage;
             QByteArray bytes;
             QString lost; // the entry the damage costs, if any
+            // What the listing ends with: with warnings where only records of entries
+            // were repaired, with errors where the end record disagrees with the directory.
+            int listing;
         } cases[] = {
-            {"the vendor of the last record's AES field", flipped(bytes, lastField + 2, 0), {}},
-            {"the key strength of the first record's AES field", flipped(bytes, firstField + 4, 2), {}},
-            {"the version of the last record's AES field", flipped(bytes, lastField, 3), {}},
+            {"the vendor of the last record's AES field", flipped(bytes, lastField + 2, 0), {}, ZipResult::CompletedWithWarnings},
+            {"the key strength of the first record's AES field", flipped(bytes, firstField + 4, 2), {}, ZipResult::CompletedWithWarnings},
+            {"the version of the last record's AES field", flipped(bytes, lastField, 3), {}, ZipResult::CompletedWithWarnings},
             {"the vendor in the last record and in its local header",
-             flipped(flipped(bytes, lastField + 2, 0), aesFieldData(bytes, lastLocal, false) + 2, 0), lastName},
-            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}},
-            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}},
+             flipped(flipped(bytes, lastField + 2, 0), aesFieldData(bytes, lastLocal, false) + 2, 0), lastName,
+             ZipResult::CompletedWithWarnings},
+            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}, ZipResult::CompletedWithErrors},
+            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}, ZipResult::CompletedWithErrors},
         };
         int index = 0;
         for (const auto &c : cases) {
@@ -184,7 +188,7 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             lister.setArchivePath(damaged);
             QStringList listed;
             QObject::connect(&lister, &ZipEngine::ListingFile, [&](const QString &name) { listed << name; });
-            EXPECT_EQ(lister.ListArchive(), ZipResult::CompletedWithErrors);
+            EXPECT_EQ(lister.ListArchive(), c.listing);
             listed.sort();
             EXPECT_EQ(listed, expected.keys());
         }
@@ -323,6 +327,246 @@ TEST_F(ZipSalvageTest, SplitSetsAndVolumesAreSalvagedAcrossTheirPieces)
                 EXPECT_TRUE(restored.alike.contains(file) || benched.names(file)) << file.toStdString() << " lost without a word";
         }
     }
+}
+
+
+// Where the local header of each entry the archive's central directory records starts,
+// by name, and where its data end (the next header, or the directory).
+QMap<QString, QPair<qsizetype, qsizetype>> entryExtents(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    const qsizetype directory = qFromLittleEndian<quint32>(bytes.constData() + end + 16);
+    QMap<qsizetype, QString> byPlace;
+    for (qsizetype at = directory; at < end && bytes.mid(at, 4) == QByteArray("PK\x01\x02", 4);
+         at += 46 + u16At(bytes, at + 28) + u16At(bytes, at + 30) + u16At(bytes, at + 32))
+        byPlace.insert(qFromLittleEndian<quint32>(bytes.constData() + at + 42),
+                       QString::fromUtf8(bytes.mid(at + 46, u16At(bytes, at + 28))));
+    QMap<QString, QPair<qsizetype, qsizetype>> extents;
+    for (auto it = byPlace.cbegin(); it != byPlace.cend(); ++it)
+        extents.insert(it.value(), {it.key(), std::next(it) == byPlace.cend() ? directory : std::next(it).key()});
+    return extents;
+}
+
+// Our own archive of the files below `root` (their bare names), self-extracting when asked.
+QString ownArchive(const QString &root, const QString &archive, bool selfExtracting, const QString &password = {})
+{
+    ZipEngine writer;
+    writer.setStorePaths(false);
+    writer.setPassword(password);
+    for (const QString &file : filesOf(root).keys())
+        writer.AddFileSpec(root + u'/' + file);
+    writer.setArchivePath(archive);
+    if (selfExtracting)
+        writer.setSelfExtractorModule(QStringLiteral(PENDREL_SFX_MODULE));
+    return writer.StartZip() == ZipResult::Success ? archive : QString();
+}
+
+// Our self-extracting backup, its archive part damaged. Nothing behind the extractor was
+// once read from its local headers (the first entry was looked for only at the file's
+// start): a cut, one bit in the end record or in a central record restored nothing, or
+// 6 of 24 files, where 7-Zip restores those before the damage. Now every file whose data
+// lie before the damage comes back, at least what 7-Zip restores, none wrong, and the
+// run never says success; where only records were damaged and every file came back, it
+// completes with warnings that name the repair.
+TEST_F(ZipSalvageTest, OurSelfExtractorIsReadBehindItsFrontPastADamagedEnd)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 24; ++i)
+        writeFile(root + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), sampleText(20 + 3 * i, i));
+    const QMap<QString, QByteArray> expected = filesOf(root);
+    const QString sfx = ownArchive(root, path(QStringLiteral("backup.exe")), true);
+    ASSERT_FALSE(sfx.isEmpty());
+    const QByteArray bytes = readFile(sfx);
+    const QMap<QString, QPair<qsizetype, qsizetype>> extents = entryExtents(bytes);
+    ASSERT_EQ(extents.size(), 24);
+    const qsizetype start = extents.first().first;
+    const qsizetype directory = extents.last().second;
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    ASSERT_GT(start, 100000) << "the extractor stands in front";
+    const qsizetype seventhRecord = [&] {
+        qsizetype at = directory;
+        for (int i = 0; i < 7; ++i)
+            at += 46 + u16At(bytes, at + 28) + u16At(bytes, at + 30) + u16At(bytes, at + 32);
+        return at;
+    }();
+    // The files whose data end before `cut`.
+    const auto before = [&](qsizetype cut) {
+        QStringList whole;
+        for (auto it = extents.cbegin(); it != extents.cend(); ++it)
+            if (it.value().second <= cut)
+                whole << it.key();
+        return whole;
+    };
+    struct Case
+    {
+        std::string damage;
+        QByteArray bytes;
+        QStringList wanted;
+        int result; // what the restore ends with
+    };
+    QVector<Case> cases;
+    for (int part = 1; part <= 5; ++part) {
+        const qsizetype cut = start + (directory - start) * part / 6;
+        cases.push_back({"cut at " + std::to_string(part) + "/6 of its entries", bytes.left(cut), before(cut),
+                         ZipResult::CompletedWithErrors});
+    }
+    const struct
+    {
+        const char *field;
+        int at;
+        int bit;
+    } fields[] = {{"number of this disk", 4, 0}, {"disk of the directory", 6, 0}, {"entries on this disk", 8, 1},
+                  {"entries", 10, 1},           {"directory size", 12, 2},     {"directory offset", 16, 3},
+                  {"comment length", 20, 0}};
+    for (const auto &field : fields)
+        cases.push_back({std::string("one bit in the end record's ") + field.field, flipped(bytes, end + field.at, field.bit),
+                         expected.keys(), -1});
+    cases.push_back({"one bit in the seventh central record's signature", flipped(bytes, seventhRecord, 0), expected.keys(),
+                     ZipResult::CompletedWithWarnings});
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_FALSE(c.wanted.isEmpty());
+        const QString damaged = path(QStringLiteral("damaged%1.exe").arg(index));
+        writeFile(damaged, c.bytes);
+        const QString folder = path(QStringLiteral("out%1").arg(index++));
+        const QStringList theirs = sevenZipRestores(damaged, folder + QStringLiteral("-7z"), expected);
+        const Outcome extracted = extractOf(damaged, folder);
+        EXPECT_NE(extracted.result, ZipResult::Success);
+        if (c.result >= 0) {
+            EXPECT_EQ(extracted.result, c.result);
+        }
+        EXPECT_TRUE(extracted.warnedNames.contains(damaged)) << extracted.warnedNames.join(u' ').toStdString();
+        const SalvagedFiles restored = restoredIn(folder, expected);
+        EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
+        for (const QString &file : c.wanted + theirs)
+            EXPECT_TRUE(restored.alike.contains(file)) << file.toStdString();
+        if (c.result == ZipResult::CompletedWithWarnings) {
+            EXPECT_TRUE(extracted.warnings.contains(ZipResult::WarnDirectoryDamaged));
+        }
+    }
+}
+
+// The files of ours over 16 MiB are written with a data descriptor (no CRC nor sizes in
+// their local header). One bit in such an entry's central CRC once lost it, where unzip
+// and 7-Zip restore it: its local header had nothing to repair the record by. Now it is
+// read to the end of its deflate stream and checked by the descriptor after it: restored
+// byte for byte, Test passes it, and both name the repaired record.
+TEST_F(ZipSalvageTest, OurLargeEntryIsCheckedByItsDescriptorWhereItsRecordIsWrong)
+{
+    const QString root = path(QStringLiteral("src"));
+    const QByteArray line = sampleText(40, 3);
+    QByteArray large;
+    while (large.size() < (20 << 20))
+        large += line;
+    writeFile(root + QStringLiteral("/large.txt"), large);
+    writeFile(root + QStringLiteral("/small.txt"), sampleText(30, 4));
+    const QString archive = ownArchive(root, path(QStringLiteral("large.zip")), false);
+    ASSERT_FALSE(archive.isEmpty());
+    const QByteArray bytes = readFile(archive);
+    const qsizetype header = entryExtents(bytes).value(QStringLiteral("large.txt")).first;
+    ASSERT_TRUE(u16At(bytes, header + 6) & 8) << "written with a data descriptor";
+    qsizetype record = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    while (bytes.mid(record + 46, u16At(bytes, record + 28)) != "large.txt")
+        record = bytes.indexOf(QByteArray("PK\x01\x02", 4), record + 4);
+    for (const int bit : {0, 13, 31}) {
+        SCOPED_TRACE("central CRC bit " + std::to_string(bit));
+        const QString damaged = path(QStringLiteral("crc%1.zip").arg(bit));
+        writeFile(damaged, flipped(bytes, record + 16 + bit / 8, bit % 8));
+        const QString folder = path(QStringLiteral("out%1").arg(bit));
+        const Outcome extracted = extractOf(damaged, folder);
+        EXPECT_EQ(extracted.result, ZipResult::CompletedWithWarnings);
+        EXPECT_EQ(extracted.warnedNames, QStringList{QStringLiteral("large.txt")});
+        EXPECT_EQ(extracted.warnings, QList<int>{ZipResult::WarnRecordWrong});
+        EXPECT_TRUE(readFile(folder + QStringLiteral("/large.txt")) == large);
+        const Outcome tested = operate(damaged, [](ZipEngine &e) { return e.StartTest(); });
+        EXPECT_EQ(tested.result, ZipResult::CompletedWithWarnings);
+        EXPECT_EQ(tested.warnings, QList<int>{ZipResult::WarnRecordWrong});
+    }
+}
+
+// Entries under the traditional encryption (zip -P). One bit in an entry's central CRC
+// once lost it as "the password is missing or wrong", and a byte of damaged data was
+// blamed on the password that opened the other 23. Now the CRC is read from the local
+// header (restored, the record named as wrong), damaged data are called damaged, and a
+// wrong password is still called wrong.
+TEST_F(ZipSalvageTest, EncryptedEntriesAreRepairedAndTheirDamageIsNotBlamedOnThePassword)
+{
+    const QString root = path(QStringLiteral("src"));
+    for (int i = 0; i < 24; ++i)
+        writeFile(root + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), sampleText(30 + i, i));
+    const QMap<QString, QByteArray> expected = filesOf(root);
+    const QString archive = path(QStringLiteral("crypt.zip"));
+    ASSERT_EQ(run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pass"), archive} + expected.keys(), root).exitCode, 0);
+    const QByteArray bytes = readFile(archive);
+    qsizetype record = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    while (bytes.mid(record + 46, u16At(bytes, record + 28)) != "f05.txt")
+        record = bytes.indexOf(QByteArray("PK\x01\x02", 4), record + 4);
+    const qsizetype header = qFromLittleEndian<quint32>(bytes.constData() + record + 42);
+    const qsizetype data = header + 30 + u16At(bytes, header + 26) + u16At(bytes, header + 28) + 12;
+    const QString damaged = QStringLiteral("f05.txt");
+    QStringList others = expected.keys();
+    others.removeOne(damaged);
+    const struct
+    {
+        const char *damage;
+        QByteArray bytes;
+        QString password;
+        QList<int> warnings; // of f05.txt, one of them
+        int result;
+    } cases[] = {
+        {"central CRC, bit 0", flipped(bytes, record + 16, 0), QStringLiteral("pass"), {ZipResult::WarnRecordWrong}, ZipResult::CompletedWithWarnings},
+        {"central CRC, bit 30", flipped(bytes, record + 19, 6), QStringLiteral("pass"), {ZipResult::WarnRecordWrong}, ZipResult::CompletedWithWarnings},
+        {"a byte of its data", flipped(bytes, data + 40, 4), QStringLiteral("pass"), {ZipResult::WarnDataError, ZipResult::WarnCrcError}, ZipResult::CompletedWithErrors},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        const QString file = path(QStringLiteral("damaged%1.zip").arg(index));
+        writeFile(file, c.bytes);
+        const QString folder = path(QStringLiteral("out%1").arg(index++));
+        const Outcome extracted = extractOf(file, folder, c.password);
+        EXPECT_EQ(extracted.result, c.result);
+        ASSERT_EQ(extracted.warnedNames, QStringList{damaged});
+        EXPECT_TRUE(c.warnings.contains(extracted.warnings.first())) << extracted.warnings.first();
+        const SalvagedFiles restored = restoredIn(folder, expected);
+        EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
+        EXPECT_EQ(restored.alike, c.result == ZipResult::CompletedWithWarnings ? expected.keys() : others);
+    }
+    // A wrong password is never called damage: at most "damaged, or the password is
+    // wrong" for the entries whose check it passes by chance.
+    const Outcome wrong = extractOf(archive, path(QStringLiteral("wrong")), QStringLiteral("Pass"));
+    EXPECT_EQ(wrong.result, ZipResult::NoFileRestoredPassword);
+    for (const int warning : wrong.warnings)
+        EXPECT_TRUE(warning == ZipResult::WarnWrongPassword || warning == ZipResult::WarnDamagedOrWrongPassword) << warning;
+}
+
+// Names a restore refuses (leading outside its folder: "..", absolute, a drive, and a
+// Unicode path field that names "../evil"): Test once read their data, found them sound
+// and said "Operation completed successfully". Now Test names each with the reason the
+// restore gives, and fails.
+TEST_F(ZipSalvageTest, TestRefusesTheNamesRestoreRefuses)
+{
+    const QString archive = path(QStringLiteral("names.zip"));
+    writeFile(archive, builtArchive({{"../x", "dots\n"},
+                                     {"/abs", "absolute\n"},
+                                     {"C:\\x", "drive\n"},
+                                     {"a/../../up", "climbs\n"},
+                                     {"evil.txt", "renamed\n", unicodePathField(QStringLiteral("../evil"), crcOf("evil.txt"))},
+                                     {"fine.txt", "fine\n"}},
+                                    0));
+    const QString folder = path(QStringLiteral("out"));
+    const Outcome extracted = extractOf(archive, folder);
+    const Outcome tested = operate(archive, [](ZipEngine &e) { return e.StartTest(); });
+    EXPECT_EQ(extracted.warnedNames.size(), 5) << extracted.warnedNames.join(u' ').toStdString();
+    EXPECT_EQ(tested.result, ZipResult::CompletedWithErrors);
+    QStringList testNamed = tested.warnedNames;
+    QStringList restoreNamed = extracted.warnedNames;
+    testNamed.sort();
+    restoreNamed.sort();
+    EXPECT_EQ(testNamed, restoreNamed);
+    EXPECT_EQ(tested.warnings, QList<int>(5, ZipResult::WarnUnsafeName));
+    EXPECT_EQ(readFile(folder + QStringLiteral("/fine.txt")), QByteArray("fine\n"));
 }
 
 } // namespace

@@ -378,7 +378,7 @@ TEST_F(ViewerOperations, TestVerdictAgreesWithUnzipAndTakesTheWholeArchive)
         // A damaged archive fails its test, for its damaged files.
         EXPECT_EQ(results.last(), unzip.exitCode == 0
                                       ? "Testing completed: " + ZipEngine::CodeText(0, 0)
-                                      : QString("Testing failed: some files are damaged or could not be read; each is named above."))
+                                      : QString("Testing failed: some files are damaged, could not be read or would not be restored; each is named above."))
             << unzip.output.toStdString();
         EXPECT_EQ(viewer->lblStatus->text(), unzip.exitCode == 0 ? "Testing completed." : "Testing failed.");
         if (!opened)

@@ -13,7 +13,7 @@ using namespace ZipTestTools;
 
 // One byte of the vendor mark in the last record's AES extra field: libzip refuses the
 // whole directory, and the viewer once listed every encrypted entry without a name and
-// restored none of them.
+// restored none of them. Every file restored, the run completes with warnings.
 TEST_F(ViewerOperations, AnAesArchiveWithOneDamagedRecordIsListedAndRestoredWhole)
 {
     writeTree(src);
@@ -45,7 +45,8 @@ TEST_F(ViewerOperations, AnAesArchiveWithOneDamagedRecordIsListedAndRestoredWhol
     const QStringList warnings = results.filter(QRegularExpression("^Warning: "));
     EXPECT_EQ(warnings.size(), 1) << results.join('\n').toStdString();
     EXPECT_TRUE(warnings.join('\n').contains(archive)) << results.join('\n').toStdString();
-    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, 527));
+    // Every file came back: only the record was repaired.
+    EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::CompletedWithWarnings));
 }
 
 // Python's zipfile to a pipe, cut within the descriptor after a stored entry: nothing
@@ -78,6 +79,26 @@ TEST_F(ViewerOperations, AStoredEntryCutBeforeItsSizeIsToldIsListedAsCutShort)
     viewer->DSXP_CommandClick("miATest");
     ASSERT_FALSE(results.isEmpty());
     EXPECT_TRUE(results.filter("Warning: ").join('\n').contains("b.bin")) << results.join('\n').toStdString();
-    EXPECT_EQ(results.last(), "Testing failed: some files are damaged or could not be read; each is named above.");
+    EXPECT_EQ(results.last(), "Testing failed: some files are damaged, could not be read or would not be restored; each is named above.");
+    EXPECT_EQ(viewer->lblStatus->text(), "Testing failed.");
+}
+
+// An archive holding a name that leads outside the restore's folder: the viewer's Test
+// once said "Testing completed: Operation completed successfully." and its Restore then
+// refused the file. Now Test names it with the reason Restore gives, and fails.
+TEST_F(ViewerOperations, TestNamesTheFileARestoreWouldRefuse)
+{
+    const QString archive = dir.filePath("names.zip");
+    writeFile(archive, builtArchive({{"../x", "dots\n"}, {"fine.txt", "fine\n"}}, 3));
+    viewer->xZip->setArchivePath(archive);
+    viewer->UpdateZipContentsList();
+
+    keepResults();
+    viewer->DSXP_CommandClick("miATest");
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_TRUE(results.contains("Warning: ../x: " + ZipEngine::CodeText(1, ZipResult::WarnUnsafeName)))
+        << results.join('\n').toStdString();
+    EXPECT_TRUE(results.filter("successfully").isEmpty()) << results.join('\n').toStdString();
+    EXPECT_EQ(results.last(), "Testing failed: some files are damaged, could not be read or would not be restored; each is named above.");
     EXPECT_EQ(viewer->lblStatus->text(), "Testing failed.");
 }
