@@ -90,6 +90,12 @@ EntryRecord ZipArchiveWriter::baseRecord(const ZipSourceFile &file) const
     if ((!isAscii(record.name) && !nativeName) || !isAscii(record.comment))
         record.flags |= FlagUtf8;
     record.dosTime = dosDateTime(file.modified);
+    record.externalAttributes = externalAttributes(file);
+    return record;
+}
+
+quint32 ZipArchiveWriter::externalAttributes(const ZipSourceFile &file)
+{
     int dosAttributes = 0;
     if (file.attributes & FileAttributes::ReadOnly)
         dosAttributes |= 0x01;
@@ -97,8 +103,7 @@ EntryRecord ZipArchiveWriter::baseRecord(const ZipSourceFile &file) const
         dosAttributes |= 0x02;
     if (file.directory)
         dosAttributes |= 0x10;
-    record.externalAttributes = (file.mode << 16) | quint32(dosAttributes);
-    return record;
+    return (file.mode << 16) | quint32(dosAttributes);
 }
 
 QByteArray ZipArchiveWriter::timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const
@@ -147,15 +152,8 @@ bool ZipArchiveWriter::placeHeader(EntryRecord &record, quint64 headerSize, bool
 
 bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry)
 {
-    const quint64 from = entry.record.localHeaderOffset;
-    const quint64 headerSize = entry.headerLength;
-    const quint64 dataSize = entry.record.compressedSize;
-    EntryRecord record = entry.record;
-    ZipEntryCheck check(record);
-    if (!placeHeader(record, headerSize, dataSize > 0) || !copyBytes(archive, from, headerSize)
-        || !copyBytes(archive, from + headerSize, dataSize, &check)
-        || !m_sink.keepTogether(entry.recordLength - headerSize - dataSize)
-        || !copyBytes(archive, from + headerSize + dataSize, entry.recordLength - headerSize - dataSize))
+    ZipEntryCheck check(entry.record);
+    if (!copyRecord(archive, entry, &check))
         return false;
     if (!check.sound()) {
         ZipSourceFile copied;
@@ -163,6 +161,72 @@ bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &
         copied.nativePath = QFile::encodeName(entry.name);
         m_observer.fileWarning(copied, ZipResult::WarnCrcError, false);
     }
+    return true;
+}
+
+bool ZipArchiveWriter::carryOver(QIODevice &archive, const ZipDirectory::Entry &entry, const ZipSourceFile &file,
+                                 bool &unsound)
+{
+    unsound = !storedSound(archive, entry);
+    if (unsound)
+        return true;
+    if (!copyRecord(archive, entry, nullptr))
+        return false;
+    m_observer.fileProgress(file, entry.record.size, entry.record.compressedSize, true);
+    return true;
+}
+
+bool ZipArchiveWriter::storedSound(QIODevice &archive, const ZipDirectory::Entry &entry) const
+{
+    const EntryRecord &record = entry.record;
+    DataPlace central;
+    central.versionNeeded = record.versionNeeded;
+    central.flags = record.flags;
+    central.method = record.method;
+    central.dosTime = record.dosTime;
+    central.crc = record.crc;
+    central.compressedSize = record.compressedSize;
+    central.size = record.size;
+    const QByteArray header = localHeaderBytes(archive, record.localHeaderOffset);
+    if (quint64(header.size()) != entry.headerLength || !localHeaderAgrees(header, central, record.name))
+        return false;
+    ZipEntryCheck check(record);
+    const quint64 dataStart = record.localHeaderOffset + entry.headerLength;
+    if (!archive.seek(qint64(dataStart)))
+        return false;
+    for (quint64 left = record.compressedSize; left > 0;) {
+        const QByteArray block = archive.read(qint64(std::min<quint64>(left, ArchiveCopyBlock)));
+        if (block.isEmpty())
+            return false;
+        check.add(block);
+        left -= quint64(block.size());
+    }
+    if (!check.sound())
+        return false;
+    if (!(record.flags & FlagDataDescriptor))
+        return true;
+    // The data descriptor repeats the record's CRC and sizes (its signature is optional).
+    const QByteArray descriptor = archive.read(qint64(entry.recordLength - entry.headerLength - record.compressedSize));
+    Reader r(descriptor);
+    if (descriptor.size() == (record.zip64Sizes ? 24 : 16))
+        r.skip(4);
+    const quint32 crc = r.u32();
+    const quint64 compressed = record.zip64Sizes ? r.u64() : r.u32();
+    const quint64 size = record.zip64Sizes ? r.u64() : r.u32();
+    return r.atEnd() && crc == record.crc && compressed == record.compressedSize && size == record.size;
+}
+
+bool ZipArchiveWriter::copyRecord(QIODevice &archive, const ZipDirectory::Entry &entry, ZipEntryCheck *check)
+{
+    const quint64 from = entry.record.localHeaderOffset;
+    const quint64 headerSize = entry.headerLength;
+    const quint64 dataSize = entry.record.compressedSize;
+    EntryRecord record = entry.record;
+    if (!placeHeader(record, headerSize, dataSize > 0) || !copyBytes(archive, from, headerSize)
+        || !copyBytes(archive, from + headerSize, dataSize, check)
+        || !m_sink.keepTogether(entry.recordLength - headerSize - dataSize)
+        || !copyBytes(archive, from + headerSize + dataSize, entry.recordLength - headerSize - dataSize))
+        return false;
     addToDirectory(record);
     return true;
 }

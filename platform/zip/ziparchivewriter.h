@@ -40,6 +40,11 @@ public:
     // The entry's data is checked on the way; damaged data is copied as it is and
     // reported (WarnCrcError, under the entry's name).
     bool copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry);
+    // An entry of an earlier archive that holds `file` as it is now (ZipCarryOver): copied
+    // as it is stored and counted as the file written, when its local header and data
+    // descriptor agree with its record and its data with the record's CRC. Otherwise
+    // nothing is written and `unsound` is set: the file is to be compressed again.
+    bool carryOver(QIODevice &archive, const ZipDirectory::Entry &entry, const ZipSourceFile &file, bool &unsound);
     // Bytes of another file as they are (what stands in front of an archive), shown to
     // `check` when given.
     bool copyBytes(QIODevice &source, quint64 offset, quint64 length, ZipEntryCheck *check = nullptr);
@@ -49,8 +54,14 @@ public:
     // The central directory and end records; does not commit the sink.
     bool finish(const QByteArray &comment);
 
+    // The external attributes of a file's entry: its Unix mode and its MS-DOS attributes.
+    static quint32 externalAttributes(const ZipSourceFile &file);
+
 private:
     ZipFormat::EntryRecord baseRecord(const ZipSourceFile &file) const;
+    bool storedSound(QIODevice &archive, const ZipDirectory::Entry &entry) const;
+    // The entry's local header, data and data descriptor, the data shown to `check` when given.
+    bool copyRecord(QIODevice &archive, const ZipDirectory::Entry &entry, ZipEntryCheck *check);
     // Where a local header of `headerSize` bytes starts: whole within one piece.
     bool placeHeader(ZipFormat::EntryRecord &record, quint64 headerSize, bool dataFollows);
     QByteArray timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const;
