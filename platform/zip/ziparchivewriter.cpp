@@ -164,36 +164,27 @@ bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &
     return true;
 }
 
-bool ZipArchiveWriter::carryOver(QIODevice &archive, const ZipDirectory::Entry &entry, const ZipSourceFile &file,
+bool ZipArchiveWriter::carryOver(QIODevice &archive, const ZipCarryOver::Record &carried, const ZipSourceFile &file,
                                  bool &unsound)
 {
-    unsound = !storedSound(archive, entry);
+    const ZipDirectory::Entry &entry = *carried.entry;
+    const bool whole = ZipCarryOver::checkedWhole(entry);
+    unsound = whole ? !carried.sound : !largeRecordSound(archive, entry);
     if (unsound)
         return true;
-    if (!copyRecord(archive, entry, nullptr))
+    if (!(whole ? writeRecord(entry, carried.bytes) : copyRecord(archive, entry, nullptr)))
         return false;
     m_observer.fileProgress(file, entry.record.size, entry.record.compressedSize, true);
     return true;
 }
 
-bool ZipArchiveWriter::storedSound(QIODevice &archive, const ZipDirectory::Entry &entry) const
+bool ZipArchiveWriter::largeRecordSound(QIODevice &archive, const ZipDirectory::Entry &entry)
 {
     const EntryRecord &record = entry.record;
-    DataPlace central;
-    central.versionNeeded = record.versionNeeded;
-    central.flags = record.flags;
-    central.method = record.method;
-    central.dosTime = record.dosTime;
-    central.crc = record.crc;
-    central.compressedSize = record.compressedSize;
-    central.size = record.size;
-    const QByteArray header = localHeaderBytes(archive, record.localHeaderOffset);
-    if (quint64(header.size()) != entry.headerLength || !localHeaderAgrees(header, central, record.name))
+    if (!archive.seek(qint64(record.localHeaderOffset))
+        || !ZipCarryOver::headerAgrees(archive.read(qint64(entry.headerLength)), entry))
         return false;
     ZipEntryCheck check(record);
-    const quint64 dataStart = record.localHeaderOffset + entry.headerLength;
-    if (!archive.seek(qint64(dataStart)))
-        return false;
     for (quint64 left = record.compressedSize; left > 0;) {
         const QByteArray block = archive.read(qint64(std::min<quint64>(left, ArchiveCopyBlock)));
         if (block.isEmpty())
@@ -201,19 +192,23 @@ bool ZipArchiveWriter::storedSound(QIODevice &archive, const ZipDirectory::Entry
         check.add(block);
         left -= quint64(block.size());
     }
-    if (!check.sound())
+    return check.sound()
+        && ZipCarryOver::descriptorAgrees(archive.read(qint64(entry.recordLength - entry.headerLength - record.compressedSize)),
+                                          record);
+}
+
+bool ZipArchiveWriter::writeRecord(const ZipDirectory::Entry &entry, const QByteArray &bytes)
+{
+    EntryRecord record = entry.record;
+    const qint64 header = qint64(entry.headerLength);
+    const qint64 data = qint64(record.compressedSize);
+    const qint64 descriptor = bytes.size() - header - data;
+    if (!placeHeader(record, quint64(header), data > 0) || !m_sink.write(bytes.constData(), header)
+        || !m_sink.write(bytes.constData() + header, data) || !m_sink.keepTogether(quint64(descriptor))
+        || !m_sink.write(bytes.constData() + header + data, descriptor))
         return false;
-    if (!(record.flags & FlagDataDescriptor))
-        return true;
-    // The data descriptor repeats the record's CRC and sizes (its signature is optional).
-    const QByteArray descriptor = archive.read(qint64(entry.recordLength - entry.headerLength - record.compressedSize));
-    Reader r(descriptor);
-    if (descriptor.size() == (record.zip64Sizes ? 24 : 16))
-        r.skip(4);
-    const quint32 crc = r.u32();
-    const quint64 compressed = record.zip64Sizes ? r.u64() : r.u32();
-    const quint64 size = record.zip64Sizes ? r.u64() : r.u32();
-    return r.atEnd() && crc == record.crc && compressed == record.compressedSize && size == record.size;
+    addToDirectory(record);
+    return true;
 }
 
 bool ZipArchiveWriter::copyRecord(QIODevice &archive, const ZipDirectory::Entry &entry, ZipEntryCheck *check)

@@ -3,7 +3,10 @@
 #include "platform/zip/zipdirectory.h"
 #include "platform/zip/zipfoundfiles.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
+#include <QVector>
 
 struct ZipSettings;
 
@@ -23,6 +26,25 @@ public:
     // else the extended time stamp to the second, else the MS-DOS time (local, to two
     // seconds).
     static bool sameTime(const ZipFormat::EntryRecord &record, const QDateTime &modified);
+
+    // An entry carried over must hold what its central record says: its local header and
+    // data descriptor agree with the record, its data with the record's CRC and sizes.
+    // Records up to this size are read whole and checked before they are written; larger
+    // ones as they are read (headerAgrees and descriptorAgrees, the data through
+    // ZipEntryCheck).
+    static constexpr quint64 WholeLimit = quint64(16) << 20;
+    struct Record
+    {
+        const ZipDirectory::Entry *entry = nullptr;
+        QByteArray bytes; // local header, data and data descriptor; empty for a large record
+        bool sound = false; // of a record read whole
+    };
+    static bool checkedWhole(const ZipDirectory::Entry &entry);
+    // Reads the records up to WholeLimit, in order, then checks them on up to `threads`
+    // threads. False when the archive could not be read.
+    static bool readAndCheck(QIODevice &archive, QVector<Record> &records, int threads);
+    static bool headerAgrees(const QByteArray &header, const ZipDirectory::Entry &entry);
+    static bool descriptorAgrees(const QByteArray &descriptor, const ZipFormat::EntryRecord &record);
 
 private:
     bool m_storeOnly;

@@ -70,6 +70,11 @@ ZipCompressionTask compressionTask(const ZipFoundFiles &files, qsizetype index, 
     return task;
 }
 
+// The files carried over from an earlier archive are read and checked in batches of at
+// most so many entries and bytes.
+constexpr qsizetype CarriedBatch = 4096;
+constexpr quint64 CarriedBatchBytes = quint64(64) << 20;
+
 // The result of a set of pieces that could not be written to its end.
 int stopResult(ZipSplitSink::Stop stop)
 {
@@ -411,23 +416,34 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             const int earlier = dropped && m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
             return earlier < 0 || writer.copyEntry(*old, m_existing.directory().entries()[earlier]);
         };
-        for (qsizetype index = 0; index < taken.size(); ++index) {
-            if (!ok || m_abort)
-                break;
-            const ZipSourceFile file = taken.at(index);
-            const int unchanged = carried.value(index, -1);
-            if (file.directory) {
-                ok = writer.writeDirectory(file);
-            } else if (unchanged < 0) {
-                ok = writeFile(file, compressor);
-            } else {
-                bool unsound = false;
-                ok = writer.carryOver(*old, m_existing.directory().entries()[unchanged], file, unsound);
-                if (ok && unsound && !m_abort) {
-                    // What the archive holds of it is damaged: the file is compressed again.
-                    ZipParallelCompressor again({compressionTask(taken, index, &writer.cipher())},
-                                                m_settings.compressionStrength, 1, m_abort);
-                    ok = writeFile(file, again);
+        // The files go in windows: the entries carried over of each are read and checked
+        // together (on several threads), then every file of it is written in turn.
+        for (qsizetype index = 0; ok && !m_abort && index < taken.size();) {
+            QVector<ZipCarryOver::Record> records;
+            quint64 recordBytes = 0;
+            qsizetype end = index;
+            for (; end < taken.size() && records.size() < CarriedBatch && recordBytes < CarriedBatchBytes; ++end) {
+                if (const int entry = carried.value(end, -1); entry >= 0) {
+                    records.append({&m_existing.directory().entries()[entry], {}, false});
+                    recordBytes += records.last().entry->recordLength;
+                }
+            }
+            ok = records.isEmpty() || ZipCarryOver::readAndCheck(*old, records, m_threads);
+            for (qsizetype carriedOver = 0; ok && !m_abort && index < end; ++index) {
+                const ZipSourceFile file = taken.at(index);
+                if (file.directory) {
+                    ok = writer.writeDirectory(file);
+                } else if (carried.value(index, -1) < 0) {
+                    ok = writeFile(file, compressor);
+                } else {
+                    bool unsound = false;
+                    ok = writer.carryOver(*old, records[carriedOver++], file, unsound);
+                    if (ok && unsound) {
+                        // What the archive holds of it is damaged: the file is compressed again.
+                        ZipParallelCompressor again({compressionTask(taken, index, &writer.cipher())},
+                                                    m_settings.compressionStrength, 1, m_abort);
+                        ok = writeFile(file, again);
+                    }
                 }
             }
         }
