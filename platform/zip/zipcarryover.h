@@ -14,7 +14,7 @@ struct ZipSettings;
 // would write it: the same name, size, modification time, attributes and comment, a
 // method the run's strength may give and no encryption the run would not give. Such an
 // entry is carried over as it is stored (its compressed bytes copied) instead of being
-// compressed again.
+// compressed again, once it is read and found to hold what its central record says.
 class ZipCarryOver
 {
 public:
