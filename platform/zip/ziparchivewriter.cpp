@@ -90,6 +90,12 @@ EntryRecord ZipArchiveWriter::baseRecord(const ZipSourceFile &file) const
     if ((!isAscii(record.name) && !nativeName) || !isAscii(record.comment))
         record.flags |= FlagUtf8;
     record.dosTime = dosDateTime(file.modified);
+    record.externalAttributes = externalAttributes(file);
+    return record;
+}
+
+quint32 ZipArchiveWriter::externalAttributes(const ZipSourceFile &file)
+{
     int dosAttributes = 0;
     if (file.attributes & FileAttributes::ReadOnly)
         dosAttributes |= 0x01;
@@ -97,8 +103,7 @@ EntryRecord ZipArchiveWriter::baseRecord(const ZipSourceFile &file) const
         dosAttributes |= 0x02;
     if (file.directory)
         dosAttributes |= 0x10;
-    record.externalAttributes = (file.mode << 16) | quint32(dosAttributes);
-    return record;
+    return (file.mode << 16) | quint32(dosAttributes);
 }
 
 QByteArray ZipArchiveWriter::timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const
@@ -147,15 +152,8 @@ bool ZipArchiveWriter::placeHeader(EntryRecord &record, quint64 headerSize, bool
 
 bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry)
 {
-    const quint64 from = entry.record.localHeaderOffset;
-    const quint64 headerSize = entry.headerLength;
-    const quint64 dataSize = entry.record.compressedSize;
-    EntryRecord record = entry.record;
-    ZipEntryCheck check(record);
-    if (!placeHeader(record, headerSize, dataSize > 0) || !copyBytes(archive, from, headerSize)
-        || !copyBytes(archive, from + headerSize, dataSize, &check)
-        || !m_sink.keepTogether(entry.recordLength - headerSize - dataSize)
-        || !copyBytes(archive, from + headerSize + dataSize, entry.recordLength - headerSize - dataSize))
+    ZipEntryCheck check(entry.record);
+    if (!copyRecord(archive, entry, &check))
         return false;
     if (!check.sound()) {
         ZipSourceFile copied;
@@ -163,6 +161,67 @@ bool ZipArchiveWriter::copyEntry(QIODevice &archive, const ZipDirectory::Entry &
         copied.nativePath = QFile::encodeName(entry.name);
         m_observer.fileWarning(copied, ZipResult::WarnCrcError, false);
     }
+    return true;
+}
+
+bool ZipArchiveWriter::carryOver(QIODevice &archive, const ZipCarryOver::Record &carried, const ZipSourceFile &file,
+                                 bool &unsound)
+{
+    const ZipDirectory::Entry &entry = *carried.entry;
+    const bool whole = ZipCarryOver::checkedWhole(entry);
+    unsound = whole ? !carried.sound : !largeRecordSound(archive, entry);
+    if (unsound)
+        return true;
+    if (!(whole ? writeRecord(entry, carried.bytes) : copyRecord(archive, entry, nullptr)))
+        return false;
+    m_observer.fileProgress(file, entry.record.size, entry.record.compressedSize, true);
+    return true;
+}
+
+bool ZipArchiveWriter::largeRecordSound(QIODevice &archive, const ZipDirectory::Entry &entry)
+{
+    const EntryRecord &record = entry.record;
+    if (!archive.seek(qint64(record.localHeaderOffset))
+        || !ZipCarryOver::headerAgrees(archive.read(qint64(entry.headerLength)), entry))
+        return false;
+    ZipEntryCheck check(record);
+    for (quint64 left = record.compressedSize; left > 0;) {
+        const QByteArray block = archive.read(qint64(std::min<quint64>(left, ArchiveCopyBlock)));
+        if (block.isEmpty())
+            return false;
+        check.add(block);
+        left -= quint64(block.size());
+    }
+    return check.sound()
+        && ZipCarryOver::descriptorAgrees(archive.read(qint64(entry.recordLength - entry.headerLength - record.compressedSize)),
+                                          record);
+}
+
+bool ZipArchiveWriter::writeRecord(const ZipDirectory::Entry &entry, const QByteArray &bytes)
+{
+    EntryRecord record = entry.record;
+    const qint64 header = qint64(entry.headerLength);
+    const qint64 data = qint64(record.compressedSize);
+    const qint64 descriptor = bytes.size() - header - data;
+    if (!placeHeader(record, quint64(header), data > 0) || !m_sink.write(bytes.constData(), header)
+        || !m_sink.write(bytes.constData() + header, data) || !m_sink.keepTogether(quint64(descriptor))
+        || !m_sink.write(bytes.constData() + header + data, descriptor))
+        return false;
+    addToDirectory(record);
+    return true;
+}
+
+bool ZipArchiveWriter::copyRecord(QIODevice &archive, const ZipDirectory::Entry &entry, ZipEntryCheck *check)
+{
+    const quint64 from = entry.record.localHeaderOffset;
+    const quint64 headerSize = entry.headerLength;
+    const quint64 dataSize = entry.record.compressedSize;
+    EntryRecord record = entry.record;
+    if (!placeHeader(record, headerSize, dataSize > 0) || !copyBytes(archive, from, headerSize)
+        || !copyBytes(archive, from + headerSize, dataSize, check)
+        || !m_sink.keepTogether(entry.recordLength - headerSize - dataSize)
+        || !copyBytes(archive, from + headerSize + dataSize, entry.recordLength - headerSize - dataSize))
+        return false;
     addToDirectory(record);
     return true;
 }

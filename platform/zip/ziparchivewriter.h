@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/zip/zipcarryover.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipcrypto.h"
 #include "platform/zip/zipdirectory.h"
@@ -40,6 +41,11 @@ public:
     // The entry's data is checked on the way; damaged data is copied as it is and
     // reported (WarnCrcError, under the entry's name).
     bool copyEntry(QIODevice &archive, const ZipDirectory::Entry &entry);
+    // An entry of an earlier archive that holds `file` as it is now, read and checked
+    // (ZipCarryOver): copied as it is stored and counted as the file written when it holds
+    // what its central record says (a large one is checked here first). Otherwise nothing
+    // is written and `unsound` is set: the file is to be compressed again.
+    bool carryOver(QIODevice &archive, const ZipCarryOver::Record &carried, const ZipSourceFile &file, bool &unsound);
     // Bytes of another file as they are (what stands in front of an archive), shown to
     // `check` when given.
     bool copyBytes(QIODevice &source, quint64 offset, quint64 length, ZipEntryCheck *check = nullptr);
@@ -49,8 +55,17 @@ public:
     // The central directory and end records; does not commit the sink.
     bool finish(const QByteArray &comment);
 
+    // The external attributes of a file's entry: its Unix mode and its MS-DOS attributes.
+    static quint32 externalAttributes(const ZipSourceFile &file);
+
 private:
     ZipFormat::EntryRecord baseRecord(const ZipSourceFile &file) const;
+    // A record too large to be read whole, checked as it is read.
+    bool largeRecordSound(QIODevice &archive, const ZipDirectory::Entry &entry);
+    // A record read whole.
+    bool writeRecord(const ZipDirectory::Entry &entry, const QByteArray &bytes);
+    // The entry's local header, data and data descriptor, the data shown to `check` when given.
+    bool copyRecord(QIODevice &archive, const ZipDirectory::Entry &entry, ZipEntryCheck *check);
     // Where a local header of `headerSize` bytes starts: whole within one piece.
     bool placeHeader(ZipFormat::EntryRecord &record, quint64 headerSize, bool dataFollows);
     QByteArray timeAndNameExtras(const ZipSourceFile &file, const QByteArray &name, bool local) const;

@@ -4,6 +4,7 @@
 
 #include "platform/system/freedmemory.h"
 #include "platform/system/nativename.h"
+#include "platform/zip/zipcarryover.h"
 #include "platform/zip/zipcompressor.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipmask.h"
@@ -47,6 +48,32 @@ void makeExecutable(int descriptor)
     }
     ::fchmod(descriptor, mode);
 }
+
+// The data of one file of the list for the compressor, encrypted when `cipher` is given
+// and on. Made while the compressor's threads wait: only what the task needs, the path
+// not copied.
+ZipCompressionTask compressionTask(const ZipFoundFiles &files, qsizetype index, const ZipEntryCipher *cipher)
+{
+    const ZipFoundFiles::Entry &file = files.entry(index);
+    ZipCompressionTask task;
+    task.nativePath = ZipFoundFiles::openablePath(file);
+    task.size = file.size;
+    task.link = file.flags & ZipFoundFiles::Link;
+    if (task.link)
+        task.linkTarget = files.text(file, ZipFoundFiles::LinkTarget).toByteArray();
+    task.device = file.device;
+    task.inode = file.inode;
+    if (cipher && cipher->enabled() && !ZipParallelCompressor::isChunked(file.size)) {
+        const quint32 dosTime = ZipFormat::dosDateTime(file.modified);
+        task.encryptor = [cipher = *cipher, dosTime](quint32 crc) { return cipher.encryptor(crc, dosTime, false); };
+    }
+    return task;
+}
+
+// The files carried over from an earlier archive are read and checked in batches of at
+// most so many entries and bytes.
+constexpr qsizetype CarriedBatch = 4096;
+constexpr quint64 CarriedBatchBytes = quint64(64) << 20;
 
 // The result of a set of pieces that could not be written to its end.
 int stopResult(ZipSplitSink::Stop stop)
@@ -132,8 +159,9 @@ int ZipCreateOperation::preview(bool computeCompressedSizes)
     }
     if (computeCompressedSizes) {
         quint64 output = 0;
+        const QVector<int> noneCarried;
         m_pump.run([&] {
-            ZipParallelCompressor compressor(compressionTasks(taken, false), m_settings.compressionStrength, m_threads,
+            ZipParallelCompressor compressor(compressionTasks(taken, false, noneCarried), m_settings.compressionStrength, m_threads,
                                              m_abort);
             ZipCompressedPiece piece;
             while (compressor.next(piece))
@@ -252,30 +280,36 @@ int ZipCreateOperation::skipRule(const ZipSourceFile &file) const
     return ZipResult::SkipNone;
 }
 
-ZipTaskSource ZipCreateOperation::compressionTasks(const ZipFoundFiles &files, bool encrypt) const
+ZipTaskSource ZipCreateOperation::compressionTasks(const ZipFoundFiles &files, bool encrypt, const QVector<int> &carried) const
 {
     const ZipEntryCipher cipher(m_settings.password, m_settings.encryptionMethod);
-    return [&files, encrypt, cipher, next = qsizetype(0)](ZipCompressionTask &task) mutable {
-        while (next < files.size() && files.isDirectory(next))
+    return [&files, &carried, encrypt, cipher, next = qsizetype(0)](ZipCompressionTask &task) mutable {
+        while (next < files.size() && (files.isDirectory(next) || carried.value(next, -1) >= 0))
             ++next;
         if (next >= files.size())
             return false;
-        // Made while the compressor's threads wait: only what the task needs, the path not copied.
-        const ZipFoundFiles::Entry &file = files.entry(next++);
-        task = ZipCompressionTask();
-        task.nativePath = ZipFoundFiles::openablePath(file);
-        task.size = file.size;
-        task.link = file.flags & ZipFoundFiles::Link;
-        if (task.link)
-            task.linkTarget = files.text(file, ZipFoundFiles::LinkTarget).toByteArray();
-        task.device = file.device;
-        task.inode = file.inode;
-        if (encrypt && cipher.enabled() && !ZipParallelCompressor::isChunked(file.size)) {
-            const quint32 dosTime = ZipFormat::dosDateTime(file.modified);
-            task.encryptor = [cipher, dosTime](quint32 crc) { return cipher.encryptor(crc, dosTime, false); };
-        }
+        task = compressionTask(files, next++, encrypt ? &cipher : nullptr);
         return true;
     };
+}
+
+QVector<int> ZipCreateOperation::carriedEntries(const ZipFoundFiles &taken) const
+{
+    QVector<int> carried;
+    if (!m_hasExisting)
+        return carried;
+    const ZipCarryOver carryOver(m_settings);
+    const ZipDirectory &directory = m_existing.directory();
+    carried.fill(-1, taken.size());
+    for (qsizetype index = 0; index < taken.size(); ++index) {
+        if (taken.isDirectory(index))
+            continue;
+        const ZipSourceFile file = taken.at(index);
+        const int entry = directory.indexOf(file.entryName);
+        if (entry >= 0 && carryOver.unchanged(directory.entries()[entry], file))
+            carried[index] = entry;
+    }
+    return carried;
 }
 
 std::optional<ZipSplitSink::Layout> ZipCreateOperation::pieceLayout(const QString &archive) const
@@ -352,6 +386,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
         else if (!selfExtractorPrefix(prefix))
             return ZipResult::SelfExtractorUnreadable;
     }
+    const QVector<int> carried = carriedEntries(taken);
     int result = ZipResult::Success;
     QString replacedWorkingFile;
     QString inTheWay;
@@ -361,7 +396,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return;
         ZipArchiveWriter writer(*sink, m_settings, *this);
         // The compressor reads each file from the list a little ahead of the writer.
-        ZipParallelCompressor compressor(compressionTasks(taken, true), m_settings.compressionStrength, m_threads,
+        ZipParallelCompressor compressor(compressionTasks(taken, true, carried), m_settings.compressionStrength, m_threads,
                                          m_abort);
         bool ok = sink->write(prefix);
         QIODevice *old = m_hasExisting ? &m_existing.device() : nullptr;
@@ -373,19 +408,43 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
                     ok = writer.copyEntry(*old, entry);
             }
         }
-        for (qsizetype index = 0; index < taken.size(); ++index) {
-            if (!ok || m_abort)
-                break;
-            const ZipSourceFile file = taken.at(index);
-            if (file.directory) {
-                ok = writer.writeDirectory(file);
-            } else {
-                bool dropped = false;
-                ok = writer.writeFile(file, compressor, dropped);
-                // A file that cannot be read now keeps the copy the archive had of it.
-                const int earlier = dropped && m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
-                if (ok && earlier >= 0)
-                    ok = writer.copyEntry(*old, m_existing.directory().entries()[earlier]);
+        const auto writeFile = [&](const ZipSourceFile &file, ZipParallelCompressor &from) {
+            bool dropped = false;
+            if (!writer.writeFile(file, from, dropped))
+                return false;
+            // A file that cannot be read now keeps the copy the archive had of it.
+            const int earlier = dropped && m_hasExisting ? m_existing.directory().indexOf(file.entryName) : -1;
+            return earlier < 0 || writer.copyEntry(*old, m_existing.directory().entries()[earlier]);
+        };
+        // The files go in windows: the entries carried over of each are read and checked
+        // together (on several threads), then every file of it is written in turn.
+        for (qsizetype index = 0; ok && !m_abort && index < taken.size();) {
+            QVector<ZipCarryOver::Record> records;
+            quint64 recordBytes = 0;
+            qsizetype end = index;
+            for (; end < taken.size() && records.size() < CarriedBatch && recordBytes < CarriedBatchBytes; ++end) {
+                if (const int entry = carried.value(end, -1); entry >= 0) {
+                    records.append({&m_existing.directory().entries()[entry], {}, false});
+                    recordBytes += records.last().entry->recordLength;
+                }
+            }
+            ok = records.isEmpty() || ZipCarryOver::readAndCheck(*old, records, m_threads);
+            for (qsizetype carriedOver = 0; ok && !m_abort && index < end; ++index) {
+                const ZipSourceFile file = taken.at(index);
+                if (file.directory) {
+                    ok = writer.writeDirectory(file);
+                } else if (carried.value(index, -1) < 0) {
+                    ok = writeFile(file, compressor);
+                } else {
+                    bool unsound = false;
+                    ok = writer.carryOver(*old, records[carriedOver++], file, unsound);
+                    if (ok && unsound) {
+                        // What the archive holds of it is damaged: the file is compressed again.
+                        ZipParallelCompressor again({compressionTask(taken, index, &writer.cipher())},
+                                                    m_settings.compressionStrength, 1, m_abort);
+                        ok = writeFile(file, again);
+                    }
+                }
             }
         }
         if (ok && !m_abort)

@@ -48,9 +48,14 @@ private:
     // The sink the archive is written to; an executable one (a self-extractor) is made so
     // before it takes its name.
     std::unique_ptr<ZipOutputSink> openSink(const QString &archive, bool executable, int &result);
-    // The data of the files (folders have none) for the compressor, each made as the
-    // compressor reaches it: the list must stay as it is while the compressor works.
-    ZipTaskSource compressionTasks(const ZipFoundFiles &files, bool encrypt) const;
+    // The data of the files (folders have none, nor the files carried over) for the
+    // compressor, each made as the compressor reaches it: the lists must stay as they
+    // are while the compressor works.
+    ZipTaskSource compressionTasks(const ZipFoundFiles &files, bool encrypt, const QVector<int> &carried) const;
+    // For each file taken, the entry of the archive the update starts from that holds it
+    // as it is now (carried over instead of compressed again), or -1; empty when no
+    // archive is updated.
+    QVector<int> carriedEntries(const ZipFoundFiles &taken) const;
     void skipping(const ZipSourceFile &file, int reason);
     // An entry considered, and one left out: the file counts count files and links,
     // never folders; the bytes count every entry.

@@ -720,6 +720,8 @@ TEST_F(ZipEngineTest, RefreshKeepsTheEarlierCopyOfAFileThatCannotBeRead)
     engine.setArchivePath(archive());
     ASSERT_EQ(engine.StartZip(), ZipResult::Success);
 
+    // a.txt changed (an unchanged one is carried over without being read).
+    writeFile(tree(QStringLiteral("a.txt")), "newer a\n", Y2024);
     writeFile(tree(QStringLiteral("b.log")), "newer b\n", Y2024);
     QObject::connect(&engine, &ZipEngine::ZipPreprocessingFile64,
                      [&](QString &, QString &, const QString &source, quint32, quint32, int, const QDateTime &,
