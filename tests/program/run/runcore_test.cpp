@@ -982,8 +982,8 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
 }
 
-// Under a dark desktop scheme the results window's ordinary lines read (at least 4.5:1
-// against the list) and a failure is still red.
+// Under a dark desktop scheme every line of the results window reads (at least 4.5:1
+// against the list), and a failure is still red.
 TEST_F(RunCoreTest, TheResultsReadUnderADarkPalette)
 {
     const DarkPalette dark;
@@ -1025,8 +1025,10 @@ TEST_F(RunCoreTest, TheResultsReadUnderADarkPalette)
         SCOPED_TRACE(texts[k].toStdString());
         EXPECT_EQ(drawn[k].background, QColor(0x3D3D3D)) << "the list's own base";
         if (errors[k]) {
-            EXPECT_GT(drawn[k].ink.red(), 200);
-            EXPECT_LT(drawn[k].ink.green(), 80);
+            // Red still: well redder than green and blue.
+            EXPECT_GT(drawn[k].ink.red(), drawn[k].ink.green() + 80) << drawn[k].ink.name().toStdString();
+            EXPECT_GT(drawn[k].ink.red(), drawn[k].ink.blue() + 80) << drawn[k].ink.name().toStdString();
+            EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
         } else if (!texts[k].isEmpty()) {
             EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
         }
