@@ -915,7 +915,7 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
         Qt::DirectConnection);
     MessageRecorder recorder;
     // With no current row in the list the end of the run has no configuration to name:
-    // the caption goes back to the one the run found.
+    // the caption is the program's name alone, the run's progress gone.
     ASSERT_EQ(w.lvConfig->currentItem(), nullptr);
     w.setWindowTitle("Before the run");
     w.DoBackup();
@@ -925,7 +925,7 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
     if (w.RunOpen())
         w.DoCleanup(true);
     EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip"));
-    EXPECT_EQ(w.windowTitle(), "Before the run");
+    EXPECT_EQ(w.windowTitle(), "Pendrel");
 }
 
 // The results window gets the run's lines, red ones tagged, after a preview.
