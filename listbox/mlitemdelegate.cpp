@@ -190,12 +190,18 @@ void MLItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         const double width = picture.width() / HimetricPerPixel;
         const double height = picture.height() / HimetricPerPixel;
         const int top = roundEven(((edges.bottom - edges.top + separator) - height) / 2 + edges.top + 2);
-        const QRect target(edges.left + padding, top, roundEven(width), roundEven(height));
+        // The picture stands before the text: at the right edge in a mirrored list.
+        const bool rightToLeft = m_control.isRightToLeft();
+        const int left = rightToLeft ? edges.right - padding - roundEven(width) : edges.left + padding;
+        const QRect target(left, top, roundEven(width), roundEven(height));
         if (kind == OlePicture::Type::Icon)
             painter->drawImage(target, picture.image());
         else
             painter->drawImage(target.topLeft(), picture.image(), QRect(QPoint(0, 0), target.size()));
-        edges.left = roundEven(edges.left + width + padding);
+        if (rightToLeft)
+            edges.right = roundEven(edges.right - width - padding);
+        else
+            edges.left = roundEven(edges.left + width + padding);
     }
 
     edges.left += padding;

@@ -61,7 +61,7 @@ void TrayIcon::setToolTip(const QString &text)
 void TrayIcon::showMessage(const QString &title, const QString &text)
 {
     if (m_trayIcon && m_added)
-        m_trayIcon->showMessage(title, TrayText::message(text), QSystemTrayIcon::Warning);
+        m_trayIcon->showMessage(title, TrayText::message(text, TrayText::messagesReadMarkup()), QSystemTrayIcon::Warning);
 }
 
 void TrayIcon::setIconFrame(int frame)

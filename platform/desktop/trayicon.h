@@ -34,7 +34,7 @@ public:
     void setToolTip(const QString &text);
 
     // Shows a warning in a balloon of the icon, where the icon is shown; both texts are
-    // plain text.
+    // plain text, shown as they are by a notification server and by Qt's own balloon.
     void showMessage(const QString &title, const QString &text);
 
     // 1 cycles the animation frames, 0 shows the plain icon.

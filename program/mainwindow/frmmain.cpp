@@ -400,10 +400,11 @@ void frmMain::SetWithIni()
 
 void frmMain::SetCaption()
 {
+    // The selected configuration's name after the program's; with none selected (none left
+    // after a delete) the program's name alone, without a dash before nothing.
     const QTreeWidgetItem *current = lvConfig->currentItem();
-    if (!current)
-        return;
-    setWindowTitle(QStringLiteral("Pendrel - ") + (current->isSelected() ? ShownName::escaped(current->text(0)) : QString()));
+    setWindowTitle(current && current->isSelected() ? QStringLiteral("Pendrel - ") + ShownName::escaped(current->text(0))
+                                                    : QStringLiteral("Pendrel"));
 }
 
 void frmMain::SetNoIni()

@@ -494,9 +494,6 @@ private:
     QString m_RunFile;
     // Started at log-on (/autostart): nobody may see the window or the logs.
     bool m_AutoStarted = false;
-    // The caption the window had when the run opened: the end of the run sets it back
-    // when no configuration of the list is current to name one.
-    QString m_CaptionBeforeRun;
     // The overall percentage last put into the caption while zipping.
     int LastPercent = 0;
 

@@ -4,7 +4,6 @@
 
 #include "program/disc/rundiscstep.h"
 #include "program/disc/writerlists.h"
-#include "program/mainwindow/mainwindowpictures.h"
 #include "program/settings/sourcepanel.h"
 #include "program/ui/listview.h"
 
@@ -28,6 +27,7 @@
 #include "program/store/runstate.h"
 #include "program/ui/cdlg.h"
 #include "program/ui/changemarking.h"
+#include "program/ui/commandsymbols.h"
 #include "program/ui/inputbox.h"
 #include "program/ui/mmanipulatemsgbox.h"
 #include "program/ui/modhtmlhelp.h"
@@ -183,13 +183,13 @@ void frmMain::buildCommands()
     };
     // Run and Stop in the palette's text colour: the style's media symbols are drawn in one
     // fixed dark grey that a dark toolbar hides.
-    const QHash<QString, MainWindowPictures::CommandSymbol> symbols = {
-        {QStringLiteral("miBRun"), MainWindowPictures::CommandSymbol::Run},
-        {QStringLiteral("miBStop"), MainWindowPictures::CommandSymbol::Stop},
+    const QHash<QString, CommandSymbols::Symbol> symbols = {
+        {QStringLiteral("miBRun"), CommandSymbols::Symbol::Run},
+        {QStringLiteral("miBStop"), CommandSymbols::Symbol::Stop},
     };
     const auto addTool = [&](QAction *command) {
         const QString key = command->objectName();
-        command->setIcon(symbols.contains(key) ? MainWindowPictures::commandSymbol(symbols.value(key))
+        command->setIcon(symbols.contains(key) ? CommandSymbols::icon(symbols.value(key))
                                                : style()->standardIcon(pictures.value(key)));
         toolBand->addAction(command);
     };
@@ -483,7 +483,10 @@ void frmMain::ShowFiles()
         return;
 
     QString archive;
-    const auto join = [](const QString &folder, const QString &file) { return folder + u'/' + file; };
+    // The folders end in "/" or not, as they were typed or built.
+    const auto join = [](const QString &folder, const QString &file) {
+        return DestinationRule::withTrailingSeparator(folder) + file;
+    };
     if (RunState::EditingBackup) {
         const auto text = [this](const char *name) {
             return NamedControls::text(NamedControls::require(this, QLatin1String(name)));

@@ -2,11 +2,8 @@
 
 #include "platform/ole/fontmapper.h"
 
-#include <QGuiApplication>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 
 namespace MainWindowPictures {
 namespace {
@@ -201,48 +198,6 @@ void plainPicture(QPainter &p, const QString &key)
     }
 }
 
-// A command symbol drawn afresh each time it is asked for, in the palette's colours then.
-class CommandSymbolEngine : public QIconEngine
-{
-public:
-    explicit CommandSymbolEngine(CommandSymbol symbol)
-        : m_symbol(symbol)
-    {
-    }
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
-        const QRectF area = QRectF(rect).marginsRemoved(QMarginsF(rect.width() * 0.2, rect.height() * 0.2,
-                                                                  rect.width() * 0.2, rect.height() * 0.2));
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QGuiApplication::palette().color(group, QPalette::ButtonText));
-        if (m_symbol == CommandSymbol::Run) {
-            const QPointF corners[] = {area.topLeft(), QPointF(area.right(), area.center().y()), area.bottomLeft()};
-            painter->drawPolygon(corners, 3);
-        } else {
-            painter->drawRect(area);
-        }
-        painter->restore();
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return picture;
-    }
-
-    QIconEngine *clone() const override { return new CommandSymbolEngine(m_symbol); }
-
-private:
-    CommandSymbol m_symbol;
-};
-
 } // namespace
 
 QPixmap menuPicture(const QString &key, int size)
@@ -292,11 +247,6 @@ QPixmap sortArrow(bool up, int size)
         p.setBrush(QColor(90, 90, 90));
         p.drawPolygon(up ? QPolygonF{{8, 4}, {13, 11}, {3, 11}} : QPolygonF{{3, 5}, {13, 5}, {8, 12}});
     });
-}
-
-QIcon commandSymbol(CommandSymbol symbol)
-{
-    return QIcon(new CommandSymbolEngine(symbol));
 }
 
 QPixmap applicationPicture(int size)

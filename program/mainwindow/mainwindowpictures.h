@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -18,12 +17,6 @@ QPixmap statusPicture(int status, int size);
 
 // The header arrow of a sorted column: up for ascending.
 QPixmap sortArrow(bool up, int size);
-
-// The run and stop commands' symbols: a triangle pointing right and a square, drawn in the
-// button text colour of the desktop's palette of the moment (greyed: its greyed text
-// colour), so that they read on the toolbar in any scheme, light, dark or high contrast.
-enum class CommandSymbol { Run, Stop };
-QIcon commandSymbol(CommandSymbol symbol);
 
 // The program's icon.
 QPixmap applicationPicture(int size);

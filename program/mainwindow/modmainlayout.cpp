@@ -267,6 +267,21 @@ void layoutPage(frmMain &form)
     }
 }
 
+// The expanded list's height: the height it keeps, less what the window lacks of its design
+// height (a small screen, large text), so that the pages get that room first; never less
+// than its header and two rows, unless it kept less.
+int expandedListHeight(frmMain &form, int kept)
+{
+    const int missing = tw(form.DesignMinimumSize().height() - form.height());
+    if (missing <= 0)
+        return kept;
+    const ListView &list = *form.lvConfig;
+    const int row = list.topLevelItemCount() > 0 ? list.sizeHintForRow(0) : list.fontMetrics().height();
+    const int header = list.isHeaderHidden() ? 0 : list.header()->sizeHint().height();
+    const int least = tw(header + 2 * row + 2 * list.frameWidth());
+    return qMax(qMin(kept, least), kept - missing);
+}
+
 } // namespace
 
 void DoResize()
@@ -300,7 +315,7 @@ void DoResize()
         m_CollSize = height;
         m_ListSize = tw(list->height());
     } else {
-        place(list, 0, 30, width, m_ListSize - 30);
+        place(list, 0, 30, width, expandedListHeight(*form, m_ListSize - 30));
         const int listHeight = tw(list->height());
         // Where the window is too narrow for the row of tabs beside Discard (a small
         // screen, large text), the tab control ends above Discard.

@@ -17,6 +17,7 @@
 #include "program/store/programwindows.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/readablecolour.h"
 #include "program/ui/sharedhelpers.h"
 
 #include <QCheckBox>
@@ -79,14 +80,16 @@ void reportFailure(QWidget *pForm, const QString &text, bool ShowMessage)
         MManipulateMsgBox::MessageBox(pForm, text, MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation, {}, true);
 }
 
-// A caption in a colour of its own, or back in its window's text colour (invalid).
+// A caption in a colour of its own, as it reads on its window, or back in its window's
+// text colour (invalid).
 void setLabelColour(QWidget &label, const QColor &colour)
 {
     QPalette palette = label.palette();
+    const QPalette &window = label.parentWidget()->palette();
     if (colour.isValid())
-        palette.setColor(QPalette::WindowText, colour);
+        palette.setColor(QPalette::WindowText, ReadableColour::on(colour, window.color(label.backgroundRole())));
     else
-        palette.setColor(QPalette::WindowText, label.parentWidget()->palette().color(QPalette::WindowText));
+        palette.setColor(QPalette::WindowText, window.color(QPalette::WindowText));
     label.setPalette(palette);
 }
 

@@ -162,7 +162,6 @@ void frmMain::OpenRun()
     m_ArchiveInPlace = false;
     m_SpanDisk = 0;
     LastPercent = 0;
-    m_CaptionBeforeRun = windowTitle();
     m_RunFile = modProfile::ZVBFile;
     m_RunFileOptions = page<FileOptions>(this, "FileOptions");
     m_ArchiveMarks->clear();
@@ -396,8 +395,7 @@ void frmMain::DoCleanup(bool bSuccess)
     bSuccess = bSuccess && !m_FilesLeftOut;
     m_RunFailed = !bSuccess;
 
-    // The run's progress text goes even when the list has no current row to name.
-    setWindowTitle(m_CaptionBeforeRun);
+    // The run's progress text goes, also when the list has no row selected to name.
     SetCaption();
     Tray1->setIconFrame(0);
     if (isMinimized() || RunState::InScheduled)

@@ -8,6 +8,7 @@
 #include "program/ui/backcolour.h"
 #include "program/ui/changemarking.h"
 #include "program/ui/sharedhelpers.h"
+#include "program/ui/timefields.h"
 #include "program/ui/updown.h"
 
 #include <QCheckBox>
@@ -66,6 +67,7 @@ SchedulePanel::SchedulePanel(QWidget *parent, Host host) : QWidget(parent), m_ho
     dtAlwaysAt->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
     // Qt's date and time pickers count in UTC unless told: these show local time.
     dtAlwaysAt->setTimeSpec(Qt::LocalTime);
+    TimeFields::takeDigitsWhereClicked(*dtAlwaysAt);
     optEach = named(new QRadioButton(frSchedule), "optEach");
     lblEach = named(new QLabel(QStringLiteral("Or every:"), frSchedule), "lblEach");
     txEvery = named(new QLineEdit(frSchedule), "txEvery");
@@ -101,6 +103,7 @@ SchedulePanel::SchedulePanel(QWidget *parent, Host host) : QWidget(parent), m_ho
     dtNotBefore->setDisplayFormat(RegionalFormat::shortDateFormat());
     dtNotBefore->setCalendarPopup(true);
     dtNotBefore->setTimeSpec(Qt::LocalTime);
+    TimeFields::takeDigitsWhereClicked(*dtNotBefore);
     chkRequired = named(new QCheckBox(QStringLiteral("Required"), frSchedule), "chkRequired");
     chkRetryAfterError = named(new QCheckBox(QStringLiteral("Retry After Error"), frSchedule), "chkRetryAfterError");
     // At load Manual is chosen: the schedule's controls wait, the Deferred box does not.

@@ -1,6 +1,7 @@
 #include "program/ui/dtpicker.h"
 
 #include "platform/system/regionalformat.h"
+#include "program/ui/timefields.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -17,6 +18,7 @@ public:
     {
         setCalendarPopup(true);
         setDisplayFormat(RegionalFormat::shortDateFormat());
+        TimeFields::takeDigitsWhereClicked(*this);
     }
 
     void showText() { lineEdit()->setText(textFromDateTime(dateTime())); }

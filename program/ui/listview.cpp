@@ -6,6 +6,7 @@
 #include "program/ui/listviewheader.h"
 #include "program/ui/wholetextdelegate.h"
 
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -273,9 +274,30 @@ void ListView::keyboardSearch(const QString &search)
 void ListView::setShowsLineBreaks(bool shows)
 {
     m_lineBreaks = shows;
-    // A row of several lines is taller than one of a single line.
+    // A row of several lines is taller than one of a single line. The list scrolls by rows,
+    // so that only the rows in view are measured, not the whole list for its height.
     setUniformRowHeights(!shows);
+    if (shows)
+        setVerticalScrollMode(ScrollPerItem);
     viewport()->update();
+}
+
+QRect ListView::visualRect(const QModelIndex &index) const
+{
+    if (uniformRowHeights() || verticalScrollMode() != ScrollPerItem || !index.isValid() || index.parent().isValid() ||
+        index.model() != model())
+        return QTreeWidget::visualRect(index);
+    // Scrolled by rows, the scroll bar's value is the top row in view.
+    const int top = verticalScrollBar()->value();
+    const QRect view = viewport()->rect();
+    const QModelIndex last = indexAt(QPoint(0, view.bottom()));
+    const bool above = index.row() < top;
+    const bool below = last.isValid() && index.row() > last.row();
+    if (!above && !below)
+        return QTreeWidget::visualRect(index);
+    const int height = rowHeight(index);
+    return QRect(columnViewportPosition(index.column()), above ? view.top() - height : view.bottom() + 1,
+                 columnWidth(index.column()), height);
 }
 
 void ListView::setSorted(bool sorted)

@@ -113,6 +113,12 @@ public:
     // Type-ahead finds a row by its own text, whichever of its cells was clicked.
     void keyboardSearch(const QString &search) override;
 
+    // Where a cell is drawn. A list whose rows are as tall as their lines would otherwise
+    // measure every row between the rows in view and a row far off (the end of a long log,
+    // reached with Ctrl+End): a row out of view is placed just beyond the edge of the view
+    // it lies past, measured alone.
+    QRect visualRect(const QModelIndex &index) const override;
+
 private:
     void sortRows();
     // Puts the rows in the order that `order` gives them, keeping the selection and focus.

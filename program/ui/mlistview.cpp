@@ -145,21 +145,28 @@ void DoSort(ListView &ListViewControl, int SortOrder, int SortKey)
 }
 
 int LVFind(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
-           bool bNoSubItems)
+           bool bNoSubItems, bool bWrap)
 {
     if (bIgnoreCase)
         strStringToFind = strStringToFind.toUpper();
     const int rows = ListRows::rowCount(lstListName);
     const int columns = lstListName.model() ? lstListName.model()->columnCount() : 0;
-    for (int row = ListRows::selectedRow(lstListName) + 1; row < rows; ++row) {
+    const auto rowMatches = [&](int row) {
         if (matches(ListRows::cellText(lstListName, row, 0), strStringToFind, bWholeWordOnly, bIgnoreCase))
-            return row + 1;
-        if (bNoSubItems)
-            continue;
-        for (int column = 1; column < columns; ++column) {
+            return true;
+        for (int column = 1; !bNoSubItems && column < columns; ++column) {
             if (matches(ListRows::cellText(lstListName, row, column), strStringToFind, bWholeWordOnly, bIgnoreCase))
-                return row + 1;
+                return true;
         }
+        return false;
+    };
+    const int start = ListRows::selectedRow(lstListName) + 1;
+    // Wrapping, the rows from the first to the selected one follow the last.
+    const int examined = bWrap ? rows : rows - start;
+    for (int step = 0; step < examined; ++step) {
+        const int row = (start + step) % rows;
+        if (rowMatches(row))
+            return row + 1;
     }
     return 0;
 }

@@ -48,9 +48,11 @@ void DoSort(ListView &ListViewControl, int SortOrder, int SortKey);
 
 // The 1-based index of the first row after the selected row (after none: from the
 // first row) whose text, or with subitems any of its cells, matches; 0 when none.
-// The search does not wrap around. bIgnoreCase upper-cases strStringToFind in place.
+// With bWrap the search goes on from the first row up to the selected row itself, so it
+// covers the whole list; else it ends at the last row. bIgnoreCase upper-cases
+// strStringToFind in place.
 int LVFind(QAbstractItemView &lstListName, QString &strStringToFind, bool bWholeWordOnly, bool bIgnoreCase,
-           bool bNoSubItems);
+           bool bNoSubItems, bool bWrap = false);
 
 // The display order of the columns: entry k is the 0-based creation index of the
 // column shown at position k.

@@ -2,6 +2,7 @@
 
 #include "platform/controls/plaintip.h"
 #include "program/ui/owndirection.h"
+#include "program/ui/readablecolour.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -15,6 +16,23 @@ QString WholeTextDelegate::displayText(const QVariant &value, const QLocale &loc
     // leading "/" first, a date with its day first.
     const auto *view = qobject_cast<const QWidget *>(parent());
     return value.typeId() == QMetaType::QString && view && view->isRightToLeft() ? OwnDirection::embedded(shown) : shown;
+}
+
+void WholeTextDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.data(Qt::ForegroundRole).isValid())
+        return;
+    // The row's colour, in every state of the window, as it reads on what the row stands
+    // on: its own background, else the list's (alternate) base.
+    const bool ownBackground = option->backgroundBrush.style() != Qt::NoBrush;
+    const QPalette::ColorRole base =
+        option->features.testFlag(QStyleOptionViewItem::Alternate) ? QPalette::AlternateBase : QPalette::Base;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor background = ownBackground ? option->backgroundBrush.color() : option->palette.color(group, base);
+        option->palette.setColor(group, QPalette::Text,
+                                 ReadableColour::on(option->palette.color(group, QPalette::Text), background));
+    }
 }
 
 bool WholeTextDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

@@ -4,7 +4,8 @@
 
 // The delegate of the program's lists: a cell too narrow for its text shows it shortened
 // with an ellipsis (as Qt draws it) and the whole text in the cell's tool tip. In a
-// mirrored list (its parent view right to left) each text keeps its own direction.
+// mirrored list (its parent view right to left) each text keeps its own direction. A text
+// colour a row carries (an error's red) is drawn as it reads on the row's background.
 class WholeTextDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -14,6 +15,10 @@ public:
 
     QString displayText(const QVariant &value, const QLocale &locale) const override;
 
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 };

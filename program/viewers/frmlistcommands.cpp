@@ -8,6 +8,7 @@
 #include "platform/zip/zipengine.h"
 #include "program/store/mainwindowlink.h"
 #include "program/ui/cdlg.h"
+#include "program/ui/commandsymbols.h"
 #include "program/ui/inputbox.h"
 #include "program/ui/listrows.h"
 #include "program/ui/mlistview.h"
@@ -36,10 +37,13 @@ struct CommandText
 };
 
 constexpr auto NoPicture = QStyle::SP_CustomBase;
+// Exit's cross in the palette's text colour: the style draws its cross in a fixed black
+// that a dark toolbar hides.
+constexpr auto ExitSymbol = QStyle::StandardPixmap(QStyle::SP_CustomBase + 1);
 
 const CommandText Commands[] = {
     {"miFOpen", "&Open Archive", "Open Archive", "Open an existing archive", QStyle::SP_DialogOpenButton},
-    {"miFExit", "E&xit", "", "Exit the viewer", QStyle::SP_DialogCloseButton},
+    {"miFExit", "E&xit", "", "Exit the viewer", ExitSymbol},
     {"miFByName", "&By Name", "Search By Name", "Search open archive using name", QStyle::SP_FileDialogContentsView},
     {"miFGlobally", "&Globally...", "Global Search", "Search all attributes of open archive",
      QStyle::SP_FileDialogDetailedView},
@@ -69,7 +73,9 @@ void frmList::BuildCommands()
         QAction *action = m_Commands->AddCommand(QLatin1String(command.key), QLatin1String(command.caption),
                                                  QLatin1String(command.description));
         action->setToolTip(QLatin1String(command.tooltip));
-        if (command.picture != NoPicture)
+        if (command.picture == ExitSymbol)
+            action->setIcon(CommandSymbols::icon(CommandSymbols::Symbol::Exit));
+        else if (command.picture != NoPicture)
             action->setIcon(style()->standardIcon(command.picture));
     }
     connect(m_Commands, &CommandFrame::CommandClick, this,
@@ -207,7 +213,9 @@ void frmList::Find(const QString &mode, const QString &prompt, const QString &ti
     sFindMode = mode;
     sLastFindVal = answer;
     QString wanted = answer;
-    if (!ShowFound(MListView::LVFind(*lstMain, wanted, false, true, sFindMode == QLatin1String("Name"))))
+    // A new search covers the whole list, from the row after the selection round to it;
+    // Find Next goes on from the row found to the last.
+    if (!ShowFound(MListView::LVFind(*lstMain, wanted, false, true, sFindMode == QLatin1String("Name"), true)))
         MManipulateMsgBox::MessageBox(this, u'"' + ShownName::escaped(sLastFindVal) + QStringLiteral("\" not found"),
                                       MsgBoxStyle::Information, {}, true);
 }

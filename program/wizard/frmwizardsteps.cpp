@@ -23,6 +23,7 @@
 #include "program/store/trustedfiles.h"
 #include "program/ui/listview.h"
 #include "program/ui/mmanipulatemsgbox.h"
+#include "program/ui/readablecolour.h"
 #include "program/ui/modhtmlhelp.h"
 #include "program/ui/setnodes.h"
 #include "program/ui/stringtable.h"
@@ -42,7 +43,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -62,21 +62,6 @@ bool labelShown(frmWizard::WizardType type, int step)
     return false;
 }
 
-// The relative luminance of a colour, as the accessibility guidelines measure it.
-double luminance(const QColor &colour)
-{
-    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-// Text in the colour reads on the background: a contrast of 4.5:1 at least.
-bool readsOn(const QColor &text, const QColor &background)
-{
-    const double a = luminance(text);
-    const double b = luminance(background);
-    return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05) >= 4.5;
-}
-
 void styleLabel(QLabel &label, bool current, const QColor &background)
 {
     QFont font = label.font();
@@ -89,7 +74,7 @@ void styleLabel(QLabel &label, bool current, const QColor &background)
     // window's own text colour, bold and larger; the others in the window's text colour.
     const QColor ordinary = label.parentWidget()->palette().color(QPalette::WindowText);
     const QColor blue(0, 0, 255);
-    palette.setColor(QPalette::WindowText, current && readsOn(blue, background) ? blue : ordinary);
+    palette.setColor(QPalette::WindowText, current && ReadableColour::contrast(blue, background) >= ReadableColour::Readable ? blue : ordinary);
     palette.setColor(QPalette::Window, background);
     label.setPalette(palette);
 }

@@ -220,6 +220,35 @@ TEST_F(Drawing, ThePictureIsCentredBesideTheTextAndSwapsWhenSelected)
     EXPECT_EQ(QColor(image.pixel(10, selected.top() + (top - item.top()) + 8)), QColor(Qt::green));
 }
 
+// Mirrored, the picture stands before the text at the right edge, and the text ends short of it.
+TEST_F(Drawing, AMirroredListDrawsThePictureAtTheRightBesideItsText)
+{
+    host.setLayoutDirection(Qt::RightToLeft);
+    MLListBox &lst = makeList(MLListBox::Mode::Design);
+    lst.setPadding(3);
+    lst.ClearList();
+    lst.AddItem("Picture", QVariant(), OlePicture::fromBitmap(solid(16, 16, Qt::red)), OlePicture());
+    const QImage image = shot();
+    const QRect item = itemRect(0);
+    int reddest = -1;
+    int leftmost = image.width();
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = item.top(); y < item.bottom() - 10; ++y) {
+            if (QColor(image.pixel(x, y)) == QColor(Qt::red)) {
+                reddest = std::max(reddest, x);
+                leftmost = std::min(leftmost, x);
+            }
+        }
+    }
+    ASSERT_GE(reddest, 0) << "no picture drawn";
+    EXPECT_EQ(reddest, item.right() - 3) << "the picture at the right padding";
+    EXPECT_EQ(leftmost, item.right() - 3 - 15);
+    const auto [first, last] = inkColumns(image, QRect(0, item.top(), leftmost, item.height() - 10));
+    ASSERT_GE(first, 0) << "no text drawn";
+    EXPECT_LE(last, leftmost - 3) << "the text ends before the picture and the padding";
+    EXPECT_GE(last, leftmost - 3 - 6) << "the text stands beside the picture, not a window away";
+}
+
 TEST_F(Drawing, TextAlignmentFollowsTheHostDirection)
 {
     struct Case

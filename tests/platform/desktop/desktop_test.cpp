@@ -230,8 +230,9 @@ TEST_F(FileAssociationsTest, AnIconIsTakenOnlyFromARegularFileOfTheUsersOrRoots)
 }
 
 // The notification area's tooltip is read as rich text where it looks like markup (as a
-// tooltip is), a notification's body always as markup: a configuration's name in the
-// window's title, with tags or entities, shows there as it is written.
+// tooltip is), a notification's body as markup by a server that reads markup and as plain
+// text by Qt's own balloon: a configuration's name in the window's title, with tags or
+// entities, shows there as it is written.
 TEST(TrayText, NamesWithMarkupShowAsTheyAreWritten)
 {
     const auto shownToolTip = [](const QString &text) {
@@ -253,7 +254,8 @@ TEST(TrayText, NamesWithMarkupShowAsTheyAreWritten)
                                  QStringLiteral("escaped\\u202E<i>i</i>")}) {
         SCOPED_TRACE(plain.toStdString());
         EXPECT_EQ(shownToolTip(TrayText::toolTip(plain)), plain);
-        EXPECT_EQ(shownMessage(TrayText::message(plain)), plain);
+        EXPECT_EQ(shownMessage(TrayText::message(plain, true)), plain);
+        EXPECT_EQ(TrayText::message(plain, false), plain) << "plain text for a balloon that shows plain text";
     }
     // The tooltip keeps the blanks of a name (a notification's markup keeps them anyway).
     EXPECT_EQ(shownToolTip(TrayText::toolTip(QStringLiteral("two  blanks <i>"))), QStringLiteral("two  blanks <i>"));

@@ -8,6 +8,7 @@
 #include "program/store/archiveviewerlink.h"
 #include "program/store/configurationpasswords.h"
 #include "program/store/modprofile.h"
+#include "program/store/openbackup.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
 #include "program/ui/cdlg.h"
@@ -504,6 +505,43 @@ TEST_F(CommandsTest, InformationTipsFlagBoxAndCheckMarkStayEqualFromEitherSide)
     trigger("miHShowInfoTips");
     EXPECT_EQ(state(), std::pair(0, 0));
     EXPECT_FALSE(RunState::InSetchkInfo);
+}
+
+// With Properties open, Show Files opens the archive of the folder the To page shows, its
+// folder and its name joined by one "/" whether the folder was typed with its "/" or not.
+TEST_F(CommandsTest, ShowFilesWhileEditingJoinsFolderAndNameWithOneSlash)
+{
+    ProgramWindows::setLoader("frmList", [] { return new CallRecorder("frmList"); });
+    const QString dest = TestEnvironment::programFolder() + "/docs";
+    struct Case
+    {
+        QString typed;
+        QString custom; // the [Destination] keys of the custom folder
+        QString archive;
+    };
+    const Case cases[] = {
+        {dest, "CustomDir=0\r\n", dest + "/Documents.zip"},
+        {dest + "/", "CustomDir=0\r\n", dest + "/Documents.zip"},
+        {dest + "/", "CustomDir=1\r\nCustomName=Mine\r\n", dest + "/Mine/Documents.zip"},
+    };
+    QDir().mkpath(dest + "/Mine");
+    QFile(dest + "/Documents.zip").open(QIODevice::WriteOnly);
+    QFile(dest + "/Mine/Documents.zip").open(QIODevice::WriteOnly);
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.typed + " " + c.custom).toStdString());
+        CallRecorder::calls.clear();
+        addConfiguration("Docs", ("[Destination]\r\nDestination=" + c.typed + "\r\nBaseDir=" + c.typed +
+                                  "\r\nFileName=Documents.zip\r\n" + c.custom)
+                                     .toUtf8());
+        select("Docs");
+        trigger("miFProperties");
+        ASSERT_TRUE(RunState::EditingBackup);
+        trigger("miRShowFiles");
+        EXPECT_EQ(CallRecorder::calls, QStringList({"shown frmList", "UpdateZipContentsList " + c.archive}));
+        ProgramWindows::find("frmList")->hide();
+        answers = {QMessageBox::No};
+        modFunctions::CloseBackup();
+    }
 }
 
 TEST_F(CommandsTest, ShowFilesStatusDiscAndRestoreCommandsActOnTheSelectedConfiguration)

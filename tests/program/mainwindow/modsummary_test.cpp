@@ -460,26 +460,29 @@ TEST_F(SummaryTest, AMirroredSummaryKeepsEachLinesOwnOrder)
 
 namespace {
 
-// The text of a summary row as the list draws it: the row's picture (at its left in
-// either direction) left out.
+// The text of a summary row as the list draws it: the row's picture, which stands before
+// the text (at the left, or at the right in a mirrored list), left out.
 QImage summaryRowText(MLListBox &summary, int row)
 {
     auto *list = summary.findChild<QListWidget *>();
     const QRect place = list->visualItemRect(list->item(row)).translated(list->viewport()->mapTo(&summary, QPoint()));
     const QImage drawn = summary.grab(place).toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb background = drawn.pixel(drawn.width() - 1, 0);
+    const bool mirrored = summary.isRightToLeft();
+    const QRgb background = drawn.pixel(mirrored ? 0 : drawn.width() - 1, 0);
     const auto inkIn = [&](int x) {
         for (int y = 0; y < drawn.height(); ++y)
             if (drawn.pixel(x, y) != background)
                 return true;
         return false;
     };
-    int x = 0;
-    while (x < drawn.width() && !inkIn(x))
-        ++x;
-    while (x < drawn.width() && inkIn(x))
-        ++x;
-    return DrawnText::ink(drawn.copy(x, 0, drawn.width() - x, drawn.height()));
+    const int step = mirrored ? -1 : 1;
+    int x = mirrored ? drawn.width() - 1 : 0;
+    while (x >= 0 && x < drawn.width() && !inkIn(x))
+        x += step;
+    while (x >= 0 && x < drawn.width() && inkIn(x))
+        x += step;
+    return DrawnText::ink(mirrored ? drawn.copy(0, 0, x + 1, drawn.height())
+                                   : drawn.copy(x, 0, drawn.width() - x, drawn.height()));
 }
 
 } // namespace

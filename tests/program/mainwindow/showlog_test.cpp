@@ -273,9 +273,9 @@ TEST_F(ShowLogTest, EveryKindOfLineAndAnUnreadableFile)
     EXPECT_EQ(viewersShown, 1) << "still working";
 }
 
-// Under a dark desktop scheme every ordinary line reads (at least 4.5:1 against the
-// list), and error lines are still red.
-TEST_F(ShowLogTest, UnderADarkPaletteOrdinaryLinesReadAndErrorsStayRed)
+// Under a dark desktop scheme every line reads (at least 4.5:1 against the list), and
+// error lines are still red.
+TEST_F(ShowLogTest, UnderADarkPaletteEveryLineReadsAndErrorsStayRed)
 {
     const DarkPalette dark;
     const QString log = TestEnvironment::root() + QStringLiteral("/dark.ZVL");
@@ -304,8 +304,10 @@ TEST_F(ShowLogTest, UnderADarkPaletteOrdinaryLinesReadAndErrorsStayRed)
         SCOPED_TRACE(k);
         EXPECT_EQ(drawn[k].background, QColor(0x3D3D3D)) << "the list's own base";
         if (errors[k]) {
-            EXPECT_GT(drawn[k].ink.red(), 200);
-            EXPECT_LT(drawn[k].ink.green(), 80);
+            // Red still: well redder than green and blue.
+            EXPECT_GT(drawn[k].ink.red(), drawn[k].ink.green() + 80) << drawn[k].ink.name().toStdString();
+            EXPECT_GT(drawn[k].ink.red(), drawn[k].ink.blue() + 80) << drawn[k].ink.name().toStdString();
+            EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
         } else {
             EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
         }

@@ -10,6 +10,7 @@
 #include "program/store/modprofile.h"
 #include "program/store/programwindows.h"
 #include "program/store/runstate.h"
+#include "program/ui/listview.h"
 #include "program/ui/twips.h"
 #include "program/viewers/frmfilters.h"
 #include "program/viewers/frmlogviewer.h"
@@ -27,8 +28,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -257,6 +261,46 @@ TEST_F(SmallScreenTest, ScrolledViewsMoveTheWayTheirThumbsGo)
     }
     EXPECT_GT(tried, 0) << "nothing scrolls on this screen";
     EXPECT_TRUE(faults.isEmpty()) << joined(faults).toStdString();
+}
+
+// Properties on a screen smaller than the window's design: the pages get the room the
+// window lacks; the list gives it up, down to its header and two rows.
+TEST_F(SmallScreenTest, PropertiesGivesThePagesTheRoomOfASmallScreen)
+{
+    if (!ScreenChild::isChild())
+        GTEST_SKIP() << "run on a small screen by OnAn800x600ScreenAtOneAndAHalfTimes";
+    frmMain main;
+    edit(main);
+    // The list as tall as it gets: collapsed, the window as tall as the screen, then expanded.
+    modMainDisplayFunctions::DoCollapse();
+    main.resize(main.width(), main.screen()->availableGeometry().height());
+    QApplication::processEvents();
+    modMainDisplayFunctions::DoCollapse();
+    QApplication::processEvents();
+    ASSERT_FALSE(RunState::IsCollapsed);
+    ASSERT_LT(main.height(), Twips::toPixels(9000)) << "the screen holds the window's design height";
+    const ListView &list = *main.lvConfig;
+    const int row = list.topLevelItemCount() > 0 ? list.sizeHintForRow(0) : list.fontMetrics().height();
+    const int twoRows = (list.isHeaderHidden() ? 0 : list.header()->sizeHint().height()) + 2 * row;
+    EXPECT_GE(list.height(), twoRows) << "the list shows two rows";
+    EXPECT_GT(main.SSTab1->height(), 2 * list.height()) << "the list " << list.height() << " high";
+    // Collapsed, the list has the window again.
+    modMainDisplayFunctions::DoCollapse();
+    QApplication::processEvents();
+    EXPECT_GT(list.height(), 2 * twoRows);
+}
+
+TEST_F(SmallScreenTest, OnAn800x600ScreenAtOneAndAHalfTimes)
+{
+    if (ScreenChild::isChild())
+        GTEST_SKIP() << "this is the child";
+    QProcessEnvironment scaled;
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    const ScreenChild::Result child =
+        ScreenChild::run(QStringLiteral("SmallScreenTest.PropertiesGivesThePages*"), scaled, QSize(800, 600), 96);
+    ASSERT_TRUE(child.finished) << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << child.output.toStdString();
 }
 
 TEST_F(SmallScreenTest, OnA1024x768ScreenWithLargeText)

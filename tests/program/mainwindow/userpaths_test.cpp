@@ -377,6 +377,7 @@ TEST_F(UserPathsTest, DeleteChosenInAnOpenedMenuDeletesTheConfiguration)
                                      "?\r\n\r\n(This action will PERMANENTLY remove the configuration!)"});
         EXPECT_FALSE(QFileInfo::exists(configurations() + "/" + victim + ".ZVB"));
         EXPECT_EQ(row(victim), nullptr);
+        EXPECT_EQ(window->windowTitle(), "Pendrel") << "no configuration selected";
     }
 }
 

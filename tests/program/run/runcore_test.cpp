@@ -915,7 +915,7 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
         Qt::DirectConnection);
     MessageRecorder recorder;
     // With no current row in the list the end of the run has no configuration to name:
-    // the caption goes back to the one the run found.
+    // the caption is the program's name alone, the run's progress gone.
     ASSERT_EQ(w.lvConfig->currentItem(), nullptr);
     w.setWindowTitle("Before the run");
     w.DoBackup();
@@ -925,7 +925,7 @@ TEST_F(RunCoreTest, ProgressCaptionsWhileZipping)
     if (w.RunOpen())
         w.DoCleanup(true);
     EXPECT_TRUE(QFileInfo::exists(dest + "/Data.zip"));
-    EXPECT_EQ(w.windowTitle(), "Before the run");
+    EXPECT_EQ(w.windowTitle(), "Pendrel");
 }
 
 // The results window gets the run's lines, red ones tagged, after a preview.
@@ -982,8 +982,8 @@ TEST_F(RunCoreTest, ResultsWindowAfterAPreview)
     EXPECT_EQ(LogViewerWindow::loaded(), nullptr);
 }
 
-// Under a dark desktop scheme the results window's ordinary lines read (at least 4.5:1
-// against the list) and a failure is still red.
+// Under a dark desktop scheme every line of the results window reads (at least 4.5:1
+// against the list), and a failure is still red.
 TEST_F(RunCoreTest, TheResultsReadUnderADarkPalette)
 {
     const DarkPalette dark;
@@ -1025,8 +1025,10 @@ TEST_F(RunCoreTest, TheResultsReadUnderADarkPalette)
         SCOPED_TRACE(texts[k].toStdString());
         EXPECT_EQ(drawn[k].background, QColor(0x3D3D3D)) << "the list's own base";
         if (errors[k]) {
-            EXPECT_GT(drawn[k].ink.red(), 200);
-            EXPECT_LT(drawn[k].ink.green(), 80);
+            // Red still: well redder than green and blue.
+            EXPECT_GT(drawn[k].ink.red(), drawn[k].ink.green() + 80) << drawn[k].ink.name().toStdString();
+            EXPECT_GT(drawn[k].ink.red(), drawn[k].ink.blue() + 80) << drawn[k].ink.name().toStdString();
+            EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
         } else if (!texts[k].isEmpty()) {
             EXPECT_GE(drawn[k].contrast(), 4.5) << drawn[k].ink.name().toStdString();
         }

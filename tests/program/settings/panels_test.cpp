@@ -19,6 +19,7 @@
 #include "program/ui/backcolour.h"
 #include "program/ui/updown.h"
 #include "program/ui/listview.h"
+#include "tests/testmain/clickedpart.h"
 #include "tests/testmain/fakedrives.h"
 #include "tests/testmain/testanimatedrects.h"
 #include "tests/testmain/testdialogrunner.h"
@@ -333,6 +334,36 @@ TEST(DestinationPanel, ExtensionRuleThroughBothHandlers)
             EXPECT_EQ(main.to->txtFileName->text(), wanted);
         }
     }
+}
+
+// Clicked into, the time and the date take the digits typed there, as after Tab: the
+// part clicked is replaced (a digit at the cursor inside a full part did not fit).
+TEST(SchedulePanel, TimeAndDateTakeDigitsWhereTheyWereClicked)
+{
+    MainStandIn main;
+    SchedulePanel &when = *main.when;
+    main.show();
+    when.dtAlwaysAt->setEnabled(true);
+    when.dtNotBefore->setEnabled(true);
+    struct Case
+    {
+        QDateTimeEdit *field;
+        QDateTimeEdit::Section part;
+        const char *digits;
+    };
+    const Case cases[] = {{when.dtAlwaysAt, QDateTimeEdit::MinuteSection, "45"},
+                          {when.dtAlwaysAt, QDateTimeEdit::HourSection, "11"},
+                          {when.dtNotBefore, QDateTimeEdit::DaySection, "25"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString() + " " + c.digits);
+        c.field->setDateTime(QDateTime(QDate(2031, 5, 17), QTime(9, 37)));
+        main.activateWindow();
+        c.field->clearFocus();
+        typeIntoClickedPart(*c.field, c.part, QLatin1String(c.digits));
+        EXPECT_EQ(c.field->sectionText(c.part), QLatin1String(c.digits)) << c.field->text().toStdString();
+    }
+    EXPECT_EQ(when.dtAlwaysAt->time(), QTime(11, 37));
+    EXPECT_EQ(when.dtNotBefore->date(), QDate(2031, 5, 25));
 }
 
 TEST(SchedulePanel, ManualScheduledDailyAndWeekdays)

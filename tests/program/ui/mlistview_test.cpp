@@ -266,6 +266,31 @@ TEST_F(FindTest, FindsTheNextMatchAfterTheSelectedRowWithoutWrapping)
     }
 }
 
+// Wrapping, the search covers the whole list: after the selected row, then from the first
+// row round to the selected row itself.
+TEST_F(FindTest, WrappingFindsARowAboveTheSelection)
+{
+    struct Case { const char *search; bool noSubItems; int selected; int found; };
+    const Case cases[] = {
+        {"alpha", true, 1, 1},    // above the selection
+        {"alpha", true, 4, 1},    // the last row selected
+        {"abc", true, 2, 5},      // below it comes first
+        {"beta", true, 3, 4},     // only the selected row itself
+        {"needle", false, 3, 3},  // a subitem above
+        {"needle", true, 3, 0},   // nowhere in a name
+        {"abc", true, -1, 2},     // nothing selected: from the first row
+    };
+    for (const Case &c : cases) {
+        select(c.selected);
+        QString search = QString::fromUtf8(c.search);
+        EXPECT_EQ(MListView::LVFind(*list, search, false, true, c.noSubItems, true), c.found)
+            << c.search << " nosub " << c.noSubItems << " from " << c.selected;
+    }
+    list->clear();
+    QString search = QStringLiteral("x");
+    EXPECT_EQ(MListView::LVFind(*list, search, false, true, false, true), 0) << "an empty list";
+}
+
 TEST_F(FindTest, IgnoringCaseLeavesTheSearchTextUpperCased)
 {
     select(0);

@@ -14,6 +14,7 @@
 #include "program/viewers/frmresults.h"
 #include "program/viewers/modzipmanager.h"
 #include "program/wizard/frmappoptions.h"
+#include "tests/testmain/darkpalette.h"
 #include "tests/testmain/qtprinters.h"
 #include "tests/testmain/shownlabel.h"
 #include "tests/testmain/testanimatedrects.h"
@@ -990,6 +991,38 @@ TEST_F(ViewerTest, CommandsOnTheBars)
     EXPECT_TRUE(command("miFOpen")->isEnabled());
 }
 
+// Under a dark and a high-contrast scheme the toolbar's pictures read on the toolbar: Exit
+// (its cross drawn in the palette's text colour) as text reads, 4.5:1, and each other
+// picture 3:1 at least.
+TEST_F(ViewerTest, TheToolbarsPicturesReadInEveryScheme)
+{
+    const QString archive = sizedArchive({1});
+    for (const DarkPalette::Scheme scheme : {DarkPalette::Darker, DarkPalette::HighContrast}) {
+        SCOPED_TRACE(scheme == DarkPalette::Darker ? "dark" : "high contrast");
+        DarkPalette palette(scheme);
+        frmList *viewer = open(archive);
+        viewer->show();
+        auto *bar = viewer->DSXP->findChild<QToolBar *>("Zipviewer Toolbar");
+        ASSERT_NE(bar, nullptr);
+        QApplication::processEvents();
+        const QImage drawn = bar->grab().toImage();
+        int looked = 0;
+        for (QAction *action : bar->actions()) {
+            const QWidget *button = bar->widgetForAction(action);
+            if (!button || !button->isVisible())
+                continue;
+            ++looked;
+            const DarkPalette::Drawn picture = DarkPalette::drawn(drawn, *bar, *button);
+            EXPECT_GE(picture.contrast(), action->objectName() == "miFExit" ? 4.5 : 3.0)
+                << action->objectName().toStdString() << ": " << picture.ink.name().toStdString() << " on "
+                << picture.background.name().toStdString();
+        }
+        EXPECT_EQ(looked, 7);
+        viewer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Finds on a known archive, one step after the other.
 TEST_F(ViewerTest, Finds)
 {
@@ -1033,6 +1066,12 @@ TEST_F(ViewerTest, Finds)
         {"miFByName", "", {"REPORT.TXT"}, {}},                         // empty: nothing
         {"miSFindNext", {}, {"REPORT.TXT"}, "No more occurrences of \"REPORT\" found"}, // the last text stays
         {"miFGlobally", "True", {"locked.txt"}, {}},                   // the Encrypted column
+        {"miFByName", "notes", {"notes.txt"}, {}},                     // above the selection: wraps
+        {"miSFindNext", {}, {"notes.txt"}, "No more occurrences of \"NOTES\" found"}, // on from it
+        {"miFByName", "notes", {"notes.txt"}, {}},                     // round to the selected row itself
+        {"miFByName", "t", {"locked.txt"}, {}},                        // the next row first
+        {"miSFindNext", {}, {"locked.txt"}, "No more occurrences of \"T\" found"},
+        {"miFGlobally", "True", {"locked.txt"}, {}},
         {"miFByName", "True", {"locked.txt"}, "\"True\" not found"},   // not in a name
         {"miSSelectAll", {}, {"README.TXT", "REPORT.TXT", "notes.txt", "locked.txt"}, {}},
     };

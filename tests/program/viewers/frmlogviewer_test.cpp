@@ -196,6 +196,64 @@ TEST_F(LogViewerTest, DetailsFitAHugeLineWithoutShrinking)
     }
 }
 
+// Counts the rows the list measures, drawing and measuring them as its own delegate does.
+class MeasureCounter : public QStyledItemDelegate
+{
+public:
+    explicit MeasureCounter(QAbstractItemDelegate *measured)
+        : m_measured(measured)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++measures;
+        return m_measured->sizeHint(option, index);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_measured->paint(painter, option, index);
+    }
+    mutable int measures = 0;
+
+private:
+    QAbstractItemDelegate *m_measured;
+};
+
+// The Full log of 200,000 files: Ctrl+End reaches its last line, where the result is, and
+// Ctrl+Home its first, measuring about the rows they show, not every row of the log.
+TEST_F(LogViewerTest, CtrlEndReachesTheEndOfAHugeLogMeasuringOnlyTheRowsItShows)
+{
+    frmLogViewer *viewer = load();
+    constexpr int Rows = 200000;
+    for (int k = 0; k < Rows; ++k)
+        viewer->addRow(QStringLiteral("Adding /home/user/Documents/report %1.odt").arg(k), QColor(), false);
+    viewer->addRow(QStringLiteral("Backup Failed!\r\nThe disc is full"), QColor(Qt::red), true);
+    ListView &list = *viewer->lvLog;
+    MeasureCounter counter(list.itemDelegate());
+    list.setItemDelegate(&counter);
+    viewer->show();
+    QCoreApplication::processEvents();
+    list.setFocus();
+    const int shown = list.viewport()->height() / QFontMetrics(list.font()).lineSpacing() + 1;
+    struct Step
+    {
+        Qt::Key key;
+        int row;
+    };
+    for (const Step step : {Step{Qt::Key_End, Rows}, Step{Qt::Key_Home, 0}, Step{Qt::Key_End, Rows}}) {
+        SCOPED_TRACE(step.row);
+        counter.measures = 0;
+        QTest::keyClick(&list, step.key, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QTreeWidgetItem *current = list.currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(list.indexOfTopLevelItem(current), step.row);
+        EXPECT_TRUE(list.viewport()->rect().intersects(list.visualItemRect(current))) << "in sight";
+        EXPECT_LT(counter.measures, 20 * shown) << "rows measured for " << shown << " in sight";
+    }
+    list.setItemDelegate(nullptr);
+}
+
 TEST_F(LogViewerTest, ClearAsksAndOnlyYesClearsTheListAndSetsTheFlag)
 {
     for (int reply : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
