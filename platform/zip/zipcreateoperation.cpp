@@ -458,7 +458,7 @@ int ZipCreateOperation::write(const QString &archive, const ZipFoundFiles &taken
             return;
         }
         // The updated archive takes the names of the split set it was made from.
-        if (m_hasExisting && !m_existing.removeSet()) {
+        if (m_hasExisting && !m_existing.removeSet(sink->inPieces())) {
             sink->discard();
             result = ZipResult::CannotWriteArchive;
             return;

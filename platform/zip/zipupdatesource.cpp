@@ -14,11 +14,17 @@ ZipUpdateSource::~ZipUpdateSource() = default;
 bool ZipUpdateSource::open(const QString &path)
 {
     m_pieces.clear();
+    m_file = {};
     auto file = std::make_unique<QFile>();
-    SharedFolderFile::openForReading(*file, path); // a file not opened reads as no archive
+    // A file not opened reads as no archive.
+    if (SharedFolderFile::openForReading(*file, path)) {
+        const SharedFolderFile::Identity identity = SharedFolderFile::identity(*file);
+        m_file = {path, identity.device, identity.inode};
+    }
     m_device = std::move(file);
     if (m_directory.read(*m_device))
         return true;
+    m_file = {};
     return m_directory.splitSet() && openSet(path);
 }
 
@@ -55,13 +61,16 @@ QStringList ZipUpdateSource::pieceFiles() const
     return files;
 }
 
-bool ZipUpdateSource::removeSet()
+bool ZipUpdateSource::removeSet(bool inPieces)
 {
-    if (m_pieces.isEmpty())
+    QVector<Piece> files = m_pieces;
+    if (files.isEmpty() && inPieces && !m_file.path.isEmpty())
+        files.append(m_file);
+    if (files.isEmpty())
         return true;
     m_device.reset();
     bool removed = true;
-    for (const Piece &piece : std::as_const(m_pieces)) {
+    for (const Piece &piece : std::as_const(files)) {
         const SharedFolderFile::Folder folder(QFileInfo(piece.path).absolutePath());
         const QString name = QFileInfo(piece.path).fileName();
         const SharedFolderFile::Identity now = folder.identity(name);
@@ -71,5 +80,6 @@ bool ZipUpdateSource::removeSet()
             removed = false;
     }
     m_pieces.clear();
+    m_file = {};
     return removed;
 }

@@ -28,9 +28,10 @@ public:
     QStringList pieceFiles() const;
     // The updated archive is to take the names the split set has: the set is closed and its
     // pieces removed, each only while its name still leads to the file read. False when
-    // one could not be removed. Nothing is done for an archive of one file, which the
-    // updated one replaces.
-    bool removeSet();
+    // one could not be removed. An archive of one file is removed so only when the updated
+    // one is written in pieces (`inPieces`), none of which is ever put over a file; else
+    // the updated one replaces it.
+    bool removeSet(bool inPieces);
 
 private:
     bool openSet(const QString &last);
@@ -45,4 +46,6 @@ private:
         quint64 inode = 0;
     };
     QVector<Piece> m_pieces;
+    // An archive of one file, and which file it was when it was read.
+    Piece m_file;
 };

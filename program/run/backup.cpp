@@ -202,12 +202,38 @@ QStringList ownArchiveFiles(const QString &fileName, const QList<int> &own)
     return files;
 }
 
-// Whether the archive `name` in `folder` is the last piece of a split set whose every piece
-// lies beside it.
-bool wholeSplitSet(const SharedFolderFile::Folder &folder, const QString &name)
+// The names of the pieces that the split set whose last piece is the archive `name` in
+// `folder` counts and that do not lie beside it; none when the set is whole.
+QStringList missingPieces(const SharedFolderFile::Folder &folder, const QString &name)
 {
-    const int pieces = ArchiveName::pieceCount(folder, name);
-    return pieces > 0 && ArchiveName::setPieces(folder, name).size() == pieces;
+    const int count = ArchiveName::pieceCount(folder, name);
+    const QMap<int, QString> found = ArchiveName::setPieces(folder, name);
+    QStringList missing;
+    for (int n = 1; n <= count; ++n) {
+        if (!found.contains(n))
+            missing << ZipSplitSink::splitPieceName(name, n);
+    }
+    return missing;
+}
+
+// Why the archive under the name cannot be refreshed, as the log says it: a part of a set
+// spanned over disks, or a split set with pieces missing. Empty when it can be.
+QString unrefreshable(const SharedFolderFile::Folder &folder, const QString &fileName, bool partOfSpannedSet,
+                      bool inPlace)
+{
+    const QString front = QStringLiteral("The archive ") + OUTFILE;
+    const QString after = QStringLiteral(": a new archive is made from the sources, and the old one is kept as a "
+                                         "numbered copy, as Create New File keeps it.");
+    if (!partOfSpannedSet && !ZipDirectory::isPieceOfSet(OUTFILE))
+        return {};
+    // A part without end records that count pieces before it is the first or a middle part of a spanned set.
+    if (partOfSpannedSet || inPlace || ArchiveName::pieceCount(folder, fileName) == 0)
+        return front + QStringLiteral(" is a part of a set spanned over disks, which cannot be refreshed") + after;
+    const QStringList missing = missingPieces(folder, fileName);
+    if (missing.isEmpty())
+        return {};
+    return front + QStringLiteral(" is a split set with pieces missing (") + missing.join(QStringLiteral(", ")) +
+           QStringLiteral("), which cannot be refreshed") + after;
 }
 
 // The action of cmbIfExist for an archive (or numbered copies of it) already there:
@@ -274,13 +300,8 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         // the new archive is made from the sources and the old one is kept as Create New
         // File keeps it, no copy deleted. A split set whose pieces all lie beside it is
         // updated as a whole and replaced by the updated set.
-        if (holdings.archiveIsPart ||
-            (ZipDirectory::isPieceOfSet(OUTFILE) && (plan.inPlace || !wholeSplitSet(folder, fileName))))
-            Trace(QStringLiteral("The archive ") + OUTFILE +
-                      QStringLiteral(" is in pieces (split or spanned), which cannot be refreshed: a new archive is "
-                                     "made from the sources, and the old one is kept as a numbered copy, as Create "
-                                     "New File keeps it."),
-                  false, true);
+        if (const QString why = unrefreshable(folder, fileName, holdings.archiveIsPart, plan.inPlace); !why.isEmpty())
+            Trace(why, false, true);
         else
             plan.refresh = !plan.foreignOld;
         plan.keepOld = !plan.refresh;

@@ -62,11 +62,68 @@ QString freePreviousName(const QString &archive, int pieces)
     return previous;
 }
 
+// The pieces under the archive's piece names when no file has the archive's own name: those
+// of a set of the configuration's own (one the record holds, every piece found with the
+// bytes noted for it) whose last piece is gone, by number; none when any is another's.
+QMap<int, QString> orphanedPieces(const Plan &plan)
+{
+    const QMap<int, QString> found = existingPieces(plan.archive);
+    if (found.isEmpty() || exists(plan.archive))
+        return {};
+    for (const QString &gone : plan.recordChange.forgotten) {
+        const QMap<int, QString> noted = ArchiveRecord::setIdentities(plan.configuration, gone);
+        const bool own = std::all_of(found.keyValueBegin(), found.keyValueEnd(), [&noted](const auto &piece) {
+            return !noted.value(piece.first).isEmpty() && identifyInFolder(piece.second) == noted.value(piece.first);
+        });
+        if (own)
+            return found;
+    }
+    return {};
+}
+
+// What is left of the configuration's own split set whose last piece is gone (the user
+// deleted it) goes aside under the next free numbered copy's piece names, as a damaged set
+// is kept, so that the new set can take the names; it is none of the configuration's copies
+// and is never deleted. Pieces that are not the configuration's own stay where they are,
+// and a taken name is named at the commit. The lines that say what became of them.
+QStringList keepOrphanedPieces(const Plan &plan)
+{
+    const QMap<int, QString> pieces = orphanedPieces(plan);
+    if (pieces.isEmpty())
+        return {};
+    const QString name = QFileInfo(plan.archive).fileName();
+    int highest = 0;
+    for (const QString &beside : namesBeside(plan.archive))
+        highest = qMax(highest, ArchiveName::copyNumber(name, beside));
+    QStringList names;
+    for (const QString &piece : pieces)
+        names << QFileInfo(piece).fileName();
+    for (int n = highest + 1; n <= ArchiveName::HighestCopy; ++n) {
+        const QString copy = copyPath(plan.archive, n);
+        QList<QPair<QString, QString>> moved;
+        for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+            const QString to = ZipSplitSink::splitPieceName(copy, piece.key());
+            if (!renameIfFree(piece.value(), to))
+                break;
+            moved.append({piece.value(), to});
+        }
+        if (moved.size() == pieces.size())
+            return {orphansKeptText(plan.archive, names, copy)};
+        const int error = errno;
+        for (const auto &[from, to] : std::as_const(moved))
+            renameIfFree(to, from);
+        if (error != EEXIST)
+            break;
+    }
+    return {orphansKeptText(plan.archive, names, {})};
+}
+
 // Another program's (or another user's) archive took the name while the run wrote its
-// own: the run's archive is kept under the next free numbered copy, which the run's end
-// records as the configuration's own, and the run is committed so. Not done when no
-// copy's name could be taken: the run's archive then goes.
-void giveWay(Outcome &outcome)
+// own, or a file took the name of one of its pieces (`takenPiece`): the run's archive is
+// kept under the next free numbered copy, which the run's end records as the
+// configuration's own, and the run is committed so. Not done when no copy's name could be
+// taken: the run's archive then goes.
+void giveWay(Outcome &outcome, const QString &takenPiece = {})
 {
     Run &run = current();
     const QString archive = run.plan.archive;
@@ -77,8 +134,9 @@ void giveWay(Outcome &outcome)
         discard();
         return;
     }
-    outcome.told << (run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
-                                                  : foreignArchiveText(archive, copy));
+    outcome.told << (!takenPiece.isEmpty()           ? pieceTakenText(takenPiece, copy)
+                     : run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
+                                                    : foreignArchiveText(archive, copy));
     const QString identity = identifyInFolder(copy);
     run.settled = Settled();
     run.settled.record = run.plan.recordChange;
@@ -177,21 +235,59 @@ int installSet(const QString &from, const QString &to, const QMap<int, QString> 
     return moved(from, to);
 }
 
-// Removes the set a run wrote under the pending name `pending` (its files as `recorded`,
-// as setIdentity() gave it), the archive first: only the files that are still the run's,
-// whatever else has their names. Whether none of them is left.
-bool removeWrittenSet(const QString &pending, const QString &recorded)
+// Removes every file the run made under its hidden names (those of `pending`, the name it
+// drew for its new archive, which nobody could foresee and its journal kept before any was
+// made): the archive and the pieces the engine put in place, the working files it wrote
+// them into, and an update's second names for the old set. A file whose identity the run
+// recorded (`recorded`, as setIdentity() gave it) goes only while it still has it; once the
+// archive has another, the pieces it counts are that file's and stay too. Every other file
+// under those names goes by its name alone. `lines` name what is left: what another put
+// there, and what could not be removed. False when a file of the run could not be removed,
+// or its folder cannot be reached.
+bool removeRunFiles(const QString &pending, const QString &recorded, QStringList &lines)
 {
-    QStringList files;
-    if (identityText(identityOf(pending)) == recorded.section(u',', 0, 0))
-        files << pending;
-    files << writtenPieces(pending, pending, recorded).values();
-    bool removed = true;
-    for (const QString &written : std::as_const(files)) {
-        if (!removeInFolder(written))
+    const QStringList identities = recorded.split(u',', Qt::SkipEmptyParts);
+    return inFolder(pending, [&](const SharedFolderFile::Folder &folder, const QString &name) {
+        if (!folder.isOpen())
+            return false;
+        bool removed = true;
+        const QString front = pending.left(pending.size() - name.size());
+        const auto identityThere = [&folder](const QString &file) {
+            const SharedFolderFile::Identity now = folder.identity(file);
+            return identityText(FileIdentity{now.exists, now.device, now.inode});
+        };
+        const auto remove = [&](const QString &file) {
+            if (folder.removeFile(file) || errno == ENOENT)
+                return;
+            const int error = errno;
+            // A link or another user's file put there, where others can write: none of the run's.
+            if (SharedFolderFile::refusal(front + file).refused()) {
+                lines << notLeftByRunText(front + file);
+                return;
+            }
+            lines << notRemovedText(front + file, error);
             removed = false;
-    }
-    return removed;
+        };
+        // What has the archive's hidden name is another's file now: it stays, with the pieces it counts.
+        const bool replaced = !identities.isEmpty() && folder.identity(name).exists && identityThere(name) != identities.first();
+        if (replaced)
+            lines << notLeftByRunText(pending);
+        else if (folder.identity(name).exists)
+            remove(name);
+        const QMap<int, QString> pieces = ArchiveName::existingPieces(folder, name);
+        for (auto piece = pieces.cbegin(); piece != pieces.cend(); ++piece) {
+            const QString noted = identities.value(piece.key());
+            if (replaced && !noted.isEmpty())
+                continue;
+            if (!noted.isEmpty() && identityThere(piece.value()) != noted)
+                lines << notLeftByRunText(front + piece.value());
+            else
+                remove(piece.value());
+        }
+        for (const QString &working : folder.names(SharedFolderFile::workingNamePattern(name)))
+            remove(working);
+        return removed;
+    });
 }
 
 // Keeps a set that cannot have the archive's name (another program's archive has it now)
@@ -406,10 +502,19 @@ Outcome commit(bool filesLeftOut)
         bool taken = false;
         QString keptAs;
         QString inTheWay;
+        // What is left of the configuration's own set whose last piece is gone goes aside first.
+        if (error == 0 && !settling.setAside)
+            outcome.told << keepOrphanedPieces(plan);
+        // A piece's name taken meanwhile by a file that is no piece of the old set (another
+        // program's or user's): as the archive's name taken. A folder there fails the run.
+        QString takenPiece;
         if (error == 0) {
             error = installSet(run.writePath, plan.archive, newPieces, inTheWay);
             if (error != 0) {
-                taken = error == EEXIST && exists(plan.archive) && identityOf(plan.archive) != run.found;
+                if (error == EEXIST && !inTheWay.isEmpty() && inTheWay != plan.archive)
+                    takenPiece = inTheWay;
+                taken = !takenPiece.isEmpty() ||
+                        (error == EEXIST && exists(plan.archive) && identityOf(plan.archive) != run.found);
                 // Back as it was: the new pieces to their hidden names, the old set to its
                 // own, or where another archive has that, to the next free copy.
                 restored = uninstallPieces(run.writePath, writtenPieces(run.writePath, plan.archive, run.written));
@@ -422,7 +527,7 @@ Outcome commit(bool filesLeftOut)
             if (!keptAs.isEmpty())
                 outcome.told << keptText(keptAs);
             record({{"Committing", flag(false)}});
-            giveWay(outcome);
+            giveWay(outcome, takenPiece);
             return outcome;
         }
         if (error != 0) {
@@ -432,7 +537,7 @@ Outcome commit(bool filesLeftOut)
             if (restored) {
                 if (!keptAs.isEmpty())
                     outcome.lines << keptText(keptAs);
-                else if (!taken)
+                else if (!taken && exists(plan.archive))
                     outcome.lines << QStringLiteral("The archive ") + plan.archive +
                                          QStringLiteral(" is as it was before the run.");
                 record({{"Committing", flag(false)}});
@@ -495,12 +600,7 @@ QStringList discard()
         // Only the set the run wrote goes, told by its files' identities: another file put at its
         // hidden names since the engine finished it stays. (Before, the name is the engine's alone:
         // drawn for this run, it is given to the finished archive as the engine ends.)
-        if (!run.written.isEmpty() && exists(run.writePath) && setIdentity(run.writePath) != run.written)
-            lines << notLeftByRunText(run.writePath);
-        else if (!run.written.isEmpty())
-            cleared = removeWrittenSet(run.writePath, run.written);
-        else
-            cleared = removeSetInFolder(run.writePath);
+        cleared = removeRunFiles(run.writePath, run.written, lines);
     } else if (run.asideMoved) {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the

@@ -82,14 +82,6 @@ bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Re
     });
 }
 
-// Removes the run's own file at `path` (a link itself, never what it leads to).
-bool removeInFolder(const QString &path)
-{
-    return inFolder(path, [](const SharedFolderFile::Folder &folder, const QString &name) {
-        return folder.removeFile(name);
-    });
-}
-
 // The identity the record keeps of the file of a set at `path` (its size and the hash of
 // its bytes), read in its folder.
 QString identifyInFolder(const QString &path)

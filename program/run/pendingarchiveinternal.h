@@ -253,7 +253,6 @@ QStringList namesBeside(const QString &path);
 QMap<int, QString> existingPieces(const QString &path);
 QMap<int, QString> setPieces(const QString &path);
 bool renameInFolder(const QString &from, const QString &to, SharedFolderFile::Replacing replacing);
-bool removeInFolder(const QString &path);
 QString identifyInFolder(const QString &path);
 QStringList identifyPiecesInFolder(const QString &path);
 bool removeSetInFolder(const QString &path);
@@ -286,7 +285,7 @@ bool renameIfFree(const QString &from, const QString &to);
 int moveSet(const QString &from, const QString &to, Order order, bool *restored = nullptr);
 int installSet(const QString &from, const QString &to, const QMap<int, QString> &pieces, QString &inTheWay,
                bool replaceArchive = false);
-bool removeWrittenSet(const QString &pending, const QString &recorded);
+bool removeRunFiles(const QString &pending, const QString &recorded, QStringList &lines);
 QString keepUnderFreeCopy(const QString &set, const QString &archive);
 QStringList namesBefore(const QString &archive, const QString &from);
 bool putBack(const QString &aside, const QString &archive, QString &keptAs);
@@ -311,6 +310,7 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
 
 // The texts the run logs (pendingarchivetexts.cpp).
 QString notLeftByRunText(const QString &path);
+QString notRemovedText(const QString &path, int error);
 QStringList strangersText(const QString &pending, const QMap<int, QString> &own);
 QString journalFailure(const QString &configuration, int error);
 QString lockFailure(const FileLock &lock, const QString &configuration);
@@ -318,6 +318,8 @@ QString archiveRefusal(const QString &archive, const SharedFolderFile::Refusal &
 QString foreignArchiveText(const QString &archive, const QString &copy = {});
 QString takenNameText(const QString &archive, const SharedFolderFile::Refusal &refused, const QString &copy);
 QString foreignKeptText(const QString &archive, const QString &copy);
+QString pieceTakenText(const QString &piece, const QString &copy);
+QString orphansKeptText(const QString &archive, const QStringList &pieces, const QString &copy);
 QString keepFailure(const QString &copy, int error);
 QString installFailure(int error, const QString &inTheWay, const QString &archive);
 QString oldArchiveDeletedText(const QString &archive, const QStringList &files);

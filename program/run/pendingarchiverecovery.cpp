@@ -148,12 +148,6 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
     const bool committing = read("Committing") == u"1";
     const bool committed = read("Committed") == u"1";
     const bool aside = read("Aside") == u"1";
-    // The archive the run wrote under its hidden name, which alone is put in place or
-    // removed (journals of earlier versions did not record it).
-    const auto writtenByRun = [&](const QString &path) {
-        return leftByRun(path, values.contains(JournalSection, QStringLiteral("TemporaryIdentity")),
-                         read("TemporaryIdentity"), setIdentity);
-    };
     if (archive.isEmpty())
         return true;
     if (!namesOwned(configuration, archive, {read("Temporary"), read("Previous")}, copy)) {
@@ -254,17 +248,10 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
         end.ended = read("Ended");
         return true;
     }
-    if (!temporary.isEmpty() && exists(temporary)) {
-        const QString recorded = read("TemporaryIdentity");
-        if (!writtenByRun(temporary)) {
-            lines << notLeftByRunText(temporary);
-        } else if (!recorded.isEmpty()) {
-            lines << strangersText(temporary, writtenPieces(temporary, temporary, recorded));
-            removeWrittenSet(temporary, recorded);
-        } else {
-            removeSetInFolder(temporary);
-        }
-    }
+    // Every file the run made under its hidden names goes: those it knew by their identity
+    // only while they have it.
+    if (!temporary.isEmpty())
+        removeRunFiles(temporary, read("TemporaryIdentity"), lines);
     // Written in place: what has the archive's names may be another's since the run ended,
     // and the disk in the drive another than the ones the run wrote to.
     const QStringList removedForRoom = read("RemovedForRoom").split(u',', Qt::SkipEmptyParts);

@@ -53,6 +53,13 @@ QString notLeftByRunText(const QString &path)
            QStringLiteral(" is not the one the run left there (nothing shows it is): it was left as it is.");
 }
 
+// A file the run made that it could not remove.
+QString notRemovedText(const QString &path, int error)
+{
+    return QStringLiteral("The run's hidden file ") + path + QStringLiteral(" could not be removed (") +
+           systemError(error) + QStringLiteral("): it is left as it is.");
+}
+
 // The files under the names of the pieces of the pending archive `pending` that are none
 // of the set the run wrote (`own`, by number): another put them there. Each is named, and
 // left as it is.
@@ -114,6 +121,29 @@ QString takenNameText(const QString &archive, const SharedFolderFile::Refusal &r
     return QStringLiteral("The archive's name ") + archive + QStringLiteral(" was taken when this backup began (") +
            ZipResult::text(ZipResult::KindResult, ZipResult::refusalResult(refused)).chopped(1) +
            QStringLiteral("): that file is left as it is, and this backup's archive is kept as ") + copy;
+}
+
+// A file another program or user put at the name of a piece of the run's set while it ran:
+// where the run's archive is kept instead.
+QString pieceTakenText(const QString &piece, const QString &copy)
+{
+    return QStringLiteral("Another program or user put a file under the name ") + piece +
+           QStringLiteral(", which a piece of this backup's archive takes, while this backup ran: that file is kept "
+                          "as it is, and this backup's archive is kept as ") +
+           copy;
+}
+
+// The pieces of the configuration's own split set left without its last piece (the
+// archive itself): where they are kept, if anywhere.
+QString orphansKeptText(const QString &archive, const QStringList &pieces, const QString &copy)
+{
+    const QString front = QStringLiteral("The pieces ") + pieces.join(QStringLiteral(", ")) +
+                          QStringLiteral(" of this backup's earlier archive ") + archive +
+                          QStringLiteral(" are left without its last piece ") + QFileInfo(archive).fileName();
+    if (copy.isEmpty())
+        return front + QStringLiteral(": they could not be moved aside and are left as they are.");
+    return front + QStringLiteral(": they are kept as the numbered copy ") + copy +
+           QStringLiteral(" (none of this backup's copies), and the new archive takes the name.");
 }
 
 // What became of an archive found under the name that the configuration did not write.

@@ -460,6 +460,31 @@ TEST_F(ZipSplitTest, SetOfOnePieceIsAnOrdinaryArchive)
     EXPECT_EQ(engine.StartTest(), ZipResult::Success);
 }
 
+// A split archive of one piece is added to as a set of pieces is: written anew under its
+// name while it still fits one piece, and as pieces beside it once it no longer does.
+TEST_F(ZipSplitTest, AnArchiveOfOnePieceIsAddedToUntilItGrowsIntoPieces)
+{
+    const QString archive = path(QStringLiteral("out/grow.zip"));
+    struct Step
+    {
+        const char *file;
+        qint64 pieceSize;
+        qsizetype files;
+    };
+    for (const Step &step : {Step{nullptr, qint64(10) << 20, 1}, Step{"added.txt", qint64(10) << 20, 1},
+                             Step{"more.txt", 70000, 5}}) {
+        SCOPED_TRACE(step.pieceSize);
+        if (step.file)
+            writeFile(tree(QString::fromLatin1(step.file)), sampleText(1000, 4));
+        ZipEngine engine;
+        engine.setSplitPieceSize(step.pieceSize);
+        ASSERT_EQ(zipTree(engine, archive), ZipResult::Success);
+        EXPECT_EQ(pieces(archive).size(), step.files);
+        EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), step.files);
+        EXPECT_TRUE(sevenZipTests(archive));
+    }
+}
+
 // A split zip that fails or is aborted leaves the folder as it was: the earlier set
 // whole, no piece of the new one.
 TEST_F(ZipSplitTest, FailedOrAbortedSplitLeavesTheEarlierSet)

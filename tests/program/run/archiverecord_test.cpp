@@ -509,23 +509,25 @@ TEST(SetFileDoors, APieceOrPartIsPutInPlaceOnlyWhereNoFileIs)
 // Every deletion of a file the configuration knows as its own (Overwrite's old set, Keep
 // last's copies, the room made on disks, a run's own parts) goes through one function that
 // reads the file's identity again right before it goes. What else the run deletes is its
-// own working files under its hidden names (once written, the set it wrote, by the
-// identities it noted; before, the second name or copy an update starts from, by the
-// identity it had when made), its journal (through its lock, only while its name leads to
-// the file locked), and the archive an update started from.
+// own working files under its hidden names (in one function: the set it wrote by the
+// identities it noted, every other file under those names, which nobody could foresee, by
+// its name; before, the second name or copy an update starts from, by the identity it had
+// when made), its journal (through its lock, only while its name leads to the file
+// locked), and the archive an update started from.
 TEST(SetFileDoors, ARecordedFileIsDeletedOnlyByItsIdentity)
 {
     const QString run = runArchiveText();
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression removals(R"(SharedFolderFile::remove\(|\bremoveInFolder\((?!const|written\))|(?<!\block)\.removeFile\((?!name\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files)|\bremoveMade\((?!const|folder, working, made\)))");
+    const QRegularExpression removals(R"(SharedFolderFile::remove\(|\bremoveInFolder\((?!const|written\))|(?<!\block)\.removeFile\((?!name\)|file\))|ArchiveName::removeSet\((?!folder, name\))|\bremoveSetInFolder\((?!const|run\.writePath\)|temporary\)|previous\) && !files)|\bremoveMade\((?!const|folder, working, made\)))");
     EXPECT_EQ(firstMatch(run, removals), "") << "a deletion around removeRecorded()";
-    // In removeRecorded(), in removeInFolder() for removeWrittenSet(), and in removeMade()
-    // only while the name still leads to what the run made (an update's starting point, one
-    // file or the pieces of a split set).
-    EXPECT_EQ(run.count("folder.removeFile(name)"), 3);
+    // In removeRecorded(), and in removeMade() only while the name still leads to what the
+    // run made (an update's starting point, one file or the pieces of a split set); the
+    // run's hidden files in removeRunFiles() alone, from the discard and the recovery.
+    EXPECT_EQ(run.count("folder.removeFile(name)"), 2);
     EXPECT_TRUE(run.contains("now.device == made.device && now.inode == made.inode && folder.removeFile(name)"));
     EXPECT_EQ(run.count("removeMade(folder, working, made)"), 3);
-    EXPECT_EQ(run.count("removeInFolder(written)"), 1);
+    EXPECT_EQ(run.count("folder.removeFile(file)"), 1);
+    EXPECT_EQ(run.count(QRegularExpression(R"(\bremoveRunFiles\((?!const))")), 2);
 }
 
 // The files of the run's sets in their folder (the destination's, held for a whole commit,
@@ -560,17 +562,23 @@ TEST(SetFileDoors, ThePendingArchiveActsInItsFolderNeverByPath)
     EXPECT_EQ(run.count("folder.renameFile("), 1);
 }
 
-// The pieces of the set a run wrote are put in place, taken back and removed as the
-// identities the run noted tell them (writtenPieces()), never as whatever has a piece's
-// name beside the run's hidden name: those names are only looked at to name what another
-// put there.
+// The pieces of the set a run wrote are put in place and taken back as the identities the
+// run noted tell them (writtenPieces()), never as whatever has a piece's name beside the
+// run's hidden name: those names are only looked at to name what another put there, and
+// by the one function that removes the run's hidden files, which takes a piece found there
+// by its name only when the run noted no identity for it. Pieces under the archive's own
+// names are found by name only to be checked against the record (what is left of a set
+// whose last piece is gone).
 TEST(SetFileDoors, TheRunsOwnPiecesAreFoundByTheirIdentities)
 {
     const QString run = runArchiveText();
     ASSERT_FALSE(run.isEmpty());
-    const QRegularExpression byName(R"(existingPieces\((?!const|pending\)|archive\)|previous\)|set\)|from\)\.keys))");
+    const QRegularExpression byName(
+        R"(existingPieces\((?!const|pending\)|archive\)|previous\)|set\)|from\)\.keys|folder, name\)|plan\.archive\)))");
     EXPECT_EQ(firstMatch(run, byName), "") << "pieces found by their names";
     EXPECT_EQ(run.count("existingPieces(pending)"), 1);
+    EXPECT_EQ(run.count("existingPieces(folder, name)"), 1);
+    EXPECT_EQ(run.count("existingPieces(plan.archive)"), 1);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,9 +83,9 @@ protected:
     }
 
     // A run of "Data" (300 KiB read from the source folder `name`, into `shared` with
-    // `options`) to its end, while which the second user writes `theirs` at the hidden name
-    // the set's piece `piece` takes (drawn for the run: read from its journal while the
-    // run is held at the read of its source).
+    // `options`) to its end, while which the second user writes `theirs` at the name
+    // `plantAt` gives, held at the read of its source (by default the hidden name the set's
+    // piece `piece` takes, drawn for the run: read from its journal).
     struct PlantedRun
     {
         QString source;
@@ -94,8 +95,14 @@ protected:
         bool ended = false;
     };
     PlantedRun runWithPlantedPiece(const QString &name, const QString &shared, const QString &options, int piece,
-                                   const QByteArray &theirs)
+                                   const QByteArray &theirs, std::function<QString()> plantAt = {})
     {
+        if (!plantAt) {
+            plantAt = [&] {
+                return ZipSplitSink::splitPieceName(
+                    RunFiles::hiddenName(child.configuration("Data"), shared + "/Data.zip", RunFiles::HiddenName::Pending), piece);
+            };
+        }
         PlantedRun run;
         run.source = child.folder(name);
         RunFiles::write(run.source + "/a.bin", RunFiles::noise(300 << 10));
@@ -108,8 +115,7 @@ protected:
             return run;
         EXPECT_TRUE(child.start());
         const bool held = read.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
-            run.planted = ZipSplitSink::splitPieceName(
-                RunFiles::hiddenName(child.configuration("Data"), shared + "/Data.zip", RunFiles::HiddenName::Pending), piece);
+            run.planted = plantAt();
             EXPECT_TRUE(asOtherUser({"sh", "-c", "umask 0; printf '%s' \"$1\" > \"$2\"", "sh", theirs, run.planted}));
         });
         EXPECT_TRUE(held) << "the run never read its source";
@@ -738,6 +744,37 @@ TEST_F(ChildHostileTest, AFileAnotherUserPlantedAtAPiecesNameIsNamed)
     EXPECT_EQ(RunFiles::read(piece), theirs);
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QFileInfo(piece).fileName()});
+}
+
+// Another user takes the name of the first piece, Data.z01, of a split set in a sticky
+// shared folder while the run writes it (held at the read of its source): at the commit the
+// taken name is handled as a taken archive name. His file stays as it is, and the run's set
+// is kept whole under the next free numbered name, Data1.zip with its pieces, recorded as
+// the configuration's own; Status OK, and the log says where and why.
+TEST_F(ChildHostileTest, AnotherUsersFileAtAPiecesNameKeepsTheSetUnderAFreeName)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user plants the files: the tests must run as root";
+    const QString shared = sharedFolder("sticky-piece", 01777);
+    const QByteArray theirs = "the other user's own file";
+    const PlantedRun run = runWithPlantedPiece("source-piece", shared, "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n",
+                                               1, theirs, [&] { return shared + "/Data.z01"; });
+    if (!run.unusable.isEmpty())
+        GTEST_SKIP() << run.unusable.toStdString();
+    ASSERT_TRUE(run.ended);
+
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Data", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "Another program or user put a file under the name " + shared +
+                                "/Data.z01, which a piece of this backup's archive takes, while this backup ran: that "
+                                "file is kept as it is, and this backup's archive is kept as " + shared + "/Data1.zip"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::read(shared + "/Data.z01"), theirs);
+    const QStringList files = QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(files, QStringList({"Data.z01", "Data1.z01", "Data1.z02", "Data1.z03", "Data1.z04", "Data1.zip"}))
+        << files.join(' ').toStdString();
+    EXPECT_EQ(RunFiles::tool("7z", {"t", shared + "/Data1.zip"}), 0);
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")), RunFiles::identitiesOf({shared + "/Data1.zip"}));
 }
 
 // Another user plants a file of his own, while the run reads its source, at the name of a

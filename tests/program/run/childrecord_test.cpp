@@ -11,11 +11,13 @@
 #include "tests/program/run/runwindow.h"
 #include "tests/testmain/testenvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -428,6 +430,62 @@ QMap<QString, QByteArray> recordSetFiles(const QString &folder, const QString &b
     return files;
 }
 
+// The files of `source` that the archive (a split set read whole) lacks, or holds with other
+// bytes, as 7-Zip extracts it into `scratch`: none when it holds every one as it is.
+QStringList sourcesNotHeld(const QString &archive, const QString &source, const QString &scratch)
+{
+    QDir(scratch).removeRecursively();
+    if (RunFiles::tool("7z", {"x", "-y", "-o" + scratch, archive}) != 0)
+        return {"(7z could not extract " + archive + ")"};
+    QStringList lacking;
+    for (const QString &name : folderFiles(source)) {
+        if (RunFiles::read(scratch + source + '/' + name) != RunFiles::read(source + '/' + name))
+            lacking << name;
+    }
+    return lacking;
+}
+
+// Writes a source file, modified at a time of its own: `step` ten seconds after a minute
+// ago, so that each step's files are newer than the entries a refresh holds of them.
+void writeSourceAtStep(const QString &path, const QByteArray &bytes, int step)
+{
+    RunFiles::write(path, bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60 + 10 * step), QFileDevice::FileModificationTime));
+}
+
+// Refresh with pieces of 64 kB, of sources small enough for one piece: the archive is one
+// file, Data.zip, no .z01, and each later run updates it (a file changed, one added). Then
+// the sources grow past three pieces, and the update's pieces appear beside it. After
+// each run: OK, the archive holds every source as it is, and no hidden file is left.
+TEST_F(ChildRecordTest, ARefreshOfASplitArchiveOfOnePieceUpdatesItAsItGrowsIntoPieces)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Split", {source}, dest, "Data.zip", 2, 0, "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+    struct Step
+    {
+        const char *file;
+        QByteArray bytes;
+        QStringList archive;
+    };
+    const QStringList onePiece{"Data.zip"};
+    const QList<Step> steps{{"one.txt", "the first run's text", onePiece},
+                            {"one.txt", "the second run's text, changed", onePiece},
+                            {"two.txt", "a file the third run adds", onePiece},
+                            {"big.bin", RunFiles::noise(250 << 10), {"Data.z01", "Data.z02", "Data.z03", "Data.zip"}}};
+    for (int step = 0; step < steps.size(); ++step) {
+        SCOPED_TRACE(step + 1);
+        writeSourceAtStep(source + '/' + steps[step].file, steps[step].bytes, step);
+        child.handOver(source);
+        ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+        ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+        EXPECT_EQ(folderFiles(dest), steps[step].archive) << shownFolder(dest).toStdString();
+        EXPECT_EQ(sourcesNotHeld(dest + "/Data.zip", source, child.folder("extracted")), QStringList());
+    }
+}
+
 // Overwrite of a split set (pieces of 64 kB): the run finds the old set whole and its own,
 // and is held at its first source file while the user changes one piece of the old set.
 // That set is no longer the one this backup wrote: it is not deleted but kept whole, byte
@@ -694,6 +752,37 @@ TEST_F(ChildRecordTest, ASplitCopyIsDeletedOnlyWithThePiecesItsRecordHolds)
     for (const QString archive : {"Data.zip", "Data4.zip"})
         EXPECT_EQ(ArchiveRecord::ownSet(configuration, dest + '/' + archive, ArchiveRecord::identify(dest + '/' + archive)).size(), 4)
             << archive.toStdString();
+}
+
+// The user deletes the last piece, Data.zip, of the configuration's own split set, leaving
+// its pieces. The next run (Overwrite) knows them by the record as what is left of its own
+// set: they go aside whole as a numbered copy, named in the log, and the new set takes the
+// names. OK; no hidden file is left.
+TEST_F(ChildRecordTest, PiecesLeftWithoutTheirLastPieceGoAsideAsACopy)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    ASSERT_TRUE(firstSplitRun(child, source, dest));
+    QMap<QString, QByteArray> left = recordSetFiles(dest, "Data");
+    ASSERT_EQ(left.keys(), QStringList({"Data.z01", "Data.z02", "Data.z03", "Data.zip"})) << shownFolder(dest).toStdString();
+    ASSERT_TRUE(QFile::remove(dest + "/Data.zip"));
+    left.remove("Data.zip");
+
+    RunFiles::write(source + "/b.bin", RunFiles::noise(10 << 10));
+    child.handOver(source);
+    ASSERT_TRUE(recordRunOnce(child, {"Split"}));
+    const QStringList log = child.applicationLog();
+    ASSERT_EQ(child.stored("Split", "Backup", "Status"), "OK") << log.join('\n').toStdString();
+    QMap<QString, QByteArray> kept;
+    for (auto file = left.cbegin(); file != left.cend(); ++file)
+        kept.insert(QString(file.key()).replace("Data.", "Data1."), file.value());
+    EXPECT_TRUE(recordSetFiles(dest, "Data1") == kept) << shownFolder(dest).toStdString();
+    EXPECT_TRUE(ChildOutput::logHas(log, "The pieces Data.z01, Data.z02, Data.z03 of this backup's earlier archive " + dest +
+                                             "/Data.zip are left without its last piece Data.zip: they are kept as the "
+                                             "numbered copy " + dest + "/Data1.zip"))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(RunFiles::tool("7z", {"t", dest + "/Data.zip"}), 0) << shownFolder(dest).toStdString();
+    EXPECT_TRUE(folderFiles(dest).filter(QRegularExpression("^\\.")).isEmpty()) << shownFolder(dest).toStdString();
 }
 
 } // namespace

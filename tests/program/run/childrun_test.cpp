@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -305,6 +306,52 @@ TEST_F(ChildRunTest, ARefreshOfASplitSetKilledLeavesTheOldSetWhole)
 
     startAfterKilledRun(child, "Fresh");
     EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
+}
+
+// A split set (pieces of 64 kB) written again by Refresh and by Overwrite, killed (kill -9)
+// while its pieces are written: held at the open of its last source, once the run's first
+// pieces wait under their working names. The next start removes every file the run made
+// under its hidden names (the pieces' working files, an update's second names for the old
+// set), and the old set stays whole.
+TEST_F(ChildRunTest, ASplitRunKilledWhileItsPiecesAreWrittenLeavesNoHiddenFile)
+{
+    const QString hidden = QStringLiteral("^\\.");
+    for (const auto &[action, name] : {std::pair{2, "Refresh"}, std::pair{1, "Overwrite"}}) {
+        SCOPED_TRACE(name);
+        // A program of its own: the start after the kill leaves its options behind.
+        ChildProgram program;
+        const QString source = program.folder(QString("source-%1").arg(name));
+        const QString dest = program.folder(QString("dest-%1").arg(name));
+        RunFiles::write(source + "/a.txt", "the first run's file");
+        program.handOver(source);
+        program.writeScheduled(name, {source}, dest, "Data.zip", action, 0, "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n");
+        program.makeDue(name);
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.runToEnd(name));
+        ASSERT_EQ(program.stored(name, "Backup", "Status"), "OK");
+        const QMap<QString, QByteArray> before = folderContents(dest);
+
+        RunFiles::write(source + "/b.bin", RunFiles::noise(300 << 10));
+        RunFiles::write(source + "/z.txt", "read last");
+        program.handOver(source);
+        program.makeDue(name);
+        OpenGate last(source + "/z.txt");
+        if (!last.unusable().isEmpty())
+            GTEST_SKIP() << last.unusable().toStdString();
+        ASSERT_TRUE(program.start());
+        bool working = false;
+        ASSERT_TRUE(last.holdFirstOpen(TestEnvironment::HangGuardMilliseconds, [&] {
+            working = ChildProgram::waitFor([&] { return !folderFiles(dest).filter(QRegularExpression("\\.zip\\.\\w{6}$")).isEmpty(); },
+                                            ChildProgram::GuardMilliseconds);
+            program.signal(SIGKILL);
+        })) << "the run never read its last source";
+        program.kill();
+        ASSERT_TRUE(working) << "no piece waited under its working name: " << folderFiles(dest).join(' ').toStdString();
+
+        startAfterKilledRun(program, name);
+        EXPECT_TRUE(folderFiles(dest).filter(QRegularExpression(hidden)).isEmpty()) << folderFiles(dest).join(' ').toStdString();
+        EXPECT_EQ(folderContents(dest), before) << folderFiles(dest).join(' ').toStdString();
+    }
 }
 
 // Keep last 1 with numbered copies: two generations fit on the disk, the third does not.

@@ -890,9 +890,9 @@ TEST_F(RunFinishTest, ARefreshOfASetInPiecesMakesANewArchiveAndKeepsTheOldSet)
         EXPECT_EQ(status(), "OK");
         const QStringList trace = run.trace();
         EXPECT_TRUE(trace.contains("The archive " + archive +
-                                   " is in pieces (split or spanned), which cannot be refreshed: a new archive is made "
-                                   "from the sources, and the old one is kept as a numbered copy, as Create New File "
-                                   "keeps it."))
+                                   " is a part of a set spanned over disks, which cannot be refreshed: a new archive is "
+                                   "made from the sources, and the old one is kept as a numbered copy, as Create New "
+                                   "File keeps it."))
             << trace.join('\n').toStdString();
         // Nothing of the old set is to go as its disks come back.
         for (const ArchiveRecord::SpannedSet &set : ArchiveRecord::sets(config, archive))
@@ -1015,9 +1015,9 @@ TEST_F(RunFinishTest, ARefreshOfASplitSetWithAPieceLostKeepsWhatIsLeft)
     runOnce();
     ASSERT_EQ(results, QList<int>{ZipResult::Success}) << run.trace().join('\n').toStdString();
     EXPECT_TRUE(run.trace().contains("The archive " + archive +
-                                     " is in pieces (split or spanned), which cannot be refreshed: a new archive is made "
-                                     "from the sources, and the old one is kept as a numbered copy, as Create New File "
-                                     "keeps it."))
+                                     " is a split set with pieces missing (Data.z02), which cannot be refreshed: a new "
+                                     "archive is made from the sources, and the old one is kept as a numbered copy, as "
+                                     "Create New File keeps it."))
         << run.trace().join('\n').toStdString();
     QMap<QString, QByteArray> kept;
     for (const QString &name : listing(dest)) {
@@ -1189,7 +1189,7 @@ TEST_F(RunFinishTest, AMiddleDiskOfASpannedSetInTheDriveIsAPieceOfItsSet)
         EXPECT_FALSE(traced.contains("not a valid zip file")) << traced.toStdString();
         EXPECT_EQ(traced.contains("did not write") || traced.contains("not one this backup wrote"), !c.recorded)
             << traced.toStdString();
-        EXPECT_EQ(traced.contains("is in pieces (split or spanned), which cannot be refreshed"),
+        EXPECT_EQ(traced.contains("is a part of a set spanned over disks, which cannot be refreshed"),
                   c.ifExist == 2 && c.recorded)
             << traced.toStdString();
         EXPECT_TRUE(trace.filter("Deleted").isEmpty()) << traced.toStdString();
