@@ -272,7 +272,8 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
         return false;
 
     // The program becomes the first choice; the applications after it stay as fallbacks.
-    QDir().mkpath(XdgFolders::configHome());
+    SharedFolderFile::Refusal refused;
+    SharedFolderFile::makeFolder(XdgFolders::configHome(), refused);
     bool unchanged = false;
     const bool written = Profile::rewrite(mimeAppsPath(), Profile::Missing::Create, [&](IniFile &list) {
         const QString section = QStringLiteral("Default Applications");
