@@ -36,6 +36,9 @@ public:
     // Where the archive keeps no time: sorts first, as its empty cell does.
     static constexpr qint64 NoTime = ZipListedBatch::NoTime;
 
+    // What an entry's name shows besides the name: what Restore makes of it.
+    enum Mark : quint8 { Absolute = 1, Climbing = 2, Link = 4 };
+
     void clear();
     // Keeps the entries of a batch the listing reported, folders aside; each takes the
     // next number here (from 0, in the order added).
@@ -75,6 +78,7 @@ private:
         qint32 attributes;
         qint16 method;
         bool encrypted;
+        quint8 marks; // Mark bits
     };
     QString name(const Entry &entry) const;
     QString folder(const Entry &entry) const;
