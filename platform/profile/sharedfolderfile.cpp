@@ -152,15 +152,21 @@ private:
         QString reached;
         int links = 0;
         bool made = false;
+        // How many of the names ahead a link's target gave: never made, as a link to
+        // nothing is no folder to make.
+        qsizetype linked = 0;
         while (m_fd >= 0 && !names.isEmpty()) {
             const QString next = names.takeFirst();
+            const bool fromLink = linked > 0;
+            linked = qMax<qsizetype>(linked - 1, 0);
             const QString above = reached;
             reached = QDir::cleanPath(reached + u'/' + next);
             m_inShared = m_owners.shared;
             const QByteArray name = QFile::encodeName(next);
             const int opened = ::openat(m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
             m_error = opened < 0 ? errno : 0;
-            const bool mayMake = m_makes == MakesAnywhere || (m_makes == MakesInUsersOwn && m_othersFolder.isEmpty());
+            const bool mayMake = !fromLink
+                && (m_makes == MakesAnywhere || (m_makes == MakesInUsersOwn && m_othersFolder.isEmpty()));
             if (opened < 0 && m_error == ENOENT && mayMake && !made) {
                 // Made where nothing has the name; opened as any other, once: a link put
                 // in its place meanwhile is judged as a link.
@@ -184,7 +190,9 @@ private:
                     } else {
                         reached = above;
                     }
-                    names = target.split(u'/', Qt::SkipEmptyParts) + names;
+                    const QStringList leadsTo = target.split(u'/', Qt::SkipEmptyParts);
+                    names = leadsTo + names;
+                    linked += leadsTo.size();
                     continue;
                 }
                 if (m_inShared)

@@ -125,7 +125,17 @@ QString ListedEntries::folder(const Entry &entry) const
 
 QString ListedEntries::name(const Entry &entry) const
 {
-    QString shown = NativeName::decode(QByteArrayView(entry.name, entry.nameBytes));
+    return NativeName::decode(QByteArrayView(entry.name, entry.nameBytes));
+}
+
+QString ListedEntries::name(quint32 entry) const
+{
+    return name(m_entries[entry]);
+}
+
+QString ListedEntries::markedName(const Entry &entry) const
+{
+    QString shown = name(entry);
     if (entry.marks & Absolute)
         shown += QStringLiteral("  (absolute path)");
     if (entry.marks & Climbing)
@@ -147,7 +157,7 @@ QString ListedEntries::text(quint32 number, int column) const
         return time == NoTime ? QString() : RegionalFormat::generalDate(QDateTime::fromMSecsSinceEpoch(time, Qt::UTC));
     };
     switch (column) {
-    case NameColumn: return name(entry);
+    case NameColumn: return markedName(entry);
     case CommentColumn: return m_comments.value(number);
     case SizeColumn: return count(entry.size);
     case PackedColumn: return count(entry.packed);

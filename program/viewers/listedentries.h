@@ -48,6 +48,8 @@ public:
     void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }
     bool anyEncrypted() const;
 
+    // The entry's name (its folder aside), without the marks its cell shows.
+    QString name(quint32 entry) const;
     // The text of a cell, as the list shows it.
     QString text(quint32 entry, int column) const;
     // From now on a 0 in that column of sizes shows as an empty cell (as a typed sort of
@@ -81,6 +83,8 @@ private:
         quint8 marks; // Mark bits
     };
     QString name(const Entry &entry) const;
+    // The name with what Restore makes of the entry, as the list shows it.
+    QString markedName(const Entry &entry) const;
     QString folder(const Entry &entry) const;
     static qint64 number(const Entry &entry, int column);
 
