@@ -65,8 +65,8 @@ bool install(const QString &program)
 
 void remove()
 {
-    QFile::remove(serviceMenuPath());
-    QFile::remove(sendToScriptPath());
+    SharedFolderFile::remove(serviceMenuPath());
+    SharedFolderFile::remove(sendToScriptPath());
 }
 
 } // namespace ShellIntegration

@@ -27,11 +27,14 @@ bool usersOrRoots(uid_t user)
     return user == ::geteuid() || user == 0;
 }
 
-// Who may put files in a folder, and whose it is.
+// Whose a folder is, and whose files it may hold for the program to open or write: its
+// user's own, and where only the folder's owner may write it, that owner's. (What the
+// program runs or acts on asks more: see FolderWalk::distrust().)
 struct SharedFolderOwners
 {
     bool shared = true;
     uid_t owner = ::geteuid();
+    bool ownerAlone = false;
     bool sticky = false;
 
     explicit SharedFolderOwners(int folder)
@@ -41,12 +44,10 @@ struct SharedFolderOwners
             return;
         shared = RegularFile::othersCanWrite(st);
         owner = st.st_uid;
+        ownerAlone = (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
         sticky = (st.st_mode & S_ISVTX) != 0;
     }
-    // Whether a file of the owner `file` may be taken from the folder where others can
-    // write it: only the user's own. Another user's folder is another user's, whatever
-    // its mode: a file of his there is never the user's.
-    static bool takes(uid_t file) { return file == ::geteuid(); }
+    bool takes(uid_t file) const { return file == ::geteuid() || (ownerAlone && file == owner); }
 };
 
 
@@ -116,7 +117,9 @@ public:
             return {Refusal::OtherOwner, m_path};
         return {};
     }
-    // Why the file as `st` shows it is not trusted to be run or acted on.
+    // Why the file as `st` shows it is not trusted to be run or acted on: another user's
+    // folder on the way is his whatever its mode, and only the user's own (or root's) file
+    // is trusted.
     Refusal distrust(const struct stat &st) const
     {
         if (const Refusal refused = refusedChain(); refused.refused())
