@@ -21,11 +21,15 @@
 
 namespace SharedFolderFile {
 
+namespace {
+
 // Whether a file or folder of the owner `user` is the program's user's own, or root's.
 bool usersOrRoots(uid_t user)
 {
     return user == ::geteuid() || user == 0;
 }
+
+} // namespace
 
 // Whose a folder is, and whose files it may hold for the program to open or write: its
 // user's own, and where only the folder's owner may write it, that owner's. (What the
