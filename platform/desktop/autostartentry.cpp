@@ -2,6 +2,7 @@
 
 #include "platform/desktop/desktopentry.h"
 #include "platform/desktop/xdgfolders.h"
+#include "platform/profile/sharedfolderfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ bool write(const QString &name, const QString &commandLine)
 bool remove(const QString &name)
 {
     const QString file = entryFile(name);
-    return file.isEmpty() || !QFile::exists(file) || QFile::remove(file);
+    return file.isEmpty() || !QFile::exists(file) || SharedFolderFile::remove(file);
 }
 
 } // namespace AutostartEntry

@@ -1,6 +1,7 @@
 #include "platform/desktop/desktopentry.h"
 
 #include "platform/profile/checkedsave.h"
+#include "platform/profile/sharedfolderfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,8 +92,8 @@ QString quoteArgument(const QString &argument)
 DesktopEntry DesktopEntry::load(const QString &path)
 {
     DesktopEntry entry;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SharedFolderFile::openForReading(file, path))
         return entry;
     bool inMain = false;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');

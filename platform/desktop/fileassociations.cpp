@@ -79,8 +79,8 @@ bool holdsAlready(const QString &path, const QByteArray &bytes)
     const QFileInfo info(path);
     if (!info.isFile() || info.size() != bytes.size())
         return false;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+    QFile file;
+    return SharedFolderFile::openForReading(file, path) && file.readAll() == bytes;
 }
 
 // The picture at `path` read whole, when it is a regular file of the user's or root's:
@@ -116,7 +116,7 @@ bool saveDesktopEntry(const DesktopEntry &entry)
 
 void removeFile(const QString &path, bool &database)
 {
-    if (QFile::remove(path))
+    if (SharedFolderFile::remove(path))
         database = true;
 }
 
@@ -129,8 +129,8 @@ struct MimePackage
     static MimePackage load(const QString &path)
     {
         MimePackage package;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!SharedFolderFile::openForReading(file, path))
             return package;
         QXmlStreamReader xml(&file);
         while (xml.readNextStartElement()) {
@@ -272,7 +272,8 @@ bool setOpenCommand(const QString &typeName, const QString &commandLine)
         return false;
 
     // The program becomes the first choice; the applications after it stay as fallbacks.
-    QDir().mkpath(XdgFolders::configHome());
+    SharedFolderFile::Refusal refused;
+    SharedFolderFile::makeFolder(XdgFolders::configHome(), refused);
     bool unchanged = false;
     const bool written = Profile::rewrite(mimeAppsPath(), Profile::Missing::Create, [&](IniFile &list) {
         const QString section = QStringLiteral("Default Applications");
@@ -327,7 +328,7 @@ void removeIcon(const QString &typeName)
         for (const QString &icon : folder.entryList({iconName(typeName) + QStringLiteral(".*")}, QDir::Files)) {
             // Only the name and one suffix: "<name>.<more>.png" is another type's icon.
             if (QFileInfo(icon).completeBaseName() == iconName(typeName))
-                QFile::remove(folder.filePath(icon));
+                SharedFolderFile::remove(folder.filePath(icon));
         }
     }
 }

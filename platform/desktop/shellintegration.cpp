@@ -3,10 +3,10 @@
 #include "platform/desktop/desktopentry.h"
 #include "platform/desktop/xdgfolders.h"
 
-#include <QDir>
+#include "platform/profile/sharedfolderfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -14,14 +14,15 @@ namespace ShellIntegration {
 
 namespace {
 
-// Writes the text through a temporary file, marked executable before it takes its name
-// (current file managers run only service menus and scripts that are).
+// Writes the text through the door's working file, marked executable before it takes its
+// name (current file managers run only service menus and scripts that are).
 bool writeExecutable(const QString &path, const QByteArray &text)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    SharedFolderFile::Refusal refused;
+    if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused))
         return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && ::fchmod(file.handle(), 0755) == 0
+    SharedFolderFile::SaveFile file(path);
+    return file.open() && file.file().write(text) == text.size() && ::fchmod(file.file().handle(), 0755) == 0
         && file.commit();
 }
 
@@ -64,8 +65,8 @@ bool install(const QString &program)
 
 void remove()
 {
-    QFile::remove(serviceMenuPath());
-    QFile::remove(sendToScriptPath());
+    SharedFolderFile::remove(serviceMenuPath());
+    SharedFolderFile::remove(sendToScriptPath());
 }
 
 } // namespace ShellIntegration

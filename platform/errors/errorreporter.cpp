@@ -7,7 +7,6 @@
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/apppath.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -38,12 +37,13 @@ void report(const ErrorReport &report)
     const QString text = format(report);
     std::fputs(text.toLocal8Bit().constData(), stderr);
     const QString folder = AppPath::inProgramFolder(QStringLiteral("Log"));
-    if (QDir().mkpath(folder)) {
-        QFile log;
-        SharedFolderFile::Refusal refused;
-        if (SharedFolderFile::openForWriting(log, folder + QStringLiteral("/Errors.log"), true, refused))
-            log.write((text + u'\n').toUtf8());
-    }
+    SharedFolderFile::Refusal refused;
+    QFile log;
+    if (SharedFolderFile::makeFolder(folder, refused)
+        && SharedFolderFile::openForWriting(log, folder + QStringLiteral("/Errors.log"), true, refused))
+        log.write((text + u'\n').toUtf8());
+    else if (refused.refused())
+        std::fputs(qPrintable(SharedFolderFile::refusalText(QStringLiteral("The error log"), folder + QStringLiteral("/Errors.log"), refused) + u'\n'), stderr);
     SystemMessageBox::show(nullptr,
                            QStringLiteral("An unexpected error occurred in %1.%2:\n\n%3 (%4)")
                                .arg(report.module, report.procedure, report.description)

@@ -2,14 +2,14 @@
 
 #include "platform/profile/sharedfolderfile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace CheckedSave {
 
 bool write(const QString &path, const QByteArray &bytes, SharedFolderFile::Identity *written)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    SharedFolderFile::Refusal refused;
+    if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused))
         return false;
     SharedFolderFile::SaveFile file(path);
     if (!file.open() || file.file().write(bytes) != bytes.size())

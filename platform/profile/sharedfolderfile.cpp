@@ -21,8 +21,19 @@
 
 namespace SharedFolderFile {
 
-// Whose files a folder may hold for the program to take: its user's own, and where only
-// the folder's owner may write it, that owner's.
+namespace {
+
+// Whether a file or folder of the owner `user` is the program's user's own, or root's.
+bool usersOrRoots(uid_t user)
+{
+    return user == ::geteuid() || user == 0;
+}
+
+} // namespace
+
+// Whose a folder is, and whose files it may hold for the program to open or write: its
+// user's own, and where only the folder's owner may write it, that owner's. (What the
+// program runs or acts on asks more: see FolderWalk::distrust().)
 struct SharedFolderOwners
 {
     bool shared = true;
@@ -44,19 +55,24 @@ struct SharedFolderOwners
 };
 
 
-// The folder that holds a file, opened one folder at a time from the root. A link in a
-// folder others can write is followed only when it is the user's own or root's, as the
-// system's protected links are: another user may have put it there, or put it in place of
-// a folder of the user's. What such a link leads to is opened the same way. A link in a
-// folder only the user can write is the user's own.
+// The folder that holds a file, opened one folder at a time from the root, never by a
+// path the system resolves: each link met is read and what it leads to opened the same
+// way. A link in a folder others can write is followed only when it is the user's own or
+// root's, as the system's protected links are: another user may have put it there, or put
+// it in place of a folder of the user's. A link in a folder only the user can write is the
+// user's own. Where asked, a folder missing on the way is made, in the folder above it.
 class FolderWalk
 {
 public:
     // Whether the walk opens the folder that holds the path, or the folder at the path.
     enum Opens { Holder, Itself };
+    // Whether a folder missing on the way is made: not at all, only in a chain of the
+    // user's own (or root's) folders, or in any folder.
+    enum Makes { OpensOnly, MakesInUsersOwn, MakesAnywhere };
 
-    explicit FolderWalk(const QString &path, Opens opens = Holder)
+    explicit FolderWalk(const QString &path, Opens opens = Holder, Makes makes = OpensOnly)
         : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        , m_makes(makes)
     {
         QStringList names = m_path.split(u'/', Qt::SkipEmptyParts);
         if (opens == Holder)
@@ -79,6 +95,16 @@ public:
     bool inShared() const { return m_inShared; }
     // A link met on the way.
     const Refusal &refused() const { return m_refused; }
+    // The first folder on the way (the folder opened included) that is neither the user's
+    // nor root's, as the folder it was reached as; empty when there was none.
+    const QString &othersFolder() const { return m_othersFolder; }
+    // A link on the way, or another user's folder there: nothing in it is the user's to use.
+    Refusal refusedChain() const
+    {
+        if (m_refused.refused() || m_othersFolder.isEmpty())
+            return m_refused;
+        return {Refusal::OthersFolder, m_othersFolder, true};
+    }
     // The file's path.
     const QString &path() const { return m_path; }
     // The system's reason when a folder on the way could not be opened.
@@ -95,14 +121,18 @@ public:
             return {Refusal::OtherOwner, m_path};
         return {};
     }
-    // Why the file as `st` shows it is not trusted to be run or acted on.
+    // Why the file as `st` shows it is not trusted to be run or acted on: another user's
+    // folder on the way is his whatever its mode, and only the user's own (or root's) file
+    // is trusted.
     Refusal distrust(const struct stat &st) const
     {
+        if (const Refusal refused = refusedChain(); refused.refused())
+            return refused;
         if (const Refusal refused = judge(st); refused.refused())
             return refused;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             return {Refusal::NotRegular, m_path};
-        if (!m_owners.takes(st.st_uid) && st.st_uid != 0 && !S_ISLNK(st.st_mode))
+        if (!usersOrRoots(st.st_uid) && !S_ISLNK(st.st_mode))
             return {Refusal::OtherOwner, m_path};
         if (m_owners.shared && !m_owners.sticky)
             return {Refusal::OpenFolder, m_path};
@@ -128,16 +158,36 @@ private:
         m_owners = SharedFolderOwners(m_fd);
         QString reached;
         int links = 0;
+        bool made = false;
+        // How many of the names ahead a link's target gave: never made, as a link to
+        // nothing is no folder to make.
+        qsizetype linked = 0;
         while (m_fd >= 0 && !names.isEmpty()) {
             const QString next = names.takeFirst();
+            const bool fromLink = linked > 0;
+            linked = qMax<qsizetype>(linked - 1, 0);
+            const QString above = reached;
             reached = QDir::cleanPath(reached + u'/' + next);
             m_inShared = m_owners.shared;
             const QByteArray name = QFile::encodeName(next);
-            const int opened = ::openat(m_fd, name.constData(),
-                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (m_inShared ? O_NOFOLLOW : 0));
+            const int opened = ::openat(m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
             m_error = opened < 0 ? errno : 0;
-            if (opened < 0 && m_inShared) {
-                if (const QString target = trustedLinkTarget(name); !target.isNull() && ++links <= MostLinks) {
+            const bool mayMake = !fromLink
+                && (m_makes == MakesAnywhere || (m_makes == MakesInUsersOwn && m_othersFolder.isEmpty()));
+            if (opened < 0 && m_error == ENOENT && mayMake && !made) {
+                // Made where nothing has the name; opened as any other, once: a link put
+                // in its place meanwhile is judged as a link.
+                made = true;
+                if (::mkdirat(m_fd, name.constData(), 0777) == 0 || errno == EEXIST) {
+                    names.prepend(next);
+                    reached = above;
+                    continue;
+                }
+                m_error = errno;
+            }
+            made = false;
+            if (opened < 0 && isLink(name)) {
+                if (const QString target = linkTarget(name); !target.isNull() && ++links <= MostLinks) {
                     // Followed here, one folder at a time as the rest.
                     if (target.startsWith(u'/')) {
                         ::close(m_fd);
@@ -145,17 +195,23 @@ private:
                         m_owners = SharedFolderOwners(m_fd);
                         reached.clear();
                     } else {
-                        reached = QFileInfo(reached).path();
+                        reached = above;
                     }
-                    names = target.split(u'/', Qt::SkipEmptyParts) + names;
+                    const QStringList leadsTo = target.split(u'/', Qt::SkipEmptyParts);
+                    names = leadsTo + names;
+                    linked += leadsTo.size();
                     continue;
                 }
-                if (isLink(name))
+                if (m_inShared)
                     m_refused = {Refusal::Link, reached, true};
+                else
+                    m_error = ELOOP;
             }
             ::close(m_fd);
             m_fd = opened;
             m_owners = SharedFolderOwners(m_fd);
+            if (m_fd >= 0 && m_othersFolder.isEmpty() && !usersOrRoots(m_owners.owner))
+                m_othersFolder = reached;
         }
         m_inShared = m_owners.shared;
     }
@@ -166,12 +222,13 @@ private:
         return ::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     }
 
-    // What the link at `name` leads to, when it is the user's own or root's; null otherwise.
-    QString trustedLinkTarget(const QByteArray &name) const
+    // What the link at `name` leads to, when it may be followed: in a folder others can
+    // write, only the user's own or root's; null otherwise.
+    QString linkTarget(const QByteArray &name) const
     {
         struct stat st;
         if (::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)
-            || (st.st_uid != ::geteuid() && st.st_uid != 0))
+            || (m_inShared && !usersOrRoots(st.st_uid)))
             return {};
         QByteArray target(PATH_MAX, '\0');
         const ssize_t size = ::readlinkat(m_fd, name.constData(), target.data(), target.size());
@@ -183,11 +240,13 @@ private:
 
     QString m_path;
     QByteArray m_name;
+    Makes m_makes = OpensOnly;
     int m_fd = -1;
     int m_error = 0;
     SharedFolderOwners m_owners{-1};
     bool m_inShared = false;
     Refusal m_refused;
+    QString m_othersFolder;
 };
 
 bool othersCanWrite(const QString &folder)
@@ -201,29 +260,62 @@ Refusal refusal(const QString &path)
     return FolderWalk(path).judgeName();
 }
 
-Refusal untrusted(const QString &path)
+namespace {
+
+// Why the file at `path` is not trusted, after `links` links were followed to it.
+Refusal untrustedAfter(const QString &path, int links)
 {
     const FolderWalk walk(path);
     struct stat st;
-    if (walk.refused().refused() || walk.folder() < 0)
-        return walk.refused();
+    if (walk.refusedChain().refused() || walk.folder() < 0)
+        return walk.refusedChain();
     if (::fstatat(walk.folder(), walk.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (const Refusal refused = walk.distrust(st); refused.refused() || !S_ISLNK(st.st_mode))
         return refused;
-    // A link where only the user can write is the user's own: what it leads to is judged.
-    if (::fstatat(walk.folder(), walk.name(), &st, 0) != 0)
-        return {};
-    if (!S_ISREG(st.st_mode))
+    // A link where only the user can write is the user's own: what it leads to is judged
+    // the same way, its folders included.
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t size = ::readlinkat(walk.folder(), walk.name(), target.data(), target.size());
+    if (size <= 0 || size >= target.size() || links >= 40)
         return {Refusal::NotRegular, walk.path()};
-    return st.st_uid == ::geteuid() || st.st_uid == 0 ? Refusal() : Refusal{Refusal::OtherOwner, walk.path()};
+    target.truncate(size);
+    const QString leadsTo = QFile::decodeName(target);
+    return untrustedAfter(leadsTo.startsWith(u'/') ? leadsTo : QFileInfo(walk.path()).path() + u'/' + leadsTo, links + 1);
+}
+
+} // namespace
+
+Refusal untrusted(const QString &path)
+{
+    const Refusal refused = untrustedAfter(path, 0);
+    // Named as asked for: the file a link leads to is judged under the link's name.
+    if (refused.refused() && !refused.onTheWay)
+        return {refused.kind, QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
+    return refused;
+}
+
+bool makeFolder(const QString &path, Refusal &refused, Within within)
+{
+    const FolderWalk walk(path, FolderWalk::Itself,
+                          within == Within::UsersOwn ? FolderWalk::MakesInUsersOwn : FolderWalk::MakesAnywhere);
+    refused = within == Within::UsersOwn ? walk.refusedChain() : walk.refused();
+    if (refused.refused()) {
+        errno = ELOOP;
+        return false;
+    }
+    if (walk.folder() < 0) {
+        errno = walk.error() != 0 ? walk.error() : ENOENT;
+        return false;
+    }
+    return true;
 }
 
 bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refused)
 {
     const FolderWalk walk(path);
-    refused = walk.refused();
-    if (walk.folder() < 0)
+    refused = walk.refusedChain();
+    if (walk.folder() < 0 || refused.refused())
         return false;
     // Never waiting: a named pipe without a reader is not opened at all, one with a
     // reader is looked at before anything is written into it.
@@ -267,7 +359,7 @@ bool openForReading(QFile &file, const QString &path)
 bool openOwnForReading(QFile &file, const QString &path, Refusal &refused)
 {
     const FolderWalk walk(path);
-    refused = walk.refused();
+    refused = walk.refusedChain();
     if (walk.folder() < 0 || refused.refused())
         return false;
     // Written through the same opening when it is cleared; read only when it cannot be.
@@ -541,12 +633,15 @@ QString refusalText(const QString &what, const QString &path, const Refusal &ref
     case Refusal::OtherOwner:
         why = QStringLiteral(" belongs to another user and lies in a folder others can write; it was not opened.");
         break;
+    case Refusal::OthersFolder:
+        why = QStringLiteral(" belongs to another user, whatever its mode; nothing in it is used.");
+        break;
     case Refusal::OpenFolder:
         why = QStringLiteral(" lies in a folder others can write that lacks the sticky bit, where anyone may put a "
                              "file in its place; it was not used.");
         break;
     }
-    if (!refused.onTheWay)
+    if (!refused.onTheWay || QDir::cleanPath(refused.path) == QDir::cleanPath(path))
         return what + u' ' + path + why;
     return what + u' ' + path + QStringLiteral(" was not opened: the folder ") + refused.path + why;
 }

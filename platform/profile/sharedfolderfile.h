@@ -20,7 +20,7 @@ namespace SharedFolderFile {
 // Why a path was not taken: what was refused (the file, or a folder on its path).
 struct Refusal
 {
-    enum Kind { None, Link, NotRegular, OtherOwner, OpenFolder };
+    enum Kind { None, Link, NotRegular, OtherOwner, OpenFolder, OthersFolder };
     Kind kind = None;
     QString path;
     // Whether `path` is a folder on the way, not the file itself.
@@ -35,15 +35,29 @@ bool othersCanWrite(const QString &folder);
 // its way in a folder others can write, or a file there not regular or another's.
 Refusal refusal(const QString &path);
 // Why the file at `path`, which the program would run or act on (a configuration, a
-// template, a run's journal), is not to be trusted: a link on its way or at its name in a
-// folder others can write, not a regular file, not the user's own (nor, in a folder only
-// its owner can write, that owner's), or in a folder others can write that lacks the
-// sticky bit, where anyone may put a file in place of the user's. None when trusted, or
-// when nothing is there.
+// template, a run's journal), is not to be trusted. Only the user's own (or root's) regular
+// file is, reached through folders each the user's own or root's: another user's folder on
+// the way is another user's whatever its mode (OthersFolder), and so is a link there of
+// anyone but the user or root (Link). Refused too: a file not regular, another user's, or
+// in a folder others can write that lacks the sticky bit, where anyone may put a file in
+// place of the user's. A link where only the user can write is followed, and what it
+// leads to judged the same way. None when trusted, or when nothing is there.
 Refusal untrusted(const QString &path);
-// Opens `path` for writing (appended to, or emptied), creating it when missing, into
-// `file`, without ever waiting for it. False when it was not opened; `refused` then says
-// why when the program refused it (nothing was opened or emptied).
+// Where a folder may be made: only in a chain of the user's own (or root's) folders, as
+// the program's own folders (its logs, configurations, templates) must be; or in any
+// folder the user may write, as a destination the user named.
+enum class Within { UsersOwn, AnyFolder };
+// Makes the folder at `path` where it is missing, and every folder missing on its way, one
+// level at a time from the root, each in the folder above it opened by descriptor: never
+// through a link in a folder others can write that is not the user's own or root's, and
+// with UsersOwn never in, or as, another user's folder (OthersFolder). False when it is not
+// there to use afterwards: `refused` then says why when the program refused the way (errno
+// ELOOP), errno the system's reason otherwise.
+bool makeFolder(const QString &path, Refusal &refused, Within within = Within::UsersOwn);
+// Opens `path` (a log of the user's) for writing (appended to, or emptied), creating it
+// when missing, into `file`, without ever waiting for it; never in another user's folder,
+// nor through one on its way. False when it was not opened; `refused` then says why when
+// the program refused it (nothing was opened or emptied).
 bool openForWriting(QFile &file, const QString &path, bool append, Refusal &refused);
 // Opens the regular file at `path` for reading into `file`, without ever waiting: false
 // for a named pipe, a device, a link at the name in a folder others can write or a file
@@ -52,8 +66,8 @@ bool openForReading(QFile &file, const QString &path);
 // Opens the program's own file at `path` (a log) to be read, and where it may be written,
 // emptied later through the same opening (empty()), whatever has its name by then.
 // Without ever waiting; never through a link in a folder others can write, nor a file
-// there that is not a regular file of the user's. False when not opened; `refused` then
-// says why when the program refused it.
+// there that is not a regular file of the user's, nor in another user's folder or through
+// one. False when not opened; `refused` then says why when the program refused it.
 bool openOwnForReading(QFile &file, const QString &path, Refusal &refused);
 // Empties the file openOwnForReading() opened: the file opened, never another that has
 // taken its name since. False when it could not be emptied.

@@ -192,6 +192,12 @@ bool exists(QStringView path)
     return !path.isEmpty() && ::stat(encode(path).constData(), &status) == 0;
 }
 
+bool isLink(QStringView path)
+{
+    struct stat status;
+    return !path.isEmpty() && ::lstat(encode(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 QString currentFolder()
 {
     char *folder = ::getcwd(nullptr, 0);

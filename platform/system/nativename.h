@@ -41,6 +41,8 @@ QString localFile(const QUrl &url);
 
 // Whether a file or folder is there (followed where it is a link).
 bool exists(QStringView path);
+// Whether a symbolic link is at the path itself, whatever it leads to.
+bool isLink(QStringView path);
 // The process's current folder.
 QString currentFolder();
 

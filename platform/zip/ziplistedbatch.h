@@ -37,6 +37,7 @@ public:
         qint16 method;
         bool encrypted;
         bool excluded; // the entry patterns leave it out
+        bool link; // a symbolic link
     };
 
     void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }

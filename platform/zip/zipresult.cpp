@@ -305,6 +305,7 @@ int refusalResult(const SharedFolderFile::Refusal &refused)
         return ArchiveIsNotRegular;
     case SharedFolderFile::Refusal::OtherOwner:
     case SharedFolderFile::Refusal::OpenFolder:
+    case SharedFolderFile::Refusal::OthersFolder:
         return ArchiveIsForeignFile;
     }
     return Success;

@@ -153,7 +153,9 @@ bool ZipSplitSink::openPart()
 {
     const QString path = partPath();
     m_part = std::make_unique<SharedFolderFile::SaveFile>(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !m_part->open()) {
+    SharedFolderFile::Refusal refused;
+    if (!SharedFolderFile::makeFolder(QFileInfo(path).absolutePath(), refused, SharedFolderFile::Within::AnyFolder)
+        || !m_part->open()) {
         m_part.reset();
         return false;
     }

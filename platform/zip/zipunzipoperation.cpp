@@ -1,5 +1,6 @@
 #include "platform/zip/zipunzipoperation.h"
 
+#include "platform/profile/sharedfolderfile.h"
 #include "platform/system/fileattributes.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipentryworkers.h"
@@ -156,7 +157,7 @@ int ZipUnzipOperation::run()
     for (QString missing = folder; !QFileInfo::exists(missing) && missing != QDir::rootPath();
          missing = QFileInfo(missing).path())
         ++targetMade;
-    if (!QDir().mkpath(folder))
+    if (SharedFolderFile::Refusal refused; !SharedFolderFile::makeFolder(folder, refused, SharedFolderFile::Within::AnyFolder))
         return finish(ZipResult::CannotCreateFolder);
     // The extraction folder as made: the clean-up acts in it, whatever takes its path later.
     ZipFolderWalk cleanUp(QFile::encodeName(folder));

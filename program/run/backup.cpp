@@ -68,12 +68,17 @@ void reportNativeProblem(QWidget *main, const QString &text)
                                   QStringLiteral("Missing or invalid reference"));
 }
 
-// Creates one missing level; 0 when the folder exists afterwards, else the system's error.
+// Creates one missing level through the door (never through another user's link on the
+// way); 0 when the folder exists afterwards, else the system's error (ELOOP for such a link,
+// ENOENT when the folder above it is missing: only one level is made).
 int makeLevel(const QString &folder)
 {
     if (QFileInfo(folder).isDir())
         return 0;
-    if (::mkdir(QFile::encodeName(QDir::cleanPath(folder)).constData(), 0777) == 0 || errno == EEXIST)
+    if (!QFileInfo(QFileInfo(QDir::cleanPath(folder)).path()).isDir())
+        return ENOENT;
+    SharedFolderFile::Refusal refused;
+    if (SharedFolderFile::makeFolder(folder, refused, SharedFolderFile::Within::AnyFolder))
         return 0;
     return errno;
 }

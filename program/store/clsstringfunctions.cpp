@@ -21,8 +21,11 @@ QString clsStringFunctions::LongFilename(const QString &sShortName) const
     if (sShortName.isEmpty())
         return {};
     const QString path = FromCurrentFolder(sShortName);
-    for (const QString &level : PathLevels(path)) {
-        if (!NativeName::exists(level))
+    const QStringList levels = PathLevels(path);
+    for (const QString &level : levels) {
+        // A link at the name itself is there, whatever it leads to: the window that opens
+        // the file refuses or follows it, and says which.
+        if (!NativeName::exists(level) && !(level == levels.last() && NativeName::isLink(level)))
             return {};
     }
     return QDir::cleanPath(path);

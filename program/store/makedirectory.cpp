@@ -2,10 +2,10 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/dialogs/systemmessagebox.h"
+#include "platform/profile/sharedfolderfile.h"
 #include "program/store/pathlevels.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -24,7 +24,8 @@ bool MakeDirectory(const QString &szDirectory)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (QFileInfo(level).isDir())
             continue;
-        if (!QDir().mkdir(level) && !QFileInfo(level).isDir()) {
+        SharedFolderFile::Refusal refused;
+        if (!SharedFolderFile::makeFolder(level, refused, SharedFolderFile::Within::AnyFolder)) {
             SystemMessageBox::show(nullptr, QStringLiteral("Could not Create Destination Folder."),
                                    MsgBoxStyle::OKOnly | MsgBoxStyle::Exclamation);
             return false;

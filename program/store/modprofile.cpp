@@ -11,6 +11,7 @@
 #include "program/schedule/configurationlist.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
+#include "program/store/ownfolders.h"
 #include "program/store/optionpage.h"
 #include "program/store/programkeys.h"
 #include "program/store/programwindows.h"
@@ -19,7 +20,6 @@
 #include "program/store/systemhelpers.h"
 #include "program/ui/mmanipulatemsgbox.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTreeWidget>
@@ -321,7 +321,13 @@ bool SaveChanges(QWidget *pForm, const QString &pZVBFile, bool pTemplate)
             return false;
         }
         // A fresh program folder has neither "Configurations" nor its "Templates".
-        QDir().mkpath(QFileInfo(pZVBFile).path());
+        if (const QString why = OwnFolders::make(QFileInfo(pZVBFile).path(), QStringLiteral("The configuration's folder"));
+            !why.isEmpty()) {
+            modCommon::ShowStatus(QStringLiteral("Ready..."));
+            SystemMessageBox::show(pForm, ShownName::escaped(why) + QStringLiteral("\nThe configuration was not saved."),
+                                   MsgBoxStyle::OKOnly | MsgBoxStyle::Critical);
+            return false;
+        }
     }
 
     const bool scheduled = !pTemplate && pForm->objectName() == u"frmMain";

@@ -5,9 +5,9 @@
 #include "platform/system/shownname.h"
 #include "program/store/mainwindowlink.h"
 #include "program/store/namedcontrols.h"
+#include "program/store/ownfolders.h"
 #include "program/store/programwindows.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QWidget>
@@ -58,10 +58,12 @@ void writeLine(QFile &file, const QString &text, bool error)
     file.flush();
 }
 
-// Opens the application log for appending, making the Log folder first.
+// Opens the application log for appending, making the Log folder first (a folder it may
+// not use is said, and the log is not opened).
 bool openApplicationLog(QFile &file, SharedFolderFile::Refusal &refused)
 {
-    QDir().mkpath(AppPath::inProgramFolder(QStringLiteral("Log")));
+    if (!OwnFolders::make(AppPath::inProgramFolder(QStringLiteral("Log")), QStringLiteral("The log folder")).isEmpty())
+        return false;
     return SharedFolderFile::openForWriting(file, RunLog::applicationLogPath(), true, refused);
 }
 
@@ -139,15 +141,16 @@ void open()
     files.open = true;
 }
 
-void appendToApplicationLog(const QStringList &lines)
+bool appendToApplicationLog(const QStringList &lines)
 {
     QFile log;
     SharedFolderFile::Refusal refused;
     if (!openApplicationLog(log, refused))
-        return;
-    log.write(formatLine(separator(), false));
+        return false;
+    bool written = log.write(formatLine(separator(), false)) >= 0;
     for (const QString &line : lines)
-        log.write(formatLine(line, true));
+        written = log.write(formatLine(line, true)) >= 0 && written;
+    return written && log.flush();
 }
 
 void applicationError(const QString &line)

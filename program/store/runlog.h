@@ -56,8 +56,8 @@ Line parseLine(QStringView line);
 // could not be opened, a line saying so. The run goes on without a log it cannot open.
 void open();
 // Writes error lines found outside a run (what runs that never ended left behind) to the
-// application log, after the separator.
-void appendToApplicationLog(const QStringList &lines);
+// application log, after the separator; whether they were written.
+bool appendToApplicationLog(const QStringList &lines);
 // An error line for the application log, whether a run has its logs open or not: among the
 // run's lines (and in its trace), else after a separator of its own.
 void applicationError(const QString &line);

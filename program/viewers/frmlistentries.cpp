@@ -1,6 +1,7 @@
 #include "program/viewers/frmlist.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/shownname.h"
 #include "platform/zip/zipengine.h"
 #include "program/store/systemhelpers.h"
 #include "program/viewers/frmresults.h"
@@ -117,7 +118,7 @@ void frmList::lstMain_DblClick()
     const int row = lstMain->currentIndex().row();
     if (row < 0 || !lstMain->isRowSelected(row) || Busy() || InDblClick)
         return;
-    const QString name = lstMain->cellText(row, 0);
+    const QString name = ShownName::escaped(m_entries.name(lstMain->entry(row)));
     InDblClick = true;
     // The copy opened before goes with its subfolder.
     if (const QString previous = ToRemove.value(0); !previous.isEmpty())

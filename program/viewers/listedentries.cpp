@@ -3,6 +3,7 @@
 #include "platform/system/fileattributes.h"
 #include "platform/system/nativename.h"
 #include "platform/system/regionalformat.h"
+#include "platform/zip/zipextractpath.h"
 #include "platform/ole/variantconvert.h"
 #include "program/viewers/modzipmanager.h"
 
@@ -52,6 +53,21 @@ QString crcText(quint32 crc)
     return text;
 }
 
+// What Restore makes of an entry stored under `name` (the whole name, as stored): a name
+// from the root or a drive, or one whose ".." climbs above the folder it is restored
+// into, is refused; a link is made as a link.
+quint8 restoreMarks(QByteArrayView name, bool link)
+{
+    const QString text = QString::fromLatin1(name);
+    quint8 marks = link ? ListedEntries::Link : 0;
+    const bool fromDrive = text.size() >= 2 && text[1] == u':' && text[0].isLetter();
+    if (text.startsWith(u'/') || fromDrive)
+        marks |= ListedEntries::Absolute;
+    else if (ZipExtractPath::destination(QStringLiteral("/"), text, true).isEmpty() && text.split(u'/').contains(QStringLiteral("..")))
+        marks |= ListedEntries::Climbing;
+    return marks;
+}
+
 } // namespace
 
 void ListedEntries::clear()
@@ -83,14 +99,15 @@ void ListedEntries::add(const ZipListedBatch &batch)
         const QByteArrayView name = batch.name(listed);
         if ((listed.attributes & FileAttributes::Directory) || name.endsWith('/'))
             continue;
-        // The folder is what comes before the last "/", the name what follows it.
+        // The folder is what comes before the last "/" as stored ("/" for a name stored
+        // from the root), the name what follows it.
         const qsizetype cut = name.lastIndexOf('/');
-        const quint32 folder = folderNumber(name.first(std::max<qsizetype>(cut, 0)));
+        const quint32 folder = folderNumber(name.first(cut == 0 ? 1 : std::max<qsizetype>(cut, 0)));
         const QByteArrayView leaf = m_names.keep(name.sliced(cut + 1));
         const quint32 entry = quint32(m_entries.size());
         m_entries.push_back({listed.index, listed.size, listed.compressedSize, listed.modified, listed.accessed,
                              listed.created, leaf.data(), quint32(leaf.size()), folder, listed.crc, listed.attributes,
-                             listed.method, listed.encrypted});
+                             listed.method, listed.encrypted, restoreMarks(name, listed.link)});
         if (const QByteArrayView comment = batch.comment(listed); !comment.isEmpty())
             m_comments.insert(entry, QString::fromUtf8(comment));
     }
@@ -111,6 +128,23 @@ QString ListedEntries::name(const Entry &entry) const
     return NativeName::decode(QByteArrayView(entry.name, entry.nameBytes));
 }
 
+QString ListedEntries::name(quint32 entry) const
+{
+    return name(m_entries[entry]);
+}
+
+QString ListedEntries::markedName(const Entry &entry) const
+{
+    QString shown = name(entry);
+    if (entry.marks & Absolute)
+        shown += QStringLiteral("  (absolute path)");
+    if (entry.marks & Climbing)
+        shown += QStringLiteral("  (climbs out of the folder)");
+    if (entry.marks & Link)
+        shown += QStringLiteral("  (symbolic link)");
+    return shown;
+}
+
 QString ListedEntries::text(quint32 number, int column) const
 {
     const Entry &entry = m_entries[number];
@@ -123,7 +157,7 @@ QString ListedEntries::text(quint32 number, int column) const
         return time == NoTime ? QString() : RegionalFormat::generalDate(QDateTime::fromMSecsSinceEpoch(time, Qt::UTC));
     };
     switch (column) {
-    case NameColumn: return name(entry);
+    case NameColumn: return markedName(entry);
     case CommentColumn: return m_comments.value(number);
     case SizeColumn: return count(entry.size);
     case PackedColumn: return count(entry.packed);

@@ -36,6 +36,9 @@ public:
     // Where the archive keeps no time: sorts first, as its empty cell does.
     static constexpr qint64 NoTime = ZipListedBatch::NoTime;
 
+    // What an entry's name shows besides the name: what Restore makes of it.
+    enum Mark : quint8 { Absolute = 1, Climbing = 2, Link = 4 };
+
     void clear();
     // Keeps the entries of a batch the listing reported, folders aside; each takes the
     // next number here (from 0, in the order added).
@@ -45,6 +48,8 @@ public:
     void reserve(qsizetype entries) { m_entries.reserve(size_t(entries)); }
     bool anyEncrypted() const;
 
+    // The entry's name (its folder aside), without the marks its cell shows.
+    QString name(quint32 entry) const;
     // The text of a cell, as the list shows it.
     QString text(quint32 entry, int column) const;
     // From now on a 0 in that column of sizes shows as an empty cell (as a typed sort of
@@ -75,8 +80,11 @@ private:
         qint32 attributes;
         qint16 method;
         bool encrypted;
+        quint8 marks; // Mark bits
     };
     QString name(const Entry &entry) const;
+    // The name with what Restore makes of the entry, as the list shows it.
+    QString markedName(const Entry &entry) const;
     QString folder(const Entry &entry) const;
     static qint64 number(const Entry &entry, int column);
 

@@ -17,7 +17,9 @@
 #include "program/settings/zipoptions.h"
 #include "program/store/namedcontrols.h"
 #include "program/store/optionpage.h"
+#include "program/store/ownfolders.h"
 #include "program/store/programwindows.h"
+#include "program/store/runlog.h"
 #include "program/store/runstate.h"
 #include "program/ui/backcolour.h"
 #include "program/ui/designplace.h"
@@ -32,7 +34,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -138,10 +139,15 @@ QString frmWizard::QuickBackupPath()
 void frmWizard::PlaceQuickBackup(const QString &defaultFile)
 {
     const QString target = QuickBackupPath();
-    if (QFileInfo::exists(target) || !QFileInfo(defaultFile).isFile() || !QDir().mkpath(QFileInfo(target).path()))
+    // The templates folder is made (or found) through the door first: a link or folder of
+    // another user's on its way is said, and nothing is looked at behind it.
+    if (!QFileInfo(defaultFile).isFile()
+        || !OwnFolders::make(QFileInfo(target).path(), QStringLiteral("The templates folder")).isEmpty()
+        || QFileInfo::exists(target))
         return;
     // A new file of the user's, whatever the installed file's permissions.
-    SharedFolderFile::copyFile(defaultFile, target);
+    if (const QString why = SharedFolderFile::copyFile(defaultFile, target); !why.isEmpty())
+        RunLog::appendToApplicationLog({why});
 }
 
 QFrame *frmWizard::stepFrame(short step, const QString &heading, int headingIndex, const QRect &headingPlace)

@@ -174,8 +174,6 @@ int main(int argc, char **argv)
         talk.finish(false, ShownName::escaped(extraction.error()));
         return 1;
     }
-    if (extraction.target() != *target)
-        std::printf("%s\n", ShownName::escaped("Extracting to " + extraction.target()).c_str());
     std::string failures;
     std::size_t failed = 0;
     for (const SfxEntry &entry : archive.entries()) {
@@ -190,6 +188,7 @@ int main(int argc, char **argv)
                                + " entries were not extracted.");
         return 1;
     }
-    talk.finish(true, {});
+    // Said however it runs: the folder may be a new one beside the one proposed.
+    talk.finish(true, ShownName::escaped("The files were extracted to " + extraction.target() + "."));
     return 0;
 }

@@ -254,11 +254,14 @@ void SfxConversation::finish(bool success, const std::string &details)
     std::string text = trimmed(details);
     if (success) {
         show(stdout, m_texts.success);
+        show(stdout, details);
         show(stdout, m_texts.readme);
+        const std::string where = text;
         text = trimmed(m_texts.success);
-        const std::string readme = trimmed(m_texts.readme);
-        if (!readme.empty())
-            text += (text.empty() ? "" : "\n\n") + readme;
+        for (const std::string &more : {where, trimmed(m_texts.readme)}) {
+            if (!more.empty())
+                text += (text.empty() ? "" : "\n\n") + more;
+        }
     } else {
         show(stderr, details);
     }

@@ -23,7 +23,8 @@ public:
     std::optional<std::string> askFolder(const std::string &proposed, const std::string &baseFolder);
     // The password; nothing when the user cancels or cannot be asked.
     std::optional<std::string> askPassword(bool again);
-    // The outcome: the success text and readme, or what went wrong.
+    // The outcome: the success text, `details` (where the files went) and the readme, or
+    // what went wrong (`details`).
     void finish(bool success, const std::string &details);
 
 private:

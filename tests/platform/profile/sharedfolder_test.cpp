@@ -319,3 +319,136 @@ TEST(SharedFolderTest, APrivateFolderIsMadeNewAndGoesOnlyWhenEmptyAndStillItself
 }
 
 } // namespace
+
+namespace {
+
+// Plants a folder, file or link for the user given (made as root, then given away).
+void sharedFolderGive(const QString &path, uid_t user, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    EXPECT_EQ(::lchown(native.constData(), user, user), 0) << native.constData();
+    if (!QFileInfo(path).isSymLink()) {
+        EXPECT_EQ(::chmod(native.constData(), mode), 0) << native.constData();
+    }
+}
+
+} // namespace
+
+// A configuration (or template, journal, log) is trusted only when it is the user's own
+// (or root's), reached through folders each the user's own or root's. Another user's
+// folder is his whatever its mode, so the refusal names that folder; a link another user
+// put on the way is not followed; the user's own link is followed and what it leads to
+// judged the same way.
+TEST(SharedFolderTest, OnlyTheUsersOwnFileInAChainOfTheUsersOwnFoldersIsTrusted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user's folders are made as root";
+    using Refusal = SharedFolderFile::Refusal;
+    const struct
+    {
+        const char *name;
+        // The configurations folder's owner and mode, in a home anyone may write (1777).
+        uid_t folderOwner;
+        mode_t folderMode;
+        uid_t fileOwner;
+        Refusal::Kind kind;
+        // Whether the refusal names the folder rather than the file.
+        bool namesFolder;
+    } cases[] = {
+        {"the user's own file in the user's own folder", 0, 0755, 0, Refusal::None, false},
+        {"the user's own file in the user's own sticky shared folder", 0, 01777, 0, Refusal::None, false},
+        {"another user's file in the user's own sticky shared folder", 0, 01777, SharedFolderOtherUser, Refusal::OtherOwner, false},
+        {"the user's own file in the user's own shared folder without the sticky bit", 0, 0777, 0, Refusal::OpenFolder, false},
+        {"his file in his folder, sticky, that only he can write", SharedFolderOtherUser, 01755, SharedFolderOtherUser, Refusal::OthersFolder, true},
+        {"his file in his folder that only he can write", SharedFolderOtherUser, 0755, SharedFolderOtherUser, Refusal::OthersFolder, true},
+        {"the user's own file in his folder", SharedFolderOtherUser, 0755, 0, Refusal::OthersFolder, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = dir.filePath("home");
+        const QString folder = home + "/Configurations";
+        const QString file = folder + "/Data.ZVB";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 01777), 0);
+        ASSERT_TRUE(sharedFolderWrite(file, "[Backup]\n"));
+        sharedFolderGive(file, c.fileOwner, 0644);
+        sharedFolderGive(folder, c.folderOwner, c.folderMode);
+        const Refusal refused = SharedFolderFile::untrusted(file);
+        EXPECT_EQ(refused.kind, c.kind);
+        if (c.kind != Refusal::None) {
+            EXPECT_EQ(refused.path, c.namesFolder ? folder : file);
+        }
+        if (c.kind == Refusal::OthersFolder) {
+            EXPECT_TRUE(SharedFolderFile::refusalText("The configuration", file, refused)
+                            .startsWith("The configuration " + file + " was not opened: the folder " + folder
+                                        + " belongs to another user"));
+        }
+    }
+
+    // Links: another user's in the shared home is not followed; the user's own in a folder
+    // of the user's leads to what is judged as any file, its folders included.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString his = dir.filePath("his");
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(his));
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 01777), 0);
+    ASSERT_TRUE(sharedFolderWrite(his + "/Data.ZVB", "[Backup]\n"));
+    sharedFolderGive(his + "/Data.ZVB", 0, 0644);
+    sharedFolderGive(his, SharedFolderOtherUser, 0755);
+    ASSERT_EQ(::symlink(QFile::encodeName(his).constData(), QFile::encodeName(home + "/Configurations").constData()), 0);
+    sharedFolderGive(home + "/Configurations", SharedFolderOtherUser, 0);
+    const Refusal behindHisLink = SharedFolderFile::untrusted(home + "/Configurations/Data.ZVB");
+    EXPECT_EQ(behindHisLink.kind, Refusal::Link);
+    EXPECT_EQ(behindHisLink.path, home + "/Configurations");
+    const QString mine = dir.filePath("mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_EQ(::symlink(QFile::encodeName(his + "/Data.ZVB").constData(), QFile::encodeName(mine + "/Data.ZVB").constData()), 0);
+    const Refusal toHisFolder = SharedFolderFile::untrusted(mine + "/Data.ZVB");
+    EXPECT_EQ(toHisFolder.kind, Refusal::OthersFolder);
+    EXPECT_EQ(toHisFolder.path, his);
+}
+
+// The program's own folders are made one level at a time, each in the folder above it:
+// never through another user's link, nor in another user's folder; a destination (any
+// folder the user may write) may lie in another user's folder, never behind his link.
+TEST(SharedFolderTest, FoldersAreMadeOneLevelAtATimeNeverThroughAnotherUsersLink)
+{
+    using SharedFolderFile::Within;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SharedFolderFile::Refusal refused;
+    const QString levels = dir.filePath("home/Configurations/Templates");
+    ASSERT_TRUE(SharedFolderFile::makeFolder(levels, refused));
+    EXPECT_FALSE(refused.refused());
+    EXPECT_TRUE(QFileInfo(levels).isDir());
+    EXPECT_TRUE(SharedFolderFile::makeFolder(levels, refused)) << "a folder that is there is there to use";
+    if (::geteuid() != 0)
+        return;
+
+    const QString home = dir.filePath("shared");
+    const QString his = dir.filePath("his");
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(his));
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 01777), 0);
+    sharedFolderGive(his, SharedFolderOtherUser, 0777);
+    ASSERT_EQ(::symlink(QFile::encodeName(his).constData(), QFile::encodeName(home + "/Log").constData()), 0);
+    sharedFolderGive(home + "/Log", SharedFolderOtherUser, 0);
+    for (const Within within : {Within::UsersOwn, Within::AnyFolder}) {
+        SCOPED_TRACE(int(within));
+        errno = 0;
+        EXPECT_FALSE(SharedFolderFile::makeFolder(home + "/Log/Templates", refused, within));
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_EQ(refused.kind, SharedFolderFile::Refusal::Link);
+        EXPECT_EQ(refused.path, home + "/Log");
+    }
+    EXPECT_EQ(QDir(his).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    EXPECT_FALSE(SharedFolderFile::makeFolder(his + "/Mine", refused, Within::UsersOwn));
+    EXPECT_EQ(refused.kind, SharedFolderFile::Refusal::OthersFolder);
+    EXPECT_EQ(refused.path, his);
+    EXPECT_EQ(QDir(his).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(SharedFolderFile::makeFolder(his + "/Dest/Dated", refused, Within::AnyFolder));
+    EXPECT_TRUE(QFileInfo(his + "/Dest/Dated").isDir());
+}

@@ -298,7 +298,8 @@ TEST_F(ZipSfxTest, WithoutTerminalNeverExtractsIntoTheCurrentFolder)
 // The default folder is made new. What another user put at its name beforehand, a link
 // to one of the user's folders or a folder of their own that all may write, is never
 // used: without a terminal the next free name takes the files, on a terminal that name
-// is the one proposed. Nothing reaches the folder behind the link or the other's folder.
+// is the one proposed; either way it says where the files went. Nothing reaches the
+// folder behind the link or the other's folder.
 TEST_F(ZipSfxTest, TheDefaultFolderIsMadeNewWhateverSitsAtItsName)
 {
     const QString archive = engineArchive();
@@ -338,6 +339,8 @@ TEST_F(ZipSfxTest, TheDefaultFolderIsMadeNewWhateverSitsAtItsName)
             EXPECT_TRUE(extracted.output.contains(QStringLiteral("Folder to extract to [") + taken + u']'))
                 << extracted.output.toStdString();
         }
+        EXPECT_TRUE(extracted.output.contains(QStringLiteral("The files were extracted to ") + taken + u'.'))
+            << extracted.output.toStdString();
         EXPECT_TRUE(holdsTree(taken));
         EXPECT_TRUE(isEmptyFolder(victim));
         EXPECT_EQ(QFileInfo(planted).isSymLink(), c.link);
@@ -416,7 +419,8 @@ TEST_F(ZipSfxTest, DialogToolAsksWithTheTextsAsTheyAre)
         EXPECT_TRUE(calls[0].contains(QStringLiteral("\n") + path(QStringLiteral("out/foreign")) + QStringLiteral("\n")));
         EXPECT_TRUE(calls[0].contains(QStringLiteral("Title\n")));
         EXPECT_TRUE(calls[1].contains(QStringLiteral("protected by a password")));
-        EXPECT_TRUE(calls[2].contains(QStringLiteral("All done.")));
+        EXPECT_TRUE(calls[2].contains(QStringLiteral("All done.\n\nThe files were extracted to ") + path(QStringLiteral("out/chosen")) + u'.'))
+            << calls[2].toStdString();
         QDir(path(QStringLiteral("out/chosen"))).removeRecursively();
     }
 

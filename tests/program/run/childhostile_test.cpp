@@ -949,7 +949,7 @@ TEST_F(ChildHostileTest, APipeOrLinkOpenedFromOutsideIsNeitherWaitedOnNorFollowe
 {
     if (!ChildProgram::asOrdinaryUser())
         GTEST_SKIP() << "a second user plants the files: the tests must run as root";
-    enum Planted { Pipe, Link };
+    enum Planted { Pipe, Link, LinkToNothing };
     const struct
     {
         const char *what;
@@ -961,6 +961,7 @@ TEST_F(ChildHostileTest, APipeOrLinkOpenedFromOutsideIsNeitherWaitedOnNorFollowe
         {"a pipe opened as an archive", "Photos.zip", Pipe, ": it is not a regular file."},
         {"a pipe opened as a log", "Data.ZVL", Pipe, " is not a regular file (a named pipe or device)"},
         {"a link opened as a log", "Data.ZVL", Link, " is a symbolic link in a folder others can write"},
+        {"a link to nothing opened as a log", "Data.ZVL", LinkToNothing, " is a symbolic link in a folder others can write"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -974,7 +975,7 @@ TEST_F(ChildHostileTest, APipeOrLinkOpenedFromOutsideIsNeitherWaitedOnNorFollowe
         world.handOver(precious);
         const QString planted = sharedFolder("shared", 0777) + u'/' + c.name;
         ASSERT_TRUE(asOtherUser(c.planted == Pipe ? QStringList{"mkfifo", "-m", "0666", planted}
-                                                  : QStringList{"ln", "-s", precious, planted}));
+                                : QStringList{"ln", "-s", c.planted == Link ? precious : precious + ".none", planted}));
 
         QProcess program;
         ASSERT_TRUE(world.startAnother(program, {planted}));

@@ -74,7 +74,12 @@ TEST(ListedEntriesTest, CellsAsTheListShowsThem)
         {"top.txt", "a comment", 0, 0, 0x01, 0, {}, when, {}, 0, true, "top.txt", "", "0"},
         {QString::fromUtf8("Ordner/\xc3\xa4\xe2\x82\xac.txt"), "", 5000000000LL, 1, 0, 0xffffffffu, when, when, when, 93,
          false, QString::fromUtf8("\xc3\xa4\xe2\x82\xac.txt"), "Ordner", "FFFFFFFF"},
-        {"/rooted", "", 1, 1, 0, 1, when, {}, {}, 8, false, "rooted", "", "1"},
+        // Names Restore refuses are shown under their folders as stored, and marked.
+        {"/rooted", "", 1, 1, 0, 1, when, {}, {}, 8, false, "rooted  (absolute path)", "/", "1"},
+        {"C:/drive.txt", "", 1, 1, 0, 1, when, {}, {}, 8, false, "drive.txt  (absolute path)", "C:", "1"},
+        {"../climb.txt", "", 1, 1, 0, 1, when, {}, {}, 8, false, "climb.txt  (climbs out of the folder)", "..", "1"},
+        {"a/../../deep.txt", "", 1, 1, 0, 1, when, {}, {}, 8, false, "deep.txt  (climbs out of the folder)", "a/../..", "1"},
+        {"a/../back.txt", "", 1, 1, 0, 1, when, {}, {}, 8, false, "back.txt", "a/..", "1"},
     };
     ZipListedBatch batch;
     quint64 index = 7;

@@ -270,7 +270,8 @@ TEST_F(OpenEntries, ALinkEntryIsNeverOpened)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry);
         script.boxes.clear();
-        doubleClick(QLatin1String(c.entry));
+        // Listed as what it is.
+        doubleClick(QLatin1String(c.entry) + "  (symbolic link)");
         EXPECT_TRUE(opened.isEmpty());
         ASSERT_EQ(script.boxes.size(), 1);
         EXPECT_EQ(script.boxes[0].text, QFileInfo(QLatin1String(c.entry)).fileName() + " is a link and is not opened.");

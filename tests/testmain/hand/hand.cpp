@@ -13,7 +13,8 @@
 //                    "text", "labels", "buttons", "active"} ("text": a message box's text;
 //                    "labels": the texts of the window's visible labels, one a line;
 //                    "buttons": its visible buttons' texts as read, likewise)
-//   rows <name>      the rows of the list of that object name, shown or not, as a JSON
+//   rows <name>      the rows of the list of that object name (a visible one before a
+//                    hidden one of the same name), shown or not, as a JSON
 //                    array of arrays of the texts of their columns
 //   shown <name>     the rows of that list as it draws them, as a JSON array of {"texts":
 //                    each column's text as its delegate shows it, "lines": how many lines
@@ -89,14 +90,28 @@ QJsonArray visibleWindows()
     return windows;
 }
 
-// The rows of the first list of the object name, each the texts of its columns.
+// The list of the object name with a model: a visible one first (two windows may name
+// their lists alike, and one of them be hidden), else the first; none when there is none.
+QAbstractItemView *namedList(const QString &name)
+{
+    QAbstractItemView *hidden = nullptr;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *view = qobject_cast<QAbstractItemView *>(widget);
+        if (!view || view->objectName() != name || !view->model())
+            continue;
+        if (view->isVisible())
+            return view;
+        if (!hidden)
+            hidden = view;
+    }
+    return hidden;
+}
+
+// The rows of that list, each the texts of its columns.
 QJsonArray listRows(const QString &name)
 {
     QJsonArray rows;
-    for (QWidget *widget : QApplication::allWidgets()) {
-        const auto *view = qobject_cast<QAbstractItemView *>(widget);
-        if (!view || view->objectName() != name || !view->model())
-            continue;
+    if (const QAbstractItemView *view = namedList(name)) {
         const QAbstractItemModel &model = *view->model();
         for (int row = 0; row < model.rowCount(); ++row) {
             QJsonArray cells;
@@ -104,20 +119,16 @@ QJsonArray listRows(const QString &name)
                 cells.append(model.index(row, column).data().toString());
             rows.append(cells);
         }
-        break;
     }
     return rows;
 }
 
-// The rows of the first list of the object name as it draws them: the texts its delegate
-// shows, and the row's height in lines.
+// The rows of that list as it draws them: the texts its delegate shows, and the row's
+// height in lines.
 QJsonArray shownRows(const QString &name)
 {
     QJsonArray rows;
-    for (QWidget *widget : QApplication::allWidgets()) {
-        auto *view = qobject_cast<QAbstractItemView *>(widget);
-        if (!view || view->objectName() != name || !view->model())
-            continue;
+    if (QAbstractItemView *view = namedList(name)) {
         const QAbstractItemModel &model = *view->model();
         const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegate());
         for (int row = 0; row < model.rowCount(); ++row) {
@@ -130,7 +141,6 @@ QJsonArray shownRows(const QString &name)
             rows.append(QJsonObject{{QStringLiteral("texts"), texts},
                                     {QStringLiteral("lines"), height / view->fontMetrics().lineSpacing()}});
         }
-        break;
     }
     return rows;
 }
