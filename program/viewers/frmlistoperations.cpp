@@ -177,9 +177,11 @@ void frmList::RemoveFiles()
     // The program's own change of an archive keeps it a configuration's own, as its record knows it.
     const QString archive = xZip->ArchivePath();
     const QString before = ArchiveRecord::identify(archive);
-    RunOperation([this] { xZip->StartRemove(); });
-    ArchiveRecord::changedByProgram(AppPath::inProgramFolder(QStringLiteral("Configurations")), archive, before,
-                                    ArchiveRecord::identify(archive));
+    RunOperation([&] {
+        xZip->StartRemove();
+        ArchiveRecord::changedByProgram(AppPath::inProgramFolder(QStringLiteral("Configurations")), archive, before,
+                                        ArchiveRecord::identify(archive));
+    });
     UpdateZipContentsList();
 }
 

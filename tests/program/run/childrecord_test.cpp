@@ -320,7 +320,10 @@ TEST_F(ChildRecordTest, TheViewersDeleteKeepsTheArchiveOwn)
     EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")),
               RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data1.zip"}));
 
-    child.makeDue("Data");
+    // Scheduled again.
+    Profile::writeString(child.configuration("Data"), "When", "OptManual", "False");
+    Profile::writeString(child.configuration("Data"), "When", "OptAlways", "True");
+    child.handOver(child.configuration("Data"));
     ASSERT_TRUE(runWith(child, "Data", source, "generation 3")) << child.applicationLog().join('\n').toStdString();
     EXPECT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data2.zip"})) << shownFolder(dest).toStdString();
     // The archive the viewer changed, kept as the copy.
