@@ -492,7 +492,8 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
 
 // The record's keys are read and written in one place: a file of the program that names
 // them, or decides what a configuration owns, or rewrites its record, bypasses the rule
-// that a run touches only what its record knows by identity.
+// that a run touches only what its record knows by identity. A change the program makes
+// to an archive goes to the record beside the call that makes it.
 TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
 {
     const QMap<QString, QStringList> allowed{
@@ -506,6 +507,12 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
                                             "program/run/pendingarchiverecovery.cpp", "program/disc/rundiscstep.cpp"}},
         {"ArchiveRecord::setsPastKeep\\(|ArchiveRecord::setsReplaced\\(", {"program/run/pendingarchivecommit.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
+        // The program's own changes of an archive (the viewer's Delete) reach the record
+        // through its door, beside the one call that makes them.
+        {"ArchiveRecord::changedByProgram\\(|StartRemove\\(", {"program/viewers/frmlistoperations.cpp"}},
+        // What opens "the backup" opens the archive the record says the last run wrote.
+        {"ArchiveRecord::lastWritten\\(",
+         {"program/mainwindow/frmmaincommands.cpp", "program/mainwindow/modmaindisplayfunctions.cpp"}},
     };
     const QString root = TestEnvironment::sourceDir();
     QDirIterator files(root + "/program", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
