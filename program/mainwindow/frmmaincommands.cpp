@@ -13,6 +13,7 @@
 #include "platform/disc/discengine.h"
 #include "platform/profile/sharedfolderfile.h"
 #include "platform/system/shownname.h"
+#include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
 #include "program/run/modverify.h"
 #include "program/store/archiveviewerlink.h"
@@ -500,17 +501,18 @@ void frmMain::ShowFiles()
             if (archive.isEmpty())
                 return;
         } else {
-            archive = join(text("txtFullPath"), text("txtFileName"));
+            archive = ArchiveRecord::lastWritten(modProfile::ZVBFile, join(text("txtFullPath"), text("txtFileName")));
         }
     } else {
-        const DestinationRule::Settings settings = DestinationRule::Settings::fromConfigurationFile(
-            modFunctions::ConfigurationPath(selected.first()->text(0)));
+        const QString configuration = modFunctions::ConfigurationPath(selected.first()->text(0));
+        const DestinationRule::Settings settings = DestinationRule::Settings::fromConfigurationFile(configuration);
         if (settings.custom && settings.dated) {
             archive = PickArchive(join(settings.baseDir, settings.customName), settings.fileName);
             if (archive.isEmpty())
                 return;
         } else {
-            archive = DestinationRule::archive(settings);
+            // The archive its last run wrote, under whatever name it was kept.
+            archive = ArchiveRecord::lastWritten(configuration, DestinationRule::archive(settings));
         }
     }
     if (auto *link = dynamic_cast<ArchiveViewerLink *>(viewer))

@@ -6,6 +6,7 @@
 #include "platform/controls/commandframe.h"
 #include "platform/controls/folderview.h"
 #include "platform/desktop/trayicon.h"
+#include "program/run/archiverecord.h"
 #include "program/run/destinationpaths.h"
 #include "program/schedule/configurationlist.h"
 #include "program/settings/generaloptions.h"
@@ -92,7 +93,9 @@ bool archiveExists(const frmMain &form)
     if (RunState::EditingBackup) {
         if ((panelCheck(form, "chkCustom") & panelCheck(form, "chkDated")) != 0)
             return true;
-        return fileExists(panelText(form, "txtFullPath") + u'/' + panelText(form, "txtFileName"));
+        return fileExists(ArchiveRecord::lastWritten(modProfile::ZVBFile,
+                                                     panelText(form, "txtFullPath") + u'/' + panelText(form, "txtFileName"),
+                                                     ArchiveRecord::Match::Size));
     }
     const QString file = selectedConfigurationFile(form);
     if (file.isEmpty())
@@ -100,7 +103,7 @@ bool archiveExists(const frmMain &form)
     const DestinationRule::Settings settings = DestinationRule::Settings::fromConfigurationFile(file);
     if (settings.custom && settings.dated)
         return true;
-    return fileExists(DestinationRule::archive(settings));
+    return fileExists(ArchiveRecord::lastWritten(file, DestinationRule::archive(settings), ArchiveRecord::Match::Size));
 }
 
 } // namespace

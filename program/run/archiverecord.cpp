@@ -197,11 +197,12 @@ Entries earlierRecordEntries(const IniFile &file)
         bool ok = false;
         const int n = number.toInt(&ok);
         const QString identity = ok && n >= 0 ? identify(recordCopyPath(archive, n)) : QString();
-        if (!identity.isEmpty() && !identities.contains(identity))
+        if (!identity.isEmpty())
             identities << identity;
     }
+    // The archive in place, a file beside its copies.
     const QString written = file.value(RecordSection, QLatin1String(WrittenKey));
-    if (!written.isEmpty() && !identities.contains(written))
+    if (!written.isEmpty())
         identities << written;
     return {{archive, identities}};
 }
@@ -247,25 +248,27 @@ QString recordedIdentityOf(const QString &path, const QSet<QString> &identities,
     return identities.contains(identity) ? identity : QString();
 }
 
-// Of files with the same bytes (copy number to path, the archive as -1), the one written
-// first: the oldest by its time of change, which a copy made of it does not keep. Where
-// two are oldest alike, none (-2).
-int archiveRecordFirstWritten(const QMap<int, QString> &files)
+// Of files with the same bytes (copy number to path, the archive as -1), the `count` the
+// record holds: all of them when it holds as many, else those written first, the oldest by
+// their time of change, which a copy made of one does not keep. Where the oldest that
+// would be taken and one left are alike, none of the alike are.
+QList<int> archiveRecordFirstWritten(const QMap<int, QString> &files, qsizetype count)
 {
-    int first = -2;
-    QDateTime oldest;
-    bool alike = false;
-    for (auto file = files.cbegin(); file != files.cend(); ++file) {
-        const QDateTime modified = QFileInfo(file.value()).lastModified();
-        if (first == -2 || modified < oldest) {
-            first = file.key();
-            oldest = modified;
-            alike = false;
-        } else if (modified == oldest) {
-            alike = true;
-        }
+    if (files.size() <= count)
+        return files.keys();
+    QList<std::pair<QDateTime, int>> byAge;
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        byAge.append({QFileInfo(file.value()).lastModified(), file.key()});
+    std::stable_sort(byAge.begin(), byAge.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const QDateTime boundary = byAge[count].first;
+    QList<int> first;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (byAge[i].first != boundary)
+            first << byAge[i].second;
     }
-    return alike ? -2 : first;
+    std::sort(first.begin(), first.end());
+    return first;
 }
 
 // The pieces of a set a configuration without a record takes for its own with its last
@@ -289,6 +292,15 @@ std::optional<QStringList> adoptedPieces(const QString &path, QList<SharedFolder
     return pieces;
 }
 
+// The identity of the archive the configuration's last run wrote under `archive`: the
+// newest entry the record holds for that path; empty when none.
+QString newestWritten(const Entries &entries, const QString &archive)
+{
+    const auto entry = std::find_if(entries.crbegin(), entries.crend(),
+                                    [&archive](const auto &known) { return known.first == archive; });
+    return entry == entries.crend() || entry->second.isEmpty() ? QString() : entry->second.last();
+}
+
 // Whether the part of a recorded set of this identity is a piece of a set spanned over
 // several disks: a part after the first, or the first of a set whose last part is another.
 bool recordedPieceOfSet(const SpannedSet &set, const QString &identity)
@@ -297,21 +309,55 @@ bool recordedPieceOfSet(const SpannedSet &set, const QString &identity)
     return number > 1 || (number == 1 && !set.identity.isEmpty() && set.identity != identity);
 }
 
+// The identities that the records of the other configurations beside `configuration` (in
+// its folder, of its kind) hold for files in `folder`: their archives, never adopted.
+QSet<QString> othersRecorded(const QString &configuration, const QString &folder)
+{
+    QSet<QString> held;
+    const QFileInfo own(configuration);
+    const SharedFolderFile::Folder configurations(own.absolutePath());
+    for (const QString &name : configurations.names(QStringLiteral("*.") + own.suffix())) {
+        if (name == own.fileName())
+            continue;
+        const IniFile other = IniFile::load(own.absoluteDir().filePath(name));
+        const Entries entries = other.contains(RecordSection, QLatin1String(ArchivesKey))
+            ? recordEntriesFrom(other.value(RecordSection, QLatin1String(ArchivesKey)))
+            : earlierRecordEntries(other);
+        for (const auto &[path, written] : entries) {
+            if (QFileInfo(path).absolutePath() == folder)
+                held.unite(QSet<QString>(written.cbegin(), written.cend()));
+        }
+        for (const auto &[path, set] : recordSets(other)) {
+            if (QFileInfo(path).absolutePath() == folder)
+                held.unite(QSet<QString>(set.parts.cbegin(), set.parts.cend()));
+        }
+    }
+    return held;
+}
+
 // Holdings of a configuration that kept no record but has run before: the archive and
-// its older copies that hold only its own files, each whole with its pieces.
-Holdings adoptedHoldings(const QString &archive, const QMap<int, QString> &copies, const QStringList &sourceEntries)
+// its older copies that hold only its own files, each whole with its pieces; none that
+// another configuration's record holds.
+Holdings adoptedHoldings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
+                         const QStringList &sourceEntries)
 {
     Holdings holdings;
     const QFileInfo current(archive);
+    const QSet<QString> others = othersRecorded(configuration, current.absolutePath());
     // The identity of a set taken for its own, with its pieces; empty when it is not.
-    const auto adopted = [&holdings, &sourceEntries](const QString &path, SharedFolderFile::Identity &read,
-                                                     QList<SharedFolderFile::Identity> &piecesRead) {
+    const auto adopted = [&holdings, &sourceEntries, &others](const QString &path, SharedFolderFile::Identity &read,
+                                                              QList<SharedFolderFile::Identity> &piecesRead) {
         read = {};
         piecesRead.clear();
         if (!archiveRecordHoldsOnly(path, sourceEntries))
             return QString();
         const std::optional<QStringList> pieces = adoptedPieces(path, piecesRead);
         const QString identity = pieces ? identify(path, read) : QString();
+        if (others.contains(identity)) {
+            read = {};
+            piecesRead.clear();
+            return QString();
+        }
         if (!identity.isEmpty() && !pieces->isEmpty())
             holdings.pieces.insert(identity, *pieces);
         return identity;
@@ -509,37 +555,46 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     if (!current && !earlier) {
         // Run before by a version that kept no record: its archives are known by what they hold.
         if (!file.value(QStringLiteral("When"), QStringLiteral("LastSuccessful")).isEmpty())
-            return adoptedHoldings(archive, copies, sourceEntries);
+            return adoptedHoldings(configuration, archive, copies, sourceEntries);
     }
     const Entries entries = current ? recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)))
                                     : earlierRecordEntries(file);
-    // Only what was written into this folder can be found in it.
+    // Only what was written into this folder can be found in it. Each entry is one file:
+    // an identity listed twice is two files with those bytes.
     const QString folder = QFileInfo(archive).absolutePath();
-    QSet<QString> identities;
+    QMap<QString, qsizetype> listed;
+    QMap<QString, qsizetype> listedHere;
     QSet<qint64> sizes;
     for (const auto &[path, written] : entries) {
         if (QFileInfo(path).absolutePath() != folder)
             continue;
         for (const QString &identity : written) {
-            identities.insert(identity);
+            ++listed[identity];
+            if (path == archive)
+                ++listedHere[identity];
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
     }
     // A part of a set it spanned over disks under this name, on whichever disk is in the
-    // drive; those of sets over several disks are pieces too.
+    // drive; those of sets over several disks are pieces too. A set's last part may be
+    // listed among the archives as well: it is one file all the same.
     QSet<QString> parts;
     QSet<QString> pieceParts;
+    QMap<QString, qsizetype> listedParts;
     for (const auto &[path, set] : recordSets(file)) {
         if (path != archive)
             continue;
         for (const QString &identity : set.parts) {
             parts.insert(identity);
+            ++listedParts[identity];
             if (recordedPieceOfSet(set, identity))
                 pieceParts.insert(identity);
-            identities.insert(identity);
             sizes.insert(identity.section(u':', 0, 0).toLongLong());
         }
     }
+    for (auto part = listedParts.cbegin(); part != listedParts.cend(); ++part)
+        listed[part.key()] = std::max(listed.value(part.key()), part.value());
+    const QSet<QString> identities(listed.keyBegin(), listed.keyEnd());
     // The files that match an identity of the record, each a whole set with the pieces the
     // record holds for it, by identity; the archive as copy -1.
     const SetPieces pieces = current ? recordPieces(file) : SetPieces();
@@ -566,24 +621,33 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
             ownParts.insert(file.key());
         }
     }
-    // Each identity owns one file: where another has the same bytes (the user's copy of
-    // the archive), the one written first; where that cannot be told, neither.
+    // The files with one identity are as many of its own as the record lists: where more
+    // have those bytes (the user's copy of an archive), those written first.
     Holdings holdings;
-    QSet<QString> found;
+    QMap<QString, qsizetype> found;
     for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
-        found.insert(match.key());
         if (pieces.contains(match.key()))
             holdings.pieces.insert(match.key(), pieces.value(match.key()));
-        const int owner = archiveRecordFirstWritten(match.value());
-        if (owner == -1) {
-            holdings.archive = match.key();
-            holdings.archiveFile = archiveRead;
-            holdings.archivePieces = archivePiecesRead;
+        const QList<int> owners = archiveRecordFirstWritten(match.value(), listed.value(match.key()));
+        // Files with its bytes that cannot be told apart keep their entries: none is gone.
+        found.insert(match.key(), std::min(match.value().size(), listed.value(match.key())));
+        for (const int owner : owners) {
+            if (owner == -1) {
+                holdings.archive = match.key();
+                holdings.archiveFile = archiveRead;
+                holdings.archivePieces = archivePiecesRead;
+            } else {
+                holdings.ownCopies.insert(owner, match.key());
+            }
         }
-        else if (owner >= 0)
-            holdings.ownCopies.insert(owner, match.key());
     }
     holdings.archiveIsPart = ownParts.contains(-1) || pieceParts.contains(holdings.archive);
+    // The archive the last run wrote, the newest entry of the path, wherever it lies now.
+    if (const QString last = newestWritten(entries, archive); !last.isEmpty() && holdings.archive != last) {
+        const QList<int> holding = holdings.ownCopies.keys(last);
+        if (!holding.isEmpty())
+            holdings.lastCopy = holding.last();
+    }
     for (auto file = candidates.cbegin(); file != candidates.cend(); ++file) {
         const bool own = ownParts.contains(file.key()) ||
             (file.key() == -1 ? !holdings.archive.isEmpty() : holdings.ownCopies.contains(file.key()));
@@ -593,28 +657,95 @@ Holdings holdings(const QString &configuration, const QString &archive, const QM
     }
     // A folder that cannot be read (a disk taken out) says nothing of what is gone.
     if (QFileInfo(folder).isDir() && QFileInfo(folder).isReadable()) {
-        for (const auto &[path, written] : entries) {
-            if (path != archive)
-                continue;
-            for (const QString &identity : written) {
-                if (!found.contains(identity))
-                    holdings.gone << identity;
-            }
+        for (auto here = listedHere.cbegin(); here != listedHere.cend(); ++here) {
+            for (qsizetype n = found.value(here.key()); n < here.value(); ++n)
+                holdings.gone << here.key();
         }
     }
     return holdings;
 }
 
+QString lastWritten(const QString &configuration, const QString &archive, Match match)
+{
+    const IniFile file = IniFile::load(configuration);
+    const Entries entries = file.contains(RecordSection, QLatin1String(ArchivesKey))
+        ? recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)))
+        : earlierRecordEntries(file);
+    QString last;
+    for (const auto &[path, written] : entries) {
+        if (QDir::cleanPath(path) == QDir::cleanPath(archive) && !written.isEmpty())
+            last = written.last();
+    }
+    const auto holds = [&last, match](const QString &path) {
+        if (match == Match::Bytes)
+            return !recordedIdentityIs(path, last).isEmpty();
+        const QFileInfo info(path);
+        return info.isFile() && !info.isSymLink() && info.size() == last.section(u':', 0, 0).toLongLong();
+    };
+    if (last.isEmpty() || holds(archive))
+        return archive;
+    const QFileInfo info(archive);
+    QMap<int, QString> copies;
+    for (const QString &name : SharedFolderFile::Folder(info.absolutePath()).names(QStringLiteral("*"))) {
+        if (const int number = ArchiveName::copyNumber(info.fileName(), name); number >= 0)
+            copies.insert(number, info.absoluteDir().filePath(name));
+    }
+    const QList<int> numbers = copies.keys();
+    for (auto number = numbers.crbegin(); number != numbers.crend(); ++number) {
+        if (holds(copies.value(*number)))
+            return copies.value(*number);
+    }
+    return archive;
+}
+
 QStringList Holdings::owned() const
 {
-    QStringList identities;
-    for (const QString &identity : ownCopies) {
-        if (!identities.contains(identity))
-            identities << identity;
-    }
-    if (!archive.isEmpty() && !identities.contains(archive))
+    QStringList identities = ownCopies.values();
+    if (!archive.isEmpty())
         identities << archive;
     return identities;
+}
+
+bool changedByProgram(const QString &configurations, const QString &path, const QString &before, const QString &after)
+{
+    if (before.isEmpty() || after.isEmpty() || before == after)
+        return true;
+    const QFileInfo changed(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // Whether the entry's archive path has the changed file among its names.
+    const auto names = [&changed](const QString &archive) {
+        const QFileInfo info(QDir::cleanPath(archive));
+        return info.absolutePath() == changed.absolutePath() &&
+               (info.fileName() == changed.fileName() || ArchiveName::copyNumber(info.fileName(), changed.fileName()) >= 0);
+    };
+    bool saved = true;
+    const SharedFolderFile::Folder folder(configurations);
+    for (const QString &name : folder.names(QStringLiteral("*.ZVB"))) {
+        bool lists = false;
+        const bool rewritten = Profile::rewrite(QDir(configurations).filePath(name), Profile::Missing::Leave, [&](IniFile &file) {
+            if (!file.contains(RecordSection, QLatin1String(ArchivesKey)))
+                return false;
+            Entries entries = recordEntriesFrom(file.value(RecordSection, QLatin1String(ArchivesKey)));
+            for (auto &[archive, identities] : entries) {
+                if (const qsizetype at = identities.indexOf(before); at >= 0 && names(archive)) {
+                    lists = true;
+                    identities[at] = after;
+                    // The pieces it had are no longer its set's.
+                    SetPieces pieces = recordPieces(file);
+                    if (!identities.contains(before) && pieces.remove(before) > 0) {
+                        const QString text = recordPiecesText(pieces);
+                        if (text.isEmpty())
+                            file.removeKey(RecordSection, QLatin1String(SplitPiecesKey));
+                        else
+                            file.setValue(RecordSection, QLatin1String(SplitPiecesKey), text);
+                    }
+                    return file.setValue(RecordSection, QLatin1String(ArchivesKey), recordEntriesText(entries));
+                }
+            }
+            return false;
+        });
+        saved = saved && (rewritten || !lists);
+    }
+    return saved;
 }
 
 bool startEmpty(IniFile &configuration)
@@ -639,11 +770,14 @@ bool apply(IniFile &configuration, const Change &change)
         entries.append({change.archive, {}});
         entry = entries.end() - 1;
     }
+    // One entry a file: each forgotten file takes one entry with it, and the path then
+    // lists each identity at least as often as the files written with it.
     QStringList &identities = entry->second;
     for (const QString &identity : change.forgotten)
-        identities.removeAll(identity);
+        identities.removeOne(identity);
+    QMap<QString, qsizetype> toList;
     for (const QString &identity : change.written) {
-        if (!identity.isEmpty() && !identities.contains(identity))
+        if (!identity.isEmpty() && ++toList[identity] > identities.count(identity))
             identities << identity;
     }
     // The pieces of the sets it holds, and of no other.

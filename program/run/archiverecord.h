@@ -17,15 +17,18 @@ class IniFile;
 // name of the archive's family (the archive's own name, a numbered copy's) it has now: a
 // copy another program renamed is still found, a copy the user changed is no longer its
 // own. Nothing else is ever taken for one: a record that holds no entry for a file owns
-// none, and of two files with the same bytes (the user's copy of an archive) only the one
-// written first is its own. The record is kept in the configuration's file beside its result.
+// none. Files and entries are matched one to one: of files with the same bytes, as many
+// are its own as the record lists, those written first (not the user's copy of one).
+// The record is kept in the configuration's file beside its result.
 namespace ArchiveRecord {
 
 // The key of the configuration's [Backup] section: for each archive path the run wrote
 // under, the path (with "%", ";" and "|" written as %25, %3B and %7C), "|", and the
-// identities of the files written under it that are still its own, oldest first, joined
-// by ","; the paths joined by ";"
-// ("/backups/Data.zip|20480:9f86…,20511:0c1a…;/old/Data.zip|19870:aa03…").
+// identities of the files written under it that are still its own, one a file, oldest
+// first, joined by ","; the paths joined by ";"
+// ("/backups/Data.zip|20480:9f86…,20511:0c1a…,20511:0c1a…;/old/Data.zip|19870:aa03…").
+// Files with the same bytes (a backup of sources that did not change) are listed once
+// each: so many files with those bytes there are its own.
 inline constexpr char ArchivesKey[] = "Archives";
 // The keys earlier versions kept instead, read when the record has no Archives key: the
 // archive's path, "|" and the numbers of its copies the configuration made
@@ -104,6 +107,10 @@ struct Holdings
     bool archiveIsPart = false;
     // The configuration's numbered copies there: number to identity.
     QMap<int, QString> ownCopies;
+    // The own copy that holds the archive the record says the configuration's last run
+    // wrote under this name, when the archive's own name does not hold it (another moved
+    // it aside, or the run kept it beside a file at the name); -1 otherwise.
+    int lastCopy = -1;
     // Files under the archive's names that are others' (another configuration's, another
     // program's or the user's), by name.
     QStringList others;
@@ -119,14 +126,27 @@ struct Holdings
 // each of its pieces. A configuration that holds no
 // record at all but has run before (an earlier version kept none) takes for its own the
 // archive and the older copies of it that hold only its own files (every entry below one
-// of the `sourceEntries`); a new configuration, or a clone, owns nothing.
+// of the `sourceEntries`), never one whose bytes the record of another configuration
+// beside it holds; a new configuration, or a clone, owns nothing.
 Holdings holdings(const QString &configuration, const QString &archive, const QMap<int, QString> &copies,
                   const QStringList &sourceEntries);
 
-// A change of the record at the end of a run: identities the run wrote under the archive
-// (`written`), with the pieces of each split set among them by its identity (`pieces`), and
-// the identities of the archive's path it forgets (`forgotten`, with their pieces). Every
-// other entry stays as it is, those of other folders and names too.
+// The archive the configuration's last run wrote under `archive`, as its record says (its
+// newest entry for that path): the archive itself while it holds those bytes, else the
+// newest numbered copy of it in its folder that does (the run kept it beside another's
+// file at the name, or another moved it aside). `archive` when the record says nothing of
+// it, or no file holds those bytes. What opens "the backup" of a configuration opens this.
+// `match`: by the bytes (to open it), or by the size alone (to show whether it is there,
+// which reads no file).
+enum class Match { Bytes, Size };
+QString lastWritten(const QString &configuration, const QString &archive, Match match = Match::Bytes);
+
+// A change of the record at the end of a run: the identities of the files the
+// configuration owns under the archive after the run (`written`, one a file: the path then
+// lists each identity at least as often), with the pieces of each split set among them by
+// its identity (`pieces`), and the files of the archive's path it forgets (`forgotten`,
+// one entry each, with their pieces). Every other entry stays as it is, those of other
+// folders and names too.
 struct Change
 {
     QString archive;
@@ -200,6 +220,15 @@ struct PartsChange
     bool pastKeep = false;
     bool isEmpty() const { return written.isEmpty() && forgotten.isEmpty() && !pastKeep; }
 };
+
+// The one door by which a change the program itself makes to an archive a configuration
+// owns (the viewer's Delete of entries) reaches that configuration's record: the file at
+// `path` held the bytes `before` and now holds `after`. Each configuration in the folder
+// `configurations` whose record lists `before` for a path whose names (the archive's own,
+// a numbered copy's) `path` has, takes `after` in that entry's place, so the archive stays
+// its own. Nothing changes when `before` or `after` is empty or they are alike. False when
+// a record that lists it could not be saved.
+bool changedByProgram(const QString &configurations, const QString &path, const QString &before, const QString &after);
 
 // Gives the configuration's document a record that holds nothing (a copy of another
 // configuration starts so, and never takes the other's archives for its own); false when

@@ -298,6 +298,8 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
         plan.keepLast = keepLast();
         return true;
     case 1:
+        // The archive the new one replaces goes, wherever another moved it under the name.
+        plan.replacedCopy = holdings.lastCopy;
         return true;
     case 2:
         // A refresh keeps what the old archive holds. Where it cannot update the old archive
@@ -321,6 +323,7 @@ bool applyExistingFileAction(QWidget *main, const QString &fileName, const QStri
                   true, true);
             return false;
         }
+        plan.replacedCopy = holdings.lastCopy;
         return MManipulateMsgBox::MessageBox(main, QStringLiteral("Overwrite existing ") + ShownName::escaped(OUTFILE) + u'?',
                                              MsgBoxStyle::YesNo | MsgBoxStyle::Question |
                                                  MsgBoxStyle::DefaultButton2) == MsgBoxStyle::Yes;

@@ -47,6 +47,10 @@ struct Plan
     // The numbered copies of the archive this configuration made that are there, by
     // number, with their identities: the only ones it ever deletes.
     QMap<int, QString> ownCopies;
+    // With Overwrite: the own copy that holds the archive the new one replaces, when another
+    // moved it aside from the archive's name (see ArchiveRecord::Holdings::lastCopy); it
+    // goes once the new archive is in place. -1 otherwise.
+    int replacedCopy = -1;
     // The identity of the old archive when it is the configuration's own; empty otherwise.
     QString oldIdentity;
     // Which file that old archive was when it was read to know it (see

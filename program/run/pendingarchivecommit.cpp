@@ -121,9 +121,10 @@ QStringList keepOrphanedPieces(const Plan &plan)
 // Another program's (or another user's) archive took the name while the run wrote its
 // own, or a file took the name of one of its pieces (`takenPiece`): the run's archive is
 // kept under the next free numbered copy, which the run's end records as the
-// configuration's own, and the run is committed so. Not done when no copy's name could be
-// taken: the run's archive then goes.
-void giveWay(Outcome &outcome, const QString &takenPiece = {})
+// configuration's own, and the run is committed so; "Keep last" then counts it as the
+// archive (see settleBeside()). Not done when no copy's name could be taken: the run's
+// archive then goes.
+void giveWay(Outcome &outcome, bool filesLeftOut, const QString &takenPiece = {})
 {
     Run &run = current();
     const QString archive = run.plan.archive;
@@ -138,10 +139,6 @@ void giveWay(Outcome &outcome, const QString &takenPiece = {})
                      : run.refusedAtStart.refused() ? takenNameText(archive, run.refusedAtStart, copy)
                                                     : foreignArchiveText(archive, copy));
     const QString identity = identifyInFolder(copy);
-    run.settled = Settled();
-    run.settled.record = run.plan.recordChange;
-    run.settled.record.written << identity;
-    run.settled.record.pieces.insert(identity, identifyPiecesInFolder(copy));
     run.stage = Run::Committed;
     record({{"KeptAs", copy},
             {"KeptIdentity", identity},
@@ -149,6 +146,8 @@ void giveWay(Outcome &outcome, const QString &takenPiece = {})
             {"Gone", run.plan.recordChange.forgotten.join(u',')},
             {"Ended", DateText::runTime(Clock::now())},
             {"Committing", flag(false)}});
+    run.settled = Settled();
+    outcome.lines << settleBeside(run.plan, copy, filesLeftOut, outcome.told, run.settled);
 }
 
 } // namespace
@@ -400,7 +399,7 @@ Outcome commit(bool filesLeftOut)
     // Another user's file took the name meanwhile (in a folder others can write): it is
     // neither opened nor moved, and this run's archive is kept beside it.
     if (refused.refused()) {
-        giveWay(outcome);
+        giveWay(outcome, filesLeftOut);
         return outcome;
     }
     const bool keep = keepsOld(plan, filesLeftOut);
@@ -425,8 +424,9 @@ Outcome commit(bool filesLeftOut)
         settling.prune = copiesBesideSetsToPrune(plan);
     } else if (settling.replacedSets)
         settling.pruneSets = ArchiveRecord::setsReplaced(plan.configuration, plan.archive);
-    else if (plan.keepOld && !filesLeftOut)
+    else if (!filesLeftOut)
         settling.prune = copiesToPrune(plan);
+    settling.replacing = !plan.keepOld && !plan.refresh;
     settling.newParts = partIdentities(run.parts).values();
     const QString &previous = run.previous;
     // The pieces the run wrote, told by their identities: only those take the archive's names.
@@ -438,7 +438,7 @@ Outcome commit(bool filesLeftOut)
     // An archive another program put under the archive's name while this run wrote its
     // own is kept as it is, and this run's archive does not take its place.
     if (!plan.inPlace && !plan.refresh && exists(plan.archive) && identityOf(plan.archive) != run.found) {
-        giveWay(outcome);
+        giveWay(outcome, filesLeftOut);
         return outcome;
     }
     // The old set moves aside under a hidden name before the new one takes its names, so
@@ -494,7 +494,7 @@ Outcome commit(bool filesLeftOut)
             // What waits aside is no archive of this configuration's: its next run puts it
             // back or keeps it as a copy.
             record({{"Committing", flag(false)}});
-            giveWay(outcome);
+            giveWay(outcome, filesLeftOut);
             return outcome;
         }
         // Another program's archive took the name after the old one went aside, or where
@@ -527,7 +527,7 @@ Outcome commit(bool filesLeftOut)
             if (!keptAs.isEmpty())
                 outcome.told << keptText(keptAs);
             record({{"Committing", flag(false)}});
-            giveWay(outcome, takenPiece);
+            giveWay(outcome, filesLeftOut, takenPiece);
             return outcome;
         }
         if (error != 0) {

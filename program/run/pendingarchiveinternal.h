@@ -219,8 +219,13 @@ struct Settling
     // The old archive was set aside under its hidden name, and is kept as the copy.
     bool setAside = false;
     bool keep = false;
-    // The copies beyond "Keep last", to delete ("number:pieces").
+    // The copies beyond "Keep last", to delete ("number:pieces"); with `replacing`, the
+    // copy that holds the archive the new one replaces (Overwrite).
     QStringList prune;
+    bool replacing = false;
+    // Where the new archive lies when not under the archive's name: the numbered copy it
+    // was kept as beside another's file at the name.
+    QString current;
     // What the run keeps of the record; null for a journal of an earlier version, which
     // kept the record's change in the configuration's file itself.
     std::optional<ArchiveRecord::Change> record;
@@ -298,6 +303,7 @@ QStringList removedIdentities(const QList<RecordedFile> &files, const Removal &r
 QStringList copiesToPrune(const Plan &plan);
 QStringList copiesBesideSetsToPrune(const Plan &plan);
 QStringList settle(const Settling &s, QStringList &told, Settled &settled);
+QStringList settleBeside(const Plan &plan, const QString &copy, bool filesLeftOut, QStringList &told, Settled &settled);
 
 // Writing in place on removable disks (pendingarchiveinplace.cpp).
 QMap<int, QString> partIdentities(const QMap<int, WrittenPart> &parts);

@@ -200,11 +200,14 @@ QStringList removedIdentities(const QList<RecordedFile> &files, const Removal &r
 }
 
 // The configuration's own copies beyond "Keep last", oldest first (see pruneEntry()): the
-// oldest as many as its own files exceed it.
+// oldest as many as its own files exceed it. With Overwrite, the copy that holds the
+// archive the new one replaces.
 QStringList copiesToPrune(const Plan &plan)
 {
     QStringList prune;
-    if (plan.keepLast <= 0 || plan.keepLast >= plan.totalFiles)
+    if (!plan.keepOld && !plan.refresh && plan.replacedCopy >= 0 && plan.ownCopies.contains(plan.replacedCopy))
+        prune << pruneEntry(plan, plan.replacedCopy);
+    if (!plan.keepOld || plan.keepLast <= 0 || plan.keepLast >= plan.totalFiles)
         return prune;
     const QList<int> own = plan.ownCopies.keys();
     for (qsizetype i = 0; i < std::min(own.size(), qsizetype(plan.totalFiles - plan.keepLast)); ++i)
@@ -345,8 +348,12 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
         forgotten << identity;
         if (!removal.removed.isEmpty()) {
             prunedParts << identity;
-            told << QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
-                         removal.removed.join(QStringLiteral(", ")) + QStringLiteral(") to keep only the newest copies.");
+            told << (s.replacing ? QStringLiteral("Deleted the old archive ") + copy + QStringLiteral(" (") +
+                                       removal.removed.join(QStringLiteral(", ")) +
+                                       QStringLiteral("), which the new archive replaces.")
+                                 : QStringLiteral("Deleted the old copy ") + copy + QStringLiteral(" (") +
+                                       removal.removed.join(QStringLiteral(", ")) +
+                                       QStringLiteral(") to keep only the newest copies."));
         }
         QStringList kept;
         for (int n = 0; n <= std::max(pieces, int(noted.size()) - 1); ++n) {
@@ -364,21 +371,43 @@ QStringList settle(const Settling &s, QStringList &told, Settled &settled)
     if (s.record) {
         settled.record = *s.record;
         for (const QString &identity : std::as_const(forgotten)) {
-            settled.record.written.removeAll(identity);
+            settled.record.written.removeOne(identity);
             settled.record.forgotten << identity;
         }
         settled.record.forgotten.removeAll(QString());
         // The archive in place after what went: an old archive of the same bytes that went
         // does not take the new one's entry with it.
-        const QString written = identifyInFolder(s.archive);
+        const QString current = s.current.isEmpty() ? s.archive : s.current;
+        const QString written = identifyInFolder(current);
         settled.record.written << written;
-        settled.record.pieces.insert(written, identifyPiecesInFolder(s.archive));
+        settled.record.pieces.insert(written, identifyPiecesInFolder(current));
     }
     settled.record.archive = s.archive;
     settled.incompleteKnown = s.soundKnown;
     settled.incomplete = !s.sound;
     settled.refresh = s.refresh;
     return lines;
+}
+
+// The run's archive, kept under `copy` beside another's file at the archive's name, is the
+// configuration's archive now: its own copies beyond "Keep last" go as settle() deletes
+// them (the new archive is none of them), and with Overwrite the archive it replaces;
+// nothing goes when the new archive left files out. The lines to log (failures); `told`
+// and `settled` as settle() gives them.
+QStringList settleBeside(const Plan &plan, const QString &copy, bool filesLeftOut, QStringList &told, Settled &settled)
+{
+    Plan counted = plan;
+    counted.ownCopies.remove(copyNumberOf(plan.archive, copy));
+    counted.totalFiles = int(counted.ownCopies.size());
+    Settling s;
+    s.configuration = plan.configuration;
+    s.archive = plan.archive;
+    s.current = copy;
+    s.record = plan.recordChange;
+    s.prune = filesLeftOut ? QStringList() : copiesToPrune(counted);
+    s.replacing = !plan.keepOld && !plan.refresh;
+    s.soundKnown = false;
+    return settle(s, told, settled);
 }
 
 } // namespace Internal

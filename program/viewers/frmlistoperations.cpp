@@ -1,9 +1,11 @@
 #include "program/viewers/frmlist.h"
 
 #include "platform/dialogs/msgboxstyle.h"
+#include "platform/system/apppath.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
+#include "program/run/archiverecord.h"
 #include "program/run/diskprompt.h"
 #include "program/ui/inputbox.h"
 #include "program/ui/mmanipulatemsgbox.h"
@@ -172,7 +174,14 @@ void frmList::RemoveFiles()
         if (!ConfirmRemoveFiles())
             return;
     }
-    RunOperation([this] { xZip->StartRemove(); });
+    // The program's own change of an archive keeps it a configuration's own, as its record knows it.
+    const QString archive = xZip->ArchivePath();
+    const QString before = ArchiveRecord::identify(archive);
+    RunOperation([&] {
+        xZip->StartRemove();
+        ArchiveRecord::changedByProgram(AppPath::inProgramFolder(QStringLiteral("Configurations")), archive, before,
+                                        ArchiveRecord::identify(archive));
+    });
     UpdateZipContentsList();
 }
 

@@ -109,28 +109,95 @@ TEST(ArchiveRecordTest, OwnershipFollowsTheRecordsIdentitiesOnly)
     }
 }
 
-// Two files under the archive's names with the bytes of one archive the configuration
-// wrote (the user copied it): the one written first is its own, the user's copy never;
-// where both have one time of change, neither is.
-TEST(ArchiveRecordTest, OfTwoFilesWithTheSameBytesOnlyTheFirstWrittenIsOwn)
+// Files under the archive's names with the bytes of one archive the configuration wrote
+// are as many of its own as its record lists that identity: a backup of sources that did
+// not change writes the same bytes each time, each file one of its own. Where more files
+// have those bytes (the user copied one), those written first are its own, the user's copy
+// never; where the last taken and one left have one time of change, neither is. The
+// entries no file matches any more are gone, one each.
+TEST(ArchiveRecordTest, FilesWithTheSameBytesAreOwnAsManyAsTheRecordLists)
 {
-    for (const bool sameTime : {false, true}) {
-        SCOPED_TRACE(sameTime ? "copied keeping its time" : "copied");
+    struct Case
+    {
+        const char *name;
+        // The files, by copy number (-1 the archive), each with its age in hours; all with
+        // the same bytes.
+        QMap<int, int> hoursOld;
+        // How many entries the record lists with those bytes.
+        int listed;
+        bool archiveOwn;
+        QList<int> ownCopies;
+        int gone;
+    };
+    const Case cases[] = {
+        {"listed once, the user's newer copy beside it", {{2026, 2}, {2025, 1}}, 1, false, {2026}, 0},
+        {"listed once, the user's copy keeping its time", {{2026, 2}, {2025, 2}}, 1, false, {}, 0},
+        {"listed twice, two files", {{-1, 1}, {1, 2}}, 2, true, {1}, 0},
+        {"listed five times, five files of one time", {{-1, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 5, true, {1, 2, 3, 4}, 0},
+        {"listed twice, a third the user made", {{-1, 3}, {1, 2}, {2, 1}}, 2, true, {1}, 0},
+        {"listed three times, one file left", {{-1, 1}}, 3, true, {}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString archive = dir.filePath("Data.zip");
         const QString configuration = dir.filePath("Data.ZVB");
-        RunFiles::write(dir.filePath("Data2026.zip"), "the configuration's archive");
-        ASSERT_EQ(RunFiles::tool("touch", {"-d", "-1 hour", dir.filePath("Data2026.zip")}), 0);
-        ASSERT_EQ(RunFiles::tool("cp", QStringList(sameTime ? QStringList{"-p"} : QStringList()) +
-                                           QStringList{dir.filePath("Data2026.zip"), dir.filePath("Data2025.zip")}),
-                  0);
-        RunFiles::recordOwn(configuration, archive, {dir.filePath("Data2026.zip")});
-        const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(
-            configuration, archive, {{2025, dir.filePath("Data2025.zip")}, {2026, dir.filePath("Data2026.zip")}}, {});
-        EXPECT_EQ(holdings.ownCopies.keys(), sameTime ? QList<int>() : QList<int>{2026});
-        EXPECT_EQ(holdings.others, sameTime ? QStringList({"Data2025.zip", "Data2026.zip"}) : QStringList{"Data2025.zip"});
-        EXPECT_TRUE(holdings.gone.isEmpty());
+        QMap<int, QString> copies;
+        QString identity;
+        for (auto file = c.hoursOld.cbegin(); file != c.hoursOld.cend(); ++file) {
+            const QString path = file.key() < 0 ? archive : dir.filePath("Data" + QString::number(file.key()) + ".zip");
+            RunFiles::write(path, "the configuration's archive");
+            ASSERT_EQ(RunFiles::tool("touch", {"-d", "2026-03-01 12:00:00 UTC -" + QString::number(file.value()) + " hours", path}), 0);
+            if (file.key() >= 0)
+                copies.insert(file.key(), path);
+            identity = ArchiveRecord::identify(path);
+        }
+        Profile::rewrite(configuration, Profile::Missing::Create, [&](IniFile &file) {
+            return ArchiveRecord::startEmpty(file) &&
+                   ArchiveRecord::apply(file, {archive, QStringList(c.listed, identity), {}, {}});
+        });
+        ASSERT_EQ(RunFiles::recordedIdentities(configuration), QStringList(c.listed, identity));
+        const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(configuration, archive, copies, {});
+        EXPECT_EQ(!holdings.archive.isEmpty(), c.archiveOwn);
+        EXPECT_EQ(holdings.ownCopies.keys(), c.ownCopies);
+        EXPECT_EQ(holdings.owned().size(), c.ownCopies.size() + (c.archiveOwn ? 1 : 0));
+        EXPECT_EQ(holdings.gone, QStringList(c.gone, identity));
     }
+}
+
+// The record lists one entry a file: a change forgets one entry for each file it forgets,
+// and leaves the path listing each identity as often as the files it owns; a record of an
+// earlier version (copies by number) reads two copies with the same bytes as two files.
+TEST(ArchiveRecordTest, EachFileIsOneEntryOfTheRecord)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("Data.zip");
+    const QString configuration = dir.filePath("Data.ZVB");
+    const QString x = ArchiveRecord::identity(5, QByteArray(32, 'x'));
+    const QString y = ArchiveRecord::identity(6, QByteArray(32, 'y'));
+    const auto change = [&](const ArchiveRecord::Change &c) {
+        Profile::rewrite(configuration, Profile::Missing::Create, [&](IniFile &file) { return ArchiveRecord::apply(file, c); });
+        return Profile::readString(configuration, "Backup", ArchiveRecord::ArchivesKey).section('|', 1).split(',');
+    };
+    EXPECT_EQ(change({archive, {x, x}, {}, {}}), QStringList({x, x}));
+    // The next run owns both, and writes the same bytes again.
+    EXPECT_EQ(change({archive, {x, x, x}, {}, {}}), QStringList({x, x, x}));
+    // One pruned, the new archive of other bytes.
+    EXPECT_EQ(change({archive, {x, x, y}, {x}, {}}), QStringList({x, x, y}));
+    // Both of one identity pruned, the new archive of those bytes again; the oldest entry goes first.
+    EXPECT_EQ(change({archive, {y, x}, {x, x}, {}}), QStringList({y, x}));
+    // Applied again (a journal's end recorded twice), the same.
+    EXPECT_EQ(change({archive, {y, x}, {x, x}, {}}), QStringList({y, x}));
+
+    for (const QString name : {"Data1.zip", "Data2.zip", "Data.zip"})
+        RunFiles::write(dir.filePath(name), "the same bytes");
+    const QString same = ArchiveRecord::identify(archive);
+    RunFiles::write(configuration, "[When]\nLastSuccessful=1-Jan-2026 10:00:00\n[Backup]\nCopies=" + archive.toUtf8() +
+                                       "|1,2\nWritten=" + same.toUtf8() + "\n");
+    const ArchiveRecord::Holdings holdings = ArchiveRecord::holdings(
+        configuration, archive, {{1, dir.filePath("Data1.zip")}, {2, dir.filePath("Data2.zip")}}, {});
+    EXPECT_EQ(holdings.archive, same);
+    EXPECT_EQ(holdings.ownCopies.keys(), QList<int>({1, 2}));
 }
 
 // A split set (Data.z01, Data.z02, … beside Data.zip) is its configuration's own only
@@ -425,7 +492,8 @@ TEST(ArchiveRecordTest, SpannedSetsAreKeptByIdentityAndCountedForKeepLast)
 
 // The record's keys are read and written in one place: a file of the program that names
 // them, or decides what a configuration owns, or rewrites its record, bypasses the rule
-// that a run touches only what its record knows by identity.
+// that a run touches only what its record knows by identity. A change the program makes
+// to an archive goes to the record beside the call that makes it.
 TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
 {
     const QMap<QString, QStringList> allowed{
@@ -439,6 +507,12 @@ TEST(ArchiveRecordTest, OnlyTheRecordReadsAndWritesItsKeys)
                                             "program/run/pendingarchiverecovery.cpp", "program/disc/rundiscstep.cpp"}},
         {"ArchiveRecord::setsPastKeep\\(|ArchiveRecord::setsReplaced\\(", {"program/run/pendingarchivecommit.cpp"}},
         {"ArchiveRecord::startEmpty\\(", {"program/store/configurationclone.cpp"}},
+        // The program's own changes of an archive (the viewer's Delete) reach the record
+        // through its door, beside the one call that makes them.
+        {"ArchiveRecord::changedByProgram\\(|StartRemove\\(", {"program/viewers/frmlistoperations.cpp"}},
+        // What opens "the backup" opens the archive the record says the last run wrote.
+        {"ArchiveRecord::lastWritten\\(",
+         {"program/mainwindow/frmmaincommands.cpp", "program/mainwindow/modmaindisplayfunctions.cpp"}},
     };
     const QString root = TestEnvironment::sourceDir();
     QDirIterator files(root + "/program", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);

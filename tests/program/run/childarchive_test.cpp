@@ -193,7 +193,8 @@ TEST_F(ChildArchiveTest, TwoConfigurationsInOneFolderEachKeepTheirOwnCopies)
 // A, B: each run finds the other's archive under the name and keeps it aside under the
 // next free number, once said in its log, without taking it for a copy of its own. All
 // four backups are there afterwards, and each record names no copy of the other's, so
-// that "Keep last 1" never deletes the other's backup; Overwrite deletes none of them.
+// that "Keep last 1" never deletes the other's backup. With Overwrite each deletes only its
+// own archive it replaces, wherever the other moved it, and keeps its newest.
 TEST_F(ChildArchiveTest, AnotherConfigurationsArchiveUnderTheNameIsKeptAsideNeverTakenForACopy)
 {
     struct Case
@@ -201,8 +202,16 @@ TEST_F(ChildArchiveTest, AnotherConfigurationsArchiveUnderTheNameIsKeptAsideNeve
         const char *name;
         int ifExist;
         int keepLast;
+        // The files left, each with the run (from 0) whose backup it holds.
+        QMap<QString, int> left;
+        // The archives replaced, by the name another moved them to.
+        QStringList replaced;
     };
-    for (const Case &c : {Case{"Create New File, Keep last 1", 0, 1}, Case{"Overwrite", 1, 0}}) {
+    const Case cases[] = {
+        {"Create New File, Keep last 1", 0, 1, {{"Data1.zip", 0}, {"Data2.zip", 1}, {"Data3.zip", 2}, {"Data.zip", 3}}, {}},
+        {"Overwrite", 1, 0, {{"Data3.zip", 2}, {"Data.zip", 3}}, {"Data1.zip", "Data2.zip"}},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChildProgram world;
         const QMap<QString, QString> sources{{"A", world.folder("a")}, {"B", world.folder("b")}};
@@ -220,26 +229,29 @@ TEST_F(ChildArchiveTest, AnotherConfigurationsArchiveUnderTheNameIsKeptAsideNeve
             made << QString::fromUtf8(text);
         }
         // Each older backup under the next free number, the newest under the name.
-        const QStringList names{"Data1.zip", "Data2.zip", "Data3.zip", "Data.zip"};
-        EXPECT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip", "Data2.zip", "Data3.zip"})) << shownFolder(dest).toStdString();
-        for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(folderFiles(dest), c.left.keys()) << shownFolder(dest).toStdString();
+        for (auto file = c.left.cbegin(); file != c.left.cend(); ++file) {
             QProcess unzip;
-            unzip.start("unzip", {"-p", dest + '/' + names[i]});
+            unzip.start("unzip", {"-p", dest + '/' + file.key()});
             unzip.waitForFinished(ChildProgram::GuardMilliseconds);
-            EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()), made[i]) << names[i].toStdString();
+            EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()), made[file.value()]) << file.key().toStdString();
         }
         // Each record owns its own backups, none of the other's.
         for (const QString name : {"A", "B"}) {
             QStringList own;
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (made[i].startsWith(name))
-                    own << dest + '/' + names[i];
+            for (auto file = c.left.cbegin(); file != c.left.cend(); ++file) {
+                if (made[file.value()].startsWith(name))
+                    own << dest + '/' + file.key();
             }
             EXPECT_EQ(RunFiles::recordedIdentities(world.configuration(name)), RunFiles::identitiesOf(own))
                 << name.toStdString();
         }
         const QStringList log = world.applicationLog();
-        EXPECT_EQ(ChildOutput::linesWith(log, "Deleted the old "), 0) << log.join('\n').toStdString();
+        EXPECT_EQ(ChildOutput::linesWith(log, "Deleted the old "), c.replaced.size()) << log.join('\n').toStdString();
+        for (const QString &replaced : c.replaced)
+            EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old archive " + dest + '/' + replaced + " (" + replaced +
+                                                     "), which the new archive replaces."))
+                << log.join('\n').toStdString();
         for (const QString kept : {"Data1.zip", "Data2.zip", "Data3.zip"}) {
             EXPECT_EQ(ChildOutput::linesWith(log, "The archive found under the name " + dest +
                                                       "/Data.zip is not one this backup wrote: it is kept as " + dest +

@@ -6,6 +6,7 @@
 #include "platform/profile/inifile.h"
 #include "program/run/archiverecord.h"
 #include "program/store/configurationclone.h"
+#include "tests/program/run/childhand.h"
 #include "tests/program/run/childprogram.h"
 #include "tests/program/run/opengate.h"
 #include "tests/program/run/runwindow.h"
@@ -15,9 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,6 +142,197 @@ TEST_F(ChildRecordTest, TwoConfigurationsOnOneNameEachKeepTheirOwnLastCopies)
     EXPECT_EQ(folderFiles(dest).size(), 6) << shownFolder(dest).toStdString();
     for (const QString name : {"A", "B"})
         EXPECT_EQ(RunFiles::recordedIdentities(child.configuration(name)), backupIdentities(dest, name + ' ')) << name.toStdString();
+}
+
+// A nightly backup of sources that did not change, Create New File with "Keep last 2", five
+// nights: each run writes the same bytes, and each file it wrote is one of its own (the
+// record lists one entry a file). The archive and its two newest copies are left, all
+// with those bytes; no run calls one of them another's.
+TEST_F(ChildRecordTest, BackupsOfUnchangedSourcesAreEachOwnAndPruned)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 2);
+    RunFiles::write(source + "/file.txt", "unchanged");
+    child.handOver(source);
+    for (int night = 1; night <= 5; ++night) {
+        ASSERT_TRUE(recordRunOnce(child, {"Data"}));
+        ASSERT_EQ(child.stored("Data", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    }
+    EXPECT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data3.zip", "Data4.zip"}));
+    const QStringList identities = RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data3.zip", dest + "/Data4.zip"});
+    EXPECT_EQ(QSet<QString>(identities.cbegin(), identities.cend()).size(), 1) << "the runs wrote different bytes";
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")), identities);
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(ChildOutput::linesWith(log, NotOwnLine), 0) << log.join('\n').toStdString();
+    EXPECT_EQ(ChildOutput::linesWith(log, "that this backup did not write"), 0) << log.join('\n').toStdString();
+}
+
+// An Overwrite configuration and a Keep last 2 configuration on one archive name, run in
+// turn six rounds: each moves the other's archive aside, and each keeps its own count. The
+// Overwrite one holds its newest archive alone (the one it replaces goes wherever the other
+// moved it), the other its newest three.
+TEST_F(ChildRecordTest, OverwriteAndKeepLastOnOneNameEachKeepTheirOwnCount)
+{
+    const QString dest = child.folder("dest");
+    const QMap<QString, QString> sources{{"K", child.folder("k")}, {"O", child.folder("o")}};
+    child.writeScheduled("O", {sources.value("O")}, dest, "Data.zip", 1, 0);
+    child.writeScheduled("K", {sources.value("K")}, dest, "Data.zip", 0, 2);
+    for (int round = 1; round <= 6; ++round) {
+        for (const QString name : {"O", "K"}) {
+            ASSERT_TRUE(runWith(child, name, sources.value(name), name + ' ' + QString::number(round)))
+                << child.applicationLog().join('\n').toStdString();
+        }
+    }
+    EXPECT_EQ(recordBackups(dest).keys(), QStringList({"K 4", "K 5", "K 6", "O 6"})) << shownFolder(dest).toStdString();
+    EXPECT_EQ(folderFiles(dest).size(), 4) << shownFolder(dest).toStdString();
+    for (const QString name : {"O", "K"})
+        EXPECT_EQ(RunFiles::recordedIdentities(child.configuration(name)), backupIdentities(dest, name + ' ')) << name.toStdString();
+}
+
+// A configuration from a version that kept no record (no Archives=), which has run before,
+// beside its own copies and another configuration's archive of the same sources: its run
+// takes for its own the archive and copies that hold only its sources, never the other's,
+// which the other's record owns, and "Keep last 1" prunes its own.
+TEST_F(ChildRecordTest, AConfigurationWithoutARecordAdoptsItsOwnArchivesOnly)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 0);
+    child.writeScheduled("Other", {source}, dest, "Data.zip", 0, 0);
+    ASSERT_TRUE(runWith(child, "Data", source, "generation 1"));
+    ASSERT_TRUE(runWith(child, "Other", source, "other"));
+    for (int generation = 2; generation <= 3; ++generation)
+        ASSERT_TRUE(runWith(child, "Data", source, "generation " + QString::number(generation)));
+    ASSERT_EQ(recordBackups(dest).keys(), QStringList({"generation 1", "generation 2", "generation 3", "other"}));
+    const QString otherFile = recordBackups(dest).value("other");
+    const QByteArray otherBytes = RunFiles::read(dest + '/' + otherFile);
+    // As an earlier version left it: its last success, no record.
+    Profile::rewrite(child.configuration("Data"), Profile::Missing::Leave, [](IniFile &file) {
+        for (const char *key : {ArchiveRecord::ArchivesKey, ArchiveRecord::SplitPiecesKey, ArchiveRecord::CopiesKey,
+                                ArchiveRecord::WrittenKey, ArchiveRecord::VolumesKey})
+            file.removeKey("Backup", QLatin1String(key));
+        return true;
+    });
+    Profile::writeString(child.configuration("Data"), "Destination", "KeepLast", "1");
+    child.handOver(child.configuration("Data"));
+    ASSERT_NE(child.stored("Data", "When", "LastSuccessful"), "(none)");
+    const qsizetype before = child.applicationLog().size();
+
+    ASSERT_TRUE(runWith(child, "Data", source, "generation 4")) << child.applicationLog().join('\n').toStdString();
+    const QMap<QString, QString> backups = recordBackups(dest);
+    EXPECT_EQ(backups.keys(), QStringList({"generation 3", "generation 4", "other"})) << shownFolder(dest).toStdString();
+    EXPECT_EQ(RunFiles::read(dest + '/' + otherFile), otherBytes);
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")), backupIdentities(dest, "generation "));
+    const QStringList log = child.applicationLog().mid(before);
+    EXPECT_EQ(ChildOutput::linesWith(log, NotOwnLine), 0) << log.join('\n').toStdString();
+    EXPECT_TRUE(ChildOutput::logHas(log, "that this backup did not write, or that were changed since, are kept and not "
+                                         "counted among its copies: " + otherFile))
+        << log.join('\n').toStdString();
+}
+
+// Another user's file holds the archive's name in a folder everybody may write (with the
+// sticky bit): each run keeps its archive beside it under a numbered copy, and "Keep last
+// 1" prunes the configuration's own copies all the same. Show Files opens the archive the
+// last run wrote, never the other user's file at the name.
+TEST_F(ChildRecordTest, AnotherUsersFileAtTheNameStopsNeitherKeepLastNorShowFiles)
+{
+    if (!ChildProgram::asOrdinaryUser())
+        GTEST_SKIP() << "a second user's file: the tests must run as root";
+    const QString shared = child.folder("shared");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirs = shared + "/Data.zip";
+    RunFiles::write(theirs, "another user's file");
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65533, 65533), 0);
+    const QString source = child.folder("source");
+    child.writeScheduled("Data", {source}, shared, "Data.zip", 0, 1);
+    for (int generation = 1; generation <= 4; ++generation) {
+        ASSERT_TRUE(runWith(child, "Data", source, "generation " + QString::number(generation)))
+            << child.applicationLog().join('\n').toStdString();
+    }
+    EXPECT_EQ(folderFiles(shared), QStringList({"Data.zip", "Data3.zip", "Data4.zip"})) << shownFolder(shared).toStdString();
+    EXPECT_EQ(RunFiles::read(theirs), "another user's file");
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")),
+              RunFiles::identitiesOf({shared + "/Data3.zip", shared + "/Data4.zip"}));
+
+    // The hand goes into the program started by hand next.
+    ChildHand hand{child};
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    child.byHandOnly("Data");
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, ChildProgram::GuardMilliseconds)) << "no row shows Data";
+    // Restore > Show Files..., the menu's one item.
+    ASSERT_TRUE(hand.press("Alt+R"));
+    ASSERT_TRUE(hand.press("Return"));
+    const bool opened = ChildProgram::waitFor(
+        [&] {
+            for (const QJsonValue &window : hand.windows()) {
+                if (window["title"].toString().startsWith("Pendrel - Backup Viewer ("))
+                    return true;
+            }
+            return false;
+        },
+        ChildProgram::GuardMilliseconds);
+    const QJsonArray windows = hand.windows();
+    child.stop();
+    ASSERT_TRUE(opened) << QJsonDocument(windows).toJson().toStdString();
+    QStringList titles;
+    for (const QJsonValue &window : windows)
+        titles << window["title"].toString();
+    EXPECT_TRUE(titles.contains("Pendrel - Backup Viewer (" + shared + "/Data4.zip)")) << titles.join('\n').toStdString();
+}
+
+// The viewer's Delete of an entry of the configuration's archive (opened by Show Files) is
+// the program's own change: the record follows it, and the next run counts the archive as
+// its own, keeps it as its copy and prunes by "Keep last 1".
+TEST_F(ChildRecordTest, TheViewersDeleteKeepsTheArchiveOwn)
+{
+    const QString source = child.folder("source");
+    const QString dest = child.folder("dest");
+    child.writeScheduled("Data", {source}, dest, "Data.zip", 0, 1);
+    RunFiles::write(source + "/extra.txt", "an entry to delete");
+    for (int generation = 1; generation <= 2; ++generation)
+        ASSERT_TRUE(runWith(child, "Data", source, "generation " + QString::number(generation)));
+    ASSERT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data1.zip"}));
+
+    // The hand goes into the program started by hand next.
+    ChildHand hand{child};
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    child.byHandOnly("Data");
+    ASSERT_TRUE(child.startByHand());
+    ASSERT_TRUE(hand.reached()) << "the program did not load the test hand";
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("Data"); }, ChildProgram::GuardMilliseconds)) << "no row shows Data";
+    ASSERT_TRUE(hand.press("Alt+R"));
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(ChildProgram::waitFor([&] { return hand.clickRow("extra.txt"); }, ChildProgram::GuardMilliseconds))
+        << QJsonDocument(hand.windows()).toJson().toStdString();
+    // Actions > Delete File(s)..., then OK to the question.
+    ASSERT_TRUE(hand.press("Alt+A"));
+    ASSERT_TRUE(hand.press("D"));
+    ASSERT_TRUE(hand.waitForText("will be removed from the zip file")) << QJsonDocument(hand.windows()).toJson().toStdString();
+    ASSERT_TRUE(hand.clickButton("OK"));
+    const bool removed = ChildProgram::waitFor(
+        [&] { return !ChildOutput::archiveFiles(dest + "/Data.zip", source).contains("extra.txt"); }, ChildProgram::GuardMilliseconds);
+    const QJsonArray windows = hand.windows();
+    child.stop();
+    ASSERT_TRUE(removed) << QJsonDocument(windows).toJson().toStdString();
+    EXPECT_EQ(RunFiles::recordedIdentities(child.configuration("Data")),
+              RunFiles::identitiesOf({dest + "/Data.zip", dest + "/Data1.zip"}));
+
+    // Scheduled again.
+    Profile::writeString(child.configuration("Data"), "When", "OptManual", "False");
+    Profile::writeString(child.configuration("Data"), "When", "OptAlways", "True");
+    child.handOver(child.configuration("Data"));
+    ASSERT_TRUE(runWith(child, "Data", source, "generation 3")) << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(folderFiles(dest), QStringList({"Data.zip", "Data2.zip"})) << shownFolder(dest).toStdString();
+    // The archive the viewer changed, kept as the copy.
+    EXPECT_EQ(ChildOutput::archiveFiles(dest + "/Data2.zip", source), QStringList{"file.txt"});
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(ChildOutput::linesWith(log, NotOwnLine), 0) << log.join('\n').toStdString();
+    EXPECT_TRUE(ChildOutput::logHas(log, "Deleted the old copy " + dest + "/Data1.zip")) << log.join('\n').toStdString();
 }
 
 // A clone of a configuration that has run three times (Keep last 2) shares its archive's
