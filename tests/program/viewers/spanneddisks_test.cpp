@@ -151,6 +151,9 @@ TEST_F(SpannedDisks, CancelAtADiskRequestStopsAtOnce)
     viewer->xZip->setArchivePath(archive);
     viewer->UpdateZipContentsList();
     EXPECT_EQ(boxTexts(), QStringList{"Please insert disk #1"});
+    // The request names the drive the disk goes into, and the set.
+    ASSERT_FALSE(script.boxes.isEmpty());
+    EXPECT_EQ(script.boxes.first().text.section("\r\n", 1, 1), "Drive: " + disks.mount() + "    Backup: set.zip");
     EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ": " + notInserted);
     EXPECT_EQ(viewer->lstMain->rowCount(), 0);
 
