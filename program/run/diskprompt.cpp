@@ -35,12 +35,14 @@ bool ask(QWidget *owner, ZipEngine &engine, const QString &request)
     return answer == MsgBoxStyle::OK;
 }
 
-QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup)
+QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup, Asker asker)
 {
     QString request;
     if (number == 0)
-        request = disc ? QStringLiteral("This zip file is part of a multidisk zip file. Please insert the last disc of the set.")
-                       : QStringLiteral("This zip file is part of a multidisk zip file. Please insert the last disk of the set.");
+        request = (asker == Asker::Viewer ? QStringLiteral("This zip file is part of a multiple disks zip file. ")
+                                          : QStringLiteral("This zip file is part of a multidisk zip file. ")) +
+                  (disc ? QStringLiteral("Please insert the last disc of the set.")
+                        : QStringLiteral("Please insert the last disk of the set."));
     else
         request = (disc ? QStringLiteral("Please insert disc #") : QStringLiteral("Please insert disk #")) +
                   QString::number(number);

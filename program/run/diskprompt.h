@@ -16,10 +16,14 @@ namespace DiskPrompt {
 // "Read without them" reads what the others hold, Cancel stops). Names are shown escaped.
 QString missingParts(const QStringList &names, const QString &archivePath);
 
+// Who asks for a disk: a run, or the viewer, whose request for a set's last disk is worded
+// its own way.
+enum class Asker { Run, Viewer };
+
 // The request for disk `number` of a set (0: its last disk), a disc's when `disc`, with
 // the drive it goes into and the backup it is for (each when known) on a line of their
 // own. Names are shown escaped.
-QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup);
+QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup, Asker asker);
 
 // Why a disk the run found full has no room, added to "This disk is full.": what takes
 // its room (the previous backup this run set aside on it as `setAside`, or that has its own

@@ -482,7 +482,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     }
     const QString backup = QFileInfo(modProfile::ZVBFile).completeBaseName();
     for (;;) {
-        QString prompt = DiskPrompt::insertDisk(lDiskNumber, native, m_SpanDrive, backup);
+        QString prompt = DiskPrompt::insertDisk(lDiskNumber, native, m_SpanDrive, backup, DiskPrompt::Asker::Run);
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
         const bool inserted = DiskPrompt::ask(this, *XZip, prompt);

@@ -263,7 +263,8 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         m_diskDrive = drive.rootPath;
         m_diskIsDisc = drive.kind == DriveInfo::CdRom;
     }
-    QString text = DiskPrompt::insertDisk(lDiskNumber, m_diskIsDisc, m_diskDrive, archive.fileName());
+    QString text = DiskPrompt::insertDisk(lDiskNumber, m_diskIsDisc, m_diskDrive, archive.fileName(),
+                                          DiskPrompt::Asker::Viewer);
     // A set on a disk that is never exchanged: its missing parts by their names.
     if (const QStringList missing = xZip->MissingParts(); !missing.isEmpty())
         text = DiskPrompt::missingParts(missing, xZip->ArchivePath());
