@@ -580,7 +580,7 @@ void RunDiscStep::Finish(DiscEngine &writer, const CDRWOptions &page, bool testW
         if (!Attended() || modFunctions::BackupOption(QStringLiteral("ShowMessage")).toInt() != 0)
             m_Main.CompletionNotice(RunState::BackupResult + LineBreak + complete, 5, false);
     } else {
-        modCommon::Trace(QStringLiteral("Writing of disk ") + QString::number(RunState::CurDisk) +
+        modCommon::Trace(QStringLiteral("Writing of disc ") + QString::number(RunState::CurDisk) +
                              QStringLiteral(" complete"),
                          false, true);
     }

@@ -41,6 +41,9 @@ class StatusBar;
 class TrayIcon;
 class ZipEngine;
 class ctxBrenlow;
+namespace PendingArchive {
+struct DiskFound;
+}
 
 // The program's main window: the configuration list, the summary, the editing panels
 // and option pages on the tabs, the run's progress, the commands of its menus, toolbar
@@ -439,10 +442,10 @@ private:
     void PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lBytesOutput, int xResult,
                           const QString &LastErr);
     // `roomLine`: why a new archive written beside the old one did not fit, or empty;
-    // `keptAside`: where the previous backup was set aside, or empty.
+    // `found`: what the disk in the drive held when a run written in place was undone.
     void ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
                       qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
-                      const QString &roomLine, const QString &keptAside);
+                      const QString &roomLine, const PendingArchive::DiskFound &found);
     void TestCompleted(int xResult, const QString &LastErr);
     // At the end of a run whose zip completed: logs the run's duration and prints it and
     // the zip's file counts in the results window's statistics.

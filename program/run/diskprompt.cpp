@@ -35,11 +35,14 @@ bool ask(QWidget *owner, ZipEngine &engine, const QString &request)
     return answer == MsgBoxStyle::OK;
 }
 
-QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup)
+QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup, Asker asker)
 {
     QString request;
     if (number == 0)
-        request = QStringLiteral("This zip file is part of a multidisk zip file. Please insert the last disk of the set.");
+        request = (asker == Asker::Viewer ? QStringLiteral("This zip file is part of a multiple disks zip file. ")
+                                          : QStringLiteral("This zip file is part of a multidisk zip file. ")) +
+                  (disc ? QStringLiteral("Please insert the last disc of the set.")
+                        : QStringLiteral("Please insert the last disk of the set."));
     else
         request = (disc ? QStringLiteral("Please insert disc #") : QStringLiteral("Please insert disk #")) +
                   QString::number(number);
@@ -51,13 +54,16 @@ QString insertDisk(qint32 number, bool disc, const QString &drive, const QString
     return where.isEmpty() ? request : request + QStringLiteral("\r\n") + where.join(QStringLiteral("    "));
 }
 
-QString roomTaken(const QString &setAside, const QMap<int, QString> &previousParts, bool createNewKeeps,
-                  const QStringList &others)
+QString roomTaken(const QString &setAside, const QString &previous, const QMap<int, QString> &previousParts,
+                  bool createNewKeeps, const QStringList &others)
 {
     QStringList takers;
     if (!setAside.isEmpty())
         takers << QStringLiteral("the previous backup, which this run set aside on it as ") +
                       ShownName::escaped(QFileInfo(setAside).fileName());
+    if (!previous.isEmpty())
+        takers << QStringLiteral("the previous backup, ") + ShownName::escaped(QFileInfo(previous).fileName()) +
+                      QStringLiteral(", which this run keeps");
     if (!previousParts.isEmpty()) {
         QStringList numbers;
         QStringList names;
@@ -88,15 +94,15 @@ QString roomTaken(const QString &setAside, const QMap<int, QString> &previousPar
                           : takers.size() == 1 ? takers.first() + QStringLiteral(" and ") + last
                                                : takers.join(QStringLiteral(", ")) + QStringLiteral(", and ") + last;
     return QStringLiteral(" Its room is taken by ") + taken +
-           (setAside.isEmpty() && previousParts.isEmpty()
+           (setAside.isEmpty() && previous.isEmpty() && previousParts.isEmpty()
                 ? QStringLiteral(": insert a disk with more room, or Cancel.")
                 : QStringLiteral(": insert a disk with more room, or Cancel to keep the previous backup as it was."));
 }
 
-QStringList failedSetDisks(qint32 written, bool discs)
+QStringList failedSetDisks(const QList<int> &parts, bool discs)
 {
     QStringList lines;
-    for (qint32 part = discs ? 1 : 2; part <= written; ++part)
+    for (const int part : parts)
         lines << (discs ? QStringLiteral("Disc %1") : QStringLiteral("Disk %1")).arg(part) +
                      QStringLiteral(" holds part %1 of this failed backup, which cannot be restored: erase it before "
                                     "it takes another backup.")

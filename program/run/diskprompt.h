@@ -16,23 +16,28 @@ namespace DiskPrompt {
 // "Read without them" reads what the others hold, Cancel stops). Names are shown escaped.
 QString missingParts(const QStringList &names, const QString &archivePath);
 
+// Who asks for a disk: a run, or the viewer, whose request for a set's last disk is worded
+// its own way.
+enum class Asker { Run, Viewer };
+
 // The request for disk `number` of a set (0: its last disk), a disc's when `disc`, with
 // the drive it goes into and the backup it is for (each when known) on a line of their
 // own. Names are shown escaped.
-QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup);
+QString insertDisk(qint32 number, bool disc, const QString &drive, const QString &backup, Asker asker);
 
 // Why a disk the run found full has no room, added to "This disk is full.": what takes
-// its room (the previous backup this run set aside on it as `setAside`; the parts of the
+// its room (the previous backup this run set aside on it as `setAside`, or that has its own
+// name `previous` on it again; the parts of the
 // configuration's previous set it holds, by number, which the run keeps (under Create New
 // File, `createNewKeeps`); other files on it, by name) and what to do. Empty when none of
 // these is known. Names are shown escaped.
-QString roomTaken(const QString &setAside, const QMap<int, QString> &previousParts, bool createNewKeeps,
-                  const QStringList &others);
+QString roomTaken(const QString &setAside, const QString &previous, const QMap<int, QString> &previousParts,
+                  bool createNewKeeps, const QStringList &others);
 
-// What the disks (or discs) hold once a set ended unfinished after `written` parts, one
-// line each, with what to do with them: every disc, the disks from the second (the first
-// disk's line tells of the previous backup too).
-QStringList failedSetDisks(qint32 written, bool discs);
+// What the disks (or discs) that hold the parts numbered `parts` of a set ended unfinished
+// hold, one line each, with what to do with them (the first disk's line is the caller's:
+// it tells of the previous backup too).
+QStringList failedSetDisks(const QList<int> &parts, bool discs);
 
 // Asks, over `owner`, for what the engine's InsertDisk wants, in the words of `request`:
 // OK when it is in place; Cancel stops the operation; where the engine can read the set

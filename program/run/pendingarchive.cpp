@@ -246,7 +246,7 @@ QString keptAs()
     const Run &run = current();
     if (run.stage != Run::Writing || !keepsOld(run.plan, true) || asideRemovedForRoom(run))
         return {};
-    return run.asideMoved || (!run.plan.inPlace && exists(run.plan.archive)) ? run.plan.copy : QString();
+    return (run.asideMoved && !run.asideBack) || (!run.plan.inPlace && exists(run.plan.archive)) ? run.plan.copy : QString();
 }
 
 bool recordSettled(IniFile &configuration)

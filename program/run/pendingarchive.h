@@ -168,6 +168,9 @@ struct DiskRoom
     // The previous archive this run set aside on it, under its numbered copy; empty when
     // the disk does not hold it.
     QString setAside;
+    // The previous archive under its own name, put back on the disk before the request
+    // (see beforeDiskRequest()); empty when the disk does not hold it.
+    QString previous;
     // The parts of the configuration's previous set of this archive the disk holds, by
     // number, each known by its size and bytes.
     QMap<int, QString> previousParts;
@@ -178,11 +181,35 @@ struct DiskRoom
 };
 DiskRoom diskRoom();
 
+// The disk in the drive is about to be asked for again or exchanged (a disk request
+// follows): written in place, the old archive the run set aside on it gets its name back
+// there while that name is free (the run wrote no part on the disk), so that a disk taken
+// out holds the previous backup as it was found. It is set aside again only when that disk
+// is taken for the set's first part (see makeRoom()). The lines that say what was done.
+QStringList beforeDiskRequest();
+
+// What a discard of a run written in place found on the disk in the drive, read there by
+// the files' sizes and bytes: the disks of a failed spanned set are told from it.
+struct DiskFound
+{
+    // The numbers of the run's parts not found on the disk in the drive: they are left on
+    // the disks they were written to.
+    QList<int> partsElsewhere;
+    // The previous archive is whole under its own name on the disk in the drive.
+    bool previousInDrive = false;
+    // The previous archive keeps the copy's name on the disk it was set aside on, which is
+    // not in the drive: that name.
+    QString previousKeptAs;
+    // The previous archive has its own name on the disk it was found on, not in the drive.
+    bool previousOnItsDisk = false;
+};
+
 // Forgets the pending archive after a run that did not succeed: its temporary files go,
 // the old archive keeps (or, written in place, gets back) its name. Written in place, only
 // the parts this run wrote go, told by their size and bytes; a file of another backup
-// on the disk in the drive stays as it is, and the lines returned say so.
-QStringList discard();
+// on the disk in the drive stays as it is, and the lines returned say so; `found`, when
+// given, is what the disk in the drive held.
+QStringList discard(DiskFound *found = nullptr);
 
 // Puts right what runs that never ended left behind, for the configuration files in
 // these folders: a commit under way is finished, any other left-over is removed or put

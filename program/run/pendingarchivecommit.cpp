@@ -413,7 +413,7 @@ Outcome commit(bool filesLeftOut)
     settling.refresh = plan.refresh;
     settling.record = plan.recordChange;
     settling.oldIdentity = plan.oldIdentity;
-    settling.keptInPlace = plan.inPlace && run.asideMoved && keep;
+    settling.keptInPlace = plan.inPlace && run.asideMoved && !run.asideBack && keep;
     settling.foreign = plan.foreignOld;
     // A spanned archive counts its sets on every disk, a copy of it on the disk in the
     // drive among them; any other archive its copies in its folder.
@@ -558,7 +558,7 @@ Outcome commit(bool filesLeftOut)
     run.stage = Run::Committed;
     record({{"Committed", flag(true)}});
     QStringList forgottenParts = run.removedForRoom;
-    if (plan.inPlace && run.asideMoved && !keep) {
+    if (plan.inPlace && run.asideMoved && !run.asideBack && !keep) {
         const QStringList files = namesBefore(plan.archive, plan.copy);
         const QList<RecordedFile> aside = asideSet(run);
         const Removal removal = removeRecorded(aside);
@@ -585,7 +585,7 @@ Outcome commit(bool filesLeftOut)
     return outcome;
 }
 
-QStringList discard()
+QStringList discard(DiskFound *found)
 {
     Run &run = current();
     QStringList lines;
@@ -601,13 +601,17 @@ QStringList discard()
         // hidden names since the engine finished it stays. (Before, the name is the engine's alone:
         // drawn for this run, it is given to the finished archive as the engine ends.)
         cleared = removeRunFiles(run.writePath, run.written, lines);
-    } else if (run.asideMoved) {
+    } else {
         // The disk in the drive may be another than the one the old archive was set aside
         // on: what has the archive's name there goes only when this run wrote it, and the
         // old archive gets its name back only where it lies, and only while that is free.
         QMap<int, QString> left;
-        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left,
-                              asideRemovedForRoom(run));
+        const Aside aside = !run.asideMoved          ? Aside::None
+                            : asideRemovedForRoom(run) ? Aside::Removed
+                            : run.asideBack            ? Aside::Back
+                                                       : Aside::AtCopy;
+        cleared = undoInPlace(run.plan.archive, run.plan.copy, run.asideIdentity, run.parts, lines, left, aside,
+                              found);
         leftParts() = {run.plan.archive, left, run.removedForRoom};
     }
     if (!run.removedForRoom.isEmpty())

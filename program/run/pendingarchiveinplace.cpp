@@ -149,20 +149,31 @@ ArchiveRecord::PartsChange &leftParts()
 // another backup's file of that name). `lines` say what was left as it is, and why: every
 // part of the run not on this disk (it stays on the disk it was written to, which its
 // record then holds as the configuration's own, in `left`), and the old archive left under
-// the copy's name. Whether nothing is left to do on this disk.
+// the copy's name. `found`, when given, is what the disk in the drive was found to hold.
+// Whether nothing is left to do on this disk.
 bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
-                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, bool asideRemoved)
+                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, Aside aside,
+                 DiskFound *found)
 {
+    DiskFound here;
     left.clear();
     const Clearing clearing = removeWrittenParts(archive, parts);
-    for (const QString &other : clearing.others)
+    for (const QString &other : clearing.others) {
+        // The old archive under its own name, put back there before a disk request.
+        if (other == archive && !asideIdentity.isEmpty() && identifyInFolder(other) == asideIdentity) {
+            here.previousInDrive = true;
+            continue;
+        }
         lines << QStringLiteral("The file ") + other +
                      QStringLiteral(" is not one the run wrote (its size and bytes are those of no part it recorded): "
                                     "it is left as it is.");
+    }
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
         // A part not found where another's file has its name is gone; one whose name this
         // disk does not hold (or holds another part of the run) lies on another disk.
         const QString name = ZipSplitSink::fixedPartName(archive, part.key());
+        if (!clearing.found.contains(part.key()))
+            here.partsElsewhere << part.key();
         if (clearing.found.contains(part.key()) || clearing.others.contains(name))
             continue;
         left.insert(part.key(), ArchiveRecord::identity(part->size, part->digest));
@@ -172,31 +183,50 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
                      .arg(part->size)
                      .arg(ZipSplitSink::fixedPartName(archive, part.key()));
     }
-    // The old archive went to make room: whatever has its copy's name now is another's.
-    if (asideRemoved)
-        return clearing.removed;
+    const auto done = [&](bool cleared) {
+        if (found)
+            *found = here;
+        return cleared;
+    };
+    // None was set aside, or it went to make room: whatever has its copy's name now is another's.
+    if (aside == Aside::None || aside == Aside::Removed)
+        return done(clearing.removed);
     if (!clearing.removed) {
-        if (exists(copy))
+        if (exists(copy)) {
             lines << keptText(copy);
-        return false;
+            here.previousKeptAs = copy;
+        }
+        return done(false);
     }
     if (!exists(copy)) {
-        if (!asideIdentity.isEmpty())
-            lines << QStringLiteral("The previous archive, which the run kept as ") + copy +
-                         QStringLiteral(", is not on the disk in the drive: it keeps that name on its own disk.");
-        return true;
+        if (here.previousInDrive || asideIdentity.isEmpty())
+            return done(true);
+        // Put back on its disk before the run asked for another.
+        if (aside == Aside::Back) {
+            here.previousOnItsDisk = true;
+            lines << QStringLiteral("The previous archive is not on the disk in the drive: it has its own name, ") +
+                         archive + QStringLiteral(", on the disk it was found on.");
+            return done(true);
+        }
+        here.previousKeptAs = copy;
+        lines << QStringLiteral("The previous archive, which the run kept as ") + copy +
+                     QStringLiteral(", is not on the disk in the drive: it keeps that name on its own disk.");
+        return done(true);
     }
     // A journal of an earlier version did not note what it set aside.
     if (asideIdentity.isEmpty()) {
         lines << keptText(copy);
-        return true;
+        return done(true);
     }
     if (identifyInFolder(copy) != asideIdentity) {
+        here.previousKeptAs = aside == Aside::Back ? QString() : copy;
+        here.previousOnItsDisk = aside == Aside::Back;
         lines << QStringLiteral("The file ") + copy +
                      QStringLiteral(" is not the previous archive the run kept under that name (its size and bytes "
-                                    "differ): it is left as it is, and the previous archive keeps that name on its "
-                                    "own disk.");
-        return true;
+                                    "differ): it is left as it is, and the previous archive keeps ") +
+                     (aside == Aside::Back ? QStringLiteral("its own name") : QStringLiteral("that name")) +
+                     QStringLiteral(" on its own disk.");
+        return done(true);
     }
     const int error = moveSet(copy, archive, Order::PiecesFirst);
     const bool taken = error == EEXIST && !clearing.others.isEmpty();
@@ -204,7 +234,11 @@ bool undoInPlace(const QString &archive, const QString &copy, const QString &asi
         lines << keptText(copy) + QStringLiteral(": its name is another file's.");
     else if (error != 0)
         lines << keptText(copy);
-    return error == 0 || taken;
+    if (error == 0)
+        here.previousInDrive = true;
+    else
+        here.previousKeptAs = copy;
+    return done(error == 0 || taken);
 }
 
 } // namespace Internal
@@ -220,13 +254,48 @@ void partWritten(int number, qint64 size, const QByteArray &digest)
     record({{"WrittenPieces", partsText(run.parts)}});
 }
 
+QStringList beforeDiskRequest()
+{
+    Run &run = current();
+    if (run.stage != Run::Writing || !run.plan.inPlace || !run.asideMoved || run.asideBack ||
+        asideRemovedForRoom(run))
+        return {};
+    const QString &archive = run.plan.archive;
+    const QString &copy = run.plan.copy;
+    // Only the old archive itself, on the disk it was set aside on, where no part of the
+    // run has taken its name.
+    if (exists(archive) || !exists(copy) || identifyInFolder(copy) != run.asideIdentity)
+        return {};
+    // Noted first: a run cut short between the two finds the copy and puts it back itself.
+    record({{"AsideBack", flag(true)}});
+    if (moveSet(copy, archive, Order::PiecesFirst) != 0) {
+        record({{"AsideBack", flag(false)}});
+        return {QStringLiteral("The previous archive could not get its name back on the disk in the drive: it is "
+                               "kept there as ") + copy};
+    }
+    run.asideBack = true;
+    return {QStringLiteral("The previous archive has its name back on the disk in the drive, ") + archive +
+            QStringLiteral(", before the run asks for a disk: it is set aside again only if this disk takes the new "
+                           "set's first part.")};
+}
+
 bool makeRoom(QStringList &lines)
 {
     Run &run = current();
-    if (run.stage != Run::Writing || !run.plan.inPlace || keepsOld(run.plan, false))
+    if (run.stage != Run::Writing || !run.plan.inPlace)
         return false;
     const QString &archive = run.plan.archive;
     bool made = false;
+    // The disk the old archive was put back on, given again for the set's first part: it
+    // goes aside again, as when the run began.
+    if (run.asideBack && run.parts.isEmpty() && !exists(run.plan.copy) && exists(archive) &&
+        identifyInFolder(archive) == run.asideIdentity && moveSet(archive, run.plan.copy, Order::PiecesFirst) == 0) {
+        run.asideBack = false;
+        record({{"AsideBack", flag(false)}});
+        made = true;
+    }
+    if (keepsOld(run.plan, false))
+        return made;
     // The old archive the run set aside on this disk, when it is the configuration's own.
     const QString &copy = run.plan.copy;
     if (run.asideMoved && !run.plan.oldIdentity.isEmpty() && !run.asideIdentity.isEmpty() && exists(copy) &&
@@ -287,8 +356,15 @@ DiskRoom diskRoom()
             if (path == room.setAside || name == QStringLiteral("lost+found"))
                 continue;
             const SharedFolderFile::Identity file = folder.identity(name);
-            const int number = file.regular && sizes.contains(file.size)
-                ? recordedPartNumber(recorded, ArchiveRecord::identify(folder, name)) : 0;
+            const bool previous = run.asideBack && path == run.plan.archive;
+            const QString identity = file.regular && (sizes.contains(file.size) || previous)
+                ? ArchiveRecord::identify(folder, name) : QString();
+            // The old archive, put back under its own name before this request.
+            if (previous && identity == run.asideIdentity) {
+                room.previous = path;
+                continue;
+            }
+            const int number = identity.isEmpty() ? 0 : recordedPartNumber(recorded, identity);
             if (number > 0)
                 room.previousParts.insert(number, path);
             else

@@ -191,6 +191,9 @@ struct Run
     QMap<int, WrittenPart> parts;
     // Written in place: the identity of the old archive moved to its copy.
     QString asideIdentity;
+    // Written in place: the old archive moved to its copy has its name back on its disk,
+    // put back before a disk request (see beforeDiskRequest()).
+    bool asideBack = false;
     // Written in place: the identities of the previous set's parts removed to make room.
     QStringList removedForRoom;
     // The file at the archive's name when the run began, which it may neither open nor
@@ -311,8 +314,20 @@ QString lastPartIdentity(const QMap<int, QString> &parts);
 bool asideRemovedForRoom(const Run &run);
 QList<RecordedFile> asideSet(const Run &run);
 ArchiveRecord::PartsChange &leftParts();
+// How the old archive a run writing in place set aside stands when the run is undone.
+enum class Aside {
+    // None was set aside.
+    None,
+    // At the copy's name, on the disk it was set aside on.
+    AtCopy,
+    // Removed to make room.
+    Removed,
+    // Put back under its own name on its disk before a disk request.
+    Back,
+};
 bool undoInPlace(const QString &archive, const QString &copy, const QString &asideIdentity,
-                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, bool asideRemoved);
+                 const QMap<int, WrittenPart> &parts, QStringList &lines, QMap<int, QString> &left, Aside aside,
+                 DiskFound *found = nullptr);
 
 // The texts the run logs (pendingarchivetexts.cpp).
 QString notLeftByRunText(const QString &path);

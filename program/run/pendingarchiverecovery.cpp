@@ -258,9 +258,10 @@ bool recover(const QString &configuration, const IniFile &values, QStringList &l
     if (aside) {
         QMap<int, QString> left;
         const QString asideIdentity = read("CopyIdentity");
-        const bool asideRemoved = !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity);
-        const bool back =
-            undoInPlace(archive, copy, asideIdentity, partsFrom(read("WrittenPieces")), lines, left, asideRemoved);
+        const Aside where = !asideIdentity.isEmpty() && removedForRoom.contains(asideIdentity) ? Aside::Removed
+                            : read("AsideBack") == u"1"                                         ? Aside::Back
+                                                                                                : Aside::AtCopy;
+        const bool back = undoInPlace(archive, copy, asideIdentity, partsFrom(read("WrittenPieces")), lines, left, where);
         end.settled.parts = {{archive, left, removedForRoom}};
         if (removedForRoom.isEmpty() && (!back || !left.isEmpty() || !exists(archive) || exists(copy)))
             return true;

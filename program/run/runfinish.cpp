@@ -85,12 +85,11 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
                                  : QString();
     // A zip that did not run to its end, or whose run has already ended, leaves no new
     // archive: the old one stays as it is.
-    // Where the previous backup was set aside, asked before the discard: with its disk
-    // out of the drive it cannot be put back, and the run's record of it goes.
-    const QString keptAside = operation == ZipEngine::ZipOperation ? PendingArchive::keptAs() : QString();
+    // What the disk in the drive holds, read by the discard, tells what each disk holds.
+    PendingArchive::DiskFound found;
     if (operation == ZipEngine::ZipOperation && (!modCommon::SoundResult(xResult) || !m_RunOpen)) {
         // What has the archive's names and is not the run's stays, and is named.
-        const QStringList left = PendingArchive::discard();
+        const QStringList left = PendingArchive::discard(&found);
         if (m_RunOpen) {
             for (const QString &line : left)
                 modCommon::Trace(line, false, true);
@@ -109,7 +108,7 @@ void frmMain::XZip_ProcessCompleted64(qint32 lFilesTotal, qint32 lFilesProcessed
     case ZipEngine::ZipOperation:
         ZipCompleted(lFilesTotal, lFilesProcessed, lFilesSkipped, Joined(lBytesProcessedLow, lBytesProcessedHigh),
                      Joined(lBytesOutputLow, lBytesOutputHigh), nCompressionRatio, xResult, LastErr, roomLine,
-                     keptAside);
+                     found);
         break;
     case ZipEngine::TestOperation:
         TestCompleted(xResult, LastErr);
@@ -145,7 +144,7 @@ void frmMain::PreviewCompleted(qint64 lFilesTotal, qint64 lBytesTotal, qint64 lB
 
 void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lFilesSkipped, qint64 lBytesProcessed,
                            qint64 lBytesOutput, short nCompressionRatio, int xResult, const QString &LastErr,
-                           const QString &roomLine, const QString &keptAside)
+                           const QString &roomLine, const PendingArchive::DiskFound &found)
 {
     const qint32 spanDisk = std::exchange(m_SpanDisk, 0);
     m_SpanDrive.clear();
@@ -153,19 +152,36 @@ void frmMain::ZipCompleted(qint32 lFilesTotal, qint32 lFilesProcessed, qint32 lF
         QStringList lines{LastErr};
         if (!roomLine.isEmpty())
             lines << roomLine;
-        // Disk 1 left the drive with the first part of a set that has no end: the user
-        // must not take it for a backup, and must know where the previous one is.
-        // (With disk 1 back in the drive, the previous backup is put back in its place.)
-        const QString &kept = keptAside;
-        if (spanDisk > 1 && !WritesNatively() && !(!kept.isEmpty() && QFileInfo::exists(kept))) {
+        // What each disk holds, as the disk in the drive was found: a part of the run not
+        // on it lies on the disk it was written to.
+        const bool discs = WritesNatively();
+        QList<int> partsOut;
+        for (qint32 part = 1; part < spanDisk; ++part) {
+            if (discs || found.partsElsewhere.contains(part))
+                partsOut << part;
+        }
+        if (!discs && partsOut.contains(1)) {
+            // Disk 1 left the drive with the first part of a set that has no end: the user
+            // must not take it for a backup.
+            partsOut.removeOne(1);
             lines << QStringLiteral("Disk 1 holds an incomplete set: its ") + modCommon::ReturnFileName(XZip->ArchivePath()) +
                          QStringLiteral(" is the first part of this failed backup and cannot be restored.");
-            if (!kept.isEmpty())
-                lines << QStringLiteral("The previous backup is kept on disk 1 as ") + modCommon::ReturnFileName(kept);
         }
-        // Every disk (or disc) that took a part of the failed set is named, with what to do.
-        if (spanDisk > 1)
-            lines << DiskPrompt::failedSetDisks(spanDisk - 1, WritesNatively());
+        // And where the previous backup is, as it was found.
+        if (!discs && spanDisk > 1) {
+            const QString name = modCommon::ReturnFileName(XZip->ArchivePath());
+            if (!found.previousKeptAs.isEmpty())
+                lines << QStringLiteral("The previous backup is kept on disk 1 as ") +
+                             modCommon::ReturnFileName(found.previousKeptAs);
+            else if (found.previousInDrive)
+                lines << QStringLiteral("The previous backup is whole on the disk in the drive, under its own name ") +
+                             name + QStringLiteral(".");
+            else if (found.previousOnItsDisk)
+                lines << QStringLiteral("The previous backup is whole under its own name ") + name +
+                             QStringLiteral(" on the disk it was found on.");
+        }
+        // Every other disk (or disc) that took a part of the failed set is named, with what to do.
+        lines << DiskPrompt::failedSetDisks(partsOut, discs);
         for (const QString &line : lines)
             modCommon::Trace(line, true, true);
         CompletionNotice(lines.join(QStringLiteral("\r\n")), 0, true, MsgBoxStyle::Critical);
@@ -444,12 +460,19 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
         }
         m_SpanDisk = std::max(m_SpanDisk, lDiskNumber);
     }
+    // The disk in the drive may leave it at the request: it holds the previous backup as
+    // it was found.
+    if (!native) {
+        for (const QString &line : PendingArchive::beforeDiskRequest())
+            modCommon::Trace(line, false, true);
+    }
     // A disk refused for the part asks again: the finished part is on its disc already.
     QString refusal = XZip->DiskRefusal();
     // A full disk says what takes its room: the previous backup, or files the run keeps.
     if (!native && refusal == ZipSplitSink::diskFullText()) {
         const PendingArchive::DiskRoom room = PendingArchive::diskRoom();
-        refusal += DiskPrompt::roomTaken(room.setAside, room.previousParts, room.keepsPrevious, room.others);
+        refusal += DiskPrompt::roomTaken(room.setAside, room.previous, room.previousParts, room.keepsPrevious,
+                                         room.others);
     }
     if (native && refusal.isEmpty()) {
         RunState::CurDisk = lDiskNumber - 1;
@@ -459,7 +482,7 @@ void frmMain::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     }
     const QString backup = QFileInfo(modProfile::ZVBFile).completeBaseName();
     for (;;) {
-        QString prompt = DiskPrompt::insertDisk(lDiskNumber, native, m_SpanDrive, backup);
+        QString prompt = DiskPrompt::insertDisk(lDiskNumber, native, m_SpanDrive, backup, DiskPrompt::Asker::Run);
         if (!refusal.isEmpty())
             prompt = refusal + QStringLiteral("\r\n\r\n") + prompt;
         const bool inserted = DiskPrompt::ask(this, *XZip, prompt);

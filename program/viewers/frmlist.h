@@ -253,6 +253,11 @@ private:
     std::optional<QString> m_handedArchive;
     // The archive listed last: its password is kept for its later operations.
     QString m_listedArchive;
+    // The archive whose disks were asked for last, and the drive it lay on then (read
+    // while its disk was in it): the drive every disk of its set goes into.
+    QString m_diskArchive;
+    QString m_diskDrive;
+    bool m_diskIsDisc = false;
     int m_modal = 0;
     bool m_releaseWhenIdle = false;
     bool m_unloaded = false;

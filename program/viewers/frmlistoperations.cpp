@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/msgboxstyle.h"
 #include "platform/system/apppath.h"
+#include "platform/system/driveinfo.h"
 #include "platform/zip/ziparchivereader.h"
 #include "platform/zip/zipengine.h"
 #include "platform/zip/zipresult.h"
@@ -262,7 +263,17 @@ void frmList::xZip_InsertDisk(qint32 lDiskNumber, bool &bDiskInserted)
     // Also during a listing: a set of disks opens only so.
     if (!InArchiveOperation() && xZip->ActiveOperation() != ZipEngine::ListOperation)
         return;
-    QString text = DiskPrompt::insertDisk(lDiskNumber, false, {}, {});
+    // The drive the set's disks go into, named with the set: read at its first request,
+    // while the disk it was opened from is still in it.
+    const QFileInfo archive(xZip->ArchivePath());
+    if (m_diskArchive != archive.absoluteFilePath()) {
+        const DriveInfo drive = DriveInfoProvider::instance().driveFor(archive.absolutePath());
+        m_diskArchive = archive.absoluteFilePath();
+        m_diskDrive = drive.rootPath;
+        m_diskIsDisc = drive.kind == DriveInfo::CdRom;
+    }
+    QString text = DiskPrompt::insertDisk(lDiskNumber, m_diskIsDisc, m_diskDrive, archive.fileName(),
+                                          DiskPrompt::Asker::Viewer);
     // A set on a disk that is never exchanged: its missing parts by their names.
     if (const QStringList missing = xZip->MissingParts(); !missing.isEmpty())
         text = DiskPrompt::missingParts(missing, xZip->ArchivePath());

@@ -317,8 +317,8 @@ TEST_F(DiscRunTest, SpannedPartsEachOnTheirOwnDisc)
     discs << disc;
     ASSERT_EQ(discs.size(), 3) << qPrintable(recorder.boxes.join('\n'));
     expectDiscsJoinWhole(discs, "set");
-    EXPECT_TRUE(run.trace().contains("Writing of disk 1 complete"));
-    EXPECT_TRUE(run.trace().contains("Writing of disk 2 complete"));
+    EXPECT_TRUE(run.trace().contains("Writing of disc 1 complete"));
+    EXPECT_TRUE(run.trace().contains("Writing of disc 2 complete"));
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
 }
 

@@ -1232,6 +1232,108 @@ TEST_F(ChildRunTest, AFullDiskUnderCreateNewFileNamesThePreviousPartItKeeps)
     EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
 }
 
+// A set spanned over two full disks (Create New File), run again with its disk 1 in the
+// drive: the run sets the previous part aside there, finds no room and asks for a disk with
+// more room. Before it asks, the previous part has its own name back, so that the disk
+// taken out holds the previous set as it was found; a fresh disk takes the new part 1. Both
+// sets are whole afterwards, each on its own disks.
+TEST_F(ChildRunTest, ADiskTakenOutAtTheRoomRequestKeepsThePreviousSetUnderItsName)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "512k");
+    ChildDisk::Tmpfs second(child.folder("disk2"), "512k");
+    ChildDisk::Tmpfs fresh(child.folder("disk3"), "512k");
+    ChildDisk::Tmpfs another(child.folder("disk4"), "512k");
+    if (!first.mounted || !second.mounted || !fresh.mounted || !another.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/big.bin", RunFiles::noise(860 << 10));
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 0, 0,
+                         "[ZipOptions]\nCompLevel=0\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    ASSERT_TRUE(drive.insert(first.path));
+    {
+        ChildHand hand(child);
+        if (const QString why = hand.unusable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand, &drive, second.path));
+        ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+        ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    }
+    const QByteArray previousPart = RunFiles::read(first.path + "/Data.zip");
+    RunFiles::write(source + "/second.txt", "the second generation");
+    child.handOver(source);
+    child.makeDue("Span");
+    ASSERT_TRUE(drive.insert(first.path));
+    ChildHand hand(child);
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(hand.reached());
+    ASSERT_TRUE(hand.waitForText("insert a disk with more room", ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    // The disk may be taken out now: it holds what it held before the run.
+    EXPECT_EQ(folderFiles(first.path), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::read(first.path + "/Data.zip"), previousPart);
+    ASSERT_TRUE(drive.insert(fresh.path));
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(hand.waitForText("Please insert disk #2", ChildProgram::GuardMilliseconds))
+        << child.applicationLog().join('\n').toStdString();
+    ASSERT_TRUE(drive.insert(another.path));
+    ASSERT_TRUE(hand.press("Return"));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK") << child.applicationLog().join('\n').toStdString();
+    EXPECT_EQ(folderFiles(first.path), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::read(first.path + "/Data.zip"), previousPart);
+    // Each set whole from its own disks.
+    for (const auto &[disk1, disk2] : {std::pair{first.path, second.path}, std::pair{fresh.path, another.path}}) {
+        SCOPED_TRACE(disk1.toStdString());
+        const QString set = child.folder("set-" + QFileInfo(disk1).fileName());
+        ASSERT_TRUE(QFile::copy(disk1 + "/Data.zip", set + "/Data.z01"));
+        ASSERT_TRUE(QFile::copy(disk2 + "/Data.z02", set + "/Data.zip"));
+        EXPECT_EQ(RunFiles::tool("7z", {"t", set + "/Data.zip"}), 0);
+    }
+}
+
+// Cancel at "insert disk #2" with disk 1 still in the drive: the run's part 1 goes from it
+// and the previous backup has its name back there. The results say the previous backup is
+// whole on that disk, and call nothing on it a part of the failed backup.
+TEST_F(ChildRunTest, CancelAtDiskTwoWithDiskOneInTheDriveNamesThePreviousBackupWhole)
+{
+    ChildDisk::Tmpfs first(child.folder("disk1"), "4m");
+    if (!first.mounted)
+        GTEST_SKIP() << "disks cannot be mounted here (the tests must run as root)";
+    ChildDisk::Drive drive(child.folder("usb"));
+    ASSERT_TRUE(drive.insert(first.path));
+    const QString source = child.folder("source");
+    RunFiles::write(source + "/first.txt", "the first generation");
+    child.handOver(source);
+    child.writeScheduled("Span", {source}, drive.path, "Data.zip", 1, 0,
+                         "[ZipOptions]\nCompLevel=0\nSplitting=1\nSplitSize=64\n"
+                         "[SpanningOptions]\nSpanNever=False\nSpanAlways=True\nSpanRemovable=False\n");
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.runToEnd("Span"));
+    ASSERT_EQ(child.stored("Span", "Backup", "Status"), "OK");
+    const QByteArray previous = RunFiles::read(first.path + "/Data.zip");
+
+    ChildHand hand(child);
+    if (const QString why = hand.unusable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    RunFiles::write(source + "/big.bin", RunFiles::noise(150000));
+    child.handOver(source);
+    child.makeDue("Span");
+    ASSERT_NO_FATAL_FAILURE(startToDiskTwo(child, hand));
+    ASSERT_TRUE(hand.clickButton("Cancel"));
+    ASSERT_TRUE(child.runToEnd("Span", ChildProgram::GuardMilliseconds));
+    const QStringList log = child.applicationLog();
+    EXPECT_EQ(child.stored("Span", "Backup", "Status"), "Error") << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(log, "The previous backup is whole on the disk in the drive, under its own name Data.zip."))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "incomplete set")) << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(log, "Data1.zip")) << log.join('\n').toStdString();
+    EXPECT_EQ(folderFiles(first.path), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::read(first.path + "/Data.zip"), previous);
+}
+
 // Keep last 1 over a spanned archive (Always span, Create New File) whose sets lie on two
 // disks taken in turn: disk A holds the first set, disk B the others, and another backup's
 // Data1.zip is put on A while it is out. The third run finds the first set past Keep last

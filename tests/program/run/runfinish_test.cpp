@@ -502,42 +502,87 @@ TEST_F(RunFinishTest, AWriteProtectedDiskIsExchangedOrTheResultsSayWhatDiskOneHo
     EXPECT_EQ(RunFiles::read(firstDisk + "/Data1.zip"), "the previous backup");
 }
 
-// Cancel at disk 3 of a spanned run: the results name what disk 1 and disk 2 hold, each a
-// part of the failed backup that cannot be restored, and what to do with them.
-TEST_F(RunFinishTest, CancelAtDiskThreeSaysWhatEveryDiskHolds)
+// Cancel at disk 2 of a spanned run with disk 1 still in the drive: the run's part goes
+// from it and the previous backup gets its name back there. The results say what the
+// disk holds now, the previous backup whole, and call no disk part of the failed backup.
+TEST_F(RunFinishTest, CancelAtDiskTwoWithDiskOneInTheDriveNamesThePreviousBackupWhole)
 {
     const QString disk = m_dir.filePath("disk");
-    QDir().mkpath(disk);
+    write(disk + "/Data.zip", "the previous backup");
     FakeDrives &drives = FakeDrives::install();
     drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
-    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 200 * 1024);
-    write(source + "/one.bin", noise(300 * 1024));
+    drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 400 * 1024);
+    write(source + "/one.bin", noise(250 * 1024));
+    write(source + "/two.bin", noise(200 * 1024));
     run.addSource(source);
     run.setDestination(disk, "Data.zip");
     run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
     MessageRecorder recorder;
-    recorder.answers = {QMessageBox::Ok, QMessageBox::Cancel};
-    int exchanged = 0;
-    recorder.onBox = [&](const QString &box) {
-        if (!box.startsWith("Please insert disk #2"))
-            return;
-        // The written disk comes out, an empty one goes in.
-        ASSERT_TRUE(QDir().rename(disk, disk + QString("-%1").arg(++exchanged)));
-        ASSERT_TRUE(QDir().mkpath(disk));
-    };
+    recorder.answers = {QMessageBox::Cancel};
     run.window->DoBackup();
     EXPECT_FALSE(run.window->RunOpen());
     EXPECT_EQ(status(), "Error");
-    ASSERT_GE(recorder.boxes.size(), 2) << recorder.boxes.join('\n').toStdString();
-    EXPECT_EQ(recorder.boxes[1], diskRequest(3, disk));
+    ASSERT_FALSE(recorder.boxes.isEmpty());
+    EXPECT_TRUE(recorder.boxes[0].startsWith("Please insert disk #2")) << recorder.boxes[0].toStdString();
     const QStringList trace = run.trace();
-    EXPECT_TRUE(trace.contains("Disk 1 holds an incomplete set: its Data.zip is the first part of this failed backup "
-                               "and cannot be restored."))
+    EXPECT_TRUE(trace.contains("The previous backup is whole on the disk in the drive, under its own name Data.zip."))
         << trace.join('\n').toStdString();
-    EXPECT_TRUE(trace.contains("Disk 2 holds part 2 of this failed backup, which cannot be restored: erase it before "
-                               "it takes another backup."))
-        << trace.join('\n').toStdString();
-    EXPECT_EQ(trace.filter(" holds part ").size(), 1) << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace.filter("holds an incomplete set").isEmpty()) << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace.filter(" holds part ").isEmpty()) << trace.join('\n').toStdString();
+    EXPECT_TRUE(trace.filter("Data1.zip").isEmpty()) << trace.join('\n').toStdString();
+    EXPECT_EQ(listing(disk), QStringList{"Data.zip"});
+    EXPECT_EQ(RunFiles::read(disk + "/Data.zip"), "the previous backup");
+}
+
+// Cancel at disk 3 of a spanned run: the results name what disk 1 and disk 2 hold, each a
+// part of the failed backup that cannot be restored, and what to do with them, as the
+// disk in the drive was found: disk 2 still in the drive has its part removed, and is
+// named no more.
+TEST_F(RunFinishTest, CancelAtDiskThreeSaysWhatEveryDiskHolds)
+{
+    struct Case
+    {
+        const char *name;
+        bool diskTwoOut;
+    };
+    write(source + "/one.bin", noise(300 * 1024));
+    run.addSource(source);
+    run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
+    for (const Case &c : {Case{"disk 2 taken out", true}, Case{"disk 2 still in the drive", false}}) {
+        SCOPED_TRACE(c.name);
+        modProfile::ZVBFile = config; // the end of each run forgets it
+        const QString disk = m_dir.filePath(QString("disk-%1").arg(c.diskTwoOut));
+        QDir().mkpath(disk);
+        FakeDrives &drives = FakeDrives::install();
+        drives.add(m_dir.path(), DriveInfo::Fixed, "/dev/sda1", qint64(1) << 30);
+        drives.add(disk, DriveInfo::Removable, "/dev/sdb1", 200 * 1024);
+        run.setDestination(disk, "Data.zip");
+        MessageRecorder recorder;
+        recorder.answers = {QMessageBox::Ok, QMessageBox::Cancel};
+        int exchanged = 0;
+        recorder.onBox = [&](const QString &box) {
+            if (!box.startsWith("Please insert disk #2") && !(c.diskTwoOut && box.startsWith("Please insert disk #3")))
+                return;
+            // The written disk comes out, an empty one goes in.
+            ASSERT_TRUE(QDir().rename(disk, disk + QString("-%1").arg(++exchanged)));
+            ASSERT_TRUE(QDir().mkpath(disk));
+        };
+        run.window->DoBackup();
+        EXPECT_FALSE(run.window->RunOpen());
+        EXPECT_EQ(status(), "Error");
+        ASSERT_GE(recorder.boxes.size(), 2) << recorder.boxes.join('\n').toStdString();
+        EXPECT_EQ(recorder.boxes[1], diskRequest(3, disk));
+        const QStringList trace = run.trace();
+        EXPECT_TRUE(trace.contains("Disk 1 holds an incomplete set: its Data.zip is the first part of this failed "
+                                   "backup and cannot be restored."))
+            << trace.join('\n').toStdString();
+        EXPECT_EQ(trace.contains("Disk 2 holds part 2 of this failed backup, which cannot be restored: erase it "
+                                 "before it takes another backup."),
+                  c.diskTwoOut)
+            << trace.join('\n').toStdString();
+        EXPECT_EQ(trace.filter(" holds part ").size(), c.diskTwoOut ? 1 : 0) << trace.join('\n').toStdString();
+        EXPECT_EQ(listing(disk), QStringList{});
+    }
 }
 
 // What a full disk says takes its room: the previous backup set aside on it, the previous
@@ -550,6 +595,7 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
     {
         const char *name;
         QString setAside;
+        QString previous;
         QMap<int, QString> parts;
         bool createNew;
         QStringList others;
@@ -557,33 +603,36 @@ TEST(FullDiskWords, TheRequestNamesWhatTakesTheRoom)
     };
     const QString keepPrevious = ": insert a disk with more room, or Cancel to keep the previous backup as it was.";
     const Case cases[] = {
-        {"the previous backup set aside", "/media/usb/Data1.zip", {}, false, {},
+        {"the previous backup set aside", "/media/usb/Data1.zip", {}, {}, false, {},
          " Its room is taken by the previous backup, which this run set aside on it as Data1.zip" + keepPrevious},
-        {"a part Create New File keeps", {}, {{2, "/media/usb/Data.z02"}}, true, {},
+        {"the previous backup under its own name again", {}, "/media/usb/Data.zip", {}, true, {},
+         " Its room is taken by the previous backup, Data.zip, which this run keeps" + keepPrevious},
+        {"a part Create New File keeps", {}, {}, {{2, "/media/usb/Data.z02"}}, true, {},
          " Its room is taken by part 2 of this backup's previous set (Data.z02), which Create New File keeps" +
              keepPrevious},
-        {"parts the run keeps", {}, {{2, "/media/usb/Data.z02"}, {3, "/media/usb/Data.z03"}}, false, {},
+        {"parts the run keeps", {}, {}, {{2, "/media/usb/Data.z02"}, {3, "/media/usb/Data.z03"}}, false, {},
          " Its room is taken by parts 2, 3 of this backup's previous set (Data.z02, Data.z03), which this run keeps" +
              keepPrevious},
-        {"others' files", {}, {}, true, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"},
+        {"others' files", {}, {}, {}, true, {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"},
          " Its room is taken by files this backup did not write (a.txt, b.txt, c.txt, 2 more), which it never "
          "removes: insert a disk with more room, or Cancel."},
-        {"all of them", "/media/usb/Data1.zip", {{2, "/media/usb/Data.z02"}}, true, {"notes.txt"},
+        {"all of them", "/media/usb/Data1.zip", {}, {{2, "/media/usb/Data.z02"}}, true, {"notes.txt"},
          " Its room is taken by the previous backup, which this run set aside on it as Data1.zip, part 2 of this "
          "backup's previous set (Data.z02), which Create New File keeps, and files this backup did not write "
          "(notes.txt), which it never removes" +
              keepPrevious},
-        {"nothing known", {}, {}, true, {}, {}},
+        {"nothing known", {}, {}, {}, true, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DiskPrompt::roomTaken(c.setAside, c.parts, c.createNew, c.others), c.said);
+        EXPECT_EQ(DiskPrompt::roomTaken(c.setAside, c.previous, c.parts, c.createNew, c.others), c.said);
     }
 }
 
 // Disk 1 of a spanned run has no room left once the run has set the previous backup aside
-// on it: the request says the room is the previous backup's, under which name, and what to
-// do; Cancel there leaves the previous backup under its own name again.
+// on it: before the request, which lets the disk be taken out, the previous backup has its
+// own name back there; the request says the room is the previous backup's, and what to do;
+// Cancel there leaves the previous backup under its own name.
 TEST_F(RunFinishTest, AFullDiskSaysThePreviousBackupSetAsideTakesItsRoom)
 {
     const QString disk = m_dir.filePath("disk");
@@ -597,14 +646,17 @@ TEST_F(RunFinishTest, AFullDiskSaysThePreviousBackupSetAsideTakesItsRoom)
     run.window->findChild<SpanningOptions *>("SpanningOptions")->setSpanRemovable(true);
     MessageRecorder recorder;
     recorder.answers = {QMessageBox::Cancel};
+    QStringList atTheRequest;
+    recorder.onBox = [&](const QString &) { atTheRequest = listing(disk); };
     run.window->DoBackup();
     EXPECT_FALSE(run.window->RunOpen());
     EXPECT_EQ(status(), "Error");
     ASSERT_FALSE(recorder.boxes.isEmpty());
-    EXPECT_EQ(recorder.boxes[0], "This disk is full. Its room is taken by the previous backup, which this run set "
-                                 "aside on it as Data1.zip: insert a disk with more room, or Cancel to keep the "
-                                 "previous backup as it was.\r\n\r\n" +
+    EXPECT_EQ(recorder.boxes[0], "This disk is full. Its room is taken by the previous backup, Data.zip, which this "
+                                 "run keeps: insert a disk with more room, or Cancel to keep the previous backup as "
+                                 "it was.\r\n\r\n" +
                                      diskRequest(1, disk));
+    EXPECT_EQ(atTheRequest, QStringList{"Data.zip"});
     EXPECT_EQ(listing(disk), QStringList{"Data.zip"});
     EXPECT_EQ(RunFiles::read(disk + "/Data.zip"), "the previous backup");
 }

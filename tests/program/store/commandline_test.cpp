@@ -45,7 +45,7 @@ public:
     {
         QDir(dir.path()).mkpath("My Configs");
         for (const char *name : {"Alpha.zvb", "Unknown.zvb", "My Configs/Beta.ZVB", "My Configs/:Gamma.zvb", "t.zvt", "l.zvl", "autostart.zvl", "My Configs/q\"uote.zip",
-                                 "a.zip", "a.EXE", "doc.txt"})
+                                 "a.zip", "a.EXE", "Data.z03", "doc.txt"})
             QFile(path(name)).open(QIODevice::WriteOnly);
     }
     QString path(const QString &name) const { return dir.path() + "/" + name; }
@@ -190,6 +190,8 @@ TEST(modFunctions, ProcessCommandStringActsOnTheNames)
         {log, Shown, "", "tmrViewLog " + log, {}},
         {"\"" + zip + "\"", Shown, "", "tmrZipViewer " + zip, {}},
         {files.path("a.EXE"), Shown, "", "tmrZipViewer " + files.path("a.EXE"), {}},
+        // A later part of a set (the only file on a disc set's last disc) opens the set.
+        {files.path("Data.z03"), Shown, "", "tmrZipViewer " + files.path("Data.z03"), {}},
         {doc, Shown, "", "tmrWizard " + doc, {}},
         {doc + " " + log, Shown, "", "tmrWizard " + doc + "|" + log, {}},
         {"\"" + beta + "\" " + doc, Shown, "", "tmrWizard " + beta + "|" + doc, {}},

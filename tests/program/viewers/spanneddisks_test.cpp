@@ -129,7 +129,7 @@ TEST_F(SpannedDisks, ASetOverDisksThatSayTheyAreFixedIsRestoredFromItsDisks)
         EXPECT_EQ(results.last(), "Unzipping completed: " + ZipEngine::CodeText(0, ZipResult::Success))
             << results.join('\n').toStdString();
         // Disk by disk, each time the drive did not hold the disk needed.
-        const QRegularExpression request("^(Please insert disk #[12]|This zip file is part of a multidisk zip "
+        const QRegularExpression request("^(Please insert disk #[12]|This zip file is part of a multiple disks zip "
                                          "file\\. Please insert the last disk of the set\\.)$");
         ASSERT_FALSE(script.boxes.isEmpty());
         for (const QString &text : boxTexts())
@@ -151,6 +151,9 @@ TEST_F(SpannedDisks, CancelAtADiskRequestStopsAtOnce)
     viewer->xZip->setArchivePath(archive);
     viewer->UpdateZipContentsList();
     EXPECT_EQ(boxTexts(), QStringList{"Please insert disk #1"});
+    // The request names the drive the disk goes into, and the set.
+    ASSERT_FALSE(script.boxes.isEmpty());
+    EXPECT_EQ(script.boxes.first().text.section("\r\n", 1, 1), "Drive: " + disks.mount() + "    Backup: set.zip");
     EXPECT_EQ(viewer->lblStatus->text(), "Could not read " + archive + ": " + notInserted);
     EXPECT_EQ(viewer->lstMain->rowCount(), 0);
 
@@ -228,7 +231,7 @@ TEST_F(SpannedDisks, CancelAtTheLastDiskRequestSaysTheDiskWasNotInserted)
     SwappedDisks disks(dir.filePath("disks"), SpannedPartSize);
     const QString archive = disks.mount() + "/set.zip";
     ASSERT_EQ(span(disks, archive, "disk"), (QList<int>{2, 3}));
-    const QString lastDisk = "This zip file is part of a multidisk zip file. Please insert the last disk of the set.";
+    const QString lastDisk = "This zip file is part of a multiple disks zip file. Please insert the last disk of the set.";
     const QString notInserted = ZipEngine::CodeText(0, ZipResult::DiskRefused);
     struct Case
     {
@@ -280,7 +283,7 @@ TEST_F(SpannedDisks, AnArchiveOfOneDiskIsNotTheSetsLastDisk)
         writer.setArchivePath(archive);
         ASSERT_EQ(writer.StartZip(), ZipResult::Success);
     }
-    const QString lastDisk = "This zip file is part of a multidisk zip file. Please insert the last disk of the set.";
+    const QString lastDisk = "This zip file is part of a multiple disks zip file. Please insert the last disk of the set.";
     const QString refused = "This disk holds an archive of one disk, not the last disk of this set.";
     const QStringList asked{lastDisk, refused, "Please insert disk #1", "Please insert disk #2"};
 
