@@ -151,8 +151,9 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             const char *damage;
             QByteArray bytes;
             QString lost; // the entry the damage costs, if any
-            // What the listing ends with: with warnings where only records of entries
-            // were repaired, with errors where the end record disagrees with the directory.
+            // What the listing ends with: with warnings where only records were repaired,
+            // an end record that disagrees with the directory among them (every entry is
+            // listed all the same).
             int listing;
         } cases[] = {
             {"the vendor of the last record's AES field", flipped(bytes, lastField + 2, 0), {}, ZipResult::CompletedWithWarnings},
@@ -161,8 +162,8 @@ TEST_F(ZipSalvageTest, DamagedAesFieldsCostNoMoreThanTheirEntry)
             {"the vendor in the last record and in its local header",
              flipped(flipped(bytes, lastField + 2, 0), aesFieldData(bytes, lastLocal, false) + 2, 0), lastName,
              ZipResult::CompletedWithWarnings},
-            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}, ZipResult::CompletedWithErrors},
-            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}, ZipResult::CompletedWithErrors},
+            {"the end record's count of entries on its disk", flipped(bytes, end + 8, 0), {}, ZipResult::CompletedWithWarnings},
+            {"the end record's disk of the directory", flipped(bytes, end + 6, 0), {}, ZipResult::CompletedWithWarnings},
         };
         int index = 0;
         for (const auto &c : cases) {
@@ -369,7 +370,7 @@ struct SfxDamage
     std::string damage;
     QByteArray bytes;
     QStringList wanted; // the files whose data lie before the damage
-    int result; // what the restore ends with; -1: not pinned
+    int result; // what the restore ends with
 };
 
 QVector<SfxDamage> damagedSelfExtractors(const QString &folder, QMap<QString, QByteArray> &expected)
@@ -409,17 +410,26 @@ QVector<SfxDamage> damagedSelfExtractors(const QString &folder, QMap<QString, QB
         cases.push_back({"cut at " + std::to_string(part) + "/6 of its entries", bytes.left(cut), before(cut),
                          ZipResult::CompletedWithErrors});
     }
+    // Where the end record only disagrees with the directory, every file comes back and the
+    // restore completes with warnings; where it no longer leads to the directory (its size,
+    // its comment's length), the entries are read from their local headers as those of
+    // an archive cut short.
     const struct
     {
         const char *field;
         int at;
         int bit;
-    } fields[] = {{"number of this disk", 4, 0}, {"disk of the directory", 6, 0}, {"entries on this disk", 8, 1},
-                  {"entries", 10, 1},           {"directory size", 12, 2},     {"directory offset", 16, 3},
-                  {"comment length", 20, 0}};
+        int result;
+    } fields[] = {{"number of this disk", 4, 0, ZipResult::CompletedWithWarnings},
+                  {"disk of the directory", 6, 0, ZipResult::CompletedWithWarnings},
+                  {"entries on this disk", 8, 1, ZipResult::CompletedWithWarnings},
+                  {"entries", 10, 1, ZipResult::CompletedWithWarnings},
+                  {"directory size", 12, 2, ZipResult::CompletedWithErrors},
+                  {"directory offset", 16, 3, ZipResult::CompletedWithWarnings},
+                  {"comment length", 20, 0, ZipResult::CompletedWithErrors}};
     for (const auto &field : fields)
         cases.push_back({std::string("one bit in the end record's ") + field.field, flipped(bytes, end + field.at, field.bit),
-                         expected.keys(), -1});
+                         expected.keys(), field.result});
     cases.push_back({"one bit in the seventh central record's signature", flipped(bytes, seventhRecord, 0), expected.keys(),
                      ZipResult::CompletedWithWarnings});
     return cases;
@@ -447,16 +457,17 @@ TEST_F(ZipSalvageTest, OurSelfExtractorIsReadBehindItsFrontPastADamagedEnd)
         const QStringList theirs = sevenZipRestores(damaged, folder + QStringLiteral("-7z"), expected);
         const Outcome extracted = extractOf(damaged, folder);
         EXPECT_NE(extracted.result, ZipResult::Success);
-        if (c.result >= 0) {
-            EXPECT_EQ(extracted.result, c.result);
-        }
+        EXPECT_EQ(extracted.result, c.result);
         EXPECT_TRUE(extracted.warnedNames.contains(damaged)) << extracted.warnedNames.join(u' ').toStdString();
         const SalvagedFiles restored = restoredIn(folder, expected);
         EXPECT_TRUE(restored.wrong.isEmpty()) << restored.wrong.join(u' ').toStdString();
         for (const QString &file : c.wanted + theirs)
             EXPECT_TRUE(restored.alike.contains(file)) << file.toStdString();
+        // The warning names the repair: the directory read past its damage, or the end
+        // record read past its disagreement.
         if (c.result == ZipResult::CompletedWithWarnings) {
-            EXPECT_TRUE(extracted.warnings.contains(ZipResult::WarnDirectoryDamaged));
+            EXPECT_TRUE(extracted.warnings.contains(ZipResult::WarnDirectoryDamaged)
+                        || extracted.warnings.contains(ZipResult::WarnArchiveDamaged));
         }
     }
 }
